@@ -158,7 +158,7 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
 
 }  // namespace
 
-inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
+void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
   int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
   ytop = std::max(ytop, m_ymin);
@@ -182,49 +182,23 @@ inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     e.stepQ = 0, e.stepR = 0;
   } else {
     e.vertical = false;
-    const int32_t run = p2->x - p1->x, fall = p2->y - p1->y;
-    const int64_t ex = int64_t(run) * kGridX;
-    const int64_t ey = int64_t(fall) * kGridY * (2 << 8);
+    const int64_t ex = int64_t(p2->x - p1->x) * kGridX;
+    const int64_t ey = int64_t(p2->y - p1->y) * kGridY * (2 << 8);
     e.dy = ey;
-    // The quotients against dy share its factor 2 << 8 with their dividends:
-    // in 32 bits (the remainders times that factor) where the dividend and
-    // the rest of dy fit there, as they do but for edges far off.
-    int32_t rest32 = 0;
-    const bool bRest32 = !__builtin_mul_overflow(fall, kGridY, &rest32);
-    if (e.heightLeft == 1) {
-      // Gone after its first sample row: never stepped.
-      e.stepQ = 0, e.stepR = 0;
-    } else {
-      int32_t across32;
-      if (bRest32 && !__builtin_mul_overflow(run, kGridX, &across32)) {
-        e.stepQ = across32 / rest32, e.stepR = int64_t(across32 % rest32) << 9;
-      } else {
-        e.stepQ = int32_t(ex * (2 << 8) / ey), e.stepR = ex * (2 << 8) % ey;
-      }
-      if (e.stepR < 0) --e.stepQ, e.stepR += ey;
-    }
-    // From the edge's top down to the middle of its first sample row.
+    e.stepQ = int32_t(ex * (2 << 8) / ey), e.stepR = ex * (2 << 8) % ey;
+    if (e.stepR < 0) --e.stepQ, e.stepR += ey;
     int64_t tmp = int64_t(2 * ytop + 1) << 8;
     tmp -= int64_t(p1->y) * kGridY * 2;
-    int32_t xq;
-    int64_t xr;
-    const int64_t half = tmp / 2;  // even: both its terms are
-    int32_t prod32;
-    if (bRest32 && half == int32_t(half) && !__builtin_mul_overflow(int32_t(half), run, &prod32)) {
-      xq = prod32 / rest32;
-      xr = int64_t(prod32 % rest32) << 9;
-    } else {
-      tmp = MulW(tmp, ex);
-      xq = int32_t(tmp / ey);
-      xr = tmp % ey;
-    }
+    tmp = MulW(tmp, ex);
+    int32_t xq = int32_t(tmp / ey);
+    int64_t xr = tmp % ey;
     xq += p1->x;
     Normalise(xq, xr, ey);
     // x + 1/2 = cell + (rem + dy) / dy.
     e.cell = xq + (xr >= ey / 2);
     e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
   }
-  ++m_subStart[size_t(ytop - m_ymin)];
+  ++m_subStart[size_t(ytop - m_ymin) + 1];
   m_edges.push_back(e);
   m_edgeSub.push_back(ytop - m_ymin);
 }
@@ -576,12 +550,13 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_edges.reserve(size_t(count));
   m_edgeSub.reserve(size_t(count));
   for (int i = 0; i < count; ++i) AddEdge(edges[i]);
-  // The edges by the sample row they start in, each one's in the order
-  // added: each sample row's count summed with those above it is where its
-  // bucket ends, and the edges taken back to front leave it where it starts.
+  // The edges by the sample row they start in, each one's in the order added.
   for (size_t r = 1; r <= subRows; ++r) m_subStart[r] += m_subStart[r - 1];
   m_bySub.resize(m_edges.size());
-  for (size_t k = m_edges.size(); k-- > 0;) m_bySub[size_t(--m_subStart[size_t(m_edgeSub[k])])] = uint32_t(k);
+  {
+    m_fill.assign(m_subStart.begin(), m_subStart.end() - 1);
+    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = uint32_t(k);
+  }
   const int* subStart = m_subStart.data();
   auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };
   auto bucketOf = [&](int i, int sub) { return uint32_t(subStart[i * kGridY + sub]); };

@@ -143,7 +143,7 @@ class GdipPolygonCover {
 
   std::vector<Edge> m_edges;
   std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
-  std::vector<int> m_subStart;   // where each sample row's edges start in m_bySub
+  std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
   std::vector<uint32_t> m_bySub;        // m_edges' places by the sample row they start in
   std::vector<Active> m_active;  // the edges crossing the sample row, in cairo's order
   std::vector<Active> m_merged, m_scratch;
