@@ -135,11 +135,12 @@ void BM_CoverAlone(benchmark::State& state) {
   Gdiplus::GdipPolygonCover::RecordForBench(nullptr);
   Gdiplus::GdipOwnRoadForTest(false);
   std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-  size_t edges = 0;
+  size_t edges = 0, rows = 0;
   for (auto& p : paints) {
     p.box.data = reinterpret_cast<uint8_t*>(pixels.data());
     p.box.stride = kWidth * 4;
     edges += p.edges.size();
+    rows += size_t(p.box.y1 - p.box.y0);
   }
   Gdiplus::GdipPolygonCover cover;
   auto paintAll = [&] {
@@ -151,6 +152,7 @@ void BM_CoverAlone(benchmark::State& state) {
   for (uint32_t v : pixels) digest = (digest ^ v) * 16777619u;
   state.counters["paints"] = double(paints.size());
   state.counters["edges"] = double(edges);
+  state.counters["rows"] = double(rows);  // the pixel rows of the paints' boxes
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", digest);
   state.SetLabel(std::string("digest ") + hex);

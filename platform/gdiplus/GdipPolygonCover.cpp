@@ -158,7 +158,7 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
 
 }  // namespace
 
-void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
+[[gnu::always_inline]] inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
   int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
   ytop = std::max(ytop, m_ymin);
