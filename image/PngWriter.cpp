@@ -529,22 +529,25 @@ private:
   size_t m_size = 0;
 };
 
-// Rows of at least two pieces' bytes are deflated in pieces, side by side
-// on the process's idle helpers (util/HxSideWork.h), as one zlib stream: each
-// piece but the last ends with its final-block bit cleared and an empty stored
-// block, as zlib's sync flush would end it, so that the next piece's blocks
-// follow on a byte. The count of pieces follows from the rows' size alone:
-// the same picture gives the same bytes on every machine and under any load.
-// Only a process that shares work (a server, HxEnableSideWork) deflates in
-// pieces: one that draws a picture and ends would spend more on starting
-// helpers and compressors than the pieces gain.
-// A piece starts without the window of the one before it, which costs about
-// a percent of the stream on map pictures.
+// Rows from two pieces' bytes up to kPieceRowsLimit are deflated in pieces
+// as one zlib stream: each piece but the last ends with its final-block bit
+// cleared and an empty stored block, as zlib's sync flush would end it, so
+// that the next piece's blocks follow on a byte. Where the process shares its
+// work (a server, HxEnableSideWork) the pieces go side by side onto its idle
+// helpers (util/HxSideWork.h); elsewhere one compressor deflates them in
+// turn. The count of pieces follows from the rows' size alone: the same
+// picture gives the same bytes on every machine, under any load, served or
+// drawn by a process of its own. A piece starts without the window of the
+// one before it (about a percent more stream on map pictures), and each is
+// read back once to find where its last block begins (about a twentieth more
+// work). Larger rows, the 4096 x 4096 pictures and up, stay one stream: their
+// time goes with their area and the read-back is not paid on them.
 constexpr size_t kPieceBytes = size_t(192) << 10;
 constexpr int kMaxPieces = 16;
+constexpr size_t kPieceRowsLimit = size_t(16) << 20;
 
 int PieceCount(size_t bytes) {
-  if (bytes < 2 * kPieceBytes || !HxSideWorkEnabled()) return 1;
+  if (bytes < 2 * kPieceBytes || bytes > kPieceRowsLimit) return 1;
   return static_cast<int>(std::min<size_t>(kMaxPieces, bytes / kPieceBytes));
 }
 
@@ -653,20 +656,23 @@ struct WholeDeflater {
       place += p.room;
     }
     if (static_cast<size_t>(place - stream) + 4 > room) return 0;
-    auto deflatePiece = [&](int i) {
+    auto deflateWith = [&](libdeflate_compressor* c, int i) {
       Piece& p = pieces[i];
-      Compressor own = i == 0 ? std::move(compressor) : CompressorPool::Get().Take();
-      if (own) {
-        p.size = libdeflate_deflate_compress(own.get(), p.in, p.inSize, p.out, p.room - kOpenEndBytes);
-        if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
-        p.adler = libdeflate_adler32(1, p.in, p.inSize);
-      }
-      if (i == 0)
-        compressor = std::move(own);
-      else
-        CompressorPool::Get().Give(std::move(own));
+      p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
+      if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
+      p.adler = libdeflate_adler32(1, p.in, p.inSize);
     };
-    HxRunSideWork(count, deflatePiece);
+    if (HxSideWorkEnabled()) {
+      auto deflatePiece = [&](int i) {
+        if (i == 0) return deflateWith(compressor.get(), 0);
+        Compressor own = CompressorPool::Get().Take();
+        if (own) deflateWith(own.get(), i);
+        CompressorPool::Get().Give(std::move(own));
+      };
+      HxRunSideWork(count, deflatePiece);
+    } else {
+      for (int i = 0; i < count; ++i) deflateWith(compressor.get(), i);
+    }
     // The pieces laid end to end after the header (each lies at or after
     // where it goes), then the checksum of all the rows.
     std::memcpy(stream, kZlibHeader, sizeof kZlibHeader);

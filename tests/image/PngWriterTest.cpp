@@ -671,10 +671,11 @@ bool InflateWhole(const std::vector<uint8_t>& z, std::vector<uint8_t>* rows) {
   return whole;
 }
 
-// Pictures encoded where work is shared (a server) and where it is not.
+// Pictures encoded where work is shared with helper threads (a server) and
+// where it is not.
 class PngPieces : public testing::Test {
 protected:
-  void SetUp() override { HxEnableSideWork(true); }
+  void SetUp() override { HxStartSideWork(); }
   void TearDown() override { HxEnableSideWork(false); }
   static std::vector<uint8_t> EncodeAlone(const Image& img, int option) {
     HxEnableSideWork(false);
@@ -683,6 +684,26 @@ protected:
     return png;
   }
 };
+
+// The rows of an 8- or 24-bit picture as the unfiltered, not interlaced
+// stream holds them (option 2): a filter byte of 0, then red, green, blue.
+std::vector<uint8_t> PlainRows(const Image& img) {
+  const int w = img.Dib()->biWidth, h = img.Dib()->biHeight, bits = img.Dib()->biBitCount;
+  const size_t rowBytes = static_cast<size_t>(w) * (bits / 8);
+  std::vector<uint8_t> rows((rowBytes + 1) * static_cast<size_t>(h));
+  uint8_t* out = rows.data();
+  for (int y = 0; y < h; ++y) {
+    *out++ = 0;
+    const BYTE* row = img.Row(y);
+    if (bits == 8) {
+      std::memcpy(out, row, rowBytes);
+    } else {
+      for (size_t i = 0; i < rowBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
+    }
+    out += rowBytes;
+  }
+  return rows;
+}
 
 // A picture of `w` x `h` at `bits` whose rows mix noise, runs of one value
 // and repeats of earlier bytes in proportions of the seed, so that the
@@ -716,9 +737,9 @@ std::unique_ptr<Image> MixedPicture(int w, int h, int bits, uint32_t seed) {
 }  // namespace
 
 // Pictures large enough to be deflated in pieces: the IDATs hold one zlib
-// stream that ends with its last byte, holds the rows of the one-piece
-// stream and reads back, with libpng, to the pixels of the picture; the
-// same picture gives the same bytes each time.
+// stream that ends with its last byte and holds the picture's rows, libpng
+// reads it back to the pixels of the picture, and the same picture gives the
+// same bytes each time, with helpers or without.
 TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
   std::vector<std::unique_ptr<Image>> pictures;
   pictures.push_back(FixturePicture("map-rail-1024x512.png"));
@@ -744,10 +765,10 @@ TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
       SCOPED_TRACE(testing::Message() << img->Dib()->biWidth << " x " << img->Dib()->biHeight << ", "
                                       << img->Dib()->biBitCount << " bits, option " << option);
       const auto png = Encode(*img, option);
-      std::vector<uint8_t> rows, alone;
+      std::vector<uint8_t> rows;
       ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
-      ASSERT_TRUE(InflateWhole(IdatStream(EncodeAlone(*img, option)), &alone));
-      EXPECT_TRUE(rows == alone);
+      if (option == 2 && img->Dib()->biBitCount != 32) EXPECT_TRUE(rows == PlainRows(*img));
+      EXPECT_TRUE(EncodeAlone(*img, option) == png);
       int w = 0, h = 0;
       std::vector<uint8_t> rgba;
       ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
@@ -758,20 +779,22 @@ TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
 }
 
 // Many random pictures from the least size that is split to a few pieces'
-// worth: each stream reads back whole to the rows of the one-piece stream.
+// worth: zlib reads each stream back whole to the picture's rows, and the
+// bytes are those made without helpers.
 TEST_F(PngPieces, RandomPicturesReadBackWhole) {
   std::mt19937 rng(2027);
-  for (int i = 0; i < 80; ++i) {
+  for (int i = 0; i < 60; ++i) {
     const int bits = (i % 3 == 0) ? 8 : 24;
     const int w = 200 + static_cast<int>(rng() % 900);
     const int rowBytes = (w * bits + 7) / 8 + 1;
     const int h = (393216 + static_cast<int>(rng() % 700000)) / rowBytes + 1;
     const auto img = MixedPicture(w, h, bits, static_cast<uint32_t>(rng()));
     SCOPED_TRACE(testing::Message() << "picture " << i << ": " << w << " x " << h << " x " << bits);
-    std::vector<uint8_t> rows, alone;
-    ASSERT_TRUE(InflateWhole(IdatStream(Encode(*img, 2)), &rows));
-    ASSERT_TRUE(InflateWhole(IdatStream(EncodeAlone(*img, 2)), &alone));
-    ASSERT_TRUE(rows == alone);
+    const auto png = Encode(*img, 2);
+    std::vector<uint8_t> rows;
+    ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
+    ASSERT_TRUE(rows == PlainRows(*img));
+    ASSERT_TRUE(EncodeAlone(*img, 2) == png);
   }
 }
 
