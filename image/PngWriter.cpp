@@ -529,25 +529,26 @@ private:
   size_t m_size = 0;
 };
 
-// Rows from two pieces' bytes up to kPieceRowsLimit are deflated in pieces
+// Where the process shares its work with helper threads (a server,
+// HxEnableSideWork), rows from two pieces' bytes up to kPieceRowsLimit are
+// deflated in pieces side by side on its idle helpers (util/HxSideWork.h),
 // as one zlib stream: each piece but the last ends with its final-block bit
 // cleared and an empty stored block, as zlib's sync flush would end it, so
-// that the next piece's blocks follow on a byte. Where the process shares its
-// work (a server, HxEnableSideWork) the pieces go side by side onto its idle
-// helpers (util/HxSideWork.h); elsewhere one compressor deflates them in
-// turn. The count of pieces follows from the rows' size alone: the same
-// picture gives the same bytes on every machine, under any load, served or
-// drawn by a process of its own. A piece starts without the window of the
-// one before it (about a percent more stream on map pictures), and each is
-// read back once to find where its last block begins (about a twentieth more
-// work). Larger rows, the 4096 x 4096 pictures and up, stay one stream: their
-// time goes with their area and the read-back is not paid on them.
+// that the next piece's blocks follow on a byte. The count of pieces follows
+// from the rows' size alone: a server gives the same bytes for the same
+// picture on every machine and under any load. A piece starts without the
+// window of the one before it (about a percent more stream on map pictures)
+// and is read back once to find where its last block begins (about a
+// twentieth more work in all, spread over the helpers): a process drawing a
+// picture and ending, or a library caller, keeps the one stream and its
+// CPU time. Larger rows, 4096 x 4096 pictures and up, stay one stream too:
+// their time goes with their area.
 constexpr size_t kPieceBytes = size_t(192) << 10;
 constexpr int kMaxPieces = 16;
 constexpr size_t kPieceRowsLimit = size_t(16) << 20;
 
 int PieceCount(size_t bytes) {
-  if (bytes < 2 * kPieceBytes || bytes > kPieceRowsLimit) return 1;
+  if (bytes < 2 * kPieceBytes || bytes > kPieceRowsLimit || !HxSideWorkEnabled()) return 1;
   return static_cast<int>(std::min<size_t>(kMaxPieces, bytes / kPieceBytes));
 }
 
@@ -662,17 +663,13 @@ struct WholeDeflater {
       if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
       p.adler = libdeflate_adler32(1, p.in, p.inSize);
     };
-    if (HxSideWorkEnabled()) {
-      auto deflatePiece = [&](int i) {
-        if (i == 0) return deflateWith(compressor.get(), 0);
-        Compressor own = CompressorPool::Get().Take();
-        if (own) deflateWith(own.get(), i);
-        CompressorPool::Get().Give(std::move(own));
-      };
-      HxRunSideWork(count, deflatePiece);
-    } else {
-      for (int i = 0; i < count; ++i) deflateWith(compressor.get(), i);
-    }
+    auto deflatePiece = [&](int i) {
+      if (i == 0) return deflateWith(compressor.get(), 0);
+      Compressor own = CompressorPool::Get().Take();
+      if (own) deflateWith(own.get(), i);
+      CompressorPool::Get().Give(std::move(own));
+    };
+    HxRunSideWork(count, deflatePiece);
     // The pieces laid end to end after the header (each lies at or after
     // where it goes), then the checksum of all the rows.
     std::memcpy(stream, kZlibHeader, sizeof kZlibHeader);

@@ -738,8 +738,9 @@ std::unique_ptr<Image> MixedPicture(int w, int h, int bits, uint32_t seed) {
 
 // Pictures large enough to be deflated in pieces: the IDATs hold one zlib
 // stream that ends with its last byte and holds the picture's rows, libpng
-// reads it back to the pixels of the picture, and the same picture gives the
-// same bytes each time, with helpers or without.
+// reads it back to the pixels of the picture, the same picture gives the
+// same bytes each time, and the one stream of a process without helpers
+// holds the same rows.
 TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
   std::vector<std::unique_ptr<Image>> pictures;
   pictures.push_back(FixturePicture("map-rail-1024x512.png"));
@@ -768,7 +769,12 @@ TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
       std::vector<uint8_t> rows;
       ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
       if (option == 2 && img->Dib()->biBitCount != 32) EXPECT_TRUE(rows == PlainRows(*img));
-      EXPECT_TRUE(EncodeAlone(*img, option) == png);
+      // Without helpers the rows go into one stream of other bytes.
+      const auto alonePng = EncodeAlone(*img, option);
+      std::vector<uint8_t> alone;
+      ASSERT_TRUE(InflateWhole(IdatStream(alonePng), &alone));
+      EXPECT_TRUE(alone == rows);
+      EXPECT_FALSE(alonePng == png);
       int w = 0, h = 0;
       std::vector<uint8_t> rgba;
       ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
@@ -779,8 +785,7 @@ TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
 }
 
 // Many random pictures from the least size that is split to a few pieces'
-// worth: zlib reads each stream back whole to the picture's rows, and the
-// bytes are those made without helpers.
+// worth: zlib reads each stream back whole to the picture's rows.
 TEST_F(PngPieces, RandomPicturesReadBackWhole) {
   std::mt19937 rng(2027);
   for (int i = 0; i < 60; ++i) {
@@ -794,7 +799,6 @@ TEST_F(PngPieces, RandomPicturesReadBackWhole) {
     std::vector<uint8_t> rows;
     ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
     ASSERT_TRUE(rows == PlainRows(*img));
-    ASSERT_TRUE(EncodeAlone(*img, 2) == png);
   }
 }
 

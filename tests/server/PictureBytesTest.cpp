@@ -60,13 +60,11 @@ struct Case {
   uint64_t digest;
 };
 
-// Recorded on the writer that freed its buffers after each picture; those of
-// 1024 x 512 when rows of that size came to be deflated in pieces (the same
-// rows, so the same pixels, in another stream).
+// Recorded on the writer that freed its buffers after each picture.
 const Case kCases[] = {
-    {256, 256, -1, true, 0xd2c4da3675f1ff45ull},  {1024, 512, -1, true, 0x9dcc9e72004f2c9eull},
+    {256, 256, -1, true, 0xd2c4da3675f1ff45ull},  {1024, 512, -1, true, 0xfefc054af559ae39ull},
     {4096, 4096, -1, true, 0x2ff7309fd96c01f0ull}, {8192, 4096, -1, true, 0x2a200a32c0d53125ull},
-    {256, 256, 0, false, 0xf6e6ba5499ef62e3ull},  {1024, 512, 0, false, 0x7acf3e71b450ee94ull},
+    {256, 256, 0, false, 0xf6e6ba5499ef62e3ull},  {1024, 512, 0, false, 0x6d977937058d82beull},
     {4096, 4096, 0, false, 0x9e0b8934a86ae526ull}, {8192, 4096, 0, false, 0xa3f5607671a7cc78ull},
 };
 
