@@ -80,6 +80,9 @@ void SetPngResolution(int x, int y, int unit);
 int GetPngError();
 // Frees the buffers and compressors the writer keeps between pictures (an
 // idle process gives its memory back); sets in use are kept by their pictures.
+// Readies the compressors a picture's pieces take (a server before its first
+// picture; every encoder makes what it lacks itself).
+void PngPrepareEncoders();
 void ReleasePngKeptBuffers();
 // The bytes of the buffers the writer keeps between pictures now.
 size_t PngKeptBytes();

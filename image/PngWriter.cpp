@@ -3,6 +3,7 @@
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinBlockPool.h"
+#include "util/HxSideWork.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -528,6 +529,89 @@ private:
   size_t m_size = 0;
 };
 
+// Where the process shares its work with helper threads (a server,
+// HxEnableSideWork), rows from two pieces' bytes up to kPieceRowsLimit are
+// deflated in pieces side by side on its idle helpers (util/HxSideWork.h),
+// as one zlib stream: each piece but the last ends with its final-block bit
+// cleared and an empty stored block, as zlib's sync flush would end it, so
+// that the next piece's blocks follow on a byte. The count of pieces follows
+// from the rows' size alone: a server gives the same bytes for the same
+// picture on every machine and under any load. A piece starts without the
+// window of the one before it (about a percent more stream on map pictures)
+// and is read back once to find where its last block begins (about a
+// twentieth more work in all, spread over the helpers): a process drawing a
+// picture and ending, or a library caller, keeps the one stream and its
+// CPU time. Larger rows, 4096 x 4096 pictures and up, stay one stream too:
+// their time goes with their area.
+constexpr size_t kPieceBytes = size_t(192) << 10;
+constexpr int kMaxPieces = 16;
+constexpr size_t kPieceRowsLimit = size_t(16) << 20;
+
+int PieceCount(size_t bytes) {
+  if (bytes < 2 * kPieceBytes || bytes > kPieceRowsLimit || !HxSideWorkEnabled()) return 1;
+  return static_cast<int>(std::min<size_t>(kMaxPieces, bytes / kPieceBytes));
+}
+
+// The zlib header libdeflate writes at its level 6 (zlib's default level).
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// What an open piece end may add: up to a byte of the stored block's header
+// and its length words.
+constexpr size_t kOpenEndBytes = 5;
+
+// Turns the complete raw deflate stream in stream[0, size) into one another
+// may follow: finds its last block by reading it back (zlib's inflate stops at
+// every block boundary when asked), clears that block's final bit and appends
+// an empty stored block at its end. Answers the new size (at most size +
+// kOpenEndBytes; the caller leaves that room), or 0 when the stream does not
+// read back whole.
+size_t OpenStreamEnd(uint8_t* stream, size_t size) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return 0;
+  uint8_t scratch[size_t(32) << 10];  // what the stream reads back to, dropped
+  z.next_in = stream;
+  z.avail_in = static_cast<uInt>(size);
+  size_t lastBlockBit = 0;  // where the block being read began
+  size_t endBit = 0;        // where the last block's end code ends
+  int ret = Z_OK;
+  // Each call makes progress or fails (a stream cut short ends in Z_BUF_ERROR).
+  for (;;) {
+    z.next_out = scratch;
+    z.avail_out = sizeof scratch;
+    ret = inflate(&z, Z_BLOCK);
+    if (ret != Z_OK) break;
+    // At a block boundary (the bits of the last byte taken still unread):
+    // after the last block its end, before any other the next block's start.
+    // (The end of the stream is only told after the padding of its last byte.)
+    if (z.data_type & 128) {
+      const size_t bit = (size - z.avail_in) * 8 - static_cast<size_t>(z.data_type & 7);
+      if (z.data_type & 64)
+        endBit = bit;
+      else
+        lastBlockBit = bit;
+    }
+  }
+  inflateEnd(&z);
+  if (ret != Z_STREAM_END || z.avail_in != 0 || endBit <= lastBlockBit) return 0;
+  uint8_t& finalByte = stream[lastBlockBit / 8];
+  const uint8_t finalBit = static_cast<uint8_t>(1u << (lastBlockBit % 8));
+  if (!(finalByte & finalBit)) return 0;
+  finalByte &= static_cast<uint8_t>(~finalBit);
+  // An empty stored block from endBit: three header bits of 0 (not final,
+  // stored), the rest of that byte, then the length 0 and its complement.
+  size_t at = endBit / 8;
+  const unsigned used = endBit % 8;
+  if (used) {
+    stream[at] &= static_cast<uint8_t>((1u << used) - 1);
+    ++at;
+  }
+  if (used == 0 || used > 5) stream[at++] = 0;  // the header needs a byte of its own
+  stream[at++] = 0x00;
+  stream[at++] = 0x00;
+  stream[at++] = 0xFF;
+  stream[at++] = 0xFF;
+  return at;
+}
+
 struct WholeDeflater {
   Compressor compressor;
   WholeBlock rows, packed;
@@ -541,14 +625,88 @@ struct WholeDeflater {
   // Room for the filtered rows, every byte of which the caller writes: a
   // block is not cleared first.
   uint8_t* Rows(size_t bytes) { return rows.Take(bytes); }
+  // The zlib stream of the rows into stream (of Bound() bytes); its size, or 0.
+  size_t Deflate(uint8_t* stream, size_t room) {
+    const int count = PieceCount(rows.Size());
+    size_t size = count > 1 ? DeflatePieces(count, stream, room) : 0;
+    // One stream where the pieces did not come out (a piece that would not
+    // read back; never seen).
+    if (size == 0) size = libdeflate_zlib_compress(compressor.get(), rows.Data(), rows.Size(), stream, room);
+    return size;
+  }
+
+  size_t DeflatePieces(int count, uint8_t* stream, size_t room) {
+    struct Piece {
+      const uint8_t* in;
+      size_t inSize;
+      uint8_t* out;
+      size_t room;
+      size_t size;
+      uint32_t adler;
+    };
+    Piece pieces[kMaxPieces];
+    const size_t share = rows.Size() / static_cast<size_t>(count);
+    uint8_t* place = stream + sizeof kZlibHeader;
+    for (int i = 0; i < count; ++i) {
+      Piece& p = pieces[i];
+      p.in = rows.Data() + share * static_cast<size_t>(i);
+      p.inSize = i + 1 < count ? share : rows.Size() - share * static_cast<size_t>(i);
+      p.out = place;
+      p.room = libdeflate_deflate_compress_bound(compressor.get(), p.inSize) + kOpenEndBytes;
+      p.size = 0;
+      place += p.room;
+    }
+    if (static_cast<size_t>(place - stream) + 4 > room) return 0;
+    auto deflateWith = [&](libdeflate_compressor* c, int i) {
+      Piece& p = pieces[i];
+      p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
+      if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
+      p.adler = libdeflate_adler32(1, p.in, p.inSize);
+    };
+    auto deflatePiece = [&](int i) {
+      if (i == 0) return deflateWith(compressor.get(), 0);
+      Compressor own = CompressorPool::Get().Take();
+      if (own) deflateWith(own.get(), i);
+      CompressorPool::Get().Give(std::move(own));
+    };
+    HxRunSideWork(count, deflatePiece);
+    // The pieces laid end to end after the header (each lies at or after
+    // where it goes), then the checksum of all the rows.
+    std::memcpy(stream, kZlibHeader, sizeof kZlibHeader);
+    uint8_t* end = stream + sizeof kZlibHeader;
+    uLong adler = 0;
+    for (int i = 0; i < count; ++i) {
+      const Piece& p = pieces[i];
+      if (p.size == 0) return 0;
+      std::memmove(end, p.out, p.size);
+      end += p.size;
+      adler = i == 0 ? p.adler : adler32_combine(adler, p.adler, static_cast<z_off_t>(p.inSize));
+    }
+    PutBe32(end, static_cast<uint32_t>(adler));
+    return static_cast<size_t>(end + 4 - stream);
+  }
+
+  // Room for the stream of the rows, in pieces with their open ends or whole.
+  size_t Bound() const {
+    const size_t whole = libdeflate_zlib_compress_bound(compressor.get(), rows.Size());
+    const int count = PieceCount(rows.Size());
+    if (count == 1) return whole;
+    const size_t share = rows.Size() / static_cast<size_t>(count);
+    size_t bytes = sizeof kZlibHeader + 4;
+    for (int i = 0; i < count; ++i) {
+      const size_t in = i + 1 < count ? share : rows.Size() - share * static_cast<size_t>(i);
+      bytes += libdeflate_deflate_compress_bound(compressor.get(), in) + kOpenEndBytes;
+    }
+    return std::max(bytes, whole);
+  }
+
   int Finish() {
-    libdeflate_compressor* c = compressor.get();
-    if (!c) return PNG_D_DEFLATE;
-    const size_t bound = libdeflate_zlib_compress_bound(c, rows.Size());
+    if (!compressor) return PNG_D_DEFLATE;
+    const size_t bound = Bound();
     // The stream goes into the spent pixels where they hold it; a block of
     // its own would be fresh memory of the rows' size for a tenth of it used.
     uint8_t* stream = w->spent.size >= bound ? w->spent.bytes : packed.Take(bound);
-    const size_t size = libdeflate_zlib_compress(c, rows.Data(), rows.Size(), stream, bound);
+    const size_t size = Deflate(stream, bound);
     if (size == 0) return PNG_D_DEFLATE;
     // The chunks and the end chunk that follows them land in one step.
     const size_t chunks = (size + kIdatSize - 1) / kIdatSize;
@@ -826,6 +984,21 @@ void SetPngResolution(int x, int y, int unit) {
   t_resolution.x = static_cast<uint32_t>(x);
   t_resolution.y = static_cast<uint32_t>(y);
   if (unit == 0 || unit == 1) t_resolution.unit = static_cast<uint8_t>(unit);
+}
+
+void PngPrepareEncoders() {
+  // As many compressors as a picture's pieces may use at once, each run once
+  // so that its tables are laid in memory.
+  const int count = std::min(kMaxPieces, HxSideHelpers() + 1);
+  Compressor kept[kMaxPieces];
+  for (int i = 0; i < count; ++i) {
+    kept[i] = CompressorPool::Get().Take();
+    if (!kept[i]) break;
+    static const uint8_t zeros[4096] = {};
+    uint8_t out[256];
+    libdeflate_deflate_compress(kept[i].get(), zeros, sizeof zeros, out, sizeof out);
+  }
+  for (int i = 0; i < count; ++i) CompressorPool::Get().Give(std::move(kept[i]));
 }
 
 void ReleasePngKeptBuffers() {

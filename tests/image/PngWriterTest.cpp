@@ -1,9 +1,11 @@
 #include "ImageTestUtil.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
+#include "util/HxSideWork.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -644,4 +646,174 @@ TEST(PngWriter, CanvasWordsWriteTheFileOfTheirTwentyFourBitPicture) {
   EXPECT_NE(SavePngXrgbToBytes(out, &word, 1, 0, 4, 0), 0);
   EXPECT_NE(SavePngXrgbToBytes(out, &word, 2, 1, 4, 0), 0);  // rows shorter than their pixels
   EXPECT_TRUE(out.empty());
+}
+
+namespace {
+
+// The rows a zlib stream holds, and whether it is one whole stream with no
+// byte after its end.
+bool InflateWhole(const std::vector<uint8_t>& z, std::vector<uint8_t>* rows) {
+  z_stream s{};
+  if (inflateInit(&s) != Z_OK) return false;
+  s.next_in = const_cast<Bytef*>(z.data());
+  s.avail_in = static_cast<uInt>(z.size());
+  rows->clear();
+  uint8_t buffer[1 << 16];
+  int ret = Z_OK;
+  while (ret == Z_OK) {
+    s.next_out = buffer;
+    s.avail_out = sizeof buffer;
+    ret = inflate(&s, Z_NO_FLUSH);
+    rows->insert(rows->end(), buffer, buffer + (sizeof buffer - s.avail_out));
+  }
+  const bool whole = ret == Z_STREAM_END && s.avail_in == 0;
+  inflateEnd(&s);
+  return whole;
+}
+
+// Pictures encoded where work is shared with helper threads (a server) and
+// where it is not.
+class PngPieces : public testing::Test {
+protected:
+  void SetUp() override { HxStartSideWork(); }
+  void TearDown() override { HxEnableSideWork(false); }
+  static std::vector<uint8_t> EncodeAlone(const Image& img, int option) {
+    HxEnableSideWork(false);
+    auto png = Encode(img, option);
+    HxEnableSideWork(true);
+    return png;
+  }
+};
+
+// The rows of an 8- or 24-bit picture as the unfiltered, not interlaced
+// stream holds them (option 2): a filter byte of 0, then red, green, blue.
+std::vector<uint8_t> PlainRows(const Image& img) {
+  const int w = img.Dib()->biWidth, h = img.Dib()->biHeight, bits = img.Dib()->biBitCount;
+  const size_t rowBytes = static_cast<size_t>(w) * (bits / 8);
+  std::vector<uint8_t> rows((rowBytes + 1) * static_cast<size_t>(h));
+  uint8_t* out = rows.data();
+  for (int y = 0; y < h; ++y) {
+    *out++ = 0;
+    const BYTE* row = img.Row(y);
+    if (bits == 8) {
+      std::memcpy(out, row, rowBytes);
+    } else {
+      for (size_t i = 0; i < rowBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
+    }
+    out += rowBytes;
+  }
+  return rows;
+}
+
+// A picture of `w` x `h` at `bits` whose rows mix noise, runs of one value
+// and repeats of earlier bytes in proportions of the seed, so that the
+// deflater's blocks and the bit where each piece's stream ends vary.
+std::unique_ptr<Image> MixedPicture(int w, int h, int bits, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto img = std::make_unique<Image>(w, h, bits);
+  const int rowBytes = (w * bits + 7) / 8;
+  const unsigned noise = rng() % 100, runs = rng() % 100;
+  BYTE value = 0;
+  for (int y = 0; y < h; ++y) {
+    BYTE* row = img->Row(y);
+    for (int x = 0; x < rowBytes;) {
+      const unsigned kind = rng() % 100;
+      const int n = std::min<int>(rowBytes - x, 1 + static_cast<int>(rng() % 300));
+      if (kind < noise) {
+        for (int i = 0; i < n; ++i) row[x + i] = static_cast<BYTE>(rng());
+      } else if (kind < noise + runs || y == 0) {
+        value = static_cast<BYTE>(rng());
+        std::memset(row + x, value, static_cast<size_t>(n));
+      } else {
+        std::memcpy(row + x, img->Row(y - 1) + x, static_cast<size_t>(n));
+      }
+      x += n;
+    }
+  }
+  if (bits == 8) RasterSetGreyPalette(&img->d);
+  return img;
+}
+
+}  // namespace
+
+// Pictures large enough to be deflated in pieces: the IDATs hold one zlib
+// stream that ends with its last byte and holds the picture's rows, libpng
+// reads it back to the pixels of the picture, the same picture gives the
+// same bytes each time, and the one stream of a process without helpers
+// holds the same rows.
+TEST_F(PngPieces, PiecedStreamsHoldTheRowsOfOneStream) {
+  std::vector<std::unique_ptr<Image>> pictures;
+  pictures.push_back(FixturePicture("map-rail-1024x512.png"));
+  ASSERT_TRUE(pictures.back());
+  // Sizes about the least that is split, noise that is stored rather than
+  // compressed, one flat colour, and grey and colour rows of many shapes.
+  pictures.push_back(MixedPicture(512, 256, 24, 1));
+  pictures.push_back(MixedPicture(512, 257, 24, 2));
+  pictures.push_back(MixedPicture(700, 300, 24, 3));
+  pictures.push_back(MixedPicture(1500, 700, 8, 4));
+  pictures.push_back(MixedPicture(1600, 600, 32, 5));  // the most pieces
+  auto noise = std::make_unique<Image>(800, 400, 24);
+  std::mt19937 rng(7);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 2400; ++x) noise->Row(y)[x] = static_cast<BYTE>(rng());
+  pictures.push_back(std::move(noise));
+  auto flat = std::make_unique<Image>(2048, 300, 24);
+  for (int y = 0; y < 300; ++y) std::memset(flat->Row(y), 0xA7, 3 * 2048);
+  pictures.push_back(std::move(flat));
+  for (const auto& img : pictures) {
+    const std::vector<uint8_t> want = DibRgba(*img);
+    for (int option : {2, 3, 0}) {
+      SCOPED_TRACE(testing::Message() << img->Dib()->biWidth << " x " << img->Dib()->biHeight << ", "
+                                      << img->Dib()->biBitCount << " bits, option " << option);
+      const auto png = Encode(*img, option);
+      std::vector<uint8_t> rows;
+      ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
+      if (option == 2 && img->Dib()->biBitCount != 32) EXPECT_TRUE(rows == PlainRows(*img));
+      // Without helpers the rows go into one stream of other bytes.
+      const auto alonePng = EncodeAlone(*img, option);
+      std::vector<uint8_t> alone;
+      ASSERT_TRUE(InflateWhole(IdatStream(alonePng), &alone));
+      EXPECT_TRUE(alone == rows);
+      EXPECT_FALSE(alonePng == png);
+      int w = 0, h = 0;
+      std::vector<uint8_t> rgba;
+      ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
+      EXPECT_TRUE(rgba == want);
+      EXPECT_TRUE(Encode(*img, option) == png);
+    }
+  }
+}
+
+// Many random pictures from the least size that is split to a few pieces'
+// worth: zlib reads each stream back whole to the picture's rows.
+TEST_F(PngPieces, RandomPicturesReadBackWhole) {
+  std::mt19937 rng(2027);
+  for (int i = 0; i < 60; ++i) {
+    const int bits = (i % 3 == 0) ? 8 : 24;
+    const int w = 200 + static_cast<int>(rng() % 900);
+    const int rowBytes = (w * bits + 7) / 8 + 1;
+    const int h = (393216 + static_cast<int>(rng() % 700000)) / rowBytes + 1;
+    const auto img = MixedPicture(w, h, bits, static_cast<uint32_t>(rng()));
+    SCOPED_TRACE(testing::Message() << "picture " << i << ": " << w << " x " << h << " x " << bits);
+    const auto png = Encode(*img, 2);
+    std::vector<uint8_t> rows;
+    ASSERT_TRUE(InflateWhole(IdatStream(png), &rows));
+    ASSERT_TRUE(rows == PlainRows(*img));
+  }
+}
+
+// Pictures encoded on many threads at once, helpers busy with each other's
+// pieces or not: every one has the bytes of the picture encoded alone.
+TEST_F(PngPieces, PicturesEncodedSideBySideKeepTheirBytes) {
+  const auto img = MixedPicture(1024, 512, 24, 11);
+  const auto want = Encode(*img, 3);
+  std::vector<std::thread> threads;
+  std::atomic<int> same{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 4; ++k)
+        if (Encode(*img, 3) == want) ++same;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(same.load(), 32);
 }

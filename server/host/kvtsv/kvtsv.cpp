@@ -30,6 +30,7 @@
 #include "server/host/PageServer.h"
 #include "server/ServerFirstPicture.h"
 #include "server/ServerModule.h"
+#include "util/HxSideWork.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -154,6 +155,9 @@ int Serve(const Options& o) {
   // first pages run; no answer leaves before it is on disk.
   server.SetBeforeAnswer([] { ServerModule::AwaitStartCount(); });
   WinSetPoolDrawers(o.settings.maxThreads);
+  // A server shares the encoding of each picture with idle cores (the first
+  // picture's included; the helpers start on the side below).
+  HxEnableSideWork();
   std::string error;
   if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
     fprintf(stderr, "kvtsv: cannot listen on %s:%lld: %s\n", o.bind.c_str(), o.port, error.c_str());

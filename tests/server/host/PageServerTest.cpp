@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -798,6 +799,20 @@ int StartCount(const fs::path& ini) {
   return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
 }
 
+// The pixels libpng reads from a PNG (RGBA rows, the width and height first),
+// or nothing where it refuses the bytes.
+std::vector<uint8_t> PngPixels(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(8 + PNG_IMAGE_SIZE(image));
+  for (int i = 0; i < 4; ++i) pixels[i] = static_cast<uint8_t>(image.width >> (8 * i));
+  for (int i = 0; i < 4; ++i) pixels[4 + i] = static_cast<uint8_t>(image.height >> (8 * i));
+  if (!png_image_finish_read(&image, nullptr, pixels.data() + 8, 0, nullptr)) return {};
+  return pixels;
+}
+
 // The daily logs' lines in a module folder that hold `text`.
 int LogLinesWith(const fs::path& module, const std::string& text) {
   int n = 0;
@@ -811,7 +826,7 @@ int LogLinesWith(const fs::path& module, const std::string& text) {
 
 // A fresh server's first requests, all at once as it starts listening: each
 // finds the start counter raised on disk, and all get the picture a page
-// run alone gets, to the byte, whether the module folder has its line
+// run alone gets, pixel for pixel, whether the module folder has its line
 // symbols (which the server reads on the side as it starts) or not, and
 // whether the run names that folder from where it starts or from the root.
 TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
@@ -877,9 +892,13 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
         counts[i] = StartCount(module / "KvtSv1.ini");
       });
     for (std::thread& t : clients) t.join();
+    // The pixels of the run's picture; a server deflates large pictures in
+    // pieces, so its bytes may differ from the run's.
+    const std::vector<uint8_t> pixels = PngPixels(alone);
+    ASSERT_FALSE(pixels.empty());
     for (int i = 0; i < kClients; ++i) {
       EXPECT_EQ(counts[i], 42) << i;
-      EXPECT_TRUE(bodies[i] == alone) << i << ": " << bodies[i].size() << " bytes against " << alone.size();
+      EXPECT_TRUE(PngPixels(bodies[i]) == pixels) << i << ": " << bodies[i].size() << " bytes against " << alone.size();
     }
     kill(serve.pid, SIGTERM);
     const int exit = WaitExit(serve.pid, 60);

@@ -1,0 +1,123 @@
+#include "util/HxSideWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One caller's pieces, on the caller's stack while it waits.
+struct SideJob {
+  HxSidePiece piece = nullptr;
+  void* context = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+  int helping = 0;  // helpers inside the job, under the lock
+};
+
+// Claims and runs pieces until none is left.
+void WorkOn(SideJob& job) {
+  for (int i = job.next.fetch_add(1, std::memory_order_relaxed); i < job.count;
+       i = job.next.fetch_add(1, std::memory_order_relaxed))
+    job.piece(job.context, i);
+}
+
+class SideWork {
+public:
+  static SideWork& Get() {
+    // Never destroyed: helpers sleep through the end of the process.
+    static SideWork& work = *new SideWork;
+    return work;
+  }
+
+  int Helpers() const { return m_helpers; }
+
+  void Start() {
+    std::call_once(m_started, [this] {
+      for (int i = 0; i < m_helpers; ++i) std::thread([this] { Serve(); }).detach();
+    });
+  }
+
+  std::atomic<bool> enabled{false};
+
+  void Run(SideJob& job) {
+    Start();
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_jobs.push_back(&job);
+    }
+    // As many helpers as there are pieces beyond the caller's first.
+    for (int i = std::min(job.count - 1, m_helpers); i > 0; --i) m_wake.notify_one();
+    WorkOn(job);
+    // Every piece is claimed: no helper may enter the job from here on, and
+    // the caller waits only for those still finishing a piece of it.
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_jobs.erase(std::remove(m_jobs.begin(), m_jobs.end(), &job), m_jobs.end());
+    m_left.wait(hold, [&] { return job.helping == 0; });
+  }
+
+private:
+  SideWork() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    m_helpers = std::clamp(static_cast<int>(cores) - 1, 0, kHxSideHelpers);
+  }
+
+  void Serve() {
+    // The thread's allocator arena is set up now, not inside its first piece.
+    std::free(std::malloc(size_t(64) << 10));
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+      m_wake.wait(hold, [&] { return !m_jobs.empty(); });
+      SideJob& job = *m_jobs.front();
+      // A job whose pieces are all claimed leaves the list; its caller
+      // removes it too, whichever comes first.
+      if (job.next.load(std::memory_order_relaxed) >= job.count) {
+        m_jobs.pop_front();
+        continue;
+      }
+      ++job.helping;
+      hold.unlock();
+      WorkOn(job);
+      hold.lock();
+      if (--job.helping == 0) m_left.notify_all();
+    }
+  }
+
+  int m_helpers = 0;
+  std::once_flag m_started;
+  std::mutex m_lock;
+  std::condition_variable m_wake, m_left;
+  std::deque<SideJob*> m_jobs;
+};
+
+}  // namespace
+
+void HxRunSideWork(int count, HxSidePiece piece, void* context) {
+  if (count <= 0) return;
+  SideWork& work = SideWork::Get();
+  if (count == 1 || work.Helpers() == 0 || !work.enabled.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < count; ++i) piece(context, i);
+    return;
+  }
+  SideJob job;
+  job.piece = piece;
+  job.context = context;
+  job.count = count;
+  work.Run(job);
+}
+
+int HxSideHelpers() { return SideWork::Get().Helpers(); }
+
+void HxEnableSideWork(bool enable) { SideWork::Get().enabled.store(enable, std::memory_order_relaxed); }
+
+bool HxSideWorkEnabled() { return SideWork::Get().enabled.load(std::memory_order_relaxed); }
+
+void HxStartSideWork() {
+  HxEnableSideWork();
+  SideWork::Get().Start();
+}
