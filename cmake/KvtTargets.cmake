@@ -162,6 +162,23 @@ function(kvt_test name)
     ENVIRONMENT "KVT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KVT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
+# kvt_test_optimised(<target> <source> ...): support files of a test program
+# whose loops run for every case (random pictures and drawings, reference
+# painters, judges written in the test) compiled in the checked build at the
+# libraries' -O1 instead of the tests' -O0: they check the same, for a
+# fraction of the time. Outside the program's unity batches and precompiled
+# header, both made at -O0.
+function(kvt_test_optimised target)
+  if(NOT KVT_SANITIZE OR NOT TARGET ${target})
+    return()
+  endif()
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE)
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -O1 SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+  endforeach()
+endfunction()
+
 # kvt_test_paths(<target> <name> <path> ...): paths of this build that a test
 # program reads (programs it runs, modules, the samples), each defined as
 # `const char <name>[]` (declared in tests/support/TestPaths.h) in a source

@@ -111,10 +111,7 @@ std::vector<uint32_t> Draw(const StringCase& c) {
                                brush.get());
     else g.DrawString(c.text.data(), INT(c.text.size()), &font, c.layout, &format, brush.get());
   }
-  std::vector<uint32_t> out;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) out.push_back(s.At(x, y));
-  return out;
+  return PixelsOf(s, kW, kH);
 }
 
 std::vector<uint32_t> DrawByCairo(const StringCase& c) {
@@ -234,7 +231,6 @@ void DrawSynth(Graphics& g, const SynthCase& c, const Font& font, int dx, int dy
 
 std::vector<uint32_t> DrawSynthCase(const SynthCase& c) {
   GdipTestSurface s(kW, kH, 0xE0F0FF);
-  std::vector<uint32_t> out;
   Bitmap picture(kW, kH, PixelFormat32bppARGB);
   {
     Graphics onDc(s.dc);
@@ -257,17 +253,7 @@ std::vector<uint32_t> DrawSynthCase(const SynthCase& c) {
       DrawSynth(g, c, font, 0, 0, c.brushAlpha, c.colour);
     }
   }
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      if (c.bHalo) {
-        Color px;
-        picture.GetPixel(x, y, &px);
-        out.push_back(px.GetValue());
-      } else {
-        out.push_back(s.At(x, y));
-      }
-    }
-  return out;
+  return c.bHalo ? PixelsOf(picture) : PixelsOf(s, kW, kH);
 }
 
 }  // namespace

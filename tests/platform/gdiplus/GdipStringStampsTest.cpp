@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GdipTestSurface.h"
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipFont.h"
@@ -113,14 +114,7 @@ std::vector<ARGB> DrawCase(const StampCase& c, bool bByStrings) {
                 Ok);
     }
   }
-  std::vector<ARGB> out;
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) {
-      Color px;
-      picture.GetPixel(x, y, &px);
-      out.push_back(px.GetValue());
-    }
-  return out;
+  return PixelsOf(picture);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // A white memory device context (32 bits unless asked) for drawing tests, with pixel reads.
 #pragma once
 
+#include <vector>
+
 #include "platform/gdi/GdiDc.h"
+#include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipGraphics.h"
 
 struct GdipTestSurface {
@@ -22,3 +25,9 @@ struct GdipTestSurface {
   int G(int x, int y) const { return int((At(x, y) >> 8) & 0xFF); }
   int B(int x, int y) const { return int(At(x, y) & 0xFF); }
 };
+
+// The pixels of the surface's top left w x h, row after row, as At reads them.
+std::vector<uint32_t> PixelsOf(const GdipTestSurface& s, int w, int h);
+
+// The pixels of a picture, row after row, as its GetPixel reads them.
+std::vector<Gdiplus::ARGB> PixelsOf(const Gdiplus::Bitmap& picture);

@@ -334,9 +334,12 @@ TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
   Said({"pdfimages", direct, direct + "-im"});
   Said({"pdfimages", banded, banded + "-im"});
   EXPECT_EQ(pdftest::StructureProblems(banded), "");
+  // The pictures (some 26 MB each) read whole by their stream buffers.
   std::ifstream a(direct + "-im-000.ppm", std::ios::binary), b(banded + "-im-000.ppm", std::ios::binary);
-  const std::string pa((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-  const std::string pb((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  std::ostringstream readA, readB;
+  readA << a.rdbuf();
+  readB << b.rdbuf();
+  const std::string pa = readA.str(), pb = readB.str();
   EXPECT_GT(pa.size(), 2480u * 3508u * 3u);
   EXPECT_TRUE(pa == pb);
 
