@@ -552,11 +552,23 @@ int PieceCount(size_t bytes) {
   return static_cast<int>(std::min<size_t>(kMaxPieces, bytes / kPieceBytes));
 }
 
+// The rows of piece i of `count` over `total` bytes: equal shares, the last
+// taking what the division leaves.
+size_t PieceRows(size_t total, int count, int i) {
+  const size_t share = total / static_cast<size_t>(count);
+  return i + 1 < count ? share : total - share * static_cast<size_t>(count - 1);
+}
+
 // The zlib header libdeflate writes at its level 6 (zlib's default level).
 constexpr uint8_t kZlibHeader[2] = {0x78, 0x9C};
 // What an open piece end may add: up to a byte of the stored block's header
 // and its length words.
 constexpr size_t kOpenEndBytes = 5;
+
+// Room for the raw stream of a piece of `rows` bytes and its open end.
+size_t PieceRoom(libdeflate_compressor* c, size_t rows) {
+  return libdeflate_deflate_compress_bound(c, rows) + kOpenEndBytes;
+}
 
 // Turns the complete raw deflate stream in stream[0, size) into one another
 // may follow: finds its last block by reading it back (zlib's inflate stops at
@@ -645,15 +657,16 @@ struct WholeDeflater {
       uint32_t adler;
     };
     Piece pieces[kMaxPieces];
-    const size_t share = rows.Size() / static_cast<size_t>(count);
+    const uint8_t* from = rows.Data();
     uint8_t* place = stream + sizeof kZlibHeader;
     for (int i = 0; i < count; ++i) {
       Piece& p = pieces[i];
-      p.in = rows.Data() + share * static_cast<size_t>(i);
-      p.inSize = i + 1 < count ? share : rows.Size() - share * static_cast<size_t>(i);
+      p.in = from;
+      p.inSize = PieceRows(rows.Size(), count, i);
       p.out = place;
-      p.room = libdeflate_deflate_compress_bound(compressor.get(), p.inSize) + kOpenEndBytes;
+      p.room = PieceRoom(compressor.get(), p.inSize);
       p.size = 0;
+      from += p.inSize;
       place += p.room;
     }
     if (static_cast<size_t>(place - stream) + 4 > room) return 0;
@@ -691,12 +704,8 @@ struct WholeDeflater {
     const size_t whole = libdeflate_zlib_compress_bound(compressor.get(), rows.Size());
     const int count = PieceCount(rows.Size());
     if (count == 1) return whole;
-    const size_t share = rows.Size() / static_cast<size_t>(count);
     size_t bytes = sizeof kZlibHeader + 4;
-    for (int i = 0; i < count; ++i) {
-      const size_t in = i + 1 < count ? share : rows.Size() - share * static_cast<size_t>(i);
-      bytes += libdeflate_deflate_compress_bound(compressor.get(), in) + kOpenEndBytes;
-    }
+    for (int i = 0; i < count; ++i) bytes += PieceRoom(compressor.get(), PieceRows(rows.Size(), count, i));
     return std::max(bytes, whole);
   }
 
