@@ -529,8 +529,9 @@ public:
   // the editing bit: the server's data is the project's.
   BOOL IsNetSession() const;
   BOOL IsNetDataComplete() const { return IsNetSession(); }
-  // Nothing keeps a network session alive in this build (no caller).
-  int KeepNetAlive() { return 0; }
+  // Sends the network source's keep-alive request; 0 when the project is not
+  // linked to one.
+  int KeepNetAlive();
   // The remote data named by path (null: the source's OrgPath) as a file the
   // caller deletes; null when the project is not network-linked or the data
   // cannot be obtained. Fetched through the source's form (the download

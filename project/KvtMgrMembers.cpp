@@ -151,6 +151,11 @@ BOOL KvtMgr::IsNetLinked() const {
   return params && params->IsValid();
 }
 
+int KvtMgr::KeepNetAlive() {
+  if (!IsNetLinked()) return 0;
+  return m_pPrjStore->m_pNet->SendAlive();
+}
+
 BOOL KvtMgr::IsNetSession() const {
   const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
   return params && params->IsComplete();

@@ -199,8 +199,7 @@ int NetConnectParams::SendAlive() {
 
 int NetConnectParams::AliveByHttpRequest() {
   if (!IsHttpRequest() || !m_pHttp) return 0;
-  m_pHttp->Alive(CommandUrl(m_strUrl).c_str());
-  return 1;
+  return m_pHttp->Alive(CommandUrl(m_strUrl).c_str()) ? 1 : 0;
 }
 
 int NetConnectParams::AliveByHttpClient() {

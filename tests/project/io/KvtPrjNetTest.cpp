@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fuzz/FuzzOffline.h"
 #include "net/NetTestKit.h"
@@ -88,8 +91,44 @@ TEST_F(PrjNet, FormsAndSessions) {
     EXPECT_EQ(project.IsNetLinked(), c.form != 0);
     EXPECT_EQ(project.IsNetSession(), c.session);
     EXPECT_EQ(project.IsNetDataComplete(), c.session);
-    EXPECT_EQ(project.KeepNetAlive(), 0);
   }
+}
+
+TEST_F(PrjNet, KeepAliveGoesToTheLinkedService) {
+  nettest::SettingsScope settings;
+  nettest::RecordingService service([](const InetTestRequest&) { return InetTestReply{}; });
+  HxConfWriteString(u"Inet", u"AllowedHosts", u"127.0.0.1");
+  HxConfWriteInt(u"HxHttpRequest", u"AllowHttp", 1);
+  struct Case {
+    uint32_t request;
+    const char* asks;  // what the keep-alive request carries
+  };
+  const Case cases[] = {{0, "ALIVE=1"}, {1, "alive=1"}};
+  for (const Case& c : cases) {
+    KvtMgr project(nullptr, 1);
+    EXPECT_EQ(project.KeepNetAlive(), 0) << "no network source";
+    NetConnectParams* p = project.GetNetConnectParams(1);
+    p->m_strUrl = service.WUrl("/svc");
+    p->m_nRequestFlags = c.request;
+    if (c.request) p->GetHttp();  // the request form's session, as opening the project makes it
+    const size_t before = service.Requests().size();
+    ASSERT_EQ(project.KeepNetAlive(), 1) << c.asks;
+    // The request goes out on a thread of its own.
+    for (int i = 0; i < 500 && service.Requests().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<InetTestRequest> seen = service.Requests();
+    ASSERT_GT(seen.size(), before) << c.asks;
+    const InetTestRequest& r = seen.back();
+    EXPECT_NE((r.target + r.body).find(c.asks), std::string::npos) << r.target << " " << r.body;
+  }
+  // A request form whose service refuses plain http sends nothing and says so.
+  HxConfWriteInt(u"HxHttpRequest", u"AllowHttp", 0);
+  KvtMgr refused(nullptr, 1);
+  NetConnectParams* p = refused.GetNetConnectParams(1);
+  p->m_strUrl = service.WUrl("/svc");
+  p->m_nRequestFlags = 1;
+  p->GetHttp();
+  EXPECT_EQ(refused.KeepNetAlive(), 0);
 }
 
 ImageBytes NetFileBytes(const std::string& path) {
