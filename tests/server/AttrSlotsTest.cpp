@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "AutoExTestKit.h"
@@ -24,13 +25,14 @@ using namespace extest;
 
 namespace {
 
-// A point layer file "Wells" with one well at (600, 200): its name is shown
-// in tips, its "doc" names a file beside the project.
-std::string WriteWells(const std::string& folder, int* well) {
-  KvtLayer wells;
+// A point layer file "Wells" over `frame` with one well at `at`: its name is
+// shown in tips, its "doc" names a file beside the project. `wells` keeps the
+// layer as saved, so that a slot entry takes its real frame.
+std::string WriteWells(const std::string& folder, const _FRECT& frame, const _FPOINT& at, KvtLayer& wells,
+                       int* well) {
   wells.SetTitle(u"Wells");
   wells.SetCoordType(1);
-  wells.SetBounds(_FRECT(0, 0, 1000, 750));
+  wells.SetBounds(frame);
   wells.SetScaleDenomi(25000);
   KvtDb* table = wells.GetDb(KIND_PNT);
   table->AddFieldNamed(kFtString, u"name", 0, 16);
@@ -38,10 +40,11 @@ std::string WriteWells(const std::string& folder, int* well) {
   table->GetField(0)->Qdisp = 1;
   table->GetField(1)->Flags |= kFieldRelation;
   LayerBuilder b(wells);
-  *well = b.Pnt(600, 200);
+  *well = b.Pnt(at.x, at.y);
   table->SetText(0, *well, u"Well A");
   table->SetText(1, *well, u"well-a.txt");
-  const _FPOINT corners[4] = {{0, 0}, {0, 750}, {1000, 750}, {1000, 0}};
+  const _FPOINT corners[4] = {
+      {frame.x1, frame.y1}, {frame.x1, frame.y2}, {frame.x2, frame.y2}, {frame.x2, frame.y1}};
   wells.SetCorners(corners);
   const std::string path = folder + "/wells.nav";
   wells.SetPathName(U16(path));
@@ -49,21 +52,27 @@ std::string WriteWells(const std::string& folder, int* well) {
   return path;
 }
 
-// The AutoEx test project with the wells in slot 1.
-std::string WriteWellsProject(const std::string& folder, int* well) {
+// How a case changes the saved project: its slot set, the slot that holds
+// the wells and the project itself.
+using SlotEdit = std::function<void(KvtMgr&, KvtWvecSlot&)>;
+
+// The AutoEx test project with the wells (over `frame`, the well at `at`)
+// in slot 1, its entry carrying the layer's own frame.
+std::string WriteWellsProject(const std::string& folder, int* well, const _FRECT& frame = _FRECT(0, 0, 1000, 750),
+                              const _FPOINT& at = _FPOINT(600, 200), const SlotEdit& edit = nullptr) {
   const std::string path = WriteExProject(folder, "wells.kvt");
-  const std::string wellsPath = WriteWells(folder, well);
+  KvtLayer wells;
+  WriteWells(folder, frame, at, wells, well);
   KvtMgr project(1);
   int error = 0;
   EXPECT_TRUE(project.LoadFile(U16(path), &error)) << error;
   KvtWaLine* set = project.GetWaLine();
   EXPECT_NE(set, nullptr);
   if (!set) return path;
-  KvtLayer wells;
-  wells.SetTitle(u"Wells");
-  wells.SetPathName(U16(wellsPath));
-  EXPECT_EQ(set->GetSlot(1)->AddLayer(&wells, 0), 0);
-  set->GetSlot(1)->SetTitle(u"Wells");
+  KvtWvecSlot* slot = set->GetSlot(1);
+  EXPECT_EQ(slot->AddLayer(&wells, 0), 0);
+  slot->SetTitle(u"Wells");
+  if (edit) edit(project, *slot);
   EXPECT_TRUE(project.Save(U16(path), &error)) << error;
   std::ofstream(folder + "/well-a.txt") << "pump log";
   return path;
@@ -111,4 +120,109 @@ TEST_F(AttrSlots, TheRelatedFileOfASlotLayer) {
   // A slot without entries, or an entry it does not hold, gives nothing.
   EXPECT_EQ(page.Text(u"getRelFile", {Int(well), Int(0), Int(4), Int(1), Int(1)}), u"");
   EXPECT_EQ(page.Text(u"getRelFile", {Int(well), Int(3), Int(4), Int(2), Int(1)}), u"");
+}
+
+namespace {
+
+// The wells far from the default slot frame (centre 1000, 750; 2000 x 1500),
+// so that an entry is searched only where its own frame says.
+const _FRECT kFarFrame(52000, 31000, 53000, 31750);
+const _FPOINT kFarWell(52600, 31200);
+
+// A project layer titled as the slot, with nothing in it to find.
+void AddProjectLayerOfTheSlot(KvtMgr& project, bool visible) {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"Wells");
+  layer->SetCoordType(1);
+  layer->SetBounds(kFarFrame);
+  layer->SetVisible(visible);
+  project.AddLayer(layer);
+}
+
+// A copy of the wells file beside the project under another name; the name.
+std::u16string CopyOfTheWells(KvtMgr& project, const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(Utf8(project.GetPathName())).parent_path();
+  std::filesystem::copy_file(folder / "wells.nav", folder / name, std::filesystem::copy_options::overwrite_existing);
+  return U16(name);
+}
+
+ScaleDispControl ScaleRange(double maxDenomi, double minDenomi) {
+  ScaleDispControl range{};
+  range.Ctrl = 1;
+  range.MaxDenomi = maxDenomi;
+  range.MinDenomi = minDenomi;
+  return range;
+}
+
+}  // namespace
+
+TEST(AttrSlotRules, WhichSlotsAndEntriesGiveTips) {
+  struct Case {
+    const char* name;
+    SlotEdit edit;
+    bool scaleSwitch;     // the display mode's Background ScaleCtrl
+    _FPOINT at;           // where the tip is asked
+    bool found;
+  };
+  const SlotEdit none = [](KvtMgr&, KvtWvecSlot&) {};
+  const Case cases[] = {
+      {"at the well, in the entry's own frame", none, false, kFarWell, true},
+      {"inside the default slot frame, outside the entry's", none, false, _FPOINT(600, 200), false},
+      {"slot hidden", [](KvtMgr&, KvtWvecSlot& s) { s.SetVisible(FALSE); }, false, kFarWell, false},
+      {"slot kept out of inquiries", [](KvtMgr&, KvtWvecSlot& s) { s.SetFlag(kWvecNoAttrInq); }, false, kFarWell,
+       false},
+      {"slot's scale range excludes 1:25000, switch on",
+       [](KvtMgr&, KvtWvecSlot& s) { s.SetScaleCtrl(ScaleRange(0, 10000)); }, true, kFarWell, false},
+      {"slot's scale range excludes 1:25000, switch off",
+       [](KvtMgr&, KvtWvecSlot& s) { s.SetScaleCtrl(ScaleRange(0, 10000)); }, false, kFarWell, true},
+      {"slot's scale range admits 1:25000, switch on",
+       [](KvtMgr&, KvtWvecSlot& s) { s.SetScaleCtrl(ScaleRange(20000, 30000)); }, true, kFarWell, true},
+      {"entry switched off", [](KvtMgr&, KvtWvecSlot& s) { s.Entries()[0].Status = 0; }, false, kFarWell, false},
+      {"entry path begins with $ (a file of that name is there)",
+       [](KvtMgr& p, KvtWvecSlot& s) { s.SetEntryPath(&s.Entries()[0], CopyOfTheWells(p, "$wells.nav").c_str()); },
+       false, kFarWell, false},
+      {"entry path with a $ further on",
+       [](KvtMgr& p, KvtWvecSlot& s) { s.SetEntryPath(&s.Entries()[0], CopyOfTheWells(p, "w$ells.nav").c_str()); },
+       false, kFarWell, true},
+      {"entry's scale range excludes 1:25000, switch on",
+       [](KvtMgr&, KvtWvecSlot& s) { s.Entries()[0].Scale = ScaleRange(30000, 0); }, true, kFarWell, false},
+      {"entry's scale range excludes 1:25000, switch off",
+       [](KvtMgr&, KvtWvecSlot& s) { s.Entries()[0].Scale = ScaleRange(30000, 0); }, false, kFarWell, true},
+      {"layer slave without a project layer of its title",
+       [](KvtMgr&, KvtWvecSlot& s) { s.SetLayerSlave(1); }, false, kFarWell, false},
+      {"layer slave of a shown project layer",
+       [](KvtMgr& p, KvtWvecSlot& s) {
+         s.SetLayerSlave(1);
+         AddProjectLayerOfTheSlot(p, true);
+       },
+       false, kFarWell, true},
+      {"layer slave of a hidden project layer",
+       [](KvtMgr& p, KvtWvecSlot& s) {
+         s.SetLayerSlave(1);
+         AddProjectLayerOfTheSlot(p, false);
+       },
+       false, kFarWell, false},
+      {"layer slave answers for the layer, not for the slot's own switch",
+       [](KvtMgr& p, KvtWvecSlot& s) {
+         s.SetLayerSlave(1);
+         s.SetVisible(FALSE);
+         s.SetFlag(kWvecNoAttrInq);
+         AddProjectLayerOfTheSlot(p, true);
+       },
+       false, kFarWell, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    const std::string dir = TempDir(std::string("slot-rules-") + std::to_string(&c - cases));
+    int well = 0;
+    const std::string path = WriteWellsProject(dir, &well, kFarFrame, kFarWell, c.edit);
+    ExObject page{u"KvtSv1.AutoEx"};
+    ASSERT_GT(LoadProject(page, path), 0);
+    page.Put(u"dispModeLong", Int(1), {Int(5)});                      // WaLine
+    page.Put(u"dispModeLong", Int(c.scaleSwitch ? 1 : 0), {Int(218)});  // Background ScaleCtrl
+    page.Put(u"viewScaleDenomi", Num(25000));
+    const std::u16string tip = page.Text(u"getAttrTip", {Num(c.at.x + 1), Num(c.at.y + 1), Num(3), Int(1)});
+    EXPECT_EQ(tip, c.found ? u"52600\t31200\tWell A" : u"") << Utf8(tip);
+  }
 }
