@@ -63,7 +63,7 @@ using AutoExHandler = void (*)(AutoExCall&);
 
 struct AutoExEntry {
   DispMember member;
-  AutoExHandler handler;  // null: the member's library comes later
+  AutoExHandler handler;
 };
 
 // The failure value of a member by its result type.

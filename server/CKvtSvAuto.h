@@ -33,9 +33,9 @@ struct IAspScriptingContext;
 
 // The member table of IKvtSvAuto (104 members).
 const DispTable& KvtSvAutoTable();
-// How many calls so far were of members this version does not offer yet
-// (they answer their failure value): what the member tests count.
-int KvtSvAutoLaterCalls();
+// How many calls so far reached no member group (they answer their failure
+// value): none should, and the member tests count them.
+int KvtSvAutoUnhandledCalls();
 
 // Member ids of IKvtSvAuto used by name in the code.
 enum KvtSvAutoId : DISPID {
@@ -214,8 +214,6 @@ private:
                              bool* handled);
   // The overlay shapes (AddLines ... AddRect, CKvtSvAutoUShape.cpp).
   HRESULT CallOverlayMember(const DispMember& member, std::vector<VARIANT>& args, VARIANT* result, bool* handled);
-  // Members whose work comes with later libraries: their failure value, logged once per process.
-  void CallLaterMember(const DispMember& member, VARIANT* result);
 
   BOOL MakeEncodedPicture(bool jpeg);
   BOOL PutImageBytes(int header, const char16_t* contentType);

@@ -18,7 +18,7 @@ constexpr DispKind M = DispKind::Method, P = DispKind::Property, R = DispKind::R
 
 // Handlers of members whose library comes later are null: they answer their
 // failure value and log once.
-const AutoExEntry kAutoExEntries[] = {
+constexpr AutoExEntry kAutoExEntries[] = {
     {{1, u"LoadKvtMgr", M, VT_I4, {VT_BSTR, VT_I4}}, [](C& c) { c.I4(c.o.LoadKvtMgrEx(c.S(0), u"")); }},
     {{2, u"width", P, VT_I4, {}}, [](C& c) { c.put ? c.o.SetWidth(c.Value().lVal) : c.I4(c.o.GetWidth()); }},
     {{3, u"height", P, VT_I4, {}}, [](C& c) { c.put ? c.o.SetHeight(c.Value().lVal) : c.I4(c.o.GetHeight()); }},
@@ -252,6 +252,14 @@ const AutoExEntry kAutoExEntries[] = {
 constexpr size_t kAutoExCount = sizeof kAutoExEntries / sizeof kAutoExEntries[0];
 static_assert(kAutoExCount == 109);
 
+// Every member has its handler, at the place of its dispatch ID.
+constexpr bool EveryMemberHandled() {
+  for (size_t i = 0; i < kAutoExCount; ++i)
+    if (!kAutoExEntries[i].handler || kAutoExEntries[i].member.id != static_cast<int>(i + 1)) return false;
+  return true;
+}
+static_assert(EveryMemberHandled());
+
 const std::vector<DispMember>& AutoExMembers() {
   static const std::vector<DispMember> members = [] {
     std::vector<DispMember> out;
@@ -260,8 +268,6 @@ const std::vector<DispMember>& AutoExMembers() {
   }();
   return members;
 }
-
-std::atomic<bool> g_autoExLaterLogged[kAutoExCount + 1];
 
 }  // namespace
 
@@ -274,12 +280,10 @@ HRESULT CKvtSvAutoEx::CallMember(const DispMember& member, bool put, std::vector
   AutoExCall call{*this, put, args, result};
   const size_t at = static_cast<size_t>(member.id - 1);
   try {
-    if (at < kAutoExCount && kAutoExEntries[at].handler) {
+    if (at < kAutoExCount) {
       kAutoExEntries[at].handler(call);
       return S_OK;
     }
-    if (at < kAutoExCount && !g_autoExLaterLogged[at].exchange(true))
-      ObjectLog(0, std::u16string(member.name) + u": not available in this version");
   } catch (const std::bad_alloc&) {
     ObjectLog(0, std::u16string(member.name) + u": out of memory");
     VariantClear(result);

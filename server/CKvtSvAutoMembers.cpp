@@ -140,18 +140,10 @@ void FailureValue(const DispMember& m, VARIANT* r) {
 const DispTable& KvtSvAutoTable() { return kAutoTable; }
 
 namespace {
-std::atomic<int> g_laterCalls{0};
+std::atomic<int> g_unhandledCalls{0};
 }  // namespace
 
-int KvtSvAutoLaterCalls() { return g_laterCalls.load(); }
-
-void CKvtSvAuto::CallLaterMember(const DispMember& member, VARIANT* result) {
-  ++g_laterCalls;
-  static std::atomic<bool> logged[105];
-  if (member.id > 0 && member.id < 105 && !logged[member.id].exchange(true))
-    SysPrint(std::u16string(member.name) + u": not available in this version");
-  FailureValue(member, result);
-}
+int KvtSvAutoUnhandledCalls() { return g_unhandledCalls.load(); }
 
 HRESULT CKvtSvAuto::CallMember(const DispMember& member, bool put, std::vector<VARIANT>& args, VARIANT* result) {
   try {
@@ -166,7 +158,9 @@ HRESULT CKvtSvAuto::CallMember(const DispMember& member, bool put, std::vector<V
     if (handled) return hr;
     hr = CallOverlayMember(member, args, result, &handled);
     if (handled) return hr;
-    CallLaterMember(member, result);
+    // Every member of the table belongs to one of the groups above.
+    ++g_unhandledCalls;
+    FailureValue(member, result);
   } catch (const std::bad_alloc&) {
     // A picture too large for the memory left fails like any other picture.
     SysPrint(std::u16string(member.name) + u": out of memory");

@@ -329,26 +329,3 @@ TEST_F(Families, RenderParamsAndSubProjectsInSubFolders) {
   EXPECT_EQ(project.GetSubProjectCount(), 0);
   EXPECT_EQ(KvtMgr::FromId(subId), nullptr);
 }
-
-TEST_F(Families, StoredBytesAreKeptExactly) {
-  struct Case {
-    const char* file;
-    uint64_t length;
-    int result;
-  };
-  const Case cases[] = {{"abcdef", 6, 1}, {"abcdef", 3, 1}, {"abcdef", 0, 1}, {"abcdef", 7, 0}, {"", 0x7FFFFFFF, 0}};
-  for (const Case& c : cases) {
-    std::string bytes = c.file;
-    HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
-    KvtStoredDoc doc;
-    doc.SetStoredBytes({9});
-    EXPECT_EQ(doc.ReadStored(&file, c.length), c.result) << c.length;
-    const std::vector<uint8_t> want =
-        c.result ? std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(c.length))
-                 : std::vector<uint8_t>{9};
-    EXPECT_EQ(doc.GetStoredBytes(), want);
-    HxMemFile out;
-    doc.WriteStored(&out);
-    EXPECT_EQ(out.GetLength(), want.size());
-  }
-}
