@@ -362,6 +362,23 @@ int CoordInfo::MmToWorldLength(double mm, int alongX, double& out) const {
   }
 }
 
+// The ground length of `length` degrees of longitude along the parallel
+// through `centre`, centred on it: the sum of the geodesic distances of steps
+// of at most one degree, so that a width beyond half the globe (or several
+// times round it) is not measured the short way round, and a width up to a
+// degree is the distance between its ends.
+double CoordInfo::ParallelLength(const _FPOINT& centre, double length) const {
+  constexpr double kStepDegrees = 1.0;
+  const double span = std::fabs(length);
+  if (!(span > 0.0) || !std::isfinite(span)) return 0.0;
+  const double steps = std::ceil(span / kStepDegrees);
+  if (steps > 1e6) return 0.0;
+  const double step = span / steps;
+  double d = 0.0;
+  PointDistance(_FPOINT(centre.x - step / 2.0, centre.y), _FPOINT(centre.x + step / 2.0, centre.y), d);
+  return d * steps;
+}
+
 int CoordInfo::WorldLengthToMmXY(double length, double* x, double* y, const _FPOINT* reference) const {
   const _COORDINFO& c = m_Info;
   switch (c.CoordType) {
@@ -377,8 +394,7 @@ int CoordInfo::WorldLengthToMmXY(double length, double* x, double* y, const _FPO
                                   : _FPOINT((c.DegQP[0].x + c.DegQP[2].x) / 2.0, (c.DegQP[0].y + c.DegQP[2].y) / 2.0);
       double d = 0.0;
       if (x) {
-        PointDistance(_FPOINT(p.x - length / 2.0, p.y), _FPOINT(p.x + length / 2.0, p.y), d);
-        *x = std::copysign(d / c.DegScaleDenomi * 1000.0, length);
+        *x = std::copysign(ParallelLength(p, length) / c.DegScaleDenomi * 1000.0, length);
       }
       if (y) {
         PointDistance(_FPOINT(p.x, p.y - length / 2.0), _FPOINT(p.x, p.y + length / 2.0), d);

@@ -149,16 +149,22 @@ double CKvtSvAuto::CalcScaleDenomi() {
 namespace {
 
 // The view width of a degree frame whose scale over `paperMm` is `scale`: the
-// ground of the width is measured along the frame's middle parallel, which
-// grows with the width up to half the globe, so the width is found by
-// bisection there. 0 when the frame cannot measure.
+// ground of the width is measured along the frame's middle parallel, so it
+// grows with the width, also past the whole globe; the width is found by
+// bisection below the first power-of-two multiple of 180 degrees that
+// reaches the scale (at most 64 times round). 0 when the frame cannot measure.
 double DegreeWidthForScale(const KvtLayer& base, double scale, double paperMm) {
   auto scaleOf = [&](double width) {
     double mm = 0.0;
     return base.WorldLengthToMm(width, 1, mm) ? mm * base.GetScaleDenomi() / paperMm : -1.0;
   };
+  constexpr double kWidest = 360.0 * 64;
   double lo = 0.0, hi = 180.0;
   if (scaleOf(hi) < 0.0) return 0.0;
+  while (scaleOf(hi) < scale && hi < kWidest) {
+    lo = hi;
+    hi *= 2;
+  }
   if (scaleOf(hi) <= scale) return hi;
   for (int i = 0; i < 80 && hi - lo > hi * 1e-15; ++i) {
     const double mid = (lo + hi) / 2;

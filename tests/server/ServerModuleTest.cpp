@@ -11,6 +11,7 @@
 #include "platform/reg/RegKeyTree.h"
 #include "platform/text/TextFace.h"
 #include "platform/text/TextTestFont.h"
+#include "server/MgrCacheServ.h"
 #include "server/ServerModule.h"
 #include "server/ServerPdfDriver.h"
 #include "server/ServerRegistration.h"
