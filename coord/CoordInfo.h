@@ -208,8 +208,6 @@ public:
   int MetersToMmXY(double meters, double* x, double* y, const _FPOINT* reference) const;
 
   // ---- degree lengths and ground distances ----
-  // The ground length of a longitude span along the parallel through a point.
-  double ParallelLength(const _FPOINT& centre, double length) const;
   int DegLengthToMeters(double length, double* x, double* y, const _FPOINT* reference) const;
   int MetersToDegLength(double meters, double* x, double* y, const _FPOINT* reference) const;
   int Distance(const _FPOINT& p, const _FPOINT& q, double* out, int ellipsoid) const;

@@ -362,12 +362,14 @@ int CoordInfo::MmToWorldLength(double mm, int alongX, double& out) const {
   }
 }
 
+namespace {
+
 // The ground length of `length` degrees of longitude along the parallel
 // through `centre`, centred on it: the sum of the geodesic distances of steps
 // of at most one degree, so that a width beyond half the globe (or several
 // times round it) is not measured the short way round, and a width up to a
 // degree is the distance between its ends.
-double CoordInfo::ParallelLength(const _FPOINT& centre, double length) const {
+double ParallelLength(const CoordInfo& frame, const _FPOINT& centre, double length) {
   constexpr double kStepDegrees = 1.0;
   const double span = std::fabs(length);
   if (!(span > 0.0) || !std::isfinite(span)) return 0.0;
@@ -375,9 +377,11 @@ double CoordInfo::ParallelLength(const _FPOINT& centre, double length) const {
   if (steps > 1e6) return 0.0;
   const double step = span / steps;
   double d = 0.0;
-  PointDistance(_FPOINT(centre.x - step / 2.0, centre.y), _FPOINT(centre.x + step / 2.0, centre.y), d);
+  frame.PointDistance(_FPOINT(centre.x - step / 2.0, centre.y), _FPOINT(centre.x + step / 2.0, centre.y), d);
   return d * steps;
 }
+
+}  // namespace
 
 int CoordInfo::WorldLengthToMmXY(double length, double* x, double* y, const _FPOINT* reference) const {
   const _COORDINFO& c = m_Info;
@@ -394,7 +398,7 @@ int CoordInfo::WorldLengthToMmXY(double length, double* x, double* y, const _FPO
                                   : _FPOINT((c.DegQP[0].x + c.DegQP[2].x) / 2.0, (c.DegQP[0].y + c.DegQP[2].y) / 2.0);
       double d = 0.0;
       if (x) {
-        *x = std::copysign(ParallelLength(p, length) / c.DegScaleDenomi * 1000.0, length);
+        *x = std::copysign(ParallelLength(*this, p, length) / c.DegScaleDenomi * 1000.0, length);
       }
       if (y) {
         PointDistance(_FPOINT(p.x, p.y - length / 2.0), _FPOINT(p.x, p.y + length / 2.0), d);
