@@ -29,7 +29,8 @@ inline std::string Slurp(const std::filesystem::path& path) {
 // - headers.txt: "Name: value" a line, values decoded (encoded words read);
 // - charset.txt: the body's declared charset, lower case;
 // - body.txt: the body as text decoded in that charset, in UTF-8;
-// - defects.txt: the parser's complaints, one class name a line.
+// - defects.txt: the parser's complaints, one class name a line;
+// - date.txt: the Date header as the parser reads it (ISO 8601), or empty.
 class Server {
 public:
   explicit Server(const std::filesystem::path& folder) : port(testproc::FreePort()), m_folder(folder) {
@@ -69,6 +70,8 @@ class Handler:
         write(os.path.join(d, 'charset.txt'), m.get_content_charset() or '')
         write(os.path.join(d, 'body.txt'), m.get_content())
         write(os.path.join(d, 'defects.txt'), ''.join(type(x).__name__ + '\n' for x in m.defects))
+        date = m['Date']
+        write(os.path.join(d, 'date.txt'), date.datetime.isoformat() if date is not None and date.datetime else '')
         note('DATA')
         return '250 Message accepted'
 controller = Controller(Handler(), hostname='127.0.0.1', port=port)
