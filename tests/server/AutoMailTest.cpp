@@ -26,6 +26,7 @@
 
 #include "AutoTestKit.h"
 #include "server/AutoMail.h"
+#include "support/PinnedZone.h"
 #include "support/SmtpServer.h"
 #include "util/HxConf.h"
 #include "util/net/HxRoadFetch.h"
@@ -42,15 +43,7 @@ class ScriptedSmtp {
 public:
   ScriptedSmtp(std::string greeting, std::vector<std::string> codes)
       : m_greeting(std::move(greeting)), m_codes(std::move(codes)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(m_listen, 4);
+    m_listen = testsmtp::ListenOnLoopback(&port, 4);
     m_thread = std::thread([this] { Serve(); });
   }
   ~ScriptedSmtp() {
@@ -67,11 +60,7 @@ public:
 
 private:
   void Serve() {
-    pollfd p{m_listen, POLLIN, 0};
-    while (!m_stop && ::poll(&p, 1, 100) == 0) {
-    }
-    if (m_stop) return;
-    const int fd = ::accept(m_listen, nullptr, nullptr);
+    const int fd = testsmtp::AcceptUnless(m_listen, m_stop);
     if (fd < 0) return;
     if (!m_greeting.empty()) ::send(fd, m_greeting.data(), m_greeting.size(), MSG_NOSIGNAL);
     size_t next = 0;
@@ -137,15 +126,7 @@ public:
 class SilentListener {
 public:
   SilentListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(m_fd, 16);
+    m_fd = testsmtp::ListenOnLoopback(&port, 16);
   }
   ~SilentListener() { ::close(m_fd); }
   bool Connected() const {
@@ -422,26 +403,6 @@ TEST(AutoMail, ACharsetTheServerCannotWriteIsRefused) {
 // The date as RFC 5322 writes it (four-digit year, numeric zone), as the
 // local time of the zone the process runs in; and Python's mail parser
 // reads the Date of a sent message as that time.
-class PinnedZone {
-public:
-  explicit PinnedZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (old) m_saved = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~PinnedZone() {
-    if (m_had) ::setenv("TZ", m_saved.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
-private:
-  bool m_had = false;
-  std::string m_saved;
-};
-
 TEST(AutoMail, TheDateLineInAPinnedZone) {
   struct Case {
     const char* zone;
@@ -483,91 +444,6 @@ TEST_F(AutoMailRealServer, EveryMessageCarriesMimeVersionAndADateAMailReaderRead
   EXPECT_EQ(smtpd.Message(1, "defects.txt"), "");
 }
 
-// A server that answers the greeting and every command `lateMs` after it
-// was due, and notes whether the client went before an answer was sent.
-class LateSmtp {
-public:
-  explicit LateSmtp(int lateMs) : m_lateMs(lateMs) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(m_listen, 4);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~LateSmtp() {
-    m_stop = true;
-    if (m_thread.joinable()) m_thread.join();
-    ::close(m_listen);
-  }
-  // Waits for the session to end; whether the client left before the
-  // server's next answer was due (it did not wait for it).
-  bool ClientLeftEarly() {
-    if (m_thread.joinable()) m_thread.join();
-    return m_leftEarly;
-  }
-  int answers = 0;  // answers sent, read after ClientLeftEarly()
-  int port = 0;
-
-private:
-  // Waits `ms` or until the client closes; false when it closed.
-  bool Linger(int fd, int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!m_stop && std::chrono::steady_clock::now() < until) {
-      pollfd c{fd, POLLIN, 0};
-      if (::poll(&c, 1, 50) > 0) {
-        char byte;
-        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return false;
-        // A command arrived early: read it, it is answered in turn.
-        char buffer[4096];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) return false;
-        m_pending.append(buffer, static_cast<size_t>(n));
-      }
-    }
-    return true;
-  }
-  void Serve() {
-    pollfd p{m_listen, POLLIN, 0};
-    while (!m_stop && ::poll(&p, 1, 100) == 0) {
-    }
-    if (m_stop) return;
-    const int fd = ::accept(m_listen, nullptr, nullptr);
-    if (fd < 0) return;
-    const char* replies[] = {"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n", "221 bye\r\n"};
-    for (const char* reply : replies) {
-      if (answers > 0) {  // the command first (or the whole message)
-        const char* end = answers == 5 ? "\r\n.\r\n" : "\r\n";
-        while (!m_stop && m_pending.find(end) == std::string::npos)
-          if (!Linger(fd, 50)) {
-            m_leftEarly = true;
-            ::close(fd);
-            return;
-          }
-        m_pending.erase(0, m_pending.find(end) + strlen(end));
-      }
-      if (!Linger(fd, m_lateMs)) {
-        m_leftEarly = true;
-        break;
-      }
-      if (m_stop) break;
-      ::send(fd, reply, strlen(reply), MSG_NOSIGNAL);
-      ++answers;
-    }
-    ::close(fd);
-  }
-  int m_lateMs;
-  int m_listen = -1;
-  std::atomic<bool> m_stop{false};
-  bool m_leftEarly = false;
-  std::string m_pending;
-  std::thread m_thread;
-};
-
 // A server whose every answer comes 20 s late (each within "SmtpTimeout")
 // holds the mail no longer than the page's deadline or "Mail"
 // "TotalTimeout", whichever comes first, nor past the page's stop flag; the
@@ -588,7 +464,7 @@ TEST(AutoMail, ASlowServerIsLeftAtTheDeadlineOfTheWholeDialogue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = TempDir("mail-slow");
-    LateSmtp server(20000);
+    testsmtp::LateServer server(20000);
     std::ofstream(dir + "/mail.ini") << "[Mail]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" << server.port
                                      << "\r\nSmtpTimeout=30\r\nTotalTimeout=" << c.totalSeconds << "\r\n";
     HxConfSetTarget(U16(dir + "/mail.ini").c_str());
