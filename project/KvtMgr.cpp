@@ -324,6 +324,35 @@ void KvtMgr::SetRenderParams(RenderParams* params) {
   SetModified(TRUE);
 }
 
+namespace {
+
+// The empty root folder `fresh` in the place of `root`, kind and name kept;
+// the old tree and the documents it owns go.
+template <class Ptr>
+void EmptyRoot(KvtMgr& project, Ptr& root, Ptr fresh) {
+  fresh->SetOwner(&project);
+  fresh->SetName(project.GetTitle());
+  fresh->SetKind(root->GetOwnItems());
+  fresh->SetModified(0, 0, kKvtFolderWholeTree);
+  root = std::move(fresh);
+}
+
+}  // namespace
+
+BOOL KvtMgr::ReadXml(const std::u16string& path, int* error, HxProgress* progress) {
+  if (KvtBase::ReadXml(path, error, progress)) return TRUE;
+  // Pictures and display modes name layers and tables: they go first.
+  EmptyRoot(*this, m_pPictureFolder, std::make_unique<KvtFolder<KvtPicture>>(0));
+  EmptyRoot(*this, m_pDispModeFolder, KvtMakePart<KvtFolder<KvtDispMode>>(0));
+  m_nBaseLayerId = 0;
+  EmptyRoot(*this, m_pLayerFolder, std::make_unique<KvtFolder<KvtLayer>>(0));
+  EmptyRoot(*this, m_pDbFolder, std::make_unique<KvtFolder<KvtDb>>(0));
+  EmptyRoot(*this, m_pRenderParamsFolder, std::make_unique<KvtFolder<RenderParams>>(0));
+  m_pAreaMap.reset();
+  RebuildLayerList();
+  return FALSE;
+}
+
 void KvtMgr::SetLinkedProject(KvtMgr* project) {
   if (project == m_pAreaMap.get()) return;
   m_pAreaMap.reset(project);

@@ -429,6 +429,9 @@ public:
   // The XML project description: the body writer (io/KvtPrjXmlWrite.h) and
   // the reader hooks (io/KvtPrjXml.cpp).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  // A description that fails to load (refused at a cap, broken text) leaves
+  // none of the members it read: the project is then as empty as a new one.
+  BOOL ReadXml(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
   void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
   void OnXmlClose(KvtBaseParser* parser) override;

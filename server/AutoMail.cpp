@@ -1,5 +1,5 @@
 // The SMTP dialogue of pages' mail over a socket of its own, with limits on
-// connecting and on every reply.
+// connecting, on every reply and on the whole dialogue.
 #include "server/AutoMail.h"
 
 #include <arpa/inet.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <clocale>
@@ -27,6 +28,7 @@
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxWideText.h"
+#include "util/net/HxRoadFetch.h"
 
 namespace {
 
@@ -35,9 +37,15 @@ const char16_t kDefaultContentType[] = u"Content-Type: text/plain; charset=Shift
 // The longest header line the encoded words of a subject make (RFC 2047).
 constexpr size_t kHeaderLine = 76;
 
+using Clock = std::chrono::steady_clock;
+
+// A wait on the socket is cut into slices of this length, so that the
+// page's stop flags end it soon after they are set.
+constexpr int kStopSliceMs = 200;
+
 class SmtpConnection {
 public:
-  explicit SmtpConnection(int timeoutMs) : m_timeoutMs(timeoutMs) {}
+  explicit SmtpConnection(const SmtpOptions& options) : m_options(options) {}
   ~SmtpConnection() {
     if (m_fd >= 0) ::close(m_fd);
   }
@@ -53,22 +61,23 @@ public:
       addrinfo* found = nullptr;
       if (::getaddrinfo(server.c_str(), nullptr, &hints, &found) != 0 || !found) {
         errno = EINVAL;
-        return false;
+        return Fail(SmtpFailure::connect);
       }
       address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
       ::freeaddrinfo(found);
     }
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (m_fd < 0) return false;
+    if (m_fd < 0) return Fail(SmtpFailure::connect);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));
     peer.sin_addr = address;
     if (::connect(m_fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-      if (errno != EINPROGRESS || !Wait(POLLOUT)) return false;
+      if (errno != EINPROGRESS || !Wait(POLLOUT)) return Fail(SmtpFailure::connect);
       int error = 0;
       socklen_t length = sizeof error;
-      if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+      if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return Fail(SmtpFailure::connect);
     }
     return true;
   }
@@ -78,10 +87,10 @@ public:
     if (!Wait(POLLIN)) return -1;
     char buffer[kReplySize];
     const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-    if (n < 3) return -1;
+    if (n < 3) return Fail(SmtpFailure::io), -1;
     int code = 0;
     for (int i = 0; i < 3; ++i) {
-      if (buffer[i] < '0' || buffer[i] > '9') return -1;
+      if (buffer[i] < '0' || buffer[i] > '9') return Fail(SmtpFailure::code), -1;
       code = code * 10 + (buffer[i] - '0');
     }
     return code;
@@ -94,7 +103,7 @@ public:
       const ssize_t n = ::send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        return false;
+        return Fail(SmtpFailure::io);
       }
       sent += static_cast<size_t>(n);
     }
@@ -104,43 +113,64 @@ public:
   bool Close() {
     const int rc = ::close(m_fd);
     m_fd = -1;
-    return rc == 0;
+    return rc == 0 || Fail(SmtpFailure::io);
+  }
+
+  // What ended the dialogue first (none while it runs).
+  SmtpFailure Failure() const { return m_failure; }
+  bool Fail(SmtpFailure failure) {
+    if (m_failure == SmtpFailure::none) m_failure = failure;
+    return false;
   }
 
 private:
-  bool Wait(short events) {
-    pollfd p{m_fd, events, 0};
-    int rc;
-    do rc = ::poll(&p, 1, m_timeoutMs);
-    while (rc < 0 && errno == EINTR);
-    return rc > 0 && (p.revents & (events | POLLHUP | POLLERR));
+  bool Stopped() const {
+    for (const std::atomic<bool>* flag : m_options.stop)
+      if (flag && flag->load()) return true;
+    return false;
   }
 
+  // Waits for the socket within the limit of one step and the deadline of
+  // the whole dialogue.
+  bool Wait(short events) {
+    const Clock::time_point step = Clock::now() + std::chrono::milliseconds(m_options.timeoutMs);
+    const Clock::time_point until = std::min(step, m_options.deadline);
+    for (;;) {
+      if (Stopped()) return Fail(SmtpFailure::stopped);
+      const Clock::time_point now = Clock::now();
+      if (now >= until) return Fail(until == m_options.deadline ? SmtpFailure::deadline : SmtpFailure::io);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+      pollfd p{m_fd, events, 0};
+      const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopSliceMs)));
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc < 0) return Fail(SmtpFailure::io);
+      if (rc > 0) return (p.revents & (events | POLLHUP | POLLERR)) || Fail(SmtpFailure::io);
+    }
+  }
+
+  const SmtpOptions& m_options;
   int m_fd = -1;
-  int m_timeoutMs;
+  SmtpFailure m_failure = SmtpFailure::none;
 };
 
-// The text as SMTP data lines: every line end (CR LF, a lone CR, a lone LF)
-// becomes CR LF, and a line that begins with a period gets one more in front
-// of it, so that no line of the text can end the message before its final
-// ".".
-std::string DataLines(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 32 + 8);
-  bool lineStart = true;
+// A control character (C0, DEL or C1) or a NUL.
+bool IsControl(uint32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Where a header text has a control character: none but a tab, and, with
+// `folded`, the CR LF of a fold (a blank after it); npos when it has none.
+template <class Char>
+size_t ControlAt(std::basic_string_view<Char> text, bool folded) {
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += "\r\n";
-      lineStart = true;
+    const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
+    if (c == '\t') continue;
+    if (folded && c == '\r' && i + 2 < text.size() && text[i + 1] == '\n' && (text[i + 2] == ' ' || text[i + 2] == '\t')) {
+      i += 2;
       continue;
     }
-    if (lineStart && c == '.') out += '.';
-    out += c;
-    lineStart = false;
+    // Narrow texts carry code-page bytes, whose high half is no control.
+    if (sizeof(Char) == 1 ? (c < 0x20 || c == 0x7F) : IsControl(c)) return i;
   }
-  return out;
+  return std::basic_string_view<Char>::npos;
 }
 
 // A plain mail address: one "@" with text on both sides, printable ASCII
@@ -167,15 +197,31 @@ bool IsAscii(std::u16string_view text) {
   return true;
 }
 
+// RFC 2045 token characters: printable ASCII but blanks and tspecials.
+bool IsTokenChar(char16_t c) {
+  return c > 0x20 && c < 0x7F && std::u16string_view(u"()<>@,;:\\\"/[]?=").find(c) == std::u16string_view::npos;
+}
+
 // The content-type text of a page as the first header line: the default
-// line when the text is empty, and "Content-Type: " in front of a bare media
-// type ("text/plain; charset=UTF-8"), so that the lines after it stay headers.
+// line when the text is empty; else a Content-Type value, with or without
+// "Content-Type: " in front ("text/plain; charset=UTF-8"): a media type of
+// two tokens, then what follows it on the same line. Empty for any other
+// text (another header, such as "Bcc: ...", or no media type).
 std::u16string ContentTypeLine(std::u16string_view given) {
   if (given.empty()) return kDefaultContentType;
-  const size_t colon = given.find(u':');
-  bool named = colon != std::u16string_view::npos && colon > 0;
-  for (size_t i = 0; named && i < colon; ++i) named = given[i] > 0x20 && given[i] < 0x7F;
-  return named ? std::u16string(given) : u"Content-Type: " + std::u16string(given);
+  constexpr std::u16string_view field = u"Content-Type:";
+  std::u16string_view value = given;
+  if (HxStartsWithNoCase(value, field)) value.remove_prefix(field.size());
+  while (!value.empty() && (value.front() == u' ' || value.front() == u'\t')) value.remove_prefix(1);
+  size_t at = 0;
+  for (int part = 0; part < 2; ++part) {
+    const size_t start = at;
+    while (at < value.size() && IsTokenChar(value[at])) ++at;
+    if (at == start) return {};
+    if (part == 0 && (at >= value.size() || value[at++] != u'/')) return {};
+  }
+  if (at < value.size() && value[at] != u';' && value[at] != u' ' && value[at] != u'\t') return {};
+  return u"Content-Type: " + std::u16string(value);
 }
 
 // The "charset" parameter of a Content-Type line (quotes taken off); empty
@@ -235,22 +281,16 @@ std::string EncodedWords(std::u16string_view text, uint32_t codePage, const std:
   return out;
 }
 
-std::string Narrow(const char16_t* text) {
-  if (!text || !*text) return {};
-  const size_t units = std::char_traits<char16_t>::length(text);
-  std::vector<char> buffer(units * 4 + 4, '\0');
-  HxToNarrowZ(text, buffer.data(), static_cast<int>(buffer.size()));
+std::string Narrow(std::u16string_view text) {
+  if (text.empty()) return {};
+  const std::u16string copy(text);  // whole, with its terminator
+  std::vector<char> buffer(copy.size() * 4 + 4, '\0');
+  HxToNarrowZ(copy.c_str(), buffer.data(), static_cast<int>(buffer.size()));
   return buffer.data();
 }
 
-bool HasLineBreak(const char16_t* text) {
-  for (const char16_t* p = text; p && *p; ++p)
-    if (*p == u'\r' || *p == u'\n') return true;
-  return false;
-}
-
 // Whether the settings let pages use this mail server.
-bool IsAllowedServer(const std::u16string& server) {
+bool IsAllowedServer(std::u16string_view server) {
   if (server.empty()) return false;
   std::u16string list = HxConfGetString(u"Mail", u"SmtpServer", u"");
   list += u";" + HxConfGetString(u"Mail", u"SmtpAllow", u"");
@@ -266,31 +306,57 @@ bool IsAllowedServer(const std::u16string& server) {
 
 }  // namespace
 
+std::string SmtpDataLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 32 + 8);
+  // The first line is a line too: a period that begins it is doubled.
+  bool lineStart = true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\r\n";
+      lineStart = true;
+      continue;
+    }
+    if (lineStart && c == '.') out += '.';
+    out += c;
+    lineStart = false;
+  }
+  return out;
+}
+
 std::string SmtpDateText() {
   tzset();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  // The C locale's English names, whatever locale the process runs in.
+  // The C locale's English names, whatever locale the process runs in; the
+  // zone as the offset in force at that time ("+0900", "-0500").
   locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   char text[64] = {};
   if (c) {
-    strftime_l(text, sizeof text, "%a, %d %b %y %X", &local, c);
+    strftime_l(text, sizeof text, "%a, %d %b %Y %H:%M:%S %z", &local, c);
     freelocale(c);
   }
-  const long z = timezone;  // seconds west of UTC, standard time
-  const long offset = (z % 3600) / -60 - (z / 3600) * 100;
-  char line[96];
-  std::snprintf(line, sizeof line, "%s GMT%+05ld", text, offset);
-  return line;
+  return text;
 }
 
 BOOL SmtpSendMailA(const std::string& from, const std::string& to, const std::string& subject,
                    const std::string& body, const std::string& server, const std::string& contentType,
-                   const SmtpOptions& options) {
-  if (!IsPlainAddress(std::string_view(from)) || !IsPlainAddress(std::string_view(to))) return FALSE;
-  SmtpConnection smtp(options.timeoutMs);
-  if (!smtp.Connect(server, options.port)) return FALSE;
+                   const SmtpOptions& options, SmtpFailure* failure) {
+  SmtpConnection smtp(options);
+  const auto result = [&](BOOL sent) {
+    if (failure) *failure = sent ? SmtpFailure::none : smtp.Failure();
+    return sent;
+  };
+  if (!IsPlainAddress(std::string_view(from)) || !IsPlainAddress(std::string_view(to)) ||
+      ControlAt(std::string_view(subject), true) != std::string_view::npos ||
+      ControlAt(std::string_view(contentType), true) != std::string_view::npos) {
+    smtp.Fail(SmtpFailure::refused);
+    return result(FALSE);
+  }
+  if (!smtp.Connect(server, options.port)) return result(FALSE);
   const SmtpMail mail{from, to, subject, body, contentType};
   struct Step {
     std::string text;
@@ -305,76 +371,100 @@ BOOL SmtpSendMailA(const std::string& from, const std::string& to, const std::st
       {"QUIT\r\n", 221, 221},
   };
   for (const Step& step : steps) {
-    if (!step.text.empty() && !smtp.Send(step.text)) return FALSE;
+    if (!step.text.empty() && !smtp.Send(step.text)) return result(FALSE);
     const int code = smtp.Reply();
-    if (code != step.code && code != step.alternative) return FALSE;
+    if (code < 0) return result(FALSE);
+    if (code != step.code && code != step.alternative) return smtp.Fail(SmtpFailure::code), result(FALSE);
   }
-  return smtp.Close() ? TRUE : FALSE;
+  return result(smtp.Close() ? TRUE : FALSE);
 }
 
 std::string SmtpMessageData(const SmtpMail& mail, const std::string& date) {
   const std::string header = (mail.contentType.empty() ? Narrow(kDefaultContentType) : mail.contentType) +
-                             "\r\nDate: " + date + "\r\nFrom: " + mail.from + "\r\nSubject: " + mail.subject +
-                             "\r\nTo: " + mail.to + "\r\n\r\n";
-  return DataLines(header + mail.body + "\r\n") + ".\r\n";
+                             "\r\nMIME-Version: 1.0\r\nDate: " + date + "\r\nFrom: " + mail.from +
+                             "\r\nSubject: " + mail.subject + "\r\nTo: " + mail.to + "\r\n\r\n";
+  return SmtpDataLines(header + mail.body + "\r\n") + ".\r\n";
 }
 
-bool SmtpPrepareMail(const char16_t* from, const char16_t* to, const char16_t* subject, const char16_t* body,
-                     const char16_t* contentType, SmtpMail* mail, std::u16string* reason) {
+bool SmtpPrepareMail(std::u16string_view from, std::u16string_view to, std::u16string_view subject,
+                     std::u16string_view body, std::u16string_view contentType, SmtpMail* mail,
+                     std::u16string* reason) {
   auto refuse = [reason](const char16_t* why) {
     if (reason) *reason = why;
     return false;
   };
-  // A line break in a header text would start commands or headers of its own.
-  if (HasLineBreak(from) || HasLineBreak(to) || HasLineBreak(subject) || HasLineBreak(contentType))
+  // A line break in a header text would start commands or headers of its
+  // own; other controls (a NUL that ends the text early, VT, FF, ESC) have
+  // no place in a header either.
+  const auto hasBreak = [](std::u16string_view text) { return text.find_first_of(u"\r\n") != text.npos; };
+  if (hasBreak(from) || hasBreak(to) || hasBreak(subject) || hasBreak(contentType))
     return refuse(u"SendMail: a line break in the sender, recipient, subject or content type");
-  if (!IsPlainAddress(HxView(from)) || !IsPlainAddress(HxView(to)))
+  const auto hasControl = [](std::u16string_view text) { return ControlAt(text, false) != text.npos; };
+  if (hasControl(from) || hasControl(to) || hasControl(subject) || hasControl(contentType))
+    return refuse(u"SendMail: a control character in the sender, recipient, subject or content type");
+  if (body.find(u'\0') != body.npos) return refuse(u"SendMail: a NUL character in the body");
+  if (!IsPlainAddress(from) || !IsPlainAddress(to))
     return refuse(u"SendMail: the sender or recipient is not a plain mail address");
+  const std::u16string line = ContentTypeLine(contentType);
+  if (line.empty()) return refuse(u"SendMail: the content type is not a Content-Type value (such as text/plain)");
   // The body and a non-ASCII subject go out in the charset the content type
   // declares; without one, in the narrow code page.
-  const std::u16string line = ContentTypeLine(HxView(contentType));
   const std::u16string declared = DeclaredCharset(line);
   const uint32_t codePage =
-      declared.empty() ? HxNarrowCodePageInUse() : IsAscii(declared) ? HxCodePageOfCharset(Narrow(declared.c_str())) : 0;
-  const std::u16string_view bodyText = HxView(body), subjectText = HxView(subject);
-  mail->body = HxToString(bodyText, codePage);
-  if (codePage == 0 || (mail->body.empty() && !bodyText.empty()))
+      declared.empty() ? HxNarrowCodePageInUse() : IsAscii(declared) ? HxCodePageOfCharset(Narrow(declared)) : 0;
+  mail->body = HxToString(body, codePage);
+  if (codePage == 0 || (mail->body.empty() && !body.empty()))
     return refuse(u"SendMail: the content type names a character set the server can't write");
   const char* named = HxCharsetOfCodePage(codePage);
-  const std::string charset = declared.empty() ? (named ? named : "") : Narrow(declared.c_str());
-  if (IsAscii(subjectText)) mail->subject = Narrow(subject);
-  else if (!charset.empty()) mail->subject = EncodedWords(subjectText, codePage, charset, sizeof "Subject: " - 1);
-  else mail->subject = HxToString(subjectText, codePage);
+  const std::string charset = declared.empty() ? (named ? named : "") : Narrow(declared);
+  if (IsAscii(subject)) mail->subject = Narrow(subject);
+  else if (!charset.empty()) mail->subject = EncodedWords(subject, codePage, charset, sizeof "Subject: " - 1);
+  else mail->subject = HxToString(subject, codePage);
   mail->from = Narrow(from);
   mail->to = Narrow(to);
-  mail->contentType = Narrow(line.c_str());
+  mail->contentType = Narrow(line);
   return true;
 }
 
-BOOL SendMailSmtp(const char16_t* from, const char16_t* to, const char16_t* subject, const char16_t* body,
-                  const char16_t* server, const char16_t* contentType, std::u16string* reason) {
+BOOL SendMailSmtp(std::u16string_view from, std::u16string_view to, std::u16string_view subject,
+                  std::u16string_view body, std::u16string_view server, std::u16string_view contentType,
+                  std::u16string* reason) {
   SmtpMail mail;
   if (!SmtpPrepareMail(from, to, subject, body, contentType, &mail, reason)) return FALSE;
   auto refuse = [reason](const char16_t* why) {
     if (reason) *reason = why;
     return FALSE;
   };
-  if (!IsAllowedServer(server ? server : u"")) return refuse(u"SendMail: the mail server is not allowed");
+  if (!IsAllowedServer(server)) return refuse(u"SendMail: the mail server is not allowed");
   SmtpOptions options;
   options.port = HxConfGetInt(u"Mail", u"SmtpPort", 25);
-  options.timeoutMs = 1000 * std::max(1, std::min(HxConfGetInt(u"Mail", u"SmtpTimeout", 30), 3600));
-  const BOOL sent =
-      SmtpSendMailA(mail.from, mail.to, mail.subject, mail.body, Narrow(server), mail.contentType, options);
-  if (!sent) return refuse(u"SendMail: the mail server did not take the mail");
-  return TRUE;
+  options.timeoutMs = 1000 * std::clamp(HxConfGetInt(u"Mail", u"SmtpTimeout", 30), 1, 3600);
+  // The whole dialogue within "TotalTimeout" and the page's own deadline.
+  const int totalSeconds = std::clamp(HxConfGetInt(u"Mail", u"TotalTimeout", 60), 1, 3600);
+  const HxFetchPageLimits page = HxFetchPageDeadline::Limits();
+  options.deadline = std::min(Clock::now() + std::chrono::seconds(totalSeconds), page.deadline);
+  options.stop[0] = page.stop[0];
+  options.stop[1] = page.stop[1];
+  SmtpFailure failure = SmtpFailure::none;
+  if (SmtpSendMailA(mail.from, mail.to, mail.subject, mail.body, Narrow(server), mail.contentType, options,
+                    &failure))
+    return TRUE;
+  switch (failure) {
+    case SmtpFailure::deadline:
+      return refuse(options.deadline == page.deadline
+                        ? u"SendMail: the page's time ran out before the mail server finished"
+                        : u"SendMail: the mail server did not finish within Mail TotalTimeout");
+    case SmtpFailure::stopped: return refuse(u"SendMail: the page was stopped while the mail was sent");
+    case SmtpFailure::connect: return refuse(u"SendMail: the mail server could not be reached");
+    default: return refuse(u"SendMail: the mail server did not take the mail");
+  }
 }
 
 BOOL CKvtSvAuto::SendMailEx(const std::u16string& from, const std::u16string& to, const std::u16string& subject,
                             const std::u16string& body, const std::u16string& server,
                             const std::u16string& contentType) {
   std::u16string reason;
-  const BOOL sent = SendMailSmtp(from.c_str(), to.c_str(), subject.c_str(), body.c_str(), server.c_str(),
-                                 contentType.c_str(), &reason);
+  const BOOL sent = SendMailSmtp(from, to, subject, body, server, contentType, &reason);
   if (!sent) SysPrint(reason);
   return sent;
 }

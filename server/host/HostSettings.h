@@ -12,6 +12,7 @@ struct HostSettings {
   size_t maxBody = 1u << 20;         // larger body: 413
   size_t maxPageBytes = 4u << 20;    // largest page file the host loads
   int maxThreads = 16;               // pages run at once
+  int maxRunningPerClient = 0;       // pages of one address run at once; 0: half the page threads (at least 1)
   int maxQueued = 256;               // whole requests waiting for a page thread; more: 503
   int maxConnections = 1024;         // connections held at once; more: 503
   int maxPerClient = 128;            // connections held at once from one address; more: 503
@@ -20,6 +21,6 @@ struct HostSettings {
   int pageTimeoutMs = 30000;         // a page running longer is ended: 500
   int stopGraceMs = 10000;           // after a stop, running pages get this long before they are ended
   int idleReleaseMs = 1000;          // no page running or waiting this long: kept memory goes back (0: never)
-  bool dropAbandoned = true;         // a waiting request whose client closed is dropped unrun
-  bool stopAbandoned = true;         // a running page whose client closed is stopped
+  bool dropAbandoned = true;         // a waiting request whose client reset its connection is dropped unrun
+  bool stopAbandoned = true;         // a running page whose client reset its connection is stopped
 };

@@ -33,12 +33,14 @@ using Clock = std::chrono::steady_clock;
 // The epoll key of a watched request: its id with this bit; a plain key is a descriptor.
 constexpr uint64_t kWatchedKey = 1ULL << 63;
 
-// True when the peer has closed or reset the connection (what it may still
-// have sent after its request tells nothing: false).
+// True when the peer has reset the connection. The end of what it sends
+// (a FIN: recv reads 0) is no sign that it went: HTTP/1.1 lets a client shut
+// down its sending side once its request is sent and still read the answer;
+// what it may still have sent after its request tells nothing either.
 bool PeerGone(int fd) {
   char byte;
   const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  return n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 std::string RequestName(const HttpRequest& req) { return req.method + " " + req.target.substr(0, 200); }
@@ -258,7 +260,7 @@ void PageServer::ReadLoop() {
     const int n = epoll_wait(epoll, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
     for (int i = 0; i < n; ++i) {
       if (events[i].data.u64 & kWatchedKey) {
-        Abandoned(events[i].data.u64 & ~kWatchedKey);
+        Abandoned(events[i].data.u64 & ~kWatchedKey, events[i].events);
         continue;
       }
       const int fd = events[i].data.fd;
@@ -399,8 +401,8 @@ void PageServer::WakeOne() {
 
 bool PageServer::Watch(const Job& job) {
   if (m_settings.dropAbandoned || m_settings.stopAbandoned) {
-    // Only the close or the reset wakes the loop: what the client may send
-    // after its request stays unread.
+    // Only the end of the client's sending or a reset wakes the loop: what
+    // the client may send after its request stays unread.
     epoll_event ev{};
     ev.events = EPOLLRDHUP;
     ev.data.u64 = kWatchedKey | job.id;
@@ -415,13 +417,21 @@ void PageServer::Unwatch(const Job& job) {
   if (m_watched.erase(job.id)) epoll_ctl(m_epoll, EPOLL_CTL_DEL, job.fd, nullptr);
 }
 
-void PageServer::Abandoned(uint64_t id) {
+void PageServer::Abandoned(uint64_t id, uint32_t events) {
   std::shared_ptr<Job> dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto at = m_watched.find(id);
     if (at == m_watched.end()) return;  // its page thread is done with it
     Job& job = *at->second;
+    if (!(events & (EPOLLERR | EPOLLHUP)) && !PeerGone(job.fd)) {
+      // The client shut down its sending side only: it waits for its
+      // answer. From now on only a reset (always reported) wakes the loop.
+      epoll_event ev{};
+      ev.events = 0;
+      ev.data.u64 = kWatchedKey | id;
+      if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, job.fd, &ev) == 0) return;
+    }
     job.gone = true;  // a running page stops at its next check
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, job.fd, nullptr);
     if (m_settings.dropAbandoned) {
@@ -449,6 +459,18 @@ void PageServer::Release(int fd, const std::string& client) {
   close(fd);
 }
 
+int PageServer::RunningCap() const {
+  return m_settings.maxRunningPerClient > 0 ? m_settings.maxRunningPerClient : std::max(1, m_settings.maxThreads / 2);
+}
+
+auto PageServer::NextJob() -> std::deque<std::shared_ptr<Job>>::iterator {
+  const int cap = RunningCap();
+  return std::find_if(m_jobs.begin(), m_jobs.end(), [&](const std::shared_ptr<Job>& job) {
+    const auto at = m_runningByClient.find(job->client);
+    return at == m_runningByClient.end() || at->second < cap;
+  });
+}
+
 void PageServer::Work() {
   for (;;) {
     std::shared_ptr<Job> job;
@@ -456,8 +478,12 @@ void PageServer::Work() {
       std::unique_lock<std::mutex> lock(m_mutex);
       WaitForJob(lock);
       if (m_jobs.empty()) return;
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
+      // Past the end every waiting request is taken (it gets its 503).
+      auto next = NextJob();
+      if (next == m_jobs.end()) next = m_jobs.begin();
+      job = std::move(*next);
+      m_jobs.erase(next);
+      ++m_runningByClient[job->client];
       ++m_running;
       m_releaseDue = false;  // not idle any more
     }
@@ -481,6 +507,10 @@ void PageServer::Work() {
     Release(job->fd, job->client);
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_running;
+    const auto mine = m_runningByClient.find(job->client);
+    if (mine != m_runningByClient.end() && --mine->second <= 0) m_runningByClient.erase(mine);
+    // A request of this client held back by its share may run now.
+    if (!m_jobs.empty()) WakeOne();
     if (m_running == 0 && m_jobs.empty()) {
       m_idleSince = std::chrono::steady_clock::now();
       m_releaseDue = true;
@@ -490,7 +520,7 @@ void PageServer::Work() {
 }
 
 void PageServer::WaitForJob(std::unique_lock<std::mutex>& lock) {
-  const auto ready = [&] { return !m_jobs.empty() || m_quit; };
+  const auto ready = [&] { return m_quit || NextJob() != m_jobs.end(); };
   Waiter self;
   // Waits on the list until woken (or, with a time, until then); off the list after.
   const auto waitTurn = [&](const std::chrono::steady_clock::time_point* until) {

@@ -3,9 +3,13 @@
 // a deadline for the whole request; only a whole request goes to one of the
 // page threads, so slow clients hold no page thread. Connections beyond the
 // caps (in all, from one address) and requests beyond the queue get 503 at
-// once. While a whole request waits or its page runs, the reading loop
-// watches its connection: a client that closes (or resets) it has its
-// request dropped unrun, or its page stopped, with one log line. A page's
+// once. Pages of one client address run on at most a share of the page
+// threads at once (its further requests wait), so that one client cannot
+// hold every page thread. While a whole request waits or its page runs, the
+// reading loop watches its connection: a client that resets it has its
+// request dropped unrun, or its page stopped, with one log line. A client
+// that only shuts down its sending side (as HTTP/1.1 lets it, once its
+// request is sent) still gets its answer. A page's
 // answer that starts with "HTTP/1." is sent as it is;
 // otherwise the host adds its status line and headers. Bad requests get
 // their status and a log line.
@@ -69,8 +73,14 @@ private:
   void Respond(const Job& job) const;
   // Watches a whole request's connection for its client's going.
   bool Watch(const Job& job);
-  // The reading loop saw the client of a watched request go.
-  void Abandoned(uint64_t id);
+  // The reading loop saw the connection of a watched request end (`events`
+  // of epoll): a reset means its client went; a mere end of what the client
+  // sends does not.
+  void Abandoned(uint64_t id, uint32_t events);
+  // The pages of one client that may run at once.
+  int RunningCap() const;
+  // The first queued job whose client is under its share (the lock held).
+  std::deque<std::shared_ptr<Job>>::iterator NextJob();
   // Ends the watch of a request a page thread is done with.
   void Unwatch(const Job& job);
   // Closes a connection and counts it out.
@@ -115,6 +125,7 @@ private:
   std::map<uint64_t, std::shared_ptr<Job>> m_watched;
   uint64_t m_nextJob = 1;
   std::map<std::string, int> m_perClient;  // connections held, by client address
+  std::map<std::string, int> m_runningByClient;  // pages running, by client address
   int m_connections = 0;
   int m_running = 0;  // requests a page thread is serving
   bool m_quit = false;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,8 +26,10 @@
 
 #include "AutoTestKit.h"
 #include "server/AutoMail.h"
+#include "support/PinnedZone.h"
 #include "support/SmtpServer.h"
 #include "util/HxConf.h"
+#include "util/net/HxRoadFetch.h"
 
 using namespace autotest;
 
@@ -40,15 +43,7 @@ class ScriptedSmtp {
 public:
   ScriptedSmtp(std::string greeting, std::vector<std::string> codes)
       : m_greeting(std::move(greeting)), m_codes(std::move(codes)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(m_listen, 4);
+    m_listen = testsmtp::ListenOnLoopback(&port, 4);
     m_thread = std::thread([this] { Serve(); });
   }
   ~ScriptedSmtp() {
@@ -65,11 +60,7 @@ public:
 
 private:
   void Serve() {
-    pollfd p{m_listen, POLLIN, 0};
-    while (!m_stop && ::poll(&p, 1, 100) == 0) {
-    }
-    if (m_stop) return;
-    const int fd = ::accept(m_listen, nullptr, nullptr);
+    const int fd = testsmtp::AcceptUnless(m_listen, m_stop);
     if (fd < 0) return;
     if (!m_greeting.empty()) ::send(fd, m_greeting.data(), m_greeting.size(), MSG_NOSIGNAL);
     size_t next = 0;
@@ -135,15 +126,7 @@ public:
 class SilentListener {
 public:
   SilentListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(m_fd, 16);
+    m_fd = testsmtp::ListenOnLoopback(&port, 16);
   }
   ~SilentListener() { ::close(m_fd); }
   bool Connected() const {
@@ -208,7 +191,8 @@ TEST(AutoMail, TheDialogueByteForByteWithDotStuffing) {
   ASSERT_NE(date, std::string::npos);
   const size_t dateEnd = got.find("\r\n", date);
   EXPECT_EQ(got.substr(0, date),
-            "HELO a@b\r\nMAIL FROM:<a@b>\r\nRCPT TO:<c@d>\r\nDATA\r\nContent-Type: text/plain\r\n");
+            "HELO a@b\r\nMAIL FROM:<a@b>\r\nRCPT TO:<c@d>\r\nDATA\r\nContent-Type: text/plain\r\n"
+            "MIME-Version: 1.0\r\n");
   EXPECT_EQ(got.substr(dateEnd),
             "\r\nFrom: a@b\r\nSubject: Hi\r\nTo: c@d\r\n\r\none\r\n..\r\n..two\r\n..\r\nthree\r\n..four\r\nfive\r\n"
             ".\r\nQUIT\r\n");
@@ -251,7 +235,7 @@ TEST_F(AutoMailRealServer, TheMessageArrivesWithItsHeadersAsHeaders) {
   EXPECT_EQ(message.substr(from),
             "\r\nFrom: map@example.org\r\nSubject: Your map\r\nTo: user@example.org\r\n\r\n"
             "Hello\r\n.\r\n.hidden\r\nBye\r\n");
-  EXPECT_EQ(HeaderNames(smtpd.Message(1, "headers.txt")), "Content-Type Date From Subject To ");
+  EXPECT_EQ(HeaderNames(smtpd.Message(1, "headers.txt")), "Content-Type MIME-Version Date From Subject To ");
   EXPECT_EQ(smtpd.Message(1, "defects.txt"), "");
 }
 
@@ -287,7 +271,7 @@ TEST_F(AutoMailRealServer, EmptyNullOrMissingContentTypeGivesTheShiftJisDefault)
     EXPECT_EQ(raw.substr(0, 45), "Content-Type: text/plain; charset=Shift_JIS\r\n");
     EXPECT_NE(raw.find("\r\n\r\n\x93\xfa\x96\x7b\x82\xcc\x92\x6e\x90\x7d\r\nend\r\n"), std::string::npos);
     const std::string headers = smtpd.Message(n, "headers.txt");
-    EXPECT_EQ(HeaderNames(headers), "Content-Type Date From Subject To ");
+    EXPECT_EQ(HeaderNames(headers), "Content-Type MIME-Version Date From Subject To ");
     EXPECT_EQ(HeaderValue(headers, "To"), "user@example.org");
     EXPECT_EQ(smtpd.Message(n, "charset.txt"), "shift_jis");
     EXPECT_EQ(smtpd.Message(n, "body.txt"), "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe5\x9c\xb0\xe5\x9b\xb3\r\nend\r\n");
@@ -322,7 +306,7 @@ TEST_F(AutoMailRealServer, DeclaredCharsetAndJapaneseSubjectAreReadable) {
     ASSERT_TRUE(Send(subject, body, &contentType)) << smtpd.Log();
     ++n;
     const std::string headers = smtpd.Message(n, "headers.txt");
-    EXPECT_EQ(HeaderNames(headers), "Content-Type Date From Subject To ");
+    EXPECT_EQ(HeaderNames(headers), "Content-Type MIME-Version Date From Subject To ");
     EXPECT_EQ(HeaderValue(headers, "Subject"), subjectUtf8);
     EXPECT_EQ(smtpd.Message(n, "charset.txt"), c.charset);
     EXPECT_EQ(smtpd.Message(n, "body.txt"), Utf8(body) + "\r\n");
@@ -375,7 +359,7 @@ TEST(AutoMail, AddressesThatAreNotPlainAreRefusedBeforeConnecting) {
   AutoObject page;
   const char16_t* bad[] = {
       u"a@x.test> SIZE=1 X=<y", u"b@x.test>, <evil@x.test>", u"<b@x.test>", u"a,b@x.test", u"a b@x.test",
-      u"a\tb@x.test", u"a\x01@x.test", u"a@b@x.test", u"ax.test", u"@x.test", u"a@", u"", u"\u5730@x.test",
+      u"a\tb@x.test", u"a@b@x.test", u"ax.test", u"@x.test", u"a@", u"", u"\u5730@x.test",
   };
   for (const char16_t* address : bad) {
     SCOPED_TRACE(Utf8(address));
@@ -416,17 +400,206 @@ TEST(AutoMail, ACharsetTheServerCannotWriteIsRefused) {
   EXPECT_FALSE(server.Connected());
 }
 
+// The date as RFC 5322 writes it (four-digit year, numeric zone), as the
+// local time of the zone the process runs in; and Python's mail parser
+// reads the Date of a sent message as that time.
 TEST(AutoMail, TheDateLineInAPinnedZone) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old ? old : "";
-  ::setenv("TZ", "JST-9", 1);
-  const std::string date = SmtpDateText();
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
-  ::tzset();
-  // "Mon, 14 Dec 26 22:43:43 GMT+0900"
-  ASSERT_EQ(date.size(), 32u) << date;
-  EXPECT_EQ(date.substr(23), " GMT+0900");
-  EXPECT_EQ(date[3], ',');
-  EXPECT_EQ(date[17], ':');
+  struct Case {
+    const char* zone;
+    const char* suffix;
+  } cases[] = {{"JST-9", " +0900"}, {"UTC0", " +0000"}, {"EST5", " -0500"}, {"IST-5:30", " +0530"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    std::string date;
+    std::tm local{};
+    {
+      const PinnedZone zone(c.zone);
+      date = SmtpDateText();
+      const std::time_t now = std::time(nullptr);
+      localtime_r(&now, &local);
+    }
+    // "Tue, 29 Dec 2026 10:20:30 +0900"
+    ASSERT_EQ(date.size(), 31u) << date;
+    EXPECT_EQ(date.substr(25), c.suffix);
+    EXPECT_EQ(date.substr(12, 4), std::to_string(local.tm_year + 1900));
+    EXPECT_EQ(date[3], ',');
+    EXPECT_EQ(date[19], ':');
+  }
+}
+
+TEST_F(AutoMailRealServer, EveryMessageCarriesMimeVersionAndADateAMailReaderReads) {
+  {
+    const PinnedZone zone("JST-9");
+    ASSERT_TRUE(Send(u"Dated", u"x", nullptr)) << smtpd.Log();
+  }
+  const std::string headers = smtpd.Message(1, "headers.txt");
+  EXPECT_EQ(HeaderValue(headers, "MIME-Version"), "1.0");
+  const std::string date = smtpd.Message(1, "date.txt");
+  ASSERT_EQ(date.size(), 25u) << date;  // 2026-12-29T10:20:30+09:00
+  EXPECT_EQ(date.substr(19), "+09:00");
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  EXPECT_GE(std::stoi(date.substr(0, 4)), utc.tm_year + 1900 - 1);
+  EXPECT_EQ(smtpd.Message(1, "defects.txt"), "");
+}
+
+// A server whose every answer comes 20 s late (each within "SmtpTimeout")
+// holds the mail no longer than the page's deadline or "Mail"
+// "TotalTimeout", whichever comes first, nor past the page's stop flag; the
+// reason names what ended it.
+TEST(AutoMail, ASlowServerIsLeftAtTheDeadlineOfTheWholeDialogue) {
+  struct Case {
+    const char* name;
+    int pageMs;          // the page's deadline from now; 0: none
+    int totalSeconds;    // "Mail" "TotalTimeout"
+    int stopMs;          // the page's stop flag set after this; 0: never
+    const char* reason;  // the start of the logged reason
+  } cases[] = {
+      {"page deadline", 1500, 60, 0, "SendMail: the page's time ran out"},
+      {"total time-out", 0, 1, 0, "SendMail: the mail server did not finish within Mail TotalTimeout"},
+      {"page deadline before the total", 1200, 2, 0, "SendMail: the page's time ran out"},
+      {"stopped page", 0, 60, 800, "SendMail: the page was stopped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = TempDir("mail-slow");
+    testsmtp::LateServer server(20000);
+    std::ofstream(dir + "/mail.ini") << "[Mail]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" << server.port
+                                     << "\r\nSmtpTimeout=30\r\nTotalTimeout=" << c.totalSeconds << "\r\n";
+    HxConfSetTarget(U16(dir + "/mail.ini").c_str());
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+      if (!c.stopMs) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.stopMs));
+      stop = true;
+    });
+    std::u16string reason;
+    BOOL sent = TRUE;
+    {
+      const HxFetchPageDeadline page(c.pageMs ? HxFetchClock::now() + std::chrono::milliseconds(c.pageMs)
+                                              : HxFetchClock::time_point::max(),
+                                     &stop);
+      sent = SendMailSmtp(u"map@example.org", u"user@example.org", u"s", u"x", u"127.0.0.1", u"", &reason);
+    }
+    stopper.join();
+    HxConfSetTarget(nullptr);
+    EXPECT_EQ(sent, FALSE);
+    EXPECT_EQ(Utf8(reason.c_str()).rfind(c.reason, 0), 0u) << Utf8(reason.c_str());
+    EXPECT_TRUE(server.ClientLeftEarly()) << "the client waited for the late greeting";
+    EXPECT_EQ(server.answers, 0);
+  }
+}
+
+// NUL and other control characters in the addresses, the subject and the
+// content type (and a NUL in the body) are refused with their reason, and
+// no mail arrives: a NUL no longer cuts a recipient short.
+TEST_F(AutoMailRealServer, ControlCharactersInTheTextsAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::u16string from, to, subject, body, contentType;
+    const char* reason;
+  } cases[] = {
+      {u"map@example.org", u"user@example.org\0@evil.test"s, u"s", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org"s + u'\0' + u"x", u"user@example.org", u"s", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"s\0Bcc: evil@x.test"s, u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"vertical\vtab", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"form\ffeed", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"escape\x1b[31m", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"c1\u0085line", u"x", u"", "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"s", u"x", u"text/plain\0; charset=UTF-8"s,
+       "SendMail: a control character"},
+      {u"map@example.org", u"user@example.org", u"s", u"body\0hidden"s, u"", "SendMail: a NUL character in the body"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.subject.c_str()));
+    log.Clear();
+    VARIANT args[6];
+    const std::u16string* texts[] = {&c.from, &c.to, &c.subject, &c.body, nullptr, &c.contentType};
+    for (int i = 0; i < 6; ++i) {
+      args[i].vt = VT_BSTR;
+      args[i].bstrVal = texts[i] ? *texts[i] : u"127.0.0.1";
+    }
+    const VARIANT r = page.Call(u"SendMailEx", std::vector<VARIANT>(args, args + 6));
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    EXPECT_TRUE(log.HasPrefix(c.reason));
+  }
+  EXPECT_EQ(smtpd.MessageCount(), 0);
+  EXPECT_EQ(smtpd.Dialogue(), "");
+  // A tab is a blank in a subject, and such a mail goes.
+  ASSERT_TRUE(Send(u"tab\there", u"x", nullptr)) << smtpd.Log();
+  EXPECT_EQ(HeaderValue(smtpd.Message(1, "headers.txt"), "Subject"), "tab\there");
+}
+
+// The content type is a Content-Type value or nothing: another header in
+// its place is refused, a media type with its parameters arrives as the
+// message's Content-Type.
+TEST_F(AutoMailRealServer, TheContentTypeIsOnlyAContentTypeValue) {
+  const char16_t* refused[] = {
+      u"Bcc: evil@example.org", u"Reply-To: evil@example.org", u"X-Mailer: evil", u"Content-Type: Bcc: evil@x.test",
+      u"Content-Type:", u"text", u"text/", u"/plain", u"Subject: text/plain", u"text/plain, Bcc: evil@x.test",
+  };
+  for (const char16_t* contentType : refused) {
+    SCOPED_TRACE(Utf8(contentType));
+    log.Clear();
+    const VARIANT given = Text(contentType);
+    EXPECT_FALSE(Send(u"s", u"x", &given));
+    EXPECT_TRUE(log.HasPrefix("SendMail: the content type is not a Content-Type value"));
+  }
+  EXPECT_EQ(smtpd.MessageCount(), 0);
+  struct Accepted {
+    const char16_t* given;
+    const char* line;  // the message's first line
+  } accepted[] = {
+      {u"text/plain; charset=UTF-8", "Content-Type: text/plain; charset=UTF-8\r\n"},
+      {u"content-type: text/plain; charset=UTF-8", "Content-Type: text/plain; charset=UTF-8\r\n"},
+      {u"Content-Type:text/plain; charset=UTF-8", "Content-Type: text/plain; charset=UTF-8\r\n"},
+      {u"text/plain;charset=UTF-8;name=\"a:b\"", "Content-Type: text/plain;charset=UTF-8;name=\"a:b\"\r\n"},
+  };
+  int n = 0;
+  for (const Accepted& a : accepted) {
+    SCOPED_TRACE(Utf8(a.given));
+    const VARIANT given = Text(a.given);
+    ASSERT_TRUE(Send(u"s", u"x", &given)) << smtpd.Log();
+    ++n;
+    EXPECT_EQ(smtpd.Message(n, "raw.eml").substr(0, strlen(a.line)), a.line);
+    EXPECT_EQ(HeaderNames(smtpd.Message(n, "headers.txt")), "Content-Type MIME-Version Date From Subject To ");
+    EXPECT_EQ(smtpd.Message(n, "charset.txt"), "utf-8");
+    EXPECT_EQ(smtpd.Message(n, "defects.txt"), "");
+  }
+}
+
+// Every line that begins with a period is sent with one more in front, the
+// first line of the data as well as the middle and last ones.
+TEST(AutoMail, DataLinesDoubleTheLeadingPeriodOfEveryLine) {
+  struct Case {
+    const char* text;
+    const char* lines;
+  } cases[] = {
+      {".", ".."},
+      {".first", "..first"},
+      {"..two", "...two"},
+      {"one\r\n.middle\r\nthree", "one\r\n..middle\r\nthree"},
+      {"one\r\n.", "one\r\n.."},
+      {"one\n.\rtwo\r.", "one\r\n..\r\ntwo\r\n.."},
+      {"\r\n.after an empty first line", "\r\n..after an empty first line"},
+      {"a.b\r\n x.", "a.b\r\n x."},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SmtpDataLines(c.text), c.lines);
+  }
+}
+
+// A mail reader gets back exactly the lines that began with a period: a
+// caller's first header line, a body line in the middle and the last one.
+TEST_F(AutoMailRealServer, LinesThatBeginWithAPeriodArriveWhole) {
+  ASSERT_EQ(SmtpSendMailA("map@example.org", "user@example.org", "s", ".middle\r\nx\r\n.", "127.0.0.1", ".X-Dot: 1",
+                          Options(smtpd.port)),
+            TRUE)
+      << smtpd.Log();
+  const std::string raw = smtpd.Message(1, "raw.eml");
+  EXPECT_EQ(raw.substr(0, 11), ".X-Dot: 1\r\n") << raw;
+  EXPECT_EQ(raw.substr(raw.find("\r\n\r\n")), "\r\n\r\n.middle\r\nx\r\n.\r\n");
 }

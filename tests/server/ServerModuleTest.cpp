@@ -16,6 +16,7 @@
 #include "server/ServerPdfDriver.h"
 #include "server/ServerRegistration.h"
 #include "util/HxConf.h"
+#include "support/PinnedZone.h"
 #include "support/TestPaths.h"
 
 using servertest::ScopedLog;
@@ -50,26 +51,6 @@ protected:
 
 std::string DriverPath(const char* name) { return std::string(kTestDriverDir) + "/" + name + ".so"; }
 
-// Local time in a pinned zone, restored afterwards.
-class PinnedZone {
-public:
-  explicit PinnedZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (old) m_old = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~PinnedZone() {
-    if (m_had) ::setenv("TZ", m_old.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-
-private:
-  bool m_had = false;
-  std::string m_old;
-};
 
 time_t LocalTime(int year, int mon, int day, int hour, int min, int sec) {
   std::tm t{};

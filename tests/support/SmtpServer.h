@@ -2,10 +2,21 @@
 // on a free loopback port, stopped when the fixture goes. It logs the
 // envelope commands, keeps every message as received and reads it back with
 // Python's own mail parser (email.policy.default), so that a test judges
-// what a mail reader would show.
+// what a mail reader would show. LateServer: a scripted server of the test's
+// own thread whose every answer comes late.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,7 +40,8 @@ inline std::string Slurp(const std::filesystem::path& path) {
 // - headers.txt: "Name: value" a line, values decoded (encoded words read);
 // - charset.txt: the body's declared charset, lower case;
 // - body.txt: the body as text decoded in that charset, in UTF-8;
-// - defects.txt: the parser's complaints, one class name a line.
+// - defects.txt: the parser's complaints, one class name a line;
+// - date.txt: the Date header as the parser reads it (ISO 8601), or empty.
 class Server {
 public:
   explicit Server(const std::filesystem::path& folder) : port(testproc::FreePort()), m_folder(folder) {
@@ -69,6 +81,8 @@ class Handler:
         write(os.path.join(d, 'charset.txt'), m.get_content_charset() or '')
         write(os.path.join(d, 'body.txt'), m.get_content())
         write(os.path.join(d, 'defects.txt'), ''.join(type(x).__name__ + '\n' for x in m.defects))
+        date = m['Date']
+        write(os.path.join(d, 'date.txt'), date.datetime.isoformat() if date is not None and date.datetime else '')
         note('DATA')
         return '250 Message accepted'
 controller = Controller(Handler(), hostname='127.0.0.1', port=port)
@@ -105,6 +119,101 @@ while True:
 private:
   std::filesystem::path m_folder;
   std::unique_ptr<testproc::Child> m_child;
+};
+
+// A socket listening on a free loopback port (`port` set); -1 on failure.
+inline int ListenOnLoopback(int* port, int backlog) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  ::listen(fd, backlog);
+  return fd;
+}
+
+// The next connection of `listen`, or -1 once `stop` is set first.
+inline int AcceptUnless(int listen, const std::atomic<bool>& stop) {
+  pollfd p{listen, POLLIN, 0};
+  while (!stop && ::poll(&p, 1, 100) == 0) {
+  }
+  return stop ? -1 : ::accept(listen, nullptr, nullptr);
+}
+
+// A server that answers the greeting and every command `lateMs` after it
+// was due, and notes whether the client went before an answer was sent.
+class LateServer {
+public:
+  explicit LateServer(int lateMs) : m_lateMs(lateMs) {
+    m_listen = ListenOnLoopback(&port, 4);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~LateServer() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_listen);
+  }
+  // Waits for the session to end; whether the client left before the
+  // server's next answer was due (it did not wait for it).
+  bool ClientLeftEarly() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_leftEarly;
+  }
+  int answers = 0;  // answers sent, read after ClientLeftEarly()
+  int port = 0;
+
+private:
+  // Waits `ms` or until the client closes; false when it closed.
+  bool Linger(int fd, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!m_stop && std::chrono::steady_clock::now() < until) {
+      pollfd c{fd, POLLIN, 0};
+      if (::poll(&c, 1, 50) > 0) {
+        char byte;
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return false;
+        // A command arrived early: read it, it is answered in turn.
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        m_pending.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    return true;
+  }
+  void Serve() {
+    const int fd = AcceptUnless(m_listen, m_stop);
+    if (fd < 0) return;
+    const char* replies[] = {"220 hi\r\n", "250 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "250 ok\r\n", "221 bye\r\n"};
+    for (const char* reply : replies) {
+      if (answers > 0) {  // the command first (or the whole message)
+        const char* end = answers == 5 ? "\r\n.\r\n" : "\r\n";
+        while (!m_stop && m_pending.find(end) == std::string::npos)
+          if (!Linger(fd, 50)) {
+            m_leftEarly = true;
+            ::close(fd);
+            return;
+          }
+        m_pending.erase(0, m_pending.find(end) + strlen(end));
+      }
+      if (!Linger(fd, m_lateMs)) {
+        m_leftEarly = true;
+        break;
+      }
+      if (m_stop) break;
+      ::send(fd, reply, strlen(reply), MSG_NOSIGNAL);
+      ++answers;
+    }
+    ::close(fd);
+  }
+  int m_lateMs;
+  int m_listen = -1;
+  std::atomic<bool> m_stop{false};
+  bool m_leftEarly = false;
+  std::string m_pending;
+  std::thread m_thread;
 };
 
 }  // namespace testsmtp

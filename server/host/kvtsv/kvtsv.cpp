@@ -4,7 +4,8 @@
 // Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --answer-mb N,
 // --timeout-ms N, --page-seconds N, --stop-grace-seconds N, --max-body BYTES,
 // --max-line BYTES, --max-headers BYTES, --max-header-count N, --max-queue N,
-// --max-connections N, --max-per-client N, --backlog N, --drop-abandoned 0|1,
+// --max-connections N, --max-per-client N, --max-running-per-client N, --backlog N,
+// --drop-abandoned 0|1,
 // --stop-abandoned 0|1, --idle-release-ms N, --module-dir DIR
 // (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
 // "GyCode.txt" live; the host's own folder by default). The README's table
@@ -53,7 +54,8 @@ int Usage() {
           "       kvtsv serve --root DIR --port N [--bind ADDR] [--threads N] [--heap-mb N] [--answer-mb N]\n"
           "                   [--timeout-ms N] [--page-seconds N] [--stop-grace-seconds N]\n"
           "                   [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES] [--max-header-count N]\n"
-          "                   [--max-queue N] [--max-connections N] [--max-per-client N] [--backlog N]\n"
+          "                   [--max-queue N] [--max-connections N] [--max-per-client N] [--max-running-per-client N]\n"
+          "                   [--backlog N]\n"
           "                   [--drop-abandoned 0|1] [--stop-abandoned 0|1] [--idle-release-ms N]\n"
           "                   [--module-dir DIR]\n");
   return 2;
@@ -99,6 +101,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (arg == "--max-queue" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxQueued = static_cast<int>(n);
     else if (arg == "--max-connections" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxConnections = static_cast<int>(n);
     else if (arg == "--max-per-client" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxPerClient = static_cast<int>(n);
+    else if (arg == "--max-running-per-client" && ParseCount(value, 1, 4096, &n)) o->settings.maxRunningPerClient = static_cast<int>(n);
     else if (arg == "--drop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.dropAbandoned = n != 0;
     else if (arg == "--stop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.stopAbandoned = n != 0;
     else if (arg == "--idle-release-ms" && ParseCount(value, 0, 86400000, &n)) o->settings.idleReleaseMs = static_cast<int>(n);

@@ -7,6 +7,8 @@
 
 #include "doc/DocLoadReason.h"
 #include "doc/KvtScript.h"
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
@@ -291,5 +293,59 @@ TEST_F(PrjXml, ManyEmptyLayersLoadUpToTheMemberCap) {
       EXPECT_NE(DocLoadReason().find(u"ProjectXml MaxMembers"), std::u16string::npos);
       EXPECT_NE(error, 0);
     }
+  }
+}
+
+namespace {
+
+// A description of `layers` empty layers and `tables` empty tables, cut
+// short before its end when `broken`.
+std::string Description(int layers, int tables, bool broken = false) {
+  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
+  for (int i = 0; i < layers; ++i) doc += "<KvtLayer><Title>Layer " + std::to_string(i) + "</Title></KvtLayer>\r\n";
+  doc += "</KvtLayers>\r\n<KvtDbs>\r\n";
+  for (int i = 0; i < tables; ++i) doc += "<KvtDb><Title>Table " + std::to_string(i) + "</Title></KvtDb>\r\n";
+  if (broken) return doc + "<KvtDb><Title>cut</Ti";
+  return doc + "</KvtDbs>\r\n</KvtProject>\r\n";
+}
+
+}  // namespace
+
+// A description refused part way (at the member cap, or broken text after
+// thousands of members) leaves the project empty: every layer and table it
+// had read is gone again.
+TEST_F(PrjXml, ARefusedDescriptionLeavesNothingOfWhatItRead) {
+  const std::string dir = TempDir("xmlrefused");
+  struct Case {
+    const char* name;
+    int layers, tables;
+    bool broken;
+  } cases[] = {
+      {"one layer past the cap", 10001, 0, false},
+      {"layers and tables past the cap", 6000, 4001, false},
+      {"broken text after 3,000 members", 2000, 1000, true},
+  };
+  HxConfSetTarget(u"@None");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/refused.kvtex";
+    WriteText(path, Description(c.layers, c.tables, c.broken));
+    const int layersBefore = KvtLayer::GetLayerCount(), tablesBefore = KvtDb::GetRegistry().GetCount();
+    KvtMgr project(nullptr, 1);
+    const int layersOfNew = KvtLayer::GetLayerCount(), tablesOfNew = KvtDb::GetRegistry().GetCount();
+    int error = 0;
+    EXPECT_FALSE(project.ReadXml(U16(path), &error, nullptr));
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(project.GetLayerCount(), 0);
+    EXPECT_EQ(project.GetDbCount(), 0);
+    EXPECT_EQ(KvtLayer::GetLayerCount(), layersOfNew);
+    EXPECT_EQ(KvtDb::GetRegistry().GetCount(), tablesOfNew);
+    EXPECT_GE(layersOfNew, layersBefore);
+    EXPECT_GE(tablesOfNew, tablesBefore);
+    // The project takes a good description afterwards.
+    WriteText(path, Description(2, 1));
+    EXPECT_TRUE(project.ReadXml(U16(path), &error, nullptr)) << error;
+    EXPECT_EQ(project.GetLayerCount(), 2);
+    EXPECT_EQ(project.GetDbCount(), 1);
   }
 }

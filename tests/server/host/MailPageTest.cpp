@@ -1,7 +1,8 @@
 // A page sends mail through `kvtsv run` to a real SMTP server (aiosmtpd): the
 // content type left out, null, undefined, empty and declared, a Japanese
 // subject and body, a body line that is a single period, and a recipient
-// that tries to add a second one.
+// that tries to add a second one; and a page whose mail server answers late
+// is held no longer than its own limit.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -70,5 +71,27 @@ TEST(MailPage, APageSendsMailWithOrWithoutAContentType) {
     EXPECT_EQ(smtpd.Message(n, "body.txt"), body);
     EXPECT_EQ(smtpd.Message(n, "defects.txt"), "");
   }
+  fs::remove_all(root);
+}
+
+// Every answer of the mail server 20 s late (each within "SmtpTimeout"):
+// the page's own limit of 2 s ends the dialogue, before the greeting.
+TEST(MailPage, ASlowMailServerHoldsThePageNoLongerThanItsLimit) {
+  const char* tmp = getenv("KVT_TEST_TMP");
+  const fs::path root = fs::path(tmp ? tmp : "/tmp") / ("mail-page-slow-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "module");
+  testsmtp::LateServer server(20000);
+  std::ofstream(root / "module" / "KvtSv1.ini") << "[Mail]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" << server.port
+                                                << "\r\nSmtpTimeout=30\r\nTotalTimeout=600\r\n";
+  std::ofstream(root / "slow.js") << "var map = Server.CreateObject('KvtSv1.Auto');\n"
+                                     "Response.Write(map.SendMailEx('map@example.org', 'user@example.org', 's', 'x', "
+                                     "'127.0.0.1') + ' ' + map.GetMessage());\n";
+  const fs::path out = root / "answer.txt";
+  testproc::Run({kKvtsvPath, "run", (root / "slow.js").string(), "--page-seconds", "2", "--module-dir",
+                 (root / "module").string()},
+                out);
+  EXPECT_TRUE(server.ClientLeftEarly()) << testsmtp::Slurp(out);
+  EXPECT_EQ(server.answers, 0);
   fs::remove_all(root);
 }

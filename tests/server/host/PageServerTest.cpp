@@ -570,11 +570,11 @@ private:
 };
 
 // 64 clients send a request for an endless page (each making member calls)
-// and close at once: the requests still waiting are dropped unrun, the pages
+// and reset their connections at once: the requests still waiting are dropped unrun, the pages
 // already running are stopped, one log line each, every object is released,
 // and a normal request is answered long before any of those pages could have
 // reached its limit (the normal client gives up far sooner than that).
-TEST_F(ServedPages, RequestsWhoseClientsCloseAreDroppedAndTheirPagesStopped) {
+TEST_F(ServedPages, RequestsWhoseClientsResetAreDroppedAndTheirPagesStopped) {
   WriteTextFile(m_dir / "site" / "calls.js", "var p = Server.CreateObject('KvtTest.Probe'); for (;;) p.Width;\n");
   HostSettings settings = Patient();
   settings.maxThreads = 4;
@@ -590,7 +590,12 @@ TEST_F(ServedPages, RequestsWhoseClientsCloseAreDroppedAndTheirPagesStopped) {
     send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     abandoned.push_back(fd);
   }
-  for (int fd : abandoned) close(fd);
+  // Each connection reset (a close with no lingering), as a client that gives up does.
+  for (int fd : abandoned) {
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+  }
 
   const int fd = Connect();
   ASSERT_GE(fd, 0);
@@ -608,7 +613,7 @@ TEST_F(ServedPages, RequestsWhoseClientsCloseAreDroppedAndTheirPagesStopped) {
   StopServer();
   EXPECT_EQ(ended(), 64);
   EXPECT_GT(log.Count("dropped GET /calls.js"), 0);
-  EXPECT_EQ(log.Count("GET /calls.js?n=") - ended(), 0) << "a closed client's request was answered";
+  EXPECT_EQ(log.Count("GET /calls.js?n=") - ended(), 0) << "a reset client's request was answered";
   EXPECT_EQ(Probes().live, 0);
 }
 
@@ -917,7 +922,8 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
 // the pages are ended (500) and the process exits.
 TEST(KvtsvCommand, TermEndsEndlessPagesAfterTheGrace) {
   const ServeProcess serve = StartServe("kvtsv-term", "loop.js", "while (true) {}\n",
-                                        {"--threads", "2", "--stop-grace-seconds", "1", "--page-seconds", "3600"});
+                                        {"--threads", "2", "--max-running-per-client", "2", "--stop-grace-seconds", "1",
+                                         "--page-seconds", "3600"});
   ASSERT_NE(serve.pid, 0);
   ASSERT_FALSE(serve.port.empty()) << serve.Log();
   std::vector<std::string> codes(2);
@@ -937,6 +943,118 @@ TEST(KvtsvCommand, TermEndsEndlessPagesAfterTheGrace) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(codes, std::vector<std::string>({"500", "500"})) << serve.Log();
   EXPECT_NE(serve.Log().find("the server is stopping"), std::string::npos);
+  fs::remove_all(serve.dir);
+}
+
+// A socket connected to `port` from the loopback address `from`; -1 on failure.
+int ConnectFrom(const std::string& port, const char* from) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(std::stoi(port)));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  const timeval patience{30, 0};  // far past what any answer here takes
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  return fd;
+}
+
+// A client that shuts down its sending side once its request is sent (as
+// HTTP/1.1 allows) gets its answer, whether its request was still waiting
+// for a page thread, its page running, or it shut down at once.
+TEST(KvtsvCommand, AHalfClosedClientGetsItsAnswer) {
+  const ServeProcess serve =
+      StartServe("kvtsv-half", "page.js",
+                 "var t = Date.now() + (+Request('ms') || 0); while (Date.now() < t) {}\n"
+                 "Response.ContentType = 'text/plain'; Response.Write('n=' + Request('n'));\n",
+                 {"--threads", "1"});
+  ASSERT_NE(serve.pid, 0);
+  ASSERT_FALSE(serve.port.empty()) << serve.Log();
+  struct Case {
+    const char* name;
+    int pageMs;      // how long the page runs
+    int shutdownMs;  // the client shuts down its side after this
+    bool queued;     // a busy page holds the only page thread meanwhile
+  } cases[] = {
+      {"at once", 0, 0, false},
+      {"while the page runs", 800, 300, false},
+      {"while the request waits", 0, 300, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::thread busy;
+    if (c.queued)
+      busy = std::thread([&] {
+        const int fd = ConnectFrom(serve.port, "127.0.0.1");
+        const std::string request = "GET /page.js?ms=1000&n=busy HTTP/1.1\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        ReadToEnd(fd);
+        close(fd);
+      });
+    if (c.queued) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int fd = ConnectFrom(serve.port, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const std::string want = "n" + std::to_string(++n);
+    const std::string request =
+        "GET /page.js?ms=" + std::to_string(c.pageMs) + "&n=" + want + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    if (c.shutdownMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.shutdownMs));
+    shutdown(fd, SHUT_WR);
+    const std::string answer = ReadToEnd(fd);
+    close(fd);
+    if (busy.joinable()) busy.join();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer << serve.Log();
+    EXPECT_EQ(answer.size() > want.size() ? answer.substr(answer.size() - want.size() - 2) : "", "n=" + want);
+  }
+  EXPECT_EQ(serve.Log().find("dropped GET"), std::string::npos) << serve.Log();
+  EXPECT_EQ(serve.Log().find("stopped GET"), std::string::npos) << serve.Log();
+  kill(serve.pid, SIGTERM);
+  EXPECT_NE(WaitExit(serve.pid, 60), -1);
+  fs::remove_all(serve.dir);
+}
+
+// Sixteen endless pages from one client take only its share of the page
+// threads: another client is answered meanwhile, and so is the client's own
+// next request once its pages end.
+TEST(KvtsvCommand, OneClientCannotHoldEveryPageThread) {
+  const ServeProcess serve = StartServe(
+      "kvtsv-fair", "page.js",
+      "if (Request('loop')) { while (true) {} }\nResponse.ContentType = 'text/plain'; Response.Write('served ' + "
+      "Request('who'));\n",
+      {"--threads", "4", "--page-seconds", "3600", "--stop-grace-seconds", "1"});
+  ASSERT_NE(serve.pid, 0);
+  ASSERT_FALSE(serve.port.empty()) << serve.Log();
+  std::vector<int> loops;
+  for (int i = 0; i < 16; ++i) {
+    const int fd = ConnectFrom(serve.port, "127.0.0.1");
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /page.js?loop=1&i=" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    loops.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the loops take their threads
+  for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+    SCOPED_TRACE(from);
+    const int fd = ConnectFrom(serve.port, from);
+    ASSERT_GE(fd, 0);
+    const std::string request = std::string("GET /page.js?who=") + from + " HTTP/1.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const std::string answer = ReadToEnd(fd);
+    close(fd);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer << serve.Log();
+    EXPECT_NE(answer.find(std::string("served ") + from), std::string::npos) << answer;
+  }
+  kill(serve.pid, SIGTERM);
+  EXPECT_NE(WaitExit(serve.pid, 60), -1);
+  for (int fd : loops) close(fd);
   fs::remove_all(serve.dir);
 }
 
