@@ -7,6 +7,14 @@
 // host answers that page with "service unavailable" and the reason. A
 // picture larger than the whole budget fails at once. The budget is
 // "SvApp" "PictureBudgetMB".
+//
+// Decoding shares the same budget: every decode of a picture file or of
+// fetched bytes opens a RasterDecodeShare, and the decoder's pixel block,
+// sized from the header, is taken from the budget before a row is decoded
+// (RasterCreateImage reserves it while a share is open on the thread). A
+// decode that finds no room in time fails with RASTER_ENOMEM and its reason
+// (RasterDecodeRefusal); a page is not told the server is busy for it: the
+// picture goes on without what could not be decoded.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +35,8 @@ public:
 
 private:
   // Only the budget hands out shares.
-  friend bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* hold, std::u16string* reason);
+  friend bool ReserveBudgetBytes(uint64_t cost, bool decode, PictureMemoryHold* hold, std::u16string* reason,
+                                 const std::u16string& what);
   uint64_t m_bytes = 0;
 };
 
@@ -39,5 +48,27 @@ uint64_t PictureMemoryCost(int width, int height, int bits);
 // the budget has no room for it in time or is smaller than the picture.
 bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* hold, std::u16string* reason);
 
-// The bytes the pictures being drawn hold now (for tests and the log).
+// The bytes the pictures being drawn and decoded hold now (for tests and the log).
 uint64_t PictureMemoryInUse();
+
+// The share of one decode on the calling thread, from its first pixel block
+// to the end of the decode (scopes nest: the outermost one holds the share).
+class RasterDecodeShare {
+public:
+  RasterDecodeShare();
+  ~RasterDecodeShare();
+  RasterDecodeShare(const RasterDecodeShare&) = delete;
+  RasterDecodeShare& operator=(const RasterDecodeShare&) = delete;
+
+  // Takes `bytes` more for the decode open on this thread (none open: true,
+  // nothing taken); false with the reason kept for RasterDecodeRefusal.
+  static bool Take(uint64_t bytes, int width, int height);
+
+private:
+  RasterDecodeShare* m_outer;
+  PictureMemoryHold m_hold;
+};
+
+// Why the last decode on this thread was refused by the budget (empty when
+// it was not); a new share clears it.
+std::u16string RasterDecodeRefusal();
