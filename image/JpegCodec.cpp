@@ -198,8 +198,8 @@ int JpegDecode(const char16_t* path, const void* bytes, size_t size, RASTERDESC*
   JpegReader r(src.data, src.size);
   rc = r.ReadHeader();
   if (info) *info = r.info;
-  // A progressive or multi-scan picture keeps its coefficients (two bytes
-  // each) beside the picture while it is decoded.
+  // A progressive picture keeps its coefficients (two bytes each) beside
+  // the picture while it is decoded.
   if (rc == 0 && r.info.frameType == 2 &&
       !RasterDecodeShare::Take(uint64_t{2} * static_cast<uint64_t>(r.info.width) * static_cast<uint64_t>(r.info.height) *
                                    static_cast<uint64_t>(std::max(1, r.info.components)),

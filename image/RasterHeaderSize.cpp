@@ -32,12 +32,6 @@ bool Give(int w, int h, int* width, int* height) {
   return true;
 }
 
-// GIF: the logical screen, which every frame of the decoder lies in.
-bool GifScreen(const unsigned char* b, size_t n, int* width, int* height) {
-  if (n < 10) return false;
-  return Give(b[6] | (b[7] << 8), b[8] | (b[9] << 8), width, height);
-}
-
 }  // namespace
 
 bool RasterHeaderSize(const void* bytes, size_t size, int* width, int* height) {
@@ -52,7 +46,6 @@ bool RasterHeaderSize(const void* bytes, size_t size, int* width, int* height) {
       JpegInfo info{};
       return GetJpegInfoFromMemory(bytes, size, &info) == RASTER_OK && Give(info.width, info.height, width, height);
     }
-    case Kind::kGif: return GifScreen(b, size, width, height);
     case Kind::kBmp: {
       BITMAPINFOHEADER info{};
       return ReadBmpInfoMemory(bytes, size, &info) == RASTER_OK && Give(info.biWidth, info.biHeight, width, height);
@@ -79,7 +72,10 @@ bool RasterFileHeaderSize(const char16_t* path, int* width, int* height) {
       JpegInfo info{};
       return GetJpegInfoFromFile(path, &info) == RASTER_OK && Give(info.width, info.height, width, height);
     }
-    case Kind::kGif: return GifScreen(head, got, width, height);
+    case Kind::kGif: {
+      GifInfo info{};
+      return GetGifInfo(path, &info) == RASTER_OK && Give(info.width, info.height, width, height);
+    }
     case Kind::kBmp: {
       BITMAPINFOHEADER info{};
       return ReadBmpInfo(path, &info) == RASTER_OK && Give(info.biWidth, info.biHeight, width, height);

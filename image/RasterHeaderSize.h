@@ -1,8 +1,9 @@
 // The size a picture says it has, read from its header before any pixel is
 // decoded: the one check of a picture's size for callers that must refuse a
 // picture larger than they can take (tiles, web-map answers, button
-// pictures). PNG, JPEG, GIF and BMP are told by their first bytes; TIFF by
-// its first directory (files only).
+// pictures), as the decoder will size its pixels. PNG, JPEG and BMP are told
+// by their first bytes; GIF (its first image) and TIFF (its first
+// directory) in files only.
 #pragma once
 
 #include <cstddef>
