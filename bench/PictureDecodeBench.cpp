@@ -28,7 +28,6 @@ void EightBombDecodes(benchmark::State& state) {
   std::ofstream(ini) << "[SvApp]\nPictureBudgetMB=" << budgetMB << "\n";
   HxConfSetTarget(HxU16FromUtf8(ini).c_str());
   const std::string png = testpng::GreyBomb(30000, 30000);
-  std::atomic<int> decoded{0};
   for (auto _ : state) {
     const testproc::PeakGrowth peak = testproc::PeakGrowthOf([&] {
       std::vector<std::thread> threads;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 
 #include "image/JpegCodec.h"
@@ -22,6 +23,7 @@ struct Budget {
   std::mutex lock;
   std::condition_variable room;
   uint64_t used = 0;
+  std::map<std::thread::id, uint64_t> heldBy;  // the bytes of `used` each thread took
 };
 
 Budget& TheBudget() {
@@ -37,6 +39,7 @@ PictureMemoryHold& PictureMemoryHold::operator=(PictureMemoryHold&& other) noexc
   if (this != &other) {
     Release();
     m_bytes = other.m_bytes;
+    m_owner = other.m_owner;
     other.m_bytes = 0;
   }
   return *this;
@@ -48,6 +51,11 @@ void PictureMemoryHold::Release() {
   {
     std::lock_guard<std::mutex> hold(budget.lock);
     budget.used -= std::min(budget.used, m_bytes);
+    auto held = budget.heldBy.find(m_owner);
+    if (held != budget.heldBy.end()) {
+      held->second -= std::min(held->second, m_bytes);
+      if (held->second == 0) budget.heldBy.erase(held);
+    }
   }
   m_bytes = 0;
   budget.room.notify_all();
@@ -75,8 +83,12 @@ bool ReserveBudgetBytes(uint64_t cost, bool decode, PictureMemoryHold* hold, std
     return false;
   }
   Budget& budget = TheBudget();
+  const std::thread::id me = std::this_thread::get_id();
   std::unique_lock<std::mutex> lock(budget.lock);
-  const bool room = budget.room.wait_for(lock, std::chrono::milliseconds(waitMs),
+  // A decode on a thread that holds shares of its own (its picture) takes
+  // room that is there or none: waiting could be for itself.
+  const bool ownShares = decode && budget.heldBy.count(me) != 0;
+  const bool room = budget.room.wait_for(lock, std::chrono::milliseconds(ownShares ? 0 : waitMs),
                                          [&] { return budget.used + cost <= limit; });
   if (!room) {
     const uint64_t used = budget.used;
@@ -90,9 +102,11 @@ bool ReserveBudgetBytes(uint64_t cost, bool decode, PictureMemoryHold* hold, std
     return false;
   }
   budget.used += cost;
+  budget.heldBy[me] += cost;
   const uint64_t used = budget.used;
   lock.unlock();
-  hold->m_bytes += cost;
+  hold->m_bytes += cost;  // a share grows only on the thread that took it
+  hold->m_owner = me;
   // The blocks and buffers kept between pictures count too: when they would
   // pass the budget beside the pictures being drawn, they go back.
   if (used + WinPooledBytes() + PngKeptBytes() + JpegKeptBytes() > limit) {

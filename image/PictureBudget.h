@@ -19,12 +19,15 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 class PictureMemoryHold {
 public:
   PictureMemoryHold() = default;
   ~PictureMemoryHold() { Release(); }
-  PictureMemoryHold(PictureMemoryHold&& other) noexcept : m_bytes(other.m_bytes) { other.m_bytes = 0; }
+  PictureMemoryHold(PictureMemoryHold&& other) noexcept : m_bytes(other.m_bytes), m_owner(other.m_owner) {
+    other.m_bytes = 0;
+  }
   PictureMemoryHold& operator=(PictureMemoryHold&& other) noexcept;
   PictureMemoryHold(const PictureMemoryHold&) = delete;
   PictureMemoryHold& operator=(const PictureMemoryHold&) = delete;
@@ -38,6 +41,9 @@ private:
   friend bool ReserveBudgetBytes(uint64_t cost, bool decode, PictureMemoryHold* hold, std::u16string* reason,
                                  const std::u16string& what);
   uint64_t m_bytes = 0;
+  // The thread that took the share (a decode does not wait for room only
+  // its own thread's pictures could give back).
+  std::thread::id m_owner;
 };
 
 // What a picture of width x height pixels at `bits` (8 or 24) holds at its
