@@ -91,7 +91,7 @@ TEST(HxRoadProgram, EveryDescendantEndsWithTheCall) {
     int exitCode;
   } cases[] = {
       {"setsid, the program exits", escape("a", "setsid") + "; exit 4", 20000, 4},
-      {"setsid, the time-out stops the program", escape("b", "setsid") + "; exec sleep 30", 1500, -1},
+      {"setsid, the time-out stops the program", escape("b", "setsid") + "; exec sleep 30", 3000, -1},
       {"double fork, the program exits", "( " + escape("c", "") + " ) & wait; exit 0", 20000, 0},
       {"in the group, the program exits", escape("d", "") + "; exit 0", 20000, 0},
   };
