@@ -230,6 +230,7 @@ int ReadPalette(RasterStream* s, const BmpInfo& info, RGBQUAD* palette) {
 }
 
 int Load(RasterStream* s, RASTERDESC* d) {
+  const RasterDecodeShare share;
   std::memset(d, 0, sizeof(*d));
   BmpInfo info;
   if (const int rc = ReadInfo(s, &info)) return rc;

@@ -505,6 +505,7 @@ int ReadGifPalette(const char16_t* path, RGBQUAD* palette) {
 
 int LoadGifFromFile(const char16_t* path, RASTERDESC* desc, RasterProgress progress, COLORREF* transparent) {
   if (!desc) return RASTER_EBADDESC;
+  const RasterDecodeShare share;
   std::memset(desc, 0, sizeof(*desc));
   RasterFile f;
   Scan scan;

@@ -191,12 +191,20 @@ RASTERDESC DibDesc(const BITMAPINFOHEADER* dib, int* rc) {
 
 int JpegDecode(const char16_t* path, const void* bytes, size_t size, RASTERDESC* desc, int /*mode*/,
                RasterProgress progress, JpegInfo* info) {
+  const RasterDecodeShare share;
   Source src;
   int rc = BindSource(path, bytes, size, &src);
   if (rc != 0) return rc;
   JpegReader r(src.data, src.size);
   rc = r.ReadHeader();
   if (info) *info = r.info;
+  // A progressive picture keeps its coefficients (two bytes each) beside
+  // the picture while it is decoded.
+  if (rc == 0 && r.info.frameType == 2 &&
+      !RasterDecodeShare::Take(uint64_t{2} * static_cast<uint64_t>(r.info.width) * static_cast<uint64_t>(r.info.height) *
+                                   static_cast<uint64_t>(std::max(1, r.info.components)),
+                               r.info.width, r.info.height))
+    rc = RASTER_ENOMEM;
   if (rc == 0) rc = JpegDecodeStream(r, desc, progress);
   KeepHeaderValues(r);
   return rc;

@@ -482,6 +482,7 @@ int ReadPalette(RasterStream* s, const Scan& scan, RASTERDESC* d) {
 }
 
 int ReadPng(RasterStream* s, RASTERDESC* d, uint32_t* transparency, RasterProgress progressFn) {
+  const RasterDecodeShare share;
   if (transparency) *transparency = 0;
   Scan scan;
   if (const int rc = ScanChunks(s, &scan)) return rc;

@@ -1,5 +1,6 @@
 #include "image/RasterDesc.h"
 
+#include "image/PictureBudget.h"
 #include "image/RasterIo.h"
 
 #include <cstdlib>
@@ -70,6 +71,9 @@ int RasterCreateImageEx(RASTERDESC* d, int width, int height, int bits, int /*se
   if (pixels > kRasterMaxImageBytes) return RASTER_ENOMEM;
   // One spare row and 16 bytes behind the pixels let row routines overrun by a little.
   const uint64_t total = sizeof(BITMAPINFOHEADER) + 4ull * colours + pixels + rowBytes + 16;
+  // Inside a decode the block is the decode's share of the picture budget,
+  // taken before it is allocated.
+  if (!RasterDecodeShare::Take(total, width, height)) return RASTER_ENOMEM;
   auto* base = static_cast<BYTE*>(std::calloc(1, static_cast<size_t>(total)));
   if (!base) return RASTER_ENOMEM;
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(base);

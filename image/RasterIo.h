@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+#include "image/PictureBudget.h"
+
 class FsSafeSave;
 
 enum RasterSeekOrigin { RASTER_SEEK_SET = 0, RASTER_SEEK_CUR = 1, RASTER_SEEK_END = 2 };
@@ -129,10 +131,11 @@ int RasterEncodeToFile(const char16_t* path, Encode encode) {
   return rc;
 }
 
-// Runs one decode from an existing file: -4 when it cannot be opened, -14 when
-// memory runs out.
+// Runs one decode from an existing file, within its share of the picture
+// budget: -4 when it cannot be opened, -14 when memory runs out.
 template <class Decode>
 int RasterDecodeFromFile(const char16_t* path, Decode decode) {
+  const RasterDecodeShare share;
   RasterFile file;
   if (!file.OpenRead(RasterPath(path))) return -4;
   try {

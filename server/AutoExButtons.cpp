@@ -2,6 +2,7 @@
 // plain colour) and a caption, or with the symbol of a quick-shape point
 // pattern, in the states a page asks for, stacked top to bottom in one PNG
 // strip written to a handle the page host opened.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -9,6 +10,8 @@
 
 #include "draw/ButtonShade.h"
 #include "image/KvtImage.h"
+#include "image/PictureBudget.h"
+#include "image/RasterHeaderSize.h"
 #include "platform/asp/AspHandles.h"
 #include "project/KvtMgr.h"
 #include "server/AutoEncode.h"
@@ -17,6 +20,7 @@
 #include "server/QSCache.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
+#include "util/HxConf.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
@@ -44,10 +48,25 @@ bool FaceChosen(int states, int bit) {
   return (states & 1) || (states & 0xF) == 0;
 }
 
-std::unique_ptr<KvtImage> LoadButtonPicture(const std::u16string& path) {
+// A button picture larger than "SvApp" "ButtonPictureMaxSide" (2048) on
+// either side is refused from its header, before it is decoded (a face is
+// at most kButtonMaxSide, and a small file may say it is huge), with the
+// reason in `refused`.
+std::unique_ptr<KvtImage> LoadButtonPicture(const std::u16string& path, std::u16string& refused) {
   if (!HxFileExists(path.c_str())) return nullptr;
+  const int maxSide = std::max(1, HxConfGetInt(u"SvApp", u"ButtonPictureMaxSide", 2048));
+  int w = 0, h = 0;
+  if (RasterFileHeaderSize(path.c_str(), &w, &h) && (w > maxSide || h > maxSide)) {
+    refused = HxFormat(u"Button picture refused: %s is %d x %d, larger than %d on a side (SvApp ButtonPictureMaxSide)",
+                       path.c_str(), w, h, maxSide);
+    return nullptr;
+  }
   auto image = std::make_unique<KvtImage>();
-  if (!image->LoadFile(path) || !KvtImage::GetDib(image.get())) return nullptr;
+  if (!image->LoadFile(path) || !KvtImage::GetDib(image.get())) {
+    refused = RasterDecodeRefusal();
+    if (!refused.empty()) refused = u"Button picture refused: " + refused;
+    return nullptr;
+  }
   return image;
 }
 
@@ -101,9 +120,11 @@ ButtonPictures CKvtSvAutoEx::LoadButtonPictures(const std::u16string& picture) {
   }
   const std::u16string file = resolved(stem + ext);
   if (file.empty()) return out;
-  out.picture = LoadButtonPicture(file);
+  std::u16string refused;
+  out.picture = LoadButtonPicture(file, refused);
   const std::u16string latched = out.picture ? resolved(stem + u"_On" + ext) : std::u16string();
-  if (!latched.empty()) out.latched = LoadButtonPicture(latched);
+  if (!latched.empty()) out.latched = LoadButtonPicture(latched, refused);
+  if (!refused.empty()) ObjectLog(0, refused);
   return out;
 }
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "server/PictureBudget.h"
+#include "image/PictureBudget.h"
 
 class KvtImage;
 

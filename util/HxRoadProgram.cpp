@@ -1,9 +1,10 @@
 #include "util/HxRoadProgram.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -51,6 +53,205 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+// ---- the warden --------------------------------------------------------------------------------
+//
+// Every call runs its program under a warden: a process forked for the call
+// that makes itself a child subreaper (prctl PR_SET_CHILD_SUBREAPER), so
+// that whatever the program starts stays below it even when it leaves the
+// process group or the session (setsid, a double fork). When the program
+// ends, or when the road stops it, the warden kills every descendant left
+// and reaps them, and only then ends itself with the program's exit code.
+// The host process itself never becomes a subreaper: it keeps reaping only
+// the children it started. Between fork and exec only system calls are
+// made (no allocation, no locks): the host has other threads.
+
+constexpr int kGraceMilliseconds = 2000;
+
+// What the warden needs, made before the fork.
+struct WardenPlan {
+  char* const* argv;
+  char* const* envp;
+  const char* folder;
+  const char* output;
+  bool idle;
+};
+
+int64_t NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Reports errno to the host over the start pipe and ends.
+[[noreturn]] void FailStart(int reportFd) {
+  const int error = errno ? errno : EINVAL;
+  [[maybe_unused]] const ssize_t n = ::write(reportFd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The program's own process: plain signals, the call's folder and files, exec.
+[[noreturn]] void ExecProgram(const WardenPlan& plan, int reportFd) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &plain, nullptr);
+  if (plan.idle) {
+    sched_param param{};
+    ::sched_setscheduler(0, SCHED_IDLE, &param);
+  }
+  if (::chdir(plan.folder) != 0) FailStart(reportFd);
+  const int in = ::open("/dev/null", O_RDONLY);
+  if (in < 0 || ::dup2(in, 0) < 0) FailStart(reportFd);
+  const int out = ::open(plan.output, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(1, 2) < 0) FailStart(reportFd);
+  if (in > 2) ::close(in);
+  if (out > 2) ::close(out);
+  ::execve(plan.argv[0], plan.argv, plan.envp);
+  FailStart(reportFd);
+}
+
+// The parent process id in the text of /proc/N/stat (after the name's last ')').
+pid_t ParentInStat(const char* text, size_t size) {
+  size_t close = size;
+  for (size_t i = 0; i < size; ++i)
+    if (text[i] == ')') close = i;
+  // ") S ppid ..."
+  size_t at = close + 4;
+  if (close == size || at >= size) return -1;
+  pid_t ppid = 0;
+  for (; at < size && text[at] >= '0' && text[at] <= '9'; ++at) ppid = ppid * 10 + (text[at] - '0');
+  return ppid;
+}
+
+// Sends the signal to every child of this process (subreaper: every orphan
+// of the call's tree is one); how many it found.
+int SignalChildren(int sig) {
+  const pid_t self = ::getpid();
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return 0;
+  int found = 0;
+  alignas(8) char entries[8192];
+  for (;;) {
+    const ssize_t n = ::getdents64(proc, entries, sizeof entries);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      pid_t pid = 0;
+      bool number = *name != '\0';
+      for (const char* c = name; *c && number; ++c) {
+        number = *c >= '0' && *c <= '9';
+        pid = pid * 10 + (*c - '0');
+      }
+      if (!number || pid == self) continue;
+      char path[32] = "/proc/";
+      size_t length = 6;
+      for (const char* c = name; *c && length < sizeof path - 6; ++c) path[length++] = *c;
+      for (const char* c = "/stat"; *c; ++c) path[length++] = *c;
+      path[length] = '\0';
+      const int fd = ::openat(proc, path + 6, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char stat[512];
+      const ssize_t got = ::read(fd, stat, sizeof stat);
+      ::close(fd);
+      if (got > 0 && ParentInStat(stat, static_cast<size_t>(got)) == self) {
+        ::kill(pid, sig);
+        ++found;
+      }
+    }
+  }
+  ::close(proc);
+  return found;
+}
+
+// Kills and reaps every descendant: a child killed leaves its own children
+// to this subreaper before it can be reaped, so the loop ends only when no
+// descendant is left.
+void EndEveryDescendant() {
+  for (;;) {
+    SignalChildren(SIGKILL);
+    const pid_t r = ::waitpid(-1, nullptr, 0);
+    if (r < 0 && errno == ECHILD) return;
+  }
+}
+
+[[noreturn]] void RunWarden(const WardenPlan& plan, int reportFd) {
+  ::setpgid(0, 0);
+  // Children are reaped here, whatever the host set for SIGCHLD.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &plain, nullptr);
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGTERM);
+  sigaddset(&watched, SIGCHLD);
+  ::sigprocmask(SIG_BLOCK, &watched, nullptr);
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) FailStart(reportFd);
+  const pid_t program = ::fork();
+  if (program < 0) FailStart(reportFd);
+  if (program == 0) ExecProgram(plan, reportFd);
+  ::close(reportFd);
+  int status = 0;
+  int64_t killAt = -1;  // after the road asked to stop: when SIGKILL follows
+  for (;;) {
+    timespec wait{0, 50 * 1000 * 1000};
+    const int sig = ::sigtimedwait(&watched, nullptr, &wait);
+    if (sig == SIGTERM && killAt < 0) {
+      SignalChildren(SIGTERM);
+      killAt = NowMs() + kGraceMilliseconds;
+    }
+    bool ended = false;
+    for (;;) {
+      int s = 0;
+      const pid_t r = ::waitpid(-1, &s, WNOHANG);
+      if (r <= 0) break;
+      if (r == program) {
+        status = s;
+        ended = true;
+      }
+    }
+    if (ended) break;
+    if (killAt >= 0 && NowMs() >= killAt) SignalChildren(SIGKILL);
+  }
+  EndEveryDescendant();
+  if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+  // The program did not exit by itself: neither does its warden.
+  ::kill(::getpid(), SIGKILL);
+  ::_exit(127);
+}
+
+// Forks the warden; its pid once the program is started (exec done), 0
+// when it could not be (the warden is reaped then).
+pid_t StartWarden(const WardenPlan& plan) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    RunWarden(plan, report[1]);
+  }
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return 0;
+  }
+  ::setpgid(pid, pid);  // as the warden does itself: whoever runs first
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (n == 0) return pid;  // both ends closed by exec: the program runs
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
 }
 
 }  // namespace
@@ -181,28 +382,9 @@ bool HxRoadCall::Start(const std::vector<std::string>& argv, const HxRoadRunOpti
 
   const std::string output = options.outputName.empty() ? std::string("/dev/null") : PathOf(options.outputName);
   if (output.empty()) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_addchdir_np(&actions, m_folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  short flags = POSIX_SPAWN_SETPGROUP;
-  posix_spawnattr_setpgroup(&attr, 0);
-  if (options.idle) {
-    sched_param param{};
-    posix_spawnattr_setschedpolicy(&attr, SCHED_IDLE);
-    posix_spawnattr_setschedparam(&attr, &param);
-    flags |= POSIX_SPAWN_SETSCHEDULER;
-  }
-  posix_spawnattr_setflags(&attr, flags);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return false;
+  const WardenPlan plan{args.data(), envp.data(), m_folder.c_str(), output.c_str(), options.idle};
+  const pid_t pid = StartWarden(plan);
+  if (pid <= 0) return false;
   m_pid = pid;
   m_running = true;
   m_exit = -1;
@@ -218,7 +400,8 @@ bool HxRoadCall::Poll(int* exitCode) {
     if (r == m_pid) {
       m_running = false;
       m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      // Whatever the program left running in its group goes with it.
+      // The warden ended every descendant before it ended; whatever is
+      // still in its group goes too.
       ::kill(-m_pid, SIGKILL);
     } else if (r < 0 && errno != EINTR) {
       m_running = false;
@@ -230,9 +413,12 @@ bool HxRoadCall::Poll(int* exitCode) {
 }
 
 void HxRoadCall::Stop() {
-  ::kill(-m_pid, SIGTERM);
-  const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!Poll() && std::chrono::steady_clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The warden stops the program and every descendant (SIGTERM, SIGKILL
+  // after its grace) and then ends; only a warden that does not end in
+  // time is killed with its group.
+  ::kill(m_pid, SIGTERM);
+  const auto grace = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMilliseconds + 1000);
+  while (!Poll() && std::chrono::steady_clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (m_running) {
     ::kill(-m_pid, SIGKILL);
     int status = 0;

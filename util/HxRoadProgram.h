@@ -2,9 +2,12 @@
 // system starts a process. Each call gets a private folder (mkdtemp, 0700,
 // under the temporary folder) that is its working folder and, through
 // TMPDIR, TEMP and TMP, its temporary folder; the program is started with
-// posix_spawn on an argument vector (never a shell), in a process group of
-// its own, with standard input from /dev/null; after the time-out the whole
-// group is stopped (SIGTERM, SIGKILL two seconds later). Input reaches a
+// an argument vector (never a shell), with standard input from /dev/null,
+// under a warden of its own: a process of the call that is the child
+// subreaper of everything the program starts (also what leaves the process
+// group or the session). When the program ends, every descendant it left
+// is killed before the call ends; after the time-out the program and every
+// descendant are stopped (SIGTERM, SIGKILL two seconds later). Input reaches a
 // program only as a private copy the call made (CopyIn: an absolute path
 // inside the private folder); when the copy cannot be made the caller fails
 // the call, so the name it was given never reaches the program.
@@ -39,7 +42,7 @@ class HxRoadCall {
 public:
   // Makes the private folder; Ready() tells whether it could.
   HxRoadCall();
-  // Stops a program still running (its group) and removes the folder unless kept.
+  // Stops a program still running (and its descendants) and removes the folder unless kept.
   ~HxRoadCall();
   HxRoadCall(const HxRoadCall&) = delete;
   HxRoadCall& operator=(const HxRoadCall&) = delete;
@@ -68,11 +71,12 @@ public:
   // Whether the started program has ended (reaped); its exit code in *exitCode
   // (-1 when it did not exit by itself). Never waits.
   bool Poll(int* exitCode = nullptr);
-  // Waits until the program ends or its time runs out (the group is then
-  // stopped); the exit code, -1 when it was stopped or never started.
+  // Waits until the program ends or its time runs out (it is then stopped
+  // with its descendants); the exit code, -1 when it was stopped or never started.
   int Wait();
   // Start and Wait in one.
   int Run(const std::vector<std::string>& argv, const HxRoadRunOptions& options = {});
+  // The warden's process id (the program runs below it).
   pid_t Pid() const { return m_pid; }
   // Whether the road stopped the program (its time ran out, or keepGoing said no).
   bool Stopped() const { return m_stopped; }

@@ -1,6 +1,7 @@
 #include "platform/inet/InetSession.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -136,14 +137,26 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Before every request, redirects included: the host must be allowed.
-int OnPrereq(void* user, char*, char*, int, int) {
-  auto* t = static_cast<Transfer*>(user);
+// Whether the URL libcurl is on now (a redirect's target once it follows
+// one) may be reached; a refusal is kept for the response.
+bool CurrentHostAllowed(Transfer* t) {
   char* url = nullptr;
   curl_easy_getinfo(t->handle, CURLINFO_EFFECTIVE_URL, &url);
-  if (url && t->session->HostAllowed(url)) return CURL_PREREQFUNC_OK;
+  if (url && t->session->HostAllowed(url)) return true;
   t->denied = true;
-  return CURL_PREREQFUNC_ABORT;
+  return false;
+}
+
+// Before every connection is opened, redirects included: no socket for a
+// host that is not allowed, so a redirect cannot even probe a port.
+curl_socket_t OnOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  if (!CurrentHostAllowed(static_cast<Transfer*>(user))) return CURL_SOCKET_BAD;
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Before every request, also on a connection kept from an earlier one.
+int OnPrereq(void* user, char*, char*, int, int) {
+  return CurrentHostAllowed(static_cast<Transfer*>(user)) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
 }
 
 InetError ErrorOf(CURLcode rc) {
@@ -241,6 +254,8 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
     return false;
   }
   if (!m_options.allowedHosts.empty()) {
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OnOpenSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnPrereq);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &t);
   }
@@ -350,6 +365,7 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   if (t.sourceAborted) response.error = InetError::aborted;
   response.code = CodeOf(rc, t.tooLarge, t.denied);
   if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+  if (t.denied) response.errorText = "a redirect led to a host that is not allowed";
   if (rc == CURLE_OPERATION_TIMEDOUT && limits.ended.empty()) {
     // libcurl's clock: the earliest limit when it has (about) passed, else
     // the stall time-out or the connect time-out.

@@ -9,6 +9,7 @@
 #include "AutoExTestKit.h"
 #include "draw/ButtonShade.h"
 #include "image/KvtImage.h"
+#include "support/PngBomb.h"
 #include "util/HxConf.h"
 
 using namespace autotest;
@@ -32,9 +33,9 @@ protected:
     EXPECT_TRUE(DecodePng(sink.bytes, png));
     return png;
   }
-  // A 16 x 16 picture file of one colour.
-  void WritePicture(const std::string& file, COLORREF colour) {
-    std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(16, 16, colour, 1));
+  // A picture file of one colour, 16 x 16 unless said.
+  void WritePicture(const std::string& file, COLORREF colour, int side = 16) {
+    std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(side, side, colour, 1));
     ASSERT_TRUE(swatch);
     ASSERT_TRUE(swatch->Save(U16(file)));
   }
@@ -80,6 +81,43 @@ TEST_F(AutoExButtons, PictureFilesAreFoundByExtensionInsideTheProjectFolder) {
   WritePicture(outside + "/zoom.png", RGB(0, 200, 0));
   const DecodedPicture bare = Strip(U16(outside + "/zoom").c_str(), 1);
   EXPECT_NE(bare.Pixel(12, 10), 0x00C800u);
+}
+
+// A picture larger than "SvApp" "ButtonPictureMaxSide" on a side is refused
+// from its header, before it is decoded: the button is made without it and
+// the log says why. A 1 MB file whose header says 30000 x 30000 is refused
+// under the default cap.
+TEST_F(AutoExButtons, APictureOverTheSideCapIsRefusedFromItsHeader) {
+  std::filesystem::create_directories(dir + "/icons");
+  WritePicture(dir + "/icons/fits.png", RGB(0, 200, 0), 64);
+  WritePicture(dir + "/icons/over.png", RGB(0, 200, 0), 65);
+  std::ofstream(dir + "/icons/bomb.png", std::ios::binary) << testpng::GreyBomb(30000, 30000);
+  const std::string ini = dir + "/kvt.ini";
+  const struct {
+    const char* picture;
+    const char* settings;
+    bool used;
+  } cases[] = {
+      {"fits", "[SvApp]\nButtonPictureMaxSide=64\n", true},
+      {"over", "[SvApp]\nButtonPictureMaxSide=64\n", false},
+      {"over", "", true},
+      {"bomb", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.settings);
+    std::ofstream(ini) << c.settings;
+    HxConfSetTarget(U16(ini).c_str());
+    const size_t before = log.Lines().size();
+    const DecodedPicture strip = Strip(U16(dir + "/icons/" + c.picture).c_str(), 1);
+    HxConfSetTarget(nullptr);
+    ASSERT_EQ(strip.height, 20);
+    EXPECT_EQ(strip.Pixel(12, 10) == 0x00C800u, c.used && std::string(c.picture) != "bomb");
+    int refusals = 0;
+    const std::vector<std::string> lines = log.Lines();
+    for (size_t i = before; i < lines.size(); ++i)
+      refusals += lines[i].find("Button picture refused: ") != std::string::npos;
+    EXPECT_EQ(refusals, c.used ? 0 : 1);
+  }
 }
 
 // A picture name that Ghostscript would take for a pipe ("%pipe%..."), an

@@ -264,3 +264,49 @@ TEST(HxRoadFetch, AnEndlessBodyStaysWithinTheCapInMemory) {
   }
   HxConfSetTarget(u"@None");
 }
+
+// A redirect to a host outside the road's host lists (the settings' list,
+// or a caller's own when the settings have none) is refused before any
+// connection to that host is opened: the refused port's listener counts none.
+TEST(HxRoadFetch, ARedirectLeavingTheHostListsReachesNoOtherHost) {
+  HxTestDir dir;
+  InetTestCountingListener refused;
+  const std::string away = "http://localhost:" + std::to_string(refused.Port()) + "/internal";
+  InetTestServer allowed([&away](const InetTestRequest& r) {
+    InetTestReply reply;
+    if (r.target == "/hop") {
+      reply.status = "302 Found";
+      reply.extraHeaders = "Location: /away\r\n";
+    } else {
+      reply.status = "302 Found";
+      reply.extraHeaders = "Location: " + away + "\r\n";
+    }
+    return reply;
+  });
+  const struct {
+    const char* name;
+    const char* settings;
+    std::vector<std::string> callerHosts;
+    const char* path;
+  } cases[] = {
+      {"the settings' list", "AllowedHosts=127.0.0.1\n", {}, "/away"},
+      {"the settings' list after a redirect inside it", "AllowedHosts=127.0.0.1\n", {}, "/hop"},
+      {"the caller's list", "", {"127.0.0.1"}, "/away"},
+      {"both lists", "AllowedHosts=127.0.0.1, .example.org\n", {"127.0.0.1"}, "/hop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("fetch.ini", std::string("[Inet]\n") + c.settings);
+    HxConfSetTarget(dir.WPath("fetch.ini").c_str());
+    HxFetchRequest request;
+    request.url = allowed.Url(c.path);
+    request.allowedHosts = c.callerHosts;
+    InetResponse response;
+    std::string body;
+    EXPECT_FALSE(HxRoadFetch(request, response, body));
+    HxConfSetTarget(u"@None");
+    EXPECT_EQ(response.error, InetError::denied) << response.errorText;
+    EXPECT_EQ(response.code, 12004);
+    EXPECT_EQ(refused.Accepted(), 0) << "a connection reached the refused host";
+  }
+}

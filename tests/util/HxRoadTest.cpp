@@ -194,3 +194,39 @@ TEST_F(Road, TheTimeOutStopsTheWholeGroup) {
   }
   EXPECT_TRUE(gone) << "the program's own child outlived the time-out";
 }
+
+// The containment test is by whole components: a folder's name is no
+// prefix of its siblings', the folder is not inside itself, and "/" holds
+// every other path.
+TEST_F(Road, InsideMeansBelowTheFolderByWholeComponents) {
+  for (const char* d : {"x/prj/sub", "x/prj2", "x/prk", "x/pr"}) fs::create_directories(m_dir.Path(d));
+  const std::string x = m_dir.Path("x");
+  const struct {
+    std::string path, folder;
+    bool inside;
+  } cases[] = {
+      {x + "/prj/a.png", x + "/prj", true},
+      {x + "/prj/sub/a.png", x + "/prj", true},
+      {x + "/prj/sub", x + "/prj", true},
+      {x + "/prj/a.png", x + "/prj/", true},
+      {x + "/prj/new/later.png", x + "/prj", true},  // need not exist yet
+      {x + "/prj", x + "/prj", false},
+      {x + "/prj/", x + "/prj", false},
+      {x + "/prj/.", x + "/prj", false},
+      {x + "/prj2/a.png", x + "/prj", false},
+      {x + "/prj2", x + "/prj", false},
+      {x + "/prk/a.png", x + "/prj", false},
+      {x + "/pr/a.png", x + "/prj", false},
+      {x + "/pr", x + "/prj", false},
+      {x + "/prj/../prj2/a.png", x + "/prj", false},
+      {x + "/a.png", x + "/prj", false},
+      {x, x + "/prj", false},
+      {x + "/prj/a.png", "/", true},
+      {"/etc", "/", true},
+      {"/", "/", false},
+      {"", x + "/prj", false},
+      {x + "/prj/a.png", "", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HxRoadInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}

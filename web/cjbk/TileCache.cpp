@@ -12,6 +12,7 @@
 #include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
+#include "image/RasterHeaderSize.h"
 #include "platform/crypt/CryptDigest.h"
 #include "platform/win/WinTime.h"
 #include "util/HxConf.h"
@@ -76,20 +77,12 @@ TileDib DecodeTileBytes(const std::string& bytes, int format, uint32_t* key) {
   RASTERDESC desc{};
   int rc;
   uint32_t trns = 0;
-  if (format & 1) {
-    JpegInfo info{};
-    if (GetJpegInfoFromMemory(bytes.data(), bytes.size(), &info) != RASTER_OK || info.width <= 0 ||
-        info.height <= 0 || info.width > kMaxTileSide || info.height > kMaxTileSide)
-      return nullptr;
+  int w = 0, h = 0;
+  if (!RasterHeaderSize(bytes.data(), bytes.size(), &w, &h) || w > kMaxTileSide || h > kMaxTileSide) return nullptr;
+  if (format & 1)
     rc = LoadJpegFromMemory(bytes.data(), bytes.size(), &desc, nullptr);
-  } else {
-    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < 24 || std::memcmp(head + 12, "IHDR", 4) != 0) return nullptr;
-    const uint32_t w = (uint32_t{head[16]} << 24) | (uint32_t{head[17]} << 16) | (uint32_t{head[18]} << 8) | head[19];
-    const uint32_t h = (uint32_t{head[20]} << 24) | (uint32_t{head[21]} << 16) | (uint32_t{head[22]} << 8) | head[23];
-    if (w == 0 || h == 0 || w > kMaxTileSide || h > kMaxTileSide) return nullptr;
+  else
     rc = LoadPngFromMemory(bytes.data(), bytes.size(), &desc, &trns, nullptr);
-  }
   if (rc != RASTER_OK || !desc.lpHeader) {
     RasterFreeImage(&desc);
     return nullptr;

@@ -65,8 +65,13 @@ public:
                                        const std::u16string& format);
   // The GetMap address GetMap would ask for.
   std::u16string MakeMapUrl(const _FRECT& rect, int width, int height) const;
+  // The map picture of a file, placed on the rect; null when it is no
+  // picture, or when its header gives another size than width x height (it
+  // is then not decoded) or its decode finds no room in the picture budget,
+  // with the reason in *refused.
   static std::unique_ptr<KvtImage> LoadMapImage(const std::u16string& path, const _FRECT& rect,
-                                                const std::u16string& srs);
+                                                const std::u16string& srs, int width, int height,
+                                                std::u16string* refused = nullptr);
 
   // ---- capabilities ------------------------------------------------------------------------
   // 1 when the capabilities were fetched and hold at least one named layer.

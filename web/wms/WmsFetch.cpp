@@ -13,6 +13,8 @@
 
 #include "coord/EpsgCrs.h"
 #include "image/KvtImage.h"
+#include "image/PictureBudget.h"
+#include "image/RasterHeaderSize.h"
 #include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
@@ -275,11 +277,24 @@ std::unique_ptr<KvtImage> KvtWMSclient::GetMap(const _FRECT& rect, int width, in
 }
 
 std::unique_ptr<KvtImage> KvtWMSclient::LoadMapImage(const std::u16string& path, const _FRECT& rect,
-                                                     const std::u16string& srs) {
+                                                     const std::u16string& srs, int width, int height,
+                                                     std::u16string* refused) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(HxOsPath(path), ec)) return nullptr;
+  // A picture of another size than the one asked is refused from its header
+  // (a small file may say it is huge); a file with no picture header is
+  // left to the loader (it is usually the server's report).
+  int w = 0, h = 0;
+  if (RasterFileHeaderSize(path.c_str(), &w, &h) && (w != width || h != height)) {
+    if (refused)
+      *refused = HxFormat(u"the server answered a picture of %d x %d where %d x %d was asked", w, h, width, height);
+    return nullptr;
+  }
   auto image = std::make_unique<KvtImage>();
-  if (!image->LoadFile(path)) return nullptr;
+  if (!image->LoadFile(path)) {
+    if (refused) *refused = RasterDecodeRefusal();
+    return nullptr;
+  }
   _COORDINFO& info = image->InfoForEdit();
   info.RectQP[0].x = info.DegQP[0].x = rect.x1;
   info.RectQP[0].y = info.DegQP[0].y = rect.y1;
@@ -325,14 +340,19 @@ std::unique_ptr<KvtImage> KvtWMSclient::FetchMap(const std::u16string& baseUrl, 
       MakeGetMapUrl(MakeRequest(baseUrl, version, srs, rect, width, height, layers, styles, format));
   const std::u16string extension = WmsCacheExtension(format);
   const std::u16string path = WmsCacheFileName(url, extension);
-  if (auto cached = LoadMapImage(path, rect, srs)) return cached;
+  if (auto cached = LoadMapImage(path, rect, srs, width, height)) return cached;
 
   const std::u16string temp = HxMakeTempFile(u".get-", extension, WmsCacheFolder());
   if (temp.empty()) return fail(u"the cache file could not be created", 0, u"the cache file could not be created");
   std::u16string error;
   // HttpGet reads the client's login and proxy only.
   if (!Download(url, temp, error)) return fail(error, 0, error);
-  auto image = LoadMapImage(temp, rect, srs);
+  std::u16string refused;
+  auto image = LoadMapImage(temp, rect, srs, width, height, &refused);
+  if (!image && !refused.empty()) {
+    RemoveFile(temp);
+    return fail(refused, 1, refused);
+  }
   if (!image) {
     // Not a picture: usually the server's exception report.
     std::string head(8190, '\0');

@@ -8,6 +8,7 @@
 
 #include "geom/Outcode.h"
 #include "image/KvtImage.h"
+#include "image/RasterHeaderSize.h"
 #include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
@@ -74,13 +75,7 @@ std::string Os(const std::u16string& path) { return HxUtf8FromU16(path); }
 // Loads a tile file; larger than the tile side limit is refused before its
 // pixels are allocated.
 bool LoadTileImage(KvtImage& image, const std::u16string& path) {
-  BITMAPINFOHEADER header{};
-  int flags = 0;
-  if (!image.LoadHeader(path, &header, &flags)) return false;
-  if (header.biWidth <= 0 || header.biWidth > kMaxTileSide || header.biHeight == 0 ||
-      std::abs(header.biHeight) > kMaxTileSide)
-    return false;
-  return image.LoadFile(path) != 0;
+  return RasterFileHeaderWithin(path.c_str(), kMaxTileSide) && image.LoadFile(path) != 0;
 }
 
 }  // namespace

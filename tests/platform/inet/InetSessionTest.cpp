@@ -61,6 +61,52 @@ TEST(InetSession, HostAllowListHoldsForRequestsAndRedirects) {
   EXPECT_FALSE(denied.HostAllowed("https://badexample.org/a.png"));
 }
 
+// A redirect from an allowed host to a host that is not allowed is refused
+// before a connection to it is opened: its listener is never reached, by
+// whatever name of the loopback address the redirect uses.
+TEST(InetSession, ARedirectToARefusedHostOpensNoConnection) {
+  InetTestCountingListener refused;
+  std::string target;
+  InetTestServer allowed([&target](const InetTestRequest&) {
+    InetTestReply reply;
+    reply.status = "302 Found";
+    reply.extraHeaders = "Location: " + target + "\r\n";
+    return reply;
+  });
+  const std::string port = std::to_string(refused.Port());
+  const struct {
+    const char* why;
+    std::string location;
+  } cases[] = {
+      {"another name", "http://localhost:" + port + "/"},
+      {"the name in capitals", "http://LOCALHOST:" + port + "/probe"},
+      {"the mapped IPv6 form", "http://[::ffff:127.0.0.1]:" + port + "/"},
+      {"https", "https://localhost:" + port + "/"},
+  };
+  InetOptions o;
+  o.allowedHosts = {"127.0.0.1"};
+  o.connectTimeoutMs = 2000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    target = c.location;
+    InetSession session(o);
+    InetResponse r;
+    std::string body;
+    EXPECT_FALSE(session.Get(allowed.Url("/start"), r, body));
+    EXPECT_EQ(r.error, InetError::denied) << r.errorText;
+    EXPECT_EQ(r.code, 12004);
+    EXPECT_EQ(refused.Accepted(), 0) << "a connection reached the refused host's port";
+  }
+  // The same redirect with the host allowed reaches the listener: the test sees connections.
+  target = "http://localhost:" + port + "/";
+  o.allowedHosts = {"127.0.0.1", "localhost"};
+  InetSession open(o);
+  InetResponse r;
+  std::string body;
+  EXPECT_FALSE(open.Get(allowed.Url("/start"), r, body));
+  EXPECT_GT(refused.Accepted(), 0);
+}
+
 TEST(InetSession, RedirectLimitAndSchemesAreEnforced) {
   InetTestServer server;
   InetSession s;

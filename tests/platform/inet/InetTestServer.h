@@ -5,6 +5,7 @@
 // Given a handler, it answers every request (method, target, headers and
 // body as received) with what the handler returns instead; "/hang" still
 // never answers. Requests are served one at a time on the server's thread.
+// InetTestCountingListener counts the connections a port is reached by.
 #pragma once
 
 #include <arpa/inet.h>
@@ -68,23 +69,28 @@ inline bool InetTestByteRange(const InetTestRequest& r, size_t size, unsigned lo
          *a <= *b && *b < size;
 }
 
+// A listening socket on a free port of 127.0.0.1, the port in *port.
+inline int InetTestListen(int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  ::listen(fd, 16);
+  return fd;
+}
+
 class InetTestServer {
 public:
   using Handler = std::function<InetTestReply(const InetTestRequest&)>;
 
   explicit InetTestServer(Handler handler = nullptr) : m_handler(std::move(handler)) {
-    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-    m_port = ntohs(a.sin_port);
-    ::listen(m_listen, 16);
+    m_listen = InetTestListen(&m_port);
     m_thread = std::thread([this] { Loop(); });
   }
   ~InetTestServer() {
@@ -214,5 +220,45 @@ private:
   int m_port = 0;
   std::atomic<bool> m_stop{false};
   std::vector<int> m_held;
+  std::thread m_thread;
+};
+
+// A loopback listener that only counts the connections made to it (each is
+// accepted and closed at once): a port no client may reach.
+class InetTestCountingListener {
+public:
+  InetTestCountingListener() {
+    m_listen = InetTestListen(&m_port);
+    m_thread = std::thread([this] {
+      while (!m_stop) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0) continue;
+        ++m_accepted;
+        ::close(fd);
+      }
+    });
+  }
+  ~InetTestCountingListener() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  // The connections accepted so far, after those already queued are taken.
+  int Accepted() const {
+    for (int i = 0; i < 10; ++i) {
+      pollfd p{m_listen, POLLIN, 0};
+      if (::poll(&p, 1, 20) == 0) break;
+    }
+    return m_accepted;
+  }
+
+private:
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_accepted{0};
   std::thread m_thread;
 };
