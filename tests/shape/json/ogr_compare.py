@@ -2,7 +2,7 @@
 difference and a last line "features A B" with the two feature counts.
 
 Usage: ogr_compare.py FIRST SECOND [LAYER] [--skip N] [--ignore FIELD ...] [--geometry FIELD]
-                      [--where SQL]
+                      [--where SQL] [--table]
 FIRST's features are compared with SECOND's as multisets of their
 attribute rows (value and field type alike); SECOND may lack N of FIRST's
 features (those without a geometry) and have the fields named by --ignore
@@ -10,7 +10,7 @@ more. Geometry areas (polygons) and lengths are compared in total; with
 --geometry, the features are also paired by the value of FIELD and each
 pair's geometries compared by GEOS (equal as point sets, the same number of
 parts, both valid or both not). --where keeps SECOND's features that match
-the attribute filter."""
+the attribute filter. --table compares tables without geometry (CSV, DBF)."""
 import sys
 
 from osgeo import gdal, ogr
@@ -111,12 +111,15 @@ def key(values):
 def main(argv):
     first, second = argv[1], argv[2]
     rest = argv[3:]
-    layer_name, skip, ignore, geometry_field = None, 0, set(), None
+    layer_name, skip, ignore, geometry_field, table = None, 0, set(), None, False
     i = 0
     while i < len(rest):
         if rest[i] == "--skip":
             skip = int(rest[i + 1])
             i += 2
+        elif rest[i] == "--table":
+            table = True
+            i += 1
         elif rest[i] == "--where":
             global WHERE
             WHERE = rest[i + 1]
@@ -138,7 +141,7 @@ def main(argv):
             r.pop(name, None)
     if fa != fb:
         print("fields %r != %r" % (fa, fb))
-    if empty_a != skip:
+    if not table and empty_a != skip:
         print("features without geometry %d, expected %d" % (empty_a, skip))
     if skip:
         # The features without a geometry are the ones the second file lacks.
