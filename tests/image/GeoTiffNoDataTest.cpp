@@ -2,6 +2,7 @@
 // written back by the striped (libtiff) and the own writer, gdalinfo of the
 // written file naming the source's value beside the source's georeference.
 #include "image/KvtImage.h"
+#include "image/KvtWTiff.h"
 #include "util/HxWideText.h"
 
 #include "ImageTestUtil.h"
@@ -85,5 +86,40 @@ TEST(GeoTiffNoData, ReadAndWrittenBackAsGdalReadsIt) {
   const auto out = dir / "plain.tif";
   ASSERT_TRUE(plain.Save(HxU16FromUtf8(out.string())));
   EXPECT_EQ(Line(Info(out), "  NoData Value="), "");
+  std::filesystem::remove_all(dir);
+}
+
+// The tiled pyramid writer with transparency asked for (no flag 2): what no
+// picture covers and what a picture leaves see-through stay see-through in
+// the file; a half-transparent pixel over nothing keeps its colour. GDAL's
+// reading of the four bands is the judge.
+TEST(GeoTiffNoData, TheTiledWriterKeepsTransparency) {
+  const std::filesystem::path dir = imgtest::TempDir() / "tiled_alpha";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "a.tif").string();
+  KvtImage picture;
+  ASSERT_EQ(1, KvtImage::Create(&picture, 4, 2, 32, 0, nullptr, 0));
+  for (int i = 0; i < 8; ++i) {
+    BYTE* p = KvtImage::GetBits(&picture) + 4 * i;  // blue, green, red, alpha; bottom row first
+    const int column = i % 4;
+    p[0] = 0, p[1] = 0, p[2] = 200;
+    p[3] = column == 0 ? 0 : column == 1 ? 128 : 255;
+  }
+  KvtWTiff out;
+  ASSERT_EQ(1, out.OpenWriteTiled(HxU16FromUtf8(path), nullptr, 8, 2, 32, 0, nullptr, 0, 1u << 4));
+  ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&picture), 0, 0, 0));
+  ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
+  ASSERT_EQ(1, out.Close());
+  bool ok = false;
+  const std::string script =
+      "import sys\nfrom osgeo import gdal\nds = gdal.Open(sys.argv[1])\n"
+      "print(ds.RasterCount, ds.GetRasterBand(4).GetColorInterpretation() == gdal.GCI_AlphaBand)\n"
+      "for x in (0, 1, 2, 6):\n"
+      "  print(' '.join(str(int(ds.GetRasterBand(b).ReadAsArray(x, 0, 1, 1)[0][0])) for b in (1, 2, 3, 4)))\n";
+  const std::string judged = RunTool({"/usr/bin/python3", "-c", script, path}, "", ok, true);
+  ASSERT_TRUE(ok) << judged;
+  // Column 0 alpha 0, column 1 half over nothing, column 2 opaque, column 6 never put.
+  EXPECT_EQ(judged, "4 True\n200 0 0 0\n200 0 0 128\n200 0 0 255\n255 255 255 0\n") << judged;
   std::filesystem::remove_all(dir);
 }

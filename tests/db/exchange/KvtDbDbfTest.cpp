@@ -185,6 +185,24 @@ TEST_F(DbfFixtures, LoadFileImportsAndNamesTheTableFileBeside) {
   EXPECT_EQ(t.GetPathNameRaw(), s_dir->WPath("numbers_real.ndv"));
 }
 
+TEST(KvtDbDbf, AFailedImportNamesNoFileToSaveOver) {
+  // A table file beside the source, and sources that cannot be read: the
+  // load fails and leaves the table named after no file, so a save cannot
+  // replace the file beside with an empty table.
+  for (const char* name : {"missing.dbf", "bad.dbf", "missing.csv"}) {
+    HxTestDir dir;
+    dir.Write("bad.dbf", "not a dBASE file at all, longer than a header...");
+    const std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+    dir.Write(stem + ".ndv", "kept");
+    KvtDb t;
+    t.SetPathName(dir.WPath("before.ndv"));
+    EXPECT_EQ(t.LoadFile(dir.WPath(name), nullptr), FALSE) << name;
+    EXPECT_EQ(t.GetPathNameRaw(), u"") << name;
+    EXPECT_EQ(t.Save(t.GetPathNameRaw(), nullptr, nullptr), FALSE) << name;
+    EXPECT_EQ(dir.Read(stem + ".ndv"), "kept") << name;
+  }
+}
+
 TEST(KvtDbDbf, FilesMadeByOgr2ogrImportWithTheTypeRules) {
   if (!ToolAvailable("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is not installed";
   HxTestDir dir;

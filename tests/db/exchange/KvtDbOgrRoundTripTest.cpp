@@ -1,4 +1,5 @@
-// Tables GDAL wrote (CSV with its .csvt, DBF in UTF-8 and in CP932) read by
+// Tables GDAL wrote (CSV with its .csvt, DBF in UTF-8 and in CP932; a small
+// table of every kind and the countries of world-atlas 1:110m) read by
 // the imports and written again by the exports: GDAL reads both files with
 // the same field names and types and the same value in every cell, nulls
 // included (tests/shape/json/ogr_compare.py is the judge).
@@ -46,20 +47,27 @@ TEST(KvtDbOgrRoundTrip, EveryCellAsGdalReadsIt) {
     std::vector<std::string> options;  // ogr2ogr's for the source
     bool beyondCp932;
     unsigned flags;  // the export's value flags (0x10 UTF-8)
+    bool world;      // the 177 countries of world-atlas 1:110m instead
   };
+  const std::vector<std::string> csv = {"-f", "CSV", "-lco", "CREATE_CSVT=YES"};
+  const std::vector<std::string> utf8 = {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8"};
   const Case cases[] = {
-      {"csv", true, {"-f", "CSV", "-lco", "CREATE_CSVT=YES"}, true, 0},
-      {"dbf-utf8", false, {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8"}, true, 0x10},
-      {"dbf-utf8-by-itself", false, {"-f", "ESRI Shapefile", "-lco", "ENCODING=UTF-8"}, true, 0},
-      {"dbf-cp932", false, {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932"}, false, 0},
+      {"csv", true, csv, true, 0, false},
+      {"dbf-utf8", false, utf8, true, 0x10, false},
+      {"dbf-utf8-by-itself", false, utf8, true, 0, false},
+      {"dbf-cp932", false, {"-f", "ESRI Shapefile", "-lco", "ENCODING=CP932"}, false, 0, false},
+      {"world-csv", true, csv, true, 0, true},
+      {"world-dbf", false, utf8, true, 0, true},
   };
+  const std::string world = KvtTestDataPath("world/countries-110m.json").string();
   for (const Case& c : cases) {
     HxTestDir dir;
     dir.Write("src.geojson", Source(c.beyondCp932));
     const std::string gdal = dir.Path(c.csv ? "gdal.csv" : "gdal.dbf");
-    std::vector<std::string> argv = {"ogr2ogr"};
+    std::vector<std::string> argv = {"ogr2ogr", "-nlt", "NONE"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    argv.insert(argv.end(), {gdal, dir.Path("src.geojson")});
+    argv.insert(argv.end(), {gdal, c.world ? world : dir.Path("src.geojson")});
+    if (c.world) argv.push_back("countries");
     bool ok = false;
     const std::string made = RunTool(argv, "", ok, true);
     ASSERT_TRUE(ok) << c.name << ": " << made;
@@ -73,6 +81,6 @@ TEST(KvtDbOgrRoundTrip, EveryCellAsGdalReadsIt) {
       ASSERT_EQ(t.ExportDbf(dir.WPath("ours.dbf"), c.flags, 0, nullptr, &error, nullptr), 1) << c.name;
     }
     const std::string out = Judge(gdal, dir.Path(c.csv ? "ours.csv" : "ours.dbf"));
-    EXPECT_EQ(out, "features 3 3\n") << c.name;
+    EXPECT_EQ(out, c.world ? "features 177 177\n" : "features 3 3\n") << c.name;
   }
 }

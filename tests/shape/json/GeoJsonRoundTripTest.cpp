@@ -29,7 +29,7 @@ protected:
     m_dir = std::filesystem::temp_directory_path() / ("geojson_round_" + std::to_string(::getpid()));
     std::filesystem::create_directories(m_dir);
   }
-  void TearDown() override { if (!std::getenv("KEEP")) std::filesystem::remove_all(m_dir); }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
 
   std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
 
