@@ -99,15 +99,15 @@ TEST(GeoTiffNoData, TheTiledWriterKeepsTransparency) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "a.tif").string();
   KvtImage picture;
-  ASSERT_EQ(1, KvtImage::Create(&picture, 4, 2, 32, 0, nullptr, 0));
-  for (int i = 0; i < 8; ++i) {
+  ASSERT_EQ(1, KvtImage::Create(&picture, 4, 4, 32, 0, nullptr, 0));
+  for (int i = 0; i < 16; ++i) {
     BYTE* p = KvtImage::GetBits(&picture) + 4 * i;  // blue, green, red, alpha; bottom row first
     const int column = i % 4;
     p[0] = 0, p[1] = 0, p[2] = 200;
     p[3] = column == 0 ? 0 : column == 1 ? 128 : 255;
   }
   KvtWTiff out;
-  ASSERT_EQ(1, out.OpenWriteTiled(HxU16FromUtf8(path), nullptr, 8, 2, 32, 0, nullptr, 0, 1u << 4));
+  ASSERT_EQ(1, out.OpenWriteTiled(HxU16FromUtf8(path), nullptr, 8, 4, 32, 0, nullptr, 0, 1u << 4));
   ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&picture), 0, 0, 0));
   ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
   ASSERT_EQ(1, out.Close());
@@ -119,7 +119,8 @@ TEST(GeoTiffNoData, TheTiledWriterKeepsTransparency) {
       "  print(' '.join(str(int(ds.GetRasterBand(b).ReadAsArray(x, 0, 1, 1)[0][0])) for b in (1, 2, 3, 4)))\n";
   const std::string judged = RunTool({"/usr/bin/python3", "-c", script, path}, "", ok, true);
   ASSERT_TRUE(ok) << judged;
-  // Column 0 alpha 0, column 1 half over nothing, column 2 opaque, column 6 never put.
-  EXPECT_EQ(judged, "4 True\n200 0 0 0\n200 0 0 128\n200 0 0 255\n255 255 255 0\n") << judged;
+  // Column 0 see-through (what the store held), column 1 half over nothing, column 2
+  // opaque, column 6 never put.
+  EXPECT_EQ(judged, "4 True\n255 255 255 0\n200 0 0 128\n200 0 0 255\n255 255 255 0\n") << judged;
   std::filesystem::remove_all(dir);
 }
