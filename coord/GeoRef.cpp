@@ -10,6 +10,7 @@
 #include "util/HxFormat.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -42,6 +43,7 @@ void GeoRefInfo::Clear() {
   scaleDenominator = 0;
   pageText = keepNothing;
   paramText = keepNothing;
+  noData.clear();
   zoneByOrigin = 0;
 }
 
@@ -358,4 +360,21 @@ void GeoTiffCrsInfo::SetPlaneRectParams(int flag) {
     geodeticDatum = 6301;
   }
   tmSet = 1;
+}
+
+std::string GeoTiffNoDataText(std::string_view raw) {
+  while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\0')) raw.remove_suffix(1);
+  std::string text(raw);
+  double v = 0;
+  return GeoTiffNoDataValue(text, &v) ? text : std::string();
+}
+
+bool GeoTiffNoDataValue(const std::string& text, double* value) {
+  if (text.empty() || text.size() > 64) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (!end || *end != 0) return false;
+  *value = v;
+  return true;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct GeoRefInfo {
   _FPOINT rasterPoint;
@@ -39,6 +40,8 @@ struct GeoRefInfo {
   int scaleDenominator = 0;
   std::u16string pageText;
   std::u16string paramText;
+  // GDAL's no-data value of the samples (its tag 42113), as written; empty for none.
+  std::string noData;
   int zoneByOrigin = 0;
 
   GeoRefInfo() { Clear(); }
@@ -79,3 +82,9 @@ struct GeoTiffCrsInfo {
 int CrsCodeToCoordInfo(CoordInfo& frame, int code, double originLon, double originLat, int datum);
 // The first zone whose origin lies within 0.1 degree of the point in both axes, else 0.
 int PlaneRectKeiByOrigin(double lon, double lat);
+
+// GDAL's no-data text of a GeoTIFF (tag 42113) trimmed of blanks when it is
+// a number ("-9999", "nan", "-3.4028234663852886e+38"), else empty.
+std::string GeoTiffNoDataText(std::string_view raw);
+// The number of a no-data text: false for an empty or bad one.
+bool GeoTiffNoDataValue(const std::string& text, double* value);

@@ -464,6 +464,9 @@ protected:
   std::u16string m_strTitle;
   double m_fSortKey = 0.0;
   bool m_bDemBigEndian = true;
+  // The ".HDR"'s NODATA sample value, or one no 16-bit sample has.
+  static constexpr int kDemNoNoData = INT32_MIN;
+  int m_nDemNoData = kDemNoNoData;
   std::unique_ptr<HMeshContours, HMeshContoursDelete> m_pContours;
   KvtHMesh* const* m_pContourNeighbours = nullptr;  // the BYTEORDER of the last ".HDR" read
 };

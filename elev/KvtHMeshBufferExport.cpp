@@ -44,28 +44,25 @@ int KvtHMeshBuffer::ExportTiff(const std::u16string& path, int kind, int flags, 
     const int kindOf = v == kHMeshAbsent || v == kHMeshNotSet ? 1 : v == kHMeshNoData ? 2 : 0;
     BYTE* at = pixels + stride * (k / m_nWidth);
     const size_t c = k % m_nWidth;
+    // Absent and no-data cells alike are GDAL's one no-data value.
     if (floats) {
-      const float f = kindOf == 1   ? -9998.0f
-                      : kindOf == 2 ? -9999.0f
-                                    : float(HMeshTiffKindValue(v, m_fHeightFactor, kind));
+      const float f = kindOf != 0 ? -9999.0f : float(HMeshTiffKindValue(v, m_fHeightFactor, kind));
       std::memcpy(at + 4 * c, &f, 4);
     } else if (longs) {
       const bool metric = kind >= 1 && kind <= 3;
-      const int32_t n = kindOf == 1   ? kHMeshAbsent
-                        : kindOf == 2 ? kHMeshNoData
-                        : metric      ? BufferTrunc32(HMeshTiffKindValue(v, m_fHeightFactor, kind))
-                                      : v;
+      const int32_t n = kindOf != 0 ? kHMeshNoData
+                        : metric    ? BufferTrunc32(HMeshTiffKindValue(v, m_fHeightFactor, kind))
+                                    : v;
       std::memcpy(at + 4 * c, &n, 4);
     } else {
-      const int16_t n = kindOf == 1   ? int16_t(-9998)
-                        : kindOf == 2 ? int16_t(-9999)
-                                      : HMeshTiffShortValue(v, m_fHeightFactor, kind);
+      const int16_t n = kindOf != 0 ? int16_t(-9999) : HMeshTiffShortValue(v, m_fHeightFactor, kind);
       std::memcpy(at + 2 * c, &n, 2);
     }
   }
   image.SetData(frame);
   image.SetBounds(m_Area);
   image.Update();
+  image.SetNoData(longs ? std::to_string(kHMeshNoData) : "-9999");
   // One signed number a pixel (16 or 32-bit integers, or floats), marked so
   // that other readers take -9999 as -9999 and not as four colour bytes.
   KvtWTiff tiff;

@@ -4,6 +4,7 @@
 
 #include "coord/MeshCode.h"
 #include "elev/KvtHMesh.h"
+#include "elev/PrjText.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
@@ -60,6 +61,17 @@ int KvtHMesh::LoadFile(const std::u16string& path, int withCells) {
     // The ASCII grid has no header-only form: it is read whole.
     m_strTitle = name;
     result = ReadAsciiGrid(file.get());
+    // The frame from the ".prj" beside it, as GDAL takes it.
+    std::string prj;
+    if (result && ReadPrjFile(parts.WithExtension(u".prj"), prj)) {
+      _COORDINFO block{};
+      block.CoordType = static_cast<uint8_t>(m_nCoordType);
+      block.JGD = static_cast<uint8_t>(m_nJgd);
+      ApplyPrjText(std::move(prj), block);
+      m_nCoordType = block.CoordType;
+      m_nJgd = block.JGD;
+      SetKeiUtmZone(static_cast<int>(block.RectKei), static_cast<int>(block.UtmZone));
+    }
   } else {
     result = ReadBinary(file.get(), 1);
   }

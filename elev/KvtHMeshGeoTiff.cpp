@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "coord/GeoRef.h"
 #include "elev/HMeshNumeric.h"
 #include "elev/KvtHMesh.h"
 #include "image/KvtImage.h"
@@ -18,14 +19,17 @@ constexpr float kTiffFloatAbsent = -268435456.0f;
 constexpr float kTiffAbsent = -9998.0f;
 constexpr float kTiffNoData = -9999.0f;
 
-int32_t TiffFloatCell(float f) {
-  if (std::isnan(f) || f == kTiffNoData) return kHMeshNoData;
+// The file's own no-data value (GDAL's tag) marks no-data cells beside the
+// sentinels.
+int32_t TiffFloatCell(float f, bool hasNoData, double noData) {
+  if (std::isnan(f) || f == kTiffNoData || (hasNoData && f == static_cast<float>(noData))) return kHMeshNoData;
   if (f == kTiffFloatAbsent || f == kTiffAbsent) return kHMeshAbsent;
   // Rounded to the nearest millimetre: a float often holds a value slightly low.
   return HMeshCellOf(static_cast<double>(f) * 1000.0);
 }
 
-int32_t TiffShortCell(int16_t s) {
+int32_t TiffShortCell(int16_t s, bool hasNoData, double noData) {
+  if (hasNoData && s == noData) return kHMeshNoData;
   if (s == -32768 || s == -9998) return kHMeshAbsent;
   if (s == -32767 || s == -9999) return kHMeshNoData;
   return s * 1000;
@@ -67,6 +71,8 @@ int KvtHMesh::ReadGeoTiff(const std::u16string& path, int withCells) {
     return 1;
   }
   if (!AllocCells(width, height, false)) return 0;
+  double noData = 0;
+  const bool hasNoData = GeoTiffNoDataValue(image.GetNoData(), &noData);
   const BYTE* pixels = KvtImage::GetBits(&image);
   const size_t stride = static_cast<size_t>(KvtImage::GetRowBytes(&image));
   for (int r = 0; r < height; ++r) {
@@ -77,13 +83,13 @@ int KvtHMesh::ReadGeoTiff(const std::u16string& path, int withCells) {
       if (bits == 32) {
         float f;
         std::memcpy(&f, src + 4 * size_t(c), 4);
-        row[c] = TiffFloatCell(f);
+        row[c] = TiffFloatCell(f, hasNoData, noData);
       } else if (bits == 16) {
         int16_t s;
         std::memcpy(&s, src + 2 * size_t(c), 2);
-        row[c] = TiffShortCell(s);
+        row[c] = TiffShortCell(s, hasNoData, noData);
       } else {
-        row[c] = src[c] * 1000;
+        row[c] = hasNoData && src[c] == noData ? kHMeshNoData : src[c] * 1000;
       }
     }
   }
@@ -105,21 +111,20 @@ int KvtHMesh::WriteGeoTiff(const std::u16string& path, int kind, int flags) {
     for (int c = 0; c < m_nWidth; ++c) {
       const int32_t cell = row[c];
       const bool absent = cell == kHMeshAbsent, marker = HMeshIsMarker(cell);
+      // Absent and no-data cells alike are GDAL's one no-data value.
       if (floats) {
-        const float f = absent   ? kTiffAbsent
-                        : marker ? kTiffNoData
-                                 : static_cast<float>(HMeshTiffKindValue(cell, m_fHeightFactor, kind));
+        const float f = absent || marker ? kTiffNoData
+                                         : static_cast<float>(HMeshTiffKindValue(cell, m_fHeightFactor, kind));
         std::memcpy(dst + 4 * size_t(c), &f, 4);
       } else {
-        const int16_t s = absent   ? int16_t(-9998)
-                          : marker ? int16_t(-9999)
-                                   : HMeshTiffShortValue(cell, m_fHeightFactor, kind);
+        const int16_t s = absent || marker ? int16_t(-9999) : HMeshTiffShortValue(cell, m_fHeightFactor, kind);
         std::memcpy(dst + 2 * size_t(c), &s, 2);
       }
     }
   }
   PutFrame(&image, true);
   image.SetTitle(m_strTitle);
+  image.SetNoData("-9999");
   // Always libtiff: only it carries the sample format that makes the pixels
   // signed integers or floats.
   KvtWTiff tiff;

@@ -113,7 +113,8 @@ int KvtHMesh::ReadDem(const std::u16string& path, _FRECT* extent) {
   long long rows = -1, cols = -1, bands = -1, bits = -1;
   double ulx = 0, uly = 0, xdim = 0, ydim = 0;
   int found = 0;
-  bool bigEndian = true;
+  bool bigEndian = true, hasNoData = false;
+  long long noData = 0;
   for (std::string_view line : HMeshSplitLines(text)) {
     const std::vector<std::string_view> t = HMeshSplitTokens(line, " \t,");
     if (t.size() < 2) continue;
@@ -131,11 +132,13 @@ int KvtHMesh::ReadDem(const std::u16string& path, _FRECT* extent) {
     else if (key == "XDIM") xdim = number(), found |= 64;
     else if (key == "YDIM") ydim = number(), found |= 128;
     else if (key == "BYTEORDER") bigEndian = !(value == "I" || value == "i");
+    else if (key == "NODATA") noData = integer(), hasNoData = true;
   }
   if (found != 255 || bands != 1 || bits != 16) return 0;
   if (rows <= 0 || cols <= 0 || rows > INT32_MAX || cols > INT32_MAX) return 0;
   SetGridSize(static_cast<int>(cols), static_cast<int>(rows));
   m_bDemBigEndian = bigEndian;
+  m_nDemNoData = hasNoData && noData >= INT16_MIN && noData <= INT16_MAX ? static_cast<int>(noData) : kDemNoNoData;
   const double x1 = ulx - xdim / 2, y2 = uly + ydim / 2;
   *extent = _FRECT(x1, y2 - ydim * m_nHeight, x1 + xdim * m_nWidth, y2);
   m_nCoordType = 2;
@@ -155,7 +158,8 @@ int KvtHMesh::ReadDemSamples(CFile* file) {
       int32_t* cells = m_pCells.get() + static_cast<size_t>(height - 1 - k) * width;
       for (int c = 0; c < width; ++c) {
         const int16_t s = HgtSample(row + 2 * c, m_bDemBigEndian);
-        cells[c] = s == 0 ? kHMeshNoData : s;
+        // The header's NODATA value, and 0 as before, are no data.
+        cells[c] = s == 0 || s == m_nDemNoData ? kHMeshNoData : s;
       }
     });
   } catch (const CFileException&) {

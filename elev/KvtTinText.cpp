@@ -14,8 +14,8 @@
 #include "coord/PlaneRect.h"
 #include "doc/BlockFile.h"
 #include "elev/KvtTin.h"
+#include "elev/PrjText.h"
 #include "elev/TinPredicates.h"
-#include "platform/win/WinAsciiCase.h"
 #include "util/HxCLocale.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
@@ -32,7 +32,6 @@ std::u16string TinPathWithExtension(const std::u16string& path, const char16_t* 
 namespace {
 
 constexpr size_t kMaxLine = 8191;
-constexpr size_t kMaxPrj = 8191;
 
 bool IsCsv(const std::u16string& path) { return HxEndsWithNoCase(path, u".csv"); }
 
@@ -123,14 +122,6 @@ int64_t MergeKey(double x) {
   return static_cast<int64_t>(rounded) & 0x1FFF;
 }
 
-// The number after the key (one character skipped), 0 when absent.
-int NumberAfter(const std::string& text, const char* key) {
-  const size_t at = text.find(key);
-  if (at == std::string::npos) return 0;
-  // strtol saturates where atoi would overflow; any zone that large is no zone.
-  const long n = std::strtol(text.c_str() + at + std::strlen(key), nullptr, 10);
-  return n < -1000000 || n > 1000000 ? 0 : static_cast<int>(n);
-}
 
 }  // namespace
 
@@ -277,49 +268,15 @@ BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* p
 
 void KvtTin::ReadProjection(const std::u16string& path) {
   std::string prj;
-  if (ReadCapped(path, kMaxPrj, prj, false)) ApplyProjectionText(std::move(prj));
+  if (ReadPrjFile(path, prj)) ApplyProjectionText(std::move(prj));
 }
 
 void KvtTin::ApplyProjectionText(std::string prj) {
   const _FRECT box = m_rcTextBox;
   prj.resize(std::strlen(prj.c_str()));
-  if (!prj.empty()) {
-    WinAsciiMakeUpper(prj);
-    _COORDINFO block = GetCoordInfo();
-    if (prj.find("JGD_2000") != std::string::npos || prj.find("JGD2000") != std::string::npos ||
-        prj.find("WGS_1984") != std::string::npos || prj.find("WGS 1984") != std::string::npos)
-      block.JGD = 1;
-    else if (prj.find("TOKYO") != std::string::npos)
-      block.JGD = 0;
-    if (prj.find("JAPAN_ZONE_") != std::string::npos) {
-      const int zone = NumberAfter(prj, "JAPAN_ZONE_");
-      if (zone >= 1 && zone <= 19) {
-        block.CoordType = 1;
-        block.RectKei = static_cast<uint32_t>(zone);
-      }
-    } else if (prj.find("UTM_ZONE_") != std::string::npos) {
-      const int zone = NumberAfter(prj, "UTM_ZONE_");
-      if (zone >= 1 && zone <= 60) {
-        block.CoordType = 1;
-        block.RectKei = 0;
-        block.UtmZone = static_cast<uint32_t>(zone);
-      }
-    } else {
-      block.CoordType = 2;
-      std::string lat, lon;
-      ExtractAfterKeyA(&lat, prj.c_str(), "\"LATITUDE_OF_ORIGIN\"");
-      ExtractAfterKeyA(&lon, prj.c_str(), "\"CENTRAL_MERIDIAN\"");
-      if (!lat.empty() && !lon.empty()) {
-        const _FPOINT geo(strtod_l(lon.c_str(), nullptr, HxCLocale()) * std::numbers::pi / 180.0,
-                          strtod_l(lat.c_str(), nullptr, HxCLocale()) * std::numbers::pi / 180.0, 0);
-        const int zone = PlaneRectSelectKei(geo, nullptr, 0);
-        if (zone > 0) {
-          block.CoordType = 1;
-          block.RectKei = static_cast<uint32_t>(zone);
-        }
-      }
-    }
-    SetData(block);
-    SetRotRect(HxRotRect(box));
-  }
+  if (prj.empty()) return;
+  _COORDINFO block = GetCoordInfo();
+  ApplyPrjText(std::move(prj), block);
+  SetData(block);
+  SetRotRect(HxRotRect(box));
 }

@@ -12,8 +12,8 @@
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
+#include "image/WorldFile.h"
 #include "util/HxFormat.h"
-#include "util/HxPath.h"
 
 namespace {
 
@@ -22,11 +22,9 @@ COLORREF ColourOf(BYTE r, BYTE g, BYTE b) { return static_cast<COLORREF>(r | g <
 }  // namespace
 
 std::u16string WorldFileNameOf(const std::u16string& path) {
-  if (path.empty()) return std::u16string();
-  HxPathParts parts(path.c_str());
-  const std::u16string ext = parts.Extension();
-  if (ext.size() <= 3) return std::u16string();
-  return std::u16string(parts.Drive()) + parts.Folder() + parts.Name() + u"." + ext[1] + ext[3] + u"w";
+  // The first name GDAL looks for.
+  const std::vector<std::u16string> names = WorldFileNamesFor(path.c_str());
+  return names.empty() ? std::u16string() : names.front();
 }
 
 int KvtImage::SaveWorldFile(const KvtImage* image, const std::u16string& path) {

@@ -228,6 +228,7 @@ void KvtImage::CopyPropertiesFrom(const KvtImage& other) {
   m_nTiffCompress = other.m_nTiffCompress;
   m_bBigTiff = other.m_bBigTiff;
   m_bGeoTiffUserTm = other.m_bGeoTiffUserTm;
+  m_strNoData = other.m_strNoData;
   m_dRotation = other.m_dRotation;
   m_bTransparent = other.m_bTransparent;
   m_crTransparent = other.m_crTransparent;

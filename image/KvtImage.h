@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -98,6 +99,11 @@ public:
   void SetTiffCompress(int word) { m_nTiffCompress = word; }
   int IsBigTiff() const { return m_bBigTiff; }
   void SetBigTiff(int flag) { m_bBigTiff = flag ? 1 : 0; }
+  // The sample value that marks a pixel without data, as GeoTIFF files
+  // carry it (GDAL's text, e.g. "-9999"); empty when the picture has none.
+  // Read from a TIFF and written to every GeoTIFF the picture is saved as.
+  const std::string& GetNoData() const { return m_strNoData; }
+  void SetNoData(std::string text) { m_strNoData = std::move(text); }
   int IsGeoTiffUserTm() const { return m_bGeoTiffUserTm; }
   void SetGeoTiffUserTm(int flag) { m_bGeoTiffUserTm = flag ? 1 : 0; }
   double GetRotation() const { return m_dRotation; }
@@ -454,6 +460,7 @@ private:
   int m_nTiffCompress = 0;
   int m_bBigTiff = 0;
   int m_bGeoTiffUserTm = 0;
+  std::string m_strNoData;
   // Whether the last LoadByExtension took a frame from the file itself
   // (GeoTIFF tags, a PDF's georeference, a TIFF's world file).
   int m_bFrameFromFile = 0;

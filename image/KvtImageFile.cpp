@@ -79,6 +79,7 @@ int DpiFromDensity(int density, int unit) {
 int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
   m_bFrameFromFile = 0;
+  m_strNoData.clear();
   if (ext == u".naiex") {
     m_nXmlState = 0;
     if (!KvtBase::ReadXml(path, error, progress)) return 0;
@@ -225,6 +226,7 @@ int KvtImage::LoadTiff(const std::u16string& path, int* error, int page, HxProgr
       m_nTiffCompress = index & 0xFF;
       KvtImage::SetCmyk(this, (index & kTiffCmykFlag) != 0);
       m_bFrameFromFile = geo.ToCoordInfo(*this, GetWidth(), GetHeight(this)) != 0 ? 1 : 0;
+      m_strNoData = geo.noData;
       loaded = true;
     }
   }
@@ -261,7 +263,7 @@ int KvtImage::SaveTiff(const std::u16string& path) const {
   if (GetBitCount() == 32 && m_bCmyk) index |= kTiffCmykFlag;
   const std::u16string title = GetTitle();
   return SaveTiffToFile(path.c_str(), m_pDib, nullptr, index, m_nResolution > 0 ? m_nResolution : 300, -1, this,
-                        m_bGeoTiffUserTm, nullptr, title.c_str());
+                        m_bGeoTiffUserTm, nullptr, title.c_str(), m_strNoData.c_str());
 }
 
 void KvtImage::TurnUpright(int orientation) {

@@ -188,6 +188,7 @@ int KvtWTiff::ReadImage(KvtImage& image, int level, GeoRefInfo* georefOut, HxPro
     if (!geo.paramText.empty()) image.SetKey(u"GTCitationGeoKey", geo.paramText.c_str());
   }
   if (georefOut) *georefOut = geo;
+  image.SetNoData(geo.noData);
   image.SetTiffCompress(TiffCompressionWord(l.compression));
   KvtImage::SetCmyk(&image, l.photometric == PHOTOMETRIC_SEPARATED);
   if (image.GetTitle().empty()) image.SetTitle(FileTitle(m_strPath));

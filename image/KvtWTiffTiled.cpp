@@ -44,7 +44,6 @@ bool IsNearWhite(int blue, int green, int red, int tolerance) {
   return 3 * std::abs(blue - 255) + 4 * std::abs(green - 255) + 3 * std::abs(red - 255) <= tolerance;
 }
 
-int ClampDiv255(int v) { return std::min(v / 255, 255); }
 
 int Bit(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 int Nibble(const BYTE* row, int x) { return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; }
@@ -178,7 +177,11 @@ int KvtWTiff::InitLevelStore(int levels, HxProgress* progress) {
     const int lw = m_DibHeader.biWidth >> i, lh = m_DibHeader.biHeight >> i;
     if (lw <= 0 || lh <= 0) break;
     const size_t stride = DibRowBytes(uint64_t(bits) * lw);
-    const std::vector<BYTE> row(stride, m_nFillByte);
+    std::vector<BYTE> row(stride, m_nFillByte);
+    // A picture with transparency starts see-through (white, alpha 0), so
+    // that what no put image covers stays transparent in the file.
+    if (bits == 32 && m_bTransparent)
+      for (size_t k = 3; k < row.size(); k += 4) row[k] = 0;
     m_LevelOffsets.push_back(at);
     for (int r = 0; r < lh; ++r) {
       if (!StoreWrite(at, row.data(), stride)) return 0;
@@ -252,10 +255,13 @@ int KvtWTiff::PutImageBits(const BITMAPINFOHEADER* dib, const BYTE* pixels, int 
           BYTE* q = dst + 4 * j;
           const int a = p[3];
           if (a == 0 || (m_bTransparent && IsNearWhite(p[0], p[1], p[2], tolerance))) break;
+          // Source over what the store holds, the colours unassociated
+          // with their alpha (as the file marks them).
           const int s = q[3];
           const int t = (255 - a) * s / 255 + a;
           if (t != 0) {
-            for (int c = 0; c < 3; ++c) q[c] = static_cast<BYTE>(ClampDiv255(q[c] * (255 - a) * s / t + p[c] * a));
+            for (int c = 0; c < 3; ++c)
+              q[c] = static_cast<BYTE>(std::min((p[c] * a * 255 + q[c] * s * (255 - a)) / (255 * t), 255));
             q[3] = static_cast<BYTE>(t);
           }
         }

@@ -150,6 +150,8 @@ int KvtWTiff::WriteImage(const KvtImage* image, int page, unsigned pageCount, un
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (rows + 7) / 8 * 8);
   }
   WriteGeoTags(tif, image, width, height, flags);
+  // GDAL's no-data value, so that other readers take those pixels as empty.
+  if (!image->GetNoData().empty()) TIFFSetField(tif, TIFFTAG_GDAL_NODATA, image->GetNoData().c_str());
 
   const size_t stride = static_cast<size_t>(KvtImage::GetRowBytes(image));
   std::vector<uint8_t> row(stride * 2, 0);

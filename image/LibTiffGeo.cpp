@@ -27,6 +27,8 @@ const TIFFFieldInfo kGeoFields[] = {
     {kKeyDirectory, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_SHORT, FIELD_CUSTOM, 1, 1, kNames[3]},
     {kDoubleParams, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kNames[4]},
     {kAsciiParams, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kNames[5]},
+    // GDAL's no-data value (libtiff knows it too; registered for one that does not).
+    {TIFFTAG_GDAL_NODATA, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kNames[6]},
 };
 
 // An array field of the current directory as (count, values). A tag libtiff
@@ -127,6 +129,9 @@ int ReadGeoTiffInfo(TIFF* tif, GeoRefInfo* r) {
   r->Clear();
   RegisterGeoTiffTags(tif);
   if (const char* page = GetText(tif, TIFFTAG_PAGENAME)) r->pageText = HxNarrowToCString(page);
+  uint32_t noDataCount = 0;
+  if (const auto* noData = static_cast<const char*>(GetArray(tif, TIFFTAG_GDAL_NODATA, TIFF_ASCII, &noDataCount)))
+    r->noData = GeoTiffNoDataText(std::string_view(noData, strnlen(noData, noDataCount)));
   if (const char* software = GetText(tif, TIFFTAG_SOFTWARE)) {
     if (const char* open = std::strchr(software, '(')) r->scaleDenominator = std::atoi(open + 1);
   }

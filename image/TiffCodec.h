@@ -42,12 +42,14 @@ int GetTiffInfo(const char16_t* path, BITMAPINFOHEADER* header, int* dpi, int pa
 // Saves: flags bits 0-7 the compression index, plus the two flags above. page
 // -1 writes a new file; 0 or above appends a page to the file at path (or
 // writes a new one when there is none). coord (optional) adds the GeoTIFF
-// tags. The citation text is not written. 0 or a negative code.
+// tags. The citation text is not written; noData (optional) is written as
+// GDAL's no-data tag. 0 or a negative code.
 int SaveTiffToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int flags, int dpi,
                    int page, const CoordInfo* coord, int planeParams, const char16_t* citation,
-                   const char16_t* pageName);
+                   const char16_t* pageName, const char* noData = nullptr);
 int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress, int flags, int dpi, int page,
-                 const CoordInfo* coord, int planeParams, const char16_t* citation, const char16_t* pageName);
+                 const CoordInfo* coord, int planeParams, const char16_t* citation, const char16_t* pageName,
+                 const char* noData = nullptr);
 int SaveTiffToFileNoText(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int flags,
                          int dpi, int page, const CoordInfo* coord, int planeParams);
 

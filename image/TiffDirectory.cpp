@@ -272,6 +272,11 @@ int HandleEntry(TiffState* s, TiffImageInfo* info, const Entry& e) {
       if (Ascii(s, e, 2047, &text)) s->geo.paramText = FromCodePage(text);
       return 0;
     }
+    case 42113: {
+      std::string text;
+      if (Ascii(s, e, 64, &text)) s->geo.noData = GeoTiffNoDataText(text);
+      return 0;
+    }
     default: return 0;
   }
 }

@@ -441,7 +441,8 @@ int SaveInto(RasterFile& out, const char16_t* path, const SaveRequest& req) {
 }  // namespace
 
 int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress, int flags, int dpi, int page,
-                 const CoordInfo* coord, int planeParams, const char16_t* /*citation*/, const char16_t* pageName) {
+                 const CoordInfo* coord, int planeParams, const char16_t* /*citation*/, const char16_t* pageName,
+                 const char* noData) {
   if (!desc) return RASTER_EBADDESC;
   SaveRequest req;
   req.desc = desc;
@@ -459,6 +460,13 @@ int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress
   if (pageName && *pageName) crs.description = pageName;
   req.pageName = ToCodePage(crs.description.c_str());
   TiffGeoBuildTags(crs, RasterRegionWidth(desc), RasterRegionHeight(desc), &req.software, &req.geoTags);
+  if (noData && *noData) {
+    // GDAL's no-data value: ASCII with its closing NUL, after the GeoTIFF tags.
+    const std::string text(noData);
+    TiffGeoTag tag{42113, 2, static_cast<uint32_t>(text.size() + 1), std::vector<uint8_t>(text.begin(), text.end())};
+    tag.bytes.push_back(0);
+    req.geoTags.push_back(std::move(tag));
+  }
   const int check = RasterCheckDescAnyDepth(desc);
   if (check != 0) return check;
   if (req.index > TIFF_INDEX_T6) return RASTER_EVARIANT;
@@ -467,11 +475,11 @@ int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress
 
 int SaveTiffToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int flags, int dpi,
                    int page, const CoordInfo* coord, int planeParams, const char16_t* citation,
-                   const char16_t* pageName) {
+                   const char16_t* pageName, const char* noData) {
   RASTERDESC desc{};
   const int rc = RasterDescFromDib(dib, &desc);
   if (rc != 0) return rc;
-  return SaveTiffDesc(path, &desc, progress, flags, dpi, page, coord, planeParams, citation, pageName);
+  return SaveTiffDesc(path, &desc, progress, flags, dpi, page, coord, planeParams, citation, pageName, noData);
 }
 
 int SaveTiffToFileNoText(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int flags,

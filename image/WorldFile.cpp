@@ -1,5 +1,6 @@
 #include "image/WorldFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,10 +56,13 @@ void ApplyWorld(const double v[6], CoordInfo* frame, int width, int height) {
   q[3] = _FPOINT(q[2].x, q[0].y);
   const bool rotated = B != 0 || D != 0;
   if (rotated) {
+    // C and F are the centre of the upper-left pixel; its outer corner is
+    // half a pixel back along both pixel axes.
+    const double x0 = C - A / 2 - B / 2, y0 = F - D / 2 - E / 2;
     const double cols[4] = {0, 0, double(width), double(width)};
     const double rows[4] = {double(height), 0, 0, double(height)};
     for (int k = 0; k < 4; ++k)
-      q[k] = _FPOINT(A * cols[k] + B * rows[k] + C, D * cols[k] + E * rows[k] + F);
+      q[k] = _FPOINT(A * cols[k] + B * rows[k] + x0, D * cols[k] + E * rows[k] + y0);
   }
   c.CoordType = static_cast<uint8_t>(degrees ? 2 : 1);
   if (degrees) {
@@ -100,12 +104,32 @@ bool ReadWorldFileLine(HxTextReader& reader, char16_t* buffer, int size) {
   return true;
 }
 
+std::vector<std::u16string> WorldFileNamesFor(const char16_t* imagePath) {
+  std::vector<std::u16string> names;
+  if (!imagePath || !imagePath[0]) return names;
+  HxPathParts parts(imagePath);
+  const std::u16string ext = parts.Extension();
+  // ext holds its leading dot.
+  if (ext.size() < 3) return names;
+  const std::u16string letters = ext.substr(1);
+  auto add = [&](const std::u16string& e) {
+    const std::u16string name = parts.WithExtension(e.c_str());
+    for (const std::u16string& n : names)
+      if (n == name) return;
+    names.push_back(name);
+  };
+  add(std::u16string(u".") + letters.front() + letters.back() + u"w");
+  add(u"." + letters + u"w");
+  add(u".wld");
+  for (const char16_t* e : {u".tfw", u".tifw", u".tiffw"}) add(e);
+  return names;
+}
+
 int FindWorldFile(const char16_t* imagePath, CoordInfo* frame, int width, int height) {
   if (!imagePath || !imagePath[0] || !frame || width <= 0 || height <= 0) return 0;
-  HxPathParts parts(imagePath);
-  for (const char16_t* ext : {u".tfw", u".tifw", u".tiffw"}) {
+  for (const std::u16string& name : WorldFileNamesFor(imagePath)) {
     double v[6] = {};
-    if (!ReadSixNumbers(parts.WithExtension(ext), v)) continue;
+    if (!ReadSixNumbers(name, v)) continue;
     if (v[0] == 0 || v[3] == 0 || !std::isfinite(v[0]) || !std::isfinite(v[3])) continue;
     bool finite = true;
     for (double x : v) finite = finite && std::isfinite(x);
@@ -127,7 +151,12 @@ std::string FormatWorldFile(const CoordInfo& frame, int width, int height) {
   const std::vector<_FPOINT> world(q, q + 4);
   FitParam fit;
   if (!FitAffine(pixels, world, fit, nullptr, 0) || fit.type != 2) return {};
-  const double A = fit.coef[0], B = fit.coef[1], D = fit.coef[3], E = fit.coef[4];
+  double A = fit.coef[0], B = fit.coef[1], D = fit.coef[3], E = fit.coef[4];
+  // The fit's rounding leaves rotation terms of some 1e-13 pixels on a
+  // frame that is not turned: those are no rotation.
+  const double pixel = std::max(std::fabs(A), std::fabs(E));
+  if (std::fabs(B) < 1e-10 * pixel) B = 0;
+  if (std::fabs(D) < 1e-10 * pixel) D = 0;
   const double C = fit.coef[2] + A / 2 + B / 2, F = fit.coef[5] + D / 2 + E / 2;
   std::string text;
   for (double x : {A, D, B, E, C, F}) text += FormatWorldNumber(x) + "\r\n";

@@ -4,11 +4,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CoordInfo;
 class HxTextReader;
 
-// Reads "<name>.tfw", then ".tifw", then ".tiffw" beside the image and
+// The world-file names GDAL looks for beside a picture, in its order: the
+// extension's first and last letters and "w" (a.png: a.pgw, a.jpeg: a.jgw),
+// the extension and "w" (a.pngw), then ".wld"; after them the TIFF names
+// ".tfw", ".tifw", ".tiffw" that older files beside any picture carry.
+// Empty for a path without an extension of at least two letters.
+std::vector<std::u16string> WorldFileNamesFor(const char16_t* imagePath);
+
+// Reads the world files WorldFileNamesFor names, in that order, and
 // applies the first usable one to the frame: a degree frame when the
 // extent lies within longitude and latitude ranges, else a plane frame;
 // non-zero rotation terms give four rotated corners. 1 when a file was

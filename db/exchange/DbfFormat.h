@@ -9,7 +9,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "dBASE records are litt
 #pragma pack(push, 1)
 struct DbfFileHeader {
   uint8_t Version;
-  uint8_t Year;  // modulo 100
+  uint8_t Year;  // years since 1900
   uint8_t Month;
   uint8_t Day;
   uint32_t RecordCount;

@@ -38,8 +38,10 @@ int DbfImportMaxFields() {
 namespace {
 
 
-// 1 when the ".cpg" file beside the data file holds exactly "UTF-8" (any case).
-int DbfCompanionIsUtf8(const std::u16string& path) {
+// The code page the ".cpg" file beside the data file names: "UTF-8" (or
+// "UTF8", "65001") or a code page number ("932", "1252"); 0 when there is no
+// such file or it names neither.
+uint32_t DbfCompanionCodePage(const std::u16string& path) {
   HxPathParts parts(path.c_str());
   const std::u16string cpg = parts.WithExtension(u".cpg");
   if (!HxFileExists(cpg.c_str())) return 0;
@@ -52,8 +54,33 @@ int DbfCompanionIsUtf8(const std::u16string& path) {
   } catch (const CFileException&) {
     return 0;
   }
-  const std::u16string content = HxToWString(std::string_view(text, n), HX_CP_ACP);
-  return HxEqualsNoCase(content, u"UTF-8") ? 1 : 0;
+  std::u16string content = HxToWString(std::string_view(text, n), HX_CP_ACP);
+  while (!content.empty() && (content.back() == u'\r' || content.back() == u'\n' || content.back() == u' '))
+    content.pop_back();
+  if (HxEqualsNoCase(content, u"UTF-8") || HxEqualsNoCase(content, u"UTF8") || content == u"65001") return HX_CP_UTF8;
+  if (content.empty() || content.size() > 5) return 0;
+  uint32_t page = 0;
+  for (char16_t c : content) {
+    if (c < u'0' || c > u'9') return 0;
+    page = page * 10 + static_cast<uint32_t>(c - u'0');
+  }
+  return page == 932 || page == 936 || page == 949 || page == 950 || (page >= 1250 && page <= 1258) ? page : 0;
+}
+
+// The code page of a header's language driver id, 0 for one not known here.
+uint32_t LanguageDriverCodePage(uint8_t ldid) {
+  switch (ldid) {
+    case 0x13: return 932;
+    case 0x57: return 1252;
+    case 0x7A: return 936;
+    case 0x79: return 949;
+    case 0x78: return 950;
+    case 0xC8: return 1250;
+    case 0xC9: return 1251;
+    case 0xCB: return 1253;
+    case 0xCA: return 1254;
+    default: return 0;
+  }
 }
 
 // Reads up to `count` bytes; the number read (exceptions count as the end).
@@ -176,6 +203,9 @@ void CreateFields(DbfImportState& s) {
     f->Disp1 = d.Length;
     f->Disp2 = d.Decimals;
     f->DateTimeType = 0x10;
+    // A blank number or date is no value (null), as OGR reads it.
+    f->Nullable = 1;
+    f->ReserveRows(s.table.GetCapacity());
   }
   s.widened.assign(s.descriptors.size(), 0);
 }
@@ -238,6 +268,18 @@ void WidenNumberField(DbfImportState& s, int field, const char* text, int n) {
   s.widened[static_cast<size_t>(field)] = 1;
 }
 
+// Whether a number or date cell holds no value: only blanks (and NULs), or
+// only "*" (a number too wide for its field), or a date of zeros.
+bool IsBlankValue(const char* b, int n, bool date) {
+  bool blank = true, stars = n > 0, zeros = n > 0;
+  for (int i = 0; i < n; ++i) {
+    blank = blank && (b[i] == ' ' || b[i] == 0);
+    stars = stars && b[i] == '*';
+    zeros = zeros && b[i] == '0';
+  }
+  return blank || stars || (date && zeros);
+}
+
 // "YYYY/MM/DD" from the bytes YYYYMMDD, each part cut at a NUL and padded with blanks.
 std::string DateText(const char* b) {
   auto part = [b](int offset, int width) {
@@ -259,6 +301,11 @@ void ReadField(DbfImportState& s, int field, int record, DbfRecordBytes& bytes, 
     return;
   }
   const char* b = s.buffer.data();
+  if ((d.Type == 'D' || d.Type == 'F' || d.Type == 'N') && IsBlankValue(b, n, d.Type == 'D')) {
+    if (KvtDbField* f = s.table.GetField(field)) f->SetNull(record, 1);
+    return;
+  }
+  if (KvtDbField* f = s.table.GetField(field)) f->SetNull(record, 0);
   switch (d.Type) {
     case 'D': {
       const std::string text = DateText(b);
@@ -319,9 +366,13 @@ int ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* 
     if (error) *error = KvtErrOpen;
     return 0;
   }
-  DbfImportState s{table, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
+  DbfImportState s{table, *file, HxNarrowCodePageInUse(), {}, 0, {}, {}};
   DbfFileHeader header{};
   if (ReadSome(*file, &header, sizeof header) != sizeof header) return 0;
+  // The ".cpg" beside the file, else the header's language driver, else the
+  // legacy code page.
+  if (const uint32_t page = DbfCompanionCodePage(path)) s.codePage = page;
+  else if (const uint32_t ldid = LanguageDriverCodePage(header.Reserved[17])) s.codePage = ldid;
   if ((header.Version & 3) != 3) {
     if (error) *error = KvtErrRead;
     return 0;

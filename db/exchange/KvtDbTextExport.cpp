@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbDate.h"
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/KvtDbTextExport.h"
 #include "db/link/KvtDbRefresh.h"
@@ -145,13 +146,40 @@ std::u16string HtmlCellText(const std::u16string& text) {
   return out;
 }
 
+// A date, time or date-time cell in the form GDAL reads with the type file
+// ("2024/03/05", "10:20:30", "2024/03/05 10:20:30"); empty for no value.
+std::u16string CsvDateText(KvtDb& table, int field, int record) {
+  const KvtDbField* f = table.GetField(field);
+  if (!f || f->IsNull(record)) return {};
+  const double x = table.GetDouble(field, record);
+  DateTimeParts p;
+  if (x == 0.0 || !SplitDateTime(x, p)) return {};
+  if (f->DateTimeType == 2) return HxFormat(u"%02d:%02d:%02d", p.hour, p.minute, p.second);
+  if ((f->DateTimeType & 0x0F) == 0) return HxFormat(u"%04d/%02d/%02d", p.year, p.month, p.day);
+  return HxFormat(u"%04d/%02d/%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+}
+
+// The width and the most decimals of a Real column's written texts.
+void MeasureReals(KvtDb& table, int field, const std::vector<int>& records, unsigned flags, int link, int& width,
+                  int& precision) {
+  width = 1, precision = 0;
+  for (int record : records) {
+    const std::u16string text = KvtDbCellText(table, field, record, flags, link, kCsvCellCapacity);
+    width = std::max(width, static_cast<int>(text.size()));
+    const size_t dot = text.find(u'.');
+    if (dot != std::u16string::npos) precision = std::max(precision, static_cast<int>(text.size() - dot - 1));
+  }
+}
+
 }  // namespace
 
 int ExportCsvFile(KvtDb& table, const std::u16string& path, int header, int link, unsigned flags,
                                       const std::vector<int>* fields, int* error, HxProgress* progress) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
     std::unique_ptr<CFile> types;
-    if (header && (flags & kCsvTypeFile)) types.reset(HxOpenWriteFile((path + u"t").c_str()));
+    // The column types beside the file, as GDAL reads them (".csvt"),
+    // whenever there is a header to name the columns.
+    if (header) types.reset(HxOpenWriteFile((path + u"t").c_str()));
     const int ok =
         ExportCsv(table, &file, types.get(), header, link, flags, fields, code, progress);
     if (types) types->Close();
@@ -183,7 +211,10 @@ int ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, int header, int link, 
         if (i) line += separator, types += separator;
         const KvtDbField* f = table.GetField(list[i]);
         line += CsvCell(f->Name, flags, i == 0);
-        types += u"\"" + KvtDbTextTypeWord(f) + u"\"";
+        int width = 0, precision = 0;
+        if (typeFile && f->Type == kFtReal) MeasureReals(table, list[i], KvtDbExportRecords(table, flags), flags, link,
+                                                          width, precision);
+        types += u"\"" + KvtDbTextTypeWord(f, width, precision) + u"\"";
       }
       out.Write(line + u"\r\n");
       if (typeFile) WriteTypeLine(typeFile, types + u"\r\n", flags);
@@ -197,7 +228,10 @@ int ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, int header, int link, 
       line.clear();
       for (size_t i = 0; i < list.size(); ++i) {
         if (i) line += separator;
-        const std::u16string text = KvtDbCellText(table, list[i], record, flags, link, kCsvCellCapacity);
+        // With the types beside the file, dates go out in the form the type file promises.
+        const bool date = typeFile && table.GetField(list[i])->Type == kFtDateTime;
+        const std::u16string text = date ? CsvDateText(table, list[i], record)
+                                         : KvtDbCellText(table, list[i], record, flags, link, kCsvCellCapacity);
         if ((flags & kCsvFormulaText) && table.GetField(list[i])->Type == kFtString)
           line += u"=\"" + text + u"\"";
         else line += CsvCell(text, flags, i == 0);

@@ -150,6 +150,7 @@ int ImportTextStream(KvtDb& table, CFile* file, CFile* typeFile, int header, int
       AddField(table, t.type, 0, 1);
       const int index = table.GetFieldCount() - 1;
       KvtDbTextTypeApply(table.GetField(index), t);
+      if (KvtDbField* f = table.GetField(index); f && f->IsNullable()) f->ReserveRows(table.GetCapacity());
       typed[i] = t.type != kFtString;
       const std::u16string name = header ? std::u16string(cells[i]) : HxFormat(u"Field%02d", static_cast<int>(i) + 1);
       table.SetFieldName(index, name.c_str());
@@ -169,7 +170,14 @@ int ImportTextStream(KvtDb& table, CFile* file, CFile* typeFile, int header, int
       for (int i = 0; i < fields && static_cast<size_t>(i) < cells.size(); ++i) {
         char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
         if (typed[static_cast<size_t>(i)]) {
+          // An empty cell of a typed column is no value, as GDAL reads it.
+          KvtDbField* f = table.GetField(i);
+          if (cell[0] == 0 && f && f->IsNullable()) {
+            f->SetNull(record, 1);
+            continue;
+          }
           SetText(table, i, record, cell);
+          if (f && f->IsNullable()) f->SetNull(record, 0);
         } else {
           CutToStoredLength(cell);
           SetRawValue(table, i, record, cell);

@@ -53,6 +53,8 @@ KvtDbTextType KvtDbParseTextType(const char16_t* cell) {
   const std::u16string_view word(cell, static_cast<size_t>(end - cell));
   if (HxEqualsNoCase(word, u"integer")) {
     t.type = kFtInteger;
+  } else if (HxEqualsNoCase(word, u"integer64")) {
+    t.type = kFtInteger64;
   } else if (HxEqualsNoCase(word, u"real")) {
     t.type = kFtReal;
     const char16_t* p = end;
@@ -94,19 +96,29 @@ void KvtDbReadTextTypes(CFile* file, std::vector<KvtDbTextType>& types) {
 void KvtDbTextTypeApply(KvtDbField* field, const KvtDbTextType& type) {
   if (!field) return;
   if (type.hasSize) field->Disp1 = type.disp1, field->Disp2 = type.disp2;
-  if (type.dateTimeEx >= 0) field->DateTimeTypeEx = static_cast<uint8_t>(type.dateTimeEx);
+  if (type.dateTimeEx >= 0) {
+    // The word says what the values hold and how they are shown: a date, a
+    // time of day, or both.
+    field->DateTimeTypeEx = static_cast<uint8_t>(type.dateTimeEx);
+    field->DateTimeType = static_cast<uint8_t>(type.dateTimeEx);
+  }
+  // A column of numbers given no value in a record reads as null there.
+  if (type.type != kFtString) field->Nullable = 1;
 }
 
-std::u16string KvtDbTextTypeWord(const KvtDbField* f) {
+std::u16string KvtDbTextTypeWord(const KvtDbField* f, int width, int precision) {
   if (!f) return u"String";
   switch (f->Type) {
     case kFtInteger: return u"Integer";
-    case kFtReal: return HxFormat(u"Real(%d,%d)", f->Disp1, f->Disp2);
+    case kFtInteger64: return u"Integer64";
+    case kFtReal:
+      // The widths the values are written with, when the caller measured them.
+      if (width > 0) return HxFormat(u"Real(%d,%d)", width, precision);
+      return HxFormat(u"Real(%d,%d)", f->Disp1, f->Disp2);
     case kFtDateTime:
-      if (f->DateTimeType == 16 && f->DateTimeTypeEx == 16) return u"Date";
       if (f->DateTimeType == 2) return u"Time";
-      if (f->DateTimeType == 18 && f->DateTimeTypeEx == 16) return u"DateTime";
-      return u"String";
+      if ((f->DateTimeType & 0x0F) == 0) return u"Date";
+      return u"DateTime";
     default: return u"String";
   }
 }

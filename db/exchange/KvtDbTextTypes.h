@@ -26,8 +26,11 @@ KvtDbTextType KvtDbParseTextType(const char16_t* cell);
 void KvtDbReadTextTypes(CFile* file, std::vector<KvtDbTextType>& types);
 // Sets the display sizes and date kind of a field from its type.
 void KvtDbTextTypeApply(KvtDbField* field, const KvtDbTextType& type);
-// The type word the export writes for a field.
-std::u16string KvtDbTextTypeWord(const KvtDbField* field);
+// The type word the export writes for a field, in GDAL's words ("Integer",
+// "Integer64", "Real(w,p)", "Date", "Time", "DateTime", "String"); a Real
+// field's width and precision are those given when width is above 0, else
+// its display sizes.
+std::u16string KvtDbTextTypeWord(const KvtDbField* field, int width = 0, int precision = 0);
 
 // A line buffer of a text reader, left uninitialised (the reader ends what it reads with NUL).
 class KvtDbLineBuffer {

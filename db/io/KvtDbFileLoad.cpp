@@ -51,9 +51,11 @@ BOOL LoadFile(KvtDb& dbTable, const std::u16string& path, int* error, HxProgress
   }
   if (HxEqualsNoCase(ext, u".csv") || HxEqualsNoCase(ext, u".txt") || HxEqualsNoCase(ext, u".dbf")) {
     // Imported: a later save writes the table's own form beside the source.
+    // A failed import names no file, so that no save can put its empty
+    // table over the one beside the source.
     const int ok = HxEqualsNoCase(ext, u".dbf") ? ImportDbf(dbTable, path, error, progress)
                                                 : ImportText(dbTable, path, 1, error, progress);
-    dbTable.SetPathName(NdvPathBeside(path));
+    dbTable.SetPathName(ok ? NdvPathBeside(path) : std::u16string());
     return ok ? TRUE : FALSE;
   }
   if (HxEqualsNoCase(ext, u".ndvex")) return dbTable.ReadXml(path, error, progress);

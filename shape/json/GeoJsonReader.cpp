@@ -34,6 +34,15 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr size_t kMaxOrderedMembers = 10000;
 
+// The position count of a ring once closed (its first position repeated at
+// the end when the last differs).
+size_t ClosedRingSize(const std::vector<_FPOINT>& ring) {
+  if (ring.empty()) return 0;
+  const _FPOINT& a = ring.front();
+  const _FPOINT& b = ring.back();
+  return ring.size() + (a.x != b.x || a.y != b.y ? 1 : 0);
+}
+
 // Prepares the text for the parser in place: blanks comments outside
 // strings ("//" to the line end, "/* */"), keeping line ends so that error
 // positions stay where they were. The length of the text to read: a line of
@@ -918,30 +927,38 @@ void GeoJsonReader::BuildTopology() {
     UnionGroups unions{L, KIND_POL, 0, {}};
     for (const TopoPolygonRecord& rec : m_polygons) {
       unions.Enter(rec.nGroup);
+      // As OGR reads a polygon: a ring of fewer than four positions once
+      // closed is dropped, and the first ring kept is the outer one; its
+      // holes are its children, not parts of the feature's union.
       int outer = 0;
-      bool first = true;
       for (const std::vector<int>& ring : rec.rings) {
         std::vector<int> list;
+        std::vector<_FPOINT> positions;
         for (int k : ring) {
           const auto it = arcIds.find(keyOf(k));
-          if (it != arcIds.end()) list.push_back(k < 0 ? -it->second : it->second);
+          if (it == arcIds.end()) continue;
+          list.push_back(k < 0 ? -it->second : it->second);
+          AppendArc(k, positions);
         }
-        const bool isOuter = first;
-        first = false;
-        if (!isOuter && !outer) break;
-        if (list.empty()) continue;
-        const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, isOuter ? 0 : outer);
+        if (list.empty() || ClosedRingSize(positions) < 4) continue;
+        const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, outer);
         if (!pol) continue;
-        if (isOuter) outer = pol;
-        else L.GetPol(pol, 1)->Flag |= 8;
         if (polTable) SetAttributes(*polTable, pol, rec.props);
-        unions.Add(pol);
+        if (outer) {
+          L.GetPol(pol, 1)->Flag |= 8;
+        } else {
+          outer = pol;
+          unions.Add(pol);
+        }
       }
     }
     unions.Flush();
   }
+  // Arc ends meet at equal quantised positions, which decode to equal
+  // numbers; positions one grid step apart are different nodes, so the node
+  // tolerance stays well under a step.
   const double t = std::max(m_scale.x, m_scale.y);
-  L.SetEpsilon(2 * t);
+  L.SetEpsilon(t / 4);
   L.BuildNodeHash(0, nullptr);
   L.UpdateAllBounds();
   L.UpdateArcSides(0);

@@ -313,16 +313,17 @@ TEST(KvtHMeshBuffer, TiffExportReadByGdal) {
   EXPECT_NEAR(grid.gt[3], 2020, 1e-6);
   EXPECT_NEAR(grid.gt[1], 10, 1e-9);
   EXPECT_NEAR(grid.gt[5], -10, 1e-9);
-  // Rows from the north: buffer row 1, then row 0, as signed 16-bit numbers.
+  // Rows from the north: buffer row 1, then row 0, as signed 16-bit numbers;
+  // absent, unfilled and no-data cells alike the file's no-data value.
   const std::vector<std::pair<int, int>> all = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
   const std::vector<double> shorts = HMeshGdalValues(dir.Path("s.tif"), all);
-  const std::vector<double> wantShorts = {-9998, -57, 200, 12, -9999, -9998};
+  const std::vector<double> wantShorts = {-9999, -57, 200, 12, -9999, -9999};
   EXPECT_EQ(shorts, wantShorts);
   // The 32-bit integer form is one signed number a pixel, not four bytes of colour.
   ASSERT_EQ(b->ExportTiff(dir.WidePath("l.tif"), 2, 2, project->Info()), 1);
   const std::vector<double> longs = HMeshGdalValues(dir.Path("l.tif"), all);
-  const std::vector<double> wantLongs = {double(kHMeshAbsent), -56, 200, 12, double(kHMeshNoData),
-                                         double(kHMeshAbsent)};
+  const std::vector<double> wantLongs = {double(kHMeshNoData), -56, 200, 12, double(kHMeshNoData),
+                                         double(kHMeshNoData)};
   EXPECT_EQ(longs, wantLongs);
   for (const char* name : {"s.tif", "l.tif"}) {
     bool ok = false;
@@ -331,17 +332,19 @@ TEST(KvtHMeshBuffer, TiffExportReadByGdal) {
     EXPECT_NE(info.find(std::string(name) == "s.tif" ? "Type=Int16" : "Type=Int32"), std::string::npos) << info;
     EXPECT_NE(info.find("Band 1 "), std::string::npos);
     EXPECT_EQ(info.find("Band 2 "), std::string::npos) << "one sample a pixel";
+    const std::string noData = std::string(name) == "s.tif" ? "-9999" : std::to_string(kHMeshNoData);
+    EXPECT_NE(info.find("NoData Value=" + noData + "\n"), std::string::npos) << info;
   }
 
   ASSERT_EQ(b->ExportTiff(dir.WidePath("f.tif"), 1, 4, project->Info()), 1);
   const std::vector<double> floats = HMeshGdalValues(dir.Path("f.tif"), all);
   ASSERT_EQ(floats.size(), 6u);
-  EXPECT_EQ(floats[0], -9998);
+  EXPECT_EQ(floats[0], -9999);
   EXPECT_NEAR(floats[1], -5.678, 1e-5);
   EXPECT_NEAR(floats[2], 20, 1e-5);
   EXPECT_NEAR(floats[3], 1.234, 1e-5);
   EXPECT_EQ(floats[4], -9999);
-  EXPECT_EQ(floats[5], -9998);
+  EXPECT_EQ(floats[5], -9999);
   KvtHMeshBuffer empty;
   EXPECT_EQ(empty.ExportTiff(dir.WidePath("e.tif"), 1, 0, project->Info()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir.Path("e.tif")));

@@ -126,15 +126,46 @@ TEST(KvtHMeshGeoTiff, WrittenFilesReadInGdalAsTheSource) {
   for (const char* name : {"out32.tif", "out16.tif"}) GeoTiffExpectSameGrid(dir.Path("src.tif"), dir.Path(name));
   EXPECT_NE(GeoTiffInfoText(dir.Path("out32.tif")).find("Type=Float32"), std::string::npos);
   EXPECT_NE(GeoTiffInfoText(dir.Path("out16.tif")).find("Type=Int16"), std::string::npos);
+  // No-data and absent cells are GDAL's one no-data value, which the file names.
   const std::vector<std::pair<int, int>> px = {{0, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
-  const std::vector<double> want = {1, 4, 5, -9999, -9998, -30};
+  const std::vector<double> want = {1, 4, 5, -9999, -9999, -30};
   EXPECT_EQ(HMeshGdalValues(dir.Path("out32.tif"), px), want);
   EXPECT_EQ(HMeshGdalValues(dir.Path("out16.tif"), px), want);
-  // Load of the saved file gives the same cells back.
+  for (const char* name : {"out32.tif", "out16.tif"})
+    EXPECT_NE(GeoTiffInfoText(dir.Path(name)).find("NoData Value=-9999"), std::string::npos) << name;
+  // Load of the saved file gives the same cells back, the absent ones as no data.
   KvtHMesh back;
   ASSERT_EQ(back.Load(dir.WidePath("out32.tif")), 1);
   ASSERT_EQ(back.GetWidth(), 4);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(back.GetData()[i], m.GetData()[i]) << i;
+  for (int i = 0; i < 8; ++i) {
+    const int32_t was = m.GetData()[i];
+    EXPECT_EQ(back.GetData()[i], was == kHMeshAbsent ? kHMeshNoData : was) << i;
+  }
+}
+
+TEST(KvtHMeshGeoTiff, TheFilesOwnNoDataValueMarksNoDataCells) {
+  if (!GeoTiffToolsThere()) GTEST_SKIP() << "gdal-bin is not installed";
+  HMeshScratch dir;
+  struct Case {
+    const char* type;
+    const char* noData;
+  };
+  for (const Case& c : {Case{"Int16", "-32000"}, Case{"Float32", "-3.4028234663852886e+38"}, Case{"Byte", "255"},
+                        Case{"Float32", "7.5"}}) {
+    const std::string value = c.noData;
+    dir.Write("nd.asc", std::string(kPlaneHeader) + "1 2 " + value + " 4\n5 6 7 " + value + "\n");
+    bool ok = false;
+    const std::string out = RunTool({"gdal_translate", "-q", "-of", "GTiff", "-ot", c.type, "-a_srs", "EPSG:2451",
+                                     "-a_nodata", value, dir.Path("nd.asc").string(), dir.Path("nd.tif").string()},
+                                    "", ok, true);
+    ASSERT_TRUE(ok) << out;
+    KvtHMesh m;
+    ASSERT_EQ(m.Load(dir.WidePath("nd.tif")), 1) << c.type;
+    EXPECT_EQ(HMeshNorthCell(m, 2, 0), kHMeshNoData) << c.type << " " << value;
+    EXPECT_EQ(HMeshNorthCell(m, 3, 1), kHMeshNoData) << c.type << " " << value;
+    EXPECT_EQ(HMeshNorthCell(m, 1, 0), 2000) << c.type;
+    EXPECT_EQ(HMeshNorthCell(m, 2, 1), 7000) << c.type;
+  }
 }
 
 TEST(KvtHMeshGeoTiff, DegreeFrameAndRefusals) {
@@ -158,4 +189,46 @@ TEST(KvtHMeshGeoTiff, DegreeFrameAndRefusals) {
   dir.Write("bad.tif", "II*\0garbage");
   EXPECT_EQ(empty.Load(dir.WidePath("bad.tif")), 0);
   EXPECT_EQ(empty.Load(dir.WidePath("missing.tif")), 0);
+}
+
+TEST(KvtHMeshGeoTiff, GridsWithTheirNoDataAndPrjReadAsGdalReadsThem) {
+  if (!GeoTiffToolsThere()) GTEST_SKIP() << "gdal-bin is not installed";
+  HMeshScratch dir;
+  dir.Write("src.asc", std::string(kPlaneHeader) + "NODATA_value -9999\n1 2 -9999 4\n5 6 7 -9999\n");
+  // EHdr (".dem" with its ".hdr"), its NODATA named in the header.
+  bool ok = false;
+  std::string out = RunTool({"gdal_translate", "-q", "-of", "EHdr", "-ot", "Int16", "-a_srs", "EPSG:4326",
+                             dir.Path("src.asc").string(), dir.Path("ehdr.dem").string()},
+                            "", ok, true);
+  ASSERT_TRUE(ok) << out;
+  ASSERT_NE(HMeshReadBytes(dir.Path("ehdr.hdr")).find("NODATA"), std::string::npos);
+  KvtHMesh dem;
+  ASSERT_EQ(dem.Load(dir.WidePath("ehdr.dem")), 1);
+  const std::vector<double> gdal = HMeshGdalValues(dir.Path("ehdr.dem"), {{0, 0}, {1, 0}, {3, 0}, {2, 1}});
+  EXPECT_EQ(gdal, (std::vector<double>{1, 2, 4, 7}));
+  EXPECT_EQ(HMeshNorthCell(dem, 0, 0), 1);
+  EXPECT_EQ(HMeshNorthCell(dem, 3, 0), 4);
+  EXPECT_EQ(HMeshNorthCell(dem, 2, 0), kHMeshNoData);
+  EXPECT_EQ(HMeshNorthCell(dem, 3, 1), kHMeshNoData);
+  // ESRI ASCII grids with the ".prj" GDAL writes beside them: the frame it
+  // names, written on into a GeoTIFF under the source's code.
+  dir.Write("four.asc", "ncols 4\nnrows 4\nxllcorner 380000\nyllcorner 3900000\ncellsize 5\nNODATA_value -9999\n"
+                        "1 2 -9999 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n");
+  // A mesh holds no WGS 84 mark: its UTM zones 51 to 55 are written under
+  // JGD2000's own codes (within a metre of WGS 84's), the others under WGS 84's.
+  const std::pair<const char*, const char*> systems[] = {
+      {"EPSG:32654", "3100"}, {"EPSG:2451", "2451"}, {"EPSG:32601", "32601"}};
+  for (const auto& [srs, written] : systems) {
+    out = RunTool({"gdal_translate", "-q", "-of", "AAIGrid", "-a_srs", srs, dir.Path("four.asc").string(),
+                   dir.Path("grid.asc").string()},
+                  "", ok, true);
+    ASSERT_TRUE(ok) << out;
+    ASSERT_TRUE(std::filesystem::exists(dir.Path("grid.prj"))) << srs;
+    KvtHMesh grid;
+    ASSERT_EQ(grid.Load(dir.WidePath("grid.asc")), 1) << srs;
+    ASSERT_EQ(grid.Save(dir.WidePath("grid.tif")), 1) << srs;
+    EXPECT_EQ(GeoTiffEpsg(dir.Path("grid.tif")), "ID[\"EPSG\"," + std::string(written) + "]") << srs;
+    EXPECT_EQ(HMeshNorthCell(grid, 2, 0), kHMeshAbsent) << srs;
+    std::filesystem::remove(dir.Path("grid.prj"));
+  }
 }

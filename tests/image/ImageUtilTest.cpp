@@ -19,7 +19,8 @@ TEST(ImageUtil, WorldFileNames) {
     const char16_t* path;
     const char16_t* world;
   } cases[] = {{u"/m/map.tiff", u"/m/map.tfw"}, {u"/m/map.tif", u"/m/map.tfw"}, {u"/m/a.png", u"/m/a.pgw"},
-               {u"/m/a.jpeg", u"/m/a.jew"},    {u"/m/map.tf", u""},             {u"/m/map", u""}};
+               {u"/m/a.jpeg", u"/m/a.jgw"},    {u"/m/map.tf", u"/m/map.tfw"},   {u"/m/map.t", u""},
+               {u"/m/map", u""}};
   for (auto c : cases) EXPECT_EQ(WorldFileNameOf(c.path), c.world) << std::string(c.path, c.path + 3);
   ImagePtr img = PatternImage(10, 10, 24);
   img->SetData(sheettest::PlaneFrame(_FRECT(0, 0, 100, 100)));
@@ -27,7 +28,7 @@ TEST(ImageUtil, WorldFileNames) {
   const std::u16string tif = (dir / "map.tiff").u16string();
   ASSERT_EQ(KvtImage::SaveWorldFile(img.get(), tif), 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "map.tfw"));
-  EXPECT_EQ(KvtImage::SaveWorldFile(img.get(), (dir / "map.tf").u16string()), 0);
+  EXPECT_EQ(KvtImage::SaveWorldFile(img.get(), (dir / "map.t").u16string()), 0);
 }
 
 TEST(ImageUtil, DupAs24AndDibTo24) {

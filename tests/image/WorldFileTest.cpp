@@ -84,12 +84,13 @@ TEST(WorldFile, DegreeValuesGiveADegreeFrameAndRotationTermsRotatedCorners) {
   EXPECT_TRUE(frame.Info().RectRotated);
   _FPOINT q[4];
   frame.GetCorners(q);
-  // Corner 1 is pixel corner (0, 0): x = C, y = F of the formula; corner 2 (width, 0).
-  EXPECT_DOUBLE_EQ(q[1].x, 5000.5);
-  EXPECT_DOUBLE_EQ(q[1].y, 8000.5);
-  EXPECT_DOUBLE_EQ(q[2].x, 5000.5 + 10);
-  EXPECT_DOUBLE_EQ(q[2].y, 8000.5 + 1);
-  EXPECT_DOUBLE_EQ(q[0].y, 8000.5 - 20);
+  // Corner 1 is the outer corner of pixel (0, 0), half a pixel back along
+  // both pixel axes from the centre (C, F), as GDAL places it; corner 2 is (width, 0).
+  EXPECT_DOUBLE_EQ(q[1].x, 5000.5 - 0.5 - 0.05);
+  EXPECT_DOUBLE_EQ(q[1].y, 8000.5 - 0.05 + 0.5);
+  EXPECT_DOUBLE_EQ(q[2].x, 4999.95 + 10);
+  EXPECT_DOUBLE_EQ(q[2].y, 8000.95 + 1);
+  EXPECT_DOUBLE_EQ(q[0].y, 8000.95 - 20);
 }
 
 TEST(WorldFile, OneBlankLineIsSkippedASecondReadsAsZero) {
@@ -133,6 +134,15 @@ TEST(WorldFile, GdalReadsTheWrittenFileWithTheSameCorners) {
     const auto png = dir / (std::string(c.name) + ".png");
     ASSERT_TRUE(img.Save(U16(png)));
     ASSERT_EQ(KvtImage::WriteWorldFile(&img, U16(dir / (std::string(c.name) + ".pgw"))), 1);
+    // Read back, the corners are where the frame had them.
+    KvtImage back;
+    ASSERT_TRUE(back.LoadFile(U16(png)));
+    _FPOINT r[4];
+    ASSERT_TRUE(back.GetCorners(r));
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(r[k].x, q[k].x, 1e-6) << c.name << " corner " << k;
+      EXPECT_NEAR(r[k].y, q[k].y, 1e-6) << c.name << " corner " << k;
+    }
     bool ok = false;
     const std::string out = RunTool({"gdalinfo", png.string()}, "", ok);
     ASSERT_TRUE(ok) << out;
@@ -168,4 +178,79 @@ TEST(WorldFile, LoadingAPictureReadsTheWorldFileBesideIt) {
   EXPECT_DOUBLE_EQ(r.x1, 300);
   EXPECT_DOUBLE_EQ(r.y2, 500);
   EXPECT_DOUBLE_EQ(r.y1, 480);
+}
+
+namespace {
+
+// The four corners gdalinfo prints for a picture, lower left first.
+bool GdalCorners(const std::filesystem::path& picture, _FPOINT q[4], std::string* out) {
+  bool ok = false;
+  *out = RunTool({"gdalinfo", picture.string()}, "", ok);
+  if (!ok) return false;
+  const char* labels[4] = {"Lower Left", "Upper Left", "Upper Right", "Lower Right"};
+  for (int k = 0; k < 4; ++k) {
+    const size_t at = out->find(labels[k]);
+    if (at == std::string::npos) return false;
+    if (std::sscanf(out->c_str() + out->find('(', at) + 1, "%lf ,%lf", &q[k].x, &q[k].y) != 2) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(WorldFile, EveryPictureTypeIsPlacedByEachNameGdalLooksFor) {
+  const auto dir = WorldDir("types");
+  struct Type {
+    const char* ext;
+    const char* gdalName;  // what GDAL reads first: first and last letters and "w"
+    bool gdalReads;        // GDAL has a driver that reads world files beside it
+  };
+  const Type types[] = {{"png", "pgw", true},  {"jpg", "jgw", true}, {"jpeg", "jgw", true},
+                        {"bmp", "bpw", true},  {"gif", "gfw", true}, {"tif", "tfw", true},
+                        {"tiff", "tfw", true}, {"pcx", "pxw", false}, {"tga", "taw", false}};
+  for (const Type& t : types) {
+    KvtImage img;
+    ASSERT_EQ(KvtImage::CreateEx(&img, 40, 20, 24, 0, nullptr, 1, 0x406080), 1);
+    const auto picture = dir / (std::string("p.") + t.ext);
+    ASSERT_TRUE(img.Save(U16(picture))) << t.ext;
+    // GDAL's three names: first and last letters + "w", the extension + "w", ".wld".
+    const std::string names[3] = {t.gdalName, std::string(t.ext) + "w", "wld"};
+    for (int n = 0; n < 3; ++n) {
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().stem() == "p" && e.path() != picture) std::filesystem::remove(e.path());
+      const double x0 = 1000 + 100 * n, y0 = 5000;
+      char text[200];
+      std::snprintf(text, sizeof text, "2\r\n0\r\n0\r\n-2\r\n%.1f\r\n%.1f\r\n", x0 + 1, y0 - 1);
+      WriteText(dir / ("p." + names[n]), text);
+      KvtImage loaded;
+      ASSERT_TRUE(loaded.LoadFile(U16(picture))) << t.ext;
+      _FRECT r;
+      loaded.GetBounds(r);
+      EXPECT_DOUBLE_EQ(r.x1, x0) << t.ext << " " << names[n];
+      EXPECT_DOUBLE_EQ(r.y2, y0) << t.ext << " " << names[n];
+      EXPECT_DOUBLE_EQ(r.x2, x0 + 80) << t.ext << " " << names[n];
+      EXPECT_DOUBLE_EQ(r.y1, y0 - 40) << t.ext << " " << names[n];
+    }
+    // The file the picture's frame is saved to is the one GDAL reads.
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().stem() == "p" && e.path() != picture) std::filesystem::remove(e.path());
+    img.SetCoordType(1);
+    img.SetBounds(_FRECT(-3000.5, 120000.25, -2920.5, 120040.25));
+    ASSERT_EQ(KvtImage::SaveWorldFile(&img, U16(picture)), 1) << t.ext;
+    EXPECT_TRUE(std::filesystem::exists(dir / (std::string("p.") + t.gdalName))) << t.ext;
+    KvtImage back;
+    ASSERT_TRUE(back.LoadFile(U16(picture))) << t.ext;
+    _FRECT r;
+    back.GetBounds(r);
+    EXPECT_DOUBLE_EQ(r.x1, -3000.5) << t.ext;
+    EXPECT_DOUBLE_EQ(r.y2, 120040.25) << t.ext;
+    if (!t.gdalReads) continue;
+    _FPOINT q[4];
+    std::string out;
+    ASSERT_TRUE(GdalCorners(picture, q, &out)) << t.ext << "\n" << out;
+    EXPECT_NEAR(q[0].x, -3000.5, 1e-6) << t.ext << "\n" << out;
+    EXPECT_NEAR(q[0].y, 120000.25, 1e-6) << t.ext;
+    EXPECT_NEAR(q[2].x, -2920.5, 1e-6) << t.ext;
+    EXPECT_NEAR(q[2].y, 120040.25, 1e-6) << t.ext;
+  }
 }

@@ -101,11 +101,11 @@ TEST_F(DbfFixtures, CompanionNamingUtf8InAnyCaseDecodesUtf8) {
   EXPECT_EQ(t.GetTitle(), u"cpg_lower");
 }
 
-TEST_F(DbfFixtures, CompanionWithALineEndIsNotUtf8) {
+TEST_F(DbfFixtures, CompanionWithALineEndIsUtf8AsGdalReadsIt) {
   KvtDb t;
   ASSERT_EQ(t.ImportDbf(Path("cpg_line_end"), nullptr, nullptr), 1);
-  EXPECT_NE(Utf8(t.GetFieldName(0)), "名前");
-  EXPECT_NE(ExText(t, 0, 1), "東京");
+  EXPECT_EQ(Utf8(t.GetFieldName(0)), "名前");
+  EXPECT_EQ(ExText(t, 0, 1), "東京");
 }
 
 TEST_F(DbfFixtures, NumberFieldsWidenWhileRead) {
@@ -185,6 +185,24 @@ TEST_F(DbfFixtures, LoadFileImportsAndNamesTheTableFileBeside) {
   EXPECT_EQ(t.GetPathNameRaw(), s_dir->WPath("numbers_real.ndv"));
 }
 
+TEST(KvtDbDbf, AFailedImportNamesNoFileToSaveOver) {
+  // A table file beside the source, and sources that cannot be read: the
+  // load fails and leaves the table named after no file, so a save cannot
+  // replace the file beside with an empty table.
+  for (const char* name : {"missing.dbf", "bad.dbf", "missing.csv"}) {
+    HxTestDir dir;
+    dir.Write("bad.dbf", "not a dBASE file at all, longer than a header...");
+    const std::string stem = std::string(name).substr(0, std::string(name).find('.'));
+    dir.Write(stem + ".ndv", "kept");
+    KvtDb t;
+    t.SetPathName(dir.WPath("before.ndv"));
+    EXPECT_EQ(t.LoadFile(dir.WPath(name), nullptr), FALSE) << name;
+    EXPECT_EQ(t.GetPathNameRaw(), u"") << name;
+    EXPECT_EQ(t.Save(t.GetPathNameRaw(), nullptr, nullptr), FALSE) << name;
+    EXPECT_EQ(dir.Read(stem + ".ndv"), "kept") << name;
+  }
+}
+
 TEST(KvtDbDbf, FilesMadeByOgr2ogrImportWithTheTypeRules) {
   if (!ToolAvailable("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is not installed";
   HxTestDir dir;
@@ -262,7 +280,9 @@ TEST(KvtDbDbf, HeaderAndDescriptorsAsTheLayoutSays) {
   EXPECT_EQ(h.HeaderLength, 32 * 4 + 33);
   const DbfFieldDescriptor d0 = Descriptor(file, 0), d1 = Descriptor(file, 1), d2 = Descriptor(file, 2),
                            d3 = Descriptor(file, 3);
-  EXPECT_EQ(d0.Type, 'N');
+  // A date with a time goes out as its date, as OGR writes it.
+  EXPECT_EQ(d0.Type, 'D');
+  EXPECT_EQ(d0.Length, 8);
   EXPECT_EQ(d1.Type, 'D');
   EXPECT_EQ(d1.Length, 8);
   EXPECT_EQ(d1.Decimals, 8);
@@ -278,7 +298,71 @@ TEST(KvtDbDbf, HeaderAndDescriptorsAsTheLayoutSays) {
   EXPECT_EQ(record.substr(1 + d0.Length, 8), "20240305");
   EXPECT_EQ(record.substr(1 + d0.Length + 8, 20), "abcde" + std::string(15, ' '));
   EXPECT_EQ(record.substr(1 + d0.Length + 28), std::string(255, 'x'));
-  EXPECT_NE(record.substr(1, d0.Length).find("2024/3/5 10:20:30"), std::string::npos) << record.substr(1, d0.Length);
+  EXPECT_EQ(record.substr(1, 8), "20240305");
+  // No character beyond ASCII: the legacy code page, named in the header and beside the file.
+  EXPECT_EQ(file[29], 0x13);
+  EXPECT_EQ(dir.Read("t.cpg"), "932");
+}
+
+// Tables with names in Japanese, Russian, Greek and French, numbers with
+// nulls, dates and a date with a time, exported in the default code page
+// (932) and as UTF-8: GDAL, reading by the ".cpg" and the header alone (no
+// encoding given), sees every name, type and value, and nulls as nulls; a
+// text beyond the code page makes the file UTF-8 instead of "?".
+TEST(KvtDbDbf, GdalReadsEveryExportByItsCodePage) {
+  if (!ToolAvailable("ogrinfo")) GTEST_SKIP() << "ogrinfo is not installed";
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> texts;
+    unsigned flags;
+    const char* cpg;
+    uint8_t ldid;
+  };
+  const Case cases[] = {
+      {"cp932", {u"日本", u"東京都", u"ｶﾅ"}, 0, "932", 0x13},
+      {"russia", {u"日本", u"Россия", u"x"}, 0, "932", 0x13},  // Cyrillic is in CP932
+      {"beyond", {u"日本", u"Côte d'Ivoire", u"Ελλάδα"}, 0, "UTF-8", 0},
+      {"utf8", {u"日本", u"Français", u"Ελλάδα"}, 0x10, "UTF-8", 0},
+  };
+  for (const Case& c : cases) {
+    HxTestDir dir;
+    KvtDb t;
+    AddColumn(t, kFtString, u"名前", c.texts);
+    const int n = AddColumn(t, kFtInteger, u"N", {u"1", u"", u"-3"});
+    t.GetField(n)->Nullable = 1;
+    t.GetField(n)->ReserveRows(t.GetCapacity());
+    t.GetField(n)->SetNull(2, 1);
+    const int r = AddColumn(t, kFtReal, u"R", {u"", u"2.5", u"-0.125"});
+    t.GetField(r)->Disp2 = 3;
+    t.GetField(r)->Nullable = 1;
+    t.GetField(r)->ReserveRows(t.GetCapacity());
+    t.GetField(r)->SetNull(1, 1);
+    const int day = AddColumn(t, kFtDateTime, u"DAY", {u"2024/03/05", u"1999/12/31", u""});
+    t.GetField(day)->DateTimeType = 0x10;
+    const int stamp = AddColumn(t, kFtDateTime, u"STAMP", {u"2024/03/05 10:20:30", u"", u"2000/01/01 00:00:00"});
+    t.GetField(stamp)->DateTimeType = 0x12;
+    ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), c.flags, 0, nullptr, nullptr, nullptr), 1) << c.name;
+    EXPECT_EQ(dir.Read("t.cpg"), c.cpg) << c.name;
+    EXPECT_EQ(ReadBytes(dir, "t.dbf")[29], c.ldid) << c.name;
+    bool ok = false;
+    const std::string out = RunTool({"ogrinfo", "-ro", "-al", dir.Path("t.dbf")}, "", ok);
+    ASSERT_TRUE(ok) << out;
+    for (const std::u16string& text : c.texts)
+      EXPECT_NE(out.find("名前 (String) = " + Utf8(text) + "\n"), std::string::npos) << c.name << "\n" << out;
+    for (const char* line : {"N: Integer (", "R: Real (", "DAY: Date (10.0)", "STAMP: Date (10.0)", "N (Integer) = 1\n",
+                             "N (Integer) = (null)", "N (Integer) = -3\n", "R (Real) = (null)", "R (Real) = 2.500",
+                             "R (Real) = -0.125", "DAY (Date) = 2024/03/05", "DAY (Date) = (null)",
+                             "STAMP (Date) = 2024/03/05", "STAMP (Date) = (null)", "STAMP (Date) = 2000/01/01"})
+      EXPECT_NE(out.find(line), std::string::npos) << c.name << ": " << line << "\n" << out;
+    // Read back here: the same texts, nulls still null.
+    KvtDb back;
+    ASSERT_EQ(back.ImportDbf(dir.WPath("t.dbf"), nullptr, nullptr), 1) << c.name;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ExText(back, 0, i + 1), Utf8(c.texts[static_cast<size_t>(i)])) << c.name;
+    EXPECT_EQ(back.GetField(1)->IsNull(2), 1) << c.name;
+    EXPECT_EQ(back.GetField(1)->IsNull(1), 0) << c.name;
+    EXPECT_EQ(back.GetField(2)->IsNull(1), 1) << c.name;
+    EXPECT_EQ(back.GetField(3)->IsNull(3), 1) << c.name;
+  }
 }
 
 TEST(KvtDbDbf, NamesAndValuesRoundTripInBothCodings) {

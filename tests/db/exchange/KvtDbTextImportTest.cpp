@@ -103,6 +103,7 @@ TEST(KvtDbTextImport, TypeWordsAsTheTableSays) {
   const Case cases[] = {
       {"integer", kFtInteger, -1, -1, -1}, {"REAL", kFtReal, -1, -1, -1}, {"Real(0,0)", kFtReal, -1, -1, -1},
       {"real (12, 4)", kFtReal, 12, 4, -1}, {"time", kFtDateTime, -1, -1, 2}, {"DateTime", kFtDateTime, -1, -1, 18},
+      {"Integer64", kFtInteger64, -1, -1, -1}, {"date", kFtDateTime, -1, -1, 16},
       {"String", kFtString, -1, -1, -1}, {"", kFtString, -1, -1, -1}, {"Number", kFtString, -1, -1, -1},
   };
   for (const Case& c : cases) {

@@ -44,11 +44,12 @@ TEST(KvtDbLoad, NdbPathBecomesNdvWithoutReading) {
   EXPECT_EQ(t.GetPathNameRaw(), u"D:\\data\\roads.ndv");
 }
 
-TEST(KvtDbLoad, TextImportSetsTheNdvPathEvenWhenItFails) {
+TEST(KvtDbLoad, TextImportThatFailsNamesNoFile) {
+  // No save can then put the failed import's empty table over the ".ndv".
   KvtDb t;
   int error = 0;
   EXPECT_EQ(t.LoadFile(u"D:\\data\\points.TXT", &error), FALSE);
-  EXPECT_EQ(t.GetPathNameRaw(), u"D:\\data\\points.ndv");
+  EXPECT_EQ(t.GetPathNameRaw(), u"");
 }
 
 TEST(KvtDbLoad, SaveAndLoadTheTableFileByPath) {

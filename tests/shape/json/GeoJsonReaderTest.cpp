@@ -479,6 +479,47 @@ TEST(GeoJsonReader, GdalReadsTheSameFeatures) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(GeoJsonReader, WholeNumbersAroundTheIntegerEdgesAreKeptAsGdalReadsThem) {
+  // Whole numbers about 2^31, 2^32, -3e9, 2^53 and the 64-bit ends, each
+  // the first value of a field of its own ("f<i>": the field takes its kind)
+  // and the second value of a field whose first is 1 ("g<i>": the 32-bit
+  // field widens for it). GDAL's reading of the same file is the judge.
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  const char* values[] = {"2147483647",          "2147483648",           "-2147483648",          "-2147483649",
+                          "4294967295",          "4294967296",           "4294967297",           "-3000000000",
+                          "-4294967296",         "-4294967297",          "9007199254740992",     "9007199254740993",
+                          "-9007199254740993",   "1099511627776",        "9223372036854775807",  "-9223372036854775808"};
+  const size_t n = std::size(values);
+  std::string first;
+  for (size_t i = 0; i < n; ++i)
+    first += ",\"f" + std::to_string(i) + "\":" + values[i] + ",\"g" + std::to_string(i) + "\":1";
+  std::string features = PointFeature("{\"row\":0" + first + "}");
+  for (size_t i = 0; i < n; ++i)
+    features += "," + PointFeature("{\"row\":" + std::to_string(i + 1) + ",\"g" + std::to_string(i) + "\":" +
+                                   values[i] + "}");
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_int_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "ints.geojson").string();
+  std::ofstream(path) << Collection(features);
+  const std::vector<OgrRow> ogr = OgrRead(path, "ints");
+  GeoJsonReader r;
+  ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  ASSERT_EQ(ogr.size(), n + 1);
+  ASSERT_EQ(L->GetTableCount(KIND_PNT), static_cast<int>(n + 1));
+  for (size_t i = 0; i < n; ++i) {
+    const std::string f = "f" + std::to_string(i), g = "g" + std::to_string(i);
+    EXPECT_EQ(ogr[0].values.at(f), values[i]);  // the judge keeps it
+    EXPECT_EQ(ogr[i + 1].values.at(g), values[i]);
+    EXPECT_EQ(Text(*L, KIND_PNT, HxU16FromUtf8(f).c_str(), 1), ogr[0].values.at(f)) << f;
+    EXPECT_EQ(Text(*L, KIND_PNT, HxU16FromUtf8(g).c_str(), 1), ogr[0].values.at(g)) << g;
+    EXPECT_EQ(Text(*L, KIND_PNT, HxU16FromUtf8(g).c_str(), static_cast<int>(i + 2)), ogr[i + 1].values.at(g)) << g;
+    EXPECT_EQ(FieldType(*L, KIND_PNT, HxU16FromUtf8(f).c_str()), i == 0 || i == 2 ? kFtInteger : kFtInteger64) << f;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {

@@ -94,4 +94,42 @@ TEST_F(GeoJsonRoundTrip, EveryAttributeKindComesBack) {
   EXPECT_EQ(Compare({source, ours, "--skip", "1"}), "features 4 3\n");
 }
 
+TEST_F(GeoJsonRoundTrip, TopologiesComeInAsGdalAssemblesThem) {
+  // Each topology read by this reader and written as GeoJSON, against GDAL's
+  // reading of the topology itself: the same features and values, and each
+  // feature's geometry equal by GEOS with as many parts. The cases: an arc
+  // one grid step long beside nodes one step apart (a square and Clay County,
+  // Nebraska, us-atlas counties-10m), a MultiPolygon part with a hole,
+  // South Africa around Lesotho (world-atlas 1:10m), rings of two and three
+  // positions that GDAL drops, and the countries of world-atlas 1:110m.
+  const std::string degenerate = PathOf("degenerate.topojson");
+  std::ofstream(degenerate, std::ios::binary) << R"({"type":"Topology","transform":{"scale":[0.5,0.25],
+    "translate":[10,20]},"arcs":[[[0,0],[8,0],[0,8],[-8,0],[0,-8]],[[20,0],[1,0]],[[21,0],[-1,0]],
+    [[30,0],[1,1],[-1,-1]],[[2,2],[2,0],[0,2],[-2,0],[0,-2]]],
+    "objects":{"o":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","id":"a","properties":{"name":"two-point ring dropped"},"arcs":[[0],[1,2]]},
+    {"type":"MultiPolygon","id":"b","properties":{"name":"three-point part dropped"},"arcs":[[[3]],[[0],[4]]]},
+    {"type":"Polygon","id":"c","properties":{"name":"outer dropped, next ring outer"},"arcs":[[3],[0]]}]}}})";
+  struct Case {
+    std::string path;
+    const char* object;
+  };
+  const Case cases[] = {
+      {KvtTestDataPath("shape/topojson/square-corner-lost.topojson").string(), "sq"},
+      {KvtTestDataPath("shape/topojson/clay-5-arcs.topojson").string(), "counties"},
+      {KvtTestDataPath("shape/topojson/multipolygon-hole.topojson").string(), "o"},
+      {KvtTestDataPath("shape/topojson/south-africa-10m.topojson").string(), "countries"},
+      {degenerate, "o"},
+      {KvtTestDataPath("world/countries-110m.json").string(), "countries"},
+  };
+  for (const Case& c : cases) {
+    const std::string ours = PathOf(std::filesystem::path(c.path).stem().string() + ".geojson");
+    ReadAndWrite(c.path, ours);
+    // GDAL's TopoJSON reading names no id field when the features have none.
+    const std::string where = std::string("\"@Object\" = '") + c.object + "'";
+    const std::string out = Compare({c.path, ours, c.object, "--ignore", "@Object", "--geometry", "name", "--where", where});
+    EXPECT_EQ(out.substr(0, out.find("features ")), "") << c.path << "\n" << out;
+  }
+}
+
 }  // namespace

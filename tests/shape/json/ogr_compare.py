@@ -1,21 +1,38 @@
 """Compares two vector files as GDAL reads them: prints one line per
 difference and a last line "features A B" with the two feature counts.
 
-Usage: ogr_compare.py FIRST SECOND [LAYER] [--skip N] [--ignore FIELD ...]
+Usage: ogr_compare.py FIRST SECOND [LAYER] [--skip N] [--ignore FIELD ...] [--geometry FIELD]
+                      [--where SQL] [--table]
 FIRST's features are compared with SECOND's as multisets of their
 attribute rows (value and field type alike); SECOND may lack N of FIRST's
 features (those without a geometry) and have the fields named by --ignore
-more. Geometry areas (polygons) and lengths are compared in total."""
+more. Geometry areas (polygons) and lengths are compared in total; with
+--geometry, the features are also paired by the value of FIELD and each
+pair's geometries compared by GEOS (equal as point sets, the same number of
+parts, both valid or both not). --where keeps SECOND's features that match
+the attribute filter. --table compares tables without geometry (CSV, DBF)."""
 import sys
 
-from osgeo import ogr
+from osgeo import gdal, ogr
 
 ogr.UseExceptions()
+# Validity is compared, not reported on standard error.
+gdal.PushErrorHandler("CPLQuietErrorHandler")
 
 
-def rows(path, layer_name):
+WHERE = None
+
+
+def open_layer(path, layer_name, second=False):
     ds = ogr.Open(path)
     layer = ds.GetLayerByName(layer_name) if layer_name else ds.GetLayer(0)
+    if second and WHERE:
+        layer.SetAttributeFilter(WHERE)
+    return ds, layer
+
+
+def rows(path, layer_name, second=False):
+    ds, layer = open_layer(path, layer_name, second)
     defn = layer.GetLayerDefn()
     fields = {}
     for i in range(defn.GetFieldCount()):
@@ -38,6 +55,55 @@ def rows(path, layer_name):
     return fields, out, area, length, empty
 
 
+def geometries(path, layer_name, field, second=False):
+    ds, layer = open_layer(path, layer_name, second)
+    out = {}
+    for feature in layer:
+        g = feature.GetGeometryRef()
+        if g is not None:
+            out.setdefault(feature.GetField(field), []).append(g.Clone())
+    return out
+
+
+def parts(g):
+    name = g.GetGeometryName()
+    return g.GetGeometryCount() if name.startswith("MULTI") or name == "GEOMETRYCOLLECTION" else 1
+
+
+def numbers(wkt):
+    cleaned = "".join(c if c.isdigit() or c in ".-e" else " " for c in wkt)
+    return [float(t) for t in cleaned.split() if t != "e"]
+
+
+def same_shape(x, y):
+    """Equal as point sets by GEOS, or (for numbers written with fewer digits
+    than a double holds) the same vertices in GEOS's normal form within 1e-9."""
+    try:
+        if x.Within(y) and y.Within(x):
+            return True
+    except RuntimeError:
+        pass  # an invalid geometry GEOS cannot relate: compare the vertices
+    a, b = x.Normalize(), y.Normalize()
+    if a is None or b is None or a.GetGeometryName() != b.GetGeometryName():
+        return False
+    na, nb = numbers(a.ExportToWkt()), numbers(b.ExportToWkt())
+    return len(na) == len(nb) and all(abs(p - q) <= 1e-9 * max(1.0, abs(p)) for p, q in zip(na, nb))
+
+
+def compare_geometries(first, second, layer_name, field):
+    ga, gb = geometries(first, layer_name, field), geometries(second, None, field, True)
+    if sorted(ga, key=repr) != sorted(gb, key=repr):
+        print("geometry keys %r != %r" % (sorted(ga, key=repr), sorted(gb, key=repr)))
+    for k in sorted(ga, key=repr):
+        for x, y in zip(ga[k], gb.get(k, [])):
+            if parts(x) != parts(y):
+                print("%s: %d parts != %d" % (k, parts(x), parts(y)))
+            if x.IsValid() != y.IsValid():
+                print("%s: valid %s != %s" % (k, x.IsValid(), y.IsValid()))
+            if not same_shape(x, y):
+                print("%s: geometry differs, area %r != %r" % (k, x.GetArea(), y.GetArea()))
+
+
 def key(values):
     return tuple(sorted((k, repr(v)) for k, v in values.items()))
 
@@ -45,11 +111,21 @@ def key(values):
 def main(argv):
     first, second = argv[1], argv[2]
     rest = argv[3:]
-    layer_name, skip, ignore = None, 0, set()
+    layer_name, skip, ignore, geometry_field, table = None, 0, set(), None, False
     i = 0
     while i < len(rest):
         if rest[i] == "--skip":
             skip = int(rest[i + 1])
+            i += 2
+        elif rest[i] == "--table":
+            table = True
+            i += 1
+        elif rest[i] == "--where":
+            global WHERE
+            WHERE = rest[i + 1]
+            i += 2
+        elif rest[i] == "--geometry":
+            geometry_field = rest[i + 1]
             i += 2
         elif rest[i] == "--ignore":
             ignore.add(rest[i + 1])
@@ -58,14 +134,14 @@ def main(argv):
             layer_name = rest[i]
             i += 1
     fa, ra, area_a, length_a, empty_a = rows(first, layer_name)
-    fb, rb, area_b, length_b, _ = rows(second, None)
+    fb, rb, area_b, length_b, _ = rows(second, None, True)
     for name in ignore:
         fb.pop(name, None)
         for r in rb:
             r.pop(name, None)
     if fa != fb:
         print("fields %r != %r" % (fa, fb))
-    if empty_a != skip:
+    if not table and empty_a != skip:
         print("features without geometry %d, expected %d" % (empty_a, skip))
     if skip:
         # The features without a geometry are the ones the second file lacks.
@@ -83,6 +159,8 @@ def main(argv):
         print("area %r != %r" % (area_a, area_b))
     if abs(length_a - length_b) > 1e-6 * max(1.0, abs(length_a)):
         print("length %r != %r" % (length_a, length_b))
+    if geometry_field:
+        compare_geometries(first, second, layer_name, geometry_field)
     print("features %d %d" % (len(ra) + (empty_a if skip else 0), len(rb)))
 
 
