@@ -4,6 +4,7 @@
 #include "platform/fs/FsSafeSave.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,8 @@ RasterFile::~RasterFile() { Close(); }
 bool RasterFile::OpenRead(const std::filesystem::path& path) {
   Close();
   if (path.empty()) return false;
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_fd = HxRoadOpenRoadName(path.string(), O_RDONLY | O_CLOEXEC);
+  if (m_fd == -2) m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (m_fd < 0) return false;
   struct stat st;
   if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
