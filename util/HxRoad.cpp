@@ -199,8 +199,13 @@ int HxRoadOpenRead(const std::string& systemPath, uint64_t maxBytes, int* refusa
     Refuse(refusal, kHxRoadEmpty);
     return -1;
   }
+  // The path as checked (links resolved), opened from the root without
+  // following a link: one swapped in since the check fails the open.
   // O_NONBLOCK: opening a FIFO never waits for a writer; it is refused below.
-  const int fd = ::open(systemPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const std::string canonical = HxRoadCanonical(systemPath);
+  const int root = canonical.size() > 1 ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+  const int fd = root < 0 ? -1 : HxRoadOpenBeneath(root, canonical.substr(1), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (root >= 0) ::close(root);
   if (fd < 0) {
     Refuse(refusal, kHxRoadNotRegular);
     return -1;
