@@ -149,32 +149,14 @@ bool HxRoadAllows(const std::string& systemPath, HxRoadPurpose purpose, const Hx
   return InsideAny(path, data);
 }
 
+namespace {
+std::string SystemName(std::u16string_view name, const HxRoadPlace& place, int* refusal);
+}  // namespace
+
 std::string HxRoadResolve(std::u16string_view name, HxRoadPurpose purpose, const HxRoadPlace& place, int* refusal) {
   Refuse(refusal, kHxRoadOk);
-  if (name.empty()) {
-    Refuse(refusal, kHxRoadEmpty);
-    return {};
-  }
-  const std::u16string text(name);
-  if (HxUrlScheme(text.c_str()) != 1 || text.find(u"://") != std::u16string::npos) {
-    Refuse(refusal, kHxRoadScheme);
-    return {};
-  }
-  std::u16string full = text;
-  if (HxPathRootLength(text) == 0) {
-    // Relative: only against the anchor's folder, never the current folder.
-    const std::string folder = FolderOfFile(place.anchor);
-    if (folder.empty()) {
-      Refuse(refusal, kHxRoadUnanchored);
-      return {};
-    }
-    full = HxCombinePath(text.c_str(), HxU16FromUtf8(folder + "/").c_str());
-  }
-  const std::string os = HxOsPath(full);
-  if (os.empty() || os.front() != '/') {
-    Refuse(refusal, os.empty() ? kHxRoadUnmapped : kHxRoadUnanchored);
-    return {};
-  }
+  const std::string os = SystemName(name, place, refusal);
+  if (os.empty()) return {};
   const std::string canonical = HxRoadCanonical(os);
   if (canonical.empty() || !HxRoadAllows(os, purpose, place)) {
     Refuse(refusal, kHxRoadOutside);
@@ -243,13 +225,16 @@ bool IsOrInside(const std::string& path, const std::string& folder) {
                             path[folder.size()] == '/');
 }
 
-// Why a canonical folder can never be a temporary folder; empty when it can be.
-std::u16string UnfitTempFolder(const std::string& canonical) {
+// Why a canonical folder can never be a temporary folder; empty when it can
+// be. A page's folder is not the module's own folder nor one holding it
+// (`page`); a listed one may hold it (the administrator keeps pages out of
+// the module's folder by the page's rule).
+std::u16string UnfitTempFolder(const std::string& canonical, bool page) {
   if (canonical == "/") return u"it is the root folder";
   for (const char* system : kSystemFolders)
     if (IsOrInside(canonical, system)) return u"it lies in the system folder " + HxU16FromUtf8(system);
-  const std::string module = FolderOfFile(HxModulePath(u"KvtSv1", u".so", 0));
-  if (!module.empty() && IsOrInside(module, canonical)) return u"it holds the module's own folder";
+  const std::string module = page ? FolderOfFile(HxModulePath(u"KvtSv1", u".so", 0)) : std::string();
+  if (!module.empty() && IsOrInside(module, canonical)) return u"it is or holds the module's own folder";
   return {};
 }
 
@@ -264,7 +249,7 @@ std::vector<std::string> ListedTempFolders() {
     if (end == std::u16string::npos) end = list.size();
     if (end > at) {
       const std::string folder = FolderCanonical(std::u16string_view(list).substr(at, end - at));
-      if (!folder.empty() && UnfitTempFolder(folder).empty()) AddFolder(out, folder);
+      if (!folder.empty() && UnfitTempFolder(folder, false).empty()) AddFolder(out, folder);
     }
     at = end + 1;
   }
@@ -412,7 +397,7 @@ std::string HxRoadTempFolder(std::u16string_view folder, int* refusal, std::u16s
   };
   const std::string canonical = FolderCanonical(folder);
   if (canonical.empty()) return refuse(u"it is not an absolute folder");
-  if (std::u16string unfit = UnfitTempFolder(canonical); !unfit.empty()) return refuse(std::move(unfit));
+  if (std::u16string unfit = UnfitTempFolder(canonical, true); !unfit.empty()) return refuse(std::move(unfit));
   for (const std::string& listed : ListedTempFolders())
     if (IsOrInside(canonical, listed)) return canonical;
   return refuse(u"it is not inside a folder of \"SvApp\" \"TempFolders\"");
@@ -521,6 +506,7 @@ std::string SystemName(std::u16string_view name, const HxRoadPlace& place, int* 
   }
   std::u16string full = text;
   if (HxPathRootLength(text) == 0) {
+    // Relative: only against the anchor's folder, never the current folder.
     const std::string folder = FolderOfFile(place.anchor);
     if (folder.empty()) {
       Refuse(refusal, kHxRoadUnanchored);
@@ -528,7 +514,7 @@ std::string SystemName(std::u16string_view name, const HxRoadPlace& place, int* 
     }
     full = HxCombinePath(text.c_str(), HxU16FromUtf8(folder + "/").c_str());
   }
-  std::string os = HxOsPath(full);
+  const std::string os = HxOsPath(full);
   if (os.empty() || os.front() != '/') {
     Refuse(refusal, os.empty() ? kHxRoadUnmapped : kHxRoadUnanchored);
     return {};
@@ -638,19 +624,31 @@ HxRoadFile HxRoadOpen(std::u16string_view name, HxRoadPurpose purpose, const HxR
   return out;
 }
 
-HxRoadFile HxRoadOpenTempFolder(std::u16string_view folder, int* refusal, std::u16string* why) {
+HxRoadFile HxRoadHoldFolder(std::u16string_view folder, int* refusal) {
+  Refuse(refusal, kHxRoadOk);
   HxRoadFile out;
-  const std::string canonical = HxRoadTempFolder(folder, refusal, why);
-  if (canonical.empty()) return out;
+  const std::string canonical = FolderCanonical(folder);
+  if (canonical.empty()) {
+    Refuse(refusal, kHxRoadUnanchored);
+    return out;
+  }
   out.m_folder = OpenFolder(canonical);
   if (out.m_folder < 0) {
     Refuse(refusal, RaceOrMissing(errno));
-    if (why) *why = u"TempFolder " + std::u16string(folder) + u": " + HxRoadRefusalText(RaceOrMissing(errno));
     return out;
   }
   out.m_checked = canonical;
   out.m_purpose = HxRoadPurpose::kWritePicture;
   out.m_kind = HxRoadKind::kPicture;
+  return out;
+}
+
+HxRoadFile HxRoadOpenTempFolder(std::u16string_view folder, int* refusal, std::u16string* why) {
+  if (HxRoadTempFolder(folder, refusal, why).empty()) return {};
+  int reason = kHxRoadOk;
+  HxRoadFile out = HxRoadHoldFolder(folder, &reason);
+  Refuse(refusal, reason);
+  if (!out && why) *why = u"TempFolder " + std::u16string(folder) + u": " + HxRoadRefusalText(reason);
   return out;
 }
 

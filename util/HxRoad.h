@@ -161,7 +161,7 @@ public:
 
 private:
   friend HxRoadFile HxRoadOpen(std::u16string_view, HxRoadPurpose, const HxRoadPlace&, int*, HxRoadKind);
-  friend HxRoadFile HxRoadOpenTempFolder(std::u16string_view, int*, std::u16string*);
+  friend HxRoadFile HxRoadHoldFolder(std::u16string_view, int*);
   void Reset();
   int m_folder = -1, m_fd = -1;
   std::string m_name, m_checked;
@@ -184,6 +184,10 @@ HxRoadFile HxRoadOpen(std::u16string_view name, HxRoadPurpose purpose, const HxR
 // saver that makes its own names there. Not open (and *refusal, *why) when
 // the folder is refused or cannot be opened.
 HxRoadFile HxRoadOpenTempFolder(std::u16string_view folder, int* refusal = nullptr, std::u16string* why = nullptr);
+// A folder of the system's own choosing (the process's temporary folder, a
+// cache folder) held the same way: its canonical form opened from the root
+// without following a link. Not open (and *refusal) when it cannot be.
+HxRoadFile HxRoadHoldFolder(std::u16string_view folder, int* refusal = nullptr);
 // Writes the bytes (or what `write` writes into the descriptor it is given;
 // false abandons) into a new temporary file beneath the target's folder and
 // renames it over the target's name there, after the replaced file's kind is

@@ -22,6 +22,7 @@
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
+#include "util/HxPath.h"
 #include "util/HxRoad.h"
 #include "util/HxRoadProgram.h"
 
@@ -321,6 +322,17 @@ TEST_F(Road, TemporaryFoldersAreTheAdministrators) {
     EXPECT_EQ(refusal, c.taken ? kHxRoadOk : kHxRoadTempFolder) << HxUtf8FromU16(c.folder);
     EXPECT_EQ(why.empty(), c.taken) << HxUtf8FromU16(c.folder);
   }
+  // The module's own folder, and a folder holding it, are no page's, even inside a listed folder.
+  {
+    const Settings whole(m_dir, "[SvApp]\nTempFolders=" + m_dir.Path() + "\n");
+    fs::create_directories(m_dir.Path("mod"));
+    HxSetModulePath(m_dir.WPath("mod/KvtSv1.so").c_str());
+    EXPECT_TRUE(HxRoadTempFolder(m_dir.WPath("mod")).empty());
+    EXPECT_TRUE(HxRoadTempFolder(m_dir.WPath()).empty());
+    EXPECT_FALSE(HxRoadTempFolder(m_dir.WPath("temp")).empty());
+    HxSetModulePath(nullptr);
+  }
+  const Settings again(m_dir, "[SvApp]\nTempFolders=" + m_dir.Path("temp") + "\n");
   // A refused TempFolder opens nothing: not even "/" lets a picture out.
   int refusal = -1;
   EXPECT_FALSE(HxRoadOpen(m_dir.WPath("other/x.png"), HxRoadPurpose::kWritePicture, {m_place.anchor, u"/"}, &refusal));
