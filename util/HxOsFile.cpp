@@ -122,11 +122,9 @@ int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCrea
   oflags |= (access & HxOsAccessWrite) ? O_RDWR : O_RDONLY;
   if (create != HxOsOpenExisting) oflags |= O_CREAT;
   // A road name opens beneath the road's folder descriptor (util/HxRoad.h).
-  int fd = HxRoadOpenRoadName(osPath, oflags, 0666);
-  if (fd == -2) fd = ::open(osPath.c_str(), oflags, 0666);
+  int fd = HxRoadOpenName(osPath, oflags, 0666);
   if (fd < 0 && errno == EACCES && (access & HxOsAccessWrite) && !(access & HxOsAccessRead)) {
-    fd = HxRoadOpenRoadName(osPath, (oflags & ~O_RDWR) | O_WRONLY, 0666);
-    if (fd == -2) fd = ::open(osPath.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0666);
+    fd = HxRoadOpenName(osPath, (oflags & ~O_RDWR) | O_WRONLY, 0666);
     lockable = false;
   }
   if (fd < 0) {

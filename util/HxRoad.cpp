@@ -729,3 +729,31 @@ int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode) {
   }
   return HxRoadOpenBeneath(folder, name, flags, mode);
 }
+
+int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode) {
+  const int fd = HxRoadOpenRoadName(osPath, flags, mode);
+  return fd != -2 ? fd : ::open(osPath.c_str(), flags | O_CLOEXEC, mode);
+}
+
+bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap) {
+  bytes.clear();
+  const int fd = HxRoadOpenName(osPath, O_RDONLY | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<uint64_t>(st.st_size) <= (cap ? cap : HxRoadReadCap());
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  if (!ok) bytes.clear();
+  return ok;
+}

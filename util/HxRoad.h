@@ -210,3 +210,10 @@ bool HxRoadIsOwnKind(std::string_view head, std::u16string_view extension);
 // holds open reopens the very file the road checked. -2 when the path is no
 // road name (the caller opens it as it is); -1 with errno on failure.
 int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode = 0666);
+// The open of a system name by a reader or the file layer: a road name as
+// HxRoadOpenRoadName opens it, any other path as it is (O_CLOEXEC added).
+// -1 with errno on failure.
+int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode = 0666);
+// The whole of a file opened by HxRoadOpenName, at most `cap` bytes (0: the
+// read cap); false when it cannot be opened or read, or is larger.
+bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap = 0);
