@@ -737,7 +737,8 @@ int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode) {
 
 bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap) {
   bytes.clear();
-  const int fd = HxRoadOpenName(osPath, O_RDONLY | O_NOCTTY);
+  // O_NONBLOCK: a pipe under the name never holds the reader (it is refused below).
+  const int fd = HxRoadOpenName(osPath, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
