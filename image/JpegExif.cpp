@@ -1,10 +1,14 @@
 #include "image/JpegExif.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <vector>
 
 #include "image/RasterIo.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -80,10 +84,17 @@ int JpegExifOrientation(const uint8_t* data, size_t size) {
 }
 
 int JpegExifOrientationOfFile(const char16_t* path) {
-  std::ifstream in(RasterPath(path), std::ios::binary);
-  if (!in) return 1;
+  const int fd = HxRoadOpenName(RasterPath(path).string(), O_RDONLY);
+  if (fd < 0) return 1;
   std::vector<uint8_t> head(kFileHead);
-  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  head.resize(got);
   return JpegExifOrientation(head.data(), head.size());
 }

@@ -1,5 +1,8 @@
 // KvtImage files: loading and saving by the path's extension through the
 // codec library. Every writer replaces its target safely (RasterEncodeToFile).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 #include <fstream>
@@ -44,9 +48,9 @@ std::u16string LowerExtension(const std::u16string& path) {
 }
 
 int CanOpen(const std::u16string& path) {
-  std::FILE* f = std::fopen(RasterPath(path.c_str()).c_str(), "rb");
-  if (!f) return 0;
-  std::fclose(f);
+  const int fd = HxRoadOpenName(RasterPath(path.c_str()).string(), O_RDONLY);
+  if (fd < 0) return 0;
+  ::close(fd);
   return 1;
 }
 
@@ -92,13 +96,12 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
     return 1;
   }
   if (ext == u".nai") {
-    std::ifstream in(RasterPath(path.c_str()), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!HxRoadReadName(RasterPath(path.c_str()).string(), bytes)) {
       SetError(error, 100);
       return 0;
     }
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CMemFile mem(bytes.data(), static_cast<unsigned>(bytes.size()));
+    CMemFile mem(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()));
     if (!ReadBinary(&mem, error, progress)) return 0;
     SetPathName(path);
     return 1;

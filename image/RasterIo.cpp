@@ -4,6 +4,7 @@
 #include "platform/fs/FsSafeSave.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +29,7 @@ RasterFile::~RasterFile() { Close(); }
 bool RasterFile::OpenRead(const std::filesystem::path& path) {
   Close();
   if (path.empty()) return false;
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m_fd = HxRoadOpenName(path.string(), O_RDONLY);
   if (m_fd < 0) return false;
   struct stat st;
   if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -23,7 +23,8 @@
 #    that were there before this check, each a saver of the system's own files
 #    or of a name the road already resolved, and the settings readers the
 #    fetch entry stands on, are listed in scripts/road-allow.txt; a new one
-#    fails: go through the road (or FsSafeSave) instead.
+#    fails: go through the road (or FsSafeSave) instead. A row of that list
+#    whose line is no longer in its file fails too: the list only shrinks.
 #
 #   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 set -euo pipefail
@@ -110,6 +111,19 @@ if [ ${#road_folders[@]} -gt 0 ]; then
     report "$hit  (go through the road: util/HxRoad.h, util/HxRoadProgram.h, util/net/HxRoadFetch.h; see $road_allow)"
   done < <(grep -rnH -E "$road" --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --include='*.cc' \
              "${road_folders[@]}" 2>/dev/null || true)
+fi
+
+# A row of the road's allow list whose line is gone: the list only shrinks,
+# so a writer that moved onto the road takes its row with it.
+if [ -f "$road_allow" ]; then
+  while IFS= read -r row; do
+    [[ -z "$row" || "$row" == \#* ]] && continue
+    file=${row%%|*}
+    text=${row#*|}
+    if [ ! -f "$file" ] || ! sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' "$file" | grep -xF -- "$text" >/dev/null; then
+      report "$road_allow: $row  (no such line any more: remove the row)"
+    fi
+  done <"$road_allow"
 fi
 
 exit $status

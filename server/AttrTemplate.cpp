@@ -145,29 +145,53 @@ KvtLayer* OwnerLayer(KvtDb* table) {
   return dynamic_cast<KvtLayer*>(table->GetLayer()->GetOwnerDocument());
 }
 
-// The name of the first free "<folder><prefix>NNNNN<extension>", reserved by
-// an exclusive create so that no other object takes it meanwhile.
-std::u16string MakeUniqueFileName(const std::u16string& folder, std::u16string prefix, const std::u16string& ext) {
-  auto reserve = [](const std::u16string& name) {
+// The name of the first free "<prefix>NNNNN<extension>" in the held folder,
+// reserved by an exclusive create beneath the folder's descriptor so that no
+// other object takes it meanwhile; empty when none is free.
+std::u16string ReserveUniqueName(const HxRoadFile& folder, std::u16string prefix, const std::u16string& ext) {
+  auto reserve = [&folder](const std::u16string& name) {
     // The usual mode of a new file (0666 less the umask): the picture saved
     // over it keeps it, and others may read it.
-    const int fd = ::open(HxOsPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = HxRoadOpenBeneath(folder.Folder(), HxUtf8FromU16(name), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return false;
     ::close(fd);
     return true;
   };
   for (int round = 0; round < 4; ++round, prefix += u"-") {
     for (int i = 0; i < 10000; ++i) {
-      const std::u16string name = folder + prefix + HxFormat(u"%05d", i) + ext;
+      const std::u16string name = prefix + HxFormat(u"%05d", i) + ext;
       if (reserve(name)) return name;
     }
     for (int i = 0; i < 1000; ++i) {
-      const std::u16string name =
-          folder + prefix + HxFormat(u"%05d%05d", std::rand() % 10000, std::rand() % 10000) + ext;
+      const std::u16string name = prefix + HxFormat(u"%05d%05d", std::rand() % 10000, std::rand() % 10000) + ext;
       if (reserve(name)) return name;
     }
   }
   return {};
+}
+
+// A new picture file of a template: in the page's TempFolder (one the
+// administrator lists) or, without one, the process's temporary folder,
+// held open; `name` is its name there, `path` the name the page sees.
+struct TempPicture {
+  HxRoadFile folder;
+  std::u16string name, path;
+  // The name a writer saves it by: beneath the held folder.
+  std::u16string SaveName() const { return folder.WidePath() + u"/" + name; }
+};
+
+bool MakeTempPicture(const std::u16string& folder, const std::u16string& extension, TempPicture& out) {
+  const std::u16string ext = extension.empty() ? u".tmp" : extension;
+  std::u16string base = folder.empty() ? HxTempFolder() : folder;
+  out.folder = folder.empty() ? HxRoadHoldFolder(base) : HxRoadOpenTempFolder(folder);
+  if (!out.folder) return false;
+  out.name = ReserveUniqueName(out.folder, folder.empty() ? HxFormat(u"kvt%u", static_cast<unsigned>(GetTickCount()))
+                                                           : std::u16string(),
+                               ext);
+  if (out.name.empty()) return false;
+  if (base.back() != u'\\' && base.back() != u'/') base += u'\\';
+  out.path = base + out.name;
+  return true;
 }
 
 }  // namespace
@@ -180,6 +204,15 @@ bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project) {
   return !os.empty() && HxRoadAllows(os, HxRoadPurpose::kReadMember,
                                      {project ? project->GetPathName() : std::u16string(), {}});
 }
+
+namespace {
+
+// A related file opened by the road for reading (the same folders), not open when refused.
+HxRoadFile OpenRelatedFile(const std::u16string& path, KvtMgr* project) {
+  return HxRoadOpen(path, HxRoadPurpose::kReadMember, {project ? project->GetPathName() : std::u16string(), {}});
+}
+
+}  // namespace
 
 bool ResolveItemTable(const _ITEMID& item, KvtLayer*& layer, KvtDb*& table) {
   layer = nullptr;
@@ -247,15 +280,8 @@ std::u16string ResolveTemplatePath(KvtDb* table, const std::u16string& name) {
 }
 
 std::u16string MakeTempFileName(const std::u16string& folder, const std::u16string& extension) {
-  const std::u16string ext = extension.empty() ? u".tmp" : extension;
-  if (!folder.empty()) {
-    std::u16string base = folder;
-    if (base.back() != u'\\' && base.back() != u'/') base += u'\\';
-    return MakeUniqueFileName(base, u"", ext);
-  }
-  std::u16string base = HxTempFolder();
-  if (!base.empty() && base.back() != u'\\' && base.back() != u'/') base += u'\\';
-  return MakeUniqueFileName(base, HxFormat(u"kvt%u", static_cast<unsigned>(GetTickCount())), ext);
+  TempPicture picture;
+  return MakeTempPicture(folder, extension, picture) ? picture.path : std::u16string();
 }
 
 std::u16string MakeGetFileLink(const std::u16string& path) {
@@ -362,19 +388,21 @@ std::u16string ExpandAttrTemplate(const std::u16string& text, const std::vector<
     // Only pictures inside the project's folders (or the data folders) are copied out.
     KvtMgr* owner = ProjectOf(OwnerLayer(table));
     if (!owner) owner = table->GetMgr();
-    if (!(options & kTemplateKeepFiles) && IsPictureExtension(ext) && IsRelatedFileAllowed(path, owner)) {
-      auto image = std::make_unique<KvtImage>();
-      if (image->LoadFile(path)) {
-        const std::u16string saveExt = (options & kTemplateBmp)                                        ? u".bmp"
-                                       : HxEqualsNoCase(ext, u".jpg") || HxEqualsNoCase(ext, u".png") ? ext
-                                                                                                      : u".png";
-        const std::u16string temp = MakeTempFileName(folder, saveExt);
-        if (!temp.empty() && image->Save(temp)) {
-          if (pictures) pictures->push_back(temp);
-          reference = MakeGetFileLink(temp);
-        } else if (!temp.empty()) {
-          std::remove(HxOsPath(temp).c_str());
-        }
+    // Read as the very file the road checked and holds open.
+    const HxRoadFile source = !(options & kTemplateKeepFiles) && IsPictureExtension(ext)
+                                  ? OpenRelatedFile(path, owner)
+                                  : HxRoadFile();
+    auto image = std::make_unique<KvtImage>();
+    if (source && image->LoadFile(source.WidePath())) {
+      const std::u16string saveExt = (options & kTemplateBmp)                                        ? u".bmp"
+                                     : HxEqualsNoCase(ext, u".jpg") || HxEqualsNoCase(ext, u".png") ? ext
+                                                                                                    : u".png";
+      TempPicture temp;
+      if (MakeTempPicture(folder, saveExt, temp) && image->Save(temp.SaveName())) {
+        if (pictures) pictures->push_back(temp.path);
+        reference = MakeGetFileLink(temp.path);
+      } else if (!temp.name.empty()) {
+        ::unlinkat(temp.folder.Folder(), HxUtf8FromU16(temp.name).c_str(), 0);
       }
     }
     AppendHtmlText(out, reference);
@@ -415,9 +443,10 @@ bool LoadTemplateFile(const std::u16string& name, KvtLayer* layer, KvtMgr* proje
   if (!found) found = ResolveRelFileByModule(name, path);
   // Template files are the project's own: one outside its folders is refused.
   KvtMgr* owner = project ? project : ProjectOf(layer);
-  if (!found || !IsRelatedFileAllowed(path, owner)) return false;
+  const HxRoadFile file = found ? OpenRelatedFile(path, owner) : HxRoadFile();
+  if (!file) return false;
   std::u16string content;
-  if (HxReadTextFileW(path.c_str(), content) == 0 && content.empty()) return false;
+  if (HxReadTextFileW(file.WidePath().c_str(), content) == 0 && content.empty()) return false;
   if (!content.empty() && content.front() == u'\xFEFF') content.erase(0, 1);
   text = content;
   return true;

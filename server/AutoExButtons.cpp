@@ -106,24 +106,26 @@ ButtonPictures CKvtSvAutoEx::LoadButtonPictures(const std::u16string& picture) {
   // A file: the extension given, else .bmp, .png, .gif.
   // A picture file the page names is read only inside the project's folder
   // tree, a data folder, the module's folder or the temporary folder (the
-  // road's picture purpose), and by the name the road resolved it to.
+  // road's picture purpose), and as the very file the road checked and holds
+  // open (never through a link, never a file of several hard links).
   const HxRoadPlace place{m_pMgr ? m_pMgr->GetPathName() : std::u16string(), m_strTempFolder};
-  auto resolved = [&place](const std::u16string& name) {
-    return HxU16FromUtf8(HxRoadResolve(name, HxRoadPurpose::kReadPicture, place));
-  };
+  auto open = [&place](const std::u16string& name) { return HxRoadOpen(name, HxRoadPurpose::kReadPicture, place); };
   const std::u16string stem = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), parts.Name());
   std::u16string ext = parts.Extension();
+  HxRoadFile file;
   if (ext.empty()) {
-    ext = u".bmp";
-    if (!HxFileExists(resolved(stem + ext).c_str()))
-      ext = HxFileExists(resolved(stem + u".png").c_str()) ? u".png" : u".gif";
+    for (const char16_t* candidate : {u".bmp", u".png", u".gif"}) {
+      ext = candidate;
+      if ((file = open(stem + ext))) break;
+    }
+  } else {
+    file = open(stem + ext);
   }
-  const std::u16string file = resolved(stem + ext);
-  if (file.empty()) return out;
+  if (!file) return out;
   std::u16string refused;
-  out.picture = LoadButtonPicture(file, refused);
-  const std::u16string latched = out.picture ? resolved(stem + u"_On" + ext) : std::u16string();
-  if (!latched.empty()) out.latched = LoadButtonPicture(latched, refused);
+  out.picture = LoadButtonPicture(file.WidePath(), refused);
+  if (out.picture)
+    if (const HxRoadFile latched = open(stem + u"_On" + ext)) out.latched = LoadButtonPicture(latched.WidePath(), refused);
   if (!refused.empty()) ObjectLog(0, refused);
   return out;
 }

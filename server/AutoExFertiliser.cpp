@@ -148,9 +148,13 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   // Another name only inside the project's own folder tree (the road's project-writing purpose).
   if (target == own) {
     result = m_pMgr->Save(target, &error);
-  } else if (const std::string os = HxRoadResolve(target, HxRoadPurpose::kWriteProject, {own, {}}); !os.empty()) {
-    result = m_pMgr->Save(HxU16FromUtf8(os), &error);
+  } else if (const HxRoadFile file = HxRoadOpen(target, HxRoadPurpose::kWriteProject, {own, {}}, &error)) {
+    // Saved beneath the folder the road checked and holds open.
+    result = m_pMgr->Save(file.WidePath(), &error);
+    // The project keeps the name it was saved under, not the road's.
+    if (result) m_pMgr->SetPathName(HxU16FromUtf8(file.SystemPath()));
   } else {
+    ObjectLog(1, HxFormat(u"SaveFile:%s refused: %s", target.c_str(), HxRoadRefusalText(error)));
     error = -1;
   }
   ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)", path.c_str(), target.c_str(), result ? 1 : 0, error));

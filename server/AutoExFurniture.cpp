@@ -90,10 +90,17 @@ int64_t CKvtSvAutoEx::GetScalebarImage(int64_t handle, double scale, int width, 
 int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, int width, int height) {
   // The page names the file: only inside the temporary folder or the
   // project's folder tree (the road's picture-writing purpose).
-  const std::string os = HxRoadResolve(path, HxRoadPurpose::kWritePicture,
-                                       {m_pMgr ? m_pMgr->GetPathName() : std::u16string(), m_strTempFolder});
-  if (os.empty()) return 0;
-  const std::u16string target = HxU16FromUtf8(os);
+  // The road holds the file's folder open: the picture lands in the folder
+  // it checked, and replaces only a picture of its own kind.
+  int refusal = 0;
+  const HxRoadFile file = HxRoadOpen(path, HxRoadPurpose::kWritePicture,
+                                     {m_pMgr ? m_pMgr->GetPathName() : std::u16string(), m_strTempFolder}, &refusal,
+                                     HxRoadKind::kPicture);
+  if (!file) {
+    ObjectLog(1, HxFormat(u"getScalebarImage2: %s refused: %s", path.c_str(), HxRoadRefusalText(refusal)));
+    return 0;
+  }
+  const std::u16string target = file.WidePath();
   if (!(scale > 0)) scale = GetViewScaleDenomi();
   const HxPathParts parts(path.c_str());
   const bool gif = HxEqualsNoCase(parts.Extension(), u".gif");

@@ -52,19 +52,22 @@ int AutoExPrintPdf(AutoExCall& c) {
   AutoExPrintHost host(c.o);
   // The page names the file: it is written only inside the project's folder
   // tree or the object's temporary folder (the road's print purpose).
+  // The road holds the file's folder open: the print lands in the folder it
+  // checked, and replaces only a PDF (or picture) of the kind it writes.
   std::u16string target = c.S(0);
+  HxRoadFile file;
   if (!target.empty()) {
     KvtMgr* project = c.o.GetCurrentMgr();
     int refusal = 0;
-    const std::string os = HxRoadResolve(target, HxRoadPurpose::kWritePrint,
-                                         {project ? project->GetPathName() : std::u16string(), c.o.m_strTempFolder},
-                                         &refusal);
-    if (os.empty()) {
-      host.PrintLog(1, HxFormat(u"printPDF: %s is outside the project's and the temporary folder (%d).",
-                                target.c_str(), refusal));
+    file = HxRoadOpen(target, HxRoadPurpose::kWritePrint,
+                      {project ? project->GetPathName() : std::u16string(), c.o.m_strTempFolder}, &refusal,
+                      HxRoadKind::kPicture);
+    if (!file) {
+      host.PrintLog(1, HxFormat(u"printPDF: %s refused: %s (%d).", target.c_str(), HxRoadRefusalText(refusal),
+                                refusal));
       return 0;
     }
-    target = HxU16FromUtf8(os);
+    target = file.WidePath();
   }
   return static_cast<int>(SvPrintPdf(host, target, c.D(1), c.L(2), c.D(3), c.D(4), c.L(5), c.L(6), c.S(7)));
 }

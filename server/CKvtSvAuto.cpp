@@ -17,6 +17,7 @@
 #include "server/ServerLineSymbols.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
+#include "util/HxRoad.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
 
@@ -273,6 +274,12 @@ void CKvtSvAuto::SetPngFilterMode(int mode) {
 void CKvtSvAuto::SetTempFolder(const std::u16string& folder) {
   m_strTempFolder = folder;
   SysPrint(u"SetTempFolder-->" + folder);
+  // Only a folder the administrator lists takes pictures; the reason goes to the log and GetMessage.
+  std::u16string why;
+  if (!folder.empty() && HxRoadTempFolder(folder, nullptr, &why).empty()) {
+    m_strMessage = why;
+    SysPrint(why);
+  }
 }
 
 void CKvtSvAuto::SetCurrentLayer(int index) {

@@ -36,6 +36,7 @@
 #include "server/ServerPicture.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
+#include "util/HxRoad.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
@@ -210,8 +211,25 @@ int CKvtSvAuto::PutImageEx(IDispatch* response, int /*flag*/) {
 std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
   KvtMgr* project = GetCurrentMgr();
   if (!project) return u"";
+  // The folder is one the administrator lists, held open: the picture lands
+  // in the folder that was checked whatever its name leads to later.
+  HxRoadFile held;
+  if (!m_strTempFolder.empty()) {
+    std::u16string why;
+    int refusal = 0;
+    held = HxRoadOpenTempFolder(m_strTempFolder, &refusal, &why);
+    if (!held && refusal == kHxRoadMissing) {
+      SysPrint(u"_GetNewFileName " + m_strTempFolder + u" NG (" + HxU16FromUtf8(std::strerror(ENOENT)) + u")");
+      return u"";
+    }
+    if (!held) {
+      m_strMessage = why;
+      SysPrint(u"_SavePicture " + m_strTempFolder + u" NG (" + why + u")");
+      return u"";
+    }
+  }
+  const std::string folder = held.Path();
   // The budgets are asked before the picture is drawn, so a refused save costs no paint.
-  const std::string folder = m_strTempFolder.empty() ? std::string() : HxOsPath(m_strTempFolder);
   if (!folder.empty() && !SavedPicturesAllow(folder)) return u"";
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   ServerPicture image = RenderPicture(project, mode.get(), bits);
@@ -220,7 +238,7 @@ std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
     SysPrint(u"Image Creation failed ");
     return u"";
   }
-  return SaveImage(image.get(), m_strTempFolder, extension);
+  return SaveImage(image.get(), held ? held.WidePath() : m_strTempFolder, extension);
 }
 
 namespace {
@@ -258,10 +276,13 @@ int CountSavedPictures(const std::string& folder, int cap) {
 // Removes, once a process for each folder, the picture temporary files
 // (and the safe saver's own beside them) older than a minute.
 void RemoveStalePictureTemps(const std::string& folder) {
-  static std::set<std::string> cleaned;
+  // Known by the folder itself (device and inode), whatever name reaches it.
+  static std::set<std::pair<dev_t, ino_t>> cleaned;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
   {
     std::lock_guard<std::mutex> lock(SaveLock());
-    if (!cleaned.insert(folder).second) return;
+    if (!cleaned.insert({st.st_dev, st.st_ino}).second) return;
   }
   const std::string own = kPictureTempPrefix, saver = std::string(".") + kPictureTempPrefix;
   std::error_code ec;

@@ -109,10 +109,11 @@ int FindByUid(const KvtQShape& set, int64_t uid) {
 }
 
 // A local set file the page may name: inside the project's folder tree or a
-// data folder (the road's member-reading purpose); its system path, empty
-// when refused.
-std::string LocalPathAllowed(const QShapeHolder& h, const std::u16string& path) {
-  return HxRoadResolve(path, HxRoadPurpose::kReadMember, {h.project ? h.project->GetPathName() : std::u16string(), {}});
+// data folder (the road's member-reading purpose), opened as the road checked
+// it; not open when refused.
+HxRoadFile LocalFileAllowed(const QShapeHolder& h, const std::u16string& path, int* refusal) {
+  return HxRoadOpen(path, HxRoadPurpose::kReadMember, {h.project ? h.project->GetPathName() : std::u16string(), {}},
+                    refusal);
 }
 
 }  // namespace
@@ -170,12 +171,13 @@ int QShapeAddFile(QShapeHolder& h, const std::u16string& path, int flags) {
     WriteLog(u"addQShapeFile: scheme refused %s", path.c_str());
     return 0;
   } else {
-    const std::string local = LocalPathAllowed(h, path);
-    if (local.empty()) {
-      WriteLog(u"addQShapeFile: outside the data folders %s", path.c_str());
+    int refusal = 0;
+    const HxRoadFile local = LocalFileAllowed(h, path, &refusal);
+    if (!local) {
+      WriteLog(u"addQShapeFile: refused %s: %s", path.c_str(), HxRoadRefusalText(refusal));
       return 0;
     }
-    file.reset(HxOpenReadFile(HxUtf8DecodeString(local).c_str()));
+    file.reset(HxOpenReadFile(local.WidePath().c_str()));
   }
   if (!file) return 0;
   const uint64_t length = file->GetLength();

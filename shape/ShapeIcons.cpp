@@ -13,6 +13,7 @@
 #include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
 
@@ -71,20 +72,13 @@ StyleBlock TakeDib(RASTERDESC& d, int rc) {
   return block;
 }
 
-// Only a regular file is read: a pipe or device in the folder would block the paint.
+// Only a regular file within the cap is read (a pipe or device in the folder
+// would block the paint); a road name is read beneath the road's folder.
 bool ReadLocalFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kShapeIconMaxBytes)
-    return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (n > kShapeIconMaxBytes - bytes.size()) return false;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  return !std::ferror(f.get());
+  std::string read;
+  if (!HxRoadReadName(path, read, kShapeIconMaxBytes)) return false;
+  bytes.assign(read.begin(), read.end());
+  return true;
 }
 
 }  // namespace

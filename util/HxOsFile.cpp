@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/win/WinFileView.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -120,9 +121,10 @@ int HxOsOpen(const std::string& osPath, unsigned access, unsigned deny, HxOsCrea
   bool lockable = true;
   oflags |= (access & HxOsAccessWrite) ? O_RDWR : O_RDONLY;
   if (create != HxOsOpenExisting) oflags |= O_CREAT;
-  int fd = ::open(osPath.c_str(), oflags, 0666);
+  // A road name opens beneath the road's folder descriptor (util/HxRoad.h).
+  int fd = HxRoadOpenName(osPath, oflags, 0666);
   if (fd < 0 && errno == EACCES && (access & HxOsAccessWrite) && !(access & HxOsAccessRead)) {
-    fd = ::open(osPath.c_str(), (oflags & ~O_RDWR) | O_WRONLY, 0666);
+    fd = HxRoadOpenName(osPath, (oflags & ~O_RDWR) | O_WRONLY, 0666);
     lockable = false;
   }
   if (fd < 0) {

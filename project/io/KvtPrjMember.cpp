@@ -176,17 +176,11 @@ std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& pa
 
 namespace {
 
-// Whether a member's system path stays home (the road's member-reading
-// purpose): inside the folder tree of the project's own file (its real
-// folder, however the project was named) or a data folder (a folder a drive
-// or share is mapped to, a search folder). Links are followed before the
-// test, so none leads out. A project read without a file of its own has no
-// home: there a relative path (which would be taken from the process's
-// current folder) is refused, an absolute one is not judged.
-bool InsideHome(const std::u16string& projectPath, const std::u16string& stored, const std::string& os) {
-  if (HxRoadCanonical(os).empty()) return false;
-  if (projectPath.empty()) return HxOsPath(stored).starts_with('/');
-  return HxRoadAllows(os, HxRoadPurpose::kReadMember, {projectPath, {}});
+// A project read without a file of its own has no home: there a relative
+// path (which would be taken from the process's current folder) is refused,
+// an absolute one is not judged.
+bool HomelessMayOpen(const std::u16string& stored, const std::string& os) {
+  return !HxRoadCanonical(os).empty() && HxOsPath(stored).starts_with('/');
 }
 
 }  // namespace
@@ -213,9 +207,27 @@ KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& 
     // A member outside the project's home (an absolute path elsewhere, a
     // relative one climbing out, or one with no project file to anchor it)
     // is a member that cannot be opened.
-    if (!resolved.osPath.empty() && !InsideHome(base, stored, resolved.osPath)) {
-      HxLogPrint(u"KvtMgr: member %s is outside the project's folders and is not opened", resolved.strPath.c_str());
-      resolved.osPath.clear();
+    //
+    // With a project file, the road opens the member beneath the folder of
+    // its home (the folder tree of the project's own file, its real folder
+    // however the project was named, or a data folder: a folder a drive or
+    // share is mapped to, a search folder) and holds it open; the reader
+    // opens that very file by the road's name. A link on the way that leads
+    // out, or appears after the check, and a file of several hard links are
+    // refused. A member that is not there stays as it was (its load fails).
+    if (!resolved.osPath.empty() && base.empty()) {
+      if (!HomelessMayOpen(stored, resolved.osPath)) resolved.osPath.clear();
+    } else if (!resolved.osPath.empty()) {
+      int refusal = 0;
+      auto road = std::make_shared<HxRoadFile>(
+          HxRoadOpen(HxU16FromUtf8(resolved.osPath), HxRoadPurpose::kReadMember, {base, {}}, &refusal));
+      if (*road) {
+        resolved.osPath = road->Path();
+        resolved.road = std::move(road);
+      } else if (refusal != kHxRoadMissing) {
+        HxLogPrint(u"KvtMgr: member %s is not opened: %s", resolved.strPath.c_str(), HxRoadRefusalText(refusal));
+        resolved.osPath.clear();
+      }
     }
   }
   return resolved;

@@ -8,9 +8,11 @@
 // opened for a project that is not network-linked.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "project/io/KvtPrjFile.h"
+#include "util/HxRoad.h"
 #include "util/HxOsPath.h"
 
 class HxProgress;
@@ -39,9 +41,12 @@ struct KvtResolvedPath {
   std::u16string strStored;
   std::u16string strPath;
   // The system path of strPath (empty: refused) when bMapped; a URL or a
-  // path of a network-linked project is not mapped.
+  // path of a network-linked project is not mapped. For a member of a
+  // project with a file of its own it is the road's name of the file the
+  // road checked and holds open (`road`), so the reader opens that file.
   std::string osPath;
   bool bMapped = false;
+  std::shared_ptr<const HxRoadFile> road;
 };
 
 // The path a stored reference is looked for at: the numbered copy of the

@@ -11,6 +11,7 @@ clean_tree() {
   mkdir -p "$tmp/t"/{scripts,render/paint,draw,layer,util,tests/render}
   printf 'draw/H.cpp|void Free(X* x) { delete x; }\n' >"$tmp/t/scripts/raw-delete-allow.txt"
   printf 'draw/A.cpp|std::ofstream out(log);\n' >"$tmp/t/scripts/road-allow.txt"
+  printf '  std::ofstream out(log);\n' >"$tmp/t/draw/A.cpp"
   printf '#include <numbers>\ndouble Half() { return std::numbers::pi / 2; }\n' >"$tmp/t/render/paint/A.cpp"
 }
 
@@ -41,6 +42,7 @@ cases=(
   'tests/render/T.cpp|  std::system("true");|0|'
   'draw/A.cpp|  std::ofstream out(log);|0|'
   'draw/A.cpp|  std::ofstream out(other);|1|draw/A.cpp:1:'
+  'draw/A.cpp|  int nothing = 0;|1|no such line any more'
   'layer/N.cpp|  // posix_spawn is the road'"'"'s alone|0|'
   'layer/I.cpp|#include "platform/inet/InetSession.h"|1|layer/I.cpp:1:'
   'web/W.cpp|int Get() {\n  InetSession session(options);\n}|1|web/W.cpp:2:'

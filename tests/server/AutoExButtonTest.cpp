@@ -3,8 +3,16 @@
 // and the shader's palette and plain face.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "AutoExTestKit.h"
 #include "draw/ButtonShade.h"
@@ -214,4 +222,123 @@ TEST(ButtonShade, APlainFaceIsTheFaceColour) {
   EXPECT_TRUE(tiny);
   std::unique_ptr<KvtImage> worded(BtnShade().MakeImage(60, 20, u"Zoom in further than the button", 1, 0, 0));
   EXPECT_TRUE(worded);
+}
+
+namespace {
+
+// A folder of the project swapped with a link to an outside folder for as
+// long as it lives (renameat2 with RENAME_EXCHANGE on a thread of its own).
+class FolderSwapper {
+public:
+  FolderSwapper(const std::string& folder, const std::string& outside) : m_a(folder), m_b(folder + "-link") {
+    std::filesystem::create_symlink(outside, m_b);
+    m_thread = std::thread([this] {
+      while (!m_stop) ::renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE);
+    });
+  }
+  ~FolderSwapper() {
+    m_stop = true;
+    m_thread.join();
+  }
+  FolderSwapper(const FolderSwapper&) = delete;
+  FolderSwapper& operator=(const FolderSwapper&) = delete;
+
+private:
+  std::string m_a, m_b;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// The scale bars a page writes and the button pictures it reads while a folder
+// of the project is swapped with a link to an outside folder: how many landed
+// outside, and how many faces were read from the outside picture.
+struct SwapFigures {
+  int landedOutside = 0, outsideReads = 0, written = 0, read = 0;
+};
+
+SwapFigures RunSwapLoop(ExObject& page, const std::string& dir, const std::string& outside, int rounds) {
+  SwapFigures f;
+  FolderSwapper swapper(dir + "/swap", outside);
+  for (int i = 0; i < rounds; ++i) {
+    const std::string bar = dir + "/swap/bar" + std::to_string(i) + ".png";
+    f.written += page.Int(u"getScalebarImage2", {Text(U16(bar).c_str()), Num(25000), Int(64), Int(16), Int(0)});
+    HandleSink sink;
+    if (page.Int(u"MakeButtonImage", {sink.Arg(), Text(u"swap/face.png"), Int(24), Int(20), Text(u""), Int(1),
+                                      Int(0)}) <= 0)
+      continue;
+    DecodedPicture png;
+    if (!DecodePng(sink.bytes, png)) continue;
+    ++f.read;
+    if (png.Pixel(12, 10) == 0x0000C8u) ++f.outsideReads;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(outside))
+    if (entry.path().filename() != "face.png") ++f.landedOutside;
+  return f;
+}
+
+}  // namespace
+
+// What the road checked is what is opened: with a folder of the project
+// swapped for a link to an outside folder over and over, no scale bar lands
+// outside and no button face is read from outside.
+TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNoPictureOutside) {
+  std::filesystem::create_directories(dir + "/swap");
+  WritePicture(dir + "/swap/face.png", RGB(0, 200, 0));
+  const std::string outside = TempDir("autoex-swap-outside");
+  WritePicture(outside + "/face.png", RGB(0, 0, 200));
+  const char* soak = std::getenv("KVT_SWAP_ROUNDS");
+  const int rounds = soak && *soak ? std::atoi(soak) : 150;
+  const SwapFigures f = RunSwapLoop(page, dir, outside, rounds);
+  if (soak) std::printf("swap loop: %d rounds, %d scale bars written, %d landed outside; %d faces read, %d from outside\n",
+                        rounds, f.written, f.landedOutside, f.read, f.outsideReads);
+  EXPECT_EQ(f.landedOutside, 0);
+  EXPECT_EQ(f.outsideReads, 0);
+  EXPECT_GT(f.written, 0);
+  EXPECT_GT(f.read, 0);
+}
+
+// A picture of more than one hard link in the project's folder is not read:
+// it may be another name of an outside file.
+TEST_F(AutoExButtons, AHardLinkedPictureIsNotRead) {
+  const std::string outside = TempDir("autoex-hardlink-outside");
+  WritePicture(outside + "/face.png", RGB(0, 0, 200));
+  ASSERT_EQ(::link((outside + "/face.png").c_str(), (dir + "/face.png").c_str()), 0);
+  const DecodedPicture strip = Strip(u"face.png", 1);
+  EXPECT_NE(strip.Pixel(12, 10), 0x0000C8u);
+}
+
+// The page's TempFolder is one the administrator lists: "/" and the system
+// folders let nothing be written outside the project's folder, and a writer
+// never replaces a file that is not a picture or PDF of its own kind.
+TEST_F(AutoExButtons, TempFolderAndReplacedFilesAreConfined) {
+  const std::string outside = TempDir("autoex-tempfolder-outside");
+  const std::string other = std::filesystem::path(outside).parent_path().string() + "/autoex-tempfolder-other";
+  std::filesystem::remove_all(other);
+  std::filesystem::create_directories(other);
+  auto bar = [this](const std::string& file) {
+    return page.Int(u"getScalebarImage2", {Text(U16(file).c_str()), Num(25000), Int(64), Int(16), Int(0)});
+  };
+  for (const char16_t* folder : {u"/", u"/etc", u"/usr", u"/var"}) {
+    page.Put(u"TempFolder", Text(folder));
+    EXPECT_EQ(bar(other + "/bar.png"), 0) << Utf8(folder);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(other));
+  // The listed folder (the process's temporary folder here) takes pictures.
+  page.Put(u"TempFolder", Text(U16(outside).c_str()));
+  EXPECT_EQ(bar(outside + "/bar.png"), 1);
+  // An existing file that is not a picture of the kind is never replaced.
+  const std::string settings = "[SvApp]\nLogFile=/var/log/kvt.log\n";
+  for (const std::string& name : {dir + "/notes.png", outside + "/notes.png", outside + "/keep.gif"}) {
+    { std::ofstream(name, std::ios::binary) << settings; }
+    EXPECT_EQ(bar(name), 0) << name;
+    EXPECT_EQ(SlurpFile(name), settings) << name;
+  }
+  { std::ofstream(dir + "/keep.pdf", std::ios::binary) << settings; }
+  EXPECT_EQ(page.Int(u"printPDF", {Text(U16(dir + "/keep.pdf").c_str()), Num(1e8), Int(9), Num(60), Num(40), Int(0),
+                                   Int(0x8000 + 20 * 65536), Text(u"")}),
+            0);
+  EXPECT_EQ(SlurpFile(dir + "/keep.pdf"), settings);
+  // A picture of the kind is replaced.
+  EXPECT_EQ(bar(dir + "/bar.png"), 1);
+  EXPECT_EQ(bar(dir + "/bar.png"), 1);
 }

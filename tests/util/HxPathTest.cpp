@@ -135,6 +135,9 @@ TEST(HxModulePath, SettingsFileBesideTheModule) {
 }
 
 TEST(HxIsTempName, ExtensionOrTemporaryFolder) {
+  // The test's own temporary folder is put back afterwards: later tests take theirs from it.
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
   setenv("TMPDIR", "/var/tmp/kvt", 1);
   EXPECT_EQ(HxIsTempName(u"C:\\data\\x.TMP"), 1);
   EXPECT_EQ(HxIsTempName(u"/var/tmp/kvt/any.dat"), 1);
@@ -143,6 +146,7 @@ TEST(HxIsTempName, ExtensionOrTemporaryFolder) {
   EXPECT_EQ(HxIsTempName(nullptr), 0);
   unsetenv("TMPDIR");
   EXPECT_EQ(HxIsTempName(u"/tmp/a.b"), 1);
+  if (was) setenv("TMPDIR", before.c_str(), 1);
 }
 
 TEST(HxPathTexts, BackslashesAndQuotes) {

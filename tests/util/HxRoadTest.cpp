@@ -3,10 +3,13 @@
 // private folder, time-out and copies of outside programs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +17,12 @@
 #include <thread>
 
 #include "HxTestDir.h"
+#include "platform/fs/FsSafeSave.h"
+#include "util/HxConf.h"
+#include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
+#include "util/HxPath.h"
 #include "util/HxRoad.h"
 #include "util/HxRoadProgram.h"
 
@@ -229,4 +236,177 @@ TEST_F(Road, InsideMeansBelowTheFolderByWholeComponents) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(HxRoadInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+
+namespace {
+
+// Settings of one test: an INI file with the given text, the target put back after.
+class Settings {
+public:
+  Settings(const HxTestDir& dir, const std::string& text) {
+    dir.Write("road.ini", text);
+    HxConfSetTarget(dir.WPath("road.ini").c_str());
+  }
+  ~Settings() { HxConfSetTarget(u"@None"); }
+};
+
+std::string ReadFd(int fd) {
+  std::string bytes(64, '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return bytes;
+}
+
+}  // namespace
+
+// A folder inside the project's folder swapped with a link to an outside
+// folder, over and over, while names beneath it are written and read: what
+// the road checked is what it opens, so nothing lands outside and nothing
+// outside is read, whichever opener takes the road's name.
+TEST_F(Road, AFolderSwappedForALinkLeadsNothingOutside) {
+  fs::create_directories(m_dir.Path("prj/swap"));
+  m_dir.Write("prj/swap/a.png", "inside");
+  m_dir.Write("other/a.png", "OUTSIDE");
+  fs::create_symlink(m_dir.Path("other"), m_dir.Path("prj/link"));
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string a = m_dir.Path("prj/swap"), b = m_dir.Path("prj/link");
+    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  int written = 0, read = 0, outsideReads = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::u16string name = u"swap/w" + HxU16FromUtf8(std::to_string(i)) + u".png";
+    if (HxRoadFile file = HxRoadOpen(name, HxRoadPurpose::kWritePicture, m_place, nullptr, HxRoadKind::kPicture)) {
+      // By the road's own write, and by a safe save handed the road's name.
+      if (i % 2 ? HxRoadWrite(file, "\x89PNG\r\n\x1a\n") : FsSaveFile(file.Path(), "\x89PNG\r\n\x1a\n")) ++written;
+    }
+    if (HxRoadFile file = HxRoadOpen(u"swap/a.png", HxRoadPurpose::kReadPicture, m_place)) {
+      std::unique_ptr<CFile> byName(HxOpenReadFile(file.WidePath().c_str()));
+      char bytes[8] = {};
+      const unsigned n = byName ? byName->Read(bytes, sizeof bytes) : 0;
+      for (const std::string& seen : {ReadFd(file.Fd()), std::string(bytes, n)}) {
+        ++read;
+        if (seen == "OUTSIDE") ++outsideReads;
+      }
+    }
+  }
+  stop = true;
+  swapper.join();
+  // Outside: the fixture's own two files, and nothing the writer or its temporary files made.
+  int landedOutside = 0;
+  for (const auto& entry : fs::directory_iterator(m_dir.Path("other")))
+    if (entry.path().filename() != "a.png" && entry.path().filename() != "o.png") ++landedOutside;
+  EXPECT_EQ(landedOutside, 0);
+  EXPECT_EQ(outsideReads, 0);
+  // The loop let some through: the road did not refuse everything.
+  EXPECT_GT(written, 0);
+  EXPECT_GT(read, 0);
+}
+
+// Opening beneath a folder descriptor: by openat2 and by the walk that stands
+// in for it, a link on the way or a name climbing out is refused.
+TEST_F(Road, OpensBeneathAFolderNeverFollowALink) {
+  const int prj = ::open(m_dir.Path("prj").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(prj, 0);
+  fs::create_symlink(m_dir.Path("other"), m_dir.Path("prj/out"));
+  for (bool walk : {false, true}) {
+    const struct {
+      const char* relative;
+      bool opens;
+    } cases[] = {{"sub/a.png", true}, {"map.kvp", true},        {"link.png", false},  {"out/o.png", false},
+                 {"../secret.txt", false}, {"sub/../map.kvp", false}, {"/etc/passwd", false}, {"", false}};
+    for (const auto& c : cases) {
+      const int fd = HxRoadOpenBeneath(prj, c.relative, O_RDONLY, 0, walk);
+      EXPECT_EQ(fd >= 0, c.opens) << c.relative << (walk ? " (walk)" : "");
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ::close(prj);
+}
+
+// A file of more than one hard link is not read from the project's or the
+// documents' folders: it may be another name of a file outside.
+TEST_F(Road, AFileOfSeveralHardLinksIsNotRead) {
+  m_dir.Write("other/secret.png", "OUTSIDE");
+  ASSERT_EQ(::link(m_dir.Path("other/secret.png").c_str(), m_dir.Path("prj/sub/hard.png").c_str()), 0);
+  for (HxRoadPurpose purpose : {HxRoadPurpose::kReadMember, HxRoadPurpose::kReadPicture}) {
+    int refusal = -1;
+    EXPECT_FALSE(HxRoadOpen(u"sub/hard.png", purpose, m_place, &refusal));
+    EXPECT_EQ(refusal, kHxRoadLinked);
+  }
+  int refusal = -1;
+  const HxRoadFile plain = HxRoadOpen(u"sub/a.png", HxRoadPurpose::kReadMember, m_place, &refusal);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(ReadFd(plain.Fd()), "x");
+}
+
+// The page's TempFolder counts only inside a folder the administrator lists,
+// and never as the root, a system folder or a folder holding the module.
+TEST_F(Road, TemporaryFoldersAreTheAdministrators) {
+  const Settings settings(m_dir, "[SvApp]\nTempFolders=" + m_dir.Path("temp") + ";/;/etc\n");
+  const struct {
+    std::u16string folder;
+    bool taken;
+  } cases[] = {{m_dir.WPath("temp"), true},  {m_dir.WPath("temp/new"), true}, {m_dir.WPath("other"), false},
+               {u"/", false},                {u"/etc", false},                {u"/usr/lib", false},
+               {u"/proc/self", false},       {u"/var/tmp", false},            {u"/dev/shm", false},
+               {u"relative/folder", false}};
+  for (const auto& c : cases) {
+    int refusal = -1;
+    std::u16string why;
+    EXPECT_EQ(!HxRoadTempFolder(c.folder, &refusal, &why).empty(), c.taken) << HxUtf8FromU16(c.folder);
+    EXPECT_EQ(refusal, c.taken ? kHxRoadOk : kHxRoadTempFolder) << HxUtf8FromU16(c.folder);
+    EXPECT_EQ(why.empty(), c.taken) << HxUtf8FromU16(c.folder);
+  }
+  // The module's own folder, and a folder holding it, are no page's, even inside a listed folder.
+  {
+    const Settings whole(m_dir, "[SvApp]\nTempFolders=" + m_dir.Path() + "\n");
+    fs::create_directories(m_dir.Path("mod"));
+    HxSetModulePath(m_dir.WPath("mod/KvtSv1.so").c_str());
+    EXPECT_TRUE(HxRoadTempFolder(m_dir.WPath("mod")).empty());
+    EXPECT_TRUE(HxRoadTempFolder(m_dir.WPath()).empty());
+    EXPECT_FALSE(HxRoadTempFolder(m_dir.WPath("temp")).empty());
+    HxSetModulePath(nullptr);
+  }
+  const Settings again(m_dir, "[SvApp]\nTempFolders=" + m_dir.Path("temp") + "\n");
+  // A refused TempFolder opens nothing: not even "/" lets a picture out.
+  int refusal = -1;
+  EXPECT_FALSE(HxRoadOpen(m_dir.WPath("other/x.png"), HxRoadPurpose::kWritePicture, {m_place.anchor, u"/"}, &refusal));
+  EXPECT_EQ(refusal, kHxRoadTempFolder);
+  EXPECT_TRUE(HxRoadOpen(m_dir.WPath("temp/x.png"), HxRoadPurpose::kWritePicture, m_place, &refusal));
+}
+
+// A picture or print writer replaces only a file of the kind it writes.
+TEST_F(Road, AWriterReplacesOnlyAPictureOfItsKind) {
+  const std::string png = "\x89PNG\r\n\x1a\n", pdf = "%PDF-1.4\n";
+  const struct {
+    const char* name;
+    std::string existing;
+    bool replaced;
+  } cases[] = {{"a.png", png, true},          {"b.png", "[SvApp]\nkey=1\n", false}, {"c.pdf", pdf, true},
+               {"d.pdf", png, false},         {"e.jpg", "\xff\xd8\xff\xe0", true},  {"f.gif", "GIF89a", true},
+               {"g.svg", "<?xml version=\"1.0\"?>\n<svg>", true}, {"h.svg", "<?xml version=\"1.0\"?><kvt/>", false},
+               {"i.bmp", "BM", true},         {"j.kvt", png, false},                {"k.png", "", false}};
+  for (const auto& c : cases) {
+    m_dir.Write(std::string("temp/") + c.name, c.existing);
+    int refusal = -1;
+    const HxRoadFile file =
+        HxRoadOpen(m_dir.WPath(std::string("temp/") + c.name), HxRoadPurpose::kWritePicture, m_place, &refusal,
+                   HxRoadKind::kPicture);
+    EXPECT_EQ(file.IsOpen(), c.replaced) << c.name;
+    EXPECT_EQ(refusal, c.replaced ? kHxRoadOk : kHxRoadNotOurs) << c.name;
+    if (file) EXPECT_TRUE(HxRoadWrite(file, c.existing + "new")) << c.name;
+    EXPECT_EQ(m_dir.Read(std::string("temp/") + c.name), c.replaced ? c.existing + "new" : c.existing) << c.name;
+  }
+  // A file that was a picture when opened and is not one when written stays.
+  const HxRoadFile late = HxRoadOpen(m_dir.WPath("temp/a.png"), HxRoadPurpose::kWritePicture, m_place, nullptr,
+                                     HxRoadKind::kPicture);
+  ASSERT_TRUE(late);
+  m_dir.Write("temp/a.png", "settings");
+  int refusal = -1;
+  EXPECT_FALSE(HxRoadWrite(late, png, &refusal));
+  EXPECT_EQ(refusal, kHxRoadNotOurs);
+  EXPECT_EQ(m_dir.Read("temp/a.png"), "settings");
+  // No temporary file is left.
+  for (const auto& entry : fs::directory_iterator(m_dir.Path("temp")))
+    EXPECT_EQ(entry.path().filename().string().rfind(".kvt-road-", 0), std::string::npos) << entry.path();
 }

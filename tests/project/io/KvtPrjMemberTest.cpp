@@ -295,3 +295,25 @@ TEST_F(PrjMember, MembersOutsideTheProjectsFoldersAreNotOpened) {
   std::filesystem::current_path(cwd);
   HxOsSetDriveMap(u"M", u"");
 }
+
+// A member file of more than one hard link is not opened: it may be another
+// name of a file outside the project's folders.
+TEST_F(PrjMember, AMemberOfSeveralHardLinksIsNotOpened) {
+  const std::string dir = TempDir("hardlink");
+  std::filesystem::create_directories(dir + "/proj");
+  std::filesystem::create_directories(dir + "/outside");
+  LayerFile(dir + "/proj/inside.nav", u"Inside");
+  LayerFile(dir + "/outside/secret.nav", u"Secret");
+  std::filesystem::create_hard_link(dir + "/outside/secret.nav", dir + "/proj/hard.nav");
+  KvtMgr project(nullptr, 1);
+  project.SetRelativePaths(0);
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/proj/inside.nav")));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/proj/hard.nav")));
+  auto back = SaveAndLoad(project, dir + "/proj/p.kvt");
+  std::u16string titles;
+  for (int i = 0; i < back->GetLayerCount(); ++i) titles += back->GetLayerAt(i)->GetTitle() + u";";
+  EXPECT_EQ(titles, u"Inside;");
+  // The member read keeps the name the project stores, not the road's.
+  ASSERT_GE(back->GetLayerCount(), 1);
+  EXPECT_EQ(back->GetLayerAt(0)->GetPathName(), U16(dir + "/proj/inside.nav"));
+}
