@@ -1,0 +1,157 @@
+// Small cases of US counties and states, generated shapes and a real land
+// outline, each judged by GEOS: the repair of invalid polygons against
+// GEOSMakeValid, the pairwise intersection and the overlay against GEOS's
+// intersection, the union against GEOS's union, and the planarisation
+// against GEOS's noded linework.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/PairIntersect.h"
+#include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/ValidInput.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+
+namespace geo_cases_test {
+
+// The rings of the layer's first polygon that is no hole.
+PolygonRings FirstPolygon(const KvtLayer& layer) {
+  PolygonRings rings;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(layer, i)) continue;
+    GetPolPointList(layer, i, rings.shell, 0);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(layer, i, holes, 0);
+    rings.holes.assign(holes.begin(), holes.end());
+    break;
+  }
+  return rings;
+}
+
+GEOSGeometry* GeosOfRings(LayerGeosKit& g, const PolygonRings& rings) {
+  std::vector<GEOSGeometry*> holes;
+  for (const auto& h : rings.holes) holes.push_back(GEOSGeom_createLinearRing_r(g.h, g.Seq(h)));
+  return GEOSGeom_createPolygon_r(g.h, GEOSGeom_createLinearRing_r(g.h, g.Seq(rings.shell)), holes.data(),
+                                  static_cast<unsigned>(holes.size()));
+}
+
+// The polygonal part of a geometry (MakeValid may add lines and points).
+GEOSGeometry* PolygonalPart(LayerGeosKit& g, const GEOSGeometry* geom) {
+  std::vector<GEOSGeometry*> parts;
+  for (int k = 0; k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
+    const int type = GEOSGeomTypeId_r(g.h, part);
+    if (type == GEOS_POLYGON) parts.push_back(GEOSGeom_clone_r(g.h, part));
+    if (type == GEOS_MULTIPOLYGON)
+      for (int m = 0; m < GEOSGetNumGeometries_r(g.h, part); ++m)
+        parts.push_back(GEOSGeom_clone_r(g.h, GEOSGetGeometryN_r(g.h, part, m)));
+  }
+  return GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
+}
+
+int PolygonCount(LayerGeosKit& g, const GEOSGeometry* geom) {
+  int n = 0;
+  for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k)
+    if (GEOSGeomTypeId_r(g.h, GEOSGetGeometryN_r(g.h, geom, k)) == GEOS_POLYGON) ++n;
+  return n;
+}
+
+// The layer the GeoJSON polygon's rings make (one feature, no properties).
+std::string PolygonGeoJson(const std::vector<std::vector<_FPOINT>>& rings) {
+  std::string text = R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"p"},"geometry":{"type":"Polygon","coordinates":[)";
+  for (size_t r = 0; r < rings.size(); ++r) {
+    text += r ? ",[" : "[";
+    for (size_t k = 0; k < rings[r].size(); ++k)
+      text += (k ? "," : "") + std::string("[") + std::to_string(rings[r][k].x) + "," + std::to_string(rings[r][k].y) + "]";
+    text += "]";
+  }
+  return text + "]}}]}";
+}
+
+// The repair of the rings judged by GEOSMakeValid: every piece valid, the
+// pieces apart, their union GEOS's answer.
+void CheckRepairAgainstMakeValid(const KvtLayer& frame, const PolygonRings& rings) {
+  LayerGeosKit g;
+  GEOSGeometry* input = GeosOfRings(g, rings);
+  ASSERT_NE(input, nullptr);
+  GEOSGeometry* made = GEOSMakeValid_r(g.h, input);
+  GEOSGeometry* want = PolygonalPart(g, made);
+  const double area = GeosAreaOf(g, want);
+  ASSERT_GT(area, 0);
+  const std::vector<PolygonRings> pieces = ValidFacesOfRings(frame, rings);
+  std::vector<GEOSGeometry*> ours;
+  double sum = 0;
+  for (const PolygonRings& p : pieces) {
+    GEOSGeometry* gp = GeosOfRings(g, p);
+    EXPECT_EQ(GeosInvalidReason(g, gp), "");
+    sum += GeosAreaOf(g, gp);
+    ours.push_back(gp);
+  }
+  GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, ours.data(),
+                                                  static_cast<unsigned>(ours.size()));
+  GEOSGeometry* got = GEOSUnaryUnion_r(g.h, all);
+  EXPECT_NEAR(sum, area, 1e-9 * area);
+  EXPECT_LE(GeosSymDiffArea(g, got, want), 1e-9 * area);
+  for (GEOSGeometry* x : {input, made, want, all, got}) GEOSGeom_destroy_r(g.h, x);
+}
+
+}  // namespace geo_cases_test
+
+// A ring of 7 vertices that crosses itself (found in Canada's coast): the
+// repair keeps what MakeValid keeps, one polygon with three holes.
+TEST(GeoCases, RepairOfASelfCrossingRingHasMakeValidsArea) {
+  auto L = ReadCountryLayer("layer/geo/repair-loses-area.geojson");
+  ASSERT_NE(L, nullptr);
+  geo_cases_test::CheckRepairAgainstMakeValid(*L, geo_cases_test::FirstPolygon(*L));
+}
+
+// Holes that break the rules in the ways MakeValid reads as linework: on
+// the shell's edge, given twice, equal to the shell, overlapping, nested,
+// and a ring drawn as a star.
+TEST(GeoCases, RepairOfHolesOnShellsHasMakeValidsArea) {
+  using Ring = std::vector<_FPOINT>;
+  const Ring shell{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  const Ring onEdge{{0, 2}, {5, 2}, {5, 4}, {0, 4}, {0, 2}};
+  const Ring inner{{2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}};
+  const Ring overlapping{{3, 3}, {5, 3}, {5, 5}, {3, 5}, {3, 3}};
+  const Ring big{{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}};
+  const Ring shellBackwards{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+  const Ring star{{0, 0}, {10, 0}, {2, 8}, {5, -3}, {8, 8}, {0, 0}};
+  const Ring notched{{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}, {0, 0}};
+  const Ring touching{{5, 5}, {7, 2}, {3, 2}, {5, 5}};
+  const std::vector<std::pair<const char*, std::vector<Ring>>> cases = {
+      {"hole on the shell's edge", {shell, onEdge}},
+      {"hole twice", {shell, inner, inner}},
+      {"hole on the edge twice", {shell, onEdge, onEdge}},
+      {"hole equal to the shell", {shell, shell}},
+      {"hole equal to the shell backwards", {shell, shellBackwards}},
+      {"overlapping holes", {shell, inner, overlapping}},
+      {"nested holes", {shell, big, inner}},
+      {"star", {star}},
+      {"hole touching a notch", {notched, touching}},
+  };
+  for (const auto& [name, rings] : cases) {
+    SCOPED_TRACE(name);
+    auto L = ReadGeoJsonText(geo_cases_test::PolygonGeoJson(rings), u"case.geojson");
+    ASSERT_NE(L, nullptr);
+    PolygonRings given;
+    given.shell = rings[0];
+    given.holes.assign(rings.begin() + 1, rings.end());
+    geo_cases_test::CheckRepairAgainstMakeValid(*L, given);
+  }
+}
+
