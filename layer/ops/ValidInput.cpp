@@ -10,6 +10,7 @@
 #include <tuple>
 #include <iterator>
 
+#include "geom/ClipPolygonRings.h"
 #include "geom/PolygonValidity.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/EntryCheckSlot.h"
@@ -735,6 +736,15 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
 
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
   return valid_input::MakeValidFaces(frame, rings);
+}
+
+std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
+                                            PolygonRings cut) {
+  const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
+  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
+  if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
+  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  return ValidFacesOfRings(frame, cut);
 }
 
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {

@@ -57,6 +57,19 @@ std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation,
 // to a rectangle that runs along the edge and back.
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings);
 
+// A valid polygon whose box is `box`, clipped to the rectangle ring by ring
+// (`cut`, from ClipPolygonRingsToRect), as valid pieces covering what the
+// polygon and the rectangle share. A clipped ring keeps one outline where
+// the polygon leaves the rectangle and comes back: it runs along the edge
+// and back, so it touches itself there, and a clipped hole may run along the
+// same edge as the clipped shell. A polygon wholly inside the rectangle is
+// not changed by the clip and stays as it is; a clip whose runs along the
+// edges keep apart is valid too and needs no check, one whose runs meet is
+// split at them into its valid pieces where it can be, and what is left is
+// repaired (ValidFacesOfRings).
+std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
+                                            PolygonRings cut);
+
 class RepairedPolygons;
 RepairedPolygons RepairedPolygonsOf(const char* operation, const KvtLayer& layer, bool selectedOnly = false,
                                     const _FRECT* within = nullptr);

@@ -155,3 +155,84 @@ TEST(GeoCases, RepairOfHolesOnShellsHasMakeValidsArea) {
   }
 }
 
+
+namespace geo_cases_test {
+
+// GEOS's intersection of the two layers' polygons.
+GEOSGeometry* GeosIntersectionOfLayers(LayerGeosKit& g, const KvtLayer& a, const KvtLayer& b) {
+  GEOSGeometry* ua = GeosUnionOfLayer(g, a);
+  GEOSGeometry* ub = GeosUnionOfLayer(g, b);
+  GEOSGeometry* both = GEOSIntersection_r(g.h, ua, ub);
+  GEOSGeom_destroy_r(g.h, ua);
+  GEOSGeom_destroy_r(g.h, ub);
+  return both;
+}
+
+// The pieces judged against GEOS's intersection: each valid, none
+// overlapping another, together GEOS's area, as many as GEOS's polygons.
+template <class KeyOf>
+void CheckPiecesAgainst(LayerGeosKit& g, const KvtLayer& r, GEOSGeometry* want, KeyOf keyOf) {
+  const double area = GeosAreaOf(g, want);
+  ASSERT_GT(area, 0);
+  PieceJudgement j = JudgePieces(g, r, keyOf);
+  EXPECT_EQ(j.invalid, std::vector<std::string>{});
+  EXPECT_EQ(j.pieces, PolygonCount(g, want));
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * area) << "pieces overlap";
+  if (j.byKey.count("both")) EXPECT_LE(GeosSymDiffArea(g, j.byKey["both"], want), 1e-9 * area);
+  else ADD_FAILURE() << "no piece";
+  FreeJudgement(g, j);
+}
+
+const std::vector<std::pair<const char*, const char*>> kIntersectCases = {
+    {"layer/geo/intersect-owyhee.geojson", "layer/geo/intersect-idaho.geojson"},
+    {"layer/geo/intersect-valid-45.geojson", "layer/geo/intersect-cell-150_60.geojson"},
+    {"layer/geo/intersect-touchhole.geojson", "layer/geo/intersect-cell-c11_1.geojson"},
+};
+
+}  // namespace geo_cases_test
+
+// A county whose border is its state's, a shell with holes touching it at
+// vertices, a hole touching its shell: the pairwise intersection with a
+// state or a cell gives GEOS's pieces, and nothing outside either input.
+TEST(GeoCases, PairwiseIntersectionOfBordersThatCoincideIsGeosIntersection) {
+  for (const auto& [first, second] : geo_cases_test::kIntersectCases) {
+    SCOPED_TRACE(std::string(first) + " x " + second);
+    LayerGeosKit g;
+    auto a = ReadCountryLayer(first);
+    auto b = ReadCountryLayer(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    GEOSGeometry* want = geo_cases_test::GeosIntersectionOfLayers(g, *a, *b);
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(a.get(), 0, b.get(), 0, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    geo_cases_test::CheckPiecesAgainst(g, *r, want, [](int) { return std::string("both"); });
+    GEOSGeom_destroy_r(g.h, want);
+  }
+}
+
+// The same pairs overlaid: the pieces in both inputs are GEOS's intersection.
+TEST(GeoCases, OverlayOfBordersThatCoincideIsGeosIntersection) {
+  for (const auto& [first, second] : geo_cases_test::kIntersectCases) {
+    SCOPED_TRACE(std::string(first) + " x " + second);
+    LayerGeosKit g;
+    auto a = ReadCountryLayer(first);
+    auto b = ReadCountryLayer(second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->SetTitle(u"first");
+    b->SetTitle(u"second");
+    AttachStandInProject(*a);
+    AttachStandInProject(*b);
+    GEOSGeometry* want = geo_cases_test::GeosIntersectionOfLayers(g, *a, *b);
+    KvtLayer* pa = a.get();
+    KvtLayer* pb = b.get();
+    std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(r, nullptr);
+    KvtDb* t = r->GetDb(KIND_POL);
+    ASSERT_NE(t, nullptr);
+    geo_cases_test::CheckPiecesAgainst(g, *r, want, [&](int i) {
+      return (t->GetInt(2, i) & 3) == 3 ? std::string("both") : std::string();
+    });
+    GEOSGeom_destroy_r(g.h, want);
+  }
+}
