@@ -261,7 +261,7 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
           face.holes.assign(holes.begin(), holes.end());
           std::vector<PolygonRings> valid;
           if (CheckPolygonValidity(face).Valid()) valid.push_back(std::move(face));
-          else valid = ValidFacesOfRings(*crossed, face);
+          else valid = OddParityFacesOfRings(*crossed, face);
           for (const PolygonRings& piece : valid) AddPiece(*r, piece, ra, i, rb, j, aFields);
         }
       }

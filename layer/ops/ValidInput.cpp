@@ -386,6 +386,64 @@ std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRin
   return pieces;
 }
 
+// Rings an operation made itself (a ring clipped to a rectangle that runs
+// along the edge and back, a face pinched at a point): their arcs noded
+// where they cross or touch, the faces built, and the faces inside an odd
+// number of the rings kept, each a valid polygon: what the rings enclose.
+std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRings& rings) {
+  std::vector<PolygonRings> pieces;
+  std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
+  for (const auto& h : rings.holes) all.push_back(&h);
+  for (const auto* r : all)
+    for (const _FPOINT& q : *r)
+      if (!Finite(q)) return pieces;
+  // A bare layer in the same frame (an empty copy would write the whole layer first).
+  auto work = std::make_unique<KvtLayer>();
+  LayerEditSteps::SetCoordInfo(*work, layer.Info());
+  // Rings in runs of at most 64 sides, so that the crossing search pairs
+  // only runs whose boxes meet.
+  constexpr size_t kRun = 64;
+  for (const auto* r : all)
+    for (size_t k = 0; k + 1 < r->size(); k += kRun)
+      LayerEditSteps::AddArc(*work, r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
+  AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  // A spike's run out and back leaves one copy of it hanging in the face.
+  RemoveDanglingArcs(*work);
+  _POLBUILDSTAT st{};
+  BuildPolygons(*work, 0, 1, 1, &st, 0x40000001u, nullptr);
+  for (int f = 1; f <= work->GetTableCount(KIND_POL); ++f) {
+    const _POL* pol = work->GetPol(f, 0);
+    if (!pol || (pol->Flag & ELEM_EXCLUDED)) continue;
+    PolygonRings face;
+    _FPOINT inner;
+    if (!ReadRings(*work, f, face) || !GetPolInnerPoint(*work, f, inner, 0, 0)) continue;
+    // The parity is read at a point of the face off every ring: the inner
+    // point may lie on a spike of a ring that runs into the face and back.
+    auto onARing = [&](const _FPOINT& q) {
+      for (const auto* r : all)
+        if (r->size() >= 4 && LocatePointInRing(q, r->data(), r->size()) == 0) return true;
+      return false;
+    };
+    auto inFace = [&](const _FPOINT& q) {
+      if (LocatePointInRing(q, face.shell.data(), face.shell.size()) <= 0) return false;
+      for (const auto& h : face.holes)
+        if (h.size() >= 4 && LocatePointInRing(q, h.data(), h.size()) >= 0) return false;
+      return true;
+    };
+    const size_t corners = face.shell.size() > 1 ? face.shell.size() - 1 : 0;
+    const size_t step = std::max<size_t>(1, corners / 64);
+    for (size_t k = 0; k < corners && onARing(inner); k += step) {
+      const _FPOINT q((inner.x + face.shell[k].x) / 2, (inner.y + face.shell[k].y) / 2);
+      if (inFace(q) && !onARing(q)) inner = q;
+    }
+    int inside = 0;
+    for (const auto* r : all)
+      if (r->size() >= 4 && LocatePointInRing(inner, r->data(), r->size()) > 0) ++inside;
+    if ((inside & 1) && CheckPolygonValidity(face).Valid()) pieces.push_back(std::move(face));
+  }
+  return pieces;
+}
+
 // The pieces as new polygons (holes excluded under them) with the row of
 // polygon `row`; by piece, the polygon made (0 for none).
 std::vector<int> AddPieces(KvtLayer& layer, const std::vector<PolygonRings>& pieces, int row) {
@@ -567,7 +625,7 @@ std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, b
   if (bad.empty() || !operation) return bad;
   if (bad.size() > 20) reasons += "; and " + std::to_string(bad.size() - 20) + " more";
   valid_input::Refuse(operation, &layer, reasons,
-                      "each is repaired into the faces of its noded rings that lie inside an odd number of them");
+                      "each is repaired into the area MakeValid builds from its noded rings");
   return bad;
 }
 
@@ -738,13 +796,17 @@ std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const Polygon
   return valid_input::MakeValidFaces(frame, rings);
 }
 
+std::vector<PolygonRings> OddParityFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
+  return valid_input::OddParityFaces(frame, rings);
+}
+
 std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
                                             PolygonRings cut) {
   const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
   if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
   if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
   if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
-  return ValidFacesOfRings(frame, cut);
+  return OddParityFacesOfRings(frame, cut);
 }
 
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {

@@ -236,3 +236,28 @@ TEST(GeoCases, OverlayOfBordersThatCoincideIsGeosIntersection) {
     GEOSGeom_destroy_r(g.h, want);
   }
 }
+
+// A star of 2,000 vertices 0.157 m apart in plane metres: its union keeps
+// every vertex and covers what GEOS's union covers.
+TEST(GeoCases, UnionKeepsVerticesCentimetresApart) {
+  LayerGeosKit g;
+  auto L = ReadCountryLayer("layer/geo/union-star-2000.geojson");
+  ASSERT_NE(L, nullptr);
+  GEOSGeometry* want = GeosUnionOfLayer(g, *L);
+  const double area = GeosAreaOf(g, want);
+  ASSERT_GT(area, 0);
+  std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr));
+  ASSERT_NE(u, nullptr);
+  PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+  EXPECT_EQ(j.invalid, std::vector<std::string>{});
+  ASSERT_EQ(j.byKey.count("all"), 1u);
+  EXPECT_LE(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+  int vertices = 0;
+  for (int i = 1; i <= u->GetTableCount(KIND_POL); ++i) {
+    std::vector<_FPOINT> ring;
+    if (LiveCoveredPolygon(*u, i) && GetPolPointList(*u, i, ring, 0)) vertices += static_cast<int>(ring.size()) - 1;
+  }
+  EXPECT_EQ(vertices, 2000);
+  FreeJudgement(g, j);
+  GEOSGeom_destroy_r(g.h, want);
+}
