@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
@@ -376,11 +377,29 @@ std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRin
     if (atoms.ringOf[EdgeFaces::Dir(a)] >= 0 && area[static_cast<size_t>(atomOf(a))] != area[static_cast<size_t>(atomOf(-a))])
       outline[static_cast<size_t>(a)] = 1;
   const EdgeFaces out = FacesOfEdges(L, outline);
+  // Each ring starts where the given rings put the first of its vertices,
+  // so that pieces touching at a given vertex meet there end to end.
+  std::map<std::pair<double, double>, size_t> given;
+  for (const auto* r : all)
+    for (const _FPOINT& q : *r) given.emplace(std::pair{q.x, q.y}, given.size());
+  auto startAtGiven = [&](std::vector<_FPOINT> ring) {
+    if (ring.size() < 4) return ring;
+    size_t best = 0, rank = SIZE_MAX;
+    for (size_t k = 0; k + 1 < ring.size(); ++k)
+      if (auto it = given.find({ring[k].x, ring[k].y}); it != given.end() && it->second < rank) {
+        rank = it->second;
+        best = k;
+      }
+    ring.pop_back();
+    std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(best), ring.end());
+    ring.push_back(ring.front());
+    return ring;
+  };
   for (size_t r = 0; r < out.rings.size(); ++r) {
     if (!out.shell[r] || !area[static_cast<size_t>(atomOf(out.rings[r].front()))]) continue;
     PolygonRings face;
-    face.shell = out.points[r];
-    for (const int h : out.holes[r]) face.holes.push_back(out.points[static_cast<size_t>(h)]);
+    face.shell = startAtGiven(out.points[r]);
+    for (const int h : out.holes[r]) face.holes.push_back(startAtGiven(out.points[static_cast<size_t>(h)]));
     if (CheckPolygonValidity(face).Valid()) pieces.push_back(std::move(face));
   }
   return pieces;

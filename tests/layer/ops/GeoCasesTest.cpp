@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "shape/json/GeoJsonReader.h"
 #include "util/HxWideText.h"
 
 #include "CountryLayerKit.h"
@@ -260,4 +263,50 @@ TEST(GeoCases, UnionKeepsVerticesCentimetresApart) {
   EXPECT_EQ(vertices, 2000);
   FreeJudgement(g, j);
   GEOSGeom_destroy_r(g.h, want);
+}
+// The countries and the land of the world at 1:10m (world-atlas 2.0.2,
+// when KVT_WORLD_10M names its countries-10m.json; some minutes under the
+// sanitizers), read straight from the topology: every invalid polygon's
+// repair has MakeValid's area, the continents' to 1e-8 (North America's
+// 83,725 vertices among them) and all of them together to 1e-7.
+TEST(GeoCases, WorldLandAt10mRepairsToMakeValidsArea) {
+  const char* path = std::getenv("KVT_WORLD_10M");
+  if (!path || !*path) {
+    std::printf("the land at 1:10m is repaired with KVT_WORLD_10M naming countries-10m.json of world-atlas 2.0.2\n");
+    return;
+  }
+  LayerGeosKit g;
+  std::unique_ptr<KvtLayer> L;
+  {
+    const std::string text = CountryReadText(path);
+    GeoJsonReader reader;
+    ASSERT_TRUE(reader.ImportText(text, u"countries-10m.json", nullptr));
+    L = reader.TakeLayer();
+  }
+  ASSERT_NE(L, nullptr);
+  const std::vector<int> bad = InvalidPolygons(nullptr, *L);
+  EXPECT_GT(bad.size(), 100u);
+  double wantSum = 0, gotSum = 0;
+  for (const int id : bad) {
+    PolygonRings rings;
+    GetPolPointList(*L, id, rings.shell, 0);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(*L, id, holes, 0);
+    rings.holes.assign(holes.begin(), holes.end());
+    GEOSGeometry* input = geo_cases_test::GeosOfRings(g, rings);
+    GEOSGeometry* made = GEOSMakeValid_r(g.h, input);
+    const double want = GeosAreaOf(g, made);
+    double got = 0;
+    for (const PolygonRings& p : ValidFacesOfRings(*L, rings)) {
+      GEOSGeometry* x = geo_cases_test::GeosOfRings(g, p);
+      got += GeosAreaOf(g, x);
+      GEOSGeom_destroy_r(g.h, x);
+    }
+    if (want > 100) EXPECT_NEAR(got, want, 1e-8 * want) << "polygon " << id;
+    wantSum += want;
+    gotSum += got;
+    GEOSGeom_destroy_r(g.h, input);
+    GEOSGeom_destroy_r(g.h, made);
+  }
+  EXPECT_NEAR(gotSum, wantSum, 1e-7 * wantSum);
 }
