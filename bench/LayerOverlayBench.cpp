@@ -13,6 +13,7 @@
 // the unary union of the country polygons; and the noding of the same lines.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <list>
@@ -31,6 +32,7 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
@@ -304,6 +306,70 @@ void BM_PairIntersectShiftedWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PairIntersectShiftedWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A layer in the world's frame holding the given rings, one polygon each.
+std::unique_ptr<KvtLayer> RingsLayer(const KvtLayer& frame, const std::vector<Line>& rings) {
+  std::unique_ptr<KvtLayer> L(Dup(const_cast<KvtLayer&>(frame), KvtLayer::kDupEmpty));
+  if (!L) return nullptr;
+  for (const Line& r : rings) {
+    const int arc = LayerEditSteps::AddArc(*L, r.data(), static_cast<int>(r.size()), 0);
+    if (arc) L->AddPol(&arc, 1, 0, 0);
+  }
+  L->UpdateAllBounds();
+  return L;
+}
+
+// A star of n vertices about (10, 10), radii alternating 2 and 5 degrees.
+Line Star(int n) {
+  Line ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = (i % 2) ? 2.0 : 5.0;
+    ring.emplace_back(10 + r * std::cos(a), 10 + r * std::sin(a));
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+Line Square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}; }
+
+// The star of n vertices with the two cells that share it, pair by pair
+// (GEOS: the star intersected with each cell).
+void BM_PairIntersectStarTwoCells(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<KvtLayer> star = RingsLayer(*world, {Star(n)});
+  std::unique_ptr<KvtLayer> cells = RingsLayer(*world, {Square(0, 0, 10, 20), Square(10, 0, 20, 20)});
+  PairIntersectWorldWith(state, *star, *cells, false);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PairIntersectStarTwoCells)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The union of a star of n vertices and a square far from it (GEOS: the
+// unary union of the two).
+void BM_UnionStarAndFarSquare(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<KvtLayer> L = RingsLayer(*world, {Star(n), Square(60, 60, 61, 61)});
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = PolygonList(h, *L);
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr)); };
+  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_UnionStarAndFarSquare)->Arg(2000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The countries with the 648 cells of a 10-degree grid, pair by pair.
 void BM_PairIntersectGridWorld(benchmark::State& state) {

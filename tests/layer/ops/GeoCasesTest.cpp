@@ -310,3 +310,58 @@ TEST(GeoCases, WorldLandAt10mRepairsToMakeValidsArea) {
   }
   EXPECT_NEAR(gotSum, wantSum, 1e-7 * wantSum);
 }
+
+namespace geo_cases_test {
+
+// The length of the live arcs (in the layer's units) and GEOS's length of
+// the union of the polygons' boundaries: the noded linework, each shared
+// stretch once.
+double ArcLength(const KvtLayer& L) {
+  double length = 0;
+  for (int a = 1; a <= L.GetTableCount(KIND_ARC); ++a)
+    if (const _ARC* arc = L.GetArc(a))
+      for (int k = 0; arc->Status == 1 && k + 1 < arc->nAP; ++k)
+        length += std::hypot(arc->AP[k + 1].x - arc->AP[k].x, arc->AP[k + 1].y - arc->AP[k].y);
+  return length;
+}
+
+double GeosLineworkLength(LayerGeosKit& g, const KvtLayer& L) {
+  std::vector<GEOSGeometry*> bounds;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+    if (LiveCoveredPolygon(L, i))
+      if (GEOSGeometry* p = GeosOfPolygon(g, L, i)) {
+        bounds.push_back(GEOSBoundary_r(g.h, p));
+        GEOSGeom_destroy_r(g.h, p);
+      }
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, bounds.data(), static_cast<unsigned>(bounds.size()));
+  GEOSGeometry* merged = GEOSUnaryUnion_r(g.h, all);
+  double length = 0;
+  GEOSLength_r(g.h, merged, &length);
+  GEOSGeom_destroy_r(g.h, all);
+  GEOSGeom_destroy_r(g.h, merged);
+  return length;
+}
+
+}  // namespace geo_cases_test
+
+// Neighbouring states each with its own copy of the shared border, one
+// ring starting in the middle of it; and three parts of Canada, one of them
+// a triangle of sides near 1e-13 degrees: planarised with the default
+// options, each shared stretch is one arc, as long as GEOS's noded
+// linework.
+TEST(GeoCases, PlanarisationLeavesNoBorderDoubled) {
+  for (const char* file : {"layer/geo/planarise-doubled-states.geojson", "layer/geo/planarise-crash-canada-3-parts.geojson"}) {
+    SCOPED_TRACE(file);
+    LayerGeosKit g;
+    auto L = ReadCountryLayer(file);
+    ASSERT_NE(L, nullptr);
+    const double want = geo_cases_test::GeosLineworkLength(g, *L);
+    ASSERT_GT(want, 0);
+    std::unique_ptr<KvtLayer> copy(L->Dup(KvtLayer::kDupWhole));
+    ASSERT_NE(copy, nullptr);
+    KvtLayer* planar = AutoCross(copy.get(), 0, 0, nullptr, nullptr);
+    EXPECT_NEAR(geo_cases_test::ArcLength(planar ? *planar : *copy), want, 1e-9 * want);
+    if (planar && planar != copy.get()) delete planar;
+  }
+}
