@@ -301,13 +301,15 @@ int FindRoot(std::vector<int>& up, int x) {
   return x;
 }
 
-std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRings& rings) {
-  std::vector<PolygonRings> pieces;
-  std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
+// The rings (all), and their arcs noded where they cross or touch in a
+// bare layer of the frame; null when a coordinate is not finite.
+std::unique_ptr<KvtLayer> NodedRings(const KvtLayer& layer, const PolygonRings& rings,
+                                     std::vector<const std::vector<_FPOINT>*>& all) {
+  all = {&rings.shell};
   for (const auto& h : rings.holes) all.push_back(&h);
   for (const auto* r : all)
     for (const _FPOINT& q : *r)
-      if (!Finite(q)) return pieces;
+      if (!Finite(q)) return nullptr;
   // A bare layer in the same frame (an empty copy would write the whole layer first).
   auto work = std::make_unique<KvtLayer>();
   LayerEditSteps::SetCoordInfo(*work, layer.Info());
@@ -318,6 +320,14 @@ std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRin
     for (size_t k = 0; k + 1 < r->size(); k += kRun)
       LayerEditSteps::AddArc(*work, r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
   AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  return work;
+}
+
+std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRings& rings) {
+  std::vector<PolygonRings> pieces;
+  std::vector<const std::vector<_FPOINT>*> all;
+  std::unique_ptr<KvtLayer> work = NodedRings(layer, rings, all);
+  if (!work) return pieces;
   KvtLayer& L = *work;
   SortAllNodeArcs(L);
   // The edges: every live arc, one of each run of vertices drawn twice.
@@ -411,21 +421,9 @@ std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRin
 // number of the rings kept, each a valid polygon: what the rings enclose.
 std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRings& rings) {
   std::vector<PolygonRings> pieces;
-  std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
-  for (const auto& h : rings.holes) all.push_back(&h);
-  for (const auto* r : all)
-    for (const _FPOINT& q : *r)
-      if (!Finite(q)) return pieces;
-  // A bare layer in the same frame (an empty copy would write the whole layer first).
-  auto work = std::make_unique<KvtLayer>();
-  LayerEditSteps::SetCoordInfo(*work, layer.Info());
-  // Rings in runs of at most 64 sides, so that the crossing search pairs
-  // only runs whose boxes meet.
-  constexpr size_t kRun = 64;
-  for (const auto* r : all)
-    for (size_t k = 0; k + 1 < r->size(); k += kRun)
-      LayerEditSteps::AddArc(*work, r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
-  AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  std::vector<const std::vector<_FPOINT>*> all;
+  std::unique_ptr<KvtLayer> work = NodedRings(layer, rings, all);
+  if (!work) return pieces;
   // A spike's run out and back leaves one copy of it hanging in the face.
   RemoveDanglingArcs(*work);
   _POLBUILDSTAT st{};

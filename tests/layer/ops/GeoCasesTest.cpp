@@ -196,8 +196,9 @@ const std::vector<std::pair<const char*, const char*>> kIntersectCases = {
 
 // A county whose border is its state's, a shell with holes touching it at
 // vertices, a hole touching its shell: the pairwise intersection with a
-// state or a cell gives GEOS's pieces, and nothing outside either input.
-TEST(GeoCases, PairwiseIntersectionOfBordersThatCoincideIsGeosIntersection) {
+// state or a cell gives GEOS's pieces, nothing outside either input, and
+// so do the overlay's pieces that lie in both.
+TEST(GeoCases, PairwiseIntersectionAndOverlayOfBordersThatCoincideAreGeosIntersection) {
   for (const auto& [first, second] : geo_cases_test::kIntersectCases) {
     SCOPED_TRACE(std::string(first) + " x " + second);
     LayerGeosKit g;
@@ -206,36 +207,28 @@ TEST(GeoCases, PairwiseIntersectionOfBordersThatCoincideIsGeosIntersection) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     GEOSGeometry* want = geo_cases_test::GeosIntersectionOfLayers(g, *a, *b);
-    std::unique_ptr<KvtLayer> r(IntersectPolygons(a.get(), 0, b.get(), 0, 0, nullptr));
-    ASSERT_NE(r, nullptr);
-    geo_cases_test::CheckPiecesAgainst(g, *r, want, [](int) { return std::string("both"); });
-    GEOSGeom_destroy_r(g.h, want);
-  }
-}
-
-// The same pairs overlaid: the pieces in both inputs are GEOS's intersection.
-TEST(GeoCases, OverlayOfBordersThatCoincideIsGeosIntersection) {
-  for (const auto& [first, second] : geo_cases_test::kIntersectCases) {
-    SCOPED_TRACE(std::string(first) + " x " + second);
-    LayerGeosKit g;
-    auto a = ReadCountryLayer(first);
-    auto b = ReadCountryLayer(second);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    a->SetTitle(u"first");
-    b->SetTitle(u"second");
-    AttachStandInProject(*a);
-    AttachStandInProject(*b);
-    GEOSGeometry* want = geo_cases_test::GeosIntersectionOfLayers(g, *a, *b);
-    KvtLayer* pa = a.get();
-    KvtLayer* pb = b.get();
-    std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
-    ASSERT_NE(r, nullptr);
-    KvtDb* t = r->GetDb(KIND_POL);
-    ASSERT_NE(t, nullptr);
-    geo_cases_test::CheckPiecesAgainst(g, *r, want, [&](int i) {
-      return (t->GetInt(2, i) & 3) == 3 ? std::string("both") : std::string();
-    });
+    {
+      SCOPED_TRACE("pairwise");
+      std::unique_ptr<KvtLayer> r(IntersectPolygons(a.get(), 0, b.get(), 0, 0, nullptr));
+      ASSERT_NE(r, nullptr);
+      geo_cases_test::CheckPiecesAgainst(g, *r, want, [](int) { return std::string("both"); });
+    }
+    {
+      SCOPED_TRACE("overlay");
+      a->SetTitle(u"first");
+      b->SetTitle(u"second");
+      AttachStandInProject(*a);
+      AttachStandInProject(*b);
+      KvtLayer* pa = a.get();
+      KvtLayer* pb = b.get();
+      std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+      ASSERT_NE(r, nullptr);
+      KvtDb* t = r->GetDb(KIND_POL);
+      ASSERT_NE(t, nullptr);
+      geo_cases_test::CheckPiecesAgainst(g, *r, want, [&](int i) {
+        return (t->GetInt(2, i) & 3) == 3 ? std::string("both") : std::string();
+      });
+    }
     GEOSGeom_destroy_r(g.h, want);
   }
 }
