@@ -77,8 +77,18 @@ GEOSGeometry* PolygonOf(GEOSContextHandle_t h, const PolygonRings& p) {
   return GEOSGeom_createPolygon_r(h, RingOf(h, p.shell), holes.data(), static_cast<unsigned>(holes.size()));
 }
 
-// The polygons of a geometry (MakeValid adds lines and points where rings collapse).
-GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g) {
+double AreaOf(GEOSContextHandle_t h, const GEOSGeometry* g) {
+  double a = 0;
+  if (g) GEOSArea_r(h, g, &a);
+  return a;
+}
+
+// The polygons of a geometry (MakeValid adds lines and points where rings
+// collapse); `collapsed` is set when one of them has next to no area
+// (below 1e-12 of `scale`, the rings' box): GEOS's own
+// noding left a ring there that its overlay could not resolve (a hole run
+// along the shell's diagonal and back), and its answer is no judge.
+GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double scale, bool& collapsed) {
   std::vector<GEOSGeometry*> parts;
   const int n = GEOSGetNumGeometries_r(h, g);
   for (int k = 0; k < n; ++k) {
@@ -89,13 +99,8 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g) {
       for (int m = 0; m < GEOSGetNumGeometries_r(h, part); ++m)
         parts.push_back(GEOSGeom_clone_r(h, GEOSGetGeometryN_r(h, part, m)));
   }
+  for (const GEOSGeometry* p : parts) collapsed = collapsed || !(AreaOf(h, p) > 1e-12 * scale);
   return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
-}
-
-double AreaOf(GEOSContextHandle_t h, const GEOSGeometry* g) {
-  double a = 0;
-  if (g) GEOSArea_r(h, g, &a);
-  return a;
 }
 
 }  // namespace
@@ -117,8 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GEOSGeometry* made = GEOSMakeValid_r(h, input);
   GEOSGeom_destroy_r(h, input);
   if (!made) return 0;
-  GEOSGeometry* want = Polygonal(h, made);
+  // The scale of the rings' box: 16 grid steps a side.
+  const double scale = 256 * grid.step * grid.step;
+  bool collapsed = false;
+  GEOSGeometry* want = Polygonal(h, made, scale, collapsed);
   GEOSGeom_destroy_r(h, made);
+  if (collapsed) {
+    GEOSGeom_destroy_r(h, want);
+    return 0;
+  }
   KvtLayer frame;
   frame.SetCoordInfo(FrameOf(in.mode));
   std::vector<GEOSGeometry*> pieces;
@@ -133,8 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, pieces.data(), static_cast<unsigned>(pieces.size()));
   GEOSGeometry* got = GEOSUnaryUnion_r(h, all);
   GEOSGeometry* diff = got ? GEOSSymDifference_r(h, got, want) : nullptr;
-  // The scale of the rings' box: 16 grid steps a side.
-  const double scale = 256 * grid.step * grid.step;
   const double wantArea = AreaOf(h, want);
   if (std::fabs(sum - wantArea) > 1e-9 * scale || !diff || AreaOf(h, diff) > 1e-9 * scale) std::abort();
   for (GEOSGeometry* g : {all, got, diff, want})

@@ -187,6 +187,7 @@ void CheckPiecesAgainst(LayerGeosKit& g, const KvtLayer& r, GEOSGeometry* want, 
 }
 
 const std::vector<std::pair<const char*, const char*>> kIntersectCases = {
+    {"layer/geo/intersect-shared-border-min.geojson", "layer/geo/intersect-idaho.geojson"},
     {"layer/geo/intersect-owyhee.geojson", "layer/geo/intersect-idaho.geojson"},
     {"layer/geo/intersect-valid-45.geojson", "layer/geo/intersect-cell-150_60.geojson"},
     {"layer/geo/intersect-touchhole.geojson", "layer/geo/intersect-cell-c11_1.geojson"},
