@@ -8,11 +8,13 @@
 // rings' box, symmetric difference too); a difference aborts.
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -85,7 +87,7 @@ double AreaOf(GEOSContextHandle_t h, const GEOSGeometry* g) {
 
 // The polygons of a geometry (MakeValid adds lines and points where rings
 // collapse); `collapsed` is set when one of them has next to no area
-// (below 1e-12 of `scale`, the rings' box): GEOS's own
+// (below 1e-12 of `scale`, the rings' box area): GEOS's own
 // noding left a ring there that its overlay could not resolve (a hole run
 // along the shell's diagonal and back), and its answer is no judge.
 GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double scale, bool& collapsed) {
@@ -99,7 +101,30 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double sca
       for (int m = 0; m < GEOSGetNumGeometries_r(h, part); ++m)
         parts.push_back(GEOSGeom_clone_r(h, GEOSGetGeometryN_r(h, part, m)));
   }
-  for (const GEOSGeometry* p : parts) collapsed = collapsed || !(AreaOf(h, p) > 1e-12 * scale);
+  // Also where it computed one crossing twice, a rounding apart: two
+  // vertices of its answer nearer than 1e-9 of the box's side.
+  std::vector<std::pair<double, double>> at;
+  for (const GEOSGeometry* p : parts) {
+    collapsed = collapsed || !(AreaOf(h, p) > 1e-12 * scale);
+    std::vector<const GEOSGeometry*> rings{GEOSGetExteriorRing_r(h, p)};
+    for (int r = 0; r < GEOSGetNumInteriorRings_r(h, p); ++r) rings.push_back(GEOSGetInteriorRingN_r(h, p, r));
+    for (const GEOSGeometry* ring : rings) {
+      const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, ring);
+      unsigned n = 0;
+      GEOSCoordSeq_getSize_r(h, seq, &n);
+      for (unsigned k = 0; k < n; ++k) {
+        double x = 0, y = 0;
+        GEOSCoordSeq_getXY_r(h, seq, k, &x, &y);
+        at.emplace_back(x, y);
+      }
+    }
+  }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  const double near = 1e-9 * std::sqrt(scale);
+  for (size_t k = 0; k < at.size() && !collapsed; ++k)
+    for (size_t m = k + 1; m < at.size() && at[m].first - at[k].first <= near; ++m)
+      if (std::fabs(at[m].second - at[k].second) <= near) collapsed = true;
   return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
 }
 
