@@ -165,16 +165,6 @@ double PairMargin(const _FRECT& a, const _FRECT& b) {
   return std::max(0.01 * std::max(w, h), 1e-7 * magnitude);
 }
 
-// Whether the closed ring passes one of its vertices twice (only such a
-// face of the crossing can be pinched at a point).
-bool PassesAVertexTwice(const PairRing& ring) {
-  std::vector<std::pair<double, double>> at;
-  at.reserve(ring.size());
-  for (size_t k = 0; k + 1 < ring.size(); ++k) at.emplace_back(ring[k].x, ring[k].y);
-  std::sort(at.begin(), at.end());
-  return std::adjacent_find(at.begin(), at.end()) != at.end();
-}
-
 // One piece of the pair (i of the first layer, j of the second) as a new
 // polygon of r with its holes and both polygons' values.
 void AddPiece(KvtLayer& r, const PolygonRings& piece, KvtDb* ra, int i, KvtDb* rb, int j, int aFields) {
@@ -270,7 +260,7 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
           face.shell.assign(pts.GetData(), pts.GetData() + pts.GetSize());
           face.holes.assign(holes.begin(), holes.end());
           std::vector<PolygonRings> valid;
-          if (!PassesAVertexTwice(face.shell) || CheckPolygonValidity(face).Valid()) valid.push_back(std::move(face));
+          if (CheckPolygonValidity(face).Valid()) valid.push_back(std::move(face));
           else valid = OddParityFacesOfRings(*crossed, face);
           for (const PolygonRings& piece : valid) AddPiece(*r, piece, ra, i, rb, j, aFields);
         }
