@@ -11,13 +11,18 @@
 // polygon of the first intersected with each candidate whose box meets its
 // own (for the grid overlay, each cell's rest outside the countries too);
 // the unary union of the country polygons; and the noding of the same lines.
+// Beside them: a star with two cells and a star with a far square (pairwise
+// intersection, union), and the US counties of us-atlas with its states.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,10 +36,12 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
+#include "tools/topojson/TopoJsonLayer.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 
@@ -304,6 +311,125 @@ void BM_PairIntersectShiftedWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PairIntersectShiftedWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A layer in the world's frame holding the given rings, one polygon each.
+std::unique_ptr<KvtLayer> RingsLayer(const KvtLayer& frame, const std::vector<Line>& rings) {
+  std::unique_ptr<KvtLayer> L(Dup(const_cast<KvtLayer&>(frame), KvtLayer::kDupEmpty));
+  if (!L) return nullptr;
+  for (const Line& r : rings) {
+    const int arc = LayerEditSteps::AddArc(*L, r.data(), static_cast<int>(r.size()), 0);
+    if (arc) L->AddPol(&arc, 1, 0, 0);
+  }
+  L->UpdateAllBounds();
+  return L;
+}
+
+// A star of n vertices about (10, 10), radii alternating 2 and 5 degrees.
+Line Star(int n) {
+  Line ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * i / n, r = (i % 2) ? 2.0 : 5.0;
+    ring.emplace_back(10 + r * std::cos(a), 10 + r * std::sin(a));
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+Line Square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}; }
+
+// The star of n vertices with the two cells that share it, pair by pair
+// (GEOS: the star intersected with each cell).
+void BM_PairIntersectStarTwoCells(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<KvtLayer> star = RingsLayer(*world, {Star(n)});
+  std::unique_ptr<KvtLayer> cells = RingsLayer(*world, {Square(0, 0, 10, 20), Square(10, 0, 20, 20)});
+  PairIntersectWorldWith(state, *star, *cells, false);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PairIntersectStarTwoCells)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The union of a star of n vertices and a square far from it (GEOS: the
+// unary union of the two).
+void BM_UnionStarAndFarSquare(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  const int n = static_cast<int>(state.range(0));
+  std::unique_ptr<KvtLayer> L = RingsLayer(*world, {Star(n), Square(60, 60, 61, 61)});
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = PolygonList(h, *L);
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr)); };
+  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_UnionStarAndFarSquare)->Arg(2000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// An object of us-atlas 3.0.1 ($KVT_US_ATLAS names the folder that
+// scripts/us-atlas.sh unpacks: counties-10m.json, states-10m.json) as a
+// layer; null, with the benchmark skipped, when it cannot be read.
+std::unique_ptr<KvtLayer> UsAtlasOrSkip(benchmark::State& state, const char* file, const char* object) {
+  const char* dir = std::getenv("KVT_US_ATLAS");
+  std::string text;
+  if (dir) {
+    std::ifstream in(std::string(dir) + "/" + file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  auto layer = std::make_unique<KvtLayer>();
+  std::string error;
+  if (text.empty() || !TopoJsonToLayer(text, object, *layer, nullptr, &error)) {
+    state.SkipWithError("KVT_US_ATLAS names no us-atlas folder (scripts/us-atlas.sh)");
+    return nullptr;
+  }
+  return layer;
+}
+
+// US counties with US states, pair by pair (every state border is a county
+// border).
+void BM_PairIntersectCountiesStates(benchmark::State& state) {
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> counties = UsAtlasOrSkip(state, "counties-10m.json", "counties");
+  std::unique_ptr<KvtLayer> states = counties ? UsAtlasOrSkip(state, "states-10m.json", "states") : nullptr;
+  if (states) PairIntersectWorldWith(state, *counties, *states, true);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PairIntersectCountiesStates)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The union of the US counties (GEOS: the unary union of their polygons,
+// those it takes for invalid mended).
+void BM_UnionCounties(benchmark::State& state) {
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> counties = UsAtlasOrSkip(state, "counties-10m.json", "counties");
+  if (!counties) return;
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = ValidPolygonList(h, *counties);
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*counties, 0, nullptr)); };
+  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_UnionCounties)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The countries with the 648 cells of a 10-degree grid, pair by pair.
 void BM_PairIntersectGridWorld(benchmark::State& state) {

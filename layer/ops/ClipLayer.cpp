@@ -88,24 +88,6 @@ int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
   return LayerTopologySteps::AddPol(to, &ref, 1, 0, parent);
 }
 
-// A ring clipped to the rectangle keeps one outline where the polygon
-// leaves the rectangle and comes back: it runs along the edge and back, so
-// it touches itself there, and a clipped hole may run along the same edge
-// as the clipped shell. Such a clip becomes the valid faces that lie
-// inside an odd number of its rings (what lies inside the polygon and the
-// rectangle). A polygon wholly inside the rectangle is not changed by the
-// clip and stays as it is; the polygons read here are valid, so a clip whose
-// runs along the edges keep apart is valid too and needs no check, and one
-// whose runs meet is split at them into its valid pieces where it can be.
-std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
-                                            PolygonRings cut) {
-  const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
-  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
-  if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
-  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
-  return ValidFacesOfRings(frame, cut);
-}
-
 }  // namespace
 
 std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRECT& rect, int options,

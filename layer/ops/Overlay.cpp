@@ -315,6 +315,15 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
 KvtLayer* CrossAndBuildPolygons(KvtLayer& layer, KvtLayer& other) {
   KvtLayer* r = CrossLayers(&layer, 0, &other, 0, kCrossLayersInPlace, nullptr);
   if (!r) return nullptr;
+  // Where the two run along each other and part at a vertex of both (a
+  // county's corner on its state's border), the crossing search gives the
+  // run's ends only: the vertex where they part is cut too, and each
+  // stretch the two share is then one arc.
+  HxArray<_FPOINT> parting;
+  if (AutoCrossAddJunctionPoints(*r, parting, 0) > 0) {
+    AutoCrossInsertNodes(*r, parting, 0, 0, nullptr, nullptr);
+    JoinDegreeTwoNodes(*r, 0, 1);
+  }
   _POLBUILDSTAT st{};
   BuildPolygons(*r, 0, 1, 1, &st, 0x40000001u, nullptr);
   return r;

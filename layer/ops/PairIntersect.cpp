@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "geom/ClipSegment.h"
+#include "geom/ClipPolygonRings.h"
 #include "geom/KvtLayerCover.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
@@ -123,85 +123,31 @@ void AddThinnedRing(KvtLayer& scratch, const _FPOINT* points, int count, double 
 // other polygon of a pair before the two are crossed.
 constexpr size_t kClipAbove = 64;
 
-bool OnOutline(const _FPOINT& p, const _FRECT& box) {
-  return p.x == box.x1 || p.x == box.x2 || p.y == box.y1 || p.y == box.y2;
-}
-
-// The place of a point on the outline of the box, counter-clockwise from
-// the lower left corner.
-double AlongOutline(const _FPOINT& p, const _FRECT& box) {
-  const double w = box.x2 - box.x1, h = box.y2 - box.y1;
-  if (p.y == box.y1) return p.x - box.x1;
-  if (p.x == box.x2) return w + (p.y - box.y1);
-  if (p.y == box.y2) return w + h + (box.x2 - p.x);
-  return 2 * w + h + (box.y2 - p.y);
-}
-
-// The outline of the box as arcs split at the given points on it (and at
-// its lower left corner).
-void AddOutline(KvtLayer& scratch, const _FRECT& box, std::vector<_FPOINT> ends) {
-  const double w = box.x2 - box.x1, h = box.y2 - box.y1;
-  const _FPOINT corners[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
-  const double cornerAt[4] = {0, w, w + h, 2 * w + h};
-  std::vector<std::pair<double, _FPOINT>> stops;
-  for (const _FPOINT& e : ends) stops.push_back({AlongOutline(e, box), _FPOINT(e.x, e.y)});
-  std::sort(stops.begin(), stops.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
-  stops.erase(std::unique(stops.begin(), stops.end(),
-                          [](const auto& u, const auto& v) { return u.second.x == v.second.x && u.second.y == v.second.y; }),
-              stops.end());
-  if (stops.empty() || stops.front().first > 0) stops.insert(stops.begin(), {0.0, corners[0]});
-  for (size_t s = 0; s < stops.size(); ++s) {
-    const double from = stops[s].first;
-    const bool last = s + 1 == stops.size();
-    const double to = last ? 2 * (w + h) : stops[s + 1].first;
-    PairRing run{stops[s].second};
-    for (int c = 0; c < 4; ++c)
-      if (cornerAt[c] > from && cornerAt[c] < to) run.push_back(corners[c]);
-    run.push_back(last ? stops.front().second : stops[s + 1].second);
-    LayerEditSteps::AddArc(scratch, run.data(), static_cast<int>(run.size()), 0);
-  }
-}
-
 // The rings of a polygon as arcs of the scratch layer, each thinned. A
-// polygon of many vertices reaching beyond `keep` gives only what lies in
-// keep: its ring pieces there and the outline of keep, split where they end
-// on it. Every piece of the pair lies inside both polygons' boxes, which
-// keep holds with its outline off them, so the pieces come out as they would
-// from the whole rings.
+// polygon of many vertices reaching beyond `keep` gives only what it shares
+// with keep, cut by the one clipper of rings into valid pieces: their rings
+// run along keep's outline only where the polygon covers it. Every piece of
+// the pair lies inside the other polygon's box, which keep holds with its
+// outline off that polygon, so the pieces come out as they would from the
+// whole rings.
 void AddPolygon(KvtLayer& scratch, const PairPolygon& p, const _FRECT& keep, double thin) {
-  const bool whole = p.vertices <= kClipAbove || (p.box.x1 >= keep.x1 && p.box.x2 <= keep.x2 &&
-                                                  p.box.y1 >= keep.y1 && p.box.y2 <= keep.y2);
-  std::vector<const PairRing*> rings{&p.outer};
-  for (const auto& h : p.holes) rings.push_back(&h);
-  std::vector<_FPOINT> ends;
-  for (const PairRing* ring : rings) {
-    if (whole) {
-      AddThinnedRing(scratch, ring->data(), static_cast<int>(ring->size()), thin);
-      continue;
-    }
-    HxPieceList pieces;
-    ClipPolylineToRect(ring->data(), static_cast<int>(ring->size()), keep, pieces, 0, 0);
-    if (pieces.size() == 1 && pieces.front().size() == ring->size()) {
-      AddThinnedRing(scratch, ring->data(), static_cast<int>(ring->size()), thin);
-      continue;
-    }
-    // A ring starting inside keep runs on from its last piece into its first.
-    if (pieces.size() > 1) {
-      const _FPOINT& a = pieces.back().back();
-      const _FPOINT& b = pieces.front().front();
-      if (a.x == b.x && a.y == b.y && !OnOutline(a, keep)) {
-        pieces.back().insert(pieces.back().end(), pieces.front().begin() + 1, pieces.front().end());
-        pieces.erase(pieces.begin());
-      }
-    }
-    for (const auto& piece : pieces) {
-      if (piece.size() < 2) continue;
-      for (const _FPOINT* e : {&piece.front(), &piece.back()})
-        if (OnOutline(*e, keep)) ends.push_back(*e);
-      AddThinnedRing(scratch, piece.data(), static_cast<int>(piece.size()), thin);
-    }
+  // (A polygon with holes is not cut: a hole touching the shell where both
+  // leave the box can make clipped rings that meet along the box's side.)
+  const bool whole = p.vertices <= kClipAbove || !p.holes.empty() ||
+                     (p.box.x1 >= keep.x1 && p.box.x2 <= keep.x2 && p.box.y1 >= keep.y1 && p.box.y2 <= keep.y2);
+  auto addRings = [&](const PairRing& shell, const auto& holes) {
+    AddThinnedRing(scratch, shell.data(), static_cast<int>(shell.size()), thin);
+    for (const auto& h : holes) AddThinnedRing(scratch, h.data(), static_cast<int>(h.size()), thin);
+  };
+  if (whole) {
+    addRings(p.outer, p.holes);
+    return;
   }
-  if (!whole) AddOutline(scratch, keep, std::move(ends));
+  PolygonRings rings;
+  rings.shell = p.outer;
+  rings.holes.assign(p.holes.begin(), p.holes.end());
+  for (const PolygonRings& piece : ValidPiecesOfClip(scratch, p.box, keep, ClipPolygonRingsToRect(rings, keep)))
+    if (piece.shell.size() >= 4) addRings(piece.shell, piece.holes);
 }
 
 // The box of the other polygon widened by `margin` (so that its outline
@@ -217,6 +163,24 @@ double PairMargin(const _FRECT& a, const _FRECT& b) {
   const double h = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
   const double magnitude = std::max({1.0, std::fabs(a.x1), std::fabs(a.x2), std::fabs(a.y1), std::fabs(a.y2)});
   return std::max(0.01 * std::max(w, h), 1e-7 * magnitude);
+}
+
+// One piece of the pair (i of the first layer, j of the second) as a new
+// polygon of r with its holes and both polygons' values.
+void AddPiece(KvtLayer& r, const PolygonRings& piece, KvtDb* ra, int i, KvtDb* rb, int j, int aFields) {
+  const int arc = LayerEditSteps::AddArc(r, piece.shell.data(), static_cast<int>(piece.shell.size()), 0);
+  const int made = arc ? LayerTopologySteps::AddPol(r, &arc, 1, 0, 0) : 0;
+  if (!made) return;
+  for (const auto& h : piece.holes) {
+    const int harc = LayerEditSteps::AddArc(r, h.data(), static_cast<int>(h.size()), 0);
+    const int hole = harc ? LayerTopologySteps::AddPol(r, &harc, 1, 0, made) : 0;
+    if (_POL* hp = hole ? r.GetPol(hole) : nullptr) hp->Flag |= ELEM_EXCLUDED;
+  }
+  KvtDb* rr = r.GetDb(KIND_POL);
+  if (ra && rr)
+    for (int f = 0; f < aFields; ++f) rr->SetRawValue(f, made, ra->GetRawValue(f, i, 0));
+  if (rb && rr)
+    for (int f = 0; f < rb->GetFieldCount(); ++f) rr->SetRawValue(aFields + f, made, rb->GetRawValue(f, j, 0));
 }
 
 }  // namespace
@@ -290,18 +254,15 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
           _FPOINT inner = pm->CP;
           if (!inPiece(inner) && (!GetPolInnerPoint(*crossed, m, inner, 0, 0) || !inPiece(inner))) continue;
           if (!InsidePolygon(inner, pi, scratch) || !InsidePolygon(inner, pj, scratch)) continue;
-          const int arc = LayerEditSteps::AddArc(*r, pts.GetData(), static_cast<int>(pts.GetSize()), 0);
-          const int piece = arc ? LayerTopologySteps::AddPol(*r, &arc, 1, 0, 0) : 0;
-          if (!piece) continue;
-          for (const auto& h : holes) {
-            const int harc = LayerEditSteps::AddArc(*r, h.data(), static_cast<int>(h.size()), 0);
-            const int hole = harc ? LayerTopologySteps::AddPol(*r, &harc, 1, 0, piece) : 0;
-            if (_POL* hp = hole ? r->GetPol(hole) : nullptr) hp->Flag |= ELEM_EXCLUDED;
-          }
-          if (ra && rr)
-            for (int f = 0; f < aFields; ++f) rr->SetRawValue(f, piece, ra->GetRawValue(f, i, 0));
-          if (rb && rr)
-            for (int f = 0; f < rb->GetFieldCount(); ++f) rr->SetRawValue(aFields + f, piece, rb->GetRawValue(f, j, 0));
+          // A face pinched at a point (its ring passing a vertex twice) is
+          // the valid polygons either side of the point.
+          PolygonRings face;
+          face.shell.assign(pts.GetData(), pts.GetData() + pts.GetSize());
+          face.holes.assign(holes.begin(), holes.end());
+          std::vector<PolygonRings> valid;
+          if (CheckPolygonValidity(face).Valid()) valid.push_back(std::move(face));
+          else valid = OddParityFacesOfRings(*crossed, face);
+          for (const PolygonRings& piece : valid) AddPiece(*r, piece, ra, i, rb, j, aFields);
         }
       }
       sa->FreeElements();

@@ -196,6 +196,8 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
   struct Visit {
     Place at;
     uint32_t order;  // the visit's place in the walk, which breaks ties
+    bool end;        // an arc's end (or a closed arc's joint), not a vertex inside it
+    bool shared;     // counted for `shared`: a vertex inside an arc or a closed arc's joint
   };
   std::vector<Visit> visits;
   std::vector<std::pair<Place, Place>> neighbours;
@@ -205,15 +207,20 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
     const _ARC* a = layer.GetArc(id, 0);
     if (!LiveArcRec(a) || a->nAP < 3 || (selectedOnly && !(a->Flag & ELEM_SELECTED))) continue;
     const bool closed = a->N1 == a->N2 && a->AP[0].x == a->AP[a->nAP - 1].x && a->AP[0].y == a->AP[a->nAP - 1].y;
-    for (int k = closed ? 0 : 1; k <= a->nAP - 2; ++k) {
-      const _FPOINT& prev = k > 0 ? a->AP[k - 1] : a->AP[a->nAP - 2];
-      const _FPOINT& next = a->AP[k + 1];
+    // The ends too: an arc ending on a vertex inside another (a ring
+    // starting in the middle of a border it shares) must cut it there, or
+    // the shared stretch stays doubled in two shapes.
+    for (int k = 0; k <= a->nAP - 1; ++k) {
+      if (closed && k == a->nAP - 1) break;
+      const bool end = k == 0 || k == a->nAP - 1;
+      const _FPOINT& prev = k > 0 ? a->AP[k - 1] : closed ? a->AP[a->nAP - 2] : a->AP[1];
+      const _FPOINT& next = k + 1 < a->nAP ? a->AP[k + 1] : a->AP[k - 1];
       const _FPOINT& at = a->AP[k];
       // A place that is not a number meets no other.
       if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
       Place u(prev.x, prev.y), v(next.x, next.y);
       if (v < u) std::swap(u, v);
-      visits.push_back({Place(at.x, at.y), static_cast<uint32_t>(neighbours.size())});
+      visits.push_back({Place(at.x, at.y), static_cast<uint32_t>(neighbours.size()), end, !end || closed});
       neighbours.emplace_back(u, v);
     }
   }
@@ -228,13 +235,19 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
   if (shared) *shared = 0;
   for (size_t k = 0; k < visits.size();) {
     size_t e = k + 1;
-    bool junction = false;
-    for (; e < visits.size() && !(visits[k].at < visits[e].at); ++e)
+    bool junction = false, anyEnd = visits[k].end, anyInner = !visits[k].end;
+    size_t counted = visits[k].shared ? 1 : 0;
+    for (; e < visits.size() && !(visits[k].at < visits[e].at); ++e) {
+      counted += visits[e].shared ? 1 : 0;
       junction = junction || neighbours[visits[e].order] != neighbours[visits[k].order];
+      anyEnd = anyEnd || visits[e].end;
+      anyInner = anyInner || !visits[e].end;
+    }
+    if (anyEnd && anyInner) junction = true;
     const Place place = visits[k].at;
     const size_t arcs = e - k;
     k = e;
-    if (shared && arcs >= 2) ++*shared;
+    if (shared && counted >= 2) ++*shared;
     if (!junction || arcs < 2 || std::binary_search(listed.begin(), listed.end(), place)) continue;
     points.Add(_FPOINT(place.first, place.second, 9));
     ++added;

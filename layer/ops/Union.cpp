@@ -1,5 +1,6 @@
 #include "layer/ops/Union.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -111,6 +112,11 @@ KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* pro
     KvtSegNetwork net;
     net.SetDissolve(0);
     net.SetLayer(copy.get(), tolerance, 0);
+    // A tenth of a millimetre on the sheet is a fixed length on the ground
+    // (some 0.3 m at common scales) that would snap cadastral and building
+    // vertices centimetres apart together: never more than the layer's own
+    // epsilon, the length within which its points are one.
+    if (copy->GetEpsilon() > 0) net.SetTol(std::min(net.GetTol(), copy->GetEpsilon()));
     for (int id = 1; id <= copy->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
     if (net.RebuildLayer(0x107, progress) < 0) return nullptr;
     (void)copy.release();  // the network deletes the bound copy

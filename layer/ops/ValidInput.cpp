@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <cstdio>
 #include <list>
 #include <map>
+#include <tuple>
+#include <iterator>
 
+#include "geom/ClipPolygonRings.h"
 #include "geom/PolygonValidity.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/EntryCheckSlot.h"
@@ -15,6 +19,8 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/NodeInsert.h"
 #include "layer/ops/Planarise.h"
+#include "layer/topology/FaceWalk.h"
+#include "layer/topology/ArcSet.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -61,16 +67,249 @@ bool ReadRings(const KvtLayer& layer, int id, PolygonRings& rings) {
   return true;
 }
 
-// The repair: the rings' arcs noded where they cross or touch, the faces
-// built, and the faces inside an odd number of the rings kept, each a
-// valid polygon (the area GEOS's MakeValid gives, in its linework method).
-std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRings& rings) {
-  std::vector<PolygonRings> pieces;
-  std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
+// The repair reads the rings as linework, as GEOS's MakeValid does in its
+// linework method: the rings' arcs are noded where they cross or touch
+// (an arc drawn twice counts once), and an area is built from the edges
+// again and again. Each round takes the faces of the edges left, keeps
+// those under an even number of faces whose hole is exactly their outline,
+// adds the kept area to what the rounds made before where it was not yet
+// and takes it away where it was, and drops the outline of the kept area
+// from the edges; the rounds end when the edges enclose no face.
+//
+// The faces of a set of edges: the walks round them keeping the face on
+// the right, split where a walk passes a node twice into rings that each
+// pass it once (a ring touching itself there is a face with a hole
+// touching its outline), clockwise rings the outlines of faces and
+// anticlockwise ones their holes, each hole in the smallest outline
+// around it.
+struct EdgeFaces {
+  std::vector<std::vector<int>> rings;  // signed arcs, face on the right
+  std::vector<std::vector<_FPOINT>> points;
+  std::vector<_FRECT> boxes;
+  std::vector<char> shell;              // by ring: a face's outline
+  std::vector<int> face;                // by ring: the outline of its face (-1 outside every face)
+  std::vector<std::vector<int>> holes;  // by outline: its holes
+  std::vector<int> ringOf;              // by directed edge: its ring (-1 not in a ring)
+  static size_t Dir(int e) { return 2 * static_cast<size_t>(ArcNumber(e)) + (e < 0 ? 1 : 0); }
+  // The face on the right of the directed edge (-1 outside every face).
+  int FaceOf(int e) const {
+    const int r = Dir(e) < ringOf.size() ? ringOf[Dir(e)] : -1;
+    return r < 0 ? -1 : face[static_cast<size_t>(r)];
+  }
+};
+
+double SignedArea(const std::vector<_FPOINT>& ring) {
+  double twice = 0;
+  for (size_t k = 0; k + 1 < ring.size(); ++k)
+    twice += (ring[k].x - ring[0].x) * (ring[k + 1].y - ring[0].y) - (ring[k + 1].x - ring[0].x) * (ring[k].y - ring[0].y);
+  return twice / 2;
+}
+
+_FRECT PointsBox(const std::vector<_FPOINT>& ring) {
+  _FRECT b(ring[0].x, ring[0].y, ring[0].x, ring[0].y);
+  for (const _FPOINT& p : ring) {
+    b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
+    b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
+  }
+  return b;
+}
+
+bool BoxCovers(const _FRECT& outer, const _FRECT& inner) {
+  return outer.x1 <= inner.x1 && outer.y1 <= inner.y1 && outer.x2 >= inner.x2 && outer.y2 >= inner.y2;
+}
+
+bool SameBox(const _FRECT& a, const _FRECT& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// The faces of the arcs marked in `use` (their selection flag is set here).
+EdgeFaces FacesOfEdges(KvtLayer& L, std::vector<char> use) {
+  EdgeFaces f;
+  const int arcs = L.GetTableCount(KIND_ARC);
+  auto arcOf = [&](int a) { return use[static_cast<size_t>(a)] ? L.GetArc(a, 0) : nullptr; };
+  // Dangling edges and loops enclosing nothing bound no face.
+  std::vector<int> degree(static_cast<size_t>(L.GetTableCount(KIND_NODE)) + 1, 0);
+  for (int a = 1; a <= arcs; ++a)
+    if (const _ARC* arc = arcOf(a)) {
+      if ((arc->N1 == arc->N2 && arc->nAP < 4) || arc->N1 < 1 || arc->N2 < 1 ||
+          static_cast<size_t>(std::max(arc->N1, arc->N2)) >= degree.size()) {
+        use[static_cast<size_t>(a)] = 0;
+        continue;
+      }
+      ++degree[static_cast<size_t>(arc->N1)];
+      ++degree[static_cast<size_t>(arc->N2)];
+    }
+  for (bool pruned = true; pruned;) {
+    pruned = false;
+    for (int a = 1; a <= arcs; ++a)
+      if (const _ARC* arc = arcOf(a))
+        if (degree[static_cast<size_t>(arc->N1)] < 2 || degree[static_cast<size_t>(arc->N2)] < 2) {
+          use[static_cast<size_t>(a)] = 0;
+          --degree[static_cast<size_t>(arc->N1)];
+          --degree[static_cast<size_t>(arc->N2)];
+          pruned = true;
+        }
+  }
+  const size_t dirs = 2 * static_cast<size_t>(arcs) + 2;
+  std::vector<int> next(dirs, 0), label(dirs, -1);
+  auto walk = [&] {
+    for (int a = 1; a <= arcs; ++a)
+      if (_ARC* arc = L.GetArc(a, 0)) arc->Flag = use[static_cast<size_t>(a)] ? (arc->Flag | 1u) : (arc->Flag & ~1u);
+    std::fill(label.begin(), label.end(), -1);
+    for (int a = 1; a <= arcs; ++a)
+      if (const _ARC* arc = arcOf(a))
+        for (const int e : {a, -a}) next[EdgeFaces::Dir(e)] = NextArcAtNode(L, EndNode(*arc, e), -e, 1);
+    int rings = 0;
+    for (int a = 1; a <= arcs; ++a)
+      for (const int e : {a, -a}) {
+        if (!arcOf(a) || label[EdgeFaces::Dir(e)] >= 0) continue;
+        for (int d = e; d != 0 && label[EdgeFaces::Dir(d)] < 0; d = next[EdgeFaces::Dir(d)])
+          label[EdgeFaces::Dir(d)] = rings;
+        ++rings;
+      }
+  };
+  walk();
+  // An edge walked both ways in one ring joins two parts without bounding a face.
+  bool cut = false;
+  for (int a = 1; a <= arcs; ++a)
+    if (arcOf(a) && label[EdgeFaces::Dir(a)] == label[EdgeFaces::Dir(-a)]) {
+      use[static_cast<size_t>(a)] = 0;
+      cut = true;
+    }
+  if (cut) walk();
+  // A ring passing a node more than once is split there: at such a node
+  // each edge coming in goes on to the next edge of its ring going out
+  // clockwise, so that every ring passes the node once.
+  {
+    // Out-degree of each ring at each node, counted ring by ring.
+    std::map<std::pair<int, int>, int> outs;
+    for (int a = 1; a <= arcs; ++a)
+      if (const _ARC* arc = arcOf(a))
+        for (const int e : {a, -a}) ++outs[{label[EdgeFaces::Dir(e)], e > 0 ? arc->N1 : arc->N2}];
+    for (const auto& [key, count] : outs) {
+      if (count < 2) continue;
+      const auto [ring, nodeId] = key;
+      const _NODE* node = L.GetNode(nodeId, 0);
+      if (!node || !node->A) continue;
+      int firstOut = 0, prevIn = 0;
+      for (int i = node->nA - 1; i >= 0; --i) {
+        const int s = node->A[i];
+        if (!arcOf(ArcNumber(s))) continue;
+        const int out = label[EdgeFaces::Dir(s)] == ring ? s : 0;
+        const int in = label[EdgeFaces::Dir(-s)] == ring ? -s : 0;
+        if (!out && !in) continue;
+        if (in) prevIn = in;
+        if (out) {
+          if (prevIn) {
+            next[EdgeFaces::Dir(prevIn)] = out;
+            prevIn = 0;
+          }
+          if (!firstOut) firstOut = out;
+        }
+      }
+      if (prevIn && firstOut) next[EdgeFaces::Dir(prevIn)] = firstOut;
+    }
+  }
+  f.ringOf.assign(dirs, -1);
+  for (int a = 1; a <= arcs; ++a)
+    for (const int e : {a, -a}) {
+      if (!arcOf(a) || f.ringOf[EdgeFaces::Dir(e)] >= 0) continue;
+      std::vector<int> ring;
+      for (int d = e; d != 0 && f.ringOf[EdgeFaces::Dir(d)] < 0; d = next[EdgeFaces::Dir(d)]) {
+        f.ringOf[EdgeFaces::Dir(d)] = static_cast<int>(f.rings.size());
+        ring.push_back(d);
+      }
+      std::vector<_FPOINT> pts;
+      AppendRingPointList(L, ring, pts);
+      if (!pts.empty() && !(pts.front() == pts.back())) pts.push_back(pts.front());
+      const double area = pts.size() >= 4 ? SignedArea(pts) : 0;
+      f.shell.push_back(area < 0 ? 1 : 0);
+      f.boxes.push_back(pts.empty() ? _FRECT(0, 0, 0, 0) : PointsBox(pts));
+      f.points.push_back(std::move(pts));
+      f.rings.push_back(std::move(ring));
+      f.face.push_back(area < 0 ? static_cast<int>(f.rings.size()) - 1 : -1);
+    }
+  f.holes.resize(f.rings.size());
+  std::vector<int> shells;
+  for (size_t r = 0; r < f.rings.size(); ++r)
+    if (f.shell[r]) shells.push_back(static_cast<int>(r));
+  for (size_t h = 0; h < f.rings.size(); ++h) {
+    if (f.shell[h] || f.points[h].size() < 4 || !(SignedArea(f.points[h]) > 0)) continue;
+    // The smallest outline whose box covers the hole's, around a vertex of
+    // the hole that is not one of its own.
+    int best = -1;
+    for (const int s : shells) {
+      const _FRECT& sb = f.boxes[static_cast<size_t>(s)];
+      if (SameBox(sb, f.boxes[h]) || !BoxCovers(sb, f.boxes[h])) continue;
+      if (best >= 0 && !BoxCovers(f.boxes[static_cast<size_t>(best)], sb)) continue;
+      const std::vector<_FPOINT>& outline = f.points[static_cast<size_t>(s)];
+      const _FPOINT* probe = nullptr;
+      for (const _FPOINT& q : f.points[h])
+        if (std::find(outline.begin(), outline.end(), q) == outline.end()) {
+          probe = &q;
+          break;
+        }
+      if (probe && LocatePointInRing(*probe, outline.data(), outline.size()) > 0) best = s;
+    }
+    if (best < 0) continue;
+    f.face[h] = best;
+    f.holes[static_cast<size_t>(best)].push_back(static_cast<int>(h));
+  }
+  return f;
+}
+
+// By ring: the outlines of the faces that the area built from the edges
+// keeps. A face whose outline is exactly a hole of another face lies under
+// it; the faces under an even number of others are kept (the largest
+// boxes claim their holes' faces first).
+std::vector<char> KeptFaces(const EdgeFaces& f) {
+  std::vector<int> order;
+  for (size_t r = 0; r < f.rings.size(); ++r)
+    if (f.shell[r]) order.push_back(static_cast<int>(r));
+  auto boxArea = [&](int r) {
+    const _FRECT& b = f.boxes[static_cast<size_t>(r)];
+    return (b.x2 - b.x1) * (b.y2 - b.y1);
+  };
+  std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return boxArea(l) > boxArea(r); });
+  std::vector<int> rank(f.rings.size(), -1), parent(f.rings.size(), -1);
+  for (size_t k = 0; k < order.size(); ++k) rank[static_cast<size_t>(order[k])] = static_cast<int>(k);
+  for (const int s : order)
+    for (const int h : f.holes[static_cast<size_t>(s)]) {
+      // The ring on the other side of the hole's edges, when it is one
+      // outline made of exactly those edges.
+      const std::vector<int>& hole = f.rings[static_cast<size_t>(h)];
+      const int other = f.ringOf[EdgeFaces::Dir(-hole.front())];
+      if (other < 0 || !f.shell[static_cast<size_t>(other)] || f.rings[static_cast<size_t>(other)].size() != hole.size())
+        continue;
+      bool same = true;
+      for (const int e : hole) same = same && f.ringOf[EdgeFaces::Dir(-e)] == other;
+      if (same && rank[static_cast<size_t>(other)] > rank[static_cast<size_t>(s)] && parent[static_cast<size_t>(other)] < 0)
+        parent[static_cast<size_t>(other)] = s;
+    }
+  std::vector<char> kept(f.rings.size(), 0);
+  for (const int s : order) {
+    int depth = 0;
+    for (int p = parent[static_cast<size_t>(s)]; p >= 0 && depth <= static_cast<int>(order.size()); p = parent[static_cast<size_t>(p)])
+      ++depth;
+    kept[static_cast<size_t>(s)] = (depth % 2) == 0;
+  }
+  return kept;
+}
+
+int FindRoot(std::vector<int>& up, int x) {
+  while (up[static_cast<size_t>(x)] != x) x = up[static_cast<size_t>(x)] = up[static_cast<size_t>(up[static_cast<size_t>(x)])];
+  return x;
+}
+
+// The rings (all), and their arcs noded where they cross or touch in a
+// bare layer of the frame; null when a coordinate is not finite.
+std::unique_ptr<KvtLayer> NodedRings(const KvtLayer& layer, const PolygonRings& rings,
+                                     std::vector<const std::vector<_FPOINT>*>& all) {
+  all = {&rings.shell};
   for (const auto& h : rings.holes) all.push_back(&h);
   for (const auto* r : all)
     for (const _FPOINT& q : *r)
-      if (!Finite(q)) return pieces;
+      if (!Finite(q)) return nullptr;
   // A bare layer in the same frame (an empty copy would write the whole layer first).
   auto work = std::make_unique<KvtLayer>();
   LayerEditSteps::SetCoordInfo(*work, layer.Info());
@@ -81,6 +320,110 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
     for (size_t k = 0; k + 1 < r->size(); k += kRun)
       LayerEditSteps::AddArc(*work, r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
   AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  return work;
+}
+
+std::vector<PolygonRings> MakeValidFaces(const KvtLayer& layer, const PolygonRings& rings) {
+  std::vector<PolygonRings> pieces;
+  std::vector<const std::vector<_FPOINT>*> all;
+  std::unique_ptr<KvtLayer> work = NodedRings(layer, rings, all);
+  if (!work) return pieces;
+  KvtLayer& L = *work;
+  SortAllNodeArcs(L);
+  // The edges: every live arc, one of each run of vertices drawn twice.
+  const int arcs = L.GetTableCount(KIND_ARC);
+  std::vector<char> edges(static_cast<size_t>(arcs) + 1, 0);
+  std::map<std::tuple<int, int, int>, std::vector<int>> byEnds;
+  for (int a = 1; a <= arcs; ++a) {
+    const _ARC* arc = L.GetArc(a, 0);
+    if (!arc || !arc->AP || arc->nAP < 2) continue;
+    std::vector<int>& same = byEnds[{std::min(arc->N1, arc->N2), std::max(arc->N1, arc->N2), arc->nAP}];
+    bool twice = false;
+    for (const int b : same) {
+      const _ARC* other = L.GetArc(b, 0);
+      const bool forward = std::equal(arc->AP, arc->AP + arc->nAP, other->AP);
+      const bool backward = std::equal(arc->AP, arc->AP + arc->nAP, std::reverse_iterator<const _FPOINT*>(other->AP + other->nAP));
+      twice = twice || forward || backward;
+    }
+    if (twice) continue;
+    same.push_back(a);
+    edges[static_cast<size_t>(a)] = 1;
+  }
+  const EdgeFaces atoms = FacesOfEdges(L, edges);
+  const int atomCount = static_cast<int>(atoms.rings.size());
+  std::vector<char> area(static_cast<size_t>(atomCount) + 1, 0);  // by outline; the last entry is outside
+  auto atomOf = [&](int e) {
+    const int f = atoms.FaceOf(e);
+    return f < 0 ? atomCount : f;
+  };
+  for (int round = 0; round <= arcs; ++round) {
+    const EdgeFaces faces = FacesOfEdges(L, edges);
+    const std::vector<char> kept = KeptFaces(faces);
+    if (std::find(kept.begin(), kept.end(), 1) == kept.end()) break;
+    // The atoms merged into the faces of this round: across every edge of
+    // the atoms that no longer bounds a face.
+    std::vector<int> up(static_cast<size_t>(atomCount) + 1);
+    for (int k = 0; k <= atomCount; ++k) up[static_cast<size_t>(k)] = k;
+    for (int a = 1; a <= arcs; ++a)
+      if (atoms.ringOf[EdgeFaces::Dir(a)] >= 0 && faces.ringOf[EdgeFaces::Dir(a)] < 0)
+        up[static_cast<size_t>(FindRoot(up, atomOf(a)))] = FindRoot(up, atomOf(-a));
+    std::vector<char> keptRoot(static_cast<size_t>(atomCount) + 1, 0);
+    for (size_t r = 0; r < faces.rings.size(); ++r)
+      if (kept[r]) keptRoot[static_cast<size_t>(FindRoot(up, atomOf(faces.rings[r].front())))] = 1;
+    for (int k = 0; k < atomCount; ++k)
+      if (atoms.shell[static_cast<size_t>(k)] && keptRoot[static_cast<size_t>(FindRoot(up, k))])
+        area[static_cast<size_t>(k)] ^= 1;
+    // The outline of the kept area leaves the edges.
+    auto keptSide = [&](int e) {
+      const int f = faces.FaceOf(e);
+      return f >= 0 && kept[static_cast<size_t>(f)];
+    };
+    for (int a = 1; a <= arcs; ++a)
+      if (faces.ringOf[EdgeFaces::Dir(a)] >= 0 && keptSide(a) != keptSide(-a)) edges[static_cast<size_t>(a)] = 0;
+  }
+  // The area's outline, and its faces as polygons.
+  std::vector<char> outline(static_cast<size_t>(arcs) + 1, 0);
+  for (int a = 1; a <= arcs; ++a)
+    if (atoms.ringOf[EdgeFaces::Dir(a)] >= 0 && area[static_cast<size_t>(atomOf(a))] != area[static_cast<size_t>(atomOf(-a))])
+      outline[static_cast<size_t>(a)] = 1;
+  const EdgeFaces out = FacesOfEdges(L, outline);
+  // Each ring starts where the given rings put the first of its vertices,
+  // so that pieces touching at a given vertex meet there end to end.
+  std::map<std::pair<double, double>, size_t> given;
+  for (const auto* r : all)
+    for (const _FPOINT& q : *r) given.emplace(std::pair{q.x, q.y}, given.size());
+  auto startAtGiven = [&](std::vector<_FPOINT> ring) {
+    if (ring.size() < 4) return ring;
+    size_t best = 0, rank = SIZE_MAX;
+    for (size_t k = 0; k + 1 < ring.size(); ++k)
+      if (auto it = given.find({ring[k].x, ring[k].y}); it != given.end() && it->second < rank) {
+        rank = it->second;
+        best = k;
+      }
+    ring.pop_back();
+    std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(best), ring.end());
+    ring.push_back(ring.front());
+    return ring;
+  };
+  for (size_t r = 0; r < out.rings.size(); ++r) {
+    if (!out.shell[r] || !area[static_cast<size_t>(atomOf(out.rings[r].front()))]) continue;
+    PolygonRings face;
+    face.shell = startAtGiven(out.points[r]);
+    for (const int h : out.holes[r]) face.holes.push_back(startAtGiven(out.points[static_cast<size_t>(h)]));
+    if (CheckPolygonValidity(face).Valid()) pieces.push_back(std::move(face));
+  }
+  return pieces;
+}
+
+// Rings an operation made itself (a ring clipped to a rectangle that runs
+// along the edge and back, a face pinched at a point): their arcs noded
+// where they cross or touch, the faces built, and the faces inside an odd
+// number of the rings kept, each a valid polygon: what the rings enclose.
+std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRings& rings) {
+  std::vector<PolygonRings> pieces;
+  std::vector<const std::vector<_FPOINT>*> all;
+  std::unique_ptr<KvtLayer> work = NodedRings(layer, rings, all);
+  if (!work) return pieces;
   // A spike's run out and back leaves one copy of it hanging in the face.
   RemoveDanglingArcs(*work);
   _POLBUILDSTAT st{};
@@ -236,7 +579,7 @@ std::shared_ptr<const RepairedPolygon> RepairOf(EntryCheckMemo& memo, const KvtL
   auto made = std::make_shared<RepairedPolygon>();
   PolygonRings rings;
   ReadRings(layer, id, rings);
-  made->pieces = OddParityFaces(layer, rings);
+  made->pieces = MakeValidFaces(layer, rings);
   made->layer = std::make_unique<KvtLayer>();
   made->layer->SetCoordInfo(layer.Info());
   made->layer->SetPolType(layer.GetPolType());
@@ -299,7 +642,7 @@ std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, b
   if (bad.empty() || !operation) return bad;
   if (bad.size() > 20) reasons += "; and " + std::to_string(bad.size() - 20) + " more";
   valid_input::Refuse(operation, &layer, reasons,
-                      "each is repaired into the faces of its noded rings that lie inside an odd number of them");
+                      "each is repaired into the area MakeValid builds from its noded rings");
   return bad;
 }
 
@@ -351,7 +694,7 @@ int RepairPolygons(const char* operation, KvtLayer& layer, const std::vector<int
     if (!repairs) {
       PolygonRings rings;
       valid_input::ReadRings(layer, id, rings);
-      own = valid_input::OddParityFaces(layer, rings);
+      own = valid_input::MakeValidFaces(layer, rings);
     }
     const std::vector<PolygonRings>& pieces = repairs ? (*repairs)[k]->pieces : own;
     if (pieces.empty()) unrepaired += (unrepaired.empty() ? "" : ", ") + std::to_string(id);
@@ -467,7 +810,20 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
 }
 
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
+  return valid_input::MakeValidFaces(frame, rings);
+}
+
+std::vector<PolygonRings> OddParityFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
   return valid_input::OddParityFaces(frame, rings);
+}
+
+std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
+                                            PolygonRings cut) {
+  const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
+  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
+  if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
+  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  return OddParityFacesOfRings(frame, cut);
 }
 
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {

@@ -31,10 +31,10 @@ struct RepairedCopy;
 
 // The polygons that take part (live, not holes; only the selected ones with
 // selectedOnly; only those whose box meets `within` when given) are checked
-// with their holes. An invalid one is repaired: its rings' arcs are noded
-// where they cross or touch, and the faces inside an odd number of its
-// rings become polygons with its row (the area GEOS's MakeValid gives); a
-// polygon of no such face (too few points, a ring of no area) is gone.
+// with their holes. An invalid one is repaired: its rings are read as
+// linework noded where they cross or touch, and the area GEOS's MakeValid
+// builds from that linework becomes polygons with its row; a polygon of no
+// area (too few points, a ring of no area) is gone.
 //
 // The IDs of the invalid polygons (the reason recorded when there are any
 // and operation is given).
@@ -50,12 +50,29 @@ int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedO
 // operation to run on.
 std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer,
                                                           bool selectedOnly = false, const _FRECT* within = nullptr);
-// The repair's answer for one set of rings in the layer's frame: the faces
-// of the rings noded where they cross or touch that lie inside an odd
-// number of them, each a valid polygon (empty when nothing of positive area
-// is left). Also for rings an operation made itself, such as a ring clipped
-// to a rectangle that runs along the edge and back.
+// The repair's answer for one set of rings in the layer's frame: the area
+// GEOS's MakeValid builds from the rings' noded linework, as valid polygons
+// (empty when nothing of positive area is left).
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings);
+// For rings an operation made itself, such as a ring clipped to a
+// rectangle that runs along the edge and back, or a face pinched at a
+// point: the faces of the noded rings inside an odd number of them, each a
+// valid polygon (what the rings enclose, a hole on the shell's edge left
+// out).
+std::vector<PolygonRings> OddParityFacesOfRings(const KvtLayer& frame, const PolygonRings& rings);
+
+// A valid polygon whose box is `box`, clipped to the rectangle ring by ring
+// (`cut`, from ClipPolygonRingsToRect), as valid pieces covering what the
+// polygon and the rectangle share. A clipped ring keeps one outline where
+// the polygon leaves the rectangle and comes back: it runs along the edge
+// and back, so it touches itself there, and a clipped hole may run along the
+// same edge as the clipped shell. A polygon wholly inside the rectangle is
+// not changed by the clip and stays as it is; a clip whose runs along the
+// edges keep apart is valid too and needs no check, one whose runs meet is
+// split at them into its valid pieces where it can be, and what is left is
+// made of the faces the rings enclose (OddParityFacesOfRings).
+std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
+                                            PolygonRings cut);
 
 class RepairedPolygons;
 RepairedPolygons RepairedPolygonsOf(const char* operation, const KvtLayer& layer, bool selectedOnly = false,

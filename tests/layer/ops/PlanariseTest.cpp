@@ -329,8 +329,8 @@ TEST(AutoCross, ArcThroughThePointIsNotCutAgainWhereItOnlyPassesNear) {
   EXPECT_EQ(NodingFaults(g, L), std::vector<std::string>{});
 }
 
-// The repair of such a clip keeps the shell less the hole, as GEOS cuts it.
-TEST(ValidFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
+// The faces such a clip encloses are the shell less the hole, as GEOS cuts it.
+TEST(OddParityFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
   using namespace planarise_test;
   LayerGeosKit g;
   for (const ClippedRings& c : kClippedRings) {
@@ -340,7 +340,7 @@ TEST(ValidFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
     PolygonRings rings;
     rings.shell = c.shell;
     rings.holes = {c.hole};
-    const std::vector<PolygonRings> pieces = ValidFacesOfRings(frame, rings);
+    const std::vector<PolygonRings> pieces = OddParityFacesOfRings(frame, rings);
     GEOSGeometry* shell = g.Polygon(c.shell);
     GEOSGeometry* hole = g.Polygon(c.hole);
     GEOSGeometry* want = GEOSDifference_r(g.h, shell, hole);
