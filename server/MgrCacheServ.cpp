@@ -144,27 +144,37 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   const std::u16string asked(path);
   const std::string canonical = MgrCacheCanonicalPath(asked);
 
+  bool replacing = false;
   {
     std::unique_lock<std::mutex> lock(m_arrayLock);
     for (;;) {
+      MgrCache* entry = FindEnabled(canonical);
       if (m_loading.count(canonical)) {
-        m_loadDone.wait(lock);  // another caller loads this file: take its result
+        // Another caller loads this file. While it waits for the file's
+        // writer, the project loaded before serves; a first load is waited for.
+        if (entry) {
+          entry->AddSession(key);
+          entry->Touch(Now());
+          ++m_counts.hits;
+          return entry->GetMgr();
+        }
+        m_loadDone.wait(lock);
         continue;
       }
-      MgrCache* entry = FindEnabled(canonical);
       if (entry && !entry->IsStale()) {
         entry->AddSession(key);
         entry->Touch(Now());
         ++m_counts.hits;
         return entry->GetMgr();
       }
+      replacing = entry != nullptr;
       break;  // not loaded, or its file changed: this caller loads it
     }
     m_loading.insert(canonical);
   }
 
   MgrFileStamp seen;
-  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical, &seen);
+  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical, replacing, &seen);
   // What the caps let go is destroyed after the lock is released (declared before it).
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
@@ -228,10 +238,31 @@ MgrFileStamp QuietStamp(const std::string& canonical) {
   return stamp;
 }
 
+// A file that replaces a project being served is trusted only once nothing
+// has written it for longer than a writer pauses between two writes of one
+// save (a busy disk, a copy over the network): until then the project loaded
+// before serves. Waits at most kMostWait; a file that is written all that
+// time is read and judged by its stamps as any other.
+constexpr std::chrono::milliseconds kWriterPause{1500};
+constexpr std::chrono::milliseconds kMostWait{6000};
+
+void WaitUntilWritersPaused(const std::string& canonical) {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + kMostWait;
+  for (;;) {
+    MgrFileStamp stamp;
+    if (!MgrCacheFileStamp(canonical, &stamp)) return;
+    const int64_t now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    const nanoseconds quiet(now - stamp.modified);
+    if (quiet >= kWriterPause || steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::min<nanoseconds>(kWriterPause - quiet, milliseconds(50)));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical,
-                                                   MgrFileStamp* seen) {
+                                                   bool replacing, MgrFileStamp* seen) {
   // The stamp is read before the file and again after it, on every read: a
   // read that overlapped a write may hold the start of one version and the
   // rest of another, which can parse as a map that was never on disk, so it
@@ -240,6 +271,7 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
   // any, serves on.
   constexpr int kReads = 2;
   for (int attempt = 0;; ++attempt) {
+    if (replacing) WaitUntilWritersPaused(canonical);
     const MgrFileStamp before = QuietStamp(canonical);
     *seen = before;
     auto project = std::make_unique<KvtMgr>(nullptr, 1);
@@ -344,6 +376,21 @@ MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project, MgrUse kind) {
   return use ? MgrProjectLock(*use, kind) : MgrProjectLock();
 }
 
+void MgrCacheServ::RenewStamp(const KvtMgr* project) {
+  if (!project) return;
+  std::string canonical;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    for (const auto& entry : m_entries)
+      if (entry->GetMgr() == project && !entry->IsDisabled()) canonical = entry->GetCanonical();
+  }
+  MgrFileStamp written;
+  if (canonical.empty() || !MgrCacheFileStamp(canonical, &written)) return;
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  for (const auto& entry : m_entries)
+    if (entry->GetMgr() == project && !entry->IsDisabled()) entry->KeepFor(written);
+}
+
 void MgrCacheServ::RemoveAt(size_t index) {
   m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -384,9 +431,12 @@ void MgrCacheServ::RefreshCache() {
         }
         continue;
       }
-      // An entry looked at above that is still here (a reload replaces an
-      // entry, never changes its file's stamp).
-      if (std::find(changed.begin(), changed.end(), entry) != changed.end()) entry->MarkStale();
+      // An entry looked at above that is still here and still stands for the
+      // stamp it was compared with (a session's own save renews it).
+      const auto seen = std::find_if(looked.begin(), looked.end(), [&](const Looked& l) { return l.entry == entry; });
+      if (std::find(changed.begin(), changed.end(), entry) != changed.end() && seen != looked.end() &&
+          seen->stamp == entry->GetStamp())
+        entry->MarkStale();
     }
     const int64_t now = Now();
     const bool idle = now >= m_idleDue;

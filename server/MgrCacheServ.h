@@ -2,8 +2,10 @@
 // cache instance and shared by the sessions of that instance. A project whose
 // file changes on disk (any change of its stamp: device, inode, size,
 // modification or change time) is loaded again on the next request, once,
-// when the file has been quiet for a moment; the old project is taken out of
-// service and deleted when its last session lets go. A read during which the
+// when nothing has written the file for longer than a writer pauses (the old
+// project serves every request until then); the old project is taken out of
+// service and deleted when its last session lets go. A session's own save
+// over the project's file renews the stamp and is not loaded again. A read during which the
 // file changed is never served (it may hold parts of two versions). A reload
 // that fails leaves the old project serving. The same object keeps the quick-shape sets
 // the sessions share.
@@ -32,7 +34,8 @@
 //     ... }
 //   cache.ReleaseMgr(path, key);
 // The project stays alive between GetMgrCache and ReleaseMgr. A caller that
-// asks for a path while another caller loads it waits for that load.
+// asks for a path while another caller loads it waits for that load, or takes
+// the project loaded before when one serves.
 #pragma once
 
 #include <atomic>
@@ -122,6 +125,11 @@ public:
   // (the default) for members that change the project.
   MgrProjectLock LockProject(const KvtMgr* project, MgrUse use = MgrUse::kChange);
 
+  // A session wrote the project this cache handed it over the project's own
+  // file, holding the entry alone: the entry stands for the file as written
+  // from now on, so the save is not taken for a change and loaded again.
+  void RenewStamp(const KvtMgr* project);
+
   // Quick-shape sets: loaded or created once per path, kept until the
   // instance is deleted; made by the service record's maker
   // (EngineServices::QShapeSets), null while it has none.
@@ -161,7 +169,10 @@ private:
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
   // `seen` is the file's stamp before the last read (what a failed load read).
-  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical, MgrFileStamp* seen);
+  // `replacing`: a project of that file serves now and serves on while the
+  // file is still being written.
+  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical, bool replacing,
+                                      MgrFileStamp* seen);
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
   bool InUse(MgrCache& entry) const;

@@ -473,8 +473,8 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   EXPECT_FALSE(std::filesystem::exists(outside + "/x.kvt"));
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 1);
 
-  // Relative names are taken beside the project (the file it was last saved
-  // to), and stay inside its folder.
+  // Relative names are taken beside the project's own file (a copy saved
+  // under another name does not move the project), and stay inside its folder.
   std::filesystem::create_directories(dir + "/sub");
   const struct {
     const char16_t* name;
@@ -484,7 +484,7 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
                   {u"sub/../../escaped2.kvt", 0, dir + "/../escaped2.kvt"},
                   {u"rel.kvt", 1, dir + "/rel.kvt"},
                   {u"sub\\rel2.kvt", 1, dir + "/sub/rel2.kvt"},
-                  {u"rel3.kvt", 1, dir + "/sub/rel3.kvt"}};
+                  {u"rel3.kvt", 1, dir + "/rel3.kvt"}};
   for (const auto& r : relative) {
     EXPECT_EQ(page.Int(u"SaveFile", {Text(r.name), Int(0)}), r.saved) << Utf8(r.name);
     EXPECT_EQ(std::filesystem::exists(r.file), r.saved == 1) << r.file;

@@ -822,3 +822,49 @@ TEST_F(MgrCacheServTest, AFileFinishedJustAfterARefusedReadIsLoadedOnTheNextRequ
   EXPECT_NE(whole->GetLayerCount(), firstLayers);
   for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
 }
+
+// A writer that stops for a while in the middle of rewriting a served
+// project's file (a busy disk, a copy over the network) leaves a file that
+// may well parse, as another map than either version: a request that comes
+// during the pause is served the project loaded before or the finished
+// file, never the file as it stood in the pause.
+TEST_F(MgrCacheServTest, AWriterPausingMidWriteIsNeverServed) {
+  const std::string file = dir.Path("paused.kvt");
+  const std::u16string path = P("paused.kvt");
+  const std::string midway = dir.Path("midway.kvt");
+  std::filesystem::copy_file(CacheFixture("../../../samples/world/japan.kvt"), midway);  // two layers
+  const auto bytesOf = [](const std::string& at) {
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  SaveEmptyProject(file);
+  const std::string finalBytes = bytesOf(file), midwayBytes = bytesOf(midway);
+  const auto rewriteInPlace = [&](const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+  };
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  const int finalLayers = first->GetLayerCount();
+  uint32_t key = 2;
+  for (const int pauseMs : {100, 250, 500, 1000}) {
+    SCOPED_TRACE(pauseMs);
+    std::atomic<bool> paused{false};
+    std::thread writer([&] {
+      rewriteInPlace(midwayBytes);
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      rewriteInPlace(finalBytes);
+    });
+    while (!paused.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs / 2));
+    KvtMgr* served = cache.GetMgrCache(path.c_str(), key);
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->GetLayerCount(), finalLayers) << "the file as it stood in the pause was served";
+    writer.join();
+    cache.ReleaseMgr(path.c_str(), key++);
+  }
+  cache.ReleaseMgr(path.c_str(), 1);
+}
