@@ -265,6 +265,8 @@ private:
   std::vector<BYTE> m_image;
   UShapeOverlay m_overlay;
   std::u16string m_strMessage;
+  // Why the project held is the one loaded before its file changed (empty: it is not).
+  std::u16string m_strReloadNote;
   std::u16string m_pictureRefused;  // why the picture memory budget refused the last picture
   std::u16string m_strTempFolder;
   int m_nCurrentLayer = 0;

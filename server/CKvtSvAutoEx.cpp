@@ -2,6 +2,8 @@
 // back the project and its quick-shape set, and the view computations.
 #include "server/CKvtSvAutoEx.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -139,7 +141,10 @@ int CKvtSvAutoEx::LoadKvtMgrEx(const std::u16string& path, const std::u16string&
     if (!HxFileExists(resolved.c_str())) {
       const HxPathParts p(projectPath.c_str());
       const HxPathParts q(qshapeFile.c_str());
-      resolved = HxFormat(u"%s%s%s%s", p.Drive(), p.Folder(), q.Name(), q.Extension());
+      // A relative name keeps its folders below the project's folder.
+      std::u16string below = *q.Drive() || *q.Folder() == u'/' || *q.Folder() == u'\\' ? u"" : q.Folder();
+      std::replace(below.begin(), below.end(), u'\\', u'/');
+      resolved = HxFormat(u"%s%s%s%s%s", p.Drive(), p.Folder(), below.c_str(), q.Name(), q.Extension());
     }
     KvtQShape* set = nullptr;
     // The cache may write the set back: only inside the project's folder tree.

@@ -157,8 +157,9 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
     SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
   }
-  // The picture drew; a web layer that did not says why.
-  m_strMessage = webNotes;
+  // The picture drew; a web layer that did not says why, and so does a
+  // project file that changed and did not load.
+  m_strMessage = m_strReloadNote.empty() || webNotes.empty() ? m_strReloadNote + webNotes : m_strReloadNote + u"; " + webNotes;
   m_image.swap(bytes);
   return TRUE;
 }

@@ -29,6 +29,9 @@ std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
 
+// Why this thread's last lookup was served the project loaded before.
+thread_local std::u16string t_reloadFailure;
+
 }  // namespace
 
 // Log lines made under the array lock and written after it: a line opens,
@@ -138,7 +141,10 @@ MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
   return nullptr;
 }
 
+const std::u16string& MgrCacheServ::LastReloadFailure() { return t_reloadFailure; }
+
 KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
+  t_reloadFailure.clear();
   if (IsEmpty(path)) return nullptr;
   RefreshCache();
   const std::u16string asked(path);
@@ -192,6 +198,9 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     // finished in between must still be loaded on the next request.
     previous->KeepFor(seen);
     log.Add(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
+    const std::u16string& reason = DocLoadReason();
+    t_reloadFailure = HxFormat(u"reload of %s failed (%s): the project loaded before serves", asked.c_str(),
+                               reason.empty() ? u"not loaded" : reason.c_str());
     previous->AddSession(key);
     previous->Touch(Now());
     return previous->GetMgr();
@@ -253,8 +262,10 @@ void WaitUntilWritersPaused(const std::string& canonical) {
     MgrFileStamp stamp;
     if (!MgrCacheFileStamp(canonical, &stamp)) return;
     const int64_t now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    // A write time ahead of the clock was set after the last write (a copy
+    // that keeps its source's times): nothing is writing.
     const nanoseconds quiet(now - stamp.modified);
-    if (quiet >= kWriterPause || steady_clock::now() >= until) return;
+    if (quiet >= kWriterPause || quiet.count() < 0 || steady_clock::now() >= until) return;
     std::this_thread::sleep_for(std::min<nanoseconds>(kWriterPause - quiet, milliseconds(50)));
   }
 }

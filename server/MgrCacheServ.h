@@ -115,6 +115,9 @@ public:
   // The project of the path registered for the session, loading it on a
   // miss; null for a null or empty path or a project that does not load.
   KvtMgr* GetMgrCache(const char16_t* path, uint32_t key);
+  // When this thread's last GetMgrCache was handed the project loaded before
+  // because its changed file did not load: what failed and why; else empty.
+  static const std::u16string& LastReloadFailure();
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
   // Ends the session's use of a project this cache handed it, without

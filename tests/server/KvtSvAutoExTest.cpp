@@ -785,6 +785,23 @@ TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
   EXPECT_NEAR(y1, 35.99, 0.05);
 }
 
+// A quick-shape file not there yet is made where its name says below the
+// project's folder, folders and all, whichever separator names them.
+TEST_F(AutoExTest, ANewQuickShapeFileKeepsItsFolder) {
+  std::filesystem::create_directories(dir + "/qs");
+  const struct {
+    const char16_t* name;
+    std::string file;
+  } rows[] = {{u"qs/sess-4.qshp", dir + "/qs/sess-4.qshp"},
+              {u"qs\\sess-5.qshp", dir + "/qs/sess-5.qshp"},
+              {u"sess-6.qshp", dir + "/sess-6.qshp"}};
+  for (const auto& r : rows) {
+    ExObject page(u"KvtSv1.AutoEx");
+    ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(r.name), Int(0)}), 0);
+    EXPECT_EQ(Utf8(page.As<CKvtSvAutoEx>()->m_QShape.cachedPath), r.file) << Utf8(r.name);
+  }
+}
+
 TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
   ExObject page(u"KvtSv1.AutoEx");
   const std::string outside = TempDir("autoex-qshape-outside");
