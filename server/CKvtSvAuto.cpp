@@ -109,9 +109,10 @@ KvtMgr* CKvtSvAuto::GetCurrentMgr() {
     return nullptr;
   }
   m_strMgrKey = key;
-  // A changed file that did not load: the page draws the project loaded
-  // before, and learns why through GetMessage.
-  m_strReloadNote = MgrCacheServ::LastReloadFailure();
+  // A changed file that did not load (the page draws the project loaded
+  // before) or a table whose database did not answer: the page learns why
+  // through GetMessage.
+  m_strReloadNote = MgrCacheServ::LastLookupNote();
   if (!m_strReloadNote.empty()) m_strMessage = m_strReloadNote;
   ServerProjectUse use(m_pMgr);
   if (KvtDispMode* mode = m_pMgr->GetDispModeItem(-1, 0)) m_pDispMode->CopyModeRecord(mode->GetModeRecord());

@@ -29,8 +29,8 @@ std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
 
-// Why this thread's last lookup was served the project loaded before.
-thread_local std::u16string t_reloadFailure;
+// What this thread's last lookup should tell its page (MgrCacheServ::LastLookupNote).
+thread_local std::u16string t_lookupNote;
 
 }  // namespace
 
@@ -141,10 +141,17 @@ MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
   return nullptr;
 }
 
-const std::u16string& MgrCacheServ::LastReloadFailure() { return t_reloadFailure; }
+const std::u16string& MgrCacheServ::LastLookupNote() { return t_lookupNote; }
+
+KvtMgr* MgrCacheServ::Hand(MgrCache& entry, uint32_t key) {
+  entry.AddSession(key);
+  entry.Touch(Now());
+  t_lookupNote = entry.GetNotes();
+  return entry.GetMgr();
+}
 
 KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
-  t_reloadFailure.clear();
+  t_lookupNote.clear();
   if (IsEmpty(path)) return nullptr;
   RefreshCache();
   const std::u16string asked(path);
@@ -159,19 +166,15 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
         // Another caller loads this file. While it waits for the file's
         // writer, the project loaded before serves; a first load is waited for.
         if (entry) {
-          entry->AddSession(key);
-          entry->Touch(Now());
           ++m_counts.hits;
-          return entry->GetMgr();
+          return Hand(*entry, key);
         }
         m_loadDone.wait(lock);
         continue;
       }
       if (entry && !entry->IsStale()) {
-        entry->AddSession(key);
-        entry->Touch(Now());
         ++m_counts.hits;
-        return entry->GetMgr();
+        return Hand(*entry, key);
       }
       replacing = entry != nullptr;
       break;  // not loaded, or its file changed: this caller loads it
@@ -199,11 +202,11 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     previous->KeepFor(seen);
     log.Add(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
     const std::u16string& reason = DocLoadReason();
-    t_reloadFailure = HxFormat(u"reload of %s failed (%s): the project loaded before serves", asked.c_str(),
-                               reason.empty() ? u"not loaded" : reason.c_str());
-    previous->AddSession(key);
-    previous->Touch(Now());
-    return previous->GetMgr();
+    KvtMgr* project = Hand(*previous, key);
+    const std::u16string failure = HxFormat(u"reload of %s failed (%s): the project loaded before serves",
+                                            asked.c_str(), reason.empty() ? u"not loaded" : reason.c_str());
+    t_lookupNote = t_lookupNote.empty() ? failure : failure + u"; " + t_lookupNote;
+    return project;
   }
   if (previous) {
     if (previous->GetSessionCount() == 0) {
@@ -218,10 +221,8 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
       previous->Disable();
     }
   }
-  loaded->AddSession(key);
-  loaded->Touch(Now());
   ++m_counts.loads;
-  KvtMgr* project = loaded->GetMgr();
+  KvtMgr* project = Hand(*loaded, key);
   m_entries.push_back(std::move(loaded));
   // The new project may take the cache past its caps.
   Evict(Now(), false, &gone, &goneSets, log);
@@ -309,11 +310,15 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     project->SetPathName(path);
     // Tables whose outside database did not answer are served from the rows
     // stored with them: the log says so, once a table.
+    std::u16string notes;
     for (const KvtFileStatus& status : project->GetFileStatusList())
-      if (status.nError == kPrjErrDbLink && !status.strReason.empty())
+      if (status.nError == kPrjErrDbLink && !status.strReason.empty()) {
         WriteLog(u"GetMgrCache: %s: %s", path.c_str(), status.strReason.c_str());
+        notes += (notes.empty() ? u"" : u"; ") + status.strReason;
+      }
     WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
     auto entry = std::make_unique<MgrCache>();
+    entry->SetNotes(std::move(notes));
     entry->SetBytes(ProjectBytes(*project, before));
     entry->SetMgr(project.release(), path, canonical, before);
     return entry;

@@ -115,9 +115,11 @@ public:
   // The project of the path registered for the session, loading it on a
   // miss; null for a null or empty path or a project that does not load.
   KvtMgr* GetMgrCache(const char16_t* path, uint32_t key);
-  // When this thread's last GetMgrCache was handed the project loaded before
-  // because its changed file did not load: what failed and why; else empty.
-  static const std::u16string& LastReloadFailure();
+  // What the project this thread's last GetMgrCache handed out should be
+  // told with: that it is the project loaded before because its changed file
+  // did not load (and why), and the tables whose outside database did not
+  // answer when it was loaded (and why); empty when there is nothing to say.
+  static const std::u16string& LastLookupNote();
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
   // Ends the session's use of a project this cache handed it, without
@@ -166,6 +168,8 @@ public:
 private:
   class DeferredLog;
   MgrCache* FindEnabled(const std::string& canonical) const;
+  // Registers the session on the entry and says the entry's notes to this thread.
+  KvtMgr* Hand(MgrCache& entry, uint32_t key);
   // The session's release of entry `index` (the array lock held); its log
   // lines are written after the lock.
   void ReleaseAt(size_t index, uint32_t key, DeferredLog& log);

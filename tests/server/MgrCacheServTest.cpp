@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "KvtDbLinkTestSupport.h"
+#include "AutoTestKit.h"
 #include "ServerTestKit.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -23,6 +24,8 @@
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
+#include "server/ServerCacheSource.h"
+#include "server/ServerProjects.h"
 #include "support/EngineServiceAbsent.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
@@ -657,13 +660,38 @@ TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) 
   EXPECT_EQ(failures().size(), 0u);
 
   ASSERT_TRUE(odbctest::PgStop());
+  std::string said, saidLater;
   {
     MgrCacheServ down;
     KvtMgr* project = down.GetMgrCache(P("towns.kvt").c_str(), 2);
     EXPECT_NE(project, nullptr);
     down.ReleaseMgr(P("towns.kvt").c_str(), 2);
+    // Pages drawing the project hear why its tables are the stored rows:
+    // the one whose request loaded it and one served from the cache.
+    ServerCacheSource source(down);
+    ServerSetProjectSource(&source);
+    for (std::string* message : {&said, &saidLater}) {
+      autotest::AutoObject page;
+      page.Put(u"DataPath", autotest::Text(dir.WPath().c_str()));
+      page.Put(u"DataFileName", autotest::Text(u"towns.kvt"));
+      page.Put(u"width", autotest::Int(64));
+      page.Put(u"height", autotest::Int(48));
+      EXPECT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
+      VARIANT text = page.Call(u"GetMessage");
+      if (text.vt == VT_BSTR) *message = HxUtf8FromU16(text.bstrVal);
+      VariantClear(&text);
+      down.RefreshCache();
+    }
+    ServerSetProjectSource(nullptr);
   }
   ASSERT_TRUE(odbctest::PgStart());
+  for (const std::string& message : {said, saidLater}) {
+    EXPECT_NE(message.find("the outside-database link of table towns could not refresh ("), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("the outside-database link of table towns_ado could not refresh ("), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find(odbctest::Postgres().password), std::string::npos) << message;
+  }
   const std::vector<std::string> lines = failures();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind(failed + "towns could not refresh (", 0), 0u) << lines[0];
