@@ -206,8 +206,11 @@ private:
   ReadHook m_readHook;
 };
 
-// The canonical form of a path that the cache compares.
-std::string MgrCacheCanonicalPath(const std::u16string& path);
+// The canonical form of a path that the cache compares. With `foldCase` a
+// name not found as written is looked for under another spelling (which
+// reads its folder); without, the name is taken as written (quick-shape
+// sets, whose files are made new for each session).
+std::string MgrCacheCanonicalPath(const std::u16string& path, bool foldCase = true);
 // The last-write time of a system path as nanoseconds since 1970; 0 when it
 // cannot be read.
 int MgrCacheFileTime(const std::string& osPath, uint64_t* time);
