@@ -52,7 +52,7 @@ Response.Write("ok");
 """
 SAVE = r"""var map = Server.CreateObject("KvtSv1.AutoEx");
 if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "", 0)) throw new Error("no project");
-if (map.SaveFile(Request("name")) != 1) throw new Error("SaveFile failed");
+if (map.SaveFile(Request("name"), 0) != 1) throw new Error("SaveFile failed");
 Response.Write("saved");
 """
 ENDLESS = "var p = Server.CreateObject('KvtSv1.AutoEx'); for (;;) p.width;\n"
