@@ -11,7 +11,11 @@ times one normal request. With --oneoff N it instead makes N sessions one
 after the other, each loading a copy of the world sample with a quick-shape
 file of its own, and prints the memory and the median time of a request
 after the first 50 and at the end (--ini adds lines to the module's settings,
-"|" between lines).
+"|" between lines). With --save-every N the map is a copy of the sample and
+every N-th request of a client saves it instead (over its own file and as
+"saves/copy.kvt" by turns); with --ini-rewrite S the settings file is written
+again every S seconds (by a temporary name and a rename). Both count as errors
+when they fail.
 
   scripts/steady-load.py --kvtsv build/release/server/host/kvtsv/kvtsv --seconds 600 -c 20 [--cpus 0,1]
 """
@@ -46,6 +50,11 @@ map.height = 32;
 if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "visitor" + Request("n") + ".qshp", 0)) throw new Error("no project");
 Response.Write("ok");
 """
+SAVE = r"""var map = Server.CreateObject("KvtSv1.AutoEx");
+if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "", 0)) throw new Error("no project");
+if (map.SaveFile(Request("name"), 0) != 1) throw new Error("SaveFile failed");
+Response.Write("saved");
+"""
 ENDLESS = "var p = Server.CreateObject('KvtSv1.AutoEx'); for (;;) p.width;\n"
 
 
@@ -78,6 +87,8 @@ def main():
     ap.add_argument("--abandon", type=int, default=0)
     ap.add_argument("--oneoff", type=int, default=0)
     ap.add_argument("--ini", default="")
+    ap.add_argument("--save-every", type=int, default=0)
+    ap.add_argument("--ini-rewrite", type=float, default=0)
     ap.add_argument("--abandon-after", type=float, default=0, help="seconds the abandoning clients wait before closing")
     a = ap.parse_args()
 
@@ -91,6 +102,8 @@ def main():
     os.makedirs(module, exist_ok=True)
     with open(os.path.join(site, "oneoff.js"), "w") as f:
         f.write(ONEOFF)
+    with open(os.path.join(site, "save.js"), "w") as f:
+        f.write(SAVE)
     if a.ini:
         with open(os.path.join(module, "KvtSv1.ini"), "w") as f:
             f.write(a.ini.replace("|", "\n") + "\n")
@@ -110,6 +123,11 @@ def main():
     if not port:
         sys.exit("kvtsv did not start: " + text)
     dirq = os.path.abspath(a.samples)
+    if a.save_every:
+        saved = os.path.join(site, "saved")
+        os.makedirs(os.path.join(saved, "saves"))
+        shutil.copy(os.path.join(dirq, "world.kvt"), saved)
+        dirq = saved
 
     def ask(path):
         c = http.client.HTTPConnection("127.0.0.1", port, timeout=300)
@@ -174,12 +192,23 @@ def main():
     lat, errors = [], []
     stop = time.monotonic() + a.seconds
 
+    saves = [0]
+
     def client():
+        n = 0
         while time.monotonic() < stop:
             t = time.monotonic()
+            n += 1
             try:
-                status, body = ask(view())
-                ok = status == 200 and body[:4] == b"\x89PNG"
+                if a.save_every and n % a.save_every == 0:
+                    name = "" if (n // a.save_every) % 2 else "saves/copy.kvt"
+                    status, body = ask(f"/save.js?dir={dirq}&name={name}")
+                    ok = status == 200 and body == b"saved"
+                    with lock:
+                        saves[0] += 1
+                else:
+                    status, body = ask(view())
+                    ok = status == 200 and body[:4] == b"\x89PNG"
             except Exception as e:  # noqa: BLE001 - any failure is counted
                 ok, status = False, repr(e)
             d = time.monotonic() - t
@@ -188,7 +217,20 @@ def main():
                 if not ok:
                     errors.append(status)
 
+    def rewrite_settings():
+        ini = os.path.join(module, "KvtSv1.ini")
+        text = (a.ini.replace("|", "\n") + "\n") if a.ini else "[SvApp]\nDebugLevel=1\n"
+        k = 0
+        while time.monotonic() < stop:
+            time.sleep(a.ini_rewrite)
+            k += 1
+            with open(ini + ".new", "w") as f:
+                f.write(text + f"; rewrite {k}\n")
+            os.replace(ini + ".new", ini)
+
     workers = [threading.Thread(target=client) for _ in range(a.c)]
+    if a.ini_rewrite:
+        workers.append(threading.Thread(target=rewrite_settings))
     t0 = time.monotonic()
     for w in workers:
         w.start()
@@ -207,7 +249,7 @@ def main():
                   flush=True)
     for w in workers:
         w.join()
-    print(f"errors: {len(errors)} {sorted(set(map(str, errors)))[:5]}")
+    print(f"errors: {len(errors)} {sorted(set(map(str, errors)))[:5]}; saves: {saves[0]}")
     server.terminate()
     server.wait(timeout=60)
 

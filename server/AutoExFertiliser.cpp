@@ -6,7 +6,11 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "doc/DocError.h"
+#include "doc/KvtFileReplace.h"
 #include "project/KvtMgr.h"
+#include "project/io/ProjectFile.h"
+#include "server/MgrCacheServ.h"
 #include "util/HxRoad.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/Fertiliser.h"
@@ -139,6 +143,8 @@ std::u16string CKvtSvAutoEx::SehiCalcPost() {
 }
 
 int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
+  // Alone on the cached project: saves of one file from several pages take
+  // their turns, and no paint reads the project half written.
   AutoExLock lock = LockMgr(MgrUse::kChange);
   if (!m_pMgr) return 0;
   const std::u16string own = m_pMgr->GetPathName();
@@ -146,16 +152,26 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   int error = 0;
   BOOL result = FALSE;
   // Another name only inside the project's own folder tree (the road's project-writing purpose).
-  if (target == own) {
-    result = m_pMgr->Save(target, &error);
-  } else if (const HxRoadFile file = HxRoadOpen(target, HxRoadPurpose::kWriteProject, {own, {}}, &error)) {
-    // Saved beneath the folder the road checked and holds open.
-    result = m_pMgr->Save(file.WidePath(), &error);
-    // The project keeps the name it was saved under, not the road's.
-    if (result) m_pMgr->SetPathName(HxU16FromUtf8(file.SystemPath()));
+  const HxRoadFile file = target == own ? HxRoadFile() : HxRoadOpen(target, HxRoadPurpose::kWriteProject, {own, {}}, &error);
+  const std::u16string os = file ? HxU16FromUtf8(file.SystemPath()) : std::u16string();
+  const bool over = target == own || (file && MgrCacheCanonicalPath(os) == MgrCacheCanonicalPath(own));
+  if (over) {
+    result = m_pMgr->Save(own, &error);
+    if (result && m_pCache) m_pCache->RenewStamp(m_pMgr);
+  } else if (file) {
+    // A copy, saved beneath the folder the road checked and holds open: the
+    // project every other session shares stays the project of its own file.
+    result = KvtPrjSaveCopy(*m_pMgr, file.WidePath(), &error, nullptr);
   } else {
     ObjectLog(1, HxFormat(u"SaveFile:%s refused: %s", target.c_str(), HxRoadRefusalText(error)));
     error = -1;
+  }
+  // A save whose last step failed leaves its whole new file under a
+  // temporary name; the project still holds that content, so it goes.
+  if (!result && error == KvtErrRename) {
+    const std::u16string written = m_pMgr->GetLastIoPath();
+    const std::u16string name = std::u16string(HxPathParts(over ? own.c_str() : os.c_str()).Name()) + u"-";
+    if (written != own && std::u16string_view(HxPathParts(written.c_str()).Name()).starts_with(name)) KvtRemoveFile(written);
   }
   ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)", path.c_str(), target.c_str(), result ? 1 : 0, error));
   return result ? 1 : 0;

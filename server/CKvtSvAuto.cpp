@@ -3,6 +3,7 @@
 #include "server/CKvtSvAuto.h"
 #include "server/ServerEntryPoints.h"
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/sym/SymPaintServices.h"
+#include "server/MgrCacheServ.h"
 #include "server/ServerLineSymbols.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
@@ -95,7 +97,10 @@ HRESULT CKvtSvAuto::OnEndPage() {
 
 KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   if (m_pMgr) return m_pMgr;
-  const std::u16string key = m_strDataPath + m_strDataFileName;
+  std::u16string key = m_strDataPath + m_strDataFileName;
+  // A folder of this system joins its file with its own separator: the path
+  // that logs and messages show is the one the file system knows.
+  if (key.starts_with(u'/')) std::replace(key.begin(), key.end(), u'\\', u'/');
   DocClearLoadReason();
   m_pMgr = ServerGetProjectSource().Acquire(key, m_nSession);
   if (!m_pMgr) {
@@ -105,6 +110,11 @@ KvtMgr* CKvtSvAuto::GetCurrentMgr() {
     return nullptr;
   }
   m_strMgrKey = key;
+  // A changed file that did not load (the page draws the project loaded
+  // before) or a table whose database did not answer: the page learns why
+  // through GetMessage.
+  m_strReloadNote = MgrCacheServ::LastLookupNote();
+  if (!m_strReloadNote.empty()) m_strMessage = m_strReloadNote;
   ServerProjectUse use(m_pMgr);
   if (KvtDispMode* mode = m_pMgr->GetDispModeItem(-1, 0)) m_pDispMode->CopyModeRecord(mode->GetModeRecord());
   StartViewFromExtent();
@@ -129,6 +139,7 @@ void CKvtSvAuto::ReleaseCurrentMgr() {
   if (!m_pMgr) return;
   ServerGetProjectSource().Release(m_strMgrKey, m_pMgr, m_nSession);
   m_strMgrKey.clear();
+  m_strReloadNote.clear();
   m_pMgr = nullptr;
 }
 

@@ -263,6 +263,9 @@ private:
   std::vector<BYTE> m_image;
   UShapeOverlay m_overlay;
   std::u16string m_strMessage;
+  // What the cache said about the project held: it is the one loaded before
+  // its file changed, or a table of it did not refresh (empty: nothing).
+  std::u16string m_strReloadNote;
   std::u16string m_pictureRefused;  // why the picture memory budget refused the last picture
   std::u16string m_strTempFolder;
   int m_nCurrentLayer = 0;

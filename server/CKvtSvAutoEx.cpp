@@ -2,6 +2,8 @@
 // back the project and its quick-shape set, and the view computations.
 #include "server/CKvtSvAutoEx.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -79,6 +81,31 @@ void CKvtSvAutoEx::ObjectLog(int level, const std::u16string& text) const {
 
 // ---- the project --------------------------------------------------------------------------
 
+namespace {
+
+// The quick-shape file a page names for a project. A name with no drive and
+// no root lies below the project's folder, folders and all, and is looked at
+// once as written: a file not there yet is a new set, never searched for
+// under another spelling (that would read the whole folder for each new
+// session). Other names are searched for as stored names are, and a name
+// found nowhere is taken beside the project.
+std::u16string QShapeFileFor(const std::u16string& projectPath, const std::u16string& name, HxOsPathScope& known) {
+  const HxPathParts p(projectPath.c_str());
+  const HxPathParts q(name.c_str());
+  const bool relative = !*q.Drive() && *q.Folder() != u'/' && *q.Folder() != u'\\';
+  std::u16string below = relative ? q.Folder() : u"";
+  std::replace(below.begin(), below.end(), u'\\', u'/');
+  const std::u16string beside = HxFormat(u"%s%s%s%s%s", p.Drive(), p.Folder(), below.c_str(), q.Name(), q.Extension());
+  if (relative) {
+    if (std::string os = HxOsPathAsWritten(beside); !os.empty()) known.Know(beside, std::move(os));
+    return beside;
+  }
+  const std::u16string found = HxSearchFile(name.c_str(), projectPath.c_str());
+  return HxFileExists(found.c_str()) ? found : beside;
+}
+
+}  // namespace
+
 AutoExLock CKvtSvAutoEx::LockMgr(MgrUse use) const {
   if (!m_pMgr || !m_pCache) return AutoExLock();
   if (m_nLockDepth > 0) {
@@ -135,12 +162,9 @@ int CKvtSvAutoEx::LoadKvtMgrEx(const std::u16string& path, const std::u16string&
   m_QShape.quickShapeSwitch = &m_pDispMode->GetModeRecord()->QuickShape;
   if (!qshapeFile.empty()) {
     const std::u16string projectPath = project->GetPathName();
-    std::u16string resolved = HxSearchFile(qshapeFile.c_str(), projectPath.c_str());
-    if (!HxFileExists(resolved.c_str())) {
-      const HxPathParts p(projectPath.c_str());
-      const HxPathParts q(qshapeFile.c_str());
-      resolved = HxFormat(u"%s%s%s%s", p.Drive(), p.Folder(), q.Name(), q.Extension());
-    }
+    // The file's system path, once known, answers every later lookup of it here.
+    HxOsPathScope known(false);
+    const std::u16string resolved = QShapeFileFor(projectPath, qshapeFile, known);
     KvtQShape* set = nullptr;
     // The cache may write the set back: only inside the project's folder tree.
     if (HxRoadInsideTree(resolved, projectPath)) set = m_pCache->GetQShapeCache(resolved.c_str(), m_nSerial);

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -158,8 +160,9 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
     SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
   }
-  // The picture drew; a web layer that did not says why.
-  m_strMessage = webNotes;
+  // The picture drew; a web layer that did not says why, and so does a
+  // project file that changed and did not load.
+  m_strMessage = m_strReloadNote.empty() || webNotes.empty() ? m_strReloadNote + webNotes : m_strReloadNote + u"; " + webNotes;
   m_image.swap(bytes);
   return TRUE;
 }
@@ -273,6 +276,38 @@ int CountSavedPictures(const std::string& folder, int cap) {
   return count;
 }
 
+// The saved pictures of each folder, counted once and then kept by the saves
+// of this process. A folder at its cap is counted again, at most once a
+// minute, so that pictures others removed make room.
+struct KeptCount {
+  int count = 0;
+  std::chrono::steady_clock::time_point counted;
+};
+std::map<std::string, KeptCount>& KeptCounts() {
+  static std::map<std::string, KeptCount> counts;
+  return counts;
+}
+
+int SavedPicturesIn(const std::string& folder, int cap) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard<std::mutex> lock(SaveLock());
+    auto it = KeptCounts().find(folder);
+    if (it != KeptCounts().end() && (it->second.count < cap || now - it->second.counted < std::chrono::minutes(1)))
+      return it->second.count;
+  }
+  const int count = CountSavedPictures(folder, cap);
+  std::lock_guard<std::mutex> lock(SaveLock());
+  KeptCounts()[folder] = KeptCount{count, now};
+  return count;
+}
+
+void CountSavedPicture(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(SaveLock());
+  auto it = KeptCounts().find(folder);
+  if (it != KeptCounts().end()) ++it->second.count;
+}
+
 // Removes, once a process for each folder, the picture temporary files
 // (and the safe saver's own beside them) older than a minute.
 void RemoveStalePictureTemps(const std::string& folder) {
@@ -307,7 +342,7 @@ bool CKvtSvAuto::SavedPicturesAllow(const std::string& folder) {
   HxPageScope* page = HxPageScope::Current();
   if (page && perPage > 0 && page->savedPictures >= perPage)
     m_strMessage = HxFormat(u"the page has saved its limit of %d pictures (SvApp MaxSavedPerPage)", perPage);
-  else if (perFolder > 0 && CountSavedPictures(folder, perFolder) >= perFolder)
+  else if (perFolder > 0 && SavedPicturesIn(folder, perFolder) >= perFolder)
     m_strMessage = HxFormat(u"the folder holds its limit of %d saved pictures (SvApp MaxSavedPerFolder)", perFolder);
   else
     return true;
@@ -325,10 +360,13 @@ int CKvtSvAuto::PublishNewFile(const std::string& temp, const std::u16string& fo
                                                 local.tm_sec);
   // The rename never replaces: two processes sharing the folder never publish
   // under one name, and no name exists before its picture is whole.
+  // A new name is joined to the folder's system path: looking up a name that
+  // does not exist yet would read the whole folder for another spelling.
+  const std::string osFolder = HxOsPath(folder);
+  if (osFolder.empty()) return ENOENT;
   auto tryName = [&](int n) {
     path = base + HxFormat(u"-%04d", n) + extension;
-    const std::string os = HxOsPath(path);
-    if (os.empty()) return ENOENT;
+    const std::string os = osFolder + "/" + HxUtf8FromU16(FileNameOf(path));
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, os.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL) return errno;
     // A file system without the flag: a hard link fails on an existing name too.
@@ -344,18 +382,18 @@ int CKvtSvAuto::PublishNewFile(const std::string& temp, const std::u16string& fo
 
 std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension) {
   const std::string osFolder = folder.empty() ? std::string() : HxOsPath(folder);  // never the root of the drive
-  if (osFolder.empty()) {
-    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(ENOENT) + u")");
-    return u"";
-  }
+  // Each failure is said to the page (GetMessage) and to the log with its reason.
+  const auto failed = [&](const char16_t* step, const std::u16string& what, const std::u16string& reason) {
+    m_strMessage = u"the picture could not be saved in " + folder + u": " + reason;
+    SysPrint(step + what + u" NG (" + reason + u")");
+    return std::u16string();
+  };
+  if (osFolder.empty()) return failed(u"_GetNewFileName ", folder, Reason(ENOENT));
   RemoveStalePictureTemps(osFolder);
   std::string temp = osFolder + "/" + kPictureTempPrefix + "XXXXXX" + HxUtf8FromU16(extension);
   const int suffix = static_cast<int>(std::char_traits<char16_t>::length(extension));
   const int fd = ::mkostemps(temp.data(), suffix, O_CLOEXEC);
-  if (fd < 0) {
-    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(errno) + u")");
-    return u"";
-  }
+  if (fd < 0) return failed(u"_GetNewFileName ", folder, Reason(errno));
   // The picture is saved over this file and keeps its mode: a new file's,
   // not the private one of a temporary file.
   ::fchmod(fd, FsNewFileMode());
@@ -365,17 +403,15 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
   if (!image->Save(HxU16FromUtf8(temp), &error)) {
     const int saved = errno;
     ::unlink(temp.c_str());
-    SysPrint(u"_SavePicture " + HxU16FromUtf8(temp) + u" NG (" +
-             (saved ? Reason(saved) : HxFormat(u"error %d", error)) + u")");
-    return u"";
+    return failed(u"_SavePicture ", HxU16FromUtf8(temp), saved ? Reason(saved) : HxFormat(u"error %d", error));
   }
   std::u16string path;
   if (const int err = PublishNewFile(temp, folder, extension, path); err != 0) {
     ::unlink(temp.c_str());
-    SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(err) + u")");
-    return u"";
+    return failed(u"_GetNewFileName ", folder, Reason(err));
   }
   const std::u16string name = FileNameOf(path);
+  CountSavedPicture(osFolder);
   if (HxPageScope* page = HxPageScope::Current()) ++page->savedPictures;
   SysPrint(u"_SavePicture " + name + u" OK ");
   return name;

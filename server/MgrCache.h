@@ -62,6 +62,11 @@ public:
   void SetBytes(uint64_t bytes) { m_bytes = bytes; }
   uint64_t GetBytes() const { return m_bytes; }
 
+  // What a page handed this project should hear about it: tables whose
+  // outside database did not answer when it was loaded (empty: nothing).
+  void SetNotes(std::u16string notes) { m_notes = std::move(notes); }
+  const std::u16string& GetNotes() const { return m_notes; }
+
   KvtMgr* GetMgr() const { return m_pMgr.get(); }
   const std::u16string& GetPath() const { return m_path; }
   const std::string& GetCanonical() const { return m_canonical; }
@@ -82,5 +87,6 @@ private:
   bool m_stale = false;
   int64_t m_lastUsed = 0;
   uint64_t m_bytes = 0;
+  std::u16string m_notes;
   HxSharedMutex m_useLock;
 };

@@ -15,7 +15,7 @@ QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
 QSCache* MgrCacheServ::FindQShapeCache(const char16_t* path, uint32_t key) {
   if (!path || !*path) return nullptr;
   RefreshCache();
-  const std::string canonical = MgrCacheCanonicalPath(path);
+  const std::string canonical = MgrCacheCanonicalPath(path, false);
   std::lock_guard<std::mutex> lock(m_arrayLock);
   QSCache* entry = FindQShape(canonical);
   if (entry) {
@@ -47,7 +47,7 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
     WriteLog(u"KvtQShape Cache: Load NG: CreateNew %s", asked.c_str());
   shapes->SetPathName(asked);
 
-  const std::string canonical = MgrCacheCanonicalPath(asked);
+  const std::string canonical = MgrCacheCanonicalPath(asked, false);
   uint64_t fileTime = 0;
   MgrCacheFileTime(canonical, &fileTime);
   auto entry = std::make_unique<QSCache>();
@@ -69,7 +69,7 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
 void MgrCacheServ::ReleaseQShape(const char16_t* path, uint32_t key) {
   if (!path || !*path) return;
   const std::u16string asked(path);
-  const std::string canonical = MgrCacheCanonicalPath(asked);
+  const std::string canonical = MgrCacheCanonicalPath(asked, false);
   std::lock_guard<std::mutex> lock(m_arrayLock);
   QSCache* entry = FindQShape(canonical);
   if (!entry) return;

@@ -29,6 +29,9 @@ std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
 
+// What this thread's last lookup should tell its page (MgrCacheServ::LastLookupNote).
+thread_local std::u16string t_lookupNote;
+
 }  // namespace
 
 // Log lines made under the array lock and written after it: a line opens,
@@ -72,11 +75,16 @@ uint64_t ProjectBytes(KvtMgr& project, const MgrFileStamp& stamp) {
 
 }  // namespace
 
-std::string MgrCacheCanonicalPath(const std::u16string& path) {
-  std::string mapped = HxOsPath(path);
+std::string MgrCacheCanonicalPath(const std::u16string& path, bool foldCase) {
+  std::string mapped = foldCase ? HxOsPath(path) : HxOsPathAsWritten(path);
   if (mapped.empty()) return HxUtf8FromU16(path);
   char resolved[PATH_MAX];
   if (::realpath(mapped.c_str(), resolved)) return resolved;
+  // A file not there yet (a new quick-shape set): its folder's canonical
+  // form and its name, as it will be once it is written.
+  const size_t slash = mapped.rfind('/');
+  if (slash != std::string::npos && slash > 0 && ::realpath(mapped.substr(0, slash).c_str(), resolved))
+    return std::string(resolved) + mapped.substr(slash);
   return mapped;
 }
 
@@ -138,33 +146,49 @@ MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
   return nullptr;
 }
 
+const std::u16string& MgrCacheServ::LastLookupNote() { return t_lookupNote; }
+
+KvtMgr* MgrCacheServ::Hand(MgrCache& entry, uint32_t key) {
+  entry.AddSession(key);
+  entry.Touch(Now());
+  t_lookupNote = entry.GetNotes();
+  return entry.GetMgr();
+}
+
 KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
+  t_lookupNote.clear();
   if (IsEmpty(path)) return nullptr;
   RefreshCache();
   const std::u16string asked(path);
   const std::string canonical = MgrCacheCanonicalPath(asked);
 
+  bool replacing = false;
   {
     std::unique_lock<std::mutex> lock(m_arrayLock);
     for (;;) {
+      MgrCache* entry = FindEnabled(canonical);
       if (m_loading.count(canonical)) {
-        m_loadDone.wait(lock);  // another caller loads this file: take its result
+        // Another caller loads this file. While it waits for the file's
+        // writer, the project loaded before serves; a first load is waited for.
+        if (entry) {
+          ++m_counts.hits;
+          return Hand(*entry, key);
+        }
+        m_loadDone.wait(lock);
         continue;
       }
-      MgrCache* entry = FindEnabled(canonical);
       if (entry && !entry->IsStale()) {
-        entry->AddSession(key);
-        entry->Touch(Now());
         ++m_counts.hits;
-        return entry->GetMgr();
+        return Hand(*entry, key);
       }
+      replacing = entry != nullptr;
       break;  // not loaded, or its file changed: this caller loads it
     }
     m_loading.insert(canonical);
   }
 
   MgrFileStamp seen;
-  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical, &seen);
+  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical, replacing, &seen);
   // What the caps let go is destroyed after the lock is released (declared before it).
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
@@ -182,9 +206,12 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     // finished in between must still be loaded on the next request.
     previous->KeepFor(seen);
     log.Add(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
-    previous->AddSession(key);
-    previous->Touch(Now());
-    return previous->GetMgr();
+    const std::u16string& reason = DocLoadReason();
+    KvtMgr* project = Hand(*previous, key);
+    const std::u16string failure = HxFormat(u"reload of %s failed (%s): the project loaded before serves",
+                                            asked.c_str(), reason.empty() ? u"not loaded" : reason.c_str());
+    t_lookupNote = t_lookupNote.empty() ? failure : failure + u"; " + t_lookupNote;
+    return project;
   }
   if (previous) {
     if (previous->GetSessionCount() == 0) {
@@ -199,10 +226,8 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
       previous->Disable();
     }
   }
-  loaded->AddSession(key);
-  loaded->Touch(Now());
   ++m_counts.loads;
-  KvtMgr* project = loaded->GetMgr();
+  KvtMgr* project = Hand(*loaded, key);
   m_entries.push_back(std::move(loaded));
   // The new project may take the cache past its caps.
   Evict(Now(), false, &gone, &goneSets, log);
@@ -228,10 +253,33 @@ MgrFileStamp QuietStamp(const std::string& canonical) {
   return stamp;
 }
 
+// A file that replaces a project being served is trusted only once nothing
+// has written it for longer than a writer pauses between two writes of one
+// save (a busy disk, a copy over the network): until then the project loaded
+// before serves. Waits at most kMostWait; a file that is written all that
+// time is read and judged by its stamps as any other.
+constexpr std::chrono::milliseconds kWriterPause{1500};
+constexpr std::chrono::milliseconds kMostWait{6000};
+
+void WaitUntilWritersPaused(const std::string& canonical) {
+  using namespace std::chrono;
+  const auto until = steady_clock::now() + kMostWait;
+  for (;;) {
+    MgrFileStamp stamp;
+    if (!MgrCacheFileStamp(canonical, &stamp)) return;
+    const int64_t now = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    // A write time ahead of the clock was set after the last write (a copy
+    // that keeps its source's times): nothing is writing.
+    const nanoseconds quiet(now - stamp.modified);
+    if (quiet >= kWriterPause || quiet.count() < 0 || steady_clock::now() >= until) return;
+    std::this_thread::sleep_for(std::min<nanoseconds>(kWriterPause - quiet, milliseconds(50)));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical,
-                                                   MgrFileStamp* seen) {
+                                                   bool replacing, MgrFileStamp* seen) {
   // The stamp is read before the file and again after it, on every read: a
   // read that overlapped a write may hold the start of one version and the
   // rest of another, which can parse as a map that was never on disk, so it
@@ -240,6 +288,7 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
   // any, serves on.
   constexpr int kReads = 2;
   for (int attempt = 0;; ++attempt) {
+    if (replacing) WaitUntilWritersPaused(canonical);
     const MgrFileStamp before = QuietStamp(canonical);
     *seen = before;
     auto project = std::make_unique<KvtMgr>(nullptr, 1);
@@ -266,11 +315,15 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     project->SetPathName(path);
     // Tables whose outside database did not answer are served from the rows
     // stored with them: the log says so, once a table.
+    std::u16string notes;
     for (const KvtFileStatus& status : project->GetFileStatusList())
-      if (status.nError == kPrjErrDbLink && !status.strReason.empty())
+      if (status.nError == kPrjErrDbLink && !status.strReason.empty()) {
         WriteLog(u"GetMgrCache: %s: %s", path.c_str(), status.strReason.c_str());
+        notes += (notes.empty() ? u"" : u"; ") + status.strReason;
+      }
     WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
     auto entry = std::make_unique<MgrCache>();
+    entry->SetNotes(std::move(notes));
     entry->SetBytes(ProjectBytes(*project, before));
     entry->SetMgr(project.release(), path, canonical, before);
     return entry;
@@ -344,6 +397,21 @@ MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project, MgrUse kind) {
   return use ? MgrProjectLock(*use, kind) : MgrProjectLock();
 }
 
+void MgrCacheServ::RenewStamp(const KvtMgr* project) {
+  if (!project) return;
+  std::string canonical;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    for (const auto& entry : m_entries)
+      if (entry->GetMgr() == project && !entry->IsDisabled()) canonical = entry->GetCanonical();
+  }
+  MgrFileStamp written;
+  if (canonical.empty() || !MgrCacheFileStamp(canonical, &written)) return;
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  for (const auto& entry : m_entries)
+    if (entry->GetMgr() == project && !entry->IsDisabled()) entry->KeepFor(written);
+}
+
 void MgrCacheServ::RemoveAt(size_t index) {
   m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -384,9 +452,12 @@ void MgrCacheServ::RefreshCache() {
         }
         continue;
       }
-      // An entry looked at above that is still here (a reload replaces an
-      // entry, never changes its file's stamp).
-      if (std::find(changed.begin(), changed.end(), entry) != changed.end()) entry->MarkStale();
+      // An entry looked at above that is still here and still stands for the
+      // stamp it was compared with (a session's own save renews it).
+      const auto seen = std::find_if(looked.begin(), looked.end(), [&](const Looked& l) { return l.entry == entry; });
+      if (std::find(changed.begin(), changed.end(), entry) != changed.end() && seen != looked.end() &&
+          seen->stamp == entry->GetStamp())
+        entry->MarkStale();
     }
     const int64_t now = Now();
     const bool idle = now >= m_idleDue;

@@ -2,8 +2,10 @@
 // cache instance and shared by the sessions of that instance. A project whose
 // file changes on disk (any change of its stamp: device, inode, size,
 // modification or change time) is loaded again on the next request, once,
-// when the file has been quiet for a moment; the old project is taken out of
-// service and deleted when its last session lets go. A read during which the
+// when nothing has written the file for longer than a writer pauses (the old
+// project serves every request until then); the old project is taken out of
+// service and deleted when its last session lets go. A session's own save
+// over the project's file renews the stamp and is not loaded again. A read during which the
 // file changed is never served (it may hold parts of two versions). A reload
 // that fails leaves the old project serving. The same object keeps the quick-shape sets
 // the sessions share.
@@ -32,7 +34,8 @@
 //     ... }
 //   cache.ReleaseMgr(path, key);
 // The project stays alive between GetMgrCache and ReleaseMgr. A caller that
-// asks for a path while another caller loads it waits for that load.
+// asks for a path while another caller loads it waits for that load, or takes
+// the project loaded before when one serves.
 #pragma once
 
 #include <atomic>
@@ -112,6 +115,11 @@ public:
   // The project of the path registered for the session, loading it on a
   // miss; null for a null or empty path or a project that does not load.
   KvtMgr* GetMgrCache(const char16_t* path, uint32_t key);
+  // What the project this thread's last GetMgrCache handed out should be
+  // told with: that it is the project loaded before because its changed file
+  // did not load (and why), and the tables whose outside database did not
+  // answer when it was loaded (and why); empty when there is nothing to say.
+  static const std::u16string& LastLookupNote();
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
   // Ends the session's use of a project this cache handed it, without
@@ -121,6 +129,11 @@ public:
   // session on it): shared for paints, searches, tips and inquiries, alone
   // (the default) for members that change the project.
   MgrProjectLock LockProject(const KvtMgr* project, MgrUse use = MgrUse::kChange);
+
+  // A session wrote the project this cache handed it over the project's own
+  // file, holding the entry alone: the entry stands for the file as written
+  // from now on, so the save is not taken for a change and loaded again.
+  void RenewStamp(const KvtMgr* project);
 
   // Quick-shape sets: loaded or created once per path, kept until the
   // instance is deleted; made by the service record's maker
@@ -155,13 +168,18 @@ public:
 private:
   class DeferredLog;
   MgrCache* FindEnabled(const std::string& canonical) const;
+  // Registers the session on the entry and says the entry's notes to this thread.
+  KvtMgr* Hand(MgrCache& entry, uint32_t key);
   // The session's release of entry `index` (the array lock held); its log
   // lines are written after the lock.
   void ReleaseAt(size_t index, uint32_t key, DeferredLog& log);
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
   // `seen` is the file's stamp before the last read (what a failed load read).
-  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical, MgrFileStamp* seen);
+  // `replacing`: a project of that file serves now and serves on while the
+  // file is still being written.
+  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical, bool replacing,
+                                      MgrFileStamp* seen);
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
   bool InUse(MgrCache& entry) const;
@@ -188,8 +206,11 @@ private:
   ReadHook m_readHook;
 };
 
-// The canonical form of a path that the cache compares.
-std::string MgrCacheCanonicalPath(const std::u16string& path);
+// The canonical form of a path that the cache compares. With `foldCase` a
+// name not found as written is looked for under another spelling (which
+// reads its folder); without, the name is taken as written (quick-shape
+// sets, whose files are made new for each session).
+std::string MgrCacheCanonicalPath(const std::u16string& path, bool foldCase = true);
 // The last-write time of a system path as nanoseconds since 1970; 0 when it
 // cannot be read.
 int MgrCacheFileTime(const std::string& osPath, uint64_t* time);

@@ -89,9 +89,10 @@ BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation
   return saved;
 }
 
-BOOL KvtPrjSaveWithPathMap(KvtMgr& project, const std::u16string& path, const std::vector<std::u16string>& pairs,
-                           int* error, HxProgress* progress) {
-  KvtPrjFileSteps::SetPathMaps(project, pairs);
+namespace {
+
+// The modified flags of the project's layers and tables.
+std::vector<Kept> KeepMemberFlags(KvtMgr& project) {
   std::vector<Kept> kept;
   auto keep = [&kept](KvtBase& doc) { kept.push_back({&doc, {}, doc.IsModified()}); };
   std::vector<KvtLayer*> layers;
@@ -100,6 +101,31 @@ BOOL KvtPrjSaveWithPathMap(KvtMgr& project, const std::u16string& path, const st
   std::vector<KvtDb*> tables;
   project.GetDbFolder()->CollectAll(tables);
   for (KvtDb* table : tables) keep(*table);
+  return kept;
+}
+
+}  // namespace
+
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress) {
+  const std::u16string own = project.GetPathName(), stampPath = project.GetStampPath();
+  const BOOL modified = project.IsModified();
+  const int lockMode = project.GetLockModeValue();
+  const std::vector<Kept> kept = KeepMemberFlags(project);
+  const BOOL saved = KvtPrjSaveFile(project, path, nullptr, 0, error, progress);
+  if (!saved) return FALSE;
+  if (lockMode != KvtLockNone) project.LockFile(KvtLockNone);
+  project.SetPathName(own);
+  project.SetFileStamp(stampPath);
+  if (lockMode != KvtLockNone) project.LockFile(lockMode);
+  for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
+  project.KvtBase::SetModified(modified);
+  return TRUE;
+}
+
+BOOL KvtPrjSaveWithPathMap(KvtMgr& project, const std::u16string& path, const std::vector<std::u16string>& pairs,
+                           int* error, HxProgress* progress) {
+  KvtPrjFileSteps::SetPathMaps(project, pairs);
+  const std::vector<Kept> kept = KeepMemberFlags(project);
   const BOOL saved = project.SaveInPlace(path, error, progress);
   for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
   KvtPrjFileSteps::ClearSavePathMap(project);

@@ -28,6 +28,10 @@ BOOL KvtPrjLoadFile(KvtMgr& project, const std::u16string& path, int* error, HxP
 // the clear and leaves the password on the project.
 BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation, unsigned flags, int* error,
                     HxProgress* progress);
+// Writes the project to another file as KvtPrjSaveFile does and leaves it
+// where it was: its path, file stamp, lock and modified flags (its own and
+// its layers' and tables') are those it had before.
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
 // The ".cmb" form is not read: 0.
 int KvtPrjImportCmb(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
 // Saves in place storing `pairs` (stored name, actual path) as the path map;

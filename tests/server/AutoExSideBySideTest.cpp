@@ -4,7 +4,9 @@
 // countries. The requests are mixed: pictures at three sizes in both display
 // modes, searches, tips, quick shapes a session adds and draws, an edit of the
 // shared project every 100 requests (a layer's display value written back as
-// it was, alone) and the project's file replaced by the same map half-way.
+// it was, alone), a save every 100 (over the project's own file and under
+// another name by turns) and the project's file replaced by the same map
+// half-way.
 // Every answer equals the one a single thread gave before.
 //
 // The ThreadSanitizer build runs 400 requests in all, the ordinary
@@ -292,7 +294,7 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
 
   const int total = TotalRequests();
   std::atomic<int> next{0};
-  std::atomic<int> wrong{0}, edits{0};
+  std::atomic<int> wrong{0}, edits{0}, saves{0}, failedSaves{0};
   std::mutex wrongLock;
   std::map<int, int> wrongByRequest;
   auto worker = [&](int t) {
@@ -308,6 +310,13 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
         const int value = editor.Int(u"layerDispModeLong", at);
         editor.Put(u"layerDispModeLong", Int(value), at);
         ++edits;
+      }
+      if (n % 100 == 49) {
+        // A save: over the project's own file, or a copy under another name.
+        ExObject saver(u"KvtSv1.AutoEx");
+        LoadProject(saver, project);
+        const std::u16string name = n % 200 == 49 ? u"" : U16("copy-" + std::to_string(n) + ".kvt");
+        (saver.Int(u"SaveFile", {Text(name.c_str()), Int(0)}) == 1 ? saves : failedSaves)++;
       }
       if (n == total / 2) PlaceProject(source, project, 1800000000);
       if (random() % 8 == 0) {  // the page goes and another takes its place
@@ -341,6 +350,8 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
     if (line.find("_HttpRead") != std::string::npos) failedFetches += line + "\n";
   EXPECT_EQ(wrong.load(), 0) << "wrong answers of requests" << which << " (kept in " << dir << ")\n" << failedFetches.substr(0, 2000);
   EXPECT_EQ(edits.load(), total / 100);
+  EXPECT_EQ(failedSaves.load(), 0);
+  EXPECT_EQ(saves.load(), (total + 50) / 100);
   int replaced = 0;
   for (const std::string& line : daily.Messages())
     replaced += line.rfind("GetMgrCache: Disabled ", 0) == 0 || line.rfind("GetMgrCache: Removed ", 0) == 0;

@@ -473,8 +473,8 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   EXPECT_FALSE(std::filesystem::exists(outside + "/x.kvt"));
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 1);
 
-  // Relative names are taken beside the project (the file it was last saved
-  // to), and stay inside its folder.
+  // Relative names are taken beside the project's own file (a copy saved
+  // under another name does not move the project), and stay inside its folder.
   std::filesystem::create_directories(dir + "/sub");
   const struct {
     const char16_t* name;
@@ -484,7 +484,7 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
                   {u"sub/../../escaped2.kvt", 0, dir + "/../escaped2.kvt"},
                   {u"rel.kvt", 1, dir + "/rel.kvt"},
                   {u"sub\\rel2.kvt", 1, dir + "/sub/rel2.kvt"},
-                  {u"rel3.kvt", 1, dir + "/sub/rel3.kvt"}};
+                  {u"rel3.kvt", 1, dir + "/rel3.kvt"}};
   for (const auto& r : relative) {
     EXPECT_EQ(page.Int(u"SaveFile", {Text(r.name), Int(0)}), r.saved) << Utf8(r.name);
     EXPECT_EQ(std::filesystem::exists(r.file), r.saved == 1) << r.file;
@@ -783,6 +783,23 @@ TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
   EXPECT_EQ(zone.Int(u"GetAllArea", {out[0], out[1], out[2], out[3], Int(2)}), 2451);
   EXPECT_NEAR(x1, 139.83, 0.05);  // zone 9's origin lies at 139 50' E, 36 N
   EXPECT_NEAR(y1, 35.99, 0.05);
+}
+
+// A quick-shape file not there yet is made where its name says below the
+// project's folder, folders and all, whichever separator names them.
+TEST_F(AutoExTest, ANewQuickShapeFileKeepsItsFolder) {
+  std::filesystem::create_directories(dir + "/qs");
+  const struct {
+    const char16_t* name;
+    std::string file;
+  } rows[] = {{u"qs/sess-4.qshp", dir + "/qs/sess-4.qshp"},
+              {u"qs\\sess-5.qshp", dir + "/qs/sess-5.qshp"},
+              {u"sess-6.qshp", dir + "/sess-6.qshp"}};
+  for (const auto& r : rows) {
+    ExObject page(u"KvtSv1.AutoEx");
+    ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(r.name), Int(0)}), 0);
+    EXPECT_EQ(Utf8(page.As<CKvtSvAutoEx>()->m_QShape.cachedPath), r.file) << Utf8(r.name);
+  }
 }
 
 TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {

@@ -247,8 +247,9 @@ void RewriteInPlace(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 // Eight threads render while the project's file is rewritten in place, 30
-// times, between two maps: every picture is one of the two, a render that
-// fails says why, and each rewrite costs at most two loads.
+// times, between two maps (now and then left alone for a while): every
+// picture is one of the two, a render that fails says why, and each rewrite
+// costs at most two loads.
 TEST(KvtSvAutoLoad, AProjectRewrittenInPlaceUnderLoadGivesOneOfItsTwoPictures) {
   const std::string dir = TempDir("rewrite");
   const std::string other = TempDir("rewrite-other");
@@ -314,7 +315,9 @@ TEST(KvtSvAutoLoad, AProjectRewrittenInPlaceUnderLoadGivesOneOfItsTwoPictures) {
   for (int t = 0; t < kLoadThreads; ++t) threads.emplace_back(render, t);
   for (int i = 0; i < kRewrites; ++i) {
     RewriteInPlace(project, i % 2 == 0 ? newBytes : oldBytes);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The cache takes a changed file once it has been left alone for longer
+    // than a writer pauses: now and then the new map is left that long.
+    std::this_thread::sleep_for(std::chrono::milliseconds(i % 10 == 8 ? 1800 : 150));
   }
   writing = false;
   for (std::thread& thread : threads) thread.join();
@@ -369,4 +372,27 @@ TEST(KvtSvAutoLoad, AFileCutUnderTheLoadedProjectStillDrawsAndIsLogged) {
   EXPECT_TRUE(log.Has(path + " was cut short while loaded: its lost part was read as zeros"))
       << [&] { std::string all; for (const std::string& l : log.Lines()) all += l + "\n"; return all; }();
   KvtLayerSetViewMinBytes(viewsBefore);
+}
+
+// A changed file that does not load leaves the project loaded before serving,
+// and a page drawing it hears why through GetMessage.
+TEST(KvtSvAutoLoad, AReloadThatFailsIsSaidInGetMessage) {
+  const std::string dir = TempDir("reload-fails");
+  const std::string project = dir + "/world.kvt";
+  PlaceWorldSample(project, 1700000000);
+  MgrCacheServ cache;
+  ScopedCacheSource source(cache);
+  LoadPage first(dir);
+  const std::string before = first.Render(kLoadViews[0]);
+  ASSERT_FALSE(before.empty());
+  std::filesystem::resize_file(project, 100);  // cut short
+  const timespec times[2] = {{1700000100, 0}, {1700000100, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, project.c_str(), times, 0), 0);
+  LoadPage later(dir);
+  EXPECT_EQ(later.Render(kLoadViews[0]), before);
+  VARIANT message = later.Page().Call(u"GetMessage");
+  const std::string said = message.vt == VT_BSTR ? Utf8(message.bstrVal) : std::string();
+  VariantClear(&message);
+  EXPECT_NE(said.find("reload of " + project + " failed ("), std::string::npos) << said;
+  EXPECT_EQ(said.find("(not loaded)"), std::string::npos) << "the reason the reader gave: " << said;
 }

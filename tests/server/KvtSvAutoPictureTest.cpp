@@ -266,6 +266,19 @@ TEST_F(AutoPictures, MissingTempFolderGivesAnEmptyName) {
   page.Put(u"TempFolder", Text(U16(dir + "/no-such-folder").c_str()));
   EXPECT_EQ(page.Call(u"SavePicturePng").bstrVal, u"");
   EXPECT_TRUE(log.Has("_GetNewFileName " + dir + "/no-such-folder NG (No such file or directory)"));
+  // The page hears why, for a folder that is not there and for one that is a file.
+  std::ofstream(dir + "/a-file") << "x";
+  const struct {
+    std::string folder, reason;
+  } rows[] = {{dir + "/no-such-folder", "No such file or directory"}, {dir + "/a-file", "Not a directory"}};
+  for (const auto& r : rows) {
+    page.Put(u"TempFolder", Text(U16(r.folder).c_str()));
+    EXPECT_EQ(page.Call(u"SavePicturePng").bstrVal, u"");
+    VARIANT message = page.Call(u"GetMessage");
+    const std::string said = message.vt == VT_BSTR ? Utf8(message.bstrVal) : std::string();
+    VariantClear(&message);
+    EXPECT_EQ(said, "the picture could not be saved in " + r.folder + ": " + r.reason);
+  }
   page.Put(u"TempFolder", Text(u""));
   EXPECT_EQ(page.Call(u"SavePicturePng").bstrVal, u"");
   EXPECT_FALSE(std::filesystem::exists(dir + "/no-such-folder"));

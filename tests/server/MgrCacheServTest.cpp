@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "KvtDbLinkTestSupport.h"
+#include "AutoTestKit.h"
 #include "ServerTestKit.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -23,6 +24,8 @@
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
+#include "server/ServerCacheSource.h"
+#include "server/ServerProjects.h"
 #include "support/EngineServiceAbsent.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
@@ -657,13 +660,38 @@ TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) 
   EXPECT_EQ(failures().size(), 0u);
 
   ASSERT_TRUE(odbctest::PgStop());
+  std::string said, saidLater;
   {
     MgrCacheServ down;
     KvtMgr* project = down.GetMgrCache(P("towns.kvt").c_str(), 2);
     EXPECT_NE(project, nullptr);
     down.ReleaseMgr(P("towns.kvt").c_str(), 2);
+    // Pages drawing the project hear why its tables are the stored rows:
+    // the one whose request loaded it and one served from the cache.
+    ServerCacheSource source(down);
+    ServerSetProjectSource(&source);
+    for (std::string* message : {&said, &saidLater}) {
+      autotest::AutoObject page;
+      page.Put(u"DataPath", autotest::Text(dir.WPath().c_str()));
+      page.Put(u"DataFileName", autotest::Text(u"towns.kvt"));
+      page.Put(u"width", autotest::Int(64));
+      page.Put(u"height", autotest::Int(48));
+      EXPECT_EQ(page.Call(u"MakePicture").boolVal, VARIANT_TRUE);
+      VARIANT text = page.Call(u"GetMessage");
+      if (text.vt == VT_BSTR) *message = HxUtf8FromU16(text.bstrVal);
+      VariantClear(&text);
+      down.RefreshCache();
+    }
+    ServerSetProjectSource(nullptr);
   }
   ASSERT_TRUE(odbctest::PgStart());
+  for (const std::string& message : {said, saidLater}) {
+    EXPECT_NE(message.find("the outside-database link of table towns could not refresh ("), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("the outside-database link of table towns_ado could not refresh ("), std::string::npos)
+        << message;
+    EXPECT_EQ(message.find(odbctest::Postgres().password), std::string::npos) << message;
+  }
   const std::vector<std::string> lines = failures();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind(failed + "towns could not refresh (", 0), 0u) << lines[0];
@@ -821,4 +849,50 @@ TEST_F(MgrCacheServTest, AFileFinishedJustAfterARefusedReadIsLoadedOnTheNextRequ
   EXPECT_NE(whole, first);
   EXPECT_NE(whole->GetLayerCount(), firstLayers);
   for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
+}
+
+// A writer that stops for a while in the middle of rewriting a served
+// project's file (a busy disk, a copy over the network) leaves a file that
+// may well parse, as another map than either version: a request that comes
+// during the pause is served the project loaded before or the finished
+// file, never the file as it stood in the pause.
+TEST_F(MgrCacheServTest, AWriterPausingMidWriteIsNeverServed) {
+  const std::string file = dir.Path("paused.kvt");
+  const std::u16string path = P("paused.kvt");
+  const std::string midway = dir.Path("midway.kvt");
+  std::filesystem::copy_file(CacheFixture("../../../samples/world/japan.kvt"), midway);  // two layers
+  const auto bytesOf = [](const std::string& at) {
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  SaveEmptyProject(file);
+  const std::string finalBytes = bytesOf(file), midwayBytes = bytesOf(midway);
+  const auto rewriteInPlace = [&](const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    ::close(fd);
+  };
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  const int finalLayers = first->GetLayerCount();
+  uint32_t key = 2;
+  for (const int pauseMs : {100, 250, 500, 1000}) {
+    SCOPED_TRACE(pauseMs);
+    std::atomic<bool> paused{false};
+    std::thread writer([&] {
+      rewriteInPlace(midwayBytes);
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      rewriteInPlace(finalBytes);
+    });
+    while (!paused.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs / 2));
+    KvtMgr* served = cache.GetMgrCache(path.c_str(), key);
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->GetLayerCount(), finalLayers) << "the file as it stood in the pause was served";
+    writer.join();
+    cache.ReleaseMgr(path.c_str(), key++);
+  }
+  cache.ReleaseMgr(path.c_str(), 1);
 }
