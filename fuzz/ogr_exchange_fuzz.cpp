@@ -1,0 +1,304 @@
+// libFuzzer harness of the exchange readers against GDAL/OGR's reading of the
+// same bytes (first byte: entry point): 0 a GeoJSON text, 1 a TopoJSON text,
+// 2 a KML document, 3 a dBASE file, 4 a delimited text with its type file
+// (the bytes before the first NUL are the ".csvt", the rest the ".csv").
+//
+// Where both accept the bytes, what they read must agree, or the harness
+// aborts:
+// - GeoJSON and TopoJSON: the box around every coordinate read (the points'
+//   positions and every vertex of the arcs against OGR's envelopes of the
+//   features' geometries), within 1e-9 of the coordinates' magnitude; the
+//   number of points against OGR's points and the members of its
+//   multi-points.
+// - KML: the box around every coordinate of the placemarks against OGR's
+//   (the KML driver's) envelopes, as above; a document with placemarks of a
+//   type its Schema declares (KML 2.0's, which OGR does not read) or with
+//   tracks (gx:Track, which OGR's KML driver does not read) is not compared.
+// - dBASE and delimited text: the number of records and of fields, the names
+//   of the fields that are ASCII, and every value that both read as a
+//   number (within 1e-9 relatively) or both as ASCII text (blanks at the end
+//   aside; logical values and dates are written differently and are not
+//   compared as text).
+// Where one accepts and the other refuses, nothing is a finding: each
+// format's readers differ in what they let through by design (ours read
+// comments in JSON, a KML without its namespace, a dBASE file cut short, and
+// the code page 932 by default; OGR reads a GeoJSON geometry alone, a
+// TopoJSON without "arcs" and delimited text with other separators), and
+// such inputs are counted, not kept. Inputs neither reads are skipped.
+// Texts that are not ASCII are not compared: the code pages differ (932
+// here, the file's own or Latin-1 there).
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzOffline.h"
+#include "FuzzSupport.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "shape/json/GeoJsonReader.h"
+#include "shape/kml/KmlReader.h"
+#include "util/HxWideText.h"
+
+// GDAL keeps caches of its own (drivers, file handles, projections) for the
+// life of the process: they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgdal.so\nleak:libproj.so\nleak:libgeos\n"; }
+
+namespace {
+
+struct Box {
+  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  bool Empty() const { return x1 > x2; }
+  void Add(double x, double y) {
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  }
+  void Add(const OGREnvelope& e) { Add(e.MinX, e.MinY), Add(e.MaxX, e.MaxY); }
+};
+
+// A disagreement: what differs goes to the log before the run ends.
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "ogr_exchange finding: %s\n", what.c_str());
+  std::abort();
+}
+
+std::string BoxText(const Box& b) {
+  char text[160];
+  std::snprintf(text, sizeof text, "[%.17g %.17g, %.17g %.17g]", b.x1, b.y1, b.x2, b.y2);
+  return text;
+}
+
+bool Near(double a, double b) {
+  const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 1e-9 * scale;
+}
+
+bool SameBox(const Box& a, const Box& b) {
+  if (a.Empty() || b.Empty()) return a.Empty() == b.Empty();
+  return Near(a.x1, b.x1) && Near(a.y1, b.y1) && Near(a.x2, b.x2) && Near(a.y2, b.y2);
+}
+
+bool Ascii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+std::string TrimEnd(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+// What OGR read: every layer's features walked once.
+struct OgrRead {
+  bool opened = false;
+  Box box;
+  long points = 0;
+  bool finite = true;
+};
+
+void CountPoints(OGRGeometryH g, long& points) {
+  const OGRwkbGeometryType type = wkbFlatten(OGR_G_GetGeometryType(g));
+  if (type == wkbPoint && !OGR_G_IsEmpty(g)) ++points;
+  if (type == wkbMultiPoint || type == wkbGeometryCollection)
+    for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) CountPoints(OGR_G_GetGeometryRef(g, i), points);
+}
+
+OgrRead OgrFeatures(const std::string& path, const char* driver) {
+  OgrRead read;
+  const char* drivers[] = {driver, nullptr};
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  if (!ds) return read;
+  read.opened = true;
+  for (int l = 0; l < GDALDatasetGetLayerCount(ds); ++l) {
+    OGRLayerH layer = GDALDatasetGetLayer(ds, l);
+    OGR_L_ResetReading(layer);
+    for (OGRFeatureH f; (f = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(f)) {
+      OGRGeometryH g = OGR_F_GetGeometryRef(f);
+      if (!g || OGR_G_IsEmpty(g)) continue;
+      OGREnvelope e;
+      OGR_G_GetEnvelope(g, &e);
+      if (!std::isfinite(e.MinX) || !std::isfinite(e.MinY) || !std::isfinite(e.MaxX) || !std::isfinite(e.MaxY))
+        read.finite = false;
+      read.box.Add(e);
+      CountPoints(g, read.points);
+    }
+  }
+  GDALClose(ds);
+  return read;
+}
+
+std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = std::string("/vsimem/") + name;
+  VSILFILE* f = VSIFileFromMemBuffer(path.c_str(), const_cast<GByte*>(data), size, FALSE);
+  if (f) VSIFCloseL(f);
+  return path;
+}
+
+void JsonEntry(const uint8_t* data, size_t size, bool topo) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  GeoJsonReader reader;
+  const bool ours = reader.ImportText(text, topo ? u"/fuzz/t.topojson" : u"/fuzz/t.geojson", nullptr);
+  std::unique_ptr<KvtLayer> layer = ours ? reader.TakeLayer() : nullptr;
+  const std::string path = MemoryFile(topo ? "t.topojson" : "t.geojson", data, size);
+  const OgrRead ogr = OgrFeatures(path, topo ? "TopoJSON" : "GeoJSON");
+  VSIUnlink(path.c_str());
+  if (!layer || !ogr.opened || !ogr.finite) return;
+  Box box;
+  long points = 0;
+  for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
+    if (const _PNT* p = layer->GetPnt(id, 0)) box.Add(p->GetP().x, p->GetP().y), ++points;
+  for (int id = 1; id <= layer->GetTableCount(KIND_ARC); ++id)
+    if (const _ARC* a = layer->GetArc(id, 0))
+      for (int k = 0; a->AP && k < a->nAP; ++k) box.Add(a->AP[k].x, a->AP[k].y);
+  if (box.Empty() && ogr.box.Empty()) return;
+  // OGR's JSON parser gives a whole number beyond 64 bits as the largest
+  // 64-bit one (we read it as a real).
+  if (!ogr.box.Empty() && std::max({std::fabs(ogr.box.x1), std::fabs(ogr.box.y1), std::fabs(ogr.box.x2),
+                                    std::fabs(ogr.box.y2)}) >= 9.2e18)
+    return;
+  if (!SameBox(box, ogr.box)) Finding("coordinates' box " + BoxText(box) + ", OGR's " + BoxText(ogr.box));
+  if (!topo && points != ogr.points)
+    Finding(std::to_string(points) + " points, OGR's " + std::to_string(ogr.points));
+}
+
+void KmlEntry(const uint8_t* data, size_t size) {
+  KmlReader reader;
+  const bool ours = reader.ReadMemory(data, size, u"/fuzz/doc.kml", nullptr) == 1;
+  const std::string path = MemoryFile("doc.kml", data, size);
+  const OgrRead ogr = OgrFeatures(path, "KML");
+  VSIUnlink(path.c_str());
+  if (!ours || !ogr.opened || !ogr.finite) return;
+  // OGR's KML driver reads no tracks (gx:Track, gx:MultiTrack).
+  if (std::string_view(reinterpret_cast<const char*>(data), size).find("Track") != std::string_view::npos) return;
+  Box box;
+  for (const KmlContainer& c : reader.m_containers)
+    for (const KmlPlacemark& pm : c.placemarks) {
+      // Elements of a type a Schema declares (KML 2.0's own placemarks) are
+      // ours alone.
+      if (!pm.strType.empty() && pm.strType != u"Placemark") return;
+      if (pm.coords.empty() && !pm.bPolygon) box.Add(pm.position.x, pm.position.y);
+      for (const _FPOINT& p : pm.coords) box.Add(p.x, p.y);
+      for (const auto& ring : pm.inner)
+        for (const _FPOINT& p : ring) box.Add(p.x, p.y);
+    }
+  if (box.Empty() && ogr.box.Empty()) return;
+  if (!SameBox(box, ogr.box)) Finding("coordinates' box " + BoxText(box) + ", OGR's " + BoxText(ogr.box));
+}
+
+// Our table and OGR's reading of the same file (one layer of attributes).
+// `partial` 1: our table may hold one record more than OGR's, a last one
+// the file cut short.
+void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options,
+                   int partial = 0) {
+  const char* drivers[] = {driver, nullptr};
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr);
+  if (!ds) return;
+  OGRLayerH layer = GDALDatasetGetLayerCount(ds) == 1 ? GDALDatasetGetLayer(ds, 0) : nullptr;
+  if (!layer) {
+    GDALClose(ds);
+    return;
+  }
+  OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+  const int fields = OGR_FD_GetFieldCount(defn);
+  if (fields != table.GetFieldCount())
+    Finding(std::to_string(table.GetFieldCount()) + " fields, OGR's " + std::to_string(fields));
+  for (int i = 0; i < fields; ++i) {
+    const std::string theirs = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i));
+    const std::string ours = HxUtf8FromU16(table.GetFieldName(i));
+    if (Ascii(theirs) && Ascii(ours) && TrimEnd(theirs) != TrimEnd(ours))
+      Finding("field " + std::to_string(i) + " named '" + ours + "', OGR's '" + theirs + "'");
+  }
+  int record = 0;
+  OGR_L_ResetReading(layer);
+  for (OGRFeatureH f; (f = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(f)) {
+    if (++record > table.GetRecordCount() - partial)
+      Finding(std::to_string(table.GetRecordCount()) + " records, OGR's more");
+    for (int i = 0; i < fields; ++i) {
+      if (!OGR_F_IsFieldSetAndNotNull(f, i)) continue;
+      const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
+      const std::string ours = TrimEnd(HxUtf8FromU16(table.GetTextString(i, record)));
+      if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
+        char* end = nullptr;
+        const double value = std::strtod(ours.c_str(), &end);
+        if (ours.empty() || end != ours.c_str() + ours.size() || !std::isfinite(value)) continue;
+        if (!Near(OGR_F_GetFieldAsDouble(f, i), table.GetDouble(i, record)))
+          Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's " +
+                  OGR_F_GetFieldAsString(f, i));
+      } else if (type == OFTString && table.GetField(i) && table.GetField(i)->Type == kFtString) {
+        const std::string theirs = TrimEnd(OGR_F_GetFieldAsString(f, i));
+        if (Ascii(theirs) && Ascii(ours) && theirs != ours)
+          Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's '" +
+                  theirs + "'");
+      }
+    }
+  }
+  if (record != table.GetRecordCount() && record + partial != table.GetRecordCount())
+    Finding(std::to_string(table.GetRecordCount()) + " records, OGR's " + std::to_string(record));
+  GDALClose(ds);
+}
+
+void DbfEntry(const uint8_t* data, size_t size) {
+  const std::u16string path = kvtfuzz::TempFile("t.dbf", data, size);
+  KvtDb table;
+  int error = 0;
+  if (!table.ImportDbf(path, &error, nullptr)) return;
+  // A file shorter than its header says: we keep the last record it cuts
+  // short, OGR reads whole records only.
+  int partial = 0;
+  if (size >= 12) {
+    const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
+    const uint64_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
+    partial = head + count * length > size ? 1 : 0;
+  }
+  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr, partial);
+}
+
+void CsvEntry(const uint8_t* data, size_t size) {
+  size_t split = 0;
+  while (split < size && data[split] != 0) ++split;
+  kvtfuzz::TempFile("t.csvt", data, split);
+  const size_t rest = split < size ? split + 1 : split;
+  const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
+  KvtDb table;
+  int error = 0;
+  if (!table.ImportText(path, 1, &error, nullptr)) return;
+  const char* options[] = {"HEADERS=YES", "SEPARATOR=COMMA", nullptr};
+  CompareTables(table, HxUtf8FromU16(path), "CSV", options);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  CPLSetConfigOption("GDAL_NUM_THREADS", "1");
+  CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".none");
+  CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
+  GDALAllRegister();
+  // Links in the documents reach no host.
+  kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
+  if (in.mode < 0 || in.size > (1u << 16)) return 0;
+  switch (in.mode) {
+    case 0: JsonEntry(in.data, in.size, false); break;
+    case 1: JsonEntry(in.data, in.size, true); break;
+    case 2: KmlEntry(in.data, in.size); break;
+    case 3: DbfEntry(in.data, in.size); break;
+    default: CsvEntry(in.data, in.size); break;
+  }
+  return 0;
+}
