@@ -15,10 +15,10 @@
 //   type its Schema declares (KML 2.0's, which OGR does not read) or with
 //   tracks (gx:Track, which OGR's KML driver does not read) is not compared.
 // - dBASE and delimited text: the number of records and of fields, the names
-//   of the fields that are ASCII, and every value that both read as a
-//   number (within 1e-9 relatively) or both as ASCII text (blanks at the end
-//   aside; logical values and dates are written differently and are not
-//   compared as text).
+//   of the fields made of letters, digits and "_", and every value that both read as a
+//   number (within 1e-9 relatively) or both as ASCII text (blanks around it
+//   aside; logical values and dates are written differently and
+//   are not compared as text).
 // Where one accepts and the other refuses, nothing is a finding: each
 // format's readers differ in what they let through by design (ours read
 // comments in JSON, a KML without its namespace, a dBASE file cut short, and
@@ -94,9 +94,19 @@ bool Ascii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-std::string TrimEnd(std::string s) {
+// A field name both readers keep as written: letters, digits and "_" (OGR
+// names an empty one "field_N" and changes others to make them unique).
+bool PlainName(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// The text without the blanks around it.
+std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
+  const size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : s.substr(first);
 }
 
 // What OGR read: every layer's features walked once.
@@ -154,6 +164,12 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const OgrRead ogr = OgrFeatures(path, topo ? "TopoJSON" : "GeoJSON");
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
+  // A transform without its scale or its translation is a known finding of
+  // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
+  // of 0, OGR one of 1.
+  if (topo && text.find("\"transform\"") != std::string::npos &&
+      (text.find("\"scale\"") == std::string::npos || text.find("\"translate\"") == std::string::npos))
+    return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
@@ -197,10 +213,7 @@ void KmlEntry(const uint8_t* data, size_t size) {
 }
 
 // Our table and OGR's reading of the same file (one layer of attributes).
-// `partial` 1: our table may hold one record more than OGR's, a last one
-// the file cut short.
-void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options,
-                   int partial = 0) {
+void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options) {
   const char* drivers[] = {driver, nullptr};
   GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr);
   if (!ds) return;
@@ -216,18 +229,18 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
   for (int i = 0; i < fields; ++i) {
     const std::string theirs = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i));
     const std::string ours = HxUtf8FromU16(table.GetFieldName(i));
-    if (Ascii(theirs) && Ascii(ours) && TrimEnd(theirs) != TrimEnd(ours))
+    if (PlainName(theirs) && PlainName(ours) && theirs != ours)
       Finding("field " + std::to_string(i) + " named '" + ours + "', OGR's '" + theirs + "'");
   }
   int record = 0;
   OGR_L_ResetReading(layer);
   for (OGRFeatureH f; (f = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(f)) {
-    if (++record > table.GetRecordCount() - partial)
+    if (++record > table.GetRecordCount())
       Finding(std::to_string(table.GetRecordCount()) + " records, OGR's more");
     for (int i = 0; i < fields; ++i) {
       if (!OGR_F_IsFieldSetAndNotNull(f, i)) continue;
       const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
-      const std::string ours = TrimEnd(HxUtf8FromU16(table.GetTextString(i, record)));
+      const std::string ours = Trim(HxUtf8FromU16(table.GetTextString(i, record)));
       if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
         char* end = nullptr;
         const double value = std::strtod(ours.c_str(), &end);
@@ -236,32 +249,49 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
           Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's " +
                   OGR_F_GetFieldAsString(f, i));
       } else if (type == OFTString && table.GetField(i) && table.GetField(i)->Type == kFtString) {
-        const std::string theirs = TrimEnd(OGR_F_GetFieldAsString(f, i));
+        const std::string theirs = Trim(OGR_F_GetFieldAsString(f, i));
         if (Ascii(theirs) && Ascii(ours) && theirs != ours)
           Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's '" +
                   theirs + "'");
       }
     }
   }
-  if (record != table.GetRecordCount() && record + partial != table.GetRecordCount())
+  if (record != table.GetRecordCount())
     Finding(std::to_string(table.GetRecordCount()) + " records, OGR's " + std::to_string(record));
   GDALClose(ds);
+}
+
+// A dBASE file whose header agrees with what follows it: the descriptors end
+// where the header length says, the record length is the fields' lengths
+// and the deletion byte, the records the header counts are all there and
+// live (blank first byte), and the end mark or the file's end follows them.
+// Our reader goes by the descriptors and the records as they stand (it reads
+// past a record count that is too small, keeps a record cut short and reads
+// a deleted one), OGR by the header: other files are not compared.
+bool WellFormedDbf(const uint8_t* data, size_t size) {
+  if (size < 33) return false;
+  const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
+  const uint64_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
+  uint64_t fields = 0, sum = 1;
+  for (size_t at = 32; at < size && data[at] != 0x0D; at += 32, ++fields) {
+    if (at + 32 > size) return false;
+    sum += data[at + 16];
+  }
+  if (head != 32 + 32 * fields + 1 || head > size || data[head - 1] != 0x0D || length != sum || fields == 0)
+    return false;
+  const uint64_t end = head + count * length;
+  if (end > size || (end < size && data[end] != 0x1A)) return false;
+  for (uint64_t r = 0; r < count; ++r)
+    if (data[head + r * length] != ' ') return false;
+  return true;
 }
 
 void DbfEntry(const uint8_t* data, size_t size) {
   const std::u16string path = kvtfuzz::TempFile("t.dbf", data, size);
   KvtDb table;
   int error = 0;
-  if (!table.ImportDbf(path, &error, nullptr)) return;
-  // A file shorter than its header says: we keep the last record it cuts
-  // short, OGR reads whole records only.
-  int partial = 0;
-  if (size >= 12) {
-    const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
-    const uint64_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
-    partial = head + count * length > size ? 1 : 0;
-  }
-  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr, partial);
+  if (!table.ImportDbf(path, &error, nullptr) || !WellFormedDbf(data, size)) return;
+  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr);
 }
 
 void CsvEntry(const uint8_t* data, size_t size) {
@@ -270,10 +300,45 @@ void CsvEntry(const uint8_t* data, size_t size) {
   kvtfuzz::TempFile("t.csvt", data, split);
   const size_t rest = split < size ? split + 1 : split;
   const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
+  // A CR alone ends a line for OGR, not for us (our lines end at LF); a
+  // quoted value runs on over line ends for OGR, to the line's end for us.
+  // Text between a closing quote and the comma is a known finding of ours
+  // (findings/csv-*-after-closing-quote-*.bin): the next value is lost.
+  bool fieldStart = true;
+  for (size_t i = rest; i < size; ++i) {
+    const uint8_t c = data[i];
+    if (c == '\r' && (i + 1 == size || data[i + 1] != '\n')) return;
+    if (c == 0) return;  // no text: OGR's lines end at a NUL byte
+    if (fieldStart && c == '"') {
+      for (++i; i < size && !(data[i] == '"' && (i + 1 == size || data[i + 1] != '"')); ++i)
+        if (data[i] == '"' || data[i] == '\n') {
+          if (data[i] == '\n') return;
+          ++i;  // a doubled quote
+        }
+      if (i >= size) return;
+      if (i + 1 < size && data[i + 1] != ',' && data[i + 1] != '\r' && data[i + 1] != '\n') return;
+      fieldStart = false;
+      continue;
+    }
+    if (c == '"') return;  // a quote inside a value: OGR may open a quoted run there
+    fieldStart = c == ',' || c == '\n';
+  }
   KvtDb table;
   int error = 0;
   if (!table.ImportText(path, 1, &error, nullptr)) return;
-  const char* options[] = {"HEADERS=YES", "SEPARATOR=COMMA", nullptr};
+  // OGR chooses the separator by the header line (comma, semicolon, tab or
+  // blank): only lines that leave it the comma are compared.
+  size_t line = rest;
+  while (line < size && data[line] != '\n') ++line;
+  const std::string_view header(reinterpret_cast<const char*>(data) + rest, line - rest);
+  if (header.find_first_of(";\t|") != std::string_view::npos ||
+      (header.find(',') == std::string_view::npos && header.find(' ') != std::string_view::npos))
+    return;
+  // OGR names an empty header value itself or drops it.
+  const std::string_view names = header.substr(0, header.find_last_not_of('\r') + 1);
+  if (names.empty() || names.front() == ',' || names.back() == ',' || names.find(",,") != std::string_view::npos)
+    return;
+  const char* options[] = {"HEADERS=YES", nullptr};
   CompareTables(table, HxUtf8FromU16(path), "CSV", options);
 }
 
