@@ -4,29 +4,46 @@
 // (the bytes before the first NUL are the ".csvt", the rest the ".csv").
 //
 // Where both accept the bytes, what they read must agree, or the harness
-// aborts:
+// aborts (naming what differs):
 // - GeoJSON and TopoJSON: the box around every coordinate read (the points'
 //   positions and every vertex of the arcs against OGR's envelopes of the
-//   features' geometries), within 1e-9 of the coordinates' magnitude; the
-//   number of points against OGR's points and the members of its
-//   multi-points.
+//   features' geometries), within 1e-9 of the coordinates' magnitude; for
+//   GeoJSON the number of points too (OGR's points and multi-points' members).
 // - KML: the box around every coordinate of the placemarks against OGR's
-//   (the KML driver's) envelopes, as above; a document with placemarks of a
-//   type its Schema declares (KML 2.0's, which OGR does not read) or with
-//   tracks (gx:Track, which OGR's KML driver does not read) is not compared.
+//   (the KML driver's) envelopes, as above.
 // - dBASE and delimited text: the number of records and of fields, the names
-//   of the fields made of letters, digits and "_", and every value that both read as a
-//   number (within 1e-9 relatively) or both as ASCII text (blanks around it
-//   aside; logical values and dates are written differently and
-//   are not compared as text).
-// Where one accepts and the other refuses, nothing is a finding: each
-// format's readers differ in what they let through by design (ours read
-// comments in JSON, a KML without its namespace, a dBASE file cut short, and
-// the code page 932 by default; OGR reads a GeoJSON geometry alone, a
-// TopoJSON without "arcs" and delimited text with other separators), and
-// such inputs are counted, not kept. Inputs neither reads are skipped.
-// Texts that are not ASCII are not compared: the code pages differ (932
-// here, the file's own or Latin-1 there).
+//   of the fields made of letters, digits and "_", and every value that both
+//   read as a number (within 1e-9 relatively) or both as text (blanks around
+//   it aside; logical values and dates are written differently and are not
+//   compared as text).
+//
+// Where one accepts and the other refuses, nothing is a finding: the readers
+// differ in what they let through by design (ours read comments in JSON, a
+// KML without its namespace, a dBASE file cut short, the code page 932 by
+// default; OGR reads a GeoJSON geometry alone, a TopoJSON without "arcs",
+// delimited text with other separators). Inputs the two read differently by
+// design are left out as well:
+// - GeoJSON: unless every "type" names one of the format's and each
+//   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
+//   another type, we leave it out); JSON whose coordinates reach 2^63 (OGR's
+//   parser gives a whole number beyond 64 bits as the largest 64-bit one).
+// - TopoJSON: a transform without its scale or its translation, a known
+//   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
+//   a scale of 0, OGR one of 1).
+// - KML: placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   read) and tracks (gx:Track, which OGR's KML driver does not read).
+// - dBASE: files whose header does not agree with what follows it
+//   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
+//   by the header's counts.
+// - Delimited text: bytes beyond ASCII (code page 932 for us, UTF-8 or Latin-1
+//   for OGR) and NUL bytes; a CR not followed by LF (a line end for OGR, not
+//   for us); a quoted value left open at a line's end (run on by OGR) or with
+//   text after its closing quote (a known finding of ours,
+//   findings/csv-*-after-closing-quote-*.bin); a blank line (no record for
+//   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
+//   run there); a header line with an empty name or from
+//   which OGR would take another separator than the comma; integer values not
+//   written as integers (OGR reads "0.5" in an integer field as 0, we round).
 #include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -40,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +173,28 @@ std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
+// Every "type" of the text names a type of the format, and every "geometry"
+// stands in a "Feature".
+bool PlainFeatures(const std::string& text) {
+  static const char* const kTypes[] = {"FeatureCollection", "Feature", "Point", "MultiPoint", "LineString",
+                                       "MultiLineString", "Polygon", "MultiPolygon", "GeometryCollection"};
+  size_t features = 0, geometries = 0;
+  for (size_t at = text.find("\"geometry\""); at != std::string::npos; at = text.find("\"geometry\"", at + 1))
+    ++geometries;
+  for (size_t at = text.find("\"type\""); at != std::string::npos; at = text.find("\"type\"", at + 1)) {
+    size_t v = text.find_first_not_of(" \t\r\n", at + 6);
+    if (v == std::string::npos || text[v] != ':') return false;
+    v = text.find_first_not_of(" \t\r\n", v + 1);
+    if (v == std::string::npos || text[v] != '"') return false;
+    const size_t end = text.find('"', v + 1);
+    if (end == std::string::npos) return false;
+    const std::string value = text.substr(v + 1, end - v - 1);
+    if (std::find(std::begin(kTypes), std::end(kTypes), value) == std::end(kTypes)) return false;
+    if (value == "Feature") ++features;
+  }
+  return features == geometries;
+}
+
 void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   GeoJsonReader reader;
@@ -164,6 +204,7 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const OgrRead ogr = OgrFeatures(path, topo ? "TopoJSON" : "GeoJSON");
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
+  if (!topo && !PlainFeatures(text)) return;
   // A transform without its scale or its translation is a known finding of
   // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
   // of 0, OGR one of 1.
@@ -213,7 +254,12 @@ void KmlEntry(const uint8_t* data, size_t size) {
 }
 
 // Our table and OGR's reading of the same file (one layer of attributes).
-void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options) {
+// The values as written, record by record (delimited text only): an integer
+// field is compared only where its value is written as an integer.
+using RawValues = std::vector<std::vector<std::string>>;
+
+void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options,
+                   const RawValues* raw = nullptr) {
   const char* drivers[] = {driver, nullptr};
   GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr);
   if (!ds) return;
@@ -242,6 +288,12 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
       const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
       const std::string ours = Trim(HxUtf8FromU16(table.GetTextString(i, record)));
       if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
+        if (type != OFTReal) {
+          const size_t r = static_cast<size_t>(record - 1);
+          const std::string written =
+              !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
+          if (written.empty() || written.find_first_not_of("+-0123456789") != std::string::npos) continue;
+        }
         char* end = nullptr;
         const double value = std::strtod(ours.c_str(), &end);
         if (ours.empty() || end != ours.c_str() + ours.size() || !std::isfinite(value)) continue;
@@ -300,19 +352,21 @@ void CsvEntry(const uint8_t* data, size_t size) {
   kvtfuzz::TempFile("t.csvt", data, split);
   const size_t rest = split < size ? split + 1 : split;
   const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
-  // A CR alone ends a line for OGR, not for us (our lines end at LF); a
-  // quoted value runs on over line ends for OGR, to the line's end for us.
-  // Text between a closing quote and the comma is a known finding of ours
-  // (findings/csv-*-after-closing-quote-*.bin): the next value is lost.
+  // ASCII text without NUL bytes, lone CRs, blank lines, quotes inside
+  // values, quoted values left open at a line's end or followed by text (the
+  // file's head).
   bool fieldStart = true;
   for (size_t i = rest; i < size; ++i) {
     const uint8_t c = data[i];
     if (c == '\r' && (i + 1 == size || data[i + 1] != '\n')) return;
-    if (c == 0) return;  // no text: OGR's lines end at a NUL byte
+    if (c == 0 || c >= 0x80) return;
+    // A blank line is no record for OGR, an empty one for us.
+    if (c == '\n' && i > rest && (data[i - 1] == '\n' || (data[i - 1] == '\r' && i > rest + 1 && data[i - 2] == '\n')))
+      return;
     if (fieldStart && c == '"') {
       for (++i; i < size && !(data[i] == '"' && (i + 1 == size || data[i + 1] != '"')); ++i)
-        if (data[i] == '"' || data[i] == '\n') {
-          if (data[i] == '\n') return;
+        if (data[i] == '"' || data[i] == '\n' || data[i] == 0 || data[i] >= 0x80) {
+          if (data[i] != '"') return;
           ++i;  // a doubled quote
         }
       if (i >= size) return;
@@ -338,8 +392,29 @@ void CsvEntry(const uint8_t* data, size_t size) {
   const std::string_view names = header.substr(0, header.find_last_not_of('\r') + 1);
   if (names.empty() || names.front() == ',' || names.back() == ',' || names.find(",,") != std::string_view::npos)
     return;
+  RawValues raw;
+  bool first = true;
+  for (size_t at = rest; at < size;) {
+    size_t stop = at;
+    while (stop < size && data[stop] != '\n') ++stop;
+    std::string text(reinterpret_cast<const char*>(data) + at, stop - at);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    at = stop + 1;
+    if (first || text.empty()) {
+      first = false;
+      continue;
+    }
+    std::vector<std::string> values(1);
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) values.emplace_back();
+      else values.back() += c;
+    }
+    raw.push_back(std::move(values));
+  }
   const char* options[] = {"HEADERS=YES", nullptr};
-  CompareTables(table, HxUtf8FromU16(path), "CSV", options);
+  CompareTables(table, HxUtf8FromU16(path), "CSV", options, &raw);
 }
 
 }  // namespace
