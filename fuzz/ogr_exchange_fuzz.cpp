@@ -27,10 +27,16 @@
 //   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
 //   another type, we leave it out); JSON whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
-// - TopoJSON: a transform without its scale or its translation, a known
+// - TopoJSON: a geometry of a type the format does not have (OGR leaves it
+//   out, we read its arcs); a position of the topology's arcs with fewer than two numbers
+//   (OGR drops the geometries of its arc or takes the missing number as 0, we
+//   leave the position out); a transform without its scale or its
+//   translation, a known
 //   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
 //   a scale of 0, OGR one of 1).
-// - KML: placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+// - KML: a coordinate tuple whose longitude or latitude is no number is left
+//   out by both (it was put at 0 by us before: a finding, mended).
+//   Left out of the comparison: placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
@@ -173,11 +179,12 @@ std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
-// Every "type" of the text names a type of the format, and every "geometry"
-// stands in a "Feature".
-bool PlainFeatures(const std::string& text) {
-  static const char* const kTypes[] = {"FeatureCollection", "Feature", "Point", "MultiPoint", "LineString",
-                                       "MultiLineString", "Polygon", "MultiPolygon", "GeometryCollection"};
+// Every "type" of the text names a type of the format, and (GeoJSON) every
+// "geometry" stands in a "Feature".
+bool PlainFeatures(const std::string& text, bool topo) {
+  static const char* const kTypes[] = {"FeatureCollection", "Feature",         "Point",        "MultiPoint",
+                                       "LineString",        "MultiLineString", "Polygon",      "MultiPolygon",
+                                       "GeometryCollection", "Topology"};
   size_t features = 0, geometries = 0;
   for (size_t at = text.find("\"geometry\""); at != std::string::npos; at = text.find("\"geometry\"", at + 1))
     ++geometries;
@@ -192,7 +199,41 @@ bool PlainFeatures(const std::string& text) {
     if (std::find(std::begin(kTypes), std::end(kTypes), value) == std::end(kTypes)) return false;
     if (value == "Feature") ++features;
   }
-  return features == geometries;
+  return topo || features == geometries;
+}
+
+// A position of the topology's own "arcs" (a member of the root object) with
+// fewer than two numbers: OGR drops the geometries that use its arc or reads
+// the missing number as 0, we leave the position out.
+bool ShortTopologyPosition(const std::string& text) {
+  int depth = 0;  // of objects and arrays
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (depth != 1 || text.compare(start, i - start + 1, "\"arcs\"") != 0) continue;
+      size_t v = text.find_first_not_of(" \t\r\n", i + 1);
+      if (v == std::string::npos || text[v] != ':') continue;
+      v = text.find_first_not_of(" \t\r\n", v + 1);
+      int inner = 0, commas = 0;
+      for (size_t k = v; k < text.size(); ++k) {
+        if (text[k] == '[') {
+          if (++inner == 3) commas = 0;
+        } else if (text[k] == ']') {
+          if (inner == 3 && commas == 0) return true;
+          if (--inner == 0) break;
+        } else if (text[k] == ',' && inner == 3) {
+          ++commas;
+        }
+      }
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+  }
+  return false;
 }
 
 void JsonEntry(const uint8_t* data, size_t size, bool topo) {
@@ -204,7 +245,8 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const OgrRead ogr = OgrFeatures(path, topo ? "TopoJSON" : "GeoJSON");
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
-  if (!topo && !PlainFeatures(text)) return;
+  if (!PlainFeatures(text, topo)) return;
+  if (topo && ShortTopologyPosition(text)) return;
   // A transform without its scale or its translation is a known finding of
   // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
   // of 0, OGR one of 1.
@@ -244,7 +286,9 @@ void KmlEntry(const uint8_t* data, size_t size) {
       // Elements of a type a Schema declares (KML 2.0's own placemarks) are
       // ours alone.
       if (!pm.strType.empty() && pm.strType != u"Placemark") return;
-      if (pm.coords.empty() && !pm.bPolygon) box.Add(pm.position.x, pm.position.y);
+      // A position of its own (longitude, latitude) counts where the import takes it.
+      if (pm.coords.empty() && !pm.bPolygon && (pm.position.x != 0 || pm.position.y != 0))
+        box.Add(pm.position.x, pm.position.y);
       for (const _FPOINT& p : pm.coords) box.Add(p.x, p.y);
       for (const auto& ring : pm.inner)
         for (const _FPOINT& p : ring) box.Add(p.x, p.y);

@@ -129,6 +129,10 @@ TEST(KmlReader, CoordinateTexts) {
       {u"\n  1,2\r\n3,4,5\n", {{1, 2}, {3, 4}}},
       {u"7 8,9", {{8, 9}}},
       {u"", {}},
+      // A longitude or latitude that is no number leaves its tuple out.
+      {u"*135.5,35.5 1,2", {{1, 2}}},
+      {u"x,1 2,y 3,4 ,5 6,", {{3, 4}}},
+      {u"1,2,z", {{1, 2}}},
   };
   cases[0].want[1].z = 10;
   cases[1].want[0].z = 36;
