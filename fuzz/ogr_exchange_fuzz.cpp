@@ -25,7 +25,9 @@
 // design are left out as well:
 // - GeoJSON: unless every "type" names one of the format's and each
 //   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
-//   another type, we leave it out); JSON whose coordinates reach 2^63 (OGR's
+//   another type, we leave it out); JSON with a member name of the format
+//   written in other case ("coordInates": OGR finds it, we do not); JSON
+//   whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
 // - TopoJSON: a geometry of a type the format does not have (OGR leaves it
 //   out, we read its arcs); a position of the topology's arcs with fewer than two numbers
@@ -199,6 +201,16 @@ bool PlainFeatures(const std::string& text, bool topo) {
     if (std::find(std::begin(kTypes), std::end(kTypes), value) == std::end(kTypes)) return false;
     if (value == "Feature") ++features;
   }
+  // OGR finds the format's member names without regard to case ("coordInates"),
+  // we as they are written.
+  static const char* const kNames[] = {"\"type\"", "\"coordinates\"", "\"geometry\"", "\"geometries\"",
+                                       "\"features\"", "\"arcs\"", "\"objects\"", "\"transform\"",
+                                       "\"scale\"", "\"translate\"", "\"properties\""};
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  for (const char* name : kNames)
+    for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
+      if (text.compare(at, std::strlen(name), name) != 0) return false;
   return topo || features == geometries;
 }
 
