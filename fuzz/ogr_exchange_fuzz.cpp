@@ -29,16 +29,18 @@
 //   written in other case ("coordInates": OGR finds it, we do not); JSON
 //   whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
-// - TopoJSON: a geometry of a type the format does not have (OGR leaves it
-//   out, we read its arcs); a position of the topology's arcs with fewer than two numbers
+// - TopoJSON: a geometry of a type the format does not have, or of none (OGR
+//   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
 //   leave the position out); a transform without its scale or its
 //   translation, a known
 //   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
 //   a scale of 0, OGR one of 1).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
-//   out by both (it was put at 0 by us before: a finding, mended).
-//   Left out of the comparison: placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   out by both (it was put at 0 by us before: a finding, mended). Left out
+//   of the comparison: coordinates with other characters than those of
+//   numbers and separators ("1'6": we read the number at the start, OGR
+//   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
@@ -49,7 +51,7 @@
 //   text after its closing quote (a known finding of ours,
 //   findings/csv-*-after-closing-quote-*.bin); a blank line (no record for
 //   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
-//   run there); a header line with an empty name or from
+//   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
 //   written as integers (OGR reads "0.5" in an integer field as 0, we round).
 #include <gdal.h>
@@ -181,6 +183,36 @@ std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
+// An object with "arcs" or "coordinates" of its own but no "type" (the root
+// aside): we read it as a geometry, OGR leaves it out.
+bool UntypedGeometry(const std::string& text) {
+  struct Open {
+    bool object = false, type = false, shape = false;
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (open.empty() || !open.back().object) continue;
+      const size_t colon = text.find_first_not_of(" \t\r\n", i + 1);
+      if (colon == std::string::npos || text[colon] != ':') continue;
+      const std::string key = text.substr(start, i - start + 1);
+      if (key == "\"type\"") open.back().type = true;
+      if (key == "\"arcs\"" || key == "\"coordinates\"") open.back().shape = true;
+    } else if (c == '{' || c == '[') {
+      open.push_back(Open{c == '{'});
+    } else if ((c == '}' || c == ']') && !open.empty()) {
+      const Open done = open.back();
+      open.pop_back();
+      if (done.object && done.shape && !done.type && !open.empty()) return true;
+    }
+  }
+  return false;
+}
+
 // Every "type" of the text names a type of the format, and (GeoJSON) every
 // "geometry" stands in a "Feature".
 bool PlainFeatures(const std::string& text, bool topo) {
@@ -211,6 +243,7 @@ bool PlainFeatures(const std::string& text, bool topo) {
   for (const char* name : kNames)
     for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
       if (text.compare(at, std::strlen(name), name) != 0) return false;
+  if (topo && UntypedGeometry(text)) return false;
   return topo || features == geometries;
 }
 
@@ -275,9 +308,9 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   if (box.Empty() && ogr.box.Empty()) return;
   // OGR's JSON parser gives a whole number beyond 64 bits as the largest
   // 64-bit one (we read it as a real).
-  if (!ogr.box.Empty() && std::max({std::fabs(ogr.box.x1), std::fabs(ogr.box.y1), std::fabs(ogr.box.x2),
-                                    std::fabs(ogr.box.y2)}) >= 9.2e18)
-    return;
+  for (const Box* b : {&ogr.box, static_cast<const Box*>(&box)})
+    if (!b->Empty() && std::max({std::fabs(b->x1), std::fabs(b->y1), std::fabs(b->x2), std::fabs(b->y2)}) >= 9.2e18)
+      return;
   if (!SameBox(box, ogr.box)) Finding("coordinates' box " + BoxText(box) + ", OGR's " + BoxText(ogr.box));
   if (!topo && points != ogr.points)
     Finding(std::to_string(points) + " points, OGR's " + std::to_string(ogr.points));
@@ -291,7 +324,15 @@ void KmlEntry(const uint8_t* data, size_t size) {
   VSIUnlink(path.c_str());
   if (!ours || !ogr.opened || !ogr.finite) return;
   // OGR's KML driver reads no tracks (gx:Track, gx:MultiTrack).
-  if (std::string_view(reinterpret_cast<const char*>(data), size).find("Track") != std::string_view::npos) return;
+  const std::string_view doc(reinterpret_cast<const char*>(data), size);
+  if (doc.find("Track") != std::string_view::npos) return;
+  // A number with more behind it ("1'6") is read up to its end by us, left
+  // out by OGR.
+  for (size_t at = doc.find("<coordinates>"); at != std::string_view::npos; at = doc.find("<coordinates>", at + 1)) {
+    const size_t end = doc.find('<', at + 13);
+    const std::string_view text = doc.substr(at + 13, end == std::string_view::npos ? end : end - at - 13);
+    if (text.find_first_not_of("0123456789.+-eE, \t\r\n") != std::string_view::npos) return;
+  }
   Box box;
   for (const KmlContainer& c : reader.m_containers)
     for (const KmlPlacemark& pm : c.placemarks) {
@@ -446,7 +487,8 @@ void CsvEntry(const uint8_t* data, size_t size) {
     return;
   // OGR names an empty header value itself or drops it.
   const std::string_view names = header.substr(0, header.find_last_not_of('\r') + 1);
-  if (names.empty() || names.front() == ',' || names.back() == ',' || names.find(",,") != std::string_view::npos)
+  if (names.empty() || names.front() == ',' || names.back() == ',' || names.find(",,") != std::string_view::npos ||
+      names.find("\"\"") != std::string_view::npos)
     return;
   RawValues raw;
   bool first = true;
