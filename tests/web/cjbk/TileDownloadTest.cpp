@@ -250,7 +250,9 @@ TEST_F(TilePool, TheTileCapIsKibibytesForDownloadsAndForTheDiskCache) {
       EXPECT_EQ(out.GetLength(), fits ? size : 0u);
       TileDib dib = LoadTileDib(W(root + "/" + name), 0, nullptr);
       EXPECT_EQ(dib != nullptr, fits);
-      if (dib) EXPECT_EQ(dib->biWidth, 16);
+      if (dib) {
+        EXPECT_EQ(dib->biWidth, 16);
+      }
     }
   }
   HxConfWriteInt(u"CJBK", u"MaxTileKB", 16384);

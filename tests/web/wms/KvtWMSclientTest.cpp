@@ -206,8 +206,11 @@ TEST(KvtWMSclient, EveryTextFieldComesBackWhateverItHolds) {
       const std::string text = Written(c);
       KvtWMSclient back;
       ASSERT_EQ(ReadText(back, text), 1);
-      if (f < std::size(fields)) EXPECT_EQ(N(back.*fields[f]), N(v));
-      else EXPECT_EQ(back.m_aLayerNames, c.m_aLayerNames);
+      if (f < std::size(fields)) {
+        EXPECT_EQ(N(back.*fields[f]), N(v));
+      } else {
+        EXPECT_EQ(back.m_aLayerNames, c.m_aLayerNames);
+      }
       EXPECT_EQ(Written(back), text);
     }
 }
