@@ -53,7 +53,8 @@
 //   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
 //   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
-//   written as integers (OGR reads "0.5" in an integer field as 0, we round).
+//   written as integers (OGR reads "0.5" in an integer field as 0, we round;
+//   in dBASE files too).
 #include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -351,8 +352,9 @@ void KmlEntry(const uint8_t* data, size_t size) {
 }
 
 // Our table and OGR's reading of the same file (one layer of attributes).
-// The values as written, record by record (delimited text only): an integer
-// field is compared only where its value is written as an integer.
+// The values as written, record by record: an integer field is compared
+// only where its value is written as an integer (OGR reads "2.5" as 2, we
+// round it).
 using RawValues = std::vector<std::vector<std::string>>;
 
 void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options,
@@ -440,7 +442,20 @@ void DbfEntry(const uint8_t* data, size_t size) {
   KvtDb table;
   int error = 0;
   if (!table.ImportDbf(path, &error, nullptr) || !WellFormedDbf(data, size)) return;
-  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr);
+  // The values as the records hold them.
+  RawValues raw;
+  const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
+  const size_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
+  for (uint64_t r = 0; r < count; ++r) {
+    std::vector<std::string> values;
+    size_t at = head + r * length + 1;
+    for (size_t d = 32; data[d] != 0x0D; d += 32) {
+      values.emplace_back(reinterpret_cast<const char*>(data) + at, data[d + 16]);
+      at += data[d + 16];
+    }
+    raw.push_back(std::move(values));
+  }
+  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr, &raw);
 }
 
 void CsvEntry(const uint8_t* data, size_t size) {
@@ -462,7 +477,7 @@ void CsvEntry(const uint8_t* data, size_t size) {
       return;
     if (fieldStart && c == '"') {
       for (++i; i < size && !(data[i] == '"' && (i + 1 == size || data[i + 1] != '"')); ++i)
-        if (data[i] == '"' || data[i] == '\n' || data[i] == 0 || data[i] >= 0x80) {
+        if (data[i] == '"' || data[i] == '\n' || data[i] == '\r' || data[i] == 0 || data[i] >= 0x80) {
           if (data[i] != '"') return;
           ++i;  // a doubled quote
         }
