@@ -14,8 +14,10 @@
 #include "tests/server/host/ProbeClass.h"
 
 // A page that builds ever longer strings frees as fast as it allocates; the
-// sanitizer's default quarantine would hold on to every freed string.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+// sanitizer's default quarantine would hold on to every freed string. The
+// leak check goes without its guess of a dynamic TLS block's bounds, as in
+// every harness (FuzzSanitizerOptions.cpp).
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:intercept_tls_get_addr=0"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterProbeClass(), true);

@@ -4,6 +4,7 @@
 
 #include "style/ScaleDispControl.h"
 #include "util/HxBlobText.h"
+#include "util/HxFormat.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlValues.h"
@@ -21,6 +22,25 @@ std::u16string WebXmlDecodePass(const COXParserObject* o, const std::u16string& 
   const size_t zero = pass.find(u'\0');
   if (zero != std::u16string::npos) pass.resize(zero);
   return pass;
+}
+
+std::u16string WebXmlElementText(const std::u16string& value) {
+  // The reader skips the blanks and line ends that open a text, then one "=".
+  std::u16string out;
+  size_t lead = 0;
+  for (; lead < value.size(); ++lead) {
+    const char16_t c = value[lead];
+    if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') break;
+    out += HxFormat(u"&#%d;", static_cast<int>(c));
+  }
+  if (lead == 0 && !value.empty() && value[0] == u'=') {
+    out += u"&#61;";
+    lead = 1;
+  }
+  out += HxXmlEscape(value.substr(lead));
+  for (size_t at = out.find(u'\r'); at != std::u16string::npos; at = out.find(u'\r', at + 5))
+    out.replace(at, 1, u"&#13;");
+  return out;
 }
 
 std::u16string WebXmlEncodePass(const std::u16string& pass, const std::u16string& key, int lineLength) {

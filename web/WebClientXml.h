@@ -13,6 +13,11 @@
 class COXParserObject;
 struct ScaleDispControl;
 
+// A value as the text of an element, escaped so that the element reader
+// gives it back unchanged: a CR as a reference (the reader turns a bare one
+// into LF), and so are the blanks and line ends that open the value and a
+// leading "=" (the reader skips them where a text starts).
+std::u16string WebXmlElementText(const std::u16string& value);
 // The password of a "Pass" element: its first child as blob text scrambled
 // under the key word, UTF-16 units, up to the first zero unit.
 std::u16string WebXmlDecodePass(const COXParserObject* element, const std::u16string& key);

@@ -52,8 +52,9 @@ bool FileExists(const std::u16string& path) {
 }
 
 // A decimal number at the start of the text (blanks before it skipped), as
-// strtod reads it in the C locale: "35\t36" gives 35; no number gives 0.
-double Number(std::u16string_view text) {
+// strtod reads it in the C locale: "35\t36" gives 35; no number gives 0
+// (and *read false when read is given).
+double Number(std::u16string_view text, bool* read = nullptr) {
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) ++i;
   char buf[64];
@@ -67,6 +68,7 @@ double Number(std::u16string_view text) {
   }
   double v = 0;
   const auto r = std::from_chars(buf, buf + n, v);
+  if (read) *read = n > 0 && r.ec == std::errc();
   return r.ec == std::errc() ? v : 0.0;
 }
 
@@ -997,7 +999,10 @@ int KmlParseCoordinates(const std::u16string& text, std::vector<_FPOINT>& points
   for (std::u16string_view tuple : Split(text, u" \r\n")) {
     const std::vector<std::u16string_view> v = Split(tuple, u",\r\n");
     if (v.size() < 2) continue;
-    _FPOINT p(Number(v[0]), Number(v[1]));
+    // A tuple whose longitude or latitude is no number is left out, not put at 0.
+    bool xRead = false, yRead = false;
+    _FPOINT p(Number(v[0], &xRead), Number(v[1], &yRead));
+    if (!xRead || !yRead) continue;
     p.z = v.size() > 2 ? Number(v[2]) : 0.0;
     points.push_back(p);
   }

@@ -3,7 +3,10 @@
 // picture of its own put onto the canvas whole, keyed or stretched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
@@ -202,3 +205,31 @@ TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) 
 }
 
 }  // namespace
+
+// The bounds of rings are the smallest and largest x and y of their points,
+// each axis on its own: rings made at random (x and y over different ranges,
+// negative ones too, one point to many, several rings) against the extremes
+// of the points taken one axis at a time.
+TEST(PaintCanvasImages, RingBoundsAreEachAxissOwnExtremes) {
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 400; ++round) {
+    const int rings = 1 + round % 4;
+    std::vector<INT> counts;
+    std::vector<POINT> points;
+    std::uniform_int_distribution<int> xs(-5000 + round * 7, 3000 + round * 11), ys(-200 - round * 3, 9000 - round * 5);
+    for (int r = 0; r < rings; ++r) {
+      const int n = 1 + static_cast<int>(random() % 9);
+      counts.push_back(n);
+      for (int i = 0; i < n; ++i) points.push_back(POINT{xs(random), ys(random)});
+    }
+    const PaintCanvas::Rings g{points.data(), counts.data(), rings};
+    const auto [xMin, xMax] = std::minmax_element(points.begin(), points.end(), [](POINT a, POINT b) { return a.x < b.x; });
+    const auto [yMin, yMax] = std::minmax_element(points.begin(), points.end(), [](POINT a, POINT b) { return a.y < b.y; });
+    const RECT box = g.Bounds();
+    SCOPED_TRACE(round);
+    EXPECT_EQ(box.left, xMin->x);
+    EXPECT_EQ(box.right, xMax->x);
+    EXPECT_EQ(box.top, yMin->y);
+    EXPECT_EQ(box.bottom, yMax->y);
+  }
+}

@@ -3,6 +3,9 @@
 // the world sample.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "AutoExTestKit.h"
 #include "support/TestDataPath.h"
 #include "server/CKvtSvAutoRv.h"
@@ -154,4 +157,26 @@ TEST_F(AutoRvTest, PansOverTheWorldSample) {
     }
   EXPECT_GT(inked, 360 * 300 / 4) << "land and borders fill the window";
   EXPECT_GT(same, 360 * 300 * 98 / 100);
+}
+
+// The background colour a page names ("0xRRGGBB") is the colour of every
+// pixel that nothing is drawn on, as libpng reads the PNG: each channel on
+// its own, over values that tell red from blue.
+TEST_F(AutoRvTest, GetMapPaintsTheNamedBackgroundColour) {
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+  const uint32_t colours[] = {0xFF0000, 0x0000FF, 0x00FF00, 0x123456, 0xFEDCBA, 0x010203, 0x80FF01, 0xFFFFFF, 0x000000};
+  for (const uint32_t rgb : colours) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%06X", rgb);
+    SCOPED_TRACE(text);
+    HandleSink png;
+    // A view far from the project's features: the background alone.
+    ASSERT_GT(page.Int(u"GetMap", {png.Arg(), Num(-5e6), Num(-5e6), Num(-5e6 + 200), Num(-5e6 + 100), Num(0), Int(64),
+                                   Int(48), Int(0), Text(U16(text).c_str()), Num(0), Text(u"image/png"), Int(0)}),
+              0);
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePng(png.bytes, picture));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{31, 20}})
+      EXPECT_EQ(picture.Pixel(x, y), rgb) << x << "," << y;
+  }
 }

@@ -15,6 +15,7 @@
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "web/WebClientXml.h"
 
 namespace {
 
@@ -138,11 +139,11 @@ CJCatalogue::CJCatalogue(const std::u16string& sid_, const std::u16string& src_,
 void CJCatalogue::WriteXml(HxXmlWriter* writer, int depth) const {
   if (!writer) return;
   writer->WriteLine(depth, u"<CJCatalogue>");
-  writer->WriteLine(depth + 1, u"<sid>%s</sid>", HxXmlEscape(sid).c_str());
-  writer->WriteLine(depth + 1, u"<src>%s</src>", HxXmlEscape(src).c_str());
-  writer->WriteLine(depth + 1, u"<title>%s</title>", HxXmlEscape(title).c_str());
-  writer->WriteLine(depth + 1, u"<url>%s</url>", HxXmlEscape(url).c_str());
-  writer->WriteLine(depth + 1, u"<ext>%s</ext>", HxXmlEscape(ext).c_str());
+  writer->WriteLine(depth + 1, u"<sid>%s</sid>", WebXmlElementText(sid).c_str());
+  writer->WriteLine(depth + 1, u"<src>%s</src>", WebXmlElementText(src).c_str());
+  writer->WriteLine(depth + 1, u"<title>%s</title>", WebXmlElementText(title).c_str());
+  writer->WriteLine(depth + 1, u"<url>%s</url>", WebXmlElementText(url).c_str());
+  writer->WriteLine(depth + 1, u"<ext>%s</ext>", WebXmlElementText(ext).c_str());
   std::u16string numbers;
   for (int z = 0; z < 20; ++z) numbers += HxFormat(u"%d,", static_cast<int>(zoom[z]));
   numbers += HxFormat(u"%d,%d", blend, alpha);

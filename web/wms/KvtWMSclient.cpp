@@ -34,14 +34,8 @@ std::u16string& ProxyName() {
   return name;
 }
 
-// Escaped text; a carriage return is written as a character reference, or
-// the reader would see it as a line feed.
-std::u16string E(const std::u16string& text) {
-  std::u16string out = HxXmlEscape(text);
-  for (size_t at = out.find(u'\r'); at != std::u16string::npos; at = out.find(u'\r', at + 5))
-    out.replace(at, 1, u"&#13;");
-  return out;
-}
+// A value as element text that reads back as it was.
+std::u16string E(const std::u16string& text) { return WebXmlElementText(text); }
 
 bool HasDoctype(const std::string& bytes) {
   for (size_t i = 0; i + 9 <= bytes.size(); ++i)

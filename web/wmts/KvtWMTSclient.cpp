@@ -65,7 +65,7 @@ void ReadRectAttributes(const COXParserObject* o, _FRECT& r) {
   }
 }
 
-std::u16string E(const std::u16string& text) { return HxXmlEscape(text); }
+std::u16string E(const std::u16string& text) { return WebXmlElementText(text); }
 
 void WriteRect(HxXmlWriter& w, int depth, const char16_t* name, const _FRECT& r) {
   if (!(r.x2 - r.x1 > 0)) return;

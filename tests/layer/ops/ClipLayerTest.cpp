@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "util/HxWideText.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/OpsTestKit.h"
@@ -251,4 +255,89 @@ TEST(LayerClipToRect, CountriesAt50mInFourRectanglesAreGeosPieces) {
   }
   for (auto& [key, polygons] : polygonsOf)
     for (GEOSGeometry* p : polygons) GEOSGeom_destroy_r(g.h, p);
+}
+
+// Every point of a layer in the rectangle (its edges included) is kept with
+// its row, whatever its place in the table, the last one too: grids of
+// points in three orders against GEOS's covers of each point by the box.
+TEST(LayerClipToRect, EveryPointGeosCoversIsKeptWithItsRow) {
+  LayerGeosKit g;
+  const _FRECT rect(20, 30, 70, 80);
+  GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+  std::vector<_FPOINT> grid;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) grid.push_back(_FPOINT(i * 10 + (i % 3) * 0.5, j * 10));
+  std::mt19937 random(7);
+  for (int order = 0; order < 6; ++order) {
+    std::vector<_FPOINT> points = grid;
+    if (order == 1) std::reverse(points.begin(), points.end());
+    if (order >= 2) std::shuffle(points.begin(), points.end(), random);
+    if (order == 5) points.resize(1 + points.size() / 2);
+    // The table's last point is inside in half the orders.
+    if (order % 2 == 0) points.push_back(_FPOINT(45, 55));
+    SCOPED_TRACE(order);
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, 110, 110));
+    ASSERT_GE(layer.GetDb(KIND_PNT)->AddFieldNamed(0, u"n", 0, 20), 0);
+    LayerBuilder b(layer);
+    std::multiset<std::tuple<double, double, std::u16string>> want, got;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const int id = b.Pnt(points[k].x, points[k].y);
+      const std::u16string name = u"p" + HxU16FromUtf8(std::to_string(k));
+      ASSERT_EQ(layer.GetDb(KIND_PNT)->SetText(0, id, name.c_str()), 1);
+      GEOSGeometry* p = g.Point(points[k]);
+      if (GEOSCovers_r(g.h, box, p) == 1) want.emplace(points[k].x, points[k].y, name);
+      GEOSGeom_destroy_r(g.h, p);
+    }
+    layer.UpdateAllBounds();
+    auto out = ClipLayerToRect(layer, rect, 0, nullptr);
+    ASSERT_TRUE(out);
+    for (int id = 1; id <= out->GetTableCount(KIND_PNT); ++id)
+      if (const _PNT* p = out->GetPnt(id, 0))
+        got.emplace(p->GetP().x, p->GetP().y, out->GetDb(KIND_PNT)->GetTextString(0, id));
+    EXPECT_EQ(got, want);
+  }
+  GEOSGeom_destroy_r(g.h, box);
+}
+
+// Lines cut by the rectangle are GEOS's intersection of each with the box,
+// to their last vertex: lines that end inside, end outside, end on an edge
+// and lie wholly inside.
+TEST(LayerClipToRect, CutLinesAreGeosIntersectionsToTheirLastVertex) {
+  LayerGeosKit g;
+  const _FRECT rect(20, 30, 70, 80);
+  const std::vector<std::vector<_FPOINT>> lines = {
+      {{0, 50}, {30, 50}, {40, 60}},                  // ends inside
+      {{25, 35}, {40, 40}, {60, 70}, {65, 75}},       // wholly inside
+      {{10, 10}, {50, 50}, {90, 50}},                 // in and out again
+      {{50, 90}, {50, 60}, {70, 60}},                 // ends on an edge
+      {{0, 40}, {30, 40}, {30, 60}, {0, 60}, {0, 70}, {45, 70}},  // leaves and comes back, ends inside
+  };
+  GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(k);
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+    LayerBuilder b(layer);
+    b.Arc(lines[k]);
+    layer.UpdateAllBounds();
+    auto out = ClipLayerToRect(layer, rect, 0, nullptr);
+    ASSERT_TRUE(out);
+    std::vector<GEOSGeometry*> pieces;
+    for (int id = 1; id <= out->GetTableCount(KIND_ARC); ++id)
+      if (const _ARC* a = out->GetArc(id, 0)) pieces.push_back(g.Line(std::vector<_FPOINT>(a->AP, a->AP + a->nAP)));
+    ASSERT_FALSE(pieces.empty());
+    GEOSGeometry* line = g.Line(lines[k]);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, line, box);
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, pieces.data(),
+                                                    static_cast<unsigned>(pieces.size()));
+    double distance = -1, wantLength = 0, gotLength = 0;
+    ASSERT_EQ(GEOSHausdorffDistance_r(g.h, all, cut, &distance), 1);
+    GEOSLength_r(g.h, cut, &wantLength);
+    GEOSLength_r(g.h, all, &gotLength);
+    EXPECT_LT(distance, 1e-9);
+    EXPECT_NEAR(gotLength, wantLength, 1e-9);
+    for (GEOSGeometry* x : {all, cut, line}) GEOSGeom_destroy_r(g.h, x);
+  }
+  GEOSGeom_destroy_r(g.h, box);
 }

@@ -129,6 +129,10 @@ TEST(KmlReader, CoordinateTexts) {
       {u"\n  1,2\r\n3,4,5\n", {{1, 2}, {3, 4}}},
       {u"7 8,9", {{8, 9}}},
       {u"", {}},
+      // A longitude or latitude that is no number leaves its tuple out.
+      {u"*135.5,35.5 1,2", {{1, 2}}},
+      {u"x,1 2,y 3,4 ,5 6,", {{3, 4}}},
+      {u"1,2,z", {{1, 2}}},
   };
   cases[0].want[1].z = 10;
   cases[1].want[0].z = 36;
@@ -349,4 +353,36 @@ TEST(KmlReader, KmzDocumentsAndTheirFiles) {
   }
   // The unpacked files go with the reader.
   EXPECT_FALSE(std::filesystem::exists(HxUtf8FromU16(folder)));
+}
+
+// SimpleData values take their types from the schema their SchemaData names:
+// by its id or its name, after a "#" or bare, behind a file name or an
+// address; a link to no schema of the document types nothing.
+TEST(KmlReader, SchemaDataFindsItsSchemaByEveryFormOfLink) {
+  const struct {
+    const char* url;
+    const char16_t* schema;  // the schema linked (empty: none)
+  } cases[] = {
+      {"#sid", u"sid"},   {"sid", u"sid"},       {"doc.kml#sid", u"sid"}, {"http://h/a/b.kml#sid", u"sid"},
+      {"#Shop", u"Shop"}, {"Shop", u"Shop"},     {"x.kml#Shop", u"Shop"}, {"#nope", u""},
+      {"", u""},          {"#", u""},            {"sid#", u""},           {"#sid#Shop", u"Shop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = ReadText(Doc(std::string("<Schema name=\"Shop\" id=\"sid\"><SimpleField name=\"count\" type=\"int\"/>"
+                                      "<SimpleField name=\"share\" type=\"double\"/></Schema>"
+                                      "<Placemark><name>a</name><ExtendedData><SchemaData schemaUrl=\"") +
+                          c.url +
+                          "\"><SimpleData name=\"count\">7</SimpleData><SimpleData name=\"share\">0.5</SimpleData>"
+                          "<SimpleData name=\"note\">n</SimpleData></SchemaData></ExtendedData>"
+                          "<Point><coordinates>139,35</coordinates></Point></Placemark>"));
+    const KmlPlacemark& pm = Only(*r);
+    EXPECT_EQ(pm.strSchema, c.schema);
+    ASSERT_EQ(pm.attrNames, (std::vector<std::u16string>{u"count", u"share", u"note"}));
+    EXPECT_EQ(pm.attrValues, (std::vector<std::u16string>{u"7", u"0.5", u"n"}));
+    std::vector<std::u16string> types = pm.attrTypes;
+    types.resize(3);
+    const bool linked = *c.schema != 0;
+    EXPECT_EQ(types, linked ? (std::vector<std::u16string>{u"int", u"double", u""}) : std::vector<std::u16string>(3));
+  }
 }

@@ -113,3 +113,30 @@ TEST(CJCatalogue, DefinitionFileAtTheFirstFill) {
   unsetenv("KVT_CJBK_SETTINGS");
   EXPECT_EQ(rc, 0) << webtest::ReadText(dir.Path("child.out"));
 }
+
+// Texts the element reader would change if written as they stand (a CR it
+// turns into LF, the blanks and line ends that open a text and a leading "="
+// it skips) come back as they were.
+TEST(CJCatalogue, TextsComeBackWhateverTheyHold) {
+  const std::u16string values[] = {u"=", u"==", u"=a", u"a=b", u"\r", u"a\rb", u"a\r\nb", u"=\r=", u"\n=", u" a", u"\t\n=b"};
+  std::u16string CJCatalogue::*fields[] = {&CJCatalogue::sid, &CJCatalogue::src, &CJCatalogue::title,
+                                           &CJCatalogue::url, &CJCatalogue::ext};
+  for (const std::u16string& v : values)
+    for (auto field : fields) {
+      SCOPED_TRACE(webtest::N(v));
+      CJCatalogue e(u"s", u"r", 2, 4, u"t", u"u", u".png", 0, 0);
+      e.*field = v;
+      CMemFile file;
+      HxXmlWriter writer;
+      writer.SetFile(&file);
+      writer.SetEncoding(2);
+      e.WriteXml(&writer, 0);
+      const std::string text(reinterpret_cast<const char*>(file.GetBufferPtr()), file.GetLength());
+      HxXmlParser parser;
+      ASSERT_TRUE(HxXmlLoadBuffer(&parser, text.data(), text.size()));
+      CJCatalogue back;
+      ASSERT_NE(back.ReadXml(parser.GetRoot()->FindElement(u"CJCatalogue")), 0);
+      EXPECT_EQ(webtest::N(back.*field), webtest::N(v));
+      EXPECT_EQ(back.zoom, e.zoom);
+    }
+}

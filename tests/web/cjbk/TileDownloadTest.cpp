@@ -1,15 +1,20 @@
 // The tile download pool and the GET, against nginx on loopback.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "util/HxFile.h"
+#include "util/HxFormat.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxThreadPool.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileCache.h"
 
 using webtest::W;
 
@@ -198,4 +203,89 @@ TEST_F(TilePool, GetRefusesOtherSchemesAndLargeBodies) {
   HxConfWriteInt(u"CJBK", u"MaxTileKB", 16384);
   EXPECT_EQ(HttpGetFile(nginx->Url("big.bin"), &out), 200);
   EXPECT_EQ(out.GetLength(), 4096u);
+}
+
+namespace {
+
+// A PNG tile of exactly `size` bytes: a private chunk before IEND pads it.
+bool WritePaddedPng(const std::string& path, size_t size) {
+  const std::string plain = path + ".plain";
+  BITMAPINFOHEADER* dib = webtest::ColourTile(3);
+  const bool written = webtest::WritePng(plain, dib);
+  std::free(dib);
+  std::string bytes = webtest::ReadText(plain);
+  std::filesystem::remove(plain);
+  if (!written || bytes.size() + 12 > size || bytes.size() < 12) return false;
+  const size_t length = size - bytes.size() - 12;
+  std::string chunk(4, '\0');
+  for (int i = 0; i < 4; ++i) chunk[i] = static_cast<char>((length >> (24 - 8 * i)) & 0xFF);
+  std::string body = "kpAd" + std::string(length, 'p');
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  chunk += body;
+  for (int i = 0; i < 4; ++i) chunk += static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+  bytes.insert(bytes.size() - 12, chunk);  // before IEND
+  std::ofstream(path, std::ios::binary) << bytes;
+  return bytes.size() == size;
+}
+
+}  // namespace
+
+// The largest tile ("CJBK" "MaxTileKB", in KiB) is the same bound for a
+// download from the tile server and for a tile read back from the disk
+// cache: a tile of exactly the cap is taken and decoded, one byte more is
+// refused by both, at every cap.
+TEST_F(TilePool, TheTileCapIsKibibytesForDownloadsAndForTheDiskCache) {
+  std::filesystem::create_directories(root + "/cap");
+  for (const int kb : {1, 2, 3, 5, 8, 16, 64, 1024}) {
+    const size_t cap = static_cast<size_t>(kb) << 10;
+    for (const size_t size : {cap - 1, cap, cap + 1}) {
+      SCOPED_TRACE(std::to_string(kb) + " KiB cap, tile of " + std::to_string(size) + " bytes");
+      const std::string name = "cap/" + std::to_string(size) + ".png";
+      ASSERT_TRUE(WritePaddedPng(root + "/" + name, size));
+      HxConfWriteInt(u"CJBK", u"MaxTileKB", kb);
+      const bool fits = size <= cap;
+      CMemFile out;
+      const int status = HttpGetFile(nginx->Url(name), &out);
+      EXPECT_EQ(status == 200, fits) << status;
+      EXPECT_EQ(out.GetLength(), fits ? size : 0u);
+      TileDib dib = LoadTileDib(W(root + "/" + name), 0, nullptr);
+      EXPECT_EQ(dib != nullptr, fits);
+      if (dib) {
+        EXPECT_EQ(dib->biWidth, 16);
+      }
+    }
+  }
+  HxConfWriteInt(u"CJBK", u"MaxTileKB", 16384);
+}
+
+// Tile columns wrap around the globe at 2^z in both address layouts: every
+// column from one before the first to one past the last, at zooms 0 to 3,
+// names a tile the server has (columns 0 .. 2^z - 1 only).
+TEST_F(TilePool, TileColumnsWrapAtTheTileCountOfTheirZoom) {
+  KvtCJBK doc;
+  for (int z = 0; z <= 3; ++z) {
+    const int n = 1 << z;
+    for (int x = 0; x < n; ++x)
+      for (int y = 0; y < n; ++y) {
+        const std::string dir = root + "/std/" + std::to_string(z) + "/" + std::to_string(x);
+        std::filesystem::create_directories(dir);
+        BITMAPINFOHEADER* dib = webtest::ColourTile(x);
+        ASSERT_TRUE(webtest::WritePng(dir + "/" + std::to_string(y) + ".png", dib));
+        std::free(dib);
+      }
+    for (int x = -n - 1; x <= 2 * n; ++x) {
+      const int wrapped = ((x % n) + n) % n;
+      SCOPED_TRACE("z " + std::to_string(z) + " column " + std::to_string(x));
+      std::u16string url, key, series;
+      doc.MakeLegacyTileUrl(x, 0, z, url, key, series, doc.m_nWebLevelSeries, doc.m_nWebStyle);
+      EXPECT_EQ(key.substr(0, 7), HxFormat(u"%07d", wrapped));
+      if (z == 0) continue;  // the z/x/y layout starts at zoom 1
+      std::u16string layer, ext;
+      ASSERT_EQ(doc.MakeZxyTileUrl(x, n - 1, z, url, layer, ext, 0x410, 0), 3);
+      EXPECT_EQ(url, HxFormat(u"std/%d/%d/%d.png", z, wrapped, n - 1));
+      CMemFile out;
+      EXPECT_EQ(HttpGetFile(nginx->Url(webtest::N(url)), &out), 200);
+      EXPECT_GT(out.GetLength(), 0u);
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // stored field with the password, and the reading rules.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "util/HxMemFile.h"
@@ -179,6 +180,63 @@ TEST(KvtWMSclient, ReadTextWritesBackTheSame) {
     EXPECT_EQ(back.Title, c.Title);
     EXPECT_EQ(back.Pass, c.Pass);
   }
+}
+
+}  // namespace wms_client_test
+
+namespace wms_client_test {
+
+// Values the element reader would change if written as they stand (a CR it
+// turns into LF, the blanks and line ends that open a text and a leading "="
+// it skips), in every text field: each comes
+// back as it was, and the text written again is the same.
+TEST(KvtWMSclient, EveryTextFieldComesBackWhateverItHolds) {
+  webtest::SettingsScope settings;
+  const std::u16string values[] = {u"=",     u"==",         u"=a",   u"===me", u"a=b",   u"\r",    u"a\rb",
+                                   u"a\r\nb", u"=\r=",      u"\r=",  u"\n=",   u"\uFFFD=", u"&#61;", u"x y ", u" a", u"\t\n=b", u"\n", u" = "};
+  std::u16string KvtWMSclient::*fields[] = {&KvtWMSclient::Title, &KvtWMSclient::BaseUrl, &KvtWMSclient::Version,
+                                            &KvtWMSclient::SRS,   &KvtWMSclient::Format,  &KvtWMSclient::User,
+                                            &KvtWMSclient::Proxy};
+  for (const std::u16string& v : values)
+    for (size_t f = 0; f <= std::size(fields); ++f) {
+      SCOPED_TRACE(N(v) + " in field " + std::to_string(f));
+      KvtWMSclient c;
+      if (f < std::size(fields)) c.*fields[f] = v;
+      else c.m_aLayerNames = {v, u"b"};
+      const std::string text = Written(c);
+      KvtWMSclient back;
+      ASSERT_EQ(ReadText(back, text), 1);
+      if (f < std::size(fields)) {
+        EXPECT_EQ(N(back.*fields[f]), N(v));
+      } else {
+        EXPECT_EQ(back.m_aLayerNames, c.m_aLayerNames);
+      }
+      EXPECT_EQ(Written(back), text);
+    }
+}
+
+// A stored form with bytes that are not UTF-8, a CR in a name, a leading "="
+// and a bad encoding declaration: what is read is written so that it reads
+// back the same.
+TEST(KvtWMSclient, AFormReadWithOddTextWritesBackReadably) {
+  webtest::SettingsScope settings;
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=*utf-8\"?>\r\n<KvtWMSclient>\r\n\t<Title>\xE5\x9C\xB0 &amp; r</Title>\r\n"
+      "\t<SRS>EP\xB5\xB8\xC5\xC9" "668</SRS>\r\n\t<LayerName>\xE5oa\rds</LayerName>\r\n"
+      "\t<User>=========me</User>\r\n</KvtWMSclient>\r\n";
+  KvtWMSclient c;
+  ASSERT_EQ(ReadText(c, xml), 1);
+  std::string text = Written(c);
+  for (int round = 0; round < 3; ++round) {
+    KvtWMSclient back;
+    ASSERT_EQ(ReadText(back, text), 1);
+    EXPECT_EQ(N(back.User), N(c.User));
+    EXPECT_EQ(N(back.SRS), N(c.SRS));
+    EXPECT_EQ(back.m_aLayerNames, c.m_aLayerNames);
+    EXPECT_EQ(Written(back), text);
+    text = Written(back);
+  }
+  EXPECT_EQ(N(c.User), "========me");  // the reader skips one "=" that opens a text
 }
 
 }  // namespace wms_client_test

@@ -337,3 +337,32 @@ TEST_F(WmtsFetch, MemoryBudget) {
   c->CacheFind(u"other");  // a miss trims to the budget first
   EXPECT_EQ(c->CacheCount(), 0u);
 }
+
+// Values the element reader would change if written as they stand (a CR it
+// turns into LF, the blanks and line ends that open a text and a leading "="
+// it skips) come back as they were, in the
+// client's texts and in a layer's.
+TEST(KvtWMTSclient, EveryTextComesBackWhateverItHolds) {
+  const std::u16string values[] = {u"=", u"==", u"=a", u"===me", u"a=b", u"\r", u"a\rb", u"a\r\nb", u"=\r=", u"\n=", u" a", u"\t\n=b"};
+  std::u16string KvtWMTSclient::*fields[] = {&KvtWMTSclient::m_strTitle, &KvtWMTSclient::m_strBaseUrl,
+                                             &KvtWMTSclient::m_strGetTileUrl, &KvtWMTSclient::m_strVersion,
+                                             &KvtWMTSclient::m_strUser, &KvtWMTSclient::m_strCurImgType};
+  std::u16string WmtsLayer::*layerFields[] = {&WmtsLayer::title, &WmtsLayer::id, &WmtsLayer::style, &WmtsLayer::tmpl};
+  for (const std::u16string& v : values) {
+    SCOPED_TRACE(HxUtf8FromU16(v));
+    for (auto field : fields) {
+      KvtWMTSclient c;
+      c.m_layers = {Layer(u"a")};
+      c.*field = v;
+      EXPECT_EQ(HxUtf8FromU16(RoundTrip(c).get()->*field), HxUtf8FromU16(v));
+    }
+    for (auto field : layerFields) {
+      KvtWMTSclient c;
+      c.m_layers = {Layer(u"a")};
+      c.m_layers[0].*field = v;
+      auto back = RoundTrip(c);
+      ASSERT_EQ(back->m_layers.size(), 1u);
+      EXPECT_EQ(HxUtf8FromU16(back->m_layers[0].*field), HxUtf8FromU16(v));
+    }
+  }
+}

@@ -1,0 +1,557 @@
+// libFuzzer harness of the exchange readers against GDAL/OGR's reading of the
+// same bytes (first byte: entry point): 0 a GeoJSON text, 1 a TopoJSON text,
+// 2 a KML document, 3 a dBASE file, 4 a delimited text with its type file
+// (the bytes before the first NUL are the ".csvt", the rest the ".csv").
+//
+// Where both accept the bytes, what they read must agree, or the harness
+// aborts (naming what differs):
+// - GeoJSON and TopoJSON: the box around every coordinate read (the points'
+//   positions and every vertex of the arcs against OGR's envelopes of the
+//   features' geometries), within 1e-9 of the coordinates' magnitude; for
+//   GeoJSON the number of points too (OGR's points and multi-points' members).
+// - KML: the box around every coordinate of the placemarks against OGR's
+//   (the KML driver's) envelopes, as above.
+// - dBASE and delimited text: the number of records and of fields, the names
+//   of the fields made of letters, digits and "_", and every value that both
+//   read as a number (within 1e-9 relatively) or both as text (blanks around
+//   it aside; logical values and dates are written differently and are not
+//   compared as text).
+//
+// Where one accepts and the other refuses, nothing is a finding: the readers
+// differ in what they let through by design (ours read comments in JSON, a
+// KML without its namespace, a dBASE file cut short, the code page 932 by
+// default; OGR reads a GeoJSON geometry alone, a TopoJSON without "arcs",
+// delimited text with other separators). Inputs the two read differently by
+// design are left out as well:
+// - GeoJSON: unless every "type" names one of the format's and each
+//   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
+//   another type, we leave it out); JSON with a member name of the format
+//   written in other case ("coordInates": OGR finds it, we do not); JSON
+//   whose coordinates reach 2^63 (OGR's
+//   parser gives a whole number beyond 64 bits as the largest 64-bit one).
+// - TopoJSON: a geometry of a type the format does not have, or of none (OGR
+//   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
+//   (OGR drops the geometries of its arc or takes the missing number as 0, we
+//   leave the position out); a transform without its scale or its
+//   translation, a known
+//   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
+//   a scale of 0, OGR one of 1).
+// - KML: a coordinate tuple whose longitude or latitude is no number is left
+//   out by both (it was put at 0 by us before: a finding, mended). Left out
+//   of the comparison: coordinates with other characters than those of
+//   numbers and separators ("1'6": we read the number at the start, OGR
+//   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   read) and tracks (gx:Track, which OGR's KML driver does not read).
+// - dBASE: files whose header does not agree with what follows it
+//   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
+//   by the header's counts.
+// - Delimited text: bytes beyond ASCII (code page 932 for us, UTF-8 or Latin-1
+//   for OGR) and NUL bytes; a CR not followed by LF (a line end for OGR, not
+//   for us); a quoted value left open at a line's end (run on by OGR) or with
+//   text after its closing quote (a known finding of ours,
+//   findings/csv-*-after-closing-quote-*.bin); a blank line (no record for
+//   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
+//   run there); a header line with an empty name (quoted or not) or from
+//   which OGR would take another separator than the comma; integer values not
+//   written as integers (OGR reads "0.5" in an integer field as 0, we round;
+//   in dBASE files too).
+#include <gdal.h>
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <ogr_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzOffline.h"
+#include "FuzzSupport.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "shape/json/GeoJsonReader.h"
+#include "shape/kml/KmlReader.h"
+#include "util/HxWideText.h"
+
+// GDAL keeps caches of its own (drivers, file handles, projections) for the
+// life of the process: they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libgdal.so\nleak:libproj.so\nleak:libgeos\n"; }
+
+namespace {
+
+struct Box {
+  double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+  bool Empty() const { return x1 > x2; }
+  void Add(double x, double y) {
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  }
+  void Add(const OGREnvelope& e) { Add(e.MinX, e.MinY), Add(e.MaxX, e.MaxY); }
+};
+
+// A disagreement: what differs goes to the log before the run ends.
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "ogr_exchange finding: %s\n", what.c_str());
+  std::abort();
+}
+
+std::string BoxText(const Box& b) {
+  char text[160];
+  std::snprintf(text, sizeof text, "[%.17g %.17g, %.17g %.17g]", b.x1, b.y1, b.x2, b.y2);
+  return text;
+}
+
+bool Near(double a, double b) {
+  const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
+  return std::fabs(a - b) <= 1e-9 * scale;
+}
+
+bool SameBox(const Box& a, const Box& b) {
+  if (a.Empty() || b.Empty()) return a.Empty() == b.Empty();
+  return Near(a.x1, b.x1) && Near(a.y1, b.y1) && Near(a.x2, b.x2) && Near(a.y2, b.y2);
+}
+
+bool Ascii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// A field name both readers keep as written: letters, digits and "_" (OGR
+// names an empty one "field_N" and changes others to make them unique).
+bool PlainName(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// The text without the blanks around it.
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  const size_t first = s.find_first_not_of(" \t");
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// What OGR read: every layer's features walked once.
+struct OgrRead {
+  bool opened = false;
+  Box box;
+  long points = 0;
+  bool finite = true;
+};
+
+void CountPoints(OGRGeometryH g, long& points) {
+  const OGRwkbGeometryType type = wkbFlatten(OGR_G_GetGeometryType(g));
+  if (type == wkbPoint && !OGR_G_IsEmpty(g)) ++points;
+  if (type == wkbMultiPoint || type == wkbGeometryCollection)
+    for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i) CountPoints(OGR_G_GetGeometryRef(g, i), points);
+}
+
+OgrRead OgrFeatures(const std::string& path, const char* driver) {
+  OgrRead read;
+  const char* drivers[] = {driver, nullptr};
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  if (!ds) return read;
+  read.opened = true;
+  for (int l = 0; l < GDALDatasetGetLayerCount(ds); ++l) {
+    OGRLayerH layer = GDALDatasetGetLayer(ds, l);
+    OGR_L_ResetReading(layer);
+    for (OGRFeatureH f; (f = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(f)) {
+      OGRGeometryH g = OGR_F_GetGeometryRef(f);
+      if (!g || OGR_G_IsEmpty(g)) continue;
+      OGREnvelope e;
+      OGR_G_GetEnvelope(g, &e);
+      if (!std::isfinite(e.MinX) || !std::isfinite(e.MinY) || !std::isfinite(e.MaxX) || !std::isfinite(e.MaxY))
+        read.finite = false;
+      read.box.Add(e);
+      CountPoints(g, read.points);
+    }
+  }
+  GDALClose(ds);
+  return read;
+}
+
+std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = std::string("/vsimem/") + name;
+  VSILFILE* f = VSIFileFromMemBuffer(path.c_str(), const_cast<GByte*>(data), size, FALSE);
+  if (f) VSIFCloseL(f);
+  return path;
+}
+
+// An object with "arcs" or "coordinates" of its own but no "type" (the root
+// aside): we read it as a geometry, OGR leaves it out.
+bool UntypedGeometry(const std::string& text) {
+  struct Open {
+    bool object = false, type = false, shape = false;
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (open.empty() || !open.back().object) continue;
+      const size_t colon = text.find_first_not_of(" \t\r\n", i + 1);
+      if (colon == std::string::npos || text[colon] != ':') continue;
+      const std::string key = text.substr(start, i - start + 1);
+      if (key == "\"type\"") open.back().type = true;
+      if (key == "\"arcs\"" || key == "\"coordinates\"") open.back().shape = true;
+    } else if (c == '{' || c == '[') {
+      open.push_back(Open{c == '{'});
+    } else if ((c == '}' || c == ']') && !open.empty()) {
+      const Open done = open.back();
+      open.pop_back();
+      if (done.object && done.shape && !done.type && !open.empty()) return true;
+    }
+  }
+  return false;
+}
+
+// Every "type" of the text names a type of the format, and (GeoJSON) every
+// "geometry" stands in a "Feature".
+bool PlainFeatures(const std::string& text, bool topo) {
+  static const char* const kTypes[] = {"FeatureCollection", "Feature",         "Point",        "MultiPoint",
+                                       "LineString",        "MultiLineString", "Polygon",      "MultiPolygon",
+                                       "GeometryCollection", "Topology"};
+  size_t features = 0, geometries = 0;
+  for (size_t at = text.find("\"geometry\""); at != std::string::npos; at = text.find("\"geometry\"", at + 1))
+    ++geometries;
+  for (size_t at = text.find("\"type\""); at != std::string::npos; at = text.find("\"type\"", at + 1)) {
+    size_t v = text.find_first_not_of(" \t\r\n", at + 6);
+    if (v == std::string::npos || text[v] != ':') return false;
+    v = text.find_first_not_of(" \t\r\n", v + 1);
+    if (v == std::string::npos || text[v] != '"') return false;
+    const size_t end = text.find('"', v + 1);
+    if (end == std::string::npos) return false;
+    const std::string value = text.substr(v + 1, end - v - 1);
+    if (std::find(std::begin(kTypes), std::end(kTypes), value) == std::end(kTypes)) return false;
+    if (value == "Feature") ++features;
+  }
+  // OGR finds the format's member names without regard to case ("coordInates"),
+  // we as they are written.
+  static const char* const kNames[] = {"\"type\"", "\"coordinates\"", "\"geometry\"", "\"geometries\"",
+                                       "\"features\"", "\"arcs\"", "\"objects\"", "\"transform\"",
+                                       "\"scale\"", "\"translate\"", "\"properties\""};
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  for (const char* name : kNames)
+    for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
+      if (text.compare(at, std::strlen(name), name) != 0) return false;
+  if (topo && UntypedGeometry(text)) return false;
+  return topo || features == geometries;
+}
+
+// A position of the topology's own "arcs" (a member of the root object) with
+// fewer than two numbers: OGR drops the geometries that use its arc or reads
+// the missing number as 0, we leave the position out.
+bool ShortTopologyPosition(const std::string& text) {
+  int depth = 0;  // of objects and arrays
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t start = i;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+      if (depth != 1 || text.compare(start, i - start + 1, "\"arcs\"") != 0) continue;
+      size_t v = text.find_first_not_of(" \t\r\n", i + 1);
+      if (v == std::string::npos || text[v] != ':') continue;
+      v = text.find_first_not_of(" \t\r\n", v + 1);
+      int inner = 0, commas = 0;
+      for (size_t k = v; k < text.size(); ++k) {
+        if (text[k] == '[') {
+          if (++inner == 3) commas = 0;
+        } else if (text[k] == ']') {
+          if (inner == 3 && commas == 0) return true;
+          if (--inner == 0) break;
+        } else if (text[k] == ',' && inner == 3) {
+          ++commas;
+        }
+      }
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+  }
+  return false;
+}
+
+void JsonEntry(const uint8_t* data, size_t size, bool topo) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  GeoJsonReader reader;
+  const bool ours = reader.ImportText(text, topo ? u"/fuzz/t.topojson" : u"/fuzz/t.geojson", nullptr);
+  std::unique_ptr<KvtLayer> layer = ours ? reader.TakeLayer() : nullptr;
+  const std::string path = MemoryFile(topo ? "t.topojson" : "t.geojson", data, size);
+  const OgrRead ogr = OgrFeatures(path, topo ? "TopoJSON" : "GeoJSON");
+  VSIUnlink(path.c_str());
+  if (!layer || !ogr.opened || !ogr.finite) return;
+  if (!PlainFeatures(text, topo)) return;
+  if (topo && ShortTopologyPosition(text)) return;
+  // A transform without its scale or its translation is a known finding of
+  // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
+  // of 0, OGR one of 1.
+  if (topo && text.find("\"transform\"") != std::string::npos &&
+      (text.find("\"scale\"") == std::string::npos || text.find("\"translate\"") == std::string::npos))
+    return;
+  Box box;
+  long points = 0;
+  for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
+    if (const _PNT* p = layer->GetPnt(id, 0)) box.Add(p->GetP().x, p->GetP().y), ++points;
+  for (int id = 1; id <= layer->GetTableCount(KIND_ARC); ++id)
+    if (const _ARC* a = layer->GetArc(id, 0))
+      for (int k = 0; a->AP && k < a->nAP; ++k) box.Add(a->AP[k].x, a->AP[k].y);
+  if (box.Empty() && ogr.box.Empty()) return;
+  // OGR's JSON parser gives a whole number beyond 64 bits as the largest
+  // 64-bit one (we read it as a real).
+  for (const Box* b : {&ogr.box, static_cast<const Box*>(&box)})
+    if (!b->Empty() && std::max({std::fabs(b->x1), std::fabs(b->y1), std::fabs(b->x2), std::fabs(b->y2)}) >= 9.2e18)
+      return;
+  if (!SameBox(box, ogr.box)) Finding("coordinates' box " + BoxText(box) + ", OGR's " + BoxText(ogr.box));
+  if (!topo && points != ogr.points)
+    Finding(std::to_string(points) + " points, OGR's " + std::to_string(ogr.points));
+}
+
+void KmlEntry(const uint8_t* data, size_t size) {
+  KmlReader reader;
+  const bool ours = reader.ReadMemory(data, size, u"/fuzz/doc.kml", nullptr) == 1;
+  const std::string path = MemoryFile("doc.kml", data, size);
+  const OgrRead ogr = OgrFeatures(path, "KML");
+  VSIUnlink(path.c_str());
+  if (!ours || !ogr.opened || !ogr.finite) return;
+  // OGR's KML driver reads no tracks (gx:Track, gx:MultiTrack).
+  const std::string_view doc(reinterpret_cast<const char*>(data), size);
+  if (doc.find("Track") != std::string_view::npos) return;
+  // A number with more behind it ("1'6") is read up to its end by us, left
+  // out by OGR.
+  for (size_t at = doc.find("<coordinates>"); at != std::string_view::npos; at = doc.find("<coordinates>", at + 1)) {
+    const size_t end = doc.find('<', at + 13);
+    const std::string_view text = doc.substr(at + 13, end == std::string_view::npos ? end : end - at - 13);
+    if (text.find_first_not_of("0123456789.+-eE, \t\r\n") != std::string_view::npos) return;
+  }
+  Box box;
+  for (const KmlContainer& c : reader.m_containers)
+    for (const KmlPlacemark& pm : c.placemarks) {
+      // Elements of a type a Schema declares (KML 2.0's own placemarks) are
+      // ours alone.
+      if (!pm.strType.empty() && pm.strType != u"Placemark") return;
+      // A position of its own (longitude, latitude) counts where the import takes it.
+      if (pm.coords.empty() && !pm.bPolygon && (pm.position.x != 0 || pm.position.y != 0))
+        box.Add(pm.position.x, pm.position.y);
+      for (const _FPOINT& p : pm.coords) box.Add(p.x, p.y);
+      for (const auto& ring : pm.inner)
+        for (const _FPOINT& p : ring) box.Add(p.x, p.y);
+    }
+  if (box.Empty() && ogr.box.Empty()) return;
+  if (!SameBox(box, ogr.box)) Finding("coordinates' box " + BoxText(box) + ", OGR's " + BoxText(ogr.box));
+}
+
+// Our table and OGR's reading of the same file (one layer of attributes).
+// The values as written, record by record: an integer field is compared
+// only where its value is written as an integer (OGR reads "2.5" as 2, we
+// round it).
+using RawValues = std::vector<std::vector<std::string>>;
+
+void CompareTables(KvtDb& table, const std::string& path, const char* driver, const char* const* options,
+                   const RawValues* raw = nullptr) {
+  const char* drivers[] = {driver, nullptr};
+  GDALDatasetH ds = GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, options, nullptr);
+  if (!ds) return;
+  OGRLayerH layer = GDALDatasetGetLayerCount(ds) == 1 ? GDALDatasetGetLayer(ds, 0) : nullptr;
+  if (!layer) {
+    GDALClose(ds);
+    return;
+  }
+  OGRFeatureDefnH defn = OGR_L_GetLayerDefn(layer);
+  const int fields = OGR_FD_GetFieldCount(defn);
+  if (fields != table.GetFieldCount())
+    Finding(std::to_string(table.GetFieldCount()) + " fields, OGR's " + std::to_string(fields));
+  for (int i = 0; i < fields; ++i) {
+    const std::string theirs = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i));
+    const std::string ours = HxUtf8FromU16(table.GetFieldName(i));
+    if (PlainName(theirs) && PlainName(ours) && theirs != ours)
+      Finding("field " + std::to_string(i) + " named '" + ours + "', OGR's '" + theirs + "'");
+  }
+  int record = 0;
+  OGR_L_ResetReading(layer);
+  for (OGRFeatureH f; (f = OGR_L_GetNextFeature(layer)) != nullptr; OGR_F_Destroy(f)) {
+    if (++record > table.GetRecordCount())
+      Finding(std::to_string(table.GetRecordCount()) + " records, OGR's more");
+    for (int i = 0; i < fields; ++i) {
+      if (!OGR_F_IsFieldSetAndNotNull(f, i)) continue;
+      const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
+      const std::string ours = Trim(HxUtf8FromU16(table.GetTextString(i, record)));
+      if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
+        if (type != OFTReal) {
+          const size_t r = static_cast<size_t>(record - 1);
+          const std::string written =
+              !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
+          if (written.empty() || written.find_first_not_of("+-0123456789") != std::string::npos) continue;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(ours.c_str(), &end);
+        if (ours.empty() || end != ours.c_str() + ours.size() || !std::isfinite(value)) continue;
+        if (!Near(OGR_F_GetFieldAsDouble(f, i), table.GetDouble(i, record)))
+          Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's " +
+                  OGR_F_GetFieldAsString(f, i));
+      } else if (type == OFTString && table.GetField(i) && table.GetField(i)->Type == kFtString) {
+        const std::string theirs = Trim(OGR_F_GetFieldAsString(f, i));
+        if (Ascii(theirs) && Ascii(ours) && theirs != ours)
+          Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's '" +
+                  theirs + "'");
+      }
+    }
+  }
+  if (record != table.GetRecordCount())
+    Finding(std::to_string(table.GetRecordCount()) + " records, OGR's " + std::to_string(record));
+  GDALClose(ds);
+}
+
+// A dBASE file whose header agrees with what follows it: the descriptors end
+// where the header length says, the record length is the fields' lengths
+// and the deletion byte, the records the header counts are all there and
+// live (blank first byte), and the end mark or the file's end follows them.
+// Our reader goes by the descriptors and the records as they stand (it reads
+// past a record count that is too small, keeps a record cut short and reads
+// a deleted one), OGR by the header: other files are not compared.
+bool WellFormedDbf(const uint8_t* data, size_t size) {
+  if (size < 33) return false;
+  const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
+  const uint64_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
+  uint64_t fields = 0, sum = 1;
+  for (size_t at = 32; at < size && data[at] != 0x0D; at += 32, ++fields) {
+    if (at + 32 > size) return false;
+    sum += data[at + 16];
+  }
+  if (head != 32 + 32 * fields + 1 || head > size || data[head - 1] != 0x0D || length != sum || fields == 0)
+    return false;
+  const uint64_t end = head + count * length;
+  if (end > size || (end < size && data[end] != 0x1A)) return false;
+  for (uint64_t r = 0; r < count; ++r)
+    if (data[head + r * length] != ' ') return false;
+  return true;
+}
+
+void DbfEntry(const uint8_t* data, size_t size) {
+  const std::u16string path = kvtfuzz::TempFile("t.dbf", data, size);
+  KvtDb table;
+  int error = 0;
+  if (!table.ImportDbf(path, &error, nullptr) || !WellFormedDbf(data, size)) return;
+  // The values as the records hold them.
+  RawValues raw;
+  const uint64_t count = data[4] | data[5] << 8 | data[6] << 16 | uint64_t{data[7]} << 24;
+  const size_t head = data[8] | data[9] << 8, length = data[10] | data[11] << 8;
+  for (uint64_t r = 0; r < count; ++r) {
+    std::vector<std::string> values;
+    size_t at = head + r * length + 1;
+    for (size_t d = 32; data[d] != 0x0D; d += 32) {
+      values.emplace_back(reinterpret_cast<const char*>(data) + at, data[d + 16]);
+      at += data[d + 16];
+    }
+    raw.push_back(std::move(values));
+  }
+  CompareTables(table, HxUtf8FromU16(path), "ESRI Shapefile", nullptr, &raw);
+}
+
+void CsvEntry(const uint8_t* data, size_t size) {
+  size_t split = 0;
+  while (split < size && data[split] != 0) ++split;
+  kvtfuzz::TempFile("t.csvt", data, split);
+  const size_t rest = split < size ? split + 1 : split;
+  const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
+  // ASCII text without NUL bytes, lone CRs, blank lines, quotes inside
+  // values, quoted values left open at a line's end or followed by text (the
+  // file's head).
+  bool fieldStart = true;
+  for (size_t i = rest; i < size; ++i) {
+    const uint8_t c = data[i];
+    if (c == '\r' && (i + 1 == size || data[i + 1] != '\n')) return;
+    if (c == 0 || c >= 0x80) return;
+    // A blank line is no record for OGR, an empty one for us.
+    if (c == '\n' && i > rest && (data[i - 1] == '\n' || (data[i - 1] == '\r' && i > rest + 1 && data[i - 2] == '\n')))
+      return;
+    if (fieldStart && c == '"') {
+      for (++i; i < size && !(data[i] == '"' && (i + 1 == size || data[i + 1] != '"')); ++i)
+        if (data[i] == '"' || data[i] == '\n' || data[i] == '\r' || data[i] == 0 || data[i] >= 0x80) {
+          if (data[i] != '"') return;
+          ++i;  // a doubled quote
+        }
+      if (i >= size) return;
+      if (i + 1 < size && data[i + 1] != ',' && data[i + 1] != '\r' && data[i + 1] != '\n') return;
+      fieldStart = false;
+      continue;
+    }
+    if (c == '"') return;  // a quote inside a value: OGR may open a quoted run there
+    fieldStart = c == ',' || c == '\n';
+  }
+  KvtDb table;
+  int error = 0;
+  if (!table.ImportText(path, 1, &error, nullptr)) return;
+  // OGR chooses the separator by the header line (comma, semicolon, tab or
+  // blank): only lines that leave it the comma are compared.
+  size_t line = rest;
+  while (line < size && data[line] != '\n') ++line;
+  const std::string_view header(reinterpret_cast<const char*>(data) + rest, line - rest);
+  if (header.find_first_of(";\t|") != std::string_view::npos ||
+      (header.find(',') == std::string_view::npos && header.find(' ') != std::string_view::npos))
+    return;
+  // OGR names an empty header value itself or drops it.
+  const std::string_view names = header.substr(0, header.find_last_not_of('\r') + 1);
+  if (names.empty() || names.front() == ',' || names.back() == ',' || names.find(",,") != std::string_view::npos ||
+      names.find("\"\"") != std::string_view::npos)
+    return;
+  RawValues raw;
+  bool first = true;
+  for (size_t at = rest; at < size;) {
+    size_t stop = at;
+    while (stop < size && data[stop] != '\n') ++stop;
+    std::string text(reinterpret_cast<const char*>(data) + at, stop - at);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    at = stop + 1;
+    if (first || text.empty()) {
+      first = false;
+      continue;
+    }
+    std::vector<std::string> values(1);
+    bool quoted = false;
+    for (char c : text) {
+      if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) values.emplace_back();
+      else values.back() += c;
+    }
+    raw.push_back(std::move(values));
+  }
+  const char* options[] = {"HEADERS=YES", nullptr};
+  CompareTables(table, HxUtf8FromU16(path), "CSV", options, &raw);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  CPLSetConfigOption("GDAL_NUM_THREADS", "1");
+  CPLSetConfigOption("CPL_VSIL_CURL_ALLOWED_EXTENSIONS", ".none");
+  CPLSetConfigOption("GDAL_HTTP_TIMEOUT", "1");
+  GDALAllRegister();
+  // Links in the documents reach no host.
+  kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 5);
+  if (in.mode < 0 || in.size > (1u << 16)) return 0;
+  switch (in.mode) {
+    case 0: JsonEntry(in.data, in.size, false); break;
+    case 1: JsonEntry(in.data, in.size, true); break;
+    case 2: KmlEntry(in.data, in.size); break;
+    case 3: DbfEntry(in.data, in.size); break;
+    default: CsvEntry(in.data, in.size); break;
+  }
+  return 0;
+}
