@@ -29,6 +29,7 @@
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/Search.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -462,11 +463,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
+        // The middle is found and walked to by one measure (a ground length
+        // walked with the frame's unit lengths would miss it far from the
+        // frame's centre, leaving the piece judged by its end on the ring).
         _FPOINT mid(0, 0, 0);
-        if (!PointAtArcDistance(*rim, i, 0, mid)) continue;
-        double len = 0;
-        GetArcLength(*rim, i, len, nullptr);
-        PointAtArcDistance(*rim, i, len / 2, mid);
+        if (!GetArcMidPoint(*rim, i, &mid, nullptr, nullptr, 0)) continue;
         if (near.Covered(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
       }
     }
