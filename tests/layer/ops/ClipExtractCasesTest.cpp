@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,7 +151,12 @@ TEST(ClipExtractCases, PolygonWithAZeroLengthArcIsKept) {
       R"("arcs":[[0,1]]}]}}})",
       R"({"type":"Topology","arcs":[[[-96,37],[-94,37]],[[-94,37],[-94,37]],[[-94,37],[-94,39]],[[-94,39],[-96,39]],)"
       R"([[-96,39],[-96,37]]],"objects":{"o":{"type":"GeometryCollection","geometries":[{"type":"Polygon",)"
-      R"("properties":{"name":"p"},"arcs":[[0,1,2,3,4]]}]}}})"};
+      R"("properties":{"name":"p"},"arcs":[[0,1,2,3,4]]}]}}})",
+      // Arcs of no length between arcs of one step, as a county border of
+      // us-atlas runs (Lincoln, Missouri).
+      R"({"type":"Topology","arcs":[[[-96,37],[-95.5,37]],[[-95.5,37],[-95.5,37]],[[-95.5,37],[-95,37]],)"
+      R"([[-95,37],[-95,37]],[[-95,37],[-94,37],[-94,39],[-96,39],[-96,37]]],"objects":{"o":{"type":)"
+      R"("GeometryCollection","geometries":[{"type":"Polygon","properties":{"name":"p"},"arcs":[[0,1,2,3,4]]}]}}})"};
   const std::vector<std::vector<_FPOINT>> areas = {
       {{-100, 35}, {-90, 35}, {-90, 41}, {-100, 41}, {-100, 35}},    // holds the square
       {{-95, 35}, {-90, 35}, {-90, 41}, {-95, 41}, {-95, 35}},       // crosses it
@@ -173,5 +179,65 @@ TEST(ClipExtractCases, PolygonWithAZeroLengthArcIsKept) {
       FreeAll(g, want);
       GEOSGeom_destroy_r(g.h, cutter);
     }
+  }
+}
+
+// Squares of a thousandth of a degree at the poles (and one at the
+// equator to compare), each cut by a triangle over its corner, in a layer
+// whose frame is the whole world: the pieces are GEOS's.
+TEST(ClipExtractCases, SquaresAtThePolesAreCut) {
+  LayerGeosKit g;
+  for (const _FPOINT& at : {_FPOINT(-114.6087, -90), _FPOINT(30, 89.999), _FPOINT(0, 0)}) {
+    char text[600];
+    const double x = at.x, y = at.y, s = 0.001;
+    std::snprintf(text, sizeof text,
+                  R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"p"},)"
+                  R"("geometry":{"type":"Polygon","coordinates":[[[%.17g,%.17g],[%.17g,%.17g],[%.17g,%.17g],)"
+                  R"([%.17g,%.17g],[%.17g,%.17g]]]}}]})",
+                  x, y, x + s, y, x + s, y + s, x, y + s, x, y);
+    auto L = ReadGeoJsonText(text, u"pole");
+    ASSERT_NE(L, nullptr);
+    L->SetRotRect(HxRotRect(kWorld));
+    const std::vector<_FPOINT> triangle{{x + s, y}, {x - 0.5 * s, y + 0.866 * s}, {x - 0.5 * s, y}, {x + s, y}};
+    const std::string what = "square at " + std::to_string(x) + " " + std::to_string(y);
+    GEOSGeometry* cutter = g.Polygon(triangle);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    ExpectGeosAnswer(g, CutByPolygon(*L, triangle, 0, 0).get(), want, "cut, " + what);
+    ExpectGeosAnswer(g, ExtractByArea(*L, triangle, 4, 0, 2).get(), want, "area, " + what);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
+
+// Polygons whose borders run along the rectangle's edges (a square with
+// three sides on them, a comb whose tooth runs down one): the rectangle
+// extraction gives GEOS's pieces, valid.
+TEST(ClipExtractCases, BordersAlongTheRectangleEdgesAreExtracted) {
+  LayerGeosKit g;
+  struct Case {
+    const char* polygon;
+    _FRECT rect;
+  } cases[] = {
+      {"[[0,0],[1,0],[1,1],[0,1],[0,0]]", _FRECT(0, 0, 22, 1)},
+      {"[[16,28],[31,28],[31,31],[30,31],[30,29],[29,29],[29,31],[28,31],[28,29],[27,29],[27,31],[26,31],[26,29],"
+       "[25,29],[25,31],[24,31],[24,29],[23,29],[23,31],[22,31],[22,29],[21,29],[21,31],[20,31],[20,29],[19,29],"
+       "[19,31],[18,31],[18,29],[17,29],[17,31],[16,31],[16,28]]",
+       _FRECT(8, 14, 22, 36)},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"type":"FeatureCollection","features":[{"type":"Feature",)") +
+                             R"("properties":{"name":"p"},"geometry":{"type":"Polygon","coordinates":[)" + c.polygon +
+                             "]}}]}";
+    auto L = ReadGeoJsonText(text, u"edges");
+    ASSERT_NE(L, nullptr) << c.polygon;
+    const _FRECT& r = c.rect;
+    GEOSGeometry* cutter = g.Polygon({{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}, {r.x1, r.y1}});
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << c.polygon;
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, r, 1, 2, nullptr));
+    ExpectGeosAnswer(g, out.get(), want, std::string("rectangle, ") + c.polygon);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
   }
 }
