@@ -1,6 +1,7 @@
 #include "coord/FrameConvert.h"
 
 #include "coord/CoordInfo.h"
+#include "coord/Ellipsoids.h"
 #include "coord/Geodesic.h"
 #include "geom/PolygonArea.h"
 #include "coord/ProjectionEntry.h"
@@ -147,6 +148,37 @@ int PolylineLengthN(const CoordInfo& frame, const _FPOINT* points, int count, do
   }
   for (int i = 0; i + 1 < count; ++i) {
     const double d = std::hypot(points[i + 1].x - points[i].x, points[i + 1].y - points[i].y);
+    if (segments) (*segments)[i] = d;
+    total += d;
+  }
+  return 1;
+}
+
+const Ellipsoid& FrameEllipsoid(const CoordInfo& frame) {
+  if (!frame.IsJgd()) return kBessel1841;
+  return (frame.GetDatum() == 1 && frame.Info().Wgs84 == 1) ? kWgs84 : kGrs80;
+}
+
+int GeodesicPolylineLength(const Ellipsoid& e, const _FPOINT* points, int count, double& total,
+                           HxArray<double>* segments) {
+  total = 0.0;
+  if (!points || count < 2) return 0;
+  if (segments) segments->SetSize(count - 1);
+  constexpr double kLongestStep = 90.0;
+  for (int i = 0; i + 1 < count; ++i) {
+    const _FPOINT& p = points[i];
+    const _FPOINT& q = points[i + 1];
+    double d = 0;
+    if (std::fabs(q.x - p.x) <= 180.0) {
+      d = KarneyDistance(e, p.y, p.x, q.y, q.x);
+    } else {
+      const int steps = static_cast<int>(std::min(std::ceil(std::fabs(q.x - p.x) / kLongestStep), 8.0));
+      for (int k = 0; k < steps; ++k) {
+        const double t0 = static_cast<double>(k) / steps, t1 = static_cast<double>(k + 1) / steps;
+        d += KarneyDistance(e, p.y + (q.y - p.y) * t0, p.x + (q.x - p.x) * t0, p.y + (q.y - p.y) * t1,
+                            p.x + (q.x - p.x) * t1);
+      }
+    }
     if (segments) (*segments)[i] = d;
     total += d;
   }

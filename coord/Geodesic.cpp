@@ -4,6 +4,9 @@
 #include "coord/ProjectionEntry.h"
 #include "geom/Angle.h"
 
+#include <GeographicLib/Geodesic.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -29,7 +32,36 @@ void EllipsoidByCode(int code, double& aKm, double& f) {
   }
 }
 
+// The solver of an ellipsoid: the three of the codes made once (a solver
+// only reads its coefficients once made), any other made for the call.
+double KarneyInverse(const Ellipsoid& e, double lat1, double lon1, double lat2, double lon2) {
+  static const GeographicLib::Geodesic wgs84(kWgs84.a, kWgs84.F()), grs80(kGrs80.a, kGrs80.F()),
+      bessel(kBessel1841.a, kBessel1841.F());
+  auto same = [&](const Ellipsoid& k) { return e.a == k.a && e.invF == k.invF; };
+  double s12 = 0;
+  if (same(kWgs84)) wgs84.Inverse(lat1, lon1, lat2, lon2, s12);
+  else if (same(kGrs80)) grs80.Inverse(lat1, lon1, lat2, lon2, s12);
+  else if (same(kBessel1841)) bessel.Inverse(lat1, lon1, lat2, lon2, s12);
+  else GeographicLib::Geodesic(e.a, e.F()).Inverse(lat1, lon1, lat2, lon2, s12);
+  return s12;
+}
+
 }  // namespace
+
+double KarneyDistance(const Ellipsoid& e, double lat1, double lon1, double lat2, double lon2) {
+  if (!std::isfinite(lat1) || !std::isfinite(lat2) || !std::isfinite(lon1) || !std::isfinite(lon2))
+    return std::nan("");
+  // A latitude beyond a pole counts as the pole (the solver has no point there).
+  return KarneyInverse(e, std::clamp(lat1, -90.0, 90.0), lon1, std::clamp(lat2, -90.0, 90.0), lon2);
+}
+
+const Ellipsoid& EllipsoidOfCode(int ellipsoid) {
+  switch (ellipsoid) {
+    case 2: return kWgs84;
+    case 3: return kBessel1841;
+    default: return kGrs80;
+  }
+}
 
 double GeodesicDistance(double lat1, double lon1, double lat2, double lon2, int ellipsoid) {
   if (lon1 == lon2 && lat1 == lat2) return 0.0;

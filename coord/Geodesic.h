@@ -1,11 +1,22 @@
 // Ground distances on the ellipsoid (Vincenty's inverse, NGS INVERSE
-// iteration) and on a sphere of 6371.012 km: distances, azimuths,
-// destinations, great-circle densification and planar polyline lengths.
-// Angles in degrees, latitude before longitude in the argument lists.
+// iteration, and Karney's geodesic) and on a sphere of 6371.012 km:
+// distances, azimuths, destinations, great-circle densification and planar
+// polyline lengths. Angles in degrees, latitude before longitude in the
+// argument lists.
 #pragma once
 
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
+
+struct Ellipsoid;
+
+// The length in metres of the shortest geodesic between two points of the
+// ellipsoid by Karney's method (C. F. F. Karney, "Algorithms for geodesics",
+// J. Geodesy 87, 2013), as GeographicLib solves it: right to nanometres for
+// every pair of points, nearly antipodal ones and poles included.
+double KarneyDistance(const Ellipsoid& e, double lat1, double lon1, double lat2, double lon2);
+// The ellipsoid of an ellipsoid code of the functions below.
+const Ellipsoid& EllipsoidOfCode(int ellipsoid);
 
 // Ellipsoid codes: 2 WGS84, 3 Bessel 1841, any other GRS80.
 double GeodesicDistance(double lat1, double lon1, double lat2, double lon2, int ellipsoid);

@@ -13,6 +13,7 @@ build_packages=(
   duktape-dev unixodbc-dev
   libsimdjson-dev
   libopenjp2-7-dev
+  libgeographiclib-dev
 )
 # What the tests, the benchmarks and the fuzzing add: test libraries, the
 # outside tools that judge our output and the servers the tests start.

@@ -1,27 +1,31 @@
-# Sourced, not run, by what needs US counties and states beside world-atlas
-# (the benchmarks and tests that judge the whole-layer operations by GEOS on
-# data they were not tuned to): the npm package us-atlas 3.0.1 (ISC licence;
-# US Census Bureau cartographic boundaries) and its recorded integrity value.
+#!/usr/bin/env bash
+# The npm package us-atlas 3.0.1 (ISC licence; US Census Bureau cartographic
+# boundaries), its recorded integrity value, and its fetch through the npm
+# fetch of scripts/world-atlas.sh. Sourced, it defines
+# us_atlas_fetch; run, it fetches the package and puts counties-10m.json,
+# states-10m.json and the licence into tests/data/us, where the tests that
+# judge the polygon operations by GEOS on real borders read them.
+#
+#   scripts/us-atlas.sh            (refreshes tests/data/us)
 
+. "$(dirname "${BASH_SOURCE[0]}")/world-atlas.sh"
 us_atlas_package=us-atlas@3.0.1
 us_atlas_integrity='sha512-wEIZCq0ImPvGblTd8gZMqNNCPkQshugMUG/8nkSWXb02+XqNFREg9atHOKP9w6prLZTpqcLhSvdBW81MkV3/0Q=='
 
-# us_atlas_fetch WORK NAME: packs the package into WORK with npm, checks the
-# tarball against the recorded integrity value and unpacks counties-10m.json,
-# states-10m.json and the licence there (WORK/package/...).
+# us_atlas_fetch WORK NAME: us-atlas unpacked into WORK (WORK/package/...).
 us_atlas_fetch() {
-  local work=$1 name=$2 tarball actual
-  command -v npm >/dev/null || { echo "$name: npm is needed (scripts/install-deps.sh)" >&2; return 1; }
-  (cd "$work" && npm pack --silent "$us_atlas_package" >/dev/null)
-  tarball=$work/us-atlas-3.0.1.tgz
-  [ -f "$tarball" ] || { echo "$name: npm gave no $tarball" >&2; return 1; }
-  actual=$(node -e 'const c=require("crypto"),f=require("fs");
-    process.stdout.write("sha512-"+c.createHash("sha512").update(f.readFileSync(process.argv[1])).digest("base64"))' "$tarball")
-  if [ "$actual" != "$us_atlas_integrity" ]; then
-    echo "$name: $us_atlas_package does not match its recorded integrity value" >&2
-    echo "  expected $us_atlas_integrity" >&2
-    echo "  got      $actual" >&2
-    return 1
-  fi
-  tar -xzf "$tarball" -C "$work" package/counties-10m.json package/states-10m.json package/LICENSE
+  npm_atlas_fetch "$1" "$2" "$us_atlas_package" "$us_atlas_integrity" \
+    package/counties-10m.json package/states-10m.json package/LICENSE
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  us_atlas_fetch "$work" us-atlas
+  mkdir -p "$root/tests/data/us"
+  cp "$work/package/counties-10m.json" "$work/package/states-10m.json" "$root/tests/data/us/"
+  cp "$work/package/LICENSE" "$root/tests/data/us/LICENSE.us-atlas"
+  echo "$root/tests/data/us"
+fi

@@ -19,21 +19,29 @@ world_atlas_tool() {
   fi
 }
 
-# world_atlas_fetch WORK NAME: packs the package into WORK with npm, checks
-# the tarball against the recorded integrity value and unpacks it there
-# (WORK/package/...).
-world_atlas_fetch() {
-  local work=$1 name=$2 tarball actual
-  (cd "$work" && npm pack --silent "$world_atlas_package" >/dev/null)
-  tarball=$work/world-atlas-2.0.2.tgz
+# npm_atlas_fetch WORK NAME PACKAGE INTEGRITY FILE...: packs the npm package
+# (name@version) into WORK, checks the tarball against the recorded
+# integrity value and unpacks the files named (package/...) there.
+npm_atlas_fetch() {
+  local work=$1 name=$2 package=$3 integrity=$4 tarball actual
+  shift 4
+  command -v npm >/dev/null || { echo "$name: npm is needed (scripts/install-deps.sh)" >&2; return 1; }
+  (cd "$work" && npm pack --silent "$package" >/dev/null)
+  tarball=$work/${package/@/-}.tgz
   [ -f "$tarball" ] || { echo "$name: npm gave no $tarball" >&2; return 1; }
   actual=$(node -e 'const c=require("crypto"),f=require("fs");
     process.stdout.write("sha512-"+c.createHash("sha512").update(f.readFileSync(process.argv[1])).digest("base64"))' "$tarball")
-  if [ "$actual" != "$world_atlas_integrity" ]; then
-    echo "$name: $world_atlas_package does not match its recorded integrity value" >&2
-    echo "  expected $world_atlas_integrity" >&2
+  if [ "$actual" != "$integrity" ]; then
+    echo "$name: $package does not match its recorded integrity value" >&2
+    echo "  expected $integrity" >&2
     echo "  got      $actual" >&2
     return 1
   fi
-  tar -xzf "$tarball" -C "$work" package/countries-110m.json package/countries-50m.json package/countries-10m.json package/LICENSE
+  tar -xzf "$tarball" -C "$work" "$@"
+}
+
+# world_atlas_fetch WORK NAME: world-atlas unpacked into WORK (WORK/package/...).
+world_atlas_fetch() {
+  npm_atlas_fetch "$1" "$2" "$world_atlas_package" "$world_atlas_integrity" \
+    package/countries-110m.json package/countries-50m.json package/countries-10m.json package/LICENSE
 }

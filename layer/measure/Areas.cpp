@@ -1,9 +1,13 @@
 // Lengths of arcs and perimeters, signed ring areas and polygon areas with
-// their holes taken off: plain sums in layer units, ground measures (degree
-// frames projected to UTM metres) and surface measures that follow z.
+// their holes taken off: plain sums in layer units, ground measures (lengths
+// of degree frames along the ellipsoid's geodesics, areas projected to UTM
+// metres) and surface measures that follow z.
 #include <cmath>
 
+#include "coord/Ellipsoids.h"
 #include "coord/FrameConvert.h"
+#include "coord/Geodesic.h"
+#include "coord/ProjectionEntry.h"
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
@@ -18,6 +22,13 @@ namespace {
 
 double SignedArea(const HxArray<_FPOINT>& closed) {
   return PolygonAreaArray(closed.GetData(), static_cast<int>(closed.GetSize()));
+}
+
+// The ellipsoid the lengths of a degree layer are taken on: the one the
+// settings name, else the layer's own datum's.
+const Ellipsoid& LengthEllipsoid(const KvtLayer& layer) {
+  const int code = GetGeodesicEllipsoid();
+  return code != 0 ? EllipsoidOfCode(code) : FrameEllipsoid(layer);
 }
 
 }  // namespace
@@ -38,7 +49,12 @@ int GetArcLength(const KvtLayer& layer, int id, double& out, HxArray<double>* se
     return 0;
   }
   double total = 0;
-  PolylineLengthN(layer, arc->AP, arc->nAP, total, segments, 0);
+  // A degree layer measures along the geodesics wherever the arc lies (a
+  // projection to the zone of the frame's centre stretches arcs far from it).
+  if (layer.IsDeg())
+    GeodesicPolylineLength(LengthEllipsoid(layer), arc->AP, arc->nAP, total, segments);
+  else
+    PolylineLengthN(layer, arc->AP, arc->nAP, total, segments, 0);
   out = total;
   return 1;
 }
@@ -47,22 +63,24 @@ int GetArcLength3D(const KvtLayer& layer, int id, double& out, HxArray<double>* 
   const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || !arc->AP) return 0;
   if (segments) segments->RemoveAll();
-  const bool deg = layer.IsDeg() != 0;
   double total = 0;
-  _FPOINT prev;
-  for (int i = 0; i < arc->nAP; ++i) {
-    _FPOINT p = arc->AP[i];
-    if (deg) {
-      _FPOINT q;
-      layer.DegToUtm(p, q, -1);
-      p = _FPOINT(q.x, q.y, p.z);
-    }
-    if (i > 0) {
-      const double d = Distance3D(prev, p);
+  if (layer.IsDeg()) {
+    // Each segment's geodesic with its rise.
+    HxArray<double> ground;
+    GeodesicPolylineLength(LengthEllipsoid(layer), arc->AP, arc->nAP, total, &ground);
+    total = 0;
+    for (int i = 0; i < ground.GetSize(); ++i) {
+      const double d = std::hypot(ground[i], arc->AP[i + 1].z - arc->AP[i].z);
       total += d;
       if (segments) segments->Add(d);
     }
-    prev = p;
+    out = total;
+    return 1;
+  }
+  for (int i = 1; i < arc->nAP; ++i) {
+    const double d = Distance3D(arc->AP[i - 1], arc->AP[i]);
+    total += d;
+    if (segments) segments->Add(d);
   }
   out = total;
   return 1;

@@ -49,7 +49,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   RebuildPolygons(*areaLayer, 0, 1, 1, &st, nullptr);
   std::unique_ptr<KvtLayer> o(Dup(layer, KvtLayer::kDupWhole)), a(Dup(*areaLayer, KvtLayer::kDupWhole));
   if (!o || !a) return nullptr;
-  if (!OverlayPolygons(o.get(), 0, a.get(), 0, 1, 0.0001, nullptr, nullptr)) return nullptr;
+  if (!OverlayPolygons(o.get(), 0, a.get(), 0, 1, 0, nullptr, nullptr)) return nullptr;
   a.reset();
   // Where the area runs along the layer's own arcs the overlay holds both:
   // one of each pair goes, and a ring that met no other arc (the outline of

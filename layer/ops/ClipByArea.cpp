@@ -29,6 +29,7 @@
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/Search.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -367,6 +368,24 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
   ChangeAllFlags(layer, ELEM_ERROR, 0);
 }
 
+namespace {
+
+// Arcs whose vertices are all one point bound nothing, as a repeated vertex
+// adds nothing to an OGC ring (us-atlas holds such arcs between the runs of
+// a border): they go before the polygons are rebuilt, which would trace
+// them as loops and close no face.
+void DeletePointArcs(KvtLayer& layer) {
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i, 0);
+    if (!a || !a->AP || a->nAP < 1) continue;
+    bool point = true;
+    for (int k = 1; k < a->nAP && point; ++k) point = layer.IsSamePoint(a->AP[k], a->AP[0]) != 0;
+    if (point) LayerEditSteps::DeleteArc(layer, i);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
@@ -430,6 +449,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   }
   for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
     if (_PNT* p = out->GetPnt(i, 0); p && !(p->Flag & ELEM_SELECTED)) p->Status = 0;
+  if (hasPols) DeletePointArcs(*out);
   if (hasPols) {
     // The cut polygons are closed along the ring: its pieces inside a
     // source polygon become arcs of the result.
@@ -462,11 +482,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
+        // The middle is found and walked to by one measure (a ground length
+        // walked with the frame's unit lengths would miss it far from the
+        // frame's centre, leaving the piece judged by its end on the ring).
         _FPOINT mid(0, 0, 0);
-        if (!PointAtArcDistance(*rim, i, 0, mid)) continue;
-        double len = 0;
-        GetArcLength(*rim, i, len, nullptr);
-        PointAtArcDistance(*rim, i, len / 2, mid);
+        if (!GetArcMidPoint(*rim, i, &mid, nullptr, nullptr, 0)) continue;
         if (near.Covered(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
       }
     }
@@ -491,6 +511,12 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       const _POL* p = out->GetPol(k, 0);
       if (!p) continue;
+      // A face of no ring (an arc along the ring where a polygon only
+      // touches it from outside) covers nothing.
+      if (std::vector<_FPOINT> outline; !GetPolPointList(*out, k, outline, 0) || outline.size() < 4) {
+        ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);
+        continue;
+      }
       _FPOINT q = p->CP;
       if (q.z <= 0 && !GetPolInnerPoint(*out, k, q, 0, 0)) continue;
       const int d = LayerTopologySteps::FindPolAtPoint(layer, q, 0, 0);

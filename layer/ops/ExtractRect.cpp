@@ -280,14 +280,20 @@ struct RectExtraction {
   // the arcs of the pieces that lie in a source polygon go to the result
   // (as one closed arc per piece for loop polygons).
   void ClosePolygonPieces() {
+    // The rectangle's outline is noded with the pieces: where a polygon's
+    // border runs along an edge of the rectangle, the two are one arc (the
+    // outline's own arcs have no source), not a doubled pair whose faces
+    // between them broke the pieces there.
+    temp->UpdateAllBounds();
+    temp->SetBounds(rect);
+    AddFrameBorder(*temp, 0);
     NodeScratchArcs();
     LayerTopologySteps::BuildNodeHash(*temp, 0, nullptr);
     temp->UpdateAllBounds();
     temp->SetBounds(rect);
     tempMark.assign(static_cast<size_t>(temp->GetTableCount(KIND_ARC)) + 1, 0);
     for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
-      if (temp->GetArc(i, 0)) tempMark[static_cast<size_t>(i)] = 2;
-    AddFrameBorder(*temp, 0);
+      if (temp->GetArc(i, 0) && GetAt(tempSource, i)) tempMark[static_cast<size_t>(i)] = 2;
     unsigned options = 0x48000000;
     for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
       if (const _POL* p = src.GetPol(i, 0); p && p->CP.z > 0) {
@@ -397,7 +403,9 @@ struct RectExtraction {
       _POL* p = out->GetPol(k, 0);
       if (!p) continue;
       const int s = SourcePolAt(src, PolProbe(*out, k));
-      if (!s) {
+      // A face of no source polygon, or of a hole (one that runs along the
+      // rectangle's edge is a face of its own, not nested in its shell's).
+      if (!s || (src.GetPol(s, 0)->Flag & ELEM_EXCLUDED)) {
         ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);
         continue;
       }

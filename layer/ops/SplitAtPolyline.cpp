@@ -1,5 +1,7 @@
 // Arc splitting where a polyline first crosses it, and the nesting depth of
 // a polygon counted down to the first excluded one.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "geom/SegmentBoxGrid.h"
@@ -49,7 +51,9 @@ double SplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count) {
   if (layer.IsDeg() && points && count > 0) {
     double tx = tol, ty = tol;
     layer.MetersToDegLength(0.0001, &tx, &ty, &points[count / 2]);
-    tol = tx;
+    // The degrees of latitude: those of longitude grow without bound toward
+    // a pole (at one, a tenth of a millimetre would be every longitude).
+    tol = std::isfinite(ty) && ty > 0 ? std::min(tx, ty) : tol;
   }
   return tol;
 }

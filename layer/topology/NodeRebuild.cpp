@@ -210,13 +210,33 @@ public:
         ++r[2];
         continue;
       }
+      const bool hadVertices = a.AP && a.nAP >= 2;
       if (a.AP) r[3] += CleanVertices(a, tolerance);
       if (a.nAP < 2 || !a.AP) {
+        if (hadVertices) collapsed.resize(static_cast<size_t>(total) + 1, 0), collapsed[static_cast<size_t>(id)] = 1;
         KillArc(L, a);
         ++r[2];
       }
     }
+    DropCollapsedFromRings();
     return true;
+  }
+
+  // An arc of no length (its vertices all one point) adds nothing to a
+  // ring, as a repeated vertex adds nothing to an OGC ring: the polygons it
+  // bounds keep their other arcs instead of going with it.
+  void DropCollapsedFromRings() {
+    if (collapsed.empty()) return;
+    for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {
+      _POL* p = L.GetPol(id);
+      if (!p || !p->PBA) continue;
+      int kept = 0;
+      for (int i = 0; i < p->nPBA; ++i) {
+        const size_t arc = static_cast<size_t>(ArcNumber(p->PBA[i]));
+        if (arc >= collapsed.size() || !collapsed[arc]) p->PBA[kept++] = p->PBA[i];
+      }
+      if (kept > 0) p->nPBA = kept;
+    }
   }
 
   // Every entry of every node's list names a live arc that ends there.
@@ -310,6 +330,8 @@ private:
   KvtLayer& L;
   int* r;
   HxProgress* m_progress;
+  // Arcs of two or more vertices that the vertex check reduced to one point, by ID.
+  std::vector<uint8_t> collapsed;
 };
 
 }  // namespace

@@ -1,0 +1,129 @@
+// The cut by a polygon, the polygon-exact extraction by an area and the
+// rectangle extraction on the 3,231 counties of us-atlas 3.0.1
+// (tests/data/us/counties-10m.json, read by the TopoJSON converter), each
+// beside GEOS on the same polygons: GEOSIntersection of every county with
+// the ring, GEOSClipByRect of every county with each cell.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchAlternate.h"
+#include "layer/KvtLayer.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "tools/topojson/TopoJsonLayer.h"
+
+#ifdef KVT_HAVE_GEOS
+#include "bench/BenchGeos.h"
+#endif
+
+namespace {
+
+KvtLayer* Counties() {
+  static std::unique_ptr<KvtLayer> layer;
+  if (layer) return layer.get();
+#ifdef KVT_SOURCE_DIR
+  std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/us/counties-10m.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto made = std::make_unique<KvtLayer>();
+  std::string error;
+  if (!TopoJsonToLayer(text.str(), "counties", *made, nullptr, &error)) return nullptr;
+  made->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  layer = std::move(made);
+#endif
+  return layer.get();
+}
+
+// A 40-sided ring of 4 degrees about 90°W 38°N (some 400 counties under it).
+std::vector<_FPOINT> MidwestRing() {
+  std::vector<_FPOINT> ring;
+  for (int i = 0; i < 40; ++i) ring.emplace_back(-90 + 4 * std::cos(2 * M_PI * i / 40), 38 + 4 * std::sin(2 * M_PI * i / 40));
+  ring.push_back(ring.front());
+  return ring;
+}
+
+const _FRECT kCells[4] = {{-90, 30, -80, 40}, {-100, 40, -90, 50}, {-80, 40, -70, 50}, {-110, 30, -100, 40}};
+
+#ifdef KVT_HAVE_GEOS
+struct GeosCounties {
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys;
+  explicit GeosCounties(const KvtLayer& L) : polys(GeosPolygons(h, L)) {}
+  ~GeosCounties() {
+    for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, g);
+    GEOS_finish_r(h);
+  }
+  GEOSGeometry* Polygon(const std::vector<_FPOINT>& pts) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(pts.size()), 2);
+    for (size_t i = 0; i < pts.size(); ++i) {
+      GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), pts[i].x);
+      GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), pts[i].y);
+    }
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+  }
+  void IntersectAll(const GEOSGeometry* cutter) {
+    for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, GEOSIntersection_r(h, g, cutter));
+  }
+};
+#endif
+
+// The counties under the Midwest ring, by `op` beside GEOSIntersection.
+template <class Op>
+void CountiesByRing(benchmark::State& state, Op op) {
+  KvtLayer* L = Counties();
+  if (!L) {
+    state.SkipWithError("tests/data/us/counties-10m.json not read");
+    return;
+  }
+  const std::vector<_FPOINT> ring = MidwestRing();
+  auto ours = [&] { benchmark::DoNotOptimize(op(*L, ring)); };
+#ifdef KVT_HAVE_GEOS
+  GeosCounties g(*L);
+  GEOSGeometry* cutter = g.Polygon(ring);
+  BenchAlternate(state, ours, [&] { g.IntersectAll(cutter); });
+  GEOSGeom_destroy_r(g.h, cutter);
+#else
+  for (auto _ : state) ours();
+#endif
+}
+
+void BM_UsCountiesCutByRing(benchmark::State& state) {
+  CountiesByRing(state, [](KvtLayer& L, const std::vector<_FPOINT>& ring) { return CutByPolygon(L, ring, 0, 0); });
+}
+BENCHMARK(BM_UsCountiesCutByRing)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_UsCountiesExtractByArea(benchmark::State& state) {
+  CountiesByRing(state,
+                 [](KvtLayer& L, const std::vector<_FPOINT>& ring) { return ExtractByArea(L, ring, 4, 0, 2); });
+}
+BENCHMARK(BM_UsCountiesExtractByArea)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The counties in four 10-degree cells (ExtractRect, mode 2) beside
+// GEOSClipByRect of every county with each cell.
+void BM_UsCountiesExtractRect(benchmark::State& state) {
+  KvtLayer* L = Counties();
+  if (!L) {
+    state.SkipWithError("tests/data/us/counties-10m.json not read");
+    return;
+  }
+  auto ours = [&] {
+    for (const _FRECT& r : kCells) std::unique_ptr<KvtLayer>(ExtractRect(*L, r, 1, 2, nullptr));
+  };
+#ifdef KVT_HAVE_GEOS
+  GeosCounties g(*L);
+  BenchAlternate(state, ours, [&] {
+    for (const _FRECT& r : kCells)
+      for (GEOSGeometry* p : g.polys) GEOSGeom_destroy_r(g.h, GEOSClipByRect_r(g.h, p, r.x1, r.y1, r.x2, r.y2));
+  });
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace

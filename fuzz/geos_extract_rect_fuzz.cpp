@@ -1,0 +1,17 @@
+// Differential harness of the clipped extraction of a layer by a rectangle
+// (ExtractRect, mode 2): each source polygon's pieces inside the rectangle
+// are GEOS's intersection of the two, named after it (see GeosLayerFuzz.h
+// for the layers made).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "GeosLayerFuzz.h"
+#include "layer/ops/WholeLayerOps.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return geosfuzz::CutHarness(data, size, true, "rectangle extraction",
+                              [](KvtLayer& L, const std::vector<_FPOINT>&, const _FRECT& box) {
+                                return std::unique_ptr<KvtLayer>(ExtractRect(L, box, 1, 2, nullptr));
+                              });
+}

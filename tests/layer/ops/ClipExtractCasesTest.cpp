@@ -1,0 +1,243 @@
+// The cut by a ring, the extraction by an area and by a rectangle on small
+// cases of real and generated layers in degrees, judged by GEOS: layers
+// whose frame is the whole world with the features far from its centre,
+// and polygons one of whose arcs has no length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+
+namespace clip_extract_cases_test {
+
+const _FRECT kWorld(-180, -90, 180, 90);
+
+// The named polygons of the layer in GEOS, each cut by the cutter (null:
+// whole); pieces that come out empty are left out.
+std::map<std::string, GEOSGeometry*> WantedCut(LayerGeosKit& g, const KvtLayer& L, const GEOSGeometry* cutter) {
+  PieceJudgement j = JudgePieces(g, L, [&](int i) { return HxUtf8FromU16(CountryField(L, u"name", i)); });
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [key, geom] : j.byKey) {
+    GEOSGeometry* cut = cutter ? GEOSIntersection_r(g.h, geom, cutter) : GEOSGeom_clone_r(g.h, geom);
+    if (GeosAreaOf(g, cut) > 0) want[key] = cut;
+    else GEOSGeom_destroy_r(g.h, cut);
+  }
+  FreeJudgement(g, j);
+  return want;
+}
+
+// The pieces of the result are valid, cover GEOS's answer per name within
+// `share` of each name's area, and do not overlap.
+void ExpectGeosAnswer(LayerGeosKit& g, const KvtLayer* out, std::map<std::string, GEOSGeometry*>& want,
+                      const std::string& what, double share = 1e-9) {
+  ASSERT_NE(out, nullptr) << what;
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return HxUtf8FromU16(CountryField(*out, u"name", i)); });
+  EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+  EXPECT_EQ(DifferingKeys(g, j, want, share), std::vector<std::string>{}) << what;
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * std::max(j.unionArea, 1.0)) << what << ": pieces overlap";
+  FreeJudgement(g, j);
+}
+
+void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
+  for (auto& [k, geom] : m) GEOSGeom_destroy_r(g.h, geom);
+  m.clear();
+}
+
+std::vector<_FPOINT> Shifted(std::vector<_FPOINT> ring, double dx) {
+  for (_FPOINT& p : ring) p.x += dx;
+  return ring;
+}
+
+// A closed ring of n sides of radius r (degrees) about c.
+std::vector<_FPOINT> RoundRing(_FPOINT c, double r, int n) {
+  std::vector<_FPOINT> ring;
+  for (int i = 0; i < n; ++i) ring.emplace_back(c.x + r * std::cos(2 * M_PI * i / n), c.y + r * std::sin(2 * M_PI * i / n));
+  ring.push_back(ring.front());
+  return ring;
+}
+
+// The 15°×10° square of the world-frame case moved east by dx, as GeoJSON.
+std::string SquareText(double dx) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf,
+                R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"p0"},)"
+                R"("geometry":{"type":"Polygon","coordinates":[[[%.17g,30],[%.17g,30],[%.17g,40],[%.17g,40],)"
+                R"([%.17g,30]]]}}]})",
+                -95 + dx, -80 + dx, -80 + dx, -95 + dx, -95 + dx);
+  return buf;
+}
+
+}  // namespace clip_extract_cases_test
+
+using namespace clip_extract_cases_test;
+
+// The square of the world-frame case and the 40-sided ring over it, both
+// moved so that the ring is centred on every 30th meridian, in a layer whose
+// frame is the whole world: the cut by the ring, the extraction by it as an
+// area (polygon-exact) and the rectangle extraction by the ring's box each
+// give GEOS's piece.
+TEST(ClipExtractCases, RingOnEveryThirtiethMeridianOfAWorldFrame) {
+  LayerGeosKit g;
+  auto base = ReadCountryLayer("layer/geo/clip-world-frame-square.topojson");
+  ASSERT_NE(base, nullptr);
+  const std::vector<_FPOINT> usRing = ReadRingFile("layer/geo/us-ring.txt");
+  ASSERT_GE(usRing.size(), 4u);
+  double cx = 0;
+  for (size_t i = 0; i + 1 < usRing.size(); ++i) cx += usRing[i].x / static_cast<double>(usRing.size() - 1);
+  for (int centre = -150; centre <= 180; centre += 30) {
+    const double dx = (centre == 180 ? 172.0 : centre) - cx;  // the square stays inside -180..180
+    auto L = ReadGeoJsonText(SquareText(dx), u"square");
+    ASSERT_NE(L, nullptr);
+    L->SetRotRect(HxRotRect(kWorld));
+    const std::vector<_FPOINT> ring = Shifted(usRing, dx);
+    const std::string at = "ring at " + std::to_string(centre);
+    GEOSGeometry* cutter = g.Polygon(ring);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << at;
+    ExpectGeosAnswer(g, CutByPolygon(*L, ring, 0, 0).get(), want, "cut, " + at);
+    ExpectGeosAnswer(g, ExtractByArea(*L, ring, 4, 0, 2).get(), want, "area, " + at);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (const _FPOINT& p : ring) x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+    GEOSGeometry* box = g.Polygon({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}});
+    want = WantedCut(g, *L, box);
+    std::unique_ptr<KvtLayer> rect(ExtractRect(*L, _FRECT(x1, y1, x2, y2), 1, 2, nullptr));
+    ExpectGeosAnswer(g, rect.get(), want, "rectangle, " + at);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, box);
+  }
+}
+
+// Autauga county beside a small square far east that widens the layer's
+// frame (its centre then lies 93° of longitude from the county, or 58° in
+// the near case): a ring across the county cuts it as GEOS does.
+TEST(ClipExtractCases, CountyFarFromTheFrameCentreIsCut) {
+  LayerGeosKit g;
+  for (const char* file : {"layer/geo/clip-autauga-square-far.geojson", "layer/geo/clip-autauga-square-near.geojson"}) {
+    auto L = ReadCountryLayer(file);
+    ASSERT_NE(L, nullptr) << file;
+    const std::vector<_FPOINT> ring = RoundRing(_FPOINT(-86.65, 32.53), 0.2, 40);
+    GEOSGeometry* cutter = g.Polygon(ring);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << file;
+    ExpectGeosAnswer(g, CutByPolygon(*L, ring, 0, 0).get(), want, std::string("cut, ") + file);
+    ExpectGeosAnswer(g, ExtractByArea(*L, ring, 4, 0, 2).get(), want, std::string("area, ") + file);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
+
+// A square stored as three arcs, one of them of no length (a ring as OGC
+// reads it: the repeated vertex adds nothing), and the same square with the
+// empty arc where each other arc was: every operation that cuts by an area
+// keeps it, whole when the area holds it, cut when the area crosses it.
+TEST(ClipExtractCases, PolygonWithAZeroLengthArcIsKept) {
+  LayerGeosKit g;
+  const std::vector<std::string> texts = {
+      CountryReadText(CountryDataPath("layer/geo/extract-zero-length-arc.topojson")),
+      R"({"type":"Topology","arcs":[[[-94,39],[-94,39]],[[-94,39],[-96,39],[-96,37],[-94,37],[-94,39]]],)"
+      R"("objects":{"o":{"type":"GeometryCollection","geometries":[{"type":"Polygon","properties":{"name":"p"},)"
+      R"("arcs":[[0,1]]}]}}})",
+      R"({"type":"Topology","arcs":[[[-96,37],[-94,37]],[[-94,37],[-94,37]],[[-94,37],[-94,39]],[[-94,39],[-96,39]],)"
+      R"([[-96,39],[-96,37]]],"objects":{"o":{"type":"GeometryCollection","geometries":[{"type":"Polygon",)"
+      R"("properties":{"name":"p"},"arcs":[[0,1,2,3,4]]}]}}})",
+      // Arcs of no length between arcs of one step, as a county border of
+      // us-atlas runs (Lincoln, Missouri).
+      R"({"type":"Topology","arcs":[[[-96,37],[-95.5,37]],[[-95.5,37],[-95.5,37]],[[-95.5,37],[-95,37]],)"
+      R"([[-95,37],[-95,37]],[[-95,37],[-94,37],[-94,39],[-96,39],[-96,37]]],"objects":{"o":{"type":)"
+      R"("GeometryCollection","geometries":[{"type":"Polygon","properties":{"name":"p"},"arcs":[[0,1,2,3,4]]}]}}})"};
+  const std::vector<std::vector<_FPOINT>> areas = {
+      {{-100, 35}, {-90, 35}, {-90, 41}, {-100, 41}, {-100, 35}},    // holds the square
+      {{-95, 35}, {-90, 35}, {-90, 41}, {-95, 41}, {-95, 35}},       // crosses it
+      {{-95, 38.5}, {-93, 38.5}, {-93, 41}, {-95, 41}, {-95, 38.5}}  // about the empty arc's vertex
+  };
+  for (size_t t = 0; t < texts.size(); ++t) {
+    auto L = ReadGeoJsonText(texts[t], u"zero");
+    ASSERT_NE(L, nullptr) << t;
+    for (size_t a = 0; a < areas.size(); ++a) {
+      const std::string what = "layer " + std::to_string(t) + ", area " + std::to_string(a);
+      GEOSGeometry* cutter = g.Polygon(areas[a]);
+      std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+      ASSERT_EQ(want.size(), 1u) << what;
+      ExpectGeosAnswer(g, ExtractByArea(*L, areas[a], 4, 0, 2).get(), want, "area, " + what);
+      ExpectGeosAnswer(g, ExtractByArea(*L, areas[a], 4, 0, 0).get(), want, "area whole, " + what);
+      ExpectGeosAnswer(g, CutByPolygon(*L, areas[a], 0, 0).get(), want, "cut, " + what);
+      const _FRECT r(areas[a][0].x, areas[a][0].y, areas[a][2].x, areas[a][2].y);
+      std::unique_ptr<KvtLayer> rect(ExtractRect(*L, r, 1, 2, nullptr));
+      ExpectGeosAnswer(g, rect.get(), want, "rectangle, " + what);
+      FreeAll(g, want);
+      GEOSGeom_destroy_r(g.h, cutter);
+    }
+  }
+}
+
+// Squares of a thousandth of a degree at the poles (and one at the
+// equator to compare), each cut by a triangle over its corner, in a layer
+// whose frame is the whole world: the pieces are GEOS's.
+TEST(ClipExtractCases, SquaresAtThePolesAreCut) {
+  LayerGeosKit g;
+  for (const _FPOINT& at : {_FPOINT(-114.6087, -90), _FPOINT(30, 89.999), _FPOINT(0, 0)}) {
+    char text[600];
+    const double x = at.x, y = at.y, s = 0.001;
+    std::snprintf(text, sizeof text,
+                  R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"p"},)"
+                  R"("geometry":{"type":"Polygon","coordinates":[[[%.17g,%.17g],[%.17g,%.17g],[%.17g,%.17g],)"
+                  R"([%.17g,%.17g],[%.17g,%.17g]]]}}]})",
+                  x, y, x + s, y, x + s, y + s, x, y + s, x, y);
+    auto L = ReadGeoJsonText(text, u"pole");
+    ASSERT_NE(L, nullptr);
+    L->SetRotRect(HxRotRect(kWorld));
+    const std::vector<_FPOINT> triangle{{x + s, y}, {x - 0.5 * s, y + 0.866 * s}, {x - 0.5 * s, y}, {x + s, y}};
+    const std::string what = "square at " + std::to_string(x) + " " + std::to_string(y);
+    GEOSGeometry* cutter = g.Polygon(triangle);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    ExpectGeosAnswer(g, CutByPolygon(*L, triangle, 0, 0).get(), want, "cut, " + what);
+    ExpectGeosAnswer(g, ExtractByArea(*L, triangle, 4, 0, 2).get(), want, "area, " + what);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
+
+// Polygons whose borders run along the rectangle's edges (a square with
+// three sides on them, a comb whose tooth runs down one): the rectangle
+// extraction gives GEOS's pieces, valid.
+TEST(ClipExtractCases, BordersAlongTheRectangleEdgesAreExtracted) {
+  LayerGeosKit g;
+  struct Case {
+    const char* polygon;
+    _FRECT rect;
+  } cases[] = {
+      {"[[0,0],[1,0],[1,1],[0,1],[0,0]]", _FRECT(0, 0, 22, 1)},
+      {"[[16,28],[31,28],[31,31],[30,31],[30,29],[29,29],[29,31],[28,31],[28,29],[27,29],[27,31],[26,31],[26,29],"
+       "[25,29],[25,31],[24,31],[24,29],[23,29],[23,31],[22,31],[22,29],[21,29],[21,31],[20,31],[20,29],[19,29],"
+       "[19,31],[18,31],[18,29],[17,29],[17,31],[16,31],[16,28]]",
+       _FRECT(8, 14, 22, 36)},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"type":"FeatureCollection","features":[{"type":"Feature",)") +
+                             R"("properties":{"name":"p"},"geometry":{"type":"Polygon","coordinates":[)" + c.polygon +
+                             "]}}]}";
+    auto L = ReadGeoJsonText(text, u"edges");
+    ASSERT_NE(L, nullptr) << c.polygon;
+    const _FRECT& r = c.rect;
+    GEOSGeometry* cutter = g.Polygon({{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}, {r.x1, r.y1}});
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << c.polygon;
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, r, 1, 2, nullptr));
+    ExpectGeosAnswer(g, out.get(), want, std::string("rectangle, ") + c.polygon);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}

@@ -1,0 +1,155 @@
+// The cut by a ring, the extraction by an area and by a rectangle on the
+// counties of us-atlas 3.0.1 (tests/data/us, fetched by scripts/us-atlas.sh),
+// judged by GEOS: rings centred on every 30th meridian of a world frame
+// (the counties moved there with them), and 10-degree cells.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "tools/topojson/TopoJsonLayer.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+
+namespace us_atlas_test {
+
+// The counties in a layer whose frame is the whole world.
+std::unique_ptr<KvtLayer> Counties() {
+  const std::string text = CountryReadText(CountryDataPath("us/counties-10m.json"));
+  auto layer = std::make_unique<KvtLayer>();
+  std::string error;
+  if (text.empty() || !TopoJsonToLayer(text, "counties", *layer, nullptr, &error)) return nullptr;
+  layer->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  return layer;
+}
+
+// Every vertex, node and kept label point of the layer moved east by dx.
+void MoveEast(KvtLayer& L, double dx) {
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+    if (_ARC* a = L.GetArc(i, 0); a && a->AP)
+      for (int k = 0; k < a->nAP; ++k) a->AP[k].x += dx;
+  for (int i = 1; i <= L.GetTableCount(KIND_NODE); ++i)
+    if (_NODE* n = L.GetNode(i, 0)) n->P.x += dx;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+    if (_POL* p = L.GetPol(i, 0); p && p->CP.z > 0) p->CP.x += dx;
+  L.UpdateAllBounds();
+}
+
+std::string IdOf(const KvtLayer& L, int i) { return HxUtf8FromU16(CountryField(L, u"id", i)); }
+
+// GEOS's cut of every county whose box meets the cutter's box, by id (an
+// invalid county made valid first, as the operations repair it).
+std::map<std::string, GEOSGeometry*> WantedCut(LayerGeosKit& g, const KvtLayer& L, const GEOSGeometry* cutter) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  GEOSGeom_getXMin_r(g.h, cutter, &x1), GEOSGeom_getYMin_r(g.h, cutter, &y1);
+  GEOSGeom_getXMax_r(g.h, cutter, &x2), GEOSGeom_getYMax_r(g.h, cutter, &y2);
+  std::map<std::string, std::vector<GEOSGeometry*>> parts;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) {
+    // The converter's polygons without an id (over holes that two
+    // enclaves fill) are no county: left out, as the judgement leaves them.
+    if (!LiveCoveredPolygon(L, i) || IdOf(L, i).empty()) continue;
+    const _FRECT& b = L.GetPol(i)->Box;
+    if (b.x2 < x1 || b.x1 > x2 || b.y2 < y1 || b.y1 > y2) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, L, i);
+    if (!p) continue;
+    if (GEOSisValid_r(g.h, p) != 1) {
+      GEOSGeometry* v = GEOSMakeValid_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, p);
+      p = v;
+    }
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, p, cutter);
+    GEOSGeom_destroy_r(g.h, p);
+    parts[IdOf(L, i)].push_back(cut);
+  }
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [id, list] : parts) {
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+    if (GeosAreaOf(g, u) > 0) want[id] = u;
+    else GEOSGeom_destroy_r(g.h, u);
+  }
+  return want;
+}
+
+// The pieces are valid, each county's cover GEOS's cut to 1e-9 of its area
+// (and of the pieces' rounding: a few units in the last place along the
+// boundary), and no two overlap.
+void ExpectGeosAnswer(LayerGeosKit& g, const KvtLayer* out, std::map<std::string, GEOSGeometry*>& want,
+                      const std::string& what) {
+  ASSERT_NE(out, nullptr) << what;
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return IdOf(*out, i); });
+  EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9, 4e-14), std::vector<std::string>{}) << what;
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * std::max(j.unionArea, 1.0)) << what << ": pieces overlap";
+  FreeJudgement(g, j);
+  for (auto& [k, geom] : want) GEOSGeom_destroy_r(g.h, geom);
+  want.clear();
+}
+
+std::vector<_FPOINT> RoundRing(_FPOINT c, double r, int n) {
+  std::vector<_FPOINT> ring;
+  for (int i = 0; i < n; ++i) ring.emplace_back(c.x + r * std::cos(2 * M_PI * i / n), c.y + r * std::sin(2 * M_PI * i / n));
+  ring.push_back(ring.front());
+  return ring;
+}
+
+}  // namespace us_atlas_test
+
+using namespace us_atlas_test;
+
+// A 40-sided ring of 1.5° about 90°W 38°N over the counties of Missouri,
+// Illinois and Kentucky; counties and ring moved together so that the
+// ring is centred on every 30th meridian of a world frame in turn: the cut
+// by the ring and the polygon-exact extraction by it are GEOS's.
+TEST(UsAtlasCounties, RingsCentredOnEveryThirtiethMeridianCutAsGeos) {
+  LayerGeosKit g;
+  auto L = Counties();
+  ASSERT_NE(L, nullptr) << "tests/data/us/counties-10m.json (scripts/us-atlas.sh)";
+  double moved = 0;
+  for (int centre = -150; centre <= 180; centre += 30) {
+    const double dx = (centre == 180 ? 178.0 : centre) + 90.0;  // the ring stays inside -180..180
+    MoveEast(*L, dx - moved);
+    moved = dx;
+    const std::vector<_FPOINT> ring = RoundRing(_FPOINT(-90 + dx, 38), 1.5, 40);
+    const std::string at = "ring at " + std::to_string(centre);
+    GEOSGeometry* cutter = g.Polygon(ring);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_GT(want.size(), 20u) << at;
+    ExpectGeosAnswer(g, CutByPolygon(*L, ring, 0, 0).get(), want, "cut, " + at);
+    want = WantedCut(g, *L, cutter);
+    ExpectGeosAnswer(g, ExtractByArea(*L, ring, 4, 0, 2).get(), want, "area, " + at);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
+
+// Counties × 10° cells (those of the lower 48 states with most borders in
+// them, and the cell over Hawaii): the rectangle extraction, the cut by the
+// cell's ring and the polygon-exact extraction by it are GEOS's.
+TEST(UsAtlasCounties, TenDegreeCellsCutAsGeos) {
+  LayerGeosKit g;
+  auto L = Counties();
+  ASSERT_NE(L, nullptr) << "tests/data/us/counties-10m.json (scripts/us-atlas.sh)";
+  for (const _FPOINT& corner : {_FPOINT(-90, 30), _FPOINT(-100, 40), _FPOINT(-80, 40), _FPOINT(-160, 20)}) {
+    const double x1 = corner.x, y1 = corner.y, x2 = x1 + 10, y2 = y1 + 10;
+    const std::vector<_FPOINT> cell{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    const std::string at = "cell " + std::to_string(static_cast<int>(x1)) + "_" + std::to_string(static_cast<int>(y1));
+    GEOSGeometry* cutter = g.Polygon(cell);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, *L, cutter);
+    ASSERT_GT(want.size(), 3u) << at;
+    std::unique_ptr<KvtLayer> rect(ExtractRect(*L, _FRECT(x1, y1, x2, y2), 1, 2, nullptr));
+    ExpectGeosAnswer(g, rect.get(), want, "rectangle, " + at);
+    want = WantedCut(g, *L, cutter);
+    ExpectGeosAnswer(g, CutByPolygon(*L, cell, 0, 0).get(), want, "cut, " + at);
+    want = WantedCut(g, *L, cutter);
+    ExpectGeosAnswer(g, ExtractByArea(*L, cell, 4, 0, 2).get(), want, "area, " + at);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
