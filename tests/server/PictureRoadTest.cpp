@@ -17,6 +17,8 @@
 #include "image/KvtImage.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
 #include "server/PictureRoad.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
@@ -28,6 +30,36 @@ namespace {
 
 // 0xRRGGBB of a 24-bit picture, (0, 0) at the top left.
 uint32_t PixelAt(const KvtImage& image, int x, int y) { return DibPixelRgb(KvtImage::GetDib(&image), x, y); }
+
+// The painter's defaults without the map furniture, for the time of a test.
+// The server module's start-up adds the furniture drawers (the layer frame,
+// the graticule and the scale bar among them) and a test of this program
+// that started the module leaves them in place; these pictures are the map
+// as this program's own start-up draws it, whatever ran before. The defaults
+// found before come back afterwards, each as it was.
+class WithoutFurniture {
+public:
+  WithoutFurniture() {
+    PaintDrawers furniture;
+    for (size_t i = 0; i < kPaintOpCount; ++i) furniture.Register(static_cast<PaintOp>(i), nullptr);
+    RegisterFurnitureDrawers(furniture);
+    for (size_t i = 0; i < kPaintOpCount; ++i) {
+      const auto op = static_cast<PaintOp>(i);
+      if (furniture.Has(op)) PaintDrawers::RegisterDefault(op, nullptr);
+    }
+  }
+  ~WithoutFurniture() {
+    for (size_t i = 0; i < kPaintOpCount; ++i) {
+      const auto op = static_cast<PaintOp>(i);
+      PaintDrawers::RegisterDefault(op, m_before.Entry(op));
+    }
+  }
+  WithoutFurniture(const WithoutFurniture&) = delete;
+  WithoutFurniture& operator=(const WithoutFurniture&) = delete;
+
+private:
+  const PaintDrawers m_before;  // a copy of the defaults in place before
+};
 
 class PictureRoadTest : public ::testing::Test {
 protected:
@@ -49,6 +81,7 @@ protected:
     request.mode = mode;
     return request;
   }
+  WithoutFurniture drawers;
   KvtMgr project{1};
   KvtDispMode* mode = nullptr;
 };
@@ -274,8 +307,10 @@ TEST_F(PictureRoadTest, APictureEncodedFromItsCanvasHoldsTheBytesOfThePictureTak
 // and smoothed labels through a drawing object: each label written large
 // with its halo, then shrunk onto the picture) stay the same to the byte:
 // the world at the demo's sizes, closer, turned and small, and the rail map
-// of central Japan whole and close.
+// of central Japan whole and close. The map alone: the graticule and the
+// scale bar that the module's start-up adds are not drawn.
 TEST(PictureRoadLabels, SmoothedLabelsOfTheSamplesKeepTheirPixels) {
+  const WithoutFurniture drawers;
   HxConfSetTarget(u"@None");
   HxGdiContext& settings = *HxGdiContext::Get();
   const int smooth = settings.AntiAliasFont;
