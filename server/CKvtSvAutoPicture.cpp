@@ -221,13 +221,15 @@ std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
     std::u16string why;
     int refusal = 0;
     held = HxRoadOpenTempFolder(m_strTempFolder, &refusal, &why);
-    if (!held && refusal == kHxRoadMissing) {
-      SysPrint(u"_GetNewFileName " + m_strTempFolder + u" NG (" + HxU16FromUtf8(std::strerror(ENOENT)) + u")");
-      return u"";
-    }
     if (!held) {
-      m_strMessage = why;
-      SysPrint(u"_SavePicture " + m_strTempFolder + u" NG (" + why + u")");
+      // A folder that is not there, or not a folder, is said as the system says it.
+      if (refusal == kHxRoadMissing || refusal == kHxRoadRaced) {
+        struct stat st {};
+        const int error = ::stat(HxOsPath(m_strTempFolder).c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? ELOOP : ENOTDIR;
+        why = HxU16FromUtf8(std::strerror(error));
+      }
+      m_strMessage = u"the picture could not be saved in " + m_strTempFolder + u": " + why;
+      SysPrint(u"_GetNewFileName " + m_strTempFolder + u" NG (" + why + u")");
       return u"";
     }
   }
