@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayerServices.h"
@@ -107,14 +108,34 @@ void KvtLayer::SetId(int id) {
 void KvtLayer::SetTitle(const std::u16string& title) {
   const std::u16string old = m_strTitle;
   KvtBase::SetTitle(title);
+  m_bTablesRetitled = true;
   for (int index = 0; index < 4; ++index) {
-    KvtDb* table = m_Tables.Get(index);
-    if (!table) continue;
+    KvtDb* table = m_Tables.Peek(index);
+    if (!table) continue;  // made later under the new title
     const std::u16string word = TableKindWord(index);
     const std::u16string current = DbTitle(table);
     const bool keep = !current.empty() && current != old + u"-" + word && m_Tables.IsTitleFixed(index) == 1;
     if (!keep) DbRetitle(table, m_strTitle + u"-" + word);
   }
+}
+
+std::unique_ptr<KvtDb> KvtLayer::MakeTable(int index) const {
+  const int kind = LayerKindByIndex(index);
+  auto table = std::make_unique<KvtDb>();
+  table->KvtBase::SetTitle(m_bTablesRetitled && index < 4 ? m_strTitle + u"-" + TableKindWord(index) : u"");
+  // Filled before the table knows its layer, so that nothing reaches back
+  // into the set that is making it.
+  table->ReserveMore(2);
+  if (index < 4) table->SetRecordCount(std::max(0, GetTableCount(kind)));
+  for (const auto& [which, level, value] : m_dbLocks) {
+    if (which == 0) table->SetEditLock(level, value);
+    else if (which == 1) table->SetEditLock2(level, value);
+    else table->SetLockFlags(level, value);
+  }
+  table->KvtBase::SetModified(FALSE);
+  table->SetLayer(m_pDbOwner.get(), kind);
+  table->SetMgr(GetMgr());
+  return table;
 }
 
 BOOL KvtLayer::IsModified() const {

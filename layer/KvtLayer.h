@@ -645,13 +645,23 @@ private:
   // Clears the attribute values that are cleared when an element is deleted.
   void ClearDbRecordOnDelete(int kind, int record);
   void DbApplyLock(int which, int level, int value);
+  // Sets up the tables' maker; each table is made when first asked for.
   void CreateTables();
+  // A table of the index as the layer stands now: its title, record count,
+  // edit locks and project.
+  std::unique_ptr<KvtDb> MakeTable(int index) const;
   void DeleteTables();
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
   void ResetDisplayRecords();
 
   LayerDbTables m_Tables;
+  // The edit locks given to the tables (which, level, value; the last of each
+  // which and level), for the tables made later.
+  std::vector<std::array<int, 3>> m_dbLocks;
+  // The layer was named after its tables were set up: a table made later
+  // takes the layer's title as the renamed ones did.
+  bool m_bTablesRetitled = false;
   int m_nPrjValue = 0;
   std::unique_ptr<LayerBkImageObject> m_pBkImage;
 

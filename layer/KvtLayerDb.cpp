@@ -86,15 +86,7 @@ private:
 
 void KvtLayer::CreateTables() {
   m_pDbOwner = std::make_unique<LayerDbOwner>(*this);
-  for (int index = 0; index < 5; ++index) {
-    auto table = std::make_unique<KvtDb>();
-    table->KvtBase::SetTitle(u"");
-    table->SetMgr(GetMgr());
-    table->SetLayer(m_pDbOwner.get(), LayerKindByIndex(index));
-    m_Tables.Adopt(index, std::move(table));
-    ReserveDbRows(LayerKindByIndex(index), 2);
-    m_Tables.Get(index)->ClearModified();
-  }
+  m_Tables.SetMaker([this](int index) { return MakeTable(index); });
 }
 
 void KvtLayer::DeleteTables() { m_Tables.DeleteAll(); }
@@ -113,7 +105,8 @@ KvtDb* KvtLayer::GetDb(int kind) const {
 int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
   const int index = KindToIndex(kind);
   if (index < 0 || !table) return 0;
-  KvtDb* old = m_Tables.Get(index);
+  // Swapping IDs takes the ID the table of the index has (made for it).
+  KvtDb* old = (options & 2) ? m_Tables.Get(index) : m_Tables.Peek(index);
   if (old == table) return 1;
   if (old && (options & 2)) {
     const int oldId = old->GetId(), newId = table->GetId();
@@ -183,6 +176,10 @@ void KvtLayer::ClearDbRecordOnDelete(int kind, int record) {
 }
 
 void KvtLayer::DbApplyLock(int which, int level, int value) {
+  auto same = std::find_if(m_dbLocks.begin(), m_dbLocks.end(),
+                           [&](const std::array<int, 3>& lock) { return lock[0] == which && lock[1] == level; });
+  if (same != m_dbLocks.end()) (*same)[2] = value;
+  else m_dbLocks.push_back({which, level, value});
   for (KvtDb* table : m_Tables.All()) {
     if (!KvtDb::IsRegistered(table)) continue;
     if (which == 0) table->SetEditLock(level, value);

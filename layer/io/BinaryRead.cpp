@@ -43,9 +43,10 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
   if (LayerReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
     for (int index = 0; index < 5; ++index) {
-      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
       const _FILEPTR& e = block.fp[index];
-      if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
+      if (e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
+      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+      if (!table) continue;
       int ignored = 0;
       table->ReadNdv(file, &ignored, nullptr, mode);
       table->SetModified(FALSE);

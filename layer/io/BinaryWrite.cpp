@@ -2,6 +2,7 @@
 // placeholder and is written again at its place when every entry is known;
 // offsets count from the image's base (the header's first byte).
 #include <cstring>
+#include <memory>
 
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
@@ -126,7 +127,11 @@ void KvtLayerFileIo::WriteTables(const KvtLayer& layer, CFile* file, uint64_t ba
   if (flags & kLayerFileForCopy) tableFlags |= kNdvFlagAside;
   if (flags & kLayerFileNoRecords) tableFlags |= kNdvFlagRowZeroOnly;
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+    // A table nobody asked for is written as a new one would be, without
+    // keeping it.
+    std::unique_ptr<KvtDb> unmade;
+    KvtDb* table = StoredSettings(layer).dbTables.Peek(index);
+    if (!table) table = (unmade = StoredSettings(layer).dbTables.MakeDetached(index)).get();
     if (!table) continue;
     const uint64_t start = file->GetPosition();
     const BOOL ok = table->WriteNdv(file, error, progress, tableFlags);

@@ -509,7 +509,8 @@ void KvtLayerXmlIo::OnXmlClose(KvtLayer& layer, KvtBaseParser*) {
   }
   layer.UpdateAllBounds();
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+    // Only the tables the description filled; the others are made when asked for.
+    KvtDb* table = StoredSettings(layer).dbTables.Peek(index);
     if (!table) continue;
     table->SetModified(FALSE);
     if (index < 4) table->SetRecordCount(layer.GetTableCount(LayerKindByIndex(index)));

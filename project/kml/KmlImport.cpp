@@ -196,13 +196,14 @@ void TypeAttributes(KmlReader& r) {
 
 namespace {
 
-// The field of a typed attribute; a new one that is not text can hold "no
-// value", which the rows before this one have.
+// The field of a typed attribute; a new one, text included, can hold "no
+// value", which the rows before this one have (a placemark without the
+// attribute has none, where an empty SimpleData is an empty text).
 int TypedField(KvtDb& table, const std::u16string& name, int type) {
   int field = table.FindField(name.c_str());
   if (field >= 0) return field;
   field = FieldOrAppend(table, name, type);
-  KvtDbField* f = field >= 0 && type != kFtString ? table.GetField(field) : nullptr;
+  KvtDbField* f = field >= 0 ? table.GetField(field) : nullptr;
   if (f) {
     f->Nullable = 1;
     f->ReserveRows(f->GetRowCapacity());
@@ -231,8 +232,9 @@ void KmlSetTypedByName(KvtDb& table, int row, const std::u16string& name, const 
     table.SetInt(field, row, static_cast<int>(i));
   else if (held == kFtInteger64 && WholeInt64(text, i)) table.SetInt64(field, row, i);
   else if (held == kFtReal && WholeReal(text, d)) table.SetDouble(field, row, d);
-  else return (void)table.SetText(field, row, text.c_str());
-  f->SetNull(row, 0);
+  else if (held != kFtString) return (void)table.SetText(field, row, text.c_str());
+  else table.SetText(field, row, text.c_str());
+  if (f->IsNullable()) f->SetNull(row, 0);
 }
 
 void SetTextField(KvtDb& table, int row, const char16_t* name, const std::u16string& text) {

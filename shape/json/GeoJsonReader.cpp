@@ -34,6 +34,26 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr size_t kMaxOrderedMembers = 10000;
 
+// The caps on what one document may build: positions in all (arcs
+// included), positions of one line, ring or arc, and holes of one polygon.
+struct GeoJsonCaps {
+  size_t coordinates = 10000000;
+  size_t partPositions = 200000;
+  size_t holes = 20000;
+
+  static GeoJsonCaps FromSettings() {
+    const auto read = [](const char16_t* name, size_t fallback) {
+      const int64_t value = HxConfGetInt64(u"GeoJSON", name, static_cast<int64_t>(fallback));
+      return static_cast<size_t>(std::clamp<int64_t>(value, 1, int64_t{1} << 40));
+    };
+    GeoJsonCaps caps;
+    caps.coordinates = read(u"MaxCoordinates", caps.coordinates);
+    caps.partPositions = read(u"MaxPartPositions", caps.partPositions);
+    caps.holes = read(u"MaxHoles", caps.holes);
+    return caps;
+  }
+};
+
 // The position count of a ring once closed (its first position repeated at
 // the end when the last differs).
 size_t ClosedRingSize(const std::vector<_FPOINT>& ring) {
@@ -363,6 +383,9 @@ struct UnionGroups {
 struct GeoJsonReader::Impl {
   Impl(GeoJsonReader& reader, HxProgress* p, const char* document) : r(reader), progress(p), text(document) {}
   GeoJsonReader& r;
+  // The caps of the settings section "GeoJSON", read once per import.
+  const GeoJsonCaps caps = GeoJsonCaps::FromSettings();
+  size_t coordinates = 0;  // positions taken so far, arcs included
   HxProgress* progress = nullptr;
   const char* text = nullptr;  // the document, for the places of messages
   bool stopped = false;
@@ -382,6 +405,28 @@ struct GeoJsonReader::Impl {
       fault = HxU16FromUtf8(buf);
     }
     return false;
+  }
+
+  // The refusal at a cap: the cap's setting and value in the fault text.
+  bool Refuse(const char* what, const char* setting, size_t cap) const {
+    if (fault.empty()) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "%s passes the GeoJSON cap (%s %zu)", what, setting, cap);
+      fault = HxU16FromUtf8(buf);
+    }
+    return false;
+  }
+  // A list of n positions (one line, ring or arc): within the part cap and
+  // the document's coordinate cap, else false with the fault.
+  bool TakePositions(size_t n) {
+    if (n > caps.partPositions) return Refuse("a line or ring of more positions", "MaxPartPositions", caps.partPositions);
+    coordinates += n;
+    if (coordinates > caps.coordinates) return Refuse("the document's position count", "MaxCoordinates", caps.coordinates);
+    return true;
+  }
+  bool TakeHoles(size_t rings) {
+    if (rings > 1 && rings - 1 > caps.holes) return Refuse("a polygon of more holes", "MaxHoles", caps.holes);
+    return true;
   }
 
   // The tree of one part of the document (a slice of the indexed text,
@@ -411,9 +456,9 @@ struct GeoJsonReader::Impl {
     return true;
   }
 
-  std::vector<_FPOINT> Positions(element v) const {
+  std::vector<_FPOINT> Positions(element v) {
     std::vector<_FPOINT> out;
-    if (!v.is_array()) return out;
+    if (!v.is_array() || !TakePositions(simdjson::dom::array(v).size())) return out;
     for (element item : simdjson::dom::array(v)) {
       _FPOINT p;
       if (Position(item, p)) out.push_back(p);
@@ -428,7 +473,7 @@ struct GeoJsonReader::Impl {
 
   // The outer polygon of the rings (holes as its children) or 0.
   int AddPolygon(element rings, const std::vector<GeoJsonProperty>& props) {
-    if (!rings.is_array()) return 0;
+    if (!rings.is_array() || !TakeHoles(simdjson::dom::array(rings).size())) return 0;
     int outer = 0;
     bool first = true;
     for (element ringValue : simdjson::dom::array(rings)) {
@@ -474,6 +519,7 @@ struct GeoJsonReader::Impl {
       const int group = type == "MultiPolygon" && polygons.size() >= 2 ? ++r.m_nPolygonGroup : 0;
       for (element p : polygons) {
         TopoPolygonRecord rec{group, props, {}};
+        if (p.is_array() && !TakeHoles(simdjson::dom::array(p).size())) return;
         if (p.is_array())
           for (element ring : simdjson::dom::array(p)) rec.rings.push_back(ArcIndexes(ring));
         r.m_polygons.push_back(std::move(rec));
@@ -498,7 +544,7 @@ struct GeoJsonReader::Impl {
     if (Member(g, "coordinates", v) && v.is_array()) {
       if (type == "Point") {
         _FPOINT p;
-        if (Position(v, p)) Write(KIND_PNT, L.NewPnt(1, &p, 0), props);
+        if (TakePositions(1) && Position(v, p)) Write(KIND_PNT, L.NewPnt(1, &p, 0), props);
       } else if (type == "MultiPoint") {
         std::vector<int> ids;
         for (const _FPOINT& p : Positions(v))
@@ -693,6 +739,9 @@ struct GeoJsonReader::Impl {
           std::snprintf(where, sizeof where, "arc %d", key);
           if (!Finite(x, y, where)) return false;
         }
+        if (out.size() >= caps.partPositions)
+          return Refuse("an arc of more positions", "MaxPartPositions", caps.partPositions);
+        if (!TakePositions(1)) return false;
         out.emplace_back(x, y, z);
       }
     }
@@ -824,18 +873,27 @@ int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
   }
   const std::string os = HxOsPath(path);
   struct stat st {};
-  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    m_strError = u"the file cannot be found or is not a regular file: " + path;
+    return 0;
+  }
   if (static_cast<uint64_t>(st.st_size) > cap) {
     m_strError = capText();
     return 0;
   }
   std::FILE* file = std::fopen(os.c_str(), "rb");
-  if (!file) return 0;
+  if (!file) {
+    m_strError = u"the file cannot be opened: " + path;
+    return 0;
+  }
   simdjson::padded_string text(static_cast<size_t>(st.st_size));
   const size_t got = std::fread(text.data(), 1, text.size(), file);
   const bool bad = std::ferror(file) != 0;
   std::fclose(file);
-  if (bad) return 0;
+  if (bad) {
+    m_strError = u"the file cannot be read: " + path;
+    return 0;
+  }
   return ImportPadded(text, got, path, progress);
 }
 

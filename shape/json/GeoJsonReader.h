@@ -29,8 +29,12 @@
 //
 // Caps, each failing the import with an error text naming it and the place:
 // the text at `MaxMB` megabytes of the settings section "GeoJSON" (512),
-// nesting at 256 levels, a name-ordered walk at 10,000 members, and a
-// coordinate that a transform makes infinite or not a number. Remote paths
+// nesting at 256 levels, a name-ordered walk at 10,000 members, a
+// coordinate that a transform makes infinite or not a number, and what the
+// document may build: `MaxCoordinates` positions in all (10,000,000, arcs
+// included), `MaxPartPositions` of one line, ring or arc (200,000) and
+// `MaxHoles` of one polygon (20,000), each of the section "GeoJSON". A file
+// that cannot be found, opened or read fails with a text that says so. Remote paths
 // are fetched over http and https only, with the download limits of the
 // settings.
 #pragma once

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "TestText.h"
@@ -69,6 +70,46 @@ TEST_F(KvtLayerTest, EveryLayerOwnsFiveBoundTables) {
   }
   EXPECT_EQ(layer.GetDb(8), nullptr);
   EXPECT_FALSE(layer.IsModified());
+}
+
+// A layer makes its tables when they are first asked for: a table asked
+// for after the layer was renamed and locked is the table it would have had
+// from the start, and threads asking at once all get the same one.
+TEST_F(KvtLayerTest, TablesAskedForLateAreTheTablesMadeEarly) {
+  const auto shape = [](KvtLayer& layer) {
+    layer.SetTitle(u"Roads");
+    layer.SetEditLock(1, FALSE);
+    layer.SetEditLock2(2, FALSE);
+  };
+  KvtLayer early;
+  for (int kind : {1, 2, 3, 4, 5}) ASSERT_TRUE(early.GetDb(kind));
+  shape(early);
+  KvtLayer late;
+  shape(late);
+  std::vector<std::vector<KvtDb*>> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& tables : seen)
+    threads.emplace_back([&late, &tables] {
+      for (int kind : {1, 2, 3, 4, 5}) tables.push_back(late.GetDb(kind));
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 5; ++i) {
+    const int kind = i + 1;
+    SCOPED_TRACE(kind);
+    KvtDb* table = late.GetDb(kind);
+    ASSERT_TRUE(table);
+    for (const auto& tables : seen) EXPECT_EQ(tables[i], table);
+    EXPECT_EQ(table->GetTitle(), early.GetDb(kind)->GetTitle());
+    EXPECT_EQ(table->GetLayer()->GetOwnerDocument(), &late);
+    EXPECT_EQ(table->GetKind(), kind);
+    for (int level = 0; level < 4; ++level) {
+      EXPECT_EQ(table->IsEditable(level), early.GetDb(kind)->IsEditable(level)) << level;
+      EXPECT_EQ(table->IsEditable2(level), early.GetDb(kind)->IsEditable2(level)) << level;
+    }
+    EXPECT_FALSE(table->IsModified());
+  }
+  EXPECT_EQ(late.GetDb(KIND_ARC)->GetTitle(), u"Roads-Arc");
+  EXPECT_EQ(late.IsModified(), early.IsModified());
 }
 
 TEST_F(KvtLayerTest, RenamingRetitlesTablesThatFollowTheLayer) {

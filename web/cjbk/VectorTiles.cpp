@@ -12,6 +12,7 @@
 #include "layer/LayerDisp.h"
 #include "shape/json/GeoJsonReader.h"
 #include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "util/HxPath.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
@@ -256,7 +257,11 @@ std::unique_ptr<KvtLayer> ImportVectorTiles(const char16_t* path, const char16_t
   const std::u16string p = path;
   if (!HxEndsWithNoCase(p, u".geojson") && !HxEndsWithNoCase(p, u".topojson")) return nullptr;
   GeoJsonReader reader;
-  if (!reader.Import(p, nullptr)) return nullptr;
+  if (!reader.Import(p, nullptr)) {
+    if (!reader.GetErrorText().empty())
+      HxLogPrintNarrow("GeoJSON %s: %s\n", HxUtf8FromU16(p).c_str(), HxUtf8FromU16(reader.GetErrorText()).c_str());
+    return nullptr;
+  }
   std::unique_ptr<KvtLayer> layer = reader.TakeLayer();
   if (!layer) return nullptr;
   static const std::pair<const char16_t*, void (*)(KvtLayer&)> themes[] = {

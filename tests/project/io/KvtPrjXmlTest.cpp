@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#include <sanitizer/allocator_interface.h>
+#define KVT_TEST_ASAN_HEAP 1
+#endif
 
 #include "doc/DocLoadReason.h"
 #include "doc/KvtScript.h"
@@ -294,6 +300,54 @@ TEST_F(PrjXml, ManyEmptyLayersLoadUpToTheMemberCap) {
       EXPECT_NE(error, 0);
     }
   }
+}
+
+namespace {
+
+// What 9,999 empty layers may hold, in bytes of their description (the
+// layer object itself is some 4.8 KB).
+constexpr int64_t kEmptyLayerCostFactor = 160;
+
+// Bytes the heap holds for the program now.
+int64_t HeapBytes() {
+#ifdef KVT_TEST_ASAN_HEAP
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
+
+}  // namespace
+
+// An empty layer costs a small multiple of its description: its attribute
+// tables are made only when something asks for them.
+TEST_F(PrjXml, EmptyLayersCostLittleMoreThanTheirDescription) {
+  const std::string dir = TempDir("xmlcost");
+  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
+  for (int i = 0; i < 9999; ++i) doc += "<KvtLayer><Title>L" + std::to_string(i) + "</Title></KvtLayer>\r\n";
+  doc += "</KvtLayers>\r\n</KvtProject>\r\n";
+  const std::string path = dir + "/empty.kvtex";
+  WriteText(path, doc);
+  HxConfSetTarget(u"@None");
+  KvtMgr project(nullptr, 1);
+  const int64_t before = HeapBytes();
+  int error = 0;
+  ASSERT_TRUE(project.ReadXml(U16(path), &error, nullptr)) << error;
+  const int64_t held = HeapBytes() - before;
+  ASSERT_EQ(project.GetLayerCount(), 9999);
+  const int64_t perLayer = held / 9999;
+  EXPECT_LE(held, kEmptyLayerCostFactor * static_cast<int64_t>(doc.size()))
+      << perLayer << " bytes per layer for " << doc.size() / 9999 << " bytes of description";
+  // The tables are there for whoever asks, one per kind.
+  KvtLayer* layer = project.GetLayerAt(5);
+  ASSERT_TRUE(layer);
+  for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) {
+    KvtDb* table = layer->GetDb(kind);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->GetRecordCount(), 0);
+    EXPECT_EQ(layer->GetDb(kind), table);
+  }
+  EXPECT_FALSE(layer->IsModified());
 }
 
 namespace {

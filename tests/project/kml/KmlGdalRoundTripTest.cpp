@@ -112,11 +112,10 @@ std::map<std::u16string, std::vector<Row>> RowsByName(KvtMgr& project) {
   return rows;
 }
 
-// No value: null, or an empty text.
+// No value: null (an empty text is a value, as GDAL reads it).
 bool NoValue(KvtDb& t, int field, int id) {
   _DBFIELD_DATA d;
-  return t.GetFieldTypeEx(field) == kFtString ? t.GetTextString(field, id).empty()
-                                              : t.GetData(field, id, &d, 1) && d.byNull;
+  return t.GetData(field, id, &d, 1) && d.byNull;
 }
 
 // Every attribute GDAL reads of the feature equals the row's; the types too.
@@ -186,16 +185,16 @@ void RoundTrip(const std::string& source, const std::string& layer, size_t atLea
 
 // Every attribute kind GDAL's KML drivers carry: text with Japanese, quotes
 // and markup, 32-bit bounds, integers beyond them (written as reals),
-// 2^53, 1e300, null, empty text; a point, a line, a polygon with a hole and
+// 2^53, 1e300, null, empty text, a text field null in some features; a point, a line, a polygon with a hole and
 // one feature without geometry.
 const char* const kEveryKind = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","properties":{"name":"東京 \"quoted\" & <tag>","i32":-2147483648,"i64":4294967296,
- "big":9007199254740992,"r":1e300,"s":"","n":null,"u":2147483648},
+ "big":9007199254740992,"r":1e300,"s":"","n":null,"u":2147483648,"z":null},
  "geometry":{"type":"Point","coordinates":[139.7,35.7]}},
 {"type":"Feature","properties":{"name":"line","i32":2147483647,"i64":2147483648,"big":1,"r":-0.5,
- "s":"x, \"y\"","n":1,"u":3},"geometry":{"type":"LineString","coordinates":[[139,35],[140,36]]}},
+ "s":"x, \"y\"","n":1,"u":3,"z":"v"},"geometry":{"type":"LineString","coordinates":[[139,35],[140,36]]}},
 {"type":"Feature","properties":{"name":"ring","i32":7,"i64":-4294967296,"big":0,"r":0.1,"s":"改行\nあり","n":null,
- "u":0},"geometry":{"type":"Polygon","coordinates":[[[139,35],[140,35],[140,36],[139,35]],
+ "u":0,"z":""},"geometry":{"type":"Polygon","coordinates":[[[139,35],[140,35],[140,36],[139,35]],
  [[139.5,35.1],[139.8,35.1],[139.8,35.3],[139.5,35.1]]]}},
 {"type":"Feature","properties":{"name":"nogeom","i32":0,"i64":0,"big":0,"r":0.0,"s":"y","n":null,"u":0},
  "geometry":null}

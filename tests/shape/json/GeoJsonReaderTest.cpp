@@ -347,7 +347,7 @@ TEST(GeoJsonReader, ImportFromFileAndMissingFile) {
   EXPECT_FALSE(r.TakeLayer());
   GeoJsonReader missing;
   EXPECT_EQ(missing.Import(HxU16FromUtf8((dir / "none.geojson").string()), nullptr), 0);
-  EXPECT_TRUE(missing.GetErrorText().empty());
+  EXPECT_NE(HxUtf8FromU16(missing.GetErrorText()).find("cannot be found"), std::string::npos);
   GeoJsonReader ftp;
   EXPECT_EQ(ftp.Import(u"ftp://127.0.0.1/x.geojson", nullptr), 0);
   std::filesystem::remove_all(dir);
@@ -689,6 +689,72 @@ TEST(GeoJsonReader, CapsNameThemselvesAndTheirPlace) {
   EXPECT_NE(HxUtf8FromU16(r.GetErrorText()).find("GeoJSON size cap (MaxMB 1)"), std::string::npos)
       << HxUtf8FromU16(r.GetErrorText());
   std::filesystem::remove_all(dir);
+}
+
+// A ring of n positions (closed) as GeoJSON coordinates.
+std::string RingText(int n) {
+  std::string out = "[";
+  for (int i = 0; i + 1 < n; ++i) out += "[" + std::to_string(i % 1000) + "," + std::to_string(i / 1000) + "],";
+  return out + "[0,0]]";
+}
+
+std::string PolygonFeature(const std::string& rings) {
+  return R"({"type":"Feature","properties":{},"geometry":{"type":"Polygon","coordinates":[)" + rings + "]}}";
+}
+
+// A TopoJSON topology of the given arcs under one polygon of arc 0 with
+// `holes` further rings of arc 0.
+std::string TopologyText(const std::string& arcs, int holes) {
+  std::string rings = "[0]";
+  for (int i = 0; i < holes; ++i) rings += ",[0]";
+  return R"({"type":"Topology","arcs":[)" + arcs + R"(],"objects":{"o":{"type":"Polygon","arcs":[)" + rings + "]}}}";
+}
+
+TEST(GeoJsonReader, EveryBuildCapRefusesByName) {
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_caps_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ini = (dir / "caps.ini").string();
+  std::ofstream(ini) << "[GeoJSON]\r\nMaxCoordinates=40\r\nMaxPartPositions=10\r\nMaxHoles=2\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* refusal;  // null: read
+  } cases[] = {
+      {"a ring at the part cap", Collection(PolygonFeature(RingText(10))), nullptr},
+      {"a ring past the part cap", Collection(PolygonFeature(RingText(11))), "(MaxPartPositions 10)"},
+      {"a line past the part cap",
+       Collection(R"({"type":"Feature","geometry":{"type":"LineString","coordinates":)" + RingText(11) + "}}"),
+       "(MaxPartPositions 10)"},
+      {"holes at the cap", Collection(PolygonFeature(RingText(4) + "," + RingText(4) + "," + RingText(4))), nullptr},
+      {"holes past the cap",
+       Collection(PolygonFeature(RingText(4) + "," + RingText(4) + "," + RingText(4) + "," + RingText(4))),
+       "(MaxHoles 2)"},
+      {"positions past the document cap",
+       Collection(PolygonFeature(RingText(10)) + "," + PolygonFeature(RingText(10)) + "," +
+                  PolygonFeature(RingText(10)) + "," + PolygonFeature(RingText(10)) + "," + PolygonFeature(RingText(4))),
+       "(MaxCoordinates 40)"},
+      {"an arc past the part cap", TopologyText(RingText(11), 0), "(MaxPartPositions 10)"},
+      {"arcs past the document cap",
+       TopologyText(RingText(10) + "," + RingText(10) + "," + RingText(10) + "," + RingText(10) + "," + RingText(4), 0),
+       "(MaxCoordinates 40)"},
+      {"topology holes past the cap", TopologyText(RingText(4), 3), "(MaxHoles 2)"},
+  };
+  HxConfSetTarget(HxU16FromUtf8(ini).c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string error;
+    auto L = Read(c.text, &error, c.refusal ? 0 : 1);
+    EXPECT_EQ(L != nullptr, c.refusal == nullptr);
+    if (c.refusal)
+      EXPECT_NE(HxUtf8FromU16(error).find(std::string("passes the GeoJSON cap ") + c.refusal), std::string::npos)
+          << HxUtf8FromU16(error);
+  }
+  HxConfSetTarget(nullptr);
+  std::filesystem::remove_all(dir);
+  // The default part cap: a ring of 200,001 positions.
+  std::u16string error;
+  EXPECT_FALSE(Read(Collection(PolygonFeature(RingText(200001))), &error, 0));
+  EXPECT_NE(HxUtf8FromU16(error).find("(MaxPartPositions 200000)"), std::string::npos) << HxUtf8FromU16(error);
 }
 
 // Resident pages of this process, in bytes.
