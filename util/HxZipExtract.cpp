@@ -20,6 +20,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -152,10 +153,14 @@ std::u16string HxZipExtract::ReduceName(const std::u16string& name) {
 
 int HxZipExtract::Open(const std::u16string& path, const char* password) {
   Close();
+  // Opened once (a road name beneath its folder, never through a link planted
+  // there); minizip reads the open file by its descriptor's name.
   const std::string os = HxOsPath(path);
-  struct stat st {};
-  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return OpenOs(os, static_cast<uint64_t>(st.st_size), password);
+  const int fd = os.empty() ? -1 : HxRoadOpenName(os, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  const int opened = OpenHandle(fd, password);
+  ::close(fd);
+  return opened;
 }
 
 int HxZipExtract::OpenHandle(int fd, const char* password) {
@@ -417,7 +422,7 @@ int PackZZFile(const std::u16string& source, const std::u16string& archive) {
   if (fd < 0) return 0;
   ::close(fd);
   if (!HxZipWriteSingle(HxU16FromUtf8(temp), source, HxUtf8EncodeString(entry)) ||
-      ::rename(temp.c_str(), target.c_str()) != 0) {
+      HxRoadRenameName(temp, target) != 0) {
     ::unlink(temp.c_str());
     return 0;
   }

@@ -236,6 +236,7 @@ TEST_F(Road, InsideMeansBelowTheFolderByWholeComponents) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(HxRoadInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
 
 namespace {
 
