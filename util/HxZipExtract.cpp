@@ -372,8 +372,13 @@ std::unique_ptr<CFile> OpenZZFile(HxZipExtract& extractor, const std::u16string&
 }
 
 bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source, const std::string& entry) {
-  FILE* in = std::fopen(HxOsPath(source).c_str(), "rb");
-  if (!in) return false;
+  // The source opened as the file layer opens a road name (beneath its folder).
+  const int fd = HxRoadOpenName(HxOsPath(source), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  FILE* in = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (!in) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   zipFile zip = zipOpen64(HxOsPath(target).c_str(), APPEND_STATUS_CREATE);
   bool ok = zip != nullptr;
   zip_fileinfo fi{};
