@@ -18,6 +18,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxRoadProgram.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -54,10 +55,9 @@ std::u16string FromCp932(const std::string& bytes) {
 
 
 std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string bytes;
+  HxRoadReadName(path, bytes);  // a road name beneath its folder; empty when it cannot be read
+  return bytes;
 }
 
 }  // namespace

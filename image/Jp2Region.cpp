@@ -10,9 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "image/RasterDesc.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -29,12 +34,10 @@ constexpr int kDefaultMaxWholeDecodeMB = 256;
 void Quiet(const char*, void*) {}
 
 // The codec of the file's first bytes: the JP2 signature box or a bare codestream.
-int CodecOf(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
+int CodecOf(int fd) {
   unsigned char head[12] = {};
-  const size_t n = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
   static const unsigned char kJp2[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
   if (n == 12 && std::memcmp(head, kJp2, 12) == 0) return OPJ_CODEC_JP2;
   if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51) return OPJ_CODEC_J2K;
@@ -43,15 +46,21 @@ int CodecOf(const std::string& path) {
 
 // An open decoder with the file's header read.
 struct Decoder {
+  int fd = -1;
   opj_stream_t* stream = nullptr;
   opj_codec_t* codec = nullptr;
   opj_image_t* image = nullptr;
 
   bool Open(const char16_t* path) {
+    // Opened once (a road name beneath its folder, never through a link
+    // planted there); the codec reads the open file by its descriptor's name.
     const std::string narrow = HxOsPath(path);
-    const int kind = CodecOf(narrow);
+    fd = narrow.empty() ? -1 : HxRoadOpenName(narrow, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int kind = CodecOf(fd);
     if (kind < 0) return false;
-    stream = opj_stream_create_default_file_stream(narrow.c_str(), OPJ_TRUE);
+    stream = opj_stream_create_default_file_stream(HxRoadFdPath(fd).c_str(), OPJ_TRUE);
     if (!stream) return false;
     codec = opj_create_decompress(static_cast<OPJ_CODEC_FORMAT>(kind));
     if (!codec) return false;
@@ -68,6 +77,7 @@ struct Decoder {
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
     if (stream) opj_stream_destroy(stream);
+    if (fd >= 0) ::close(fd);
   }
 };
 

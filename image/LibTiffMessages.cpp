@@ -4,9 +4,11 @@
 #include "image/RasterIo.h"
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
+#include "util/HxRoad.h"
 
 #include <tiffio.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -84,11 +86,13 @@ TIFFOpenOptions* CollectingOptions() {
 TIFF* LibTiffOpen(const char16_t* path, const char* mode) {
   const std::filesystem::path file = RasterPath(path);
   if (file.empty()) return nullptr;
-  TIFFOpenOptions* options = CollectingOptions();
-  if (!options) return nullptr;
-  TIFF* tif = TIFFOpenExt(file.string().c_str(), mode, options);
-  TIFFOpenOptionsFree(options);
-  return tif;
+  // Opened here and handed to libtiff as a descriptor: a road name is opened
+  // beneath its folder, its last name never through a link.
+  const char kind = mode && *mode ? *mode : 'r';
+  const int flags = kind == 'w' ? O_RDWR | O_CREAT | O_TRUNC : kind == 'a' ? O_RDWR | O_CREAT : O_RDONLY | O_NONBLOCK;
+  const int fd = HxRoadOpenName(file.string(), flags | O_NOCTTY, 0666);
+  if (fd < 0) return nullptr;
+  return LibTiffOpenFd(fd, file.string().c_str(), mode);
 }
 
 TIFF* LibTiffOpenFd(int fd, const char* name, const char* mode) {

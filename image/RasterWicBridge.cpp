@@ -12,6 +12,7 @@
 #include "util/HxOsPath.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxWicImage.h"
+#include "util/HxRoad.h"
 
 #include <unistd.h>
 
@@ -37,13 +38,9 @@ struct TempFile {
     return std::fclose(f) == 0 && ok;
   }
   bool Read(BYTE** out, uint64_t* size) const {
-    FILE* f = std::fopen(HxOsPath(path).c_str(), "rb");
-    if (!f) return false;
+    // A road name is read beneath its folder, never through a link planted there.
     std::string data;
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
-    std::fclose(f);
+    if (!HxRoadReadName(HxOsPath(path), data)) return false;
     *out = static_cast<BYTE*>(std::malloc(data.size() ? data.size() : 1));
     if (!*out) return false;
     std::memcpy(*out, data.data(), data.size());

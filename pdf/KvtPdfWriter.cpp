@@ -1,7 +1,10 @@
 #include "pdf/KvtPdfWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -146,11 +150,15 @@ void KvtPdfWriter::AddFile(const std::u16string& path, const std::u16string& nam
 std::u16string KvtPdfWriter::ReadFirstLine(const std::u16string& path) {
   const std::string os = HxOsPath(path);
   if (os.empty()) return {};
-  std::ifstream in(os, std::ios::binary);
-  if (!in) return {};
-  std::string line;
-  char c = 0;
-  while (static_cast<int>(line.size()) < FirstLineCapacity() && in.get(c) && c != '\n') line.push_back(c);
+  // Opened as the file layer opens a road name: beneath its folder, never
+  // through a link planted at its last name.
+  const int fd = HxRoadOpenName(os, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::string line(static_cast<size_t>(std::max(FirstLineCapacity(), 0)), '\0');
+  const ssize_t got = line.empty() ? 0 : ::read(fd, line.data(), line.size());
+  ::close(fd);
+  line.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return HxU16FromUtf8(line);
 }

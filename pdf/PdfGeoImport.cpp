@@ -4,13 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 
 #include "coord/PlaneRect.h"
 #include "geom/QuadCornerMap.h"
 #include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -240,22 +240,18 @@ int PdfReadGeoInfoBytes(std::string_view data, _FPOINT corners[4], int* zone, st
 int PdfReadGeoInfo(const std::u16string& path, _FPOINT corners[4], int* zone, std::vector<_BPOS>* controlPoints,
                    std::vector<double>* parameters) {
   const std::string os = HxOsPath(path);
-  if (os.empty()) return 0;
-  std::ifstream in(os, std::ios::binary | std::ios::ate);
-  if (!in) return 0;
-  const std::streamoff length = in.tellg();
   const int64_t cap = static_cast<int64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxMB", 256), 0)) * 1048576;
-  if (length < 0 || length >= cap) return 0;
   std::string data;
+  // A road name is read beneath its folder, never through a link planted there.
   try {
-    data.assign(static_cast<size_t>(length) + 256, '\0');
+    if (os.empty() || cap <= 1 || !HxRoadReadName(os, data, static_cast<uint64_t>(cap - 1))) return 0;
+    data.append(256, '\0');
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  in.seekg(0);
-  if (!in.read(data.data(), length)) return 0;
+  const size_t length = data.size() - 256;
   // The zero bytes behind the file keep every scan inside the buffer.
-  return PdfReadGeoInfoBytes(std::string_view(data.data(), static_cast<size_t>(length)), corners, zone,
+  return PdfReadGeoInfoBytes(std::string_view(data.data(), length), corners, zone,
                              controlPoints, parameters);
 }
 

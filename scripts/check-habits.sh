@@ -12,7 +12,9 @@
 #    (util/HxRoad.h, util/HxRoadProgram.h) in library code: a process started
 #    (posix_spawn, exec*, fork, popen, system), a file opened for writing
 #    (fopen with "w", "a" or "+", open/openat with O_WRONLY, O_RDWR or O_CREAT,
-#    creat, std::ofstream, std::fstream), a libcurl easy handle, or the
+#    creat, std::ofstream, std::fstream), a file read by std::ifstream, a
+#    rename (::rename, std::rename, std::filesystem::rename: the road's
+#    HxRoadRenameName renames beneath held folders), a libcurl easy handle, or the
 #    libcurl client used around the road's fetch entry
 #    (util/net/HxRoadFetch.h): its header included, a session made, or the
 #    download options read to make one (HxInetOptionsFromSettings,
@@ -20,8 +22,8 @@
 #    not listed (util/HxRoad*.cpp, util/HxOsFile.cpp: the file class's system
 #    calls, platform/fs/: the safe save, platform/inet/InetSession.*: the one
 #    libcurl client, util/net/HxRoadFetch.*: the fetch entry); the writers
-#    that were there before this check, each a saver of the system's own files
-#    or of a name the road already resolved, and the settings readers the
+#    and readers that were there before this check, each of the system's own
+#    files with no name from outside in them, and the settings readers the
 #    fetch entry stands on, are listed in scripts/road-allow.txt; a new one
 #    fails: go through the road (or FsSafeSave) instead. A row of that list
 #    whose line is no longer in its file fails too: the list only shrinks.
@@ -95,7 +97,7 @@ declare -A road_allowed=()
 load_allow "$road_allow" road_allowed
 road_folders=()
 for d in "${DELETE_FREE[@]}"; do [ -d "$d" ] && road_folders+=("$d"); done
-road='posix_spawnp?[[:space:]]*\(|(^|[^_[:alnum:]])exec(l|lp|le|v|vp|vpe)[[:space:]]*\(|(^|[^_[:alnum:]])(fork|vfork|popen|system)[[:space:]]*\(|curl_easy_init[[:space:]]*\(|fopen[[:space:]]*\([^;]*"[^"]*[wa+][^"]*"|(^|[^_[:alnum:]])(open|openat)[[:space:]]*\([^;]*O_(WRONLY|RDWR|CREAT)|(^|[^_[:alnum:]])creat[[:space:]]*\(|std::ofstream|std::fstream|(^|[^_[:alnum:]:])ofstream[[:space:]]|platform/inet/InetSession\.h|(^|[^_[:alnum:]:])InetSession[[:space:]]*[({]|(^|[^_[:alnum:]:])InetSession[[:space:]]+[_[:alnum:]]+[[:space:]]*[({;]|<InetSession>|(^|[^_[:alnum:]])(HxInetOptionsFromSettings|HxInetSessionOptions|HxApplyInternetSession)[[:space:]]*\('
+road='posix_spawnp?[[:space:]]*\(|(^|[^_[:alnum:]])exec(l|lp|le|v|vp|vpe)[[:space:]]*\(|(^|[^_[:alnum:]])(fork|vfork|popen|system)[[:space:]]*\(|curl_easy_init[[:space:]]*\(|fopen[[:space:]]*\([^;]*"[^"]*[wa+][^"]*"|(^|[^_[:alnum:]])(open|openat)[[:space:]]*\([^;]*O_(WRONLY|RDWR|CREAT)|(^|[^_[:alnum:]])creat[[:space:]]*\(|std::ofstream|std::fstream|(^|[^_[:alnum:]:])ofstream[[:space:]]|std::ifstream|(^|[^_[:alnum:]:])ifstream[[:space:]]|(::|std::)rename[[:space:]]*\(|(^|[^_[:alnum:]:.>])rename[[:space:]]*\([^;)]*,|(filesystem|fs)::rename[[:space:]]*\(|platform/inet/InetSession\.h|(^|[^_[:alnum:]:])InetSession[[:space:]]*[({]|(^|[^_[:alnum:]:])InetSession[[:space:]]+[_[:alnum:]]+[[:space:]]*[({;]|<InetSession>|(^|[^_[:alnum:]])(HxInetOptionsFromSettings|HxInetSessionOptions|HxApplyInternetSession)[[:space:]]*\('
 if [ ${#road_folders[@]} -gt 0 ]; then
   while IFS= read -r hit; do
     file=${hit%%:*}

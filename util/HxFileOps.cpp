@@ -19,6 +19,7 @@
 #include "util/HxOsPath.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ bool MoveToTrash(const std::string& osPath) {
     std::string text = "[Trash Info]\nPath=" + abs + "\nDeletionDate=" + stamp + "\n";
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    if (ok && ::rename(osPath.c_str(), (trash + "/files/" + n).c_str()) == 0) return true;
+    if (ok && HxRoadRenameName(osPath, trash + "/files/" + n) == 0) return true;
     ::unlink(info.c_str());
     return false;
   }
@@ -220,7 +221,7 @@ int HxMoveFile(const char16_t* from, const char16_t* to) {
   if (!from || !*from || !to || !*to) return 0;
   std::string a = HxOsPath(from), b = HxOsPath(to);
   if (a.empty() || b.empty()) return 0;
-  if (::rename(a.c_str(), b.c_str()) == 0) return 1;
+  if (HxRoadRenameName(a, b) == 0) return 1;
   if (errno != EXDEV) return 0;
   // Across file systems: copy (with the source's mode), then remove the source.
   if (!FsCopyFile(a, b)) return 0;

@@ -10,6 +10,7 @@
 #include "util/HxPath.h"
 #include "util/HxProcess.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int HxReplaceScript(const CStringArray& paths, int mode, const char16_t* command
       std::u16string backup;
       HxNumberedFileName(backup, path.c_str(), HxNextFileNumber(path.c_str()), 0);
       std::string target = HxOsPath(backup);
-      if (target.empty() || ::rename(os.c_str(), target.c_str()) != 0) HxLogPrint(u"no numbered backup of %s", path.c_str());
+      if (target.empty() || HxRoadRenameName(os, target) != 0) HxLogPrint(u"no numbered backup of %s", path.c_str());
     }
     struct stat st;
     if (::lstat(os.c_str(), &st) == 0) {
@@ -124,7 +125,7 @@ int HxReplaceScript(const CStringArray& paths, int mode, const char16_t* command
     }
     if (mode & 1) {
       std::string staged = HxOsPath(path + u"-");
-      if (staged.empty() || ::rename(staged.c_str(), os.c_str()) != 0) ok = 0;
+      if (staged.empty() || HxRoadRenameName(staged, os) != 0) ok = 0;
     }
   }
   if (commandLine && *commandLine && !RunDetached(commandLine)) ok = 0;

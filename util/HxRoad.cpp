@@ -488,6 +488,8 @@ std::string HxRoadFile::Path() const {
 
 std::u16string HxRoadFile::WidePath() const { return HxU16FromUtf8(Path()); }
 
+std::string HxRoadFdPath(int fd) { return fd >= 0 ? ProcFdPath(fd) : std::string(); }
+
 std::string HxRoadFile::FdPath() const { return m_fd >= 0 ? ProcFdPath(m_fd) : std::string(); }
 
 namespace {
@@ -538,6 +540,24 @@ std::string AllowingFolder(const std::string& os, const std::string& canonical, 
   return HoldingFolder(canonical, data);
 }
 
+// The name checked as the road takes it: its folder resolved (links and
+// ".."), its last name kept, so that the file itself is opened, or replaced,
+// where it stands; a read follows a link that stays inside, as the checked
+// name did. Empty (and *refusal) when it has no last name or no folder.
+std::string CheckedName(const std::string& os, HxRoadPurpose purpose, int* refusal) {
+  const fs::path lexical = fs::path(os).lexically_normal();
+  const std::string last = lexical.filename().string();
+  if (last.empty() || last == "." || last == "..") {
+    Refuse(refusal, kHxRoadOutside);
+    return {};
+  }
+  const std::string parent = HxRoadCanonical(lexical.parent_path().string());
+  std::string canonical = parent.empty() ? std::string() : (parent == "/" ? "/" : parent + "/") + last;
+  if (ReadPurpose(purpose) && !canonical.empty()) canonical = HxRoadCanonical(canonical);
+  if (canonical.empty()) Refuse(refusal, kHxRoadOutside);
+  return canonical;
+}
+
 }  // namespace
 
 HxRoadFile HxRoadOpen(std::u16string_view name, HxRoadPurpose purpose, const HxRoadPlace& place, int* refusal,
@@ -546,25 +566,28 @@ HxRoadFile HxRoadOpen(std::u16string_view name, HxRoadPurpose purpose, const HxR
   HxRoadFile out;
   const std::string os = SystemName(name, place, refusal);
   if (os.empty()) return out;
-  // The name's folder resolved (links and ".."), its last name kept: the
-  // file itself is opened, or replaced, where it stands.
-  const fs::path lexical = fs::path(os).lexically_normal();
-  const std::string last = lexical.filename().string();
-  if (last.empty() || last == "." || last == "..") {
-    Refuse(refusal, kHxRoadOutside);
-    return out;
-  }
-  const std::string parent = HxRoadCanonical(lexical.parent_path().string());
-  std::string canonical = parent.empty() ? std::string() : (parent == "/" ? "/" : parent + "/") + last;
-  // A read follows a link that stays inside, as the checked name did.
-  if (ReadPurpose(purpose) && !canonical.empty()) canonical = HxRoadCanonical(canonical);
-  const std::string folder = canonical.empty() ? std::string() : AllowingFolder(os, canonical, purpose, place);
+  const std::string canonical = CheckedName(os, purpose, refusal);
+  if (canonical.empty()) return out;
+  const std::string folder = AllowingFolder(os, canonical, purpose, place);
   if (folder.empty()) {
     Refuse(refusal, !place.tempFolder.empty() && HxRoadTempFolder(place.tempFolder).empty() &&
                             (purpose == HxRoadPurpose::kWritePicture || purpose == HxRoadPurpose::kWritePrint ||
                              purpose == HxRoadPurpose::kReadPicture)
                         ? kHxRoadTempFolder
                         : kHxRoadOutside);
+    return out;
+  }
+  return HxRoadOpenInside(canonical, folder, purpose, refusal, kind);
+}
+
+HxRoadFile HxRoadOpenInside(const std::string& systemPath, const std::string& folder, HxRoadPurpose purpose,
+                            int* refusal, HxRoadKind kind) {
+  Refuse(refusal, kHxRoadOk);
+  HxRoadFile out;
+  const std::string canonical = CheckedName(systemPath, purpose, refusal);
+  if (canonical.empty()) return out;
+  if (folder.empty() || folder != HxRoadCanonical(folder) || !HxRoadInside(canonical, folder)) {
+    Refuse(refusal, kHxRoadOutside);
     return out;
   }
   const std::string relative = canonical.substr(folder == "/" ? 1 : folder.size() + 1);
@@ -733,6 +756,42 @@ int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode) {
 int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode) {
   const int fd = HxRoadOpenRoadName(osPath, flags, mode);
   return fd != -2 ? fd : ::open(osPath.c_str(), flags | O_CLOEXEC, mode);
+}
+
+namespace {
+
+// The folder of a system name held for a call beneath it, and its last name.
+struct NameAt {
+  int folder = -1;
+  bool own = false;
+  std::string name;
+  explicit NameAt(const std::string& osPath) {
+    const size_t cut = osPath.rfind('/');
+    if (cut == std::string::npos || cut + 1 >= osPath.size()) return;
+    name = osPath.substr(cut + 1);
+    if (name == "." || name == "..") return;
+    const std::string at = osPath.substr(0, cut);
+    constexpr size_t prefix = sizeof kFdPrefix - 1;
+    if (at.size() > prefix && at.compare(0, prefix, kFdPrefix) == 0 &&
+        at.find_first_not_of("0123456789", prefix) == std::string::npos && at.size() - prefix <= 9) {
+      folder = std::stoi(at.substr(prefix));
+      return;
+    }
+    const std::string canonical = HxRoadCanonical(at.empty() ? "/" : at);
+    folder = canonical.empty() ? -1 : OpenFolder(canonical);
+    own = folder >= 0;
+  }
+  ~NameAt() {
+    if (own) ::close(folder);
+  }
+};
+
+}  // namespace
+
+int HxRoadRenameName(const std::string& from, const std::string& to) {
+  const NameAt a(from), b(to);
+  if (a.folder < 0 || b.folder < 0) return Fail(a.name.empty() || b.name.empty() ? EINVAL : errno ? errno : ENOENT);
+  return ::renameat(a.folder, a.name.c_str(), b.folder, b.name.c_str());
 }
 
 bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap) {

@@ -162,6 +162,7 @@ public:
 private:
   friend HxRoadFile HxRoadOpen(std::u16string_view, HxRoadPurpose, const HxRoadPlace&, int*, HxRoadKind);
   friend HxRoadFile HxRoadHoldFolder(std::u16string_view, int*);
+  friend HxRoadFile HxRoadOpenInside(const std::string&, const std::string&, HxRoadPurpose, int*, HxRoadKind);
   void Reset();
   int m_folder = -1, m_fd = -1;
   std::string m_name, m_checked;
@@ -179,6 +180,12 @@ private:
 // (kHxRoadNotOurs otherwise). Not open, with the reason in *refusal, when refused.
 HxRoadFile HxRoadOpen(std::u16string_view name, HxRoadPurpose purpose, const HxRoadPlace& place,
                       int* refusal = nullptr, HxRoadKind kind = HxRoadKind::kAny);
+// The same open for a reader that keeps its own list of allowed folders: the
+// system path (a read's links resolved as HxRoadOpen resolves them) must lie
+// inside `folder`, a canonical folder the reader allows, and is opened beneath
+// it. Not open (kHxRoadOutside, or the open's reason) otherwise.
+HxRoadFile HxRoadOpenInside(const std::string& systemPath, const std::string& folder, HxRoadPurpose purpose,
+                            int* refusal = nullptr, HxRoadKind kind = HxRoadKind::kAny);
 // The page's TempFolder (HxRoadTempFolder) held open without following a
 // link: its Path() ("/proc/self/fd/<folder>", no name) is the folder for a
 // saver that makes its own names there. Not open (and *refusal, *why) when
@@ -201,6 +208,9 @@ bool HxRoadWriteWith(const HxRoadFile& target, const std::function<bool(int fd)>
 // RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS, or the walk of
 // O_NOFOLLOW opens where openat2 is missing (`walk` forces the walk). -1 with errno.
 int HxRoadOpenBeneath(int folder, const std::string& relative, int flags, unsigned mode = 0, bool walk = false);
+// The name a library opens to reach a descriptor it is handed, the very
+// file it stands for: "/proc/self/fd/<fd>".
+std::string HxRoadFdPath(int fd);
 // Whether the bytes begin a picture or PDF of the kind a file named with that
 // extension holds (".png", ".jpg", ".gif", ".bmp", ".pdf", ".svg", ".tif", ...).
 bool HxRoadIsOwnKind(std::string_view head, std::u16string_view extension);
@@ -214,6 +224,11 @@ int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode = 066
 // HxRoadOpenRoadName opens it, any other path as it is (O_CLOEXEC added).
 // -1 with errno on failure.
 int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode = 0666);
+// rename(2) of two system names, each taken beneath its folder: a road
+// name's folder descriptor, or the folder's canonical form opened from the
+// root without following a link (a link swapped in on the way fails the
+// call). 0, or -1 with errno, as rename(2).
+int HxRoadRenameName(const std::string& from, const std::string& to);
 // The whole of a file opened by HxRoadOpenName, at most `cap` bytes (0: the
 // read cap); false when it cannot be opened or read, or is larger.
 bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap = 0);

@@ -20,6 +20,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -152,10 +153,14 @@ std::u16string HxZipExtract::ReduceName(const std::u16string& name) {
 
 int HxZipExtract::Open(const std::u16string& path, const char* password) {
   Close();
+  // Opened once (a road name beneath its folder, never through a link planted
+  // there); minizip reads the open file by its descriptor's name.
   const std::string os = HxOsPath(path);
-  struct stat st {};
-  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  return OpenOs(os, static_cast<uint64_t>(st.st_size), password);
+  const int fd = os.empty() ? -1 : HxRoadOpenName(os, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  const int opened = OpenHandle(fd, password);
+  ::close(fd);
+  return opened;
 }
 
 int HxZipExtract::OpenHandle(int fd, const char* password) {
@@ -367,8 +372,13 @@ std::unique_ptr<CFile> OpenZZFile(HxZipExtract& extractor, const std::u16string&
 }
 
 bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source, const std::string& entry) {
-  FILE* in = std::fopen(HxOsPath(source).c_str(), "rb");
-  if (!in) return false;
+  // The source opened as the file layer opens a road name (beneath its folder).
+  const int fd = HxRoadOpenName(HxOsPath(source), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  FILE* in = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+  if (!in) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   zipFile zip = zipOpen64(HxOsPath(target).c_str(), APPEND_STATUS_CREATE);
   bool ok = zip != nullptr;
   zip_fileinfo fi{};
@@ -417,7 +427,7 @@ int PackZZFile(const std::u16string& source, const std::u16string& archive) {
   if (fd < 0) return 0;
   ::close(fd);
   if (!HxZipWriteSingle(HxU16FromUtf8(temp), source, HxUtf8EncodeString(entry)) ||
-      ::rename(temp.c_str(), target.c_str()) != 0) {
+      HxRoadRenameName(temp, target) != 0) {
     ::unlink(temp.c_str());
     return 0;
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "image/RasterPictureHooks.h"
@@ -35,7 +34,7 @@ HtmlFileImageLoader::HtmlFileImageLoader(std::vector<std::u16string> folders) {
   }
 }
 
-std::string HtmlFileImageLoader::Resolve(std::u16string_view name) const {
+std::string HtmlFileImageLoader::Resolve(std::u16string_view name, std::string* folder) const {
   if (name.empty() || m_folders.empty()) return {};
   // Only local files: a URL or any other scheme is never fetched during a paint.
   if (name.find(u"://") != std::u16string_view::npos || HxStartsWithNoCase(name, u"http:") ||
@@ -48,17 +47,30 @@ std::string HtmlFileImageLoader::Resolve(std::u16string_view name) const {
   const std::string c = Canonical(p);  // links and ".." resolved before the check
   if (c.empty()) return {};
   for (const std::string& f : m_folders)
-    if (Inside(c, f)) return c;
+    if (Inside(c, f)) {
+      if (folder) *folder = f;
+      return c;
+    }
   // A drive of the drive map is a configured data folder: its names stay inside it.
   const std::u16string mapped = HxOsMappedFolderOf(HxU16FromUtf8(p.string()));
-  if (!mapped.empty() && Inside(c, Canonical(HxOsPath(mapped)))) return c;
+  const std::string drive = mapped.empty() ? std::string() : Canonical(HxOsPath(mapped));
+  if (!drive.empty() && Inside(c, drive)) {
+    if (folder) *folder = drive;
+    return c;
+  }
   return {};
 }
 
+HxRoadFile HtmlFileImageLoader::Open(std::u16string_view name) const {
+  std::string folder;
+  const std::string path = Resolve(name, &folder);
+  return path.empty() ? HxRoadFile() : HxRoadOpenInside(path, folder, HxRoadPurpose::kReadPicture);
+}
+
 bool HtmlFileImageLoader::Load(std::u16string_view name, HtmlPicture& out) {
-  const std::string path = Resolve(name);
+  const HxRoadFile file = Open(name);
   std::vector<uint8_t> dib;
-  if (path.empty() || !RasterLoadPicture(HxU16FromUtf8(path), dib) || !HtmlPictureFromDib(dib.data(), dib.size(), out)) {
+  if (!file || !RasterLoadPicture(file.WidePath(), dib) || !HtmlPictureFromDib(dib.data(), dib.size(), out)) {
     Refuse(name);
     return false;
   }
@@ -72,14 +84,11 @@ void HtmlFileImageLoader::Refuse(std::u16string_view name) {
 }
 
 bool HtmlFileImageLoader::LoadIcon(std::u16string_view name, int width, int height, HtmlPicture& out) {
-  const std::string path = Resolve(name);
+  const HxRoadFile file = Open(name);
   std::vector<uint8_t> bytes;
-  if (!path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(kHtmlMaxIconFile + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(in ? 0 : static_cast<size_t>(in.gcount()));  // a file larger than the cap is refused
-  }
+  std::string read;
+  // A file larger than the cap is refused.
+  if (file && HxRoadReadName(file.Path(), read, kHtmlMaxIconFile)) bytes.assign(read.begin(), read.end());
   if (bytes.empty() || !HtmlPictureFromIco(bytes.data(), bytes.size(), width, height, out)) {
     Refuse(name);
     return false;

@@ -16,6 +16,8 @@
 
 #include "platform/win/WinTypes.h"
 
+class HxRoadFile;
+
 namespace html {
 
 // A picture: colour words (red in the low byte), rows from the top.
@@ -52,7 +54,7 @@ class HtmlFileImageLoader : public HtmlImageLoader {
   bool Load(std::u16string_view name, HtmlPicture& out) override;
   bool LoadIcon(std::u16string_view name, int width, int height, HtmlPicture& out) override;
   // The system path a name would load, empty when it is refused.
-  std::string Resolve(std::u16string_view name) const;
+  std::string Resolve(std::u16string_view name) const { return Resolve(name, nullptr); }
   const std::set<std::u16string>& Refused() const { return m_refused; }
 
  private:
@@ -60,6 +62,10 @@ class HtmlFileImageLoader : public HtmlImageLoader {
   std::set<std::u16string> m_refused;  // names refused (logged once each)
 
   void Refuse(std::u16string_view name);
+  // The canonical path and, in *folder, the allowed folder that holds it.
+  std::string Resolve(std::u16string_view name, std::string* folder) const;
+  // The resolved name opened beneath the folder that allowed it.
+  HxRoadFile Open(std::u16string_view name) const;
 };
 
 // Pictures go onto the surface in blocks of whole rows of at most this many

@@ -29,14 +29,19 @@
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
+#include "util/HxRoad.h"
+#include "util/HxWideText.h"
 
 namespace {
 
 std::atomic<LayerFileReplace> g_replace{nullptr};
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+// The merged file `from` over the shared file `to`, both names in the held folder.
+int ReplaceFile(const HxRoadFile& folder, const std::string& from, const std::string& to) {
   const LayerFileReplace replace = g_replace.load();
-  return replace ? replace(from.c_str(), to.c_str()) : ::rename(from.c_str(), to.c_str());
+  if (!replace) return ::renameat(folder.Folder(), from.c_str(), folder.Folder(), to.c_str());
+  const std::string at = HxRoadFdPath(folder.Folder()) + "/";
+  return replace((at + from).c_str(), (at + to).c_str());
 }
 
 // The polygon table gets the hidden DateTime field "@TimeStamp@" that its
@@ -76,13 +81,17 @@ int64_t PerformanceCounter() {
   return static_cast<int64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-// A byte copy of `from` at `to` with its mode (for folders that refuse hard links).
-bool CopyWhole(const std::string& from, const std::string& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// A byte copy of `from` at `to` with its mode (for folders that refuse hard
+// links), both names beneath the folder descriptor, never through a link.
+bool CopyWhole(int folder, const std::string& from, const std::string& to) {
+  const int in = HxRoadOpenBeneath(folder, from, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (in < 0) return false;
   struct stat st {};
-  ::fstat(in, &st);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  const int out = HxRoadOpenBeneath(folder, to, O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
   if (out < 0) {
     ::close(in);
     return false;
@@ -100,15 +109,15 @@ bool CopyWhole(const std::string& from, const std::string& to) {
   ok = ::fsync(out) == 0 && ok;
   ::close(in);
   ok = ::close(out) == 0 && ok;
-  if (!ok) ::unlink(to.c_str());
+  if (!ok) ::unlinkat(folder, to.c_str(), 0);
   return ok;
 }
 
 // The backup of the shared file: a hard link, or a copy where links are refused.
-int MakeBackup(const std::string& shared, const std::string& backup) {
-  ::unlink(backup.c_str());
-  if (::link(shared.c_str(), backup.c_str()) == 0) return 1;
-  return CopyWhole(shared, backup) ? 1 : 0;
+int MakeBackup(int folder, const std::string& shared, const std::string& backup) {
+  ::unlinkat(folder, backup.c_str(), 0);
+  if (::linkat(folder, shared.c_str(), folder, backup.c_str(), 0) == 0) return 1;
+  return CopyWhole(folder, shared, backup) ? 1 : 0;
 }
 
 }  // namespace
@@ -200,23 +209,34 @@ int MultiUserSave(KvtLayer& layer, const std::u16string& path, int* error, HxPro
     } else {
       MULog(progress, u"MU pNew->_Save %s OK", temp.c_str());
       T->SetSaveTime(KvtBase::NowAsOleDate());
-      const std::string sharedOs = HxOsPath(path), tempOs = HxOsPath(temp), backupOs = HxOsPath(backup);
+      // The shared file's folder held once, opened without following a link:
+      // the backup, the hand-over and the replacement happen beneath it.
+      const std::string sharedOs = HxOsPath(path);
+      const size_t cut = sharedOs.rfind('/');
+      const HxRoadFile folder =
+          cut == std::string::npos ? HxRoadFile() : HxRoadHoldFolder(HxU16FromUtf8(sharedOs.substr(0, cut + 1)));
+      const auto lastName = [](const std::u16string& name) {
+        const std::string os = HxOsPath(name);
+        return os.substr(os.rfind('/') + 1);
+      };
+      const std::string shared = lastName(path), merged = lastName(temp), kept = lastName(backup);
       // The shared file's mode and owner go to the merged file.
       struct stat st {};
-      const bool known = ::stat(sharedOs.c_str(), &st) == 0;
+      const bool known = folder && ::fstatat(folder.Folder(), shared.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(st.st_mode);
       const int unlocked = T->LockFile(KvtLockNone) ? 1 : 0;
       MULog(progress, u"MU pNew->LockFile(0) res = %d", unlocked);
-      const int backedUp = MakeBackup(sharedOs, backupOs);
+      const int backedUp = known ? MakeBackup(folder.Folder(), shared, kept) : 0;
       MULog(progress, u"MU リネーム [%s]=>[%s] res = %d", path.c_str(), backup.c_str(), backedUp);
       if (known) {
-        ::chmod(tempOs.c_str(), st.st_mode & 07777);
-        if (::chown(tempOs.c_str(), st.st_uid, st.st_gid) != 0) {
+        ::fchmodat(folder.Folder(), merged.c_str(), st.st_mode & 07777, 0);
+        if (::fchownat(folder.Folder(), merged.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
           // Only the owner's group or a privileged process may hand a file on.
         }
       }
       // The merged file replaces the shared one in one step: the shared file
       // is whole, old or new, at every moment.
-      if (ReplaceFile(tempOs, sharedOs) != 0) {
+      if (!folder || ReplaceFile(folder, merged, shared) != 0) {
         MULog(progress, u"MU リネーム [%s]=>[%s] NG", temp.c_str(), path.c_str());
         if (error) *error = 111;
       } else {

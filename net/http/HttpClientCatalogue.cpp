@@ -15,6 +15,7 @@
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ int HttpClientCatalogueSave(const char16_t* path, const HttpClientCatalogue* roo
     }
   }
   // The rename replaces path in one step.
-  return std::rename(HxOsPath(side).c_str(), HxOsPath(path).c_str()) == 0 ? 1 : 0;
+  return HxRoadRenameName(HxOsPath(side), HxOsPath(path)) == 0 ? 1 : 0;
 }
 
 int HxSplitUrl(const std::u16string& url, std::u16string& scheme, std::u16string& authority, std::u16string& folder,

@@ -16,6 +16,7 @@
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool HxCacheWriter::Commit(const std::string& target) {
     return false;
   }
   m_file.reset();
-  if (::rename(m_path.c_str(), target.c_str()) != 0) return false;
+  if (HxRoadRenameName(m_path, target) != 0) return false;
   m_path.clear();
   return true;
 }

@@ -27,6 +27,7 @@
 #include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
 #include "util/net/HxRoadFetch.h"
+#include "util/HxRoad.h"
 
 HxHttpClient theHttpClient;
 
@@ -435,7 +436,7 @@ int HxHttpClient::MoveCacheDir(const char16_t* newFolder, HxProgress* progress) 
     const std::vector<HxCacheEntry> files = HxCacheList(old, "", ".kvtcp7");
     for (size_t i = 0; i < files.size(); ++i) {
       if (progress) progress->Step(static_cast<int>(i), static_cast<int>(files.size()));
-      if (::rename((old + files[i].name).c_str(), (target + files[i].name).c_str()) != 0) return 0;
+      if (HxRoadRenameName(old + files[i].name, target + files[i].name) != 0) return 0;
     }
     ::rmdir(old.c_str());  // only when nothing else is left in it
   }

@@ -14,6 +14,7 @@
 #include "platform/win/WinGlobal.h"
 #include "util/HxBase64.h"
 #include "util/HxFileBase.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
@@ -447,7 +448,9 @@ std::u16string SvgAuxDev::WriteImageFile(const BYTE* bytes, size_t size, const s
     if (attempt) MakeUniqueFilePath(path);
     const std::string native = HxUtf8FromU16(path);
     // The usual mode of a new file (0666 less the umask): others may read it.
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made new (never through a link), beneath the folder's descriptor when
+    // the folder is a road name.
+    const int fd = HxRoadOpenName(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return {};

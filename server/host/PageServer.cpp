@@ -135,15 +135,11 @@ int ListenBacklog(int setting) {
   return in >> cap && cap > 0 ? cap : 4096;
 }
 
-bool ReadWholeFile(const std::string& path, size_t cap, std::string* out) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) > cap) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *out = ss.str();
-  return out->size() <= cap;
+// The page read beneath the root it was checked inside: a link planted on
+// the way after the check is never followed.
+bool ReadWholeFile(const std::string& path, const std::string& root, size_t cap, std::string* out) {
+  const HxRoadFile page = HxRoadOpenInside(path, HxRoadCanonical(root), HxRoadPurpose::kModuleFile);
+  return page && cap > 0 && HxRoadReadName(page.Path(), *out, cap);
 }
 
 }  // namespace
@@ -587,7 +583,7 @@ void PageServer::Respond(const Job& job) const {
   const size_t q = req.target.find('?');
   const std::string page = ResolvePage(req.target.substr(0, q));
   std::string script;
-  if (page.empty() || !ReadWholeFile(page, m_settings.maxPageBytes, &script))
+  if (page.empty() || !ReadWholeFile(page, m_root, m_settings.maxPageBytes, &script))
     return Answer(fd, 404, req.method, req.target, "");
 
   AspRequest request;

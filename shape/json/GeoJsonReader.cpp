@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "coord/EpsgCrs.h"
 #include "db/KvtDb.h"
@@ -23,6 +25,7 @@
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
 
@@ -871,25 +874,38 @@ int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
     std::vector<uint8_t>().swap(body);
     return ImportPadded(text, text.size(), path, progress);
   }
+  // Opened once (a road name beneath its folder, never through a link planted
+  // there) and looked at through the descriptor: a pipe never holds the reader.
   const std::string os = HxOsPath(path);
+  const int fd = os.empty() ? -1 : HxRoadOpenName(os, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    m_strError = u"the file cannot be found or opened: " + path;
+    return 0;
+  }
   struct stat st {};
-  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     m_strError = u"the file cannot be found or is not a regular file: " + path;
+    ::close(fd);
     return 0;
   }
   if (static_cast<uint64_t>(st.st_size) > cap) {
     m_strError = capText();
-    return 0;
-  }
-  std::FILE* file = std::fopen(os.c_str(), "rb");
-  if (!file) {
-    m_strError = u"the file cannot be opened: " + path;
+    ::close(fd);
     return 0;
   }
   simdjson::padded_string text(static_cast<size_t>(st.st_size));
-  const size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool bad = std::ferror(file) != 0;
-  std::fclose(file);
+  size_t got = 0;
+  bool bad = false;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      bad = n < 0;
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
   if (bad) {
     m_strError = u"the file cannot be read: " + path;
     return 0;

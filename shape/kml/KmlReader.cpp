@@ -829,17 +829,22 @@ bool KmlReader::FetchReference(const std::u16string& ref, std::vector<uint8_t>& 
     const std::string os = HxOsPath(KmlCollapseDotDot(candidate));
     struct stat st {};
     if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!LocalAllowed(os)) {
+    // Read beneath the allowed folder that holds it: a link planted on the
+    // way after this check is never followed.
+    const std::string real = RealPath(os);
+    std::string folder;
+    for (const std::string& allowed : m_shared->allowed)
+      if (folder.empty() && HxRoadInside(real, allowed)) folder = allowed;
+    if (real.empty() || folder.empty()) {
       m_strNote = u"a link to a file outside the document's folders is not followed";
       continue;
     }
-    if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) continue;
-    std::ifstream in(os, std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.bad()) {
-      where = HxU16FromUtf8(RealPath(os));
-      return true;
-    }
+    const HxRoadFile file = HxRoadOpenInside(real, folder, HxRoadPurpose::kReadMember);
+    std::string bytes;
+    if (!file || !HxRoadReadName(file.Path(), bytes, kMaxDocumentBytes)) continue;
+    data.assign(bytes.begin(), bytes.end());
+    where = HxU16FromUtf8(real);
+    return true;
   }
   return false;
 }
@@ -874,8 +879,9 @@ int KmlReader::ReadFromBytes(const std::vector<uint8_t>& data, const std::u16str
     AddAllowedFolder(folder);
     m_shared->archives.push_back(std::move(zip));
     if (document.empty()) return 0;
-    std::ifstream in(HxOsPath(document), std::ios::binary);
-    kml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string extracted;
+    HxRoadReadName(HxOsPath(document), extracted);  // the archive's member in the reader's own folder
+    kml.assign(extracted.begin(), extracted.end());
     docPath = document;
     bytes = kml.data();
     count = kml.size();
@@ -948,15 +954,13 @@ int KmlReader::Open(const std::u16string& path, HxProgress* progress) {
     if (m_nDepth == 0 && m_shared->authOrigin.empty()) m_shared->authOrigin = KmlUrlOrigin(path);
     if (!FetchReference(path, data, where)) return 0;
   } else {
+    // The caller's name opened once (a road name beneath its folder).
     const std::string os = HxOsPath(path);
-    struct stat st {};
-    if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes)
-      return 0;
+    std::string bytes;
+    if (os.empty() || !HxRoadReadName(os, bytes, kMaxDocumentBytes)) return 0;
     where = HxU16FromUtf8(RealPath(os));
     if (m_shared->allowed.empty()) AddAllowedFolder(FolderOf(where));
-    std::ifstream in(os, std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    data.assign(bytes.begin(), bytes.end());
   }
   m_shared->visited.insert(where);
   m_strBase = HxIsHttpName(where) ? KmlCollapseDotDot(FolderOf(where)) : std::u16string();

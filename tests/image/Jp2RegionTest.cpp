@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "SheetTestKit.h"
 #include "image/Jp2Region.h"
 #include "image/KvtImage.h"
+#include "support/RoadPlanted.h"
 #include "support/TestDataPath.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
@@ -164,4 +166,18 @@ TEST(Jp2Region, TheWholePictureBudgetIsASetting) {
       EXPECT_EQ(KvtImage::GetHeight(&image), 1000);
     }
   }
+}
+
+// A link planted at the name after the road checked it is not followed: the
+// codec reads the checked file.
+TEST(Jp2Region, ALinkPlantedAfterTheCheckIsNotFollowed) {
+  std::ifstream in(KvtTestDataPath("image/grey-11000-flat.jp2"), std::ios::binary);
+  const std::string jp2((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(jp2.empty());
+  HxTestDir dir;
+  const RoadPlanted planted(dir, "a.jp2", jp2, "not a picture");
+  ASSERT_TRUE(planted.Opened());
+  int w = 0, h = 0;
+  ASSERT_EQ(Jp2ImageSize(planted.Name().c_str(), &w, &h), 1);
+  EXPECT_EQ(w, 11000);
 }

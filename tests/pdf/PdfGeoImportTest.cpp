@@ -8,6 +8,7 @@
 
 #include "../util/HxTestDir.h"
 #include "PdfTools.h"
+#include "tests/support/RoadPlanted.h"
 #include "pdf/KvtPdfWriter.h"
 #include "util/HxConf.h"
 
@@ -157,4 +158,14 @@ TEST(PdfGeoImport, ReadsGdalIsoPages) {
   }
   ASSERT_EQ(points.size(), 4u);
   EXPECT_NEAR(points[1].P.y, 0.0, 1e-12);  // upper left: the top of the unit square
+}
+
+// A link planted at the name after the road checked it is not followed.
+TEST(PdfGeoImport, ALinkPlantedAfterTheCheckIsNotFollowed) {
+  HxTestDir dir;
+  const RoadPlanted planted(dir, "a.pdf", "%PDF\n/GPTS [ 35.6 139.7 35.7 139.9 ]\n" + kWkt + "\n", "%PDF\n");
+  ASSERT_TRUE(planted.Opened());
+  _FPOINT c[4];
+  int zone = 0;
+  EXPECT_EQ(PdfReadGeoInfo(planted.Name(), c, &zone, nullptr, nullptr), 1);
 }

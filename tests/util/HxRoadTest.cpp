@@ -411,3 +411,19 @@ TEST_F(Road, AWriterReplacesOnlyAPictureOfItsKind) {
   for (const auto& entry : fs::directory_iterator(m_dir.Path("temp")))
     EXPECT_EQ(entry.path().filename().string().rfind(".kvt-road-", 0), std::string::npos) << entry.path();
 }
+
+// A rename of road names happens in the held folder, whatever its name leads
+// to afterwards: the folder swapped for a link to an outside folder gets nothing.
+TEST_F(Road, ARenameOfRoadNamesStaysInTheHeldFolder) {
+  m_dir.Write("prj/sub/old.png", "x");
+  int refusal = -1;
+  const HxRoadFile target = HxRoadOpen(u"sub/new.png", HxRoadPurpose::kWritePicture, m_place, &refusal);
+  ASSERT_TRUE(target) << refusal;
+  fs::rename(m_dir.Path("prj/sub"), m_dir.Path("prj/held"));
+  fs::create_directory_symlink(m_dir.Path("other"), m_dir.Path("prj/sub"));
+  const std::string at = target.Path().substr(0, target.Path().rfind('/') + 1);
+  EXPECT_EQ(HxRoadRenameName(at + "old.png", target.Path()), 0);
+  EXPECT_TRUE(m_dir.Exists("prj/held/new.png"));
+  EXPECT_FALSE(m_dir.Exists("other/new.png"));
+  EXPECT_NE(HxRoadRenameName(at + "missing.png", at + "x.png"), 0);
+}

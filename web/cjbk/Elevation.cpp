@@ -18,6 +18,7 @@
 #include "util/HxWideText.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileCache.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -156,11 +157,7 @@ int DownloadDem10Tile(const std::u16string& url, CFile* out) {
   const std::u16string path = folder + TileCacheName(url);
   const std::string cached = [&] {
     std::string bytes;
-    if (FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "rb")) {
-      char buffer[65536];
-      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-      std::fclose(f);
-    }
+    HxRoadReadName(HxUtf8FromU16(path), bytes);  // the tile cache's own file; empty when missing
     return bytes;
   }();
   if (!cached.empty()) {

@@ -23,6 +23,7 @@
 #include "util/HxWideText.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TilePrep.h"
+#include "util/HxRoad.h"
 
 namespace fs = std::filesystem;
 
@@ -181,7 +182,7 @@ int WriteFileWhole(const std::u16string& path, const void* bytes, size_t count) 
     left -= static_cast<size_t>(n);
   }
   ::fchmod(fd, 0600);
-  if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (::close(fd) != 0 || HxRoadRenameName(temp, target) != 0) {
     ::unlink(temp.c_str());
     return 0;
   }

@@ -28,6 +28,7 @@
 #include "web/cjbk/TileCache.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wms/WmsUrl.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -365,9 +366,8 @@ std::unique_ptr<KvtImage> KvtWMSclient::FetchMap(const std::u16string& baseUrl, 
       readable = u"the answer is not a picture" + (readable.empty() ? std::u16string() : u": " + readable);
     return fail(CleanRemoteText(HxU16FromUtf8(head), kMaxRemoteErrorChars), 1, readable);
   }
-  std::error_code ec;
-  std::filesystem::rename(HxOsPath(temp), HxOsPath(path), ec);
-  if (ec) {
+  // Renamed beneath the folders held without following a link.
+  if (HxRoadRenameName(HxOsPath(temp), HxOsPath(path)) != 0) {
     RemoveFile(temp);
   } else if (downloaded) {
     std::lock_guard<std::mutex> lock(m_tempLock);

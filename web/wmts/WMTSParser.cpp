@@ -9,6 +9,7 @@
 #include "util/HxEncoding.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -224,14 +225,9 @@ int WMTSParser::ParseBytes(const void* bytes, size_t length) {
 }
 
 int WMTSParser::ParsePath(const std::u16string& path) {
-  std::ifstream in(HxUtf8FromU16(path), std::ios::binary);
-  if (!in) return 0;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<uint64_t>(size) > WmtsMaxDocumentBytes()) return 0;
-  in.seekg(0);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!in.read(bytes.data(), size)) return 0;
+  // A road name is read beneath its folder, never through a link planted there.
+  std::string bytes;
+  if (!HxRoadReadName(HxUtf8FromU16(path), bytes, WmtsMaxDocumentBytes()) || bytes.empty()) return 0;
   return ParseBytes(bytes.data(), bytes.size());
 }
 

@@ -34,6 +34,7 @@
 #include "util/net/HxFetchData.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileCache.h"
+#include "util/HxRoad.h"
 
 std::u16string KmlBboxRequest(const std::u16string& url, const _FRECT& v) {
   return HxFormat(u"%s?BBOX=%.9f,%.9f,%.9f,%.9f", url.c_str(), v.x1, v.y1, v.x2, v.y2);
@@ -128,8 +129,9 @@ bool KmlOfKmz(const std::vector<uint8_t>& data, std::vector<uint8_t>& kml) {
     std::u16string path;
     if (!zip.ExtractEntry(name, path)) continue;
     if (!HxEndsWithNoCase(path, u".kml")) continue;
-    std::ifstream in(HxOsPath(path), std::ios::binary);
-    kml.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    HxRoadReadName(HxOsPath(path), bytes);  // the archive's member in the drawer's own folder
+    kml.assign(bytes.begin(), bytes.end());
     return true;
   }
   return false;

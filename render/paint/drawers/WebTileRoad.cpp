@@ -36,6 +36,7 @@
 #include "web/cjbk/TileCache.h"
 #include "web/cjbk/TileDownload.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, const CoordInfo*& base) {
   KvtPaint& p = a.painter;
@@ -187,9 +188,7 @@ void FinishTilePart(const std::u16string& part, bool whole) {
   const size_t mark = part.rfind(kTilePartMark);
   if (part.empty() || mark == std::u16string::npos) return;
   const std::u16string path = part.substr(0, mark);
-  std::error_code ec;
-  if (whole) std::filesystem::rename(HxOsPath(part), HxOsPath(path), ec);
-  if (!whole || ec) {
+  if (!whole || HxRoadRenameName(HxOsPath(part), HxOsPath(path)) != 0) {
     RemoveTileFile(part);
     RemoveTileFile(path);
   }

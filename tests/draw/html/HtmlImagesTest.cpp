@@ -11,6 +11,9 @@
 #include "draw/html/HtmlImages.h"
 #include "util/HxWideText.h"
 #include "support/TestDataPath.h"
+#include "util/HxTestDir.h"
+
+#include <unistd.h>
 
 namespace html {
 namespace {
@@ -352,6 +355,28 @@ TEST(HtmlImages, PicturesBeyondALabelsSizeGoInBandsOfWholeRows) {
   EXPECT_EQ(page.lastPixels[2 * 2048 + 1023], 0xFFFFFFu);
   EXPECT_EQ(page.lastPixels[2 * 2048 + 1024], kPage);
   EXPECT_EQ(page.lastPixels.back(), 0x808080u);
+}
+
+// Pictures are read beneath the folder that allowed them: a hard link to a
+// file outside (another name of an outside file) is not read, a plain file is.
+TEST(HtmlImages, AHardLinkToAFileOutsideIsNotRead) {
+  namespace fs = std::filesystem;
+  const HxTestDir dir;
+  fs::create_directories(dir.Path("inside"));
+  fs::create_directories(dir.Path("outside"));
+  fs::copy_file(FolderPath() / "four-by-two.png", dir.Path("outside/p.png"));
+  fs::copy_file(FolderPath() / "four-by-two.png", dir.Path("inside/plain.png"));
+  const std::vector<uint8_t> ico = IconFile(16, 8, 0x00FF0000);
+  dir.Write("outside/a.ico", std::string(ico.begin(), ico.end()));
+  dir.Write("inside/plain.ico", std::string(ico.begin(), ico.end()));
+  ASSERT_EQ(::link(dir.Path("outside/p.png").c_str(), dir.Path("inside/hard.png").c_str()), 0);
+  ASSERT_EQ(::link(dir.Path("outside/a.ico").c_str(), dir.Path("inside/hard.ico").c_str()), 0);
+  HtmlFileImageLoader loader({dir.WPath("inside")});
+  HtmlPicture p;
+  EXPECT_TRUE(loader.Load(u"plain.png", p));
+  EXPECT_TRUE(loader.LoadIcon(u"plain.ico", 16, 16, p));
+  EXPECT_FALSE(loader.Load(u"hard.png", p));
+  EXPECT_FALSE(loader.LoadIcon(u"hard.ico", 16, 16, p));
 }
 
 }  // namespace

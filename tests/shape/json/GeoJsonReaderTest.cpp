@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "tests/coord/ToolRunner.h"
+#include "tests/support/RoadPlanted.h"
 #include "tests/support/TestDataPath.h"
 #include "util/HxArray.h"
 #include "util/HxConf.h"
@@ -882,3 +883,17 @@ TEST(GeoJsonReader, MillionPointsPeakWhenAsked) {
 }
 
 }  // namespace
+
+// A link planted at the name after the road checked it is not followed: the
+// reader reads the checked file.
+TEST(GeoJsonReader, ALinkPlantedAfterTheCheckIsNotFollowed) {
+  HxTestDir dir;
+  const RoadPlanted planted(dir, "a.geojson", Collection(PointFeature(R"({"inside":1})")),
+                            Collection(PointFeature(R"({"outside":1})")));
+  ASSERT_TRUE(planted.Opened());
+  GeoJsonReader r;
+  ASSERT_EQ(r.Import(planted.Name(), nullptr), 1) << HxUtf8FromU16(r.GetErrorText());
+  const std::unique_ptr<KvtLayer> layer = r.TakeLayer();
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(Names(layer->GetDb(KIND_PNT)), "inside");
+}

@@ -1,6 +1,7 @@
 #include "shape/kml/KmlReader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <minizip/zip.h>
 
 #include <filesystem>
@@ -385,4 +386,18 @@ TEST(KmlReader, SchemaDataFindsItsSchemaByEveryFormOfLink) {
     const bool linked = *c.schema != 0;
     EXPECT_EQ(types, linked ? (std::vector<std::u16string>{u"int", u"double", u""}) : std::vector<std::u16string>(3));
   }
+}
+
+// A linked document is read beneath the folder that allowed it: a hard link
+// to a file outside (another name of an outside file) is not read.
+TEST(KmlReader, ALinkedHardLinkToAnOutsideFileIsNotRead) {
+  Folder f;
+  Folder outside;
+  outside.Write("secret.kml", Doc(Point("secret")));
+  ASSERT_EQ(::link((outside.dir / "secret.kml").c_str(), (f.dir / "hard.kml").c_str()), 0);
+  f.Write("plain.kml", Doc(Point("plain")));
+  const std::u16string doc = f.Write("doc.kml", Doc(Point("mine") + LinkTo("hard.kml") + LinkTo("plain.kml")));
+  KmlReader r;
+  ASSERT_EQ(r.Read(doc, nullptr), 1);
+  EXPECT_EQ(Placemarks(r), 2u);  // its own and the plain link's, never the secret
 }
