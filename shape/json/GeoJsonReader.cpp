@@ -45,14 +45,13 @@ struct GeoJsonCaps {
   size_t holes = 20000;
 
   static GeoJsonCaps FromSettings() {
-    const auto read = [](const char16_t* name, size_t fallback) {
-      const int64_t value = HxConfGetInt64(u"GeoJSON", name, static_cast<int64_t>(fallback));
+    const auto bounded = [](int64_t value) {
       return static_cast<size_t>(std::clamp<int64_t>(value, 1, int64_t{1} << 40));
     };
     GeoJsonCaps caps;
-    caps.coordinates = read(u"MaxCoordinates", caps.coordinates);
-    caps.partPositions = read(u"MaxPartPositions", caps.partPositions);
-    caps.holes = read(u"MaxHoles", caps.holes);
+    caps.coordinates = bounded(HxConfGetInt64(u"GeoJSON", u"MaxCoordinates", 10000000));
+    caps.partPositions = bounded(HxConfGetInt64(u"GeoJSON", u"MaxPartPositions", 200000));
+    caps.holes = bounded(HxConfGetInt64(u"GeoJSON", u"MaxHoles", 20000));
     return caps;
   }
 };
