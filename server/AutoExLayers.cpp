@@ -175,6 +175,24 @@ void CKvtSvAutoEx::SetDispModeDouble(int code, double value) {
   else if (code == 1) record->GridSpace.y = value;
 }
 
+namespace {
+
+// A put of a layer display setting: into the layer's own record, and where
+// the object's display mode holds the layer, into the record the painter
+// draws with, or the put would not be drawn.
+void PutLayerDisp(CKvtSvAutoEx& o, const std::u16string& title, int kind, BOOL bk,
+                  const std::function<void(LayerDisp&)>& put) {
+  KvtLayer* layer = o.FindLayer(title);
+  LayerDisp* own = layer ? layer->GetLayerDisp(kind, bk ? 1 : 0) : nullptr;
+  if (!own) return;
+  put(*own);
+  const int index = KindToIndex(kind);
+  if (LayerDispMode* record = o.DispMode()->FindLayerDispMode(title.c_str()); record && index >= 0)
+    put(record->Disp(index, bk ? 1 : 0));
+}
+
+}  // namespace
+
 int CKvtSvAutoEx::GetLayerDispModeLong(const std::u16string& title, int kind, BOOL bk, int code) {
   AutoExLock lock = LockMgr();
   KvtLayer* layer = FindLayer(title);
@@ -190,13 +208,13 @@ int CKvtSvAutoEx::GetLayerDispModeLong(const std::u16string& title, int kind, BO
 
 void CKvtSvAutoEx::SetLayerDispModeLong(const std::u16string& title, int kind, BOOL bk, int code, int value) {
   AutoExLock lock = LockMgr(MgrUse::kChange);
-  KvtLayer* layer = FindLayer(title);
-  LayerDisp* d = layer ? layer->GetLayerDisp(kind, bk ? 1 : 0) : nullptr;
-  int width = 0;
-  void* field = d ? AutoExLayerDispField(*d, code, width) : nullptr;
-  if (!field) return;
-  if (width == 1) *static_cast<uint8_t*>(field) = static_cast<uint8_t>(value);
-  else std::memcpy(field, &value, sizeof(int32_t));
+  PutLayerDisp(*this, title, kind, bk, [&](LayerDisp& d) {
+    int width = 0;
+    void* field = AutoExLayerDispField(d, code, width);
+    if (!field) return;
+    if (width == 1) *static_cast<uint8_t*>(field) = static_cast<uint8_t>(value);
+    else std::memcpy(field, &value, sizeof(int32_t));
+  });
 }
 
 std::u16string CKvtSvAutoEx::GetLayerDispModeStr(const std::u16string& title, int kind, BOOL bk, int code) {
@@ -211,14 +229,15 @@ std::u16string CKvtSvAutoEx::GetLayerDispModeStr(const std::u16string& title, in
 
 void CKvtSvAutoEx::SetLayerDispModeStr(const std::u16string& title, int kind, BOOL bk, int code,
                                        const std::u16string& value) {
+  if (code != 0) return;
   AutoExLock lock = LockMgr(MgrUse::kChange);
-  KvtLayer* layer = FindLayer(title);
-  LayerDisp* d = layer && code == 0 ? layer->GetLayerDisp(kind, bk ? 1 : 0) : nullptr;
-  if (!d) return;
   const size_t n = std::min<size_t>(value.size(), 31);
-  std::memset(d->Font.lfFaceName, 0, sizeof d->Font.lfFaceName);
-  for (size_t i = 0; i < n; ++i) d->Font.lfFaceName[i] = value[i];
+  PutLayerDisp(*this, title, kind, bk, [&](LayerDisp& d) {
+    std::memset(d.Font.lfFaceName, 0, sizeof d.Font.lfFaceName);
+    for (size_t i = 0; i < n; ++i) d.Font.lfFaceName[i] = value[i];
+  });
 }
+
 
 namespace {
 
