@@ -45,10 +45,14 @@ void SetTileProxySettings(const std::u16string& proxy, const std::u16string& use
 void SetTileDownloadSleep(std::function<void(int milliseconds)> sleep);
 // "CJBK" "PoolWaitMs" (default 30,000): how long a paint collects in all.
 int GetTilePoolWaitMs();
+// When a paint stops collecting `pending` downloads: "CJBK" "PoolWaitMs"
+// from now, or the deadline that leaves the page time to draw what arrived
+// (HxFetchBatchDeadline) when that comes first.
+HxFetchClock::time_point GetTilePoolDeadline(size_t pending);
 
 template <class Take>
 int KvtCJBK::CollectAllDownloads(int paintId, Take take) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
+  const auto deadline = GetTilePoolDeadline(static_cast<size_t>(CountPendingDownloads(paintId)));
   for (;;) {
     TileDownloadRequest done;
     int busy = 0;
