@@ -26,9 +26,10 @@ struct TileDownloadRequest {
   int32_t nRetries = 2;
   int32_t nStatus = 0;
   int32_t nPaintId = 0;  // the paint that queued it
-  // The deadline of the page the paint runs for: the worker's transfer ends
-  // by it as the page's own would.
-  HxFetchClock::time_point pageDeadline = HxFetchPageDeadline::Current();
+  // The deadline of the page the paint runs for, less the time it keeps for
+  // drawing (HxFetchBatchDeadline): the worker's transfer ends by it, so a
+  // paint that stops collecting never waits past it for a worker.
+  HxFetchClock::time_point pageDeadline = HxFetchBatchDeadline(1);
 };
 
 // The worker's job: GETs until the file holds a body, the retries are spent
