@@ -104,8 +104,9 @@ bench: deps
 # folder build/demo/module (samples/world/KvtSv1.ini and the sample line-symbol
 # library beside the module); prints the picture's path; no network is needed.
 KVTSV := $(REL_DIR)/server/host/kvtsv/kvtsv
-# The demo builds only the host and the module.
-DEMO_TARGETS := kvtsv KvtSv1
+# The demo builds the whole release tree (the host, the module and the
+# libraries beside them), so that `cmake --install build/release` works after it.
+DEMO_TARGETS := all
 DEMO_MODULE := $(DEMO_DIR)/module
 # The browsing site: the pages of samples/site, served on this address.
 SERVE_PORT ?= 8080

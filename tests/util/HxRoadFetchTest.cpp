@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -309,4 +311,42 @@ TEST(HxRoadFetch, ARedirectLeavingTheHostListsReachesNoOtherHost) {
     EXPECT_EQ(response.code, 12004);
     EXPECT_EQ(refused.Accepted(), 0) << "a connection reached the refused host";
   }
+}
+
+// The fetches of one view run side by side, never more than the bound to
+// one host at once, each in a page scope of the caller's deadline and the
+// batch's; every job runs once.
+TEST(HxRoadFetchAll, JobsRunSideBySideBoundedPerHostUnderTheBatchDeadline) {
+  const HxFetchClock::time_point page = HxFetchClock::now() + std::chrono::seconds(60);
+  const HxFetchClock::time_point batch = HxFetchClock::now() + std::chrono::seconds(30);
+  const HxFetchPageDeadline scope(page);
+  std::mutex lock;
+  std::map<std::string, int> now, most;
+  std::vector<int> runs(16, 0);
+  std::atomic<bool> scoped{true};
+  std::vector<HxFetchJob> jobs;
+  for (int i = 0; i < 16; ++i) {
+    const std::string host = i < 12 ? "a.test" : "B.test:8080";
+    jobs.push_back({"http://user@" + host + "/tile/" + std::to_string(i), [&, i, host] {
+                      if (HxFetchPageDeadline::Current() != batch) scoped = false;
+                      std::string key = host;
+                      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                      {
+                        std::lock_guard<std::mutex> g(lock);
+                        most[key] = std::max(most[key], ++now[key]);
+                        ++runs[static_cast<size_t>(i)];
+                      }
+                      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                      std::lock_guard<std::mutex> g(lock);
+                      --now[key];
+                    }});
+  }
+  HxRoadFetchAll(jobs, batch, 3, 8);
+  for (int n : runs) EXPECT_EQ(n, 1);
+  // Side by side, and never more than three to one host.
+  EXPECT_GE(most["a.test"], 2);
+  EXPECT_LE(most["a.test"], 3);
+  EXPECT_LE(most["b.test:8080"], 3);
+  EXPECT_TRUE(scoped) << "a job ran outside the batch's deadline";
+  EXPECT_EQ(HxFetchPageDeadline::Current(), page);
 }

@@ -3,10 +3,15 @@
 // tiles plus locations that answer 404, 500 and 503.
 #pragma once
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -203,5 +208,107 @@ private:
   int m_fd = -1;
   int m_port = 0;
 };
+
+// A loopback HTTP server whose answers the test chooses per request path:
+// after a delay, a status and a body. A delay is cut short when the server
+// stops; every path asked is kept.
+class SlowHttp {
+public:
+  struct Answer {
+    int delayMs = 0;
+    int status = 200;
+    std::string body;
+    std::string type = "image/png";
+  };
+  explicit SlowHttp(std::function<Answer(const std::string& path)> answer) : m_answer(std::move(answer)) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(m_fd, 64);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_port = ntohs(addr.sin_port);
+    m_accept = std::thread([this] { Accept(); });
+  }
+  ~SlowHttp() {
+    m_stop = true;
+    m_accept.join();
+    for (std::thread& t : m_served) t.join();
+    ::close(m_fd);
+  }
+  std::u16string Url(const std::string& path) const { return W("http://127.0.0.1:" + std::to_string(m_port) + path); }
+  std::vector<std::string> Asked() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_asked;
+  }
+
+private:
+  void Accept() {
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const int c = ::accept(m_fd, nullptr, nullptr);
+      if (c < 0) continue;
+      m_served.emplace_back([this, c] { Serve(c); });
+    }
+  }
+  void Serve(int c) {
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+      pollfd p{c, POLLIN, 0};
+      if (m_stop) break;
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      head.append(buf, static_cast<size_t>(n));
+    }
+    const size_t sp = head.find(' '), sp2 = head.find(' ', sp + 1);
+    const std::string path = sp == std::string::npos || sp2 == std::string::npos ? "" : head.substr(sp + 1, sp2 - sp - 1);
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_asked.push_back(path);
+    }
+    const Answer a = m_answer(path);
+    for (int waited = 0; waited < a.delayMs && !m_stop; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!m_stop) {
+      const std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Type: " + a.type +
+                              "\r\nContent-Length: " + std::to_string(a.body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + a.body;
+      size_t sent = 0;
+      while (sent < out.size()) {
+        const ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+      }
+    }
+    ::close(c);
+  }
+  std::function<Answer(const std::string&)> m_answer;
+  int m_fd = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::thread m_accept;
+  std::vector<std::thread> m_served;
+  mutable std::mutex m_lock;
+  std::vector<std::string> m_asked;
+};
+
+// The bytes of a PNG of w x h in one colour (through our encoder, by a file in folder).
+inline std::string SolidPngBytes(const std::filesystem::path& folder, int w, int h, BYTE r, BYTE g, BYTE b) {
+  BITMAPINFOHEADER* dib = MakeDib(w, h, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  });
+  static std::atomic<int> serial{0};
+  const std::filesystem::path file = folder / ("solid-" + std::to_string(++serial) + ".png");
+  WritePng(file.string(), dib);
+  std::free(dib);
+  return ReadText(file);
+}
 
 }  // namespace webtest

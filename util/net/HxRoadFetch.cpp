@@ -1,10 +1,15 @@
 #include "util/net/HxRoadFetch.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "util/net/HxInternetSession.h"
 #include "util/net/HxOpenUrl.h"
 #include "platform/win/WinAsciiCase.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -146,3 +151,79 @@ HxFetchPageDeadline::~HxFetchPageDeadline() { t_page = m_previous; }
 HxFetchClock::time_point HxFetchPageDeadline::Current() { return t_page.deadline; }
 
 HxFetchPageLimits HxFetchPageDeadline::Limits() { return t_page; }
+
+namespace {
+
+// The host (and port) of a URL, lower case, the whole text when it has none.
+std::string HostKey(const std::string& url) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const size_t start = scheme + 3;
+  size_t end = url.find_first_of("/?#", start);
+  if (end == std::string::npos) end = url.size();
+  std::string host = url.substr(start, end - start);
+  const size_t at = host.rfind('@');
+  if (at != std::string::npos) host = host.substr(at + 1);
+  WinAsciiMakeLower(host);
+  return host;
+}
+
+}  // namespace
+
+HxFetchClock::time_point HxFetchBatchDeadline(size_t transfers) {
+  const HxFetchClock::time_point now = HxFetchClock::now();
+  HxFetchClock::time_point deadline = HxFetchClock::time_point::max();
+  const int64_t eachMs = HxInetOptionsFromSettings().totalTimeoutMs;
+  if (eachMs > 0) deadline = now + std::chrono::milliseconds(eachMs * static_cast<int64_t>(std::max<size_t>(1, transfers)));
+  const HxFetchClock::time_point page = t_page.deadline;
+  if (page != HxFetchClock::time_point::max()) {
+    const auto left = page > now ? page - now : HxFetchClock::duration::zero();
+    const auto margin = std::min<HxFetchClock::duration>(
+        std::chrono::milliseconds(std::max(0, HxConfGetInt(u"Inet", u"DrawMarginMs", 2000))), left / 4);
+    deadline = std::min(deadline, page - margin);
+  }
+  return deadline;
+}
+
+void HxRoadFetchAll(std::vector<HxFetchJob>& jobs, HxFetchClock::time_point deadline, int perHost, int threads) {
+  if (jobs.empty()) return;
+  perHost = std::max(1, perHost);
+  const HxFetchPageLimits limits = HxFetchPageDeadline::Limits();
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<bool> taken(jobs.size(), false);
+  std::map<std::string, int> busy;
+  std::vector<std::string> hosts;
+  hosts.reserve(jobs.size());
+  for (const HxFetchJob& job : jobs) hosts.push_back(HostKey(job.url));
+  size_t left = jobs.size();
+  auto work = [&] {
+    const HxFetchPageDeadline outer(limits);
+    const HxFetchPageDeadline scope(deadline);
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      if (left == 0) return;
+      size_t pick = jobs.size();
+      for (size_t i = 0; i < jobs.size() && pick == jobs.size(); ++i)
+        if (!taken[i] && busy[hosts[i]] < perHost) pick = i;
+      if (pick == jobs.size()) {
+        changed.wait(guard);
+        continue;
+      }
+      taken[pick] = true;
+      --left;
+      ++busy[hosts[pick]];
+      guard.unlock();
+      if (jobs[pick].run) jobs[pick].run();
+      guard.lock();
+      --busy[hosts[pick]];
+      changed.notify_all();
+    }
+  };
+  const size_t extra = std::min(jobs.size(), static_cast<size_t>(std::max(1, threads))) - 1;
+  std::vector<std::thread> pool;
+  pool.reserve(extra);
+  for (size_t i = 0; i < extra; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}

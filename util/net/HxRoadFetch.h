@@ -110,3 +110,21 @@ public:
 private:
   HxFetchPageLimits m_previous;
 };
+
+// The fetches of one view (the pieces of a wide picture, the tiles of a
+// view) run side by side under one deadline, each through HxRoadFetch.
+struct HxFetchJob {
+  std::string url;            // its host bounds how many run at once
+  std::function<void()> run;  // the fetch and whatever it does with the answer
+};
+// The deadline of a batch of `transfers` fetches: the earlier of the page's
+// deadline less the time kept for drawing what arrived ("Inet" "DrawMarginMs",
+// default 2,000, at most a quarter of the time the page has left) and the
+// sum of the transfers' own caps ("Inet" "TotalTimeout" each) from now.
+HxFetchClock::time_point HxFetchBatchDeadline(size_t transfers);
+// Runs the jobs on at most `threads` threads, at most `perHost` of one host
+// at a time, each in a page scope of the calling thread's limits and
+// `deadline` (a job started after it is refused by the road at once);
+// returns when every job has ended. One job runs on the calling thread.
+void HxRoadFetchAll(std::vector<HxFetchJob>& jobs, HxFetchClock::time_point deadline, int perHost = 4,
+                    int threads = 8);

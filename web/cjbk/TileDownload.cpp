@@ -77,6 +77,10 @@ void SetTileDownloadSleep(std::function<void(int)> sleep) {
 
 int GetTilePoolWaitMs() { return std::max(0, HxConfGetInt(u"CJBK", u"PoolWaitMs", 30000)); }
 
+HxFetchClock::time_point GetTilePoolDeadline(size_t pending) {
+  return std::min(HxFetchClock::now() + std::chrono::milliseconds(GetTilePoolWaitMs()), HxFetchBatchDeadline(pending));
+}
+
 int HttpGetFile(const std::u16string& url, CFile* out) {
   if (!out) return 0;
   const std::string narrow = HxUtf8EncodeString(url);

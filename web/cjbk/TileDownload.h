@@ -26,9 +26,10 @@ struct TileDownloadRequest {
   int32_t nRetries = 2;
   int32_t nStatus = 0;
   int32_t nPaintId = 0;  // the paint that queued it
-  // The deadline of the page the paint runs for: the worker's transfer ends
-  // by it as the page's own would.
-  HxFetchClock::time_point pageDeadline = HxFetchPageDeadline::Current();
+  // The deadline of the page the paint runs for, less the time it keeps for
+  // drawing (HxFetchBatchDeadline): the worker's transfer ends by it, so a
+  // paint that stops collecting never waits past it for a worker.
+  HxFetchClock::time_point pageDeadline = HxFetchBatchDeadline(1);
 };
 
 // The worker's job: GETs until the file holds a body, the retries are spent
@@ -45,10 +46,14 @@ void SetTileProxySettings(const std::u16string& proxy, const std::u16string& use
 void SetTileDownloadSleep(std::function<void(int milliseconds)> sleep);
 // "CJBK" "PoolWaitMs" (default 30,000): how long a paint collects in all.
 int GetTilePoolWaitMs();
+// When a paint stops collecting `pending` downloads: "CJBK" "PoolWaitMs"
+// from now, or the deadline that leaves the page time to draw what arrived
+// (HxFetchBatchDeadline) when that comes first.
+HxFetchClock::time_point GetTilePoolDeadline(size_t pending);
 
 template <class Take>
 int KvtCJBK::CollectAllDownloads(int paintId, Take take) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
+  const auto deadline = GetTilePoolDeadline(static_cast<size_t>(CountPendingDownloads(paintId)));
   for (;;) {
     TileDownloadRequest done;
     int busy = 0;

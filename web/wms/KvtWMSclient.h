@@ -59,6 +59,16 @@ public:
   // HTTP status, the connection's error) and no member is written but the
   // list of downloaded files, under its lock; paints of one project may ask at once.
   std::unique_ptr<KvtImage> GetMap(const _FRECT& rect, int width, int height, std::u16string& reason);
+  // The pictures of one view asked side by side (at most four at once) under
+  // one deadline (HxFetchBatchDeadline): each ask gets its picture or the
+  // reason it has none, as GetMap's.
+  struct MapAsk {
+    _FRECT rect;
+    int width = 0, height = 0;
+    std::unique_ptr<KvtImage> image;
+    std::u16string reason;
+  };
+  void GetMaps(std::vector<MapAsk>& asks);
   std::unique_ptr<KvtImage> RequestMap(const std::u16string& baseUrl, const std::u16string& version,
                                        const std::u16string& srs, const _FRECT& rect, int width, int height,
                                        const std::vector<std::u16string>& layers, const std::u16string& styles,
@@ -138,6 +148,12 @@ private:
 // texts ("LayerNotDefined: ..."), else its text without markup; control
 // characters blanked, blank runs folded, at most kMaxRemoteErrorChars.
 std::u16string WmsReadableAnswer(const std::string& bytes);
+// Why an answer that should have been a picture could not be read, in words
+// ("the answer is not a picture: <its words>"); an answer that starts as a
+// picture is told by its size, never by its bytes. `head` is its
+// start, `total` its length, `path` the file that holds it.
+std::u16string WebUnreadablePicture(const std::string& head, uint64_t total, const std::u16string& path,
+                                    int maxSide = 0);
 
 // The process-wide proxy name ("Proxy" "Name", at most 255 characters), set by every constructor.
 std::u16string GetWmsProxy();

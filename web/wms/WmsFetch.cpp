@@ -15,6 +15,7 @@
 #include "image/KvtImage.h"
 #include "image/PictureBudget.h"
 #include "image/RasterHeaderSize.h"
+#include <string_view>
 #include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
@@ -118,6 +119,26 @@ std::u16string WmsReadableAnswer(const std::string& bytes) {
   while (!out.empty() && out.back() == u' ') out.pop_back();
   if (out.size() > KvtWMSclient::kMaxRemoteErrorChars) out.resize(KvtWMSclient::kMaxRemoteErrorChars);
   return out;
+}
+
+std::u16string WebUnreadablePicture(const std::string& head, uint64_t total, const std::u16string& path,
+                                    int maxSide) {
+  auto starts = [&](std::string_view magic) { return head.compare(0, magic.size(), magic) == 0; };
+  const bool picture = starts("\x89PNG\r\n\x1a\n") || starts("\xFF\xD8\xFF") || starts("GIF8") || starts("BM") ||
+                       starts("II*") || starts("MM\0*");
+  if (!picture) {
+    const std::u16string words = WmsReadableAnswer(head);
+    return u"the answer is not a picture" + (words.empty() ? std::u16string() : u": " + words);
+  }
+  int w = 0, h = 0;
+  if (RasterFileHeaderSize(path.c_str(), &w, &h)) {
+    if (maxSide > 0 && (w > maxSide || h > maxSide))
+      return HxFormat(u"the answer is a picture of %d x %d pixels, larger than %d a side", w, h, maxSide);
+    return HxFormat(u"the answer is a picture of %d x %d pixels that is damaged or cut short (%I64u bytes)", w, h,
+                    static_cast<unsigned long long>(total));
+  }
+  return HxFormat(u"the answer is a picture that is damaged or cut short (%I64u bytes)",
+                  static_cast<unsigned long long>(total));
 }
 
 // ---- cache --------------------------------------------------------------------------------------
@@ -277,6 +298,19 @@ std::unique_ptr<KvtImage> KvtWMSclient::GetMap(const _FRECT& rect, int width, in
   return image;
 }
 
+void KvtWMSclient::GetMaps(std::vector<MapAsk>& asks) {
+  std::vector<HxFetchJob> jobs;
+  jobs.reserve(asks.size());
+  for (MapAsk& ask : asks)
+    jobs.push_back({HxUtf8FromU16(BaseUrl), [this, &ask] {
+                      WmsFailure failure;
+                      ask.image = FetchMap(BaseUrl, Version, SRS, ask.rect, ask.width, ask.height, m_aLayerNames, u"",
+                                           Format, failure, &m_aTempFiles);
+                      ask.reason = failure.readable;
+                    }});
+  HxRoadFetchAll(jobs, HxFetchBatchDeadline(asks.size()));
+}
+
 std::unique_ptr<KvtImage> KvtWMSclient::LoadMapImage(const std::u16string& path, const _FRECT& rect,
                                                      const std::u16string& srs, int width, int height,
                                                      std::u16string* refused) {
@@ -360,11 +394,15 @@ std::unique_ptr<KvtImage> KvtWMSclient::FetchMap(const std::u16string& baseUrl, 
     size_t got = 0;
     if (std::unique_ptr<CFile> file{HxOpenReadFile(temp.c_str())}) got = file->Read(head.data(), 8190);
     head.resize(got);
-    RemoveFile(temp);
+    std::error_code sizeError;
+    const uint64_t total = std::filesystem::file_size(HxOsPath(temp), sizeError);
     std::u16string readable = WmsReadableAnswer(head);
     if (head.find("ServiceException") == std::string::npos && head.find("ExceptionReport") == std::string::npos)
-      readable = u"the answer is not a picture" + (readable.empty() ? std::u16string() : u": " + readable);
-    return fail(CleanRemoteText(HxU16FromUtf8(head), kMaxRemoteErrorChars), 1, readable);
+      readable = WebUnreadablePicture(head, sizeError ? head.size() : total, temp);
+    RemoveFile(temp);
+    // A picture's bytes are never text to show.
+    const bool picture = StartsWithNoCase(readable, u"the answer is a picture");
+    return fail(picture ? readable : CleanRemoteText(HxU16FromUtf8(head), kMaxRemoteErrorChars), 1, readable);
   }
   // Renamed beneath the folders held without following a link.
   if (HxRoadRenameName(HxOsPath(temp), HxOsPath(path)) != 0) {

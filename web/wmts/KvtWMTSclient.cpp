@@ -273,6 +273,19 @@ std::unique_ptr<KvtWMTSclient> KvtWMTSclient::Clone() const { return CloneXmlDoc
 
 // ---- choice and frame --------------------------------------------------------------------
 
+std::u16string KvtWMTSclient::DisplayName() const {
+  if (!m_strTitle.empty()) return m_strTitle;
+  if (!m_layers.empty()) {
+    const WmtsLayer* layer = GetCurLayer();
+    if (!layer->title.empty()) return layer->title;
+    if (!layer->id.empty()) return layer->id;
+  }
+  if (!m_strBaseUrl.empty()) return m_strBaseUrl;
+  if (!m_strGetTileUrl.empty()) return m_strGetTileUrl;
+  if (!m_layers.empty() && !GetCurLayer()->tmpl.empty()) return GetCurLayer()->tmpl;
+  return u"(no address)";
+}
+
 const WmtsLayer* KvtWMTSclient::GetCurLayer() const {
   if (m_layers.empty()) return nullptr;
   const int n = static_cast<int>(m_layers.size());

@@ -41,6 +41,9 @@ public:
 
   // ---- choice and frame --------------------------------------------------------------
   const WmtsLayer* GetCurLayer() const;
+  // How messages name the client: its title, else its layer's title or
+  // name, else its address.
+  std::u16string DisplayName() const;
   const WmtsTileMatrixSet* GetCurTileSet() const;
   int SetupFrame();
   // The AND of the frame bounds' outcodes against the view: 0 when the layer
@@ -59,6 +62,19 @@ public:
   // The tile as an image the memory cache owns, or null. The reason of a
   // failed download goes to `reason` when one is given, else to m_strLastError.
   KvtImage* FetchTile(int column, int row, int matrix, std::u16string* reason = nullptr);
+  // The tiles of one view: those not cached are downloaded side by side (at
+  // most four at once) under one deadline (HxFetchBatchDeadline). Each ask
+  // gets its tile (owned by the memory cache until the next fetch) or the
+  // reason it has none (empty for a tile outside the layer).
+  struct TileAsk {
+    int column = 0, row = 0, matrix = 0;
+    KvtImage* tile = nullptr;
+    std::u16string reason;
+    // Filled on the way.
+    std::u16string url, path;
+    std::unique_ptr<KvtImage> fetched;
+  };
+  void FetchTiles(std::vector<TileAsk>& asks);
   void ReleaseTile(KvtImage* image);
   // GET into target: 1 when the server answered 200 and the body was written.
   int HttpGet(const std::u16string& url, CFile* target, std::u16string& error, int flags, const std::u16string& user,
@@ -67,6 +83,8 @@ public:
                             const std::u16string& column, std::u16string& url);
   static int ReplacePlaceholder(std::u16string& text, const std::u16string& placeholder, const std::u16string& value);
   KvtImage* CacheFind(const std::u16string& path);
+  // A cached tile, moved to the young end; the cache is not trimmed.
+  KvtImage* CacheHit(const std::u16string& path);
   void CacheAdd(std::unique_ptr<KvtImage> image, const std::u16string& path);
   uint64_t CacheTrim(uint64_t total, uint64_t budget);
   uint64_t CacheBytes() const { return m_cacheBytes; }
@@ -105,6 +123,10 @@ public:
   int32_t m_nCacheMB = 256;
 
 private:
+  // The tile's address and its disk cache file; false for a tile outside the layer.
+  bool TileAddress(int column, int row, int matrix, std::u16string& url, std::u16string& path);
+  // One download of FetchTiles (on a pool thread): the tile decoded, or the reason.
+  void DownloadTile(TileAsk& ask) const;
   struct CacheEntry {
     std::unique_ptr<KvtImage> image;
     std::u16string path;

@@ -103,9 +103,13 @@ int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16str
   if (!complete || response.error != InetError::none) {
     error = HxU16FromUtf8(response.errorText.substr(0, 4096));
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);
+    if (response.error == InetError::timeout) error = u"the server gave no answer in time (" + error + u")";
     return 0;
   }
-  if (response.status != 200) return 0;  // a tile the server lacks is no failure to tell
+  if (response.status != 200) {
+    error = HxFormat(u"the server answered HTTP %d", static_cast<int>(response.status));
+    return 0;
+  }
   try {
     constexpr size_t kPiece = 65536;
     for (size_t at = 0; at < body.size(); at += kPiece)
@@ -136,6 +140,14 @@ int KvtWMTSclient::ExpandTemplate(const std::u16string& tmpl, const std::u16stri
 }
 
 // ---- memory cache -------------------------------------------------------------------------------
+
+KvtImage* KvtWMTSclient::CacheHit(const std::u16string& path) {
+  if (path.empty()) return nullptr;
+  auto it = m_cacheIndex.find(Lower(path));
+  if (it == m_cacheIndex.end()) return nullptr;
+  m_tileCache.splice(m_tileCache.end(), m_tileCache, it->second);
+  return m_tileCache.back().image.get();
+}
 
 KvtImage* KvtWMTSclient::CacheFind(const std::u16string& path) {
   if (path.empty()) return nullptr;
@@ -218,20 +230,20 @@ void KvtWMTSclient::ClearDiskCache() {
 
 // ---- the tile ------------------------------------------------------------------------------------------
 
-KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) {
-  if (c < 0 || r < 0 || m_layers.empty() || m_tileSets.empty()) return nullptr;
+bool KvtWMTSclient::TileAddress(int c, int r, int z, std::u16string& url, std::u16string& path) {
+  if (c < 0 || r < 0 || m_layers.empty() || m_tileSets.empty()) return false;
   const WmtsLayer* layer = GetCurLayer();
-  if (layer->formats.empty()) return nullptr;
+  if (layer->formats.empty()) return false;
   const WmtsTileMatrixSet* set = GetCurTileSet();
-  if (z < 0 || z >= static_cast<int>(set->matrices.size())) return nullptr;
+  if (z < 0 || z >= static_cast<int>(set->matrices.size())) return false;
   const WmtsTileMatrix& matrix = set->matrices[static_cast<size_t>(z)];
   auto limit = layer->limits.find(matrix.id);
   if (limit != layer->limits.end()) {
     const WmtsLimits& l = limit->second;
-    if (c < l[0] || c > l[2] || r < l[1] || r > l[3]) return nullptr;
+    if (c < l[0] || c > l[2] || r < l[1] || r > l[3]) return false;
   }
   _FRECT rect;
-  if (!GetTileRect(c, r, z, rect, 0) || RectOutcode(rect, m_rcExtent) != 0) return nullptr;
+  if (!GetTileRect(c, r, z, rect, 0) || RectOutcode(rect, m_rcExtent) != 0) return false;
   std::u16string ext;
   if (m_strCurImgType.find(u"png") != std::u16string::npos) ext = u".png";
   if (m_strCurImgType.find(u"jpeg") != std::u16string::npos) ext = u".jpg";
@@ -245,11 +257,10 @@ KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) 
       }
     }
   }
-  if (ext.empty()) return nullptr;
+  if (ext.empty()) return false;
   const std::u16string base = m_strGetTileUrl.empty() ? m_strBaseUrl : m_strGetTileUrl;
   const std::u16string row = HxFormat(u"%d", r);
   const std::u16string column = HxFormat(u"%d", c);
-  std::u16string url;
   std::u16string cacheUrl;
   int provider = -1;
   Provider host;
@@ -291,7 +302,7 @@ KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) 
         HxLogPrint(u"WMTS: the provider's login failed");
       }
     }
-    if (m_strAuthorizeKey.empty()) return nullptr;
+    if (m_strAuthorizeKey.empty()) return false;
     const std::u16string word = m_strCurImgType.find(u"jpeg") != std::u16string::npos ? u"jpg" : u"png";
     url = host.httpBase + HxFormat(u"images/wmts/1.0.0/%s/default/%s/EPSG3857/%d/%d/%d.%s", layer->id.c_str(),
                                    m_strAuthorizeKey.c_str(), z, r, c, word.c_str());
@@ -310,42 +321,71 @@ KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) 
       ReplacePlaceholder(url, u"{Style}", layer->style);
     }
   }
-  const std::u16string path = GetDiskCachePath(cacheUrl.empty() ? url : cacheUrl, ext);
-  if (KvtImage* hit = CacheFind(path)) return hit;
-  auto place = [&](std::unique_ptr<KvtImage> image) {
-    _FRECT lonlat;
-    GetTileRect(c, r, z, lonlat, 1);
-    image->SetCoordType(2);
-    image->SetBounds(lonlat);
-    image->Update();
-    KvtImage* raw = image.get();
-    CacheAdd(std::move(image), path);
-    return raw;
-  };
-  {
-    auto image = std::make_unique<KvtImage>();
-    if (::access(Os(path).c_str(), F_OK) == 0) {
-      if (LoadTileImage(*image, path)) return place(std::move(image));
-      ::unlink(Os(path).c_str());
-    }
+  path = GetDiskCachePath(cacheUrl.empty() ? url : cacheUrl, ext);
+  return true;
+}
+
+KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) {
+  std::vector<TileAsk> asks(1);
+  asks[0].column = c;
+  asks[0].row = r;
+  asks[0].matrix = z;
+  FetchTiles(asks);
+  if (!asks[0].tile && !asks[0].reason.empty()) {
+    if (reason) *reason = asks[0].reason;
+    else m_strLastError = asks[0].reason;
   }
+  return asks[0].tile;
+}
+
+void KvtWMTSclient::FetchTiles(std::vector<TileAsk>& asks) {
+  TrimCache();
+  std::vector<HxFetchJob> jobs;
+  for (TileAsk& ask : asks) {
+    if (!TileAddress(ask.column, ask.row, ask.matrix, ask.url, ask.path)) continue;
+    if ((ask.tile = CacheHit(ask.path))) continue;
+    auto image = std::make_unique<KvtImage>();
+    if (::access(Os(ask.path).c_str(), F_OK) == 0) {
+      if (LoadTileImage(*image, ask.path)) {
+        ask.fetched = std::move(image);
+        continue;
+      }
+      ::unlink(Os(ask.path).c_str());
+    }
+    jobs.push_back({HxUtf8FromU16(ask.url), [this, &ask] { DownloadTile(ask); }});
+  }
+  HxRoadFetchAll(jobs, HxFetchBatchDeadline(jobs.size()));
+  for (TileAsk& ask : asks) {
+    if (!ask.fetched) continue;
+    _FRECT lonlat;
+    GetTileRect(ask.column, ask.row, ask.matrix, lonlat, 1);
+    ask.fetched->SetCoordType(2);
+    ask.fetched->SetBounds(lonlat);
+    ask.fetched->Update();
+    ask.tile = ask.fetched.get();
+    CacheAdd(std::move(ask.fetched), ask.path);
+  }
+}
+
+void KvtWMTSclient::DownloadTile(TileAsk& ask) const {
   CMemFile body(65536);
   std::u16string error;
-  auto failed = [&](const std::u16string& why) -> KvtImage* {
-    if (reason) *reason = why;
-    else m_strLastError = why;
-    return nullptr;
-  };
-  if (!HttpGet(url, &body, error, 0, m_strUser, m_strPass)) return failed(error);
-  if (!WriteFileWhole(path, body.GetBufferPtr(), static_cast<size_t>(body.GetLength())))
-    return failed(u"the tile could not be written to the cache");
+  if (!HttpGet(ask.url, &body, error, 0, m_strUser, m_strPass)) {
+    ask.reason = error;
+    return;
+  }
+  if (!WriteFileWhole(ask.path, body.GetBufferPtr(), static_cast<size_t>(body.GetLength()))) {
+    ask.reason = u"the tile could not be written to the cache";
+    return;
+  }
   auto image = std::make_unique<KvtImage>();
-  if (!LoadTileImage(*image, path)) {
-    ::unlink(Os(path).c_str());
+  if (!LoadTileImage(*image, ask.path)) {
     const std::string head(reinterpret_cast<const char*>(body.GetBufferPtr()),
                            std::min<size_t>(static_cast<size_t>(body.GetLength()), 8190));
-    const std::u16string words = WmsReadableAnswer(head);
-    return failed(u"the answer is not a picture" + (words.empty() ? std::u16string() : u": " + words));
+    ask.reason = WebUnreadablePicture(head, static_cast<uint64_t>(body.GetLength()), ask.path, kMaxTileSide);
+    ::unlink(Os(ask.path).c_str());
+    return;
   }
-  return place(std::move(image));
+  ask.fetched = std::move(image);
 }
+

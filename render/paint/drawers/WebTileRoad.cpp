@@ -198,7 +198,7 @@ void FinishTilePart(const std::u16string& part, bool whole) {
 
 void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
                      const std::function<void(const TileDownloadRequest& done, uint64_t length)>& take) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
+  const auto deadline = GetTilePoolDeadline(static_cast<size_t>(std::max(0, bk.CountPendingDownloads(paintId))));
   for (;;) {
     TileDownloadRequest done;
     int busy = 0;

@@ -23,6 +23,7 @@
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/WebPicture.h"
 #include "util/HxConf.h"
+#include "util/HxFormat.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wmts/KvtWMTSclient.h"
 
@@ -50,9 +51,29 @@ bool Usable(const _FRECT& b) {
 const CoordInfo* WorldFrame(KvtMgr& project) { return PaintBaseFrame(&project); }
 
 std::u16string WmsName(const KvtWMSclient& c) { return u"WMS " + (c.Title.empty() ? c.BaseUrl : c.Title); }
-std::u16string WmtsName(const KvtWMTSclient& c) {
-  return u"WMTS " + (c.m_strTitle.empty() ? c.m_strBaseUrl : c.m_strTitle);
-}
+std::u16string WmtsName(const KvtWMTSclient& c) { return u"WMTS " + c.DisplayName(); }
+
+// The downloads of one client's view that did not arrive: the first reason,
+// with how many of the view's pieces or tiles it concerns when there are several.
+class WebMissing {
+public:
+  WebMissing(size_t total, const char16_t* what) : m_total(total), m_what(what) {}
+  void Add(const std::u16string& reason) {
+    ++m_count;
+    if (m_first.empty()) m_first = reason;
+  }
+  bool Empty() const { return m_count == 0; }
+  std::u16string Text() const {
+    if (m_total <= 1) return m_first;
+    return HxFormat(u"%d of %d %s did not arrive: %s", static_cast<int>(m_count), static_cast<int>(m_total), m_what,
+                    m_first.c_str());
+  }
+
+private:
+  size_t m_total, m_count = 0;
+  const char16_t* m_what;
+  std::u16string m_first;
+};
 
 void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
   KvtPaint& p = a.painter;
@@ -89,20 +110,32 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
     style.transparentColor = client->TpCol;
     style.alphaMode = client->alpha;
     style.alpha = client->alphalevel;
-    for (const WmsPiece& piece : pieces) {
-      std::u16string why;
-      if (std::unique_ptr<KvtImage> image = client->GetMap(piece.box, piece.width, piece.height, why)) {
+    // The pieces are asked side by side; what did not arrive is left out
+    // and told with how many of the view's pieces it is.
+    std::vector<KvtWMSclient::MapAsk> asks(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      asks[i].rect = pieces[i].box;
+      asks[i].width = pieces[i].width;
+      asks[i].height = pieces[i].height;
+    }
+    client->GetMaps(asks);
+    WebMissing missing(asks.size(), u"pieces");
+    for (KvtWMSclient::MapAsk& ask : asks) {
+      std::u16string why = ask.reason;
+      if (ask.image) {
         const WebPicturePlace place =
-            WebBoxPlace(crs, piece.box, image->GetWidth(), KvtImage::GetHeight(image.get()), kEdgeSamples);
-        if (DrawWebPicture(p, world, *image, place, style, &why) < 0) notes.Note(client, WmsName(*client), why);
+            WebBoxPlace(crs, ask.rect, ask.image->GetWidth(), KvtImage::GetHeight(ask.image.get()), kEdgeSamples);
+        if (DrawWebPicture(p, world, *ask.image, place, style, &why) < 0) missing.Add(why);
+        ask.image.reset();
       } else {
-        notes.Note(client, WmsName(*client), why);
+        missing.Add(why);
       }
       if (p.IsCancelled()) {
         cancelled = true;
         break;
       }
     }
+    if (!missing.Empty()) notes.Note(client, WmsName(*client), missing.Text());
     if (split) p.PopGraphics();
     if (cancelled) return;
   }
@@ -143,45 +176,59 @@ void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FRECT& viewBox, co
     const bool detach = !allGdiP && !client->m_bUseGdiP;
     if (detach) p.PushGraphics();
     bool cancelled = false;
-    for (int row = static_cast<int>(std::floor(r2)); row <= static_cast<int>(std::floor(r1)) && !cancelled; ++row)
+    std::vector<KvtWMTSclient::TileAsk> asks;
+    for (int row = static_cast<int>(std::floor(r2)); row <= static_cast<int>(std::floor(r1)); ++row)
       for (int col = static_cast<int>(std::floor(c1)); col <= static_cast<int>(std::floor(c2)); ++col) {
-        if (p.IsCancelled()) {
-          cancelled = true;
-          break;
-        }
-        std::u16string why;
-        KvtImage* tile = client->FetchTile(col, row, matrix, &why);
-        if (!tile) {
-          if (!why.empty()) notes.Note(client, WmtsName(*client), why);
-          continue;
-        }
-        WebPictureStyle style;
-        style.transparency = client->m_bTransparent;
-        style.transparentColor = client->m_crTpColor;
-        if (!style.transparency && tile->HasTransparentColor()) {
-          style.transparency = 1;
-          style.transparentColor = tile->GetTransparentColor();
-        }
-        style.alphaMode = client->m_bAlpha;
-        style.alpha = client->m_nAlphaLevel;
-        _FRECT geoBox;
-        client->GetTileRect(col, row, matrix, geoBox, 1);
-        const double W = tile->GetWidth(), H = KvtImage::GetHeight(tile);
-        WebPicturePlace place;
-        place.outline = WebBoxOutline(geoBox, 2, [&](const _FPOINT& q, _FPOINT& geo) {
-          geo = q;
-          return client->m_bWebMercator || client->m_coordInfo.IsDeg() || client->m_coordInfo.ToLonLat(q, geo);
-        });
-        place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
-          double c = 0, r = 0;
-          if (!client->LonLatToTile(geo.x, geo.y, matrix, c, r)) return false;
-          px.x = (c - col) * W;
-          px.y = (r - row) * H;
-          return true;
-        };
-        if (DrawWebPicture(p, world, *tile, place, style, &why) < 0) notes.Note(client, WmtsName(*client), why);
-        client->ReleaseTile(tile);
+        KvtWMTSclient::TileAsk ask;
+        ask.column = col;
+        ask.row = row;
+        ask.matrix = matrix;
+        asks.push_back(std::move(ask));
       }
+    // The tiles are asked side by side; what did not arrive is left out and
+    // told with how many of the view's tiles it is.
+    client->FetchTiles(asks);
+    WebMissing missing(asks.size(), u"tiles");
+    for (const KvtWMTSclient::TileAsk& ask : asks) {
+      if (p.IsCancelled()) {
+        cancelled = true;
+        break;
+      }
+      KvtImage* tile = ask.tile;
+      const int col = ask.column, row = ask.row;
+      std::u16string why = ask.reason;
+      if (!tile) {
+        if (!why.empty()) missing.Add(why);
+        continue;
+      }
+      WebPictureStyle style;
+      style.transparency = client->m_bTransparent;
+      style.transparentColor = client->m_crTpColor;
+      if (!style.transparency && tile->HasTransparentColor()) {
+        style.transparency = 1;
+        style.transparentColor = tile->GetTransparentColor();
+      }
+      style.alphaMode = client->m_bAlpha;
+      style.alpha = client->m_nAlphaLevel;
+      _FRECT geoBox;
+      client->GetTileRect(col, row, matrix, geoBox, 1);
+      const double W = tile->GetWidth(), H = KvtImage::GetHeight(tile);
+      WebPicturePlace place;
+      place.outline = WebBoxOutline(geoBox, 2, [&](const _FPOINT& q, _FPOINT& geo) {
+        geo = q;
+        return client->m_bWebMercator || client->m_coordInfo.IsDeg() || client->m_coordInfo.ToLonLat(q, geo);
+      });
+      place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
+        double c = 0, r = 0;
+        if (!client->LonLatToTile(geo.x, geo.y, matrix, c, r)) return false;
+        px.x = (c - col) * W;
+        px.y = (r - row) * H;
+        return true;
+      };
+      if (DrawWebPicture(p, world, *tile, place, style, &why) < 0) missing.Add(why);
+    }
+    for (const KvtWMTSclient::TileAsk& ask : asks) client->ReleaseTile(ask.tile);
+    if (!missing.Empty()) notes.Note(client, WmtsName(*client), missing.Text());
     if (detach) p.PopGraphics();
     if (cancelled) return;
   }

@@ -107,12 +107,15 @@ public:
           queued.emplace(std::make_pair(x, y), std::move(job));
           continue;
         }
+        ++m_asked;
         if (status == 200) {
           Fetched(job);
         } else if (status == 404) {
+          Missing(job, status);
           if (!m_transparent) Draw(m_blank, job, true);
         } else {
           RemoveTileFile(job.file);
+          Missing(job, status);
           HxLogPrint(u"_HttpRead [%s][%d] failed.", job.url.c_str(), status);
         }
       }
@@ -126,6 +129,7 @@ public:
         if (done.nStatus == 200 && length > 0) {
           Fetched(job);
         } else if (done.nStatus == 404) {
+          Missing(job, done.nStatus);
           RemoveTileFile(job.file);
           if (!m_transparent) {
             Draw(m_blank, job, false);
@@ -133,11 +137,22 @@ public:
           }
         } else {
           RemoveTileFile(job.file);
+          Missing(job, done.nStatus);
           HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus, static_cast<int>(length));
         }
       });
+      m_asked += static_cast<int>(queued.size());
       for (auto& [xy, job] : queued)
-        if (!collected.count(xy)) RemoveEmptyTileFile(job.file);
+        if (!collected.count(xy)) {
+          RemoveEmptyTileFile(job.file);
+          Missing(job, 0);
+        }
+    }
+    if (m_missing > 0) {
+      const std::u16string who = u"Tiles " + (m_entry.title.empty() ? m_entry.url : m_entry.title);
+      m_a.session.WebNotes().Note(&m_entry, who,
+                                  HxFormat(u"%d of %d tiles did not arrive: %s", m_missing, m_asked,
+                                           m_firstMissing.c_str()));
     }
     DrawPlaced();
     if (m_mosaic && m_inMosaic > 0) {
@@ -151,6 +166,15 @@ public:
   }
 
 private:
+  // A tile that did not arrive: the server's status, the transfer's error
+  // (below 0) or none in time (0).
+  void Missing(const XyzJob&, int status) {
+    if (m_missing++ > 0) return;
+    if (status > 0) m_firstMissing = HxFormat(u"the server answered HTTP %d", status);
+    else if (status < 0) m_firstMissing = HxFormat(u"internet error %d", -status);
+    else m_firstMissing = u"the server gave no answer in time";
+  }
+
   void Fetched(const XyzJob& job) {
     uint32_t key = 0;
     TileDib dib = LoadTileDib(job.file, m_format, &key);
@@ -218,6 +242,8 @@ private:
   int m_inMosaic = 0, m_x0 = 0, m_y0 = 0;
   std::map<std::pair<int, int>, PlacedTile> m_placed;  // by row, then column
   bool m_counted = false, m_drawnSingly = false, m_poolBlank = false;
+  int m_asked = 0, m_missing = 0;
+  std::u16string m_firstMissing;
 };
 
 struct TileRange {

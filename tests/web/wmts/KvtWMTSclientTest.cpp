@@ -303,18 +303,42 @@ TEST_F(WmtsFetch, ByTemplateAndByKvp) {
       << log;
 }
 
+TEST(WmtsName, MessagesNameTheClientByItsTitleElseItsLayerElseItsAddress) {
+  struct Case {
+    const char16_t *title, *layerTitle, *layerId, *base, *tmpl;
+    const char* named;
+  } cases[] = {
+      {u"Roads", u"Base", u"base", u"http://h/wmts", u"", "Roads"},
+      {u"", u"Base map", u"base", u"http://h/wmts", u"", "Base map"},
+      {u"", u"", u"base", u"http://h/wmts", u"", "base"},
+      {u"", u"", u"", u"http://h/wmts", u"", "http://h/wmts"},
+      {u"", u"", u"", u"", u"http://h/{TileMatrix}/{TileCol}/{TileRow}.png", "http://h/{TileMatrix}/{TileCol}/{TileRow}.png"},
+  };
+  for (const Case& k : cases) {
+    KvtWMTSclient c;
+    c.m_strTitle = k.title;
+    c.m_strBaseUrl = k.base;
+    WmtsLayer l;
+    l.title = k.layerTitle;
+    l.id = k.layerId;
+    l.tmpl = k.tmpl;
+    c.m_layers = {l};
+    EXPECT_EQ(webtest::N(c.DisplayName()), k.named);
+  }
+}
+
 TEST_F(WmtsFetch, FormatsAndFailures) {
   auto c = Client(u"");
   c->m_strCurImgType = u"image/jpeg";
   const std::u16string path = c->GetDiskCachePath(u"x", u".jpg");
   EXPECT_EQ(path.substr(path.size() - 4), u".jpg");
   EXPECT_EQ(path.size(), c->GetDiskCacheFolder().size() + 44);
-  // A missing tile: the error of the download is empty for an HTTP status,
+  // A missing tile: the error of the download names the server's status,
   // and no file stays behind.
   c->m_strCurImgType = u"image/png";
   c->m_strBaseUrl = nginx->Url("e404/wmts");
   EXPECT_EQ(c->FetchTile(6, 2, 3), nullptr);
-  EXPECT_TRUE(c->m_strLastError.empty());
+  EXPECT_EQ(webtest::N(c->m_strLastError), "the server answered HTTP 404");
   size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(webtest::N(c->GetDiskCacheFolder()))) files += e.is_regular_file();
   EXPECT_EQ(files, 0u);

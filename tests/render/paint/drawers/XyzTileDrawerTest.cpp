@@ -15,6 +15,7 @@
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
 #include "tests/util/GoldenImage.h"
+#include "util/net/HxRoadFetch.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/CJCatalogue.h"
 #include "web/cjbk/CJMapSet.h"
@@ -282,6 +283,42 @@ TEST_F(XyzMosaic, AlphaOverTheBaseAndTheCreditBox) {
   }
   EXPECT_EQ(Asked("a"), 4);
   EXPECT_EQ(Asked("base"), 4);
+}
+
+}  // namespace xyz_tile_drawer_test
+
+namespace xyz_tile_drawer_test {
+
+// A set whose four tiles answer 404, 500, never in time and with a picture:
+// the paint ends before the page's limit with the picture drawn and says
+// how many tiles did not arrive and why.
+TEST_F(XyzTiles, TilesThatDidNotArriveAreToldAndThePageKeepsItsTime) {
+  const std::string png = webtest::SolidPngBytes(settings.Dir().Path("www"), 256, 256, 255, 0, 0);
+  webtest::SlowHttp server([&](const std::string& path) {
+    int z = 0, x = 0, y = 0;
+    std::sscanf(path.c_str(), "/t/%d/%d/%d.png", &z, &x, &y);
+    webtest::SlowHttp::Answer a;
+    const int which = (x - (kX - 1)) + 2 * (y - (kY - 1));
+    if (which == 0) a.body = png;
+    else if (which == 1) a.status = 404, a.type = "text/html";
+    else if (which == 2) a.status = 500, a.type = "text/html";
+    else a.delayMs = 40000, a.body = png;
+    return a;
+  });
+  AddCatalogueEntry(u"xmixed", u"SRC-M", 2, 18, u"Mixed", server.Url("/t/").c_str(), u"png", 0, 0);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xmixed"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  HxConfWriteInt(u"CJBK", u"PoolWaitMs", 30000);
+  HxConfWriteInt(u"Inet", u"ReadTimeout", 60000);
+  const HxFetchClock::time_point deadline = HxFetchClock::now() + std::chrono::milliseconds(3000);
+  {
+    const HxFetchPageDeadline page(deadline);
+    Paint();
+  }
+  EXPECT_LT(HxFetchClock::now(), deadline) << "the paint ran past the page's limit";
+  EXPECT_EQ(picture->Pixel(128, 64), kNW);
+  const std::string notes = webtest::N(painter.Session().WebNotes().Text());
+  EXPECT_NE(notes.find("Tiles Mixed: 3 of 4 tiles did not arrive: "), std::string::npos) << notes;
 }
 
 }  // namespace xyz_tile_drawer_test
