@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -257,7 +259,10 @@ TEST_F(MultiUserTable, SixProcessesSavingInTurnsLoseNothing) {
       while (std::chrono::steady_clock::now() < giveUp) {
         int error = 0;
         if (mine.MultiUserSave(path, nullptr, &error, nullptr)) ::_exit(0);
-        if (error != 106 && error != 100) ::_exit(4);
+        if (error != 106 && error != 100) {
+          std::fprintf(stderr, "process %d: the save failed with error %d\n", p, error);
+          ::_exit(4);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + 7 * p));
       }
       ::_exit(5);
