@@ -131,7 +131,14 @@ TEST(HxRoadFetch, RefusesAndCapsAsTheSettingsSay) {
     if (c.error == InetError::none || c.status) EXPECT_EQ(response.status, c.status);
     if (*c.bodyHas) EXPECT_NE(body.find(c.bodyHas), std::string::npos) << body;
     if (*c.bodyLacks) EXPECT_EQ(body.find(c.bodyLacks), std::string::npos) << body;
-    if (!c.sent) EXPECT_EQ(nettest::ReadText(access).size(), before) << "no request may reach the server";
+    if (!c.sent) {
+      // What an earlier case's stalled connection logs may come late; only a
+      // line of this request's own address counts.
+      const std::string& url = request.url;
+      const std::string target = url.substr(url.find('/', url.find("//") + 2));
+      const std::string logged = nettest::ReadText(access);
+      EXPECT_EQ(logged.find(" " + target + " ", before), std::string::npos) << "no request may reach the server";
+    }
   }
 }
 
