@@ -353,6 +353,23 @@ void BM_PairIntersectStarTwoCells(benchmark::State& state) {
 }
 BENCHMARK(BM_PairIntersectStarTwoCells)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+#ifdef KVT_HAVE_GEOS
+// The union of the layer's polygons beside GEOS's unary union of the same
+// polygons (as `polygons` gives them), alternated.
+void UnionBesideGeos(benchmark::State& state, const KvtLayer& layer,
+                     std::vector<GEOSGeometry*> (*polygons)(GEOSContextHandle_t, const KvtLayer&)) {
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = polygons(h, layer);
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(layer, 0, nullptr)); };
+  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+}
+#endif
+
 // The union of a star of n vertices and a square far from it (GEOS: the
 // unary union of the two).
 void BM_UnionStarAndFarSquare(benchmark::State& state) {
@@ -361,15 +378,7 @@ void BM_UnionStarAndFarSquare(benchmark::State& state) {
 #ifdef KVT_HAVE_GEOS
   const int n = static_cast<int>(state.range(0));
   std::unique_ptr<KvtLayer> L = RingsLayer(*world, {Star(n), Square(60, 60, 61, 61)});
-  GEOSContextHandle_t h = GEOS_init_r();
-  std::vector<GEOSGeometry*> polys = PolygonList(h, *L);
-  GEOSGeometry* all =
-      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
-  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr)); };
-  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
-  BenchAlternate(state, ours, peer);
-  GEOSGeom_destroy_r(h, all);
-  GEOS_finish_r(h);
+  UnionBesideGeos(state, *L, PolygonList);
 #else
   state.SkipWithError("built without GEOS");
 #endif
@@ -416,15 +425,7 @@ void BM_UnionCounties(benchmark::State& state) {
 #ifdef KVT_HAVE_GEOS
   std::unique_ptr<KvtLayer> counties = UsAtlasOrSkip(state, "counties-10m.json", "counties");
   if (!counties) return;
-  GEOSContextHandle_t h = GEOS_init_r();
-  std::vector<GEOSGeometry*> polys = ValidPolygonList(h, *counties);
-  GEOSGeometry* all =
-      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
-  auto ours = [&] { std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*counties, 0, nullptr)); };
-  auto peer = [&] { GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, all)); };
-  BenchAlternate(state, ours, peer);
-  GEOSGeom_destroy_r(h, all);
-  GEOS_finish_r(h);
+  UnionBesideGeos(state, *counties, ValidPolygonList);
 #else
   state.SkipWithError("built without GEOS");
 #endif
