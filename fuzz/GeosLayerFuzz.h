@@ -310,6 +310,13 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
   return s;
 }
 
+// GEOS's union of every polygon of the scene (the scene keeps its own).
+inline GEOSGeometry* UnionOfScene(Geos& g, const Scene& s) {
+  std::vector<GEOSGeometry*> parts;
+  for (const SourcePolygon& p : s.polygons) parts.push_back(GEOSGeom_clone_r(g.h, p.geom));
+  return g.Union(parts);
+}
+
 inline void FreeScene(Geos& g, Scene& s) {
   for (SourcePolygon& p : s.polygons) g.Free(p.geom), p.geom = nullptr;
 }

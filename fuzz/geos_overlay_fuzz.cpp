@@ -30,11 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scene a = ReadScene(g, in, at, 5, "a");
   Scene b = ReadScene(g, in, at, 5, "b");
   if (!a.polygons.empty() && !b.polygons.empty()) {
-    std::vector<GEOSGeometry*> as, bs;
-    for (const SourcePolygon& p : a.polygons) as.push_back(GEOSGeom_clone_r(g.h, p.geom));
-    for (const SourcePolygon& q : b.polygons) bs.push_back(GEOSGeom_clone_r(g.h, q.geom));
-    GEOSGeometry* allA = g.Union(as);
-    GEOSGeometry* allB = g.Union(bs);
+    GEOSGeometry* allA = UnionOfScene(g, a);
+    GEOSGeometry* allB = UnionOfScene(g, b);
     std::map<std::string, GEOSGeometry*> want;
     auto put = [&](const std::string& key, GEOSGeometry* geom) {
       if (geom && g.Area(geom) > 0) want[key] = geom;

@@ -17,9 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Placement at = ReadPlacement(in);
   Scene s = ReadScene(g, in, at, 8, "p");
   if (!s.polygons.empty()) {
-    std::vector<GEOSGeometry*> parts;
-    for (const SourcePolygon& p : s.polygons) parts.push_back(GEOSGeom_clone_r(g.h, p.geom));
-    std::map<std::string, GEOSGeometry*> want{{"union", g.Union(parts)}};
+    std::map<std::string, GEOSGeometry*> want{{"union", UnionOfScene(g, s)}};
     std::unique_ptr<KvtLayer> out(UnionLayerPolygons(*s.layer, 0, nullptr));
     Judge(g, out.get(), [](int) { return std::string("union"); }, want, AreaTolerance(s, s.area), true, "union");
     FreeAll(g, want);
