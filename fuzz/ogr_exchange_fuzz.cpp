@@ -184,6 +184,15 @@ std::string MemoryFile(const char* name, const uint8_t* data, size_t size) {
   return path;
 }
 
+// The place of the closing quote of the JSON string opening at `at` (the
+// text's end when it is not closed).
+size_t StringEnd(const std::string& text, size_t at) {
+  size_t i = at + 1;
+  for (; i < text.size() && text[i] != '"'; ++i)
+    if (text[i] == '\\') ++i;
+  return i;
+}
+
 // An object with "arcs" or "coordinates" of its own but no "type" (the root
 // aside): we read it as a geometry, OGR leaves it out.
 bool UntypedGeometry(const std::string& text) {
@@ -195,8 +204,7 @@ bool UntypedGeometry(const std::string& text) {
     const char c = text[i];
     if (c == '"') {
       const size_t start = i;
-      for (++i; i < text.size() && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
+      i = StringEnd(text, i);
       if (open.empty() || !open.back().object) continue;
       const size_t colon = text.find_first_not_of(" \t\r\n", i + 1);
       if (colon == std::string::npos || text[colon] != ':') continue;
@@ -257,8 +265,7 @@ bool ShortTopologyPosition(const std::string& text) {
     const char c = text[i];
     if (c == '"') {
       const size_t start = i;
-      for (++i; i < text.size() && text[i] != '"'; ++i)
-        if (text[i] == '\\') ++i;
+      i = StringEnd(text, i);
       if (depth != 1 || text.compare(start, i - start + 1, "\"arcs\"") != 0) continue;
       size_t v = text.find_first_not_of(" \t\r\n", i + 1);
       if (v == std::string::npos || text[v] != ':') continue;
