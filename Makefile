@@ -38,8 +38,14 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# The release build makes a warning in our code an error too (its compiler,
+# g++, warns where clang does not); RELEASE_WERROR=OFF builds past one.
+RELEASE_WERROR ?= ON
+RELEASE_CONFIG = cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON \
+	  -DKVT_WERROR=$(RELEASE_WERROR)
+
 build: deps
-	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
+	$(RELEASE_CONFIG)
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD)
 
 # The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -113,7 +119,7 @@ SERVE_PORT ?= 8080
 SITE_DIR := $(DEMO_DIR)/site
 demo-build:
 	@scripts/install-deps.sh --build
-	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
+	$(RELEASE_CONFIG)
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
 	@mkdir -p $(DEMO_MODULE) $(SITE_DIR)
 	@cp samples/symbols/kvt.sym samples/world/KvtSv1.ini $(DEMO_MODULE)/

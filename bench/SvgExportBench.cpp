@@ -307,10 +307,9 @@ void BM_RasterPngWorld(benchmark::State& state) {
     }
     std::memcpy(dib.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
     std::memcpy(dib.data() + sizeof(BITMAPINFOHEADER), bits, dib.size() - sizeof(BITMAPINFOHEADER));
-    void* block = nullptr;
-    SavePngToMemory(&block, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), 0, 0, nullptr);
-    benchmark::DoNotOptimize(RasterGlobalSize(block));
-    RasterGlobalFree(block);
+    std::vector<uint8_t> png;
+    SavePngToBytes(png, reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), 0, 0, nullptr);
+    benchmark::DoNotOptimize(png.size());
   }
   SelectObject(dc, old);
   DeleteObject(bm);

@@ -87,72 +87,99 @@ int CrsCodeToCoordInfo(CoordInfo& frame, int code, double originLon, double orig
   return 0;
 }
 
-int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
-  const double W = width, H = height;
-  int flags = 1;
+namespace {
+
+// Where the raster lies in its model space: the lower left corner and the
+// size, or the four corners of a rotated raster (lower left first, counter-
+// clockwise from the top left as the frame holds them).
+struct RasterPlacement {
   double left = 0, bottom = 0, w = 0, h = 0;
   bool rotated = false;
+  bool tie = false;
   _FPOINT quad[4];
-  const bool tie = hasTiePoint && hasPixelScale;
-  auto fromTie = [&]() {
-    w = W * pixelScale.x;
-    h = H * pixelScale.y;
-    left = modelPoint.x - rasterPoint.x * pixelScale.x;
-    bottom = modelPoint.y - (H - rasterPoint.y) * pixelScale.y;
-  };
-  if (modelType < 1) {
-    if (!tie) return 0;
-    modelType = 1;
-    fromTie();
-    double l = left, b = bottom;
-    if (rasterType == 2) {
-      l -= pixelScale.x / 2.0;
-      b += pixelScale.y / 2.0;
-    }
-    if (l >= -180.1 && l + w <= 180.1 && b > -90.0 && b + h < 90.0) modelType = 2;
-  }
-  if (tie) {
-    fromTie();
-  } else if (hasTransform) {
-    const double* m = transform;
-    auto map = [&](double col, double row) { return _FPOINT(m[0] * col + m[1] * row + m[3], m[4] * col + m[5] * row + m[7]); };
-    const _FPOINT p00 = map(0, 0), pw0 = map(W, 0), p0h = map(0, H), pwh = map(W, H), c = map(W / 2.0, H / 2.0);
-    w = std::hypot(pw0.x - p00.x, pw0.y - p00.y);
-    h = std::hypot(p0h.x - p00.x, p0h.y - p00.y);
-    left = c.x - w / 2.0;
-    bottom = c.y - h / 2.0;
-    if (m[1] != 0.0 || m[4] != 0.0) {
-      rotated = true;
-      quad[0] = p0h;
-      quad[1] = p00;
-      quad[2] = pw0;
-      quad[3] = pwh;
-    }
-  } else {
-    return 0;
-  }
+};
 
+// The placement from the tie point and pixel scale, else from the
+// transformation; false when the file has neither. A file without a model
+// type takes one from its extent (degrees where it fits the globe).
+bool PlaceRaster(GeoRefInfo& g, double W, double H, RasterPlacement& p) {
+  p.tie = g.hasTiePoint && g.hasPixelScale;
+  auto fromTie = [&]() {
+    p.w = W * g.pixelScale.x;
+    p.h = H * g.pixelScale.y;
+    p.left = g.modelPoint.x - g.rasterPoint.x * g.pixelScale.x;
+    p.bottom = g.modelPoint.y - (H - g.rasterPoint.y) * g.pixelScale.y;
+  };
+  if (g.modelType < 1) {
+    if (!p.tie) return false;
+    g.modelType = 1;
+    fromTie();
+    double l = p.left, b = p.bottom;
+    if (g.rasterType == 2) {
+      l -= g.pixelScale.x / 2.0;
+      b += g.pixelScale.y / 2.0;
+    }
+    if (l >= -180.1 && l + p.w <= 180.1 && b > -90.0 && b + p.h < 90.0) g.modelType = 2;
+  }
+  if (p.tie) {
+    fromTie();
+    return true;
+  }
+  if (!g.hasTransform) return false;
+  const double* m = g.transform;
+  auto map = [&](double col, double row) { return _FPOINT(m[0] * col + m[1] * row + m[3], m[4] * col + m[5] * row + m[7]); };
+  const _FPOINT p00 = map(0, 0), pw0 = map(W, 0), p0h = map(0, H), pwh = map(W, H), c = map(W / 2.0, H / 2.0);
+  p.w = std::hypot(pw0.x - p00.x, pw0.y - p00.y);
+  p.h = std::hypot(p0h.x - p00.x, p0h.y - p00.y);
+  p.left = c.x - p.w / 2.0;
+  p.bottom = c.y - p.h / 2.0;
+  if (m[1] != 0.0 || m[4] != 0.0) {
+    p.rotated = true;
+    p.quad[0] = p0h;
+    p.quad[1] = p00;
+    p.quad[2] = pw0;
+    p.quad[3] = pwh;
+  }
+  return true;
+}
+
+// The frame's datum (0 Tokyo, 1 JGD2000 or WGS 84, 2 JGD2011) from the
+// ellipsoid and the geographic codes; `flags` gains 2 where a code names it.
+int DatumOfCodes(const GeoRefInfo& g, int& flags) {
   int d = 0;
-  switch (ellipsoid) {
+  switch (g.ellipsoid) {
     case 7019: case 7025: case 7030: case 7031: case 7032: case 7033: case 7041: case 7043: case 7049:
       d = 1;
       flags |= 2;
       break;
     default: break;
   }
-  if (geographicType == 4019 || geographicType == 4326) {
+  if (g.geographicType == 4019 || g.geographicType == 4326) {
     d = 1;
     flags |= 2;
   }
-  if (projectedCsType != 0) flags |= 2;
+  if (g.projectedCsType != 0) flags |= 2;
+  if (g.geodeticDatum == 6612) d = 1;
+  if (g.geodeticDatum == 6668 || g.geodeticDatum == kJgd2011Datum) d = 2;
+  return d;
+}
+
+}  // namespace
+
+int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
+  int flags = 1;
+  RasterPlacement place;
+  if (!PlaceRaster(*this, width, height, place)) return 0;
+  double &left = place.left, &bottom = place.bottom, &w = place.w, &h = place.h;
+  const bool rotated = place.rotated;
+  _FPOINT(&quad)[4] = place.quad;
+  int d = DatumOfCodes(*this, flags);
   // Pixel is point: the tie point names the centre of its pixel, whose upper
   // left corner lies half a pixel left and half a pixel up (as GDAL reads it).
-  if (rasterType == 2 && tie) {
+  if (rasterType == 2 && place.tie) {
     left -= pixelScale.x / 2.0;
     bottom += pixelScale.y / 2.0;
   }
-  if (geodeticDatum == 6612) d = 1;
-  if (geodeticDatum == 6668 || geodeticDatum == kJgd2011Datum) d = 2;
   _COORDINFO& c = out.InfoForEdit();
   // The georeference decides the Web Mercator flag too: a frame used before
   // for a Web Mercator file keeps none of it.

@@ -283,7 +283,7 @@ int PlaneRectSelectKei(const _FPOINT& geo, _FPOINT* origin, int hint) {
     }
   }
   if (origin) {
-    double o[2];
+    double o[2] = {0, 0};
     PlaneRectOrigin(zone, o);
     origin->x = o[0];
     origin->y = o[1];

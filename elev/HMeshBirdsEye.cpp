@@ -37,24 +37,10 @@ std::unique_ptr<T[]> Allocate(size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]());
 }
 
-}  // namespace
-
-int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera,
-                           const HColorMap& colours, const MeshNeighbours& neighbours, KvtHMeshMgr* project,
-                           const BITMAPINFOHEADER* texture, H3DLineBuffer* lineBuffer, BITMAPINFOHEADER* topView,
-                           HxProgress* progress) {
-  if (!picture || picture->biBitCount != 24 || !camera || !HasCells()) return 0;
-  // The sample columns are spaced over Width - 1 intervals: a grid of one
-  // row or column has none.
-  if (m_nWidth < 2 || m_nHeight < 2) return 0;
-  const int W = picture->biWidth, H = std::abs(picture->biHeight);
+// Half a sample a pixel of the mesh's box (`L`, heights lo..hi) on the
+// picture, at least 4 (the caller caps it by the mesh's cells).
+int SamplesAcross(H3DCamera* camera, const _FRECT& viewBox, int W, int H, const _FRECT& L, double lo, double hi) {
   const double bw = viewBox.x2 - viewBox.x1, bh = viewBox.y2 - viewBox.y1;
-  if (W <= 0 || H <= 0 || !(bw != 0) || !(bh != 0) || !std::isfinite(bw) || !std::isfinite(bh)) return 0;
-  HTextureBlockBuffer blocks;
-
-  _FRECT L = m_Extent;
-  if (project) project->RectToLocal(m_Extent, &L);
-  const double lo = GetMinHeight(), hi = GetMaxHeight();
   const _FPOINT box[8] = {{L.x1, L.y1, lo}, {L.x1, L.y2, lo}, {L.x2, L.y2, lo}, {L.x2, L.y1, lo},
                           {L.x1, L.y1, hi}, {L.x1, L.y2, hi}, {L.x2, L.y2, hi}, {L.x2, L.y1, hi}};
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -73,8 +59,46 @@ int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3D
                    std::trunc(std::floor(H * (minY - viewBox.y1) / bh)) + 1;
   double m = std::max(o, t);
   if (!(m == m)) m = 0;
-  // Half a sample a pixel, at least 4, at most the mesh's cells (plus a border sample each side).
-  const int half = static_cast<int>(std::clamp(std::trunc(std::trunc(m) / 2), 4.0, 1e9));
+  return static_cast<int>(std::clamp(std::trunc(std::trunc(m) / 2), 4.0, 1e9));
+}
+
+// The colour of a quad of class `cls` and mean height `mean` under shade
+// `shade`; false for a no-data quad where the sea is not painted.
+bool QuadColour(const HColorMap& colours, uint8_t cls, double mean, unsigned shade, bool sea, COLORREF& colour) {
+  if (cls == kHMeshFlagNoData) {
+    if (sea) return false;
+    colour = colours.ColorSea;
+    return true;
+  }
+  BYTE red, green, blue;
+  colours.GetColor(mean, &red, &green, &blue);
+  if (colours.ShadowCutHeight <= mean) {
+    red = static_cast<BYTE>((red * shade) >> 8), green = static_cast<BYTE>((green * shade) >> 8);
+    blue = static_cast<BYTE>((blue * shade) >> 8);
+  }
+  colour = red | (green << 8) | (static_cast<COLORREF>(blue) << 16);
+  return true;
+}
+
+}  // namespace
+
+int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera,
+                           const HColorMap& colours, const MeshNeighbours& neighbours, KvtHMeshMgr* project,
+                           const BITMAPINFOHEADER* texture, H3DLineBuffer* lineBuffer, BITMAPINFOHEADER* topView,
+                           HxProgress* progress) {
+  if (!picture || picture->biBitCount != 24 || !camera || !HasCells()) return 0;
+  // The sample columns are spaced over Width - 1 intervals: a grid of one
+  // row or column has none.
+  if (m_nWidth < 2 || m_nHeight < 2) return 0;
+  const int W = picture->biWidth, H = std::abs(picture->biHeight);
+  const double bw = viewBox.x2 - viewBox.x1, bh = viewBox.y2 - viewBox.y1;
+  if (W <= 0 || H <= 0 || !(bw != 0) || !(bh != 0) || !std::isfinite(bw) || !std::isfinite(bh)) return 0;
+  HTextureBlockBuffer blocks;
+
+  _FRECT L = m_Extent;
+  if (project) project->RectToLocal(m_Extent, &L);
+  const double lo = GetMinHeight(), hi = GetMaxHeight();
+  const int half = SamplesAcross(camera, viewBox, W, H, L, lo, hi);
   const int cols = std::min(half, m_nWidth) + 2, rows = std::min(half, m_nHeight) + 2;
   const size_t N = static_cast<size_t>(cols) * rows;
 
@@ -188,20 +212,7 @@ int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3D
     }
     if (!filled) {
       COLORREF colour;
-      if (cls[k] == kHMeshFlagNoData) {
-        if (sea) continue;
-        colour = colours.ColorSea;
-      } else {
-        const double mean = (h[k] + h[k + cols]) / 2;
-        BYTE red, green, blue;
-        colours.GetColor(mean, &red, &green, &blue);
-        if (colours.ShadowCutHeight <= mean) {
-          const unsigned v = shade[k];
-          red = static_cast<BYTE>((red * v) >> 8), green = static_cast<BYTE>((green * v) >> 8);
-          blue = static_cast<BYTE>((blue * v) >> 8);
-        }
-        colour = red | (green << 8) | (static_cast<COLORREF>(blue) << 16);
-      }
+      if (!QuadColour(colours, cls[k], (h[k] + h[k + cols]) / 2, shade[k], sea, colour)) continue;
       if (!lineBuffer) FillQuadColor(bits, stride, W, H, q, colour & 0xFFFFFF);
     }
     if (quads) FillQuadValue(quads.get(), W * 4, W, H, q, static_cast<int32_t>(k));

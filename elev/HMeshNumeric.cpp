@@ -1,5 +1,6 @@
 #include "elev/HMeshNumeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,9 @@ int FillCorners4(double value[4], bool valid[4]) {
 }
 
 char* DegreesToDmsText(double x, char* buffer, int tenths) {
-  const double d = std::fabs(x);
+  // Angles in this text have at most three digits of degrees; anything else
+  // (and NaN) is written as the nearest such angle.
+  const double d = std::fabs(x) < 999.0 ? std::fabs(x) : (std::fabs(x) >= 999.0 ? 999.0 : 0.0);
   int degrees = static_cast<int>(d + 1e-12);
   const double f = (d - degrees) * 60;
   int minutes = static_cast<int>(f + 1e-12);
@@ -52,7 +55,8 @@ char* DegreesToDmsText(double x, char* buffer, int tenths) {
   if (tenths > 0) {
     const int t = HxRound(seconds * 10);
     carry();
-    std::snprintf(buffer, 16, "%s%03d%02d%02d.%d", sign, degrees, minutes, t / 10, t % 10);
+    std::snprintf(buffer, 16, "%s%03d%02d%02d.%d", sign, std::clamp(degrees, 0, 999), std::clamp(minutes, 0, 99),
+                  std::clamp(t / 10, 0, 99), std::clamp(t % 10, 0, 9));
   } else {
     int s = HxRound(seconds);
     if (s == 60) {
@@ -60,7 +64,8 @@ char* DegreesToDmsText(double x, char* buffer, int tenths) {
       ++minutes;
     }
     carry();
-    std::snprintf(buffer, 16, "%s%03d%02d%02d", sign, degrees, minutes, s);
+    std::snprintf(buffer, 16, "%s%03d%02d%02d", sign, std::clamp(degrees, 0, 999), std::clamp(minutes, 0, 99),
+                  std::clamp(s, 0, 99));
   }
   return buffer;
 }

@@ -41,7 +41,7 @@ double Residuals(const FitParam& f, const std::vector<_FPOINT>& src, const std::
   if (residuals) residuals->resize(dst.size());
   double ss = 0;
   for (size_t i = 0; i < src.size(); ++i) {
-    double m[2];
+    double m[2] = {0, 0};
     f.Apply(src[i], m);
     double dx = m[0] - dst[i].x, dy = m[1] - dst[i].y;
     if (residuals) {

@@ -12,24 +12,12 @@
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
 #include "image/RasterIo.h"
-#include "platform/win/WinGlobal.h"
 #include "util/HxG4.h"
 #include "util/HxMemFile.h"
 
 namespace {
 
 uint32_t TileRowBytes(int width, int bits) { return static_cast<uint32_t>(((int64_t(width) * bits + 31) / 32) * 4); }
-
-// The encoder's global block into out; freed in every case.
-bool TakeBlock(void* block, int rc, std::vector<uint8_t>& out) {
-  const size_t size = block ? RasterGlobalSize(block) : 0;
-  const auto* bytes = block ? static_cast<const uint8_t*>(GlobalLock(block)) : nullptr;
-  const bool ok = rc == 0 && bytes && size > 0;
-  if (ok) out.assign(bytes, bytes + size);
-  if (bytes) GlobalUnlock(block);
-  if (block) RasterGlobalFree(block);
-  return ok;
-}
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -90,10 +78,9 @@ int KvtWImage::EncodeTile(const uint8_t* data, uint32_t size, std::vector<uint8_
         const int from = code == 1 ? y : th - 1 - y;
         std::memcpy(pixels + size_t(row) * y, data + size_t(row) * from, row);
       }
-      void* block = nullptr;
-      const int rc = code == 8 ? SavePngToMemory(&block, h, 0, 0, nullptr)
-                               : SaveJpegToMemory(&block, h, m_nJpegQuality, 0, nullptr);
-      ok = TakeBlock(block, rc, out);
+      const int rc = code == 8 ? SavePngToBytes(out, h, 0, 0, nullptr)
+                               : SaveJpegToBytes(out, h, m_nJpegQuality, 0, nullptr);
+      ok = rc == 0 && !out.empty();
       break;
     }
     case 5: {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ const void* GetArray(TIFF* tif, uint32_t tag, TIFFDataType type, uint32_t* count
   return values;
 }
 
-const char* GetText(TIFF* tif, uint32_t tag) {
+// A text tag's value copied out of the directory; nothing when it is absent.
+std::optional<std::string> GetText(TIFF* tif, uint32_t tag) {
   char* text = nullptr;
-  return TIFFGetField(tif, tag, &text) ? text : nullptr;
+  if (!TIFFGetField(tif, tag, &text) || !text) return std::nullopt;
+  return std::string(text);
 }
 
 struct DoubleKeyRef {
@@ -128,12 +131,13 @@ int ReadGeoTiffInfo(TIFF* tif, GeoRefInfo* r) {
   if (!tif || !r) return 0;
   r->Clear();
   RegisterGeoTiffTags(tif);
-  if (const char* page = GetText(tif, TIFFTAG_PAGENAME)) r->pageText = HxNarrowToCString(page);
+  if (const auto page = GetText(tif, TIFFTAG_PAGENAME)) r->pageText = HxNarrowToCString(page->c_str());
   uint32_t noDataCount = 0;
   if (const auto* noData = static_cast<const char*>(GetArray(tif, TIFFTAG_GDAL_NODATA, TIFF_ASCII, &noDataCount)))
     r->noData = GeoTiffNoDataText(std::string_view(noData, strnlen(noData, noDataCount)));
-  if (const char* software = GetText(tif, TIFFTAG_SOFTWARE)) {
-    if (const char* open = std::strchr(software, '(')) r->scaleDenominator = std::atoi(open + 1);
+  if (const auto software = GetText(tif, TIFFTAG_SOFTWARE)) {
+    if (const size_t open = software->find('('); open != std::string::npos)
+      r->scaleDenominator = std::atoi(software->c_str() + open + 1);
   }
   uint32_t n = 0;
   if (const auto* m = static_cast<const double*>(GetArray(tif, kTransformation, TIFF_DOUBLE, &n)); m && n == 16) {

@@ -51,13 +51,9 @@ struct PngResolution {
   uint8_t unit = 1;  // 0 aspect ratio only, 1 metre
 };
 
-// The memory output is a global memory block (see RasterIo.h): GlobalLock,
-// GlobalSize, GlobalFree.
+// The picture's PNG bytes, owned by the caller (empty after a failure).
 // A null resolution uses the one set on this thread by SetPngResolution, which
 // then returns to rest after a successful write.
-int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
-                    RasterProgress progress, const PngResolution* resolution = nullptr);
-// The same into bytes the caller owns (empty after a failure).
 int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                    RasterProgress progress, const PngResolution* resolution = nullptr);
 // A picture of 0x00RRGGBB words (the fourth byte is no colour), `stride`
@@ -72,8 +68,6 @@ int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int widt
                                int option);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
-int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
-                        const PngResolution* resolution = nullptr);
 // Sets the resolution of the calling thread's next successful write; a unit
 // other than 0 or 1 leaves the unit as it was.
 void SetPngResolution(int x, int y, int unit);

@@ -973,8 +973,7 @@ uint32_t FlagsFromTransparency(uint32_t transparency) {
 // Resolution of this write: the caller's, else the thread's pending one.
 const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
 
-// Into a global block, or into `bytes` when given.
-int WriteToMemory(void** block, std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
+int WriteToMemory(std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
                   const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
   MemStreamWriter mem;
   const uint32_t colour = transparency & 0xFFFFFF;
@@ -982,7 +981,7 @@ int WriteToMemory(void** block, std::vector<uint8_t>* bytes, RASTERDESC* d, int 
       WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress, spent);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
-  if (rc == RASTER_OK) rc = bytes ? mem.TakeBytes(*bytes) : mem.ToGlobal(block);
+  if (rc == RASTER_OK) rc = mem.TakeBytes(*bytes);
   if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
   return rc;
 }
@@ -1017,18 +1016,6 @@ void ReleasePngKeptBuffers() {
 
 size_t PngKeptBytes() { return WholeBlocks().Bytes(); }
 
-int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
-                    RasterProgress progress, const PngResolution* resolution) {
-  RASTERDESC d;
-  RasterDescFromDib(dib, &d);
-  RasterProgressState state(progress);
-  if (dib) state.Begin(dib->biHeight);
-  if (const int rc = RasterCheckDescAny(&d)) return rc;
-  if (!block) return RASTER_ENOMEM;
-  *block = nullptr;
-  return WriteToMemory(block, nullptr, &d, option, transparency, resolution, state);
-}
-
 int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                    RasterProgress progress, const PngResolution* resolution) {
   out.clear();
@@ -1037,7 +1024,7 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
   RasterProgressState state(progress);
   if (dib) state.Begin(dib->biHeight);
   if (const int rc = RasterCheckDescAny(&d)) return rc;
-  return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
+  return WriteToMemory(&out, &d, option, transparency, resolution, state);
 }
 
 namespace {
@@ -1059,7 +1046,7 @@ int SaveXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, in
   if (const int rc = RasterCheckDescAny(&d)) return rc;
   SpentPixels spent;
   if (spend) spent = {d.lpBits, stride * static_cast<size_t>(height)};
-  return WriteToMemory(nullptr, &out, &d, option, 0, nullptr, none, spent);
+  return WriteToMemory(&out, &d, option, 0, nullptr, none, spent);
 }
 
 }  // namespace
@@ -1072,15 +1059,6 @@ int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width,
 int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int width, int height, size_t stride,
                                int option) {
   return SaveXrgbToBytes(out, topRow, width, height, stride, option, true);
-}
-
-int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
-                        const PngResolution* resolution) {
-  if (const int rc = RasterCheckDescAny(desc)) return rc;
-  if (!block) return RASTER_ENOMEM;
-  *block = nullptr;
-  RasterProgressState none;
-  return WriteToMemory(block, nullptr, desc, option, transparency, resolution, none);
 }
 
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,

@@ -101,6 +101,15 @@ int FromGlobal(void* block, BYTE** out, uint64_t* size) {
   return *out ? 1 : 0;
 }
 
+// Encoded bytes into the component's malloc'd output.
+int FromBytes(const std::vector<uint8_t>& bytes, BYTE** out, uint64_t* size) {
+  *out = static_cast<BYTE*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+  if (!*out) return 0;
+  if (!bytes.empty()) std::memcpy(*out, bytes.data(), bytes.size());
+  *size = bytes.size();
+  return 1;
+}
+
 int Encode(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size, int* code) {
   *out = nullptr;
   *size = 0;
@@ -113,14 +122,24 @@ int Encode(const BYTE* dib, int kind, double quality, BYTE** out, uint64_t* size
   void* block = nullptr;
   int rc = 0;
   switch (kind) {
-    case kPng: rc = SavePngToMemory(&block, header, 0, 0, nullptr); break;
-    case HXWIC_KIND_BMP: rc = SaveBmpMemory(&block, &desc, 0); break;
+    case kPng:
     case kJpg: {
+      std::vector<uint8_t> bytes;
       // The component's quality runs 0..1; the codec's 1..100.
-      int q = quality > 0.0 && quality <= 1.0 ? static_cast<int>(quality * 100.0 + 0.5) : 75;
-      rc = SaveJpegToMemory(&block, header, q < 1 ? 1 : q, 0, nullptr);
-      break;
+      const int q = quality > 0.0 && quality <= 1.0 ? static_cast<int>(quality * 100.0 + 0.5) : 75;
+      rc = kind == kPng ? SavePngToBytes(bytes, header, 0, 0, nullptr)
+                        : SaveJpegToBytes(bytes, header, q < 1 ? 1 : q, 0, nullptr);
+      if (rc != 0 || bytes.empty()) {
+        *code = HXWIC_ERR_PIXELS;
+        return 0;
+      }
+      if (!FromBytes(bytes, out, size)) {
+        *code = HXWIC_ERR_MEMORY;
+        return 0;
+      }
+      return 1;
     }
+    case HXWIC_KIND_BMP: rc = SaveBmpMemory(&block, &desc, 0); break;
     case kGif: {
       // GIF holds palette images: reduce to 256 colours first.
       RASTERDESC reduced{};

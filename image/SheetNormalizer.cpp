@@ -194,7 +194,7 @@ KvtImage* SheetNormalizer::RectifyByCornerFit(KvtImage* source, int* err, HxProg
     dst.push_back(m);
   }
   FitParam fit;
-  const int ok = FitForMethod(m_nMethod, src, dst, fit, m_bUseWeights ? FIT_Z_IS_WEIGHT : 0, true);
+  const int ok = FitForMethod(m_nMethod, src, dst, fit, m_bUseWeights ? static_cast<int>(FIT_Z_IS_WEIGHT) : 0, true);
   if (!ok) return nullptr;
   // The pixel corners (y up) 0, 0; 0, H; W, H; W, 0 become corner records
   // 0 (lower left) .. 3 (lower right) with their top-down image positions.

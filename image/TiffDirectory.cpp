@@ -124,6 +124,61 @@ uint32_t Rational(TiffState* s, const Entry& e) {
   return den > 0 ? num / den : num;
 }
 
+// The GeoTIFF tags and GDAL's nodata tag of the directory; others are passed over.
+int HandleGeoEntry(TiffState* s, const Entry& e) {
+  switch (e.tag) {
+    case 33550: {
+      std::vector<double> v;
+      if (e.type == kTypeDouble && e.count >= 2 && TiffReadDoubles(s, ValuePos(s, e), 2, &v)) {
+        s->geo.pixelScale = _FPOINT(v[0], v[1], 1.0);
+        s->geo.hasPixelScale = 1;
+      }
+      return 0;
+    }
+    case 33922: {
+      std::vector<double> v;
+      if (e.type == kTypeDouble && e.count >= 6 && TiffReadDoubles(s, ValuePos(s, e), 6, &v)) {
+        s->geo.rasterPoint = _FPOINT(v[0], v[1], 0.0);
+        s->geo.modelPoint = _FPOINT(v[3], v[4], 0.0);
+        s->geo.hasTiePoint = 1;
+      }
+      return 0;
+    }
+    case 33920:
+    case 34264: {
+      std::vector<double> v;
+      const uint32_t n = std::min<uint32_t>(e.count, 16);
+      if (e.type == kTypeDouble && n > 0 && TiffReadDoubles(s, ValuePos(s, e), n, &v)) {
+        std::copy(v.begin(), v.end(), s->geo.transform);
+        s->geo.hasTransform = 1;
+      }
+      return 0;
+    }
+    case 34735: {
+      std::vector<uint32_t> keys;
+      if (e.type == kTypeShort && TiffReadValues(s, ValuePos(s, e), e.type, e.count, &keys)) s->geoKeys = keys;
+      return 0;
+    }
+    case 34736: {
+      std::vector<double> v;
+      const uint32_t n = std::min<uint32_t>(e.count, 256);
+      if (e.type == kTypeDouble && TiffReadDoubles(s, ValuePos(s, e), n, &v)) s->geoDoubles = v;
+      return 0;
+    }
+    case 34737: {
+      std::string text;
+      if (Ascii(s, e, 2047, &text)) s->geo.paramText = FromCodePage(text);
+      return 0;
+    }
+    case 42113: {
+      std::string text;
+      if (Ascii(s, e, 64, &text)) s->geo.noData = GeoTiffNoDataText(text);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
 int HandleEntry(TiffState* s, TiffImageInfo* info, const Entry& e) {
   uint32_t v = 0;
   auto scalar = [&](int32_t* field) {
@@ -229,55 +284,7 @@ int HandleEntry(TiffState* s, TiffImageInfo* info, const Entry& e) {
       return 0;
     }
     case 514: return state(&s->jpegTablesCount);
-    case 33550: {
-      std::vector<double> v;
-      if (e.type == kTypeDouble && e.count >= 2 && TiffReadDoubles(s, ValuePos(s, e), 2, &v)) {
-        s->geo.pixelScale = _FPOINT(v[0], v[1], 1.0);
-        s->geo.hasPixelScale = 1;
-      }
-      return 0;
-    }
-    case 33922: {
-      std::vector<double> v;
-      if (e.type == kTypeDouble && e.count >= 6 && TiffReadDoubles(s, ValuePos(s, e), 6, &v)) {
-        s->geo.rasterPoint = _FPOINT(v[0], v[1], 0.0);
-        s->geo.modelPoint = _FPOINT(v[3], v[4], 0.0);
-        s->geo.hasTiePoint = 1;
-      }
-      return 0;
-    }
-    case 33920:
-    case 34264: {
-      std::vector<double> v;
-      const uint32_t n = std::min<uint32_t>(e.count, 16);
-      if (e.type == kTypeDouble && n > 0 && TiffReadDoubles(s, ValuePos(s, e), n, &v)) {
-        std::copy(v.begin(), v.end(), s->geo.transform);
-        s->geo.hasTransform = 1;
-      }
-      return 0;
-    }
-    case 34735: {
-      std::vector<uint32_t> keys;
-      if (e.type == kTypeShort && TiffReadValues(s, ValuePos(s, e), e.type, e.count, &keys)) s->geoKeys = keys;
-      return 0;
-    }
-    case 34736: {
-      std::vector<double> v;
-      const uint32_t n = std::min<uint32_t>(e.count, 256);
-      if (e.type == kTypeDouble && TiffReadDoubles(s, ValuePos(s, e), n, &v)) s->geoDoubles = v;
-      return 0;
-    }
-    case 34737: {
-      std::string text;
-      if (Ascii(s, e, 2047, &text)) s->geo.paramText = FromCodePage(text);
-      return 0;
-    }
-    case 42113: {
-      std::string text;
-      if (Ascii(s, e, 64, &text)) s->geo.noData = GeoTiffNoDataText(text);
-      return 0;
-    }
-    default: return 0;
+    default: return HandleGeoEntry(s, e);
   }
 }
 

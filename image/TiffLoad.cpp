@@ -354,9 +354,9 @@ int DecodeNewJpeg(TiffState* s, const TiffImageInfo& info, RASTERDESC* desc) {
     if (y0 >= info.height) break;
     if (offsets[t] >= s->fileSize) return kTiffEFormat;
     const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(counts[t], s->fileSize - offsets[t]));
-    std::vector<uint8_t> bytes(tables);
-    const size_t head = bytes.size();
-    bytes.resize(head + n);
+    const size_t head = tables.size();
+    std::vector<uint8_t> bytes(head + size_t{n});
+    std::copy(tables.begin(), tables.end(), bytes.begin());
     if (n > 0 && !TiffReadAt(s, offsets[t], bytes.data() + head, n)) return kTiffEFormat;
     RASTERDESC part{};
     int rc = -1;

@@ -228,10 +228,15 @@ int MakeInqText(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16s
     std::shared_ptr<KvtLayer> layer = HitLayer(q, hit);
     KvtDb* table = layer ? layer->GetDb(hit.Kind) : nullptr;
     if (!table) continue;
-    text += u"\n" + layer->GetTitle() + HxFormat(u"\t%d", table->GetFieldCount());
+    text += u'\n';
+    text += layer->GetTitle();
+    text += HxFormat(u"\t%d", table->GetFieldCount());
     for (int f = 0; f < table->GetFieldCount(); ++f) {
       const char16_t* name = table->GetFieldName(f);
-      text += u"\t" + std::u16string(name ? name : u"") + u"\t" + FieldText(*table, f, hit.ID, false);
+      text += u'\t';
+      if (name) text += name;
+      text += u'\t';
+      text += FieldText(*table, f, hit.ID, false);
     }
   }
   return 1;

@@ -169,7 +169,7 @@ void WriteLogText(const std::u16string& message) {
   const std::u16string name = ServerLogFileName(now);
   const ServerLogOpener opener = g_opener.load();
 
-  char stamp[32];
+  char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                 now.tm_hour, now.tm_min, now.tm_sec);
   std::string text = HxUtf8FromU16(message);

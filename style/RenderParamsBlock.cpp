@@ -69,8 +69,10 @@ static_assert(sizeof(RenderParamsExtra) == kExtraSize);
 thread_local std::optional<int64_t> t_pinnedTime;
 
 void Append(std::vector<uint8_t>& out, const void* data, size_t n) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  out.insert(out.end(), p, p + n);
+  if (n == 0) return;
+  const size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, data, n);
 }
 
 // `size` bytes as a picture (first word 40) or a normalised symbol.

@@ -186,7 +186,10 @@ PaletteWindow LegendFrom256(const uint8_t* b) {
 std::vector<uint8_t> OldLegend(ByteReader ids, size_t blockSize, bool convertIds) {
   std::vector<uint8_t> legend;
   auto put = [&legend](const void* p, size_t n) {
-    legend.insert(legend.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    if (n == 0) return;
+    const size_t at = legend.size();
+    legend.resize(at + n);
+    std::memcpy(legend.data() + at, p, n);
   };
   int32_t n = 0, m = 0, value = 0;
   if (!ids.Read(&n, 4) || n < 0 || static_cast<uint64_t>(n) * 4 > ids.Remaining()) return legend;

@@ -211,7 +211,11 @@ int KvtWvecSlot::AddLayer(KvtLayer* layer, int flags) {
 
 int KvtWvecSlot::AddLayer(std::shared_ptr<KvtLayer> layer, int flags) {
   if (!layer) return -1;
-  if (flags & kWvecAddMemory) layer->SetPathName(u"@" + layer->GetTitle());
+  if (flags & kWvecAddMemory) {
+    std::u16string name = u"@";
+    name += layer->GetTitle();
+    layer->SetPathName(name);
+  }
   if (layer->GetPathNameRaw().empty()) return -1;
   _KvtLayerInfoSt record;
   FillEntry(layer.get(), record);

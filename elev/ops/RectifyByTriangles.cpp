@@ -10,25 +10,15 @@
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
 
-int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, const _COORDINFO& frame,
-                       HxProgress* progress) {
-  // Three pairs leave the four-corner map of the box without a fourth
-  // record: refused, the layer unchanged.
-  if (points.size() <= 3) return 0;
-  const bool paper = layer.IsPaper();
-  auto target = [&](const _FPOINT& r) {
-    _FPOINT w = r;
-    if (paper) layer.MmToWorld(r, w);
-    return w;
-  };
-  std::vector<_FPOINT> src, dst;
-  for (const ControlPair& c : points) {
-    bool repeat = false;
-    for (const _FPOINT& s : src) repeat = repeat || (s.x == c.P.x && s.y == c.P.y);
-    if (repeat) continue;  // a later pair at the same place takes no part
-    src.push_back(c.P);
-    dst.push_back(target(c.R));
-  }
+namespace {
+
+// The corners of the layer's box widened by a twentieth, with where the map
+// of the first four pairs (their four-corner map, else their affine map or
+// the similarity of the first two) takes them: the triangles then cover
+// every element of the layer.
+template <class Target>
+void AddBoxCorners(KvtLayer& layer, const std::vector<ControlPair>& points, const Target& target,
+                   std::vector<_FPOINT>& src, std::vector<_FPOINT>& dst) {
   _FRECT e(0, 0, 0, 0);
   unsigned n = layer.GetExtent(KIND_ARC, 0, 0, e);
   n = layer.GetExtent(KIND_PNT, 0, n, e);
@@ -72,7 +62,11 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
         dst.push_back(mapped[k]);
       }
   }
-  // The triangulation of the sources, each point carrying its number in z.
+}
+
+// The affine map of each triangle of the sources (each source point carrying
+// its number in z) onto its targets.
+TriangleAffineMap MapOfTriangles(KvtLayer& layer, const std::vector<_FPOINT>& src, const std::vector<_FPOINT>& dst) {
   KvtLayer pointLayer;
   pointLayer.SetData(layer.Info());
   for (size_t i = 0; i < src.size(); ++i) {
@@ -99,6 +93,32 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
     }
     if (ok && SolveTriangleAffine(tr.v, r, tr.c)) map.Add(tr);
   }
+  return map;
+}
+
+}  // namespace
+
+int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, const _COORDINFO& frame,
+                       HxProgress* progress) {
+  // Three pairs leave the four-corner map of the box without a fourth
+  // record: refused, the layer unchanged.
+  if (points.size() <= 3) return 0;
+  const bool paper = layer.IsPaper();
+  auto target = [&](const _FPOINT& r) {
+    _FPOINT w = r;
+    if (paper) layer.MmToWorld(r, w);
+    return w;
+  };
+  std::vector<_FPOINT> src, dst;
+  for (const ControlPair& c : points) {
+    bool repeat = false;
+    for (const _FPOINT& s : src) repeat = repeat || (s.x == c.P.x && s.y == c.P.y);
+    if (repeat) continue;  // a later pair at the same place takes no part
+    src.push_back(c.P);
+    dst.push_back(target(c.R));
+  }
+  AddBoxCorners(layer, points, target, src, dst);
+  TriangleAffineMap map = MapOfTriangles(layer, src, dst);
   // First every new position is worked out; only a run that was not
   // stopped writes them, so a stop leaves the layer as it was.
   std::vector<_FPOINT> moved;

@@ -97,7 +97,7 @@ int SnapNodesToLayer(KvtLayer& source, const KvtLayer& target, int options, doub
       if (!SearchNearArc(target, at, inner, _FPOINT(dx, dy), arc, index, hit, dist, 0, 0, 0, selectedArcs, 0)) continue;
     } else {
       const double tol[3] = {dx, dy, 0};
-      const int r = SearchNearPoint(target, at, mode == 2 ? 0x8003 : kSnapVertices, tol, &arc, &index, 1, &hit, &dist,
+      const int r = SearchNearPoint(target, at, mode == 2 ? 0x8003 : static_cast<int>(kSnapVertices), tol, &arc, &index, 1, &hit, &dist,
                                            0, 0, 0, selectedArcs);
       if (r != kSnapVertex && r != kSnapSegment) continue;
     }

@@ -99,12 +99,15 @@ int SetElementZ(KvtLayer& layer, int kind, int id, double value, int op, int car
       return r;
     }
     case KIND_PNT: {
-      if (!layer.IsLive(KIND_PNT, id, 0)) return 0;
-      _FPOINT q = layer.GetPnt(id)->GetP();
+      _PNT* pnt = layer.IsLive(KIND_PNT, id, 0) ? layer.GetPnt(id) : nullptr;
+      if (!pnt) return 0;
+      _FPOINT q = pnt->GetP();
       if (op == 0 && q.z == value) return 0;
       LogPntChange(layer, id);
       q.z = Apply(q.z, value, op);
-      _PNT* pnt = layer.GetPnt(id);
+      // The log may have moved the table.
+      pnt = layer.GetPnt(id);
+      if (!pnt) return 0;
       pnt->SetP(q);
       pnt->TM = Now();
       layer.SetModified(TRUE);
@@ -272,9 +275,11 @@ int FieldToZ(KvtLayer& layer, int kind, int field, int selectedOnly) {
     } else if (kind == KIND_NODE) {
       layer.GetNode(id)->P.z = v;
     } else if (kind == KIND_PNT) {
-      _FPOINT q = layer.GetPnt(id)->GetP();
+      _PNT* pnt = layer.GetPnt(id);
+      if (!pnt) continue;
+      _FPOINT q = pnt->GetP();
       q.z = v;
-      layer.GetPnt(id)->SetP(q);
+      pnt->SetP(q);
     } else {
       const _POL* p = layer.GetPol(id);
       for (int i = 0; i < p->nPBA && p->PBA; ++i) {

@@ -159,7 +159,8 @@ int HttpReader::Request(CFile* target, HxProgress* progress) {
   m_pTarget = target;
   m_pProgress = progress;
   m_bResult = 0;
-  return ThreadMain(this);
+  // A request on the caller's thread never frees the reader: the caller owns it.
+  return Run();
 }
 
 int HttpReader::Start(CFile* target) {

@@ -77,7 +77,11 @@ std::string DispDumpTable(const DispTable& table) {
       out += std::string(TypeName(m.result)) + " " + Narrow(m.name) + "(" + ParamList(m, n) + ");\n";
     } else {
       out += std::string("property ") + TypeName(m.result) + " " + Narrow(m.name);
-      if (n) out += "(" + ParamList(m, n) + ")";
+      if (n) {
+        out += '(';
+        out += ParamList(m, n);
+        out += ')';
+      }
       out += ";\n";
     }
   }

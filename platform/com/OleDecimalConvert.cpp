@@ -60,7 +60,7 @@ std::string Digits(DecimalWide m) {
       chunk /= 10;
     }
   } while (!m.IsZero());
-  if (s.empty()) s = "0";
+  if (s.empty()) return "0";
   return std::string(s.rbegin(), s.rend());
 }
 

@@ -356,7 +356,7 @@ std::u16string KvtAuxDev::MakeSafeFileTitle(std::u16string_view source, int limi
     const bool unsafe = c <= 0x2F || (c >= 0x3A && c <= 0x3F) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7F);
     out.push_back(unsafe ? u'_' : c);
   }
-  if (out.empty()) out = u"F";
+  if (out.empty()) return u"F";
   return out;
 }
 

@@ -11,7 +11,6 @@
 
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
-#include "platform/win/WinGlobal.h"
 #include "util/HxBase64.h"
 #include "util/HxFileBase.h"
 #include "util/HxRoad.h"
@@ -477,18 +476,14 @@ std::u16string SvgAuxDev::WriteImageFile(const BYTE* bytes, size_t size, const s
 int SvgAuxDev::OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string& title,
                         const std::u16string&) {
   if (!dib || !c || dib->biWidth <= 0 || dib->biHeight == 0) return 0;
-  void* block = nullptr;
-  const int rc = SavePngToMemory(&block, dib, 0, 0, nullptr);
-  const size_t size = RasterGlobalSize(block);
-  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  std::vector<uint8_t> png;
+  const int rc = SavePngToBytes(png, dib, 0, 0, nullptr);
   std::string b64;
   std::u16string file;
-  if (rc == 0 && bytes && size) {
-    if (!m_imageFolder.empty()) file = WriteImageFile(bytes, size, title);
-    else HxBase64EncodeStr(bytes, size, b64);
+  if (rc == 0 && !png.empty()) {
+    if (!m_imageFolder.empty()) file = WriteImageFile(png.data(), png.size(), title);
+    else HxBase64EncodeStr(png.data(), png.size(), b64);
   }
-  if (bytes) GlobalUnlock(block);
-  RasterGlobalFree(block);
   if (b64.empty() && file.empty()) return 0;
   OpenPendingItem();
   const double w = dib->biWidth, h = std::abs(static_cast<double>(dib->biHeight));

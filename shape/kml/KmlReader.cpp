@@ -57,7 +57,7 @@ bool FileExists(const std::u16string& path) {
 double Number(std::u16string_view text, bool* read = nullptr) {
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\r' || text[i] == u'\n')) ++i;
-  char buf[64];
+  char buf[64] = {};
   size_t n = 0;
   if (i < text.size() && text[i] == u'+') ++i;
   while (i < text.size() && n < sizeof buf - 1) {

@@ -62,9 +62,9 @@ TEST(DecoderMutation, Png) {
   Image img(23, 17, 24);
   imgtest::FillPattern24(img);
   for (int option : {2, 3}) {
-    void* block = nullptr;
-    ASSERT_EQ(SavePngToMemory(&block, img.Dib(), option, 0x80000010u, nullptr), 0);
-    MutateAndDecode(imgtest::TakeBlock(block), [](const std::vector<uint8_t>& b) {
+    std::vector<uint8_t> png;
+    ASSERT_EQ(SavePngToBytes(png, img.Dib(), option, 0x80000010u, nullptr), 0);
+    MutateAndDecode(png, [](const std::vector<uint8_t>& b) {
       RASTERDESC d;
       uint32_t t;
       const int rc = LoadPngFromMemory(b.data(), b.size(), &d, &t, nullptr);

@@ -38,8 +38,8 @@ TEST(ParallelCodecs, EveryThreadGetsItsOwnPictureBack) {
           ++failures;
         RasterFreeImage(&d);
         void* block = nullptr;
-        if (SavePngToMemory(&block, img.Dib(), 3, 0, nullptr) != 0) ++failures;
-        const auto png = imgtest::TakeBlock(block);
+        std::vector<uint8_t> png;
+        if (SavePngToBytes(png, img.Dib(), 3, 0, nullptr) != 0) ++failures;
         if (LoadPngFromMemory(png.data(), png.size(), &d, nullptr, nullptr) != 0 || d.lpHeader->biWidth != 31 + t ||
             RasterRow(&d, 9)[3] != 10 + t)
           ++failures;

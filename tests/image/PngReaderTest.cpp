@@ -198,9 +198,8 @@ TEST(PngReader, RoundTripsOurOwnEncoderAtEveryDepth) {
       if (bits == 8) img.d.lpPalette[7].rgbRed = 1;  // palette, not grey
       RASTERDESC src;
       RasterDescFromDib(img.Dib(), &src);
-      void* block = nullptr;
-      ASSERT_EQ(SavePngToMemory(&block, img.Dib(), option, 0, nullptr), 0);
-      const auto png = imgtest::TakeBlock(block);
+      std::vector<uint8_t> png;
+      ASSERT_EQ(SavePngToBytes(png, img.Dib(), option, 0, nullptr), 0);
       Decoded out;
       Decode(png, &out);
       ASSERT_EQ(out.rc, 0);

@@ -20,9 +20,9 @@ namespace {
 uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
 
 std::vector<uint8_t> Encode(const Image& img, int option, uint32_t trans = 0, const PngResolution* res = nullptr) {
-  void* block = nullptr;
-  EXPECT_EQ(SavePngToMemory(&block, img.Dib(), option, trans, nullptr, res), 0);
-  return imgtest::TakeBlock(block);
+  std::vector<uint8_t> png;
+  EXPECT_EQ(SavePngToBytes(png, img.Dib(), option, trans, nullptr, res), 0);
+  return png;
 }
 
 std::vector<std::string> Types(const std::vector<uint8_t>& png) {
@@ -161,21 +161,22 @@ TEST(PngWriter, ResolutionSetOnTheThreadServesOneSuccessfulWrite) {
 
 TEST(PngWriter, UnwritableDepthsAndBadDescriptors) {
   Image sixteen(4, 4, 16);
-  void* block = nullptr;
-  EXPECT_EQ(SavePngToMemory(&block, sixteen.Dib(), 2, 0, nullptr), -63);
+  std::vector<uint8_t> bytes{9};
+  EXPECT_EQ(SavePngToBytes(bytes, sixteen.Dib(), 2, 0, nullptr), -63);
   EXPECT_EQ(GetPngError(), -105);
-  EXPECT_EQ(block, nullptr);
+  EXPECT_TRUE(bytes.empty());
   Image deep(4, 4, 64);
-  EXPECT_EQ(SavePngToMemory(&block, deep.Dib(), 2, 0, nullptr), -26);
+  EXPECT_EQ(SavePngToBytes(bytes, deep.Dib(), 2, 0, nullptr), -26);
   Image packed(4, 4, 24);
   packed.d.lpHeader->biCompression = 1;
-  EXPECT_EQ(SavePngToMemory(&block, packed.Dib(), 2, 0, nullptr), -12);
-  EXPECT_EQ(SavePngToMemory(&block, nullptr, 2, 0, nullptr), -42);
+  EXPECT_EQ(SavePngToBytes(bytes, packed.Dib(), 2, 0, nullptr), -12);
+  EXPECT_EQ(SavePngToBytes(bytes, nullptr, 2, 0, nullptr), -42);
+  EXPECT_TRUE(bytes.empty());
 }
 
-// Bytes the caller owns carry the same file as the global block, for every
-// filter and interlace; a refused picture leaves them empty with its code.
-TEST(PngWriter, OwnedBytesHoldTheSameFileAsTheBlock) {
+// Bytes already in the caller's vector are replaced, for every filter and
+// interlace.
+TEST(PngWriter, OwnedBytesAreReplaced) {
   Image img(29, 17, 24);
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 29 * 3; ++x) img.Row(y)[x] = static_cast<uint8_t>(x * 5 + y * 11);
@@ -185,11 +186,6 @@ TEST(PngWriter, OwnedBytesHoldTheSameFileAsTheBlock) {
     EXPECT_EQ(bytes, Encode(img, option)) << option;
     ExpectSamePixels24(img, bytes);
   }
-  Image sixteen(4, 4, 16);
-  std::vector<uint8_t> bytes{9};
-  EXPECT_EQ(SavePngToBytes(bytes, sixteen.Dib(), 2, 0, nullptr), -63);
-  EXPECT_TRUE(bytes.empty());
-  EXPECT_EQ(SavePngToBytes(bytes, nullptr, 2, 0, nullptr), -42);
 }
 
 TEST(PngWriter, FileTargets) {
@@ -236,9 +232,8 @@ TEST(PngWriter, ParallelEncodesKeepTheirOwnResolution) {
     threads.emplace_back([&, t] {
       for (int k = 0; k < 20; ++k) {
         SetPngResolution(1000 + t, 1000 + t, 1);
-        void* block = nullptr;
-        if (SavePngToMemory(&block, img.Dib(), 3, 0, nullptr) != 0) return;
-        auto bytes = imgtest::TakeBlock(block);
+        std::vector<uint8_t> bytes;
+        if (SavePngToBytes(bytes, img.Dib(), 3, 0, nullptr) != 0) return;
         if (Be32(PngChunks(bytes)[1].data.data()) != uint32_t(1000 + t)) return;
       }
       ok[t] = 1;
@@ -408,10 +403,9 @@ TEST(PngWriter, PicturesWrittenDuringAnotherKeepTheirOwnBuffers) {
   const auto alone = Encode(outer, 0);
   g_pngNestedIn = &inner;
   g_pngNestedOut.clear();
-  void* block = nullptr;
-  ASSERT_EQ(SavePngToMemory(&block, outer.Dib(), 0, 0, EncodeNestedPngOnce), 0);
+  std::vector<uint8_t> nested;
+  ASSERT_EQ(SavePngToBytes(nested, outer.Dib(), 0, 0, EncodeNestedPngOnce), 0);
   g_pngNestedIn = nullptr;
-  const auto nested = imgtest::TakeBlock(block);
   ASSERT_FALSE(g_pngNestedOut.empty());
   EXPECT_EQ(nested, alone);
   ExpectSamePixels24(outer, nested);
@@ -560,9 +554,9 @@ TEST(PngWriter, ProgressGoesPassByPass) {
     SCOPED_TRACE(option);
     const int passes = option & 1 ? 7 : 1;
     g_pngProgress.clear();
-    void* block = nullptr;
-    ASSERT_EQ(SavePngToMemory(&block, img.Dib(), option, 0, RecordPngProgress), 0);
-    ExpectSamePixels24(img, imgtest::TakeBlock(block));
+    std::vector<uint8_t> png;
+    ASSERT_EQ(SavePngToBytes(png, img.Dib(), option, 0, RecordPngProgress), 0);
+    ExpectSamePixels24(img, png);
     std::vector<std::pair<int, int>> want;
     for (int p = 0; p < passes; ++p)
       for (int i = 1; i < 11; i += 2) want.emplace_back(i + 11 * p, 11 * passes);

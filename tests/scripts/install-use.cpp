@@ -5,13 +5,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
-#include "image/RasterIo.h"
 #include "layer/KvtLayer.h"
-#include "platform/win/WinGlobal.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "draw/PictureSurface.h"
@@ -36,14 +35,11 @@ int Draw(KvtMgr& project, const char* pngPath) {
   }
   ServerPicture image(canvas.TakeImage(24));
   if (!image) return 0;
-  void* block = nullptr;
-  if (SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr) != 0) return 0;
-  const size_t size = RasterGlobalSize(block);
+  std::vector<uint8_t> png;
+  if (SavePngToBytes(png, KvtImage::GetDib(image.get()), 0, 0, nullptr) != 0) return 0;
   FILE* f = std::fopen(pngPath, "wb");
-  const bool written = f && std::fwrite(GlobalLock(block), 1, size, f) == size;
-  GlobalUnlock(block);
+  const bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
   if (f) std::fclose(f);
-  RasterGlobalFree(block);
   return written ? 1 : 0;
 }
 

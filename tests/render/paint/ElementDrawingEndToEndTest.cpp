@@ -32,14 +32,8 @@ std::vector<uint8_t> E2ePng(HDC dc, HBITMAP bm, int w, int h) {
   BITMAPINFO info{};
   info.bmiHeader = hdr;
   EXPECT_EQ(GetDIBits(dc, bm, 0, h, dib.data() + 40, &info, DIB_RGB_COLORS), h);
-  void* block = nullptr;
   std::vector<uint8_t> out;
-  if (SavePngToMemory(&block, reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 0, 0, nullptr) == 0) {
-    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
-    out.assign(bytes, bytes + RasterGlobalSize(block));
-    GlobalUnlock(block);
-  }
-  RasterGlobalFree(block);
+  SavePngToBytes(out, reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 0, 0, nullptr);
   return out;
 }
 
