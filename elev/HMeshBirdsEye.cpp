@@ -80,6 +80,22 @@ bool QuadColour(const HColorMap& colours, uint8_t cls, double mean, unsigned sha
   return true;
 }
 
+// The hill shade of each quad whose corners all hold heights, from the
+// normal of its first triangle; `step` counts the rows done for `progress`.
+void ShadeQuads(H3DCamera& camera, const uint8_t* cls, const double* xs, const double* ys, const double* h, int cols,
+                int rows, uint8_t* shade, HxProgress* progress, int& step, int total) {
+  for (int j = 0; j + 1 < rows; ++j) {
+    if (progress) progress->Step(++step, total);
+    for (int i = 0; i + 1 < cols; ++i) {
+      const size_t k = static_cast<size_t>(j) * cols + i, kn = k + cols;
+      if (cls[k] == kHMeshFlagNone || cls[kn] == kHMeshFlagNone || cls[kn + 1] == kHMeshFlagNone) continue;
+      _FPOINT normal;
+      camera.Normal3(xs[i], ys[j], h[k], xs[i], ys[j + 1], h[kn], xs[i + 1], ys[j + 1], h[kn + 1], &normal);
+      shade[k] = static_cast<uint8_t>(std::clamp(camera.Shade(normal), 0, 255));
+    }
+  }
+}
+
 }  // namespace
 
 int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera,
@@ -160,16 +176,7 @@ int KvtHMesh::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3D
   // Shading: one light for the map and the bird's-eye view (from pi + azimuth).
   camera->SetLight(-colours.LightElevation * kDegree, std::numbers::pi + colours.LightAzimuth * kDegree,
                    colours.ShadowLevel, colours.ScatterLevel, 1.0, 0);
-  for (int j = 0; j + 1 < rows; ++j) {
-    if (progress) progress->Step(++step, total);
-    for (int i = 0; i + 1 < cols; ++i) {
-      const size_t k = static_cast<size_t>(j) * cols + i, kn = k + cols;
-      if (cls[k] == kHMeshFlagNone || cls[kn] == kHMeshFlagNone || cls[kn + 1] == kHMeshFlagNone) continue;
-      _FPOINT normal;
-      camera->Normal3(xs[i], ys[j], h[k], xs[i], ys[j + 1], h[kn], xs[i + 1], ys[j + 1], h[kn + 1], &normal);
-      shade[k] = static_cast<uint8_t>(std::clamp(camera->Shade(normal), 0, 255));
-    }
-  }
+  ShadeQuads(*camera, cls.get(), xs.get(), ys.get(), h, cols, rows, shade.get(), progress, step, total);
 
   std::unique_ptr<int32_t[]> quads;
   if (lineBuffer || topView) {
