@@ -184,7 +184,7 @@ GdiBitmap* GdiBitmap::Make(int nWidth, int nHeight, int nBpp, bool bBottomUp, bo
   bm->m_bDibSection = bDibSection;
   bm->m_pBits = pBits;
   bm->m_nCapacity = capacity;
-  if (nBpp <= 8) bm->m_palette = DefaultTable(nBpp);
+  if (nBpp <= 8) bm->SetPalette(DefaultTable(nBpp));
   const DWORD m16[3] = {0x7C00, 0x03E0, 0x001F};
   const DWORD m32[3] = {0xFF0000, 0xFF00, 0xFF};
   if (nBpp == 16) bm->SetMasks(m16);
@@ -203,8 +203,7 @@ GdiBitmap* GdiBitmap::View(const GdiDibFormat& fmt, const void* pBits) {
   bm->m_bDibSection = true;
   bm->m_bOwned = false;
   bm->m_pBits = static_cast<uint8_t*>(const_cast<void*>(pBits));
-  bm->m_palette = fmt.palette;
-  if (fmt.nBpp <= 8 && bm->m_palette.empty()) bm->m_palette = DefaultTable(fmt.nBpp);
+  bm->SetPalette(fmt.nBpp <= 8 && fmt.palette.empty() ? DefaultTable(fmt.nBpp) : fmt.palette);
   if (fmt.nBpp == 16 || fmt.nBpp == 32) bm->SetMasks(fmt.masks);
   return bm;
 }
@@ -213,7 +212,7 @@ GdiBitmap* GdiBitmap::Clone() const {
   GdiBitmap* bm = Create(m_nWidth, m_nHeight, m_nBpp, m_bBottomUp, true);
   if (!bm) return nullptr;
   std::memcpy(bm->m_pBits, m_pBits, size_t(m_nStride) * size_t(m_nHeight));
-  bm->m_palette = m_palette;
+  bm->SetPalette(m_palette);
   bm->SetMasks(m_masks);
   return bm;
 }
@@ -221,6 +220,16 @@ GdiBitmap* GdiBitmap::Clone() const {
 GdiBitmap::~GdiBitmap() {
   if (m_pSurface) cairo_surface_destroy(m_pSurface);
   if (m_bOwned) WinGiveBlock(m_pBits, m_nCapacity);
+}
+
+void GdiBitmap::SetPalette(std::vector<uint32_t> palette) {
+  m_palette = std::move(palette);
+  ForgetEncodedColours();
+}
+
+void GdiBitmap::ForgetEncodedColours() {
+  if (m_nBpp == 8) m_encodeSlots = std::make_unique<EncodeSlot[]>(size_t{1} << kEncodeSlotBits);
+  else m_encodeSlots.reset();
 }
 
 void GdiBitmap::SetMasks(const DWORD masks[3]) {
@@ -247,7 +256,8 @@ uint32_t GdiBitmap::Encode(uint32_t xrgb) const {
       return v;
     }
     default: {
-      if (xrgb == m_lastXrgb) return m_lastIndex;
+      EncodeSlot* slot = m_encodeSlots ? &m_encodeSlots[(xrgb * 2654435761u) >> (32 - kEncodeSlotBits)] : nullptr;
+      if (slot && slot->key == xrgb + 1) return slot->index;
       uint32_t best = 0;
       int bestD = INT32_MAX;
       for (size_t i = 0; i < m_palette.size(); ++i) {
@@ -258,8 +268,7 @@ uint32_t GdiBitmap::Encode(uint32_t xrgb) const {
         const int d = dr * dr + dg * dg + db * db;
         if (d < bestD) { bestD = d; best = static_cast<uint32_t>(i); if (!d) break; }
       }
-      m_lastXrgb = xrgb;
-      m_lastIndex = best;
+      if (slot) *slot = EncodeSlot{xrgb + 1, best};
       return best;
     }
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/GdiObject.h"
@@ -53,8 +54,9 @@ class GdiBitmap : public GdiObject {
   // Row y counted from the top.
   uint8_t* Row(int y) { return m_pBits + static_cast<ptrdiff_t>(m_bBottomUp ? m_nHeight - 1 - y : y) * m_nStride; }
   const uint8_t* Row(int y) const { return const_cast<GdiBitmap*>(this)->Row(y); }
-  std::vector<uint32_t>& Palette() { return m_palette; }
   const std::vector<uint32_t>& Palette() const { return m_palette; }
+  // A new colour table; what Encode found for the old one is forgotten.
+  void SetPalette(std::vector<uint32_t> palette);
   void SetMasks(const DWORD masks[3]);
   const DWORD* Masks() const { return m_masks; }
 
@@ -95,8 +97,17 @@ class GdiBitmap : public GdiObject {
   DWORD m_masks[3] = {0, 0, 0};
   int m_shift[3] = {0, 0, 0};
   int m_bits[3] = {0, 0, 0};
-  mutable uint32_t m_lastXrgb = 0xFFFFFFFFu;
-  mutable uint32_t m_lastIndex = 0;
+  // The palette entries Encode found for the colours it met last, by a hash
+  // of the colour (an 8-bit picture's; the tables of fewer bits are short):
+  // a map's few thousand colours each cost one search of the table, not one
+  // a pixel. Made with the picture, so that Encode only reads and writes it.
+  struct EncodeSlot {
+    uint32_t key = 0;  // the colour plus one; 0 for an empty slot
+    uint32_t index = 0;
+  };
+  static constexpr int kEncodeSlotBits = 10;
+  void ForgetEncodedColours();
+  mutable std::unique_ptr<EncodeSlot[]> m_encodeSlots;
   cairo_surface_t* m_pSurface = nullptr;
 };
 

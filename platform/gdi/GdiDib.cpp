@@ -47,8 +47,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
   GdiBitmap* bm = GdiBitmap::Create(fmt.nWidth, fmt.nHeight, fmt.nBpp, fmt.bBottomUp, true);
   if (!bm) return nullptr;
   if (fmt.nBpp <= 8) {
-    bm->Palette() = fmt.palette;
-    if (bm->Palette().empty()) bm->Palette() = GdiDefaultColorTable(fmt.nBpp);
+    bm->SetPalette(fmt.palette.empty() ? GdiDefaultColorTable(fmt.nBpp) : fmt.palette);
   }
   if (fmt.nBpp == 16 || fmt.nBpp == 32) bm->SetMasks(fmt.masks);
   if (ppvBits) *ppvBits = bm->Bits();

@@ -2,6 +2,7 @@
 #include <png.h>
 #include <cairo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "GdiTestCanvas.h"
+#include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiColor.h"
 
 namespace {
@@ -79,6 +81,47 @@ TEST(GdiBitmap, PalettedSectionDrawsWithTheNearestEntry) {
   SelectObject(dc, old);
   DeleteObject(bm);
   DeleteDC(dc);
+}
+
+// The nearest entry as a plain search finds it: the first of the least
+// squared distance.
+uint32_t NearestEntry(const std::vector<uint32_t>& palette, uint32_t xrgb) {
+  uint32_t best = 0;
+  int bestD = INT32_MAX;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    int d = 0;
+    for (int shift : {16, 8, 0}) {
+      const int c = int((palette[i] >> shift) & 0xFF) - int((xrgb >> shift) & 0xFF);
+      d += c * c;
+    }
+    if (d < bestD) bestD = d, best = static_cast<uint32_t>(i);
+  }
+  return best;
+}
+
+// Colours met again, colours that share a slot of the remembered ones, and a
+// table replaced between them: every pixel still gets its nearest entry.
+TEST(GdiBitmap, EightBitPixelsTakeTheNearestEntryOfTheTableTheyHaveNow) {
+  std::unique_ptr<GdiBitmap> bm(GdiBitmap::Create(64, 64, 8, false, true));
+  ASSERT_NE(bm, nullptr);
+  std::vector<uint32_t> colours;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    colours.push_back((seed >> 8) & 0xFFFFFF);
+  }
+  for (int i = 0; i < 3000; ++i) colours.push_back(colours[size_t(i * 7 % 6000)]);
+  std::vector<uint32_t> grey(256);
+  for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) bm->SetPalette(grey);
+    if (round == 2) bm->SetPalette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
+    const std::vector<uint32_t> palette = bm->Palette();
+    int wrong = 0;
+    for (uint32_t c : colours) wrong += bm->Encode(c) != NearestEntry(palette, c);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(GdiBitmap, BadHeadersAreRefused) {
