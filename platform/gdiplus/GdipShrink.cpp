@@ -811,27 +811,28 @@ __attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n,
   return {a, b};
 }
 
-}  // namespace
+// How cairo would draw the drawing's rectangle: the pattern's matrix, the
+// device pixels the rectangle meets under the clip, and the kernel's kind
+// and scales. kRefuse where this road does not draw as cairo would (cairo
+// then draws it), kNothing where no pixel is met.
+enum class ShrinkPlanResult { kDraw, kNothing, kRefuse };
+struct ShrinkPlan {
+  cairo_matrix_t pattern;
+  IntRect bounded;
+  double scaleX = 1, scaleY = 1;
+  KernelKind kind = KernelKind::catmullRom;
+};
 
-bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
-                    const GdipPixelMap* map) {
-  if (!cr || !source || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-  cairo_surface_t* target = cairo_get_target(cr);
-  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-      cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE)
-    return false;
-  const cairo_format_t tf = cairo_image_surface_get_format(target);
-  if ((tf != CAIRO_FORMAT_ARGB32 && tf != CAIRO_FORMAT_RGB24) ||
-      cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
-    return false;
-  if (!NoDeviceTransform(target) || !NoDeviceTransform(source) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
-    return false;
+ShrinkPlanResult PlanShrink(cairo_t* cr, cairo_surface_t* target, cairo_filter_t filter, const GdipShrinkDrawing& d,
+                            ShrinkPlan& plan) {
+  cairo_matrix_t& pattern = plan.pattern;
+  IntRect& bounded = plan.bounded;
   cairo_matrix_t now;
   cairo_get_matrix(cr, &now);
-  if (now.xx != 1 || now.yx != 0 || now.xy != 0 || now.yy != 1 || now.x0 != 0 || now.y0 != 0) return false;
-  if (!(d.kx != 0 && d.ky != 0 && std::isfinite(d.kx) && std::isfinite(d.ky))) return false;
+  if (now.xx != 1 || now.yx != 0 || now.xy != 0 || now.yy != 1 || now.x0 != 0 || now.y0 != 0) return ShrinkPlanResult::kRefuse;
+  if (!(d.kx != 0 && d.ky != 0 && std::isfinite(d.kx) && std::isfinite(d.ky))) return ShrinkPlanResult::kRefuse;
   for (double v : {d.tx, d.ty, d.ux, d.uy, d.sx, d.sy, d.sw, d.sh})
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v)) return ShrinkPlanResult::kRefuse;
 
   // The current matrix and its inverse as cairo_translate, cairo_scale and
   // cairo_translate make them; the pattern's matrix is the inverse.
@@ -850,10 +851,10 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   cairo_matrix_multiply(&ctm, &step, &ctm);
   cairo_matrix_init_translate(&step, -d.ux, -d.uy);
   cairo_matrix_multiply(&inv, &inv, &step);
-  cairo_matrix_t pattern, identity;
+  cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
   cairo_matrix_multiply(&pattern, &inv, &identity);
-  if (pattern.xy != 0 || pattern.yx != 0) return false;
+  if (pattern.xy != 0 || pattern.yx != 0) return ShrinkPlanResult::kRefuse;
 
   // The filled rectangle on the device, as the path cairo_rectangle makes.
   double px = d.sx, py = d.sy;
@@ -861,24 +862,28 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   double wx = d.sw, wy = 0, hx = 0, hy = d.sh;
   cairo_matrix_transform_distance(&ctm, &wx, &wy);
   cairo_matrix_transform_distance(&ctm, &hx, &hy);
-  if (!(std::fabs(px) < 1e7 && std::fabs(py) < 1e7 && std::fabs(wx) < 1e7 && std::fabs(hy) < 1e7)) return false;
+  if (!(std::fabs(px) < 1e7 && std::fabs(py) < 1e7 && std::fabs(wx) < 1e7 && std::fabs(hy) < 1e7)) return ShrinkPlanResult::kRefuse;
   const int32_t fx1 = Fixed8(px), fy1 = Fixed8(py);
   const int32_t fx2 = fx1 + Fixed8(wx), fy2 = fy1 + Fixed8(hy);
-  if (Fixed8(wy) != 0 || Fixed8(hx) != 0 || fx1 % 256 || fy1 % 256 || fx2 % 256 || fy2 % 256) return false;
-  IntRect bounded{std::min(fx1, fx2) / 256, std::min(fy1, fy2) / 256, std::max(fx1, fx2) / 256,
+  if (Fixed8(wy) != 0 || Fixed8(hx) != 0 || fx1 % 256 || fy1 % 256 || fx2 % 256 || fy2 % 256) return ShrinkPlanResult::kRefuse;
+  bounded = IntRect{std::min(fx1, fx2) / 256, std::min(fy1, fy2) / 256, std::max(fx1, fx2) / 256,
                   std::max(fy1, fy2) / 256};
   IntRect clip;
-  if (!ClipExtents(cr, clip)) return false;
+  if (!ClipExtents(cr, clip)) return ShrinkPlanResult::kRefuse;
   bounded.Intersect(clip);
   bounded.Intersect(IntRect{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
 
   // The kernel cairo chooses and the scales it is made for.
-  double scaleX = std::hypot(pattern.xx, pattern.xy), scaleY = std::hypot(pattern.yx, pattern.yy);
+  double& scaleX = plan.scaleX;
+  double& scaleY = plan.scaleY;
+  scaleX = std::hypot(pattern.xx, pattern.xy);
+  scaleY = std::hypot(pattern.yx, pattern.yy);
   if (!(scaleX < 0x7FFF)) scaleX = 0x7FFF;
   if (!(scaleY < 0x7FFF)) scaleY = 0x7FFF;
   // (The good filter is left to cairo: it turns it bilinear at some scales.)
-  if (filter != CAIRO_FILTER_BEST || scaleX < 1.0 || scaleY < 1.0) return false;
-  KernelKind kind = KernelKind::catmullRom;
+  if (filter != CAIRO_FILTER_BEST || scaleX < 1.0 || scaleY < 1.0) return ShrinkPlanResult::kRefuse;
+  KernelKind& kind = plan.kind;
+  kind = KernelKind::catmullRom;
   if (scaleX > 16.0) {
     scaleX = 16.0;
     kind = KernelKind::box;
@@ -889,35 +894,46 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   }
   // A rectangle that meets no pixel of the clip and the surface: cairo
   // draws nothing either.
-  if (bounded.Empty()) return true;
+  if (bounded.Empty()) return ShrinkPlanResult::kNothing;
+  return ShrinkPlanResult::kDraw;
 
-  const int bw = bounded.x2 - bounded.x1, bh = bounded.y2 - bounded.y1;
-  pixman_transform_t t;
-  int ix = 0, iy = 0;
-  if (!ToPixmanWithOffset(pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
-  if (t.matrix[1][0] != 0 || t.matrix[0][1] != 0) return false;  // rows of the device are rows of the source
+}
 
-  const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
-  if (w <= 0 || h <= 0) return false;
-  cairo_surface_flush(source);
-  ShrinkScratch& s = Scratch();
-  struct TrimOnReturn {
-    ShrinkScratch& s;
-    ~TrimOnReturn() { s.TrimAll(); }
-  } trim{s};
-  SeenPixels& seen = s.seen;
-  seen.Use(map);
-  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
-  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen, pass)) return false;
-  const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
+// The device pixels made (`bw` a row, those of ox1..ox2 x oy1..oy2 not
+// transparent) composited as cairo composites its filtered source: OVER,
+// under the clip, at the rectangle's place. The transparent rest of the
+// rectangle would change nothing.
+bool CompositeShrunk(cairo_t* cr, uint32_t* devicePixels, int bw, const IntRect& bounded, int ox1, int ox2, int oy1,
+                     int oy2) {
+  bool drawn = true;
+  if (ox1 < ox2 && oy1 < oy2) {
+    cairo_surface_t* out = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(devicePixels + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
+        ox2 - ox1, oy2 - oy1, bw * 4);
+    drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
+    if (drawn) {
+      cairo_save(cr);
+      cairo_set_source_surface(cr, out, bounded.x1 + ox1, bounded.y1 + oy1);
+      cairo_rectangle(cr, bounded.x1 + ox1, bounded.y1 + oy1, ox2 - ox1, oy2 - oy1);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      cairo_surface_finish(out);
+    }
+    cairo_surface_destroy(out);
+  }
+  return drawn;
+}
+
+// Where the kernel lies for each device column and row of the rectangle
+// (`bw` x `bh` pixels from `bounded`'s corner, `ix`, `iy` the transform's
+// offset): its first source pixel and its phase. False where the columns
+// would differ from row to row.
+bool PlaceKernels(ShrinkScratch& s, const pixman_transform_t& t, const Kernel& k, const IntRect& bounded, int bw,
+                  int bh, int ix, int iy) {
   const int cw = k.width[0], ch = k.width[1];
-  if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
   const int xOff = ((cw << 16) - pixman_fixed_1) >> 1, yOff = ((ch << 16) - pixman_fixed_1) >> 1;
   const int xShift = 16 - k.bits[0], yShift = 16 - k.bits[1];
   const pixman_fixed_t ux = t.matrix[0][0];
-
-  // Where the kernel lies for each device column and row: its first source
-  // pixel and its phase. Columns are the same in every row.
   s.colX1.resize(size_t(bw));
   s.colPhase.resize(size_t(bw));
   s.rowY1.resize(size_t(bh));
@@ -941,6 +957,91 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     s.colPhase[size_t(col)] = (x & 0xffff) >> xShift;
     s.colX1[size_t(col)] = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
   }
+
+  return true;
+}
+
+// For each of those columns, the first and last source rows with ink
+// under the blocks of eight source columns its kernel's columns that may
+// hold ink meet: the kernel rows above and below add nothing to its
+// pixels.
+// (`rw` source columns from `rx0`; device columns c1..c2 of `bw`).
+void ColumnInkRows(ShrinkScratch& s, int bw, int rw, int rx0, int c1, int c2, int cw, int inkX1, int inkX2) {
+  const int* const colX1 = s.colX1.data();
+  int* const top = s.inkTop.data();
+  int* const bottom = s.inkBottom.data();
+  for (int b = 0; b < rw; b += 8) {
+    for (int x = b + 1; x < b + 8; ++x) {
+      top[b] = std::min(top[b], top[x]);
+      bottom[b] = std::max(bottom[b], bottom[x]);
+    }
+  }
+  s.colInkTop.resize(size_t(bw));
+  s.colInkBottom.resize(size_t(bw));
+  for (int col = c1; col < c2; ++col) {
+    const int x1 = colX1[col];
+    const int from = std::max(x1, inkX1) - rx0, to = std::min(x1 + cw, inkX2) - rx0;
+    int t = INT_MAX, u = -1;
+    for (int b = from & ~7; b < to; b += 8) {
+      t = std::min(t, top[b]);
+      u = std::max(u, bottom[b]);
+    }
+    s.colInkTop[size_t(col)] = t;
+    s.colInkBottom[size_t(col)] = u;
+  }
+}
+
+}  // namespace
+
+bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
+                    const GdipPixelMap* map) {
+  if (!cr || !source || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE)
+    return false;
+  const cairo_format_t tf = cairo_image_surface_get_format(target);
+  if ((tf != CAIRO_FORMAT_ARGB32 && tf != CAIRO_FORMAT_RGB24) ||
+      cairo_image_surface_get_format(source) != CAIRO_FORMAT_ARGB32)
+    return false;
+  if (!NoDeviceTransform(target) || !NoDeviceTransform(source) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+    return false;
+  ShrinkPlan plan;
+  switch (PlanShrink(cr, target, filter, d, plan)) {
+    case ShrinkPlanResult::kRefuse: return false;
+    case ShrinkPlanResult::kNothing: return true;
+    case ShrinkPlanResult::kDraw: break;
+  }
+  const cairo_matrix_t& pattern = plan.pattern;
+  const IntRect& bounded = plan.bounded;
+  const double scaleX = plan.scaleX, scaleY = plan.scaleY;
+  const KernelKind kind = plan.kind;
+
+  const int bw = bounded.x2 - bounded.x1, bh = bounded.y2 - bounded.y1;
+  pixman_transform_t t;
+  int ix = 0, iy = 0;
+  if (!ToPixmanWithOffset(pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
+  if (t.matrix[1][0] != 0 || t.matrix[0][1] != 0) return false;  // rows of the device are rows of the source
+
+  const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+  if (w <= 0 || h <= 0) return false;
+  cairo_surface_flush(source);
+  ShrinkScratch& s = Scratch();
+  struct TrimOnReturn {
+    ShrinkScratch& s;
+    ~TrimOnReturn() { s.TrimAll(); }
+  } trim{s};
+  SeenPixels& seen = s.seen;
+  seen.Use(map);
+  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
+  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen, pass)) return false;
+  const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
+  const int cw = k.width[0], ch = k.width[1];
+  if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
+
+  // Where the kernel lies for each device column and row: its first source
+  // pixel and its phase. Columns are the same in every row.
+  if (!PlaceKernels(s, t, k, bounded, bw, bh, ix, iy)) return false;
 
   // The source's part under any kernel, copied as the drawing sees it, with
   // the columns of each row that are not transparent. Past the source's
@@ -1031,33 +1132,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
   }
   if (c1 >= c2 || r1 >= r2) return true;
-  // For each of those columns, the first and last source rows with ink
-  // under the blocks of eight source columns its kernel's columns that may
-  // hold ink meet: the kernel rows above and below add nothing to its
-  // pixels.
-  {
-    int* const top = s.inkTop.data();
-    int* const bottom = s.inkBottom.data();
-    for (int b = 0; b < rw; b += 8) {
-      for (int x = b + 1; x < b + 8; ++x) {
-        top[b] = std::min(top[b], top[x]);
-        bottom[b] = std::max(bottom[b], bottom[x]);
-      }
-    }
-    s.colInkTop.resize(size_t(bw));
-    s.colInkBottom.resize(size_t(bw));
-    for (int col = c1; col < c2; ++col) {
-      const int x1 = colX1[col];
-      const int from = std::max(x1, inkX1) - rx0, to = std::min(x1 + cw, inkX2) - rx0;
-      int t = INT_MAX, u = -1;
-      for (int b = from & ~7; b < to; b += 8) {
-        t = std::min(t, top[b]);
-        u = std::max(u, bottom[b]);
-      }
-      s.colInkTop[size_t(col)] = t;
-      s.colInkBottom[size_t(col)] = u;
-    }
-  }
+  ColumnInkRows(s, bw, rw, rx0, c1, c2, cw, inkX1, inkX2);
   const int* const colInkTop = s.colInkTop.data();
   const int* const colInkBottom = s.colInkBottom.data();
   uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
@@ -1207,25 +1282,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       oy2 = row + 1;
     }
   }
-  bool drawn = true;
-  if (ox1 < ox2 && oy1 < oy2) {
-    // Composited as cairo composites its filtered source: OVER, under the
-    // clip. The transparent rest of the rectangle would change nothing.
-    cairo_surface_t* out = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(devicePixels + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
-        ox2 - ox1, oy2 - oy1, bw * 4);
-    drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
-    if (drawn) {
-      cairo_save(cr);
-      cairo_set_source_surface(cr, out, bounded.x1 + ox1, bounded.y1 + oy1);
-      cairo_rectangle(cr, bounded.x1 + ox1, bounded.y1 + oy1, ox2 - ox1, oy2 - oy1);
-      cairo_fill(cr);
-      cairo_restore(cr);
-      cairo_surface_finish(out);
-    }
-    cairo_surface_destroy(out);
-  }
-  return drawn;
+  return CompositeShrunk(cr, devicePixels, bw, bounded, ox1, ox2, oy1, oy2);
 }
 
 int GdipShrinkLanes(int widest) {
