@@ -774,6 +774,26 @@ int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode) {
 
 namespace {
 
+// The folder descriptor a road folder name ("/proc/self/fd/<folder>") stands for; -1 for any other name.
+int RoadFolderFd(const std::string& at) {
+  constexpr size_t prefix = sizeof kFdPrefix - 1;
+  if (at.size() > prefix && at.compare(0, prefix, kFdPrefix) == 0 &&
+      at.find_first_not_of("0123456789", prefix) == std::string::npos && at.size() - prefix <= 9)
+    return std::stoi(at.substr(prefix));
+  return -1;
+}
+
+}  // namespace
+
+int HxRoadOpenFolderName(const std::string& osFolder) {
+  if (const int road = RoadFolderFd(osFolder); road >= 0) return ::fcntl(road, F_DUPFD_CLOEXEC, 0);
+  const std::string canonical = HxRoadCanonical(osFolder);
+  if (canonical.empty()) return Fail(ENOENT);
+  return OpenFolder(canonical);
+}
+
+namespace {
+
 // The folder of a system name held for a call beneath it, and its last name.
 struct NameAt {
   int folder = -1;
@@ -785,14 +805,9 @@ struct NameAt {
     name = osPath.substr(cut + 1);
     if (name == "." || name == "..") return;
     const std::string at = osPath.substr(0, cut);
-    constexpr size_t prefix = sizeof kFdPrefix - 1;
-    if (at.size() > prefix && at.compare(0, prefix, kFdPrefix) == 0 &&
-        at.find_first_not_of("0123456789", prefix) == std::string::npos && at.size() - prefix <= 9) {
-      folder = std::stoi(at.substr(prefix));
-      return;
-    }
-    const std::string canonical = HxRoadCanonical(at.empty() ? "/" : at);
-    folder = canonical.empty() ? -1 : OpenFolder(canonical);
+    folder = RoadFolderFd(at);
+    if (folder >= 0) return;
+    folder = HxRoadOpenFolderName(at.empty() ? "/" : at);
     own = folder >= 0;
   }
   ~NameAt() {

@@ -224,6 +224,11 @@ int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode = 066
 // HxRoadOpenRoadName opens it, any other path as it is (O_CLOEXEC added).
 // -1 with errno on failure.
 int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode = 0666);
+// A folder named by a system name, held (O_PATH) for calls beneath it: a
+// road folder name's own folder, any other as checked now (links and ".."
+// resolved) and opened from the root without following a link, so that a
+// link swapped in on the way later changes nothing. -1 with errno.
+int HxRoadOpenFolderName(const std::string& osFolder);
 // rename(2) of two system names, each taken beneath its folder: a road
 // name's folder descriptor, or the folder's canonical form opened from the
 // root without following a link (a link swapped in on the way fails the

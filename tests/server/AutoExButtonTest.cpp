@@ -21,6 +21,7 @@
 #include "doc/KvtBaseParser.h"
 #include "draw/ButtonShade.h"
 #include "image/RasterPictureHooks.h"
+#include "shape/kml/KmlReader.h"
 #include "image/KvtImage.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
@@ -284,7 +285,7 @@ std::string QShapeSetFile(int count) {
 // What the road checked is what is opened: with a folder of the project
 // swapped for a link to an outside folder over and over, no picture, print,
 // saved or packed project lands outside, and no button picture, legend
-// picture or quick-shape file is read from outside.
+// picture, KML link or quick-shape file is read from outside.
 TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   std::filesystem::create_directories(dir + "/swap");
   WritePicture(dir + "/swap/face.png", RGB(0, 200, 0));
@@ -292,6 +293,15 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   const std::string outside = TempDir("autoex-swap-outside");
   WritePicture(outside + "/face.png", RGB(0, 0, 200));
   std::ofstream(outside + "/set.qs", std::ios::binary) << QShapeSetFile(3);
+  auto kml = [](const char* body) {
+    return std::string("<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>") + body + "</Document></kml>";
+  };
+  std::ofstream(dir + "/doc.kml", std::ios::binary)
+      << kml("<NetworkLink><Link><href>swap/inner.kml</href></Link></NetworkLink>");
+  std::ofstream(dir + "/swap/inner.kml", std::ios::binary)
+      << kml("<Placemark><name>inside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
+  std::ofstream(outside + "/inner.kml", std::ios::binary)
+      << kml("<Placemark><name>outside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
   std::vector<uint8_t> insideDib, outsideDib;
   ASSERT_TRUE(RasterLoadPicture(U16(dir + "/swap/face.png"), insideDib));
   ASSERT_TRUE(RasterLoadPicture(U16(outside + "/face.png"), outsideDib));
@@ -339,6 +349,19 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
          *fromOutside = !dib.empty() && dib == outsideDib;
          return !dib.empty() && dib == insideDib;
        }},
+      {"KML link", 100,
+       [&](int, bool* fromOutside) {
+         // A KML document of the project's folder whose link leads into the swapped folder.
+         KmlReader reader;
+         if (reader.Read(U16(dir + "/doc.kml"), nullptr) != 1) return false;
+         bool inside = false;
+         for (const KmlContainer& c : reader.m_containers)
+           for (const KmlPlacemark& p : c.placemarks) {
+             inside = inside || p.strName == u"inside";
+             *fromOutside = *fromOutside || p.strName == u"outside";
+           }
+         return inside;
+       }},
       {"quick-shape file", 80,
        [&](int, bool* fromOutside) {
          const int added = page.Int(u"addQShapeFile", {Text(U16(dir + "/swap/set.qs").c_str()), Int(0)});
@@ -358,7 +381,9 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     }
     int landedOutside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(outside))
-      if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs") ++landedOutside;
+      if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
+          entry.path().filename() != "inner.kml")
+        ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
                           op.rounds * times, done, landedOutside, outsideReads);
     EXPECT_EQ(landedOutside, 0) << op.what;
