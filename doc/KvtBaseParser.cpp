@@ -136,8 +136,14 @@ StyleBlock KvtBaseParser::LoadBitmapFile(const COXParserElement* element) const 
   const std::u16string path = ResolvePath(HxXmlElementText(element));
   const KvtPictureHooks hooks = KvtGetPictureHooks();
   if (path.empty() || !hooks.load) return {};
+  // The very file checked, opened beneath the document's folder: never
+  // through a link swapped in on the way since, never a file of several hard links.
+  std::u16string folder = HxPathParts(m_strDocPath.c_str()).GetFolder();
+  if (folder.empty()) folder = u"./";
+  const HxRoadFile file =
+      HxRoadOpenInside(SystemPath(path).string(), HxRoadCanonical(SystemPath(folder).string()), HxRoadPurpose::kReadPicture);
   std::vector<uint8_t> dib;
-  if (!hooks.load(path, dib)) return {};
+  if (!file || !hooks.load(file.WidePath(), dib)) return {};
   StyleBlock block = StyleBlock::Adopt(std::move(dib));
   if (!block.IsDib() || block.Size() < sizeof(BITMAPINFOHEADER)) return {};
   return block;

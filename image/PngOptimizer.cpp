@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/fs/FsCopyFile.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 #include "util/HxRoadProgram.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string DefaultTool() {
 // left as it was), once the tool ended well.
 void PlaceBack(const std::vector<std::pair<std::string, std::string>>& copies, int exitCode) {
   if (exitCode != 0) return;
-  for (const auto& [copy, original] : copies) FsCopyFile(copy, original);
+  for (const auto& [copy, original] : copies) HxRoadCopyName(copy, original);
 }
 
 }  // namespace

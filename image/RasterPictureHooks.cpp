@@ -7,7 +7,10 @@
 #include "image/PngCodec.h"
 #include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"
+#include "image/RasterHeaderSize.h"
 #include "image/RasterLoad.h"
+#include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -39,8 +42,22 @@ const BITMAPINFOHEADER* WholeDib(const uint8_t* bytes, size_t size) {
 
 }  // namespace
 
+int RasterSmallPictureMaxSide() {
+  const int side = HxConfGetInt(u"SvApp", u"StylePictureMaxSide", 4096);
+  return side > 0 ? side : 4096;
+}
+
 bool RasterLoadPicture(const std::u16string& path, std::vector<uint8_t>& dib) {
   if (path.empty()) return false;
+  // Refused from its header past the cap, before a pixel block is made: a
+  // small file may say it is huge.
+  int w = 0, h = 0;
+  const int maxSide = RasterSmallPictureMaxSide();
+  if (RasterFileHeaderSize(path.c_str(), &w, &h) && (w > maxSide || h > maxSide)) {
+    HxLogPrint(u"Picture refused: %s is %d x %d, larger than %d on a side (SvApp StylePictureMaxSide)", path.c_str(), w,
+               h, maxSide);
+    return false;
+  }
   if (BITMAPINFOHEADER* loaded = LoadImageByExtension(path.c_str())) {
     const auto* p = reinterpret_cast<const uint8_t*>(loaded);
     dib.assign(p, p + PackedDibSize(loaded));

@@ -16,7 +16,12 @@ const KvtPictureHooks& RasterPictureHooks();
 
 // The picture file as packed DIB bytes (header, palette, rows): every
 // extension the codec library loads, and 1-bit TIFF files while no TIFF
-// decoder is registered. False when it cannot be loaded.
+// decoder is registered. False when it cannot be loaded, and (logged) when
+// its header says it is larger than RasterSmallPictureMaxSide on a side.
+// The largest side of a style or label picture (a legend's and a pattern's
+// pictures beside a document, an HTML label's pictures): "SvApp"
+// "StylePictureMaxSide", default 4096.
+int RasterSmallPictureMaxSide();
 bool RasterLoadPicture(const std::u16string& path, std::vector<uint8_t>& dib);
 // Writes the packed DIB to the path by its extension: ".tif"/".tiff" as 1-bit
 // group 4 TIFF, anything else as PNG. False for bytes that are not a whole

@@ -12,6 +12,7 @@
 #include "util/HxOsPath.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxWicImage.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxRoad.h"
 
 #include <unistd.h>
@@ -32,10 +33,9 @@ struct TempFile {
     if (!path.empty()) ::unlink(HxOsPath(path).c_str());
   }
   bool Write(const BYTE* bytes, uint64_t size) const {
-    FILE* f = path.empty() ? nullptr : std::fopen(HxOsPath(path).c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
+    // The private temporary file replaced beneath its folder, held without following a link.
+    return !path.empty() &&
+           HxRoadWriteName(HxOsPath(path), [&](int fd) { return FsWriteAll(fd, bytes, static_cast<size_t>(size)); }, 0600);
   }
   bool Read(BYTE** out, uint64_t* size) const {
     // A road name is read beneath its folder, never through a link planted there.

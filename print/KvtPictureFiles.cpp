@@ -2,7 +2,9 @@
 
 #include "util/HxArray.h"
 #include "util/HxFileSearch.h"
+#include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -43,11 +45,15 @@ std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u1
   if (scheme != 1 || KvtPathHasParentStep(stored)) return {};
   const std::u16string found = basePath.empty() ? stored : HxSearchFile(stored.c_str(), basePath.c_str());
   const std::u16string full = basePath.empty() ? found : HxCombinePath(found.c_str(), basePath.c_str());
-  if (!basePath.empty() && KvtPathIsBelow(full, HxPathParts(basePath.c_str()).GetFolder())) return full;
+  // Below the folder as written and as the file system has it (links and
+  // ".." resolved, the road's containment): a link inside leading out is refused.
+  if (!basePath.empty() && KvtPathIsBelow(full, HxPathParts(basePath.c_str()).GetFolder()) &&
+      HxRoadInsideTree(full, basePath))
+    return full;
   CStringArray folders;
   HxGetSearchFolders(folders);
   for (int i = 0; i < folders.GetSize(); ++i)
-    if (KvtPathIsBelow(full, folders[i])) return full;
+    if (KvtPathIsBelow(full, folders[i]) && HxRoadInside(HxOsPath(full), HxOsPath(folders[i]))) return full;
   // Without a referring document a relative name stays as it is.
   if (basePath.empty() && stored[0] != u'/' && stored[0] != u'\\' && (stored.size() < 2 || stored[1] != u':'))
     return stored;

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <random>
 
-#include "platform/fs/FsCopyFile.h"
 #include "platform/win/WinTime.h"
 #include "util/HxOsPath.h"
 #include "util/HxFileTemp.h"
@@ -223,8 +222,9 @@ int HxMoveFile(const char16_t* from, const char16_t* to) {
   if (a.empty() || b.empty()) return 0;
   if (HxRoadRenameName(a, b) == 0) return 1;
   if (errno != EXDEV) return 0;
-  // Across file systems: copy (with the source's mode), then remove the source.
-  if (!FsCopyFile(a, b)) return 0;
+  // Across file systems: copy (with the source's mode, each beneath its
+  // folder), then remove the source.
+  if (!HxRoadCopyName(a, b)) return 0;
   ::unlink(a.c_str());
   return 1;
 }

@@ -1,7 +1,7 @@
 #include "util/HxFileTree.h"
 #include "util/HxOsPath.h"
 
-#include "platform/fs/FsCopyFile.h"
+#include "util/HxRoad.h"
 
 #include "util/HxFileOps.h"
 #include "util/HxWideText.h"
@@ -51,7 +51,7 @@ std::vector<Entry> List(const std::u16string& folder) {
 // Copies in pieces, asking the receiver after each; the target is replaced
 // only when the copy is complete.
 int CopyOne(const std::u16string& source, const std::u16string& target, HxTreeProgress* progress) {
-  bool ok = FsCopyFile(HxOsPath(source), HxOsPath(target), [progress](uint64_t copied, uint64_t size) {
+  bool ok = HxRoadCopyName(HxOsPath(source), HxOsPath(target), [progress](uint64_t copied, uint64_t size) {
     if (HxFileCancel == 0 && progress) {
       if (progress->total < 1)
         HxFileCancel = progress->Progress(static_cast<DWORD>(copied), static_cast<int>(static_cast<uint32_t>(size)));

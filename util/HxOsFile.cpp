@@ -142,7 +142,8 @@ int HxOsOpenNoFollow(const std::string& osFolder, const std::string& name, unsig
     *winError = HxErrPathNotFound;
     return -1;
   }
-  const int dir = ::open(osFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folder held as checked, never through a link swapped in on the way.
+  const int dir = HxRoadOpenFolderName(osFolder);
   if (dir < 0) {
     *winError = errno == ENOENT || errno == ENOTDIR ? HxErrPathNotFound : HxOsErrorFromErrno(errno);
     return -1;

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/fs/FsCopyFile.h"
 #include "util/HxConf.h"
 #include "util/HxFileSearch.h"
 #include "util/HxFileTemp.h"
@@ -675,13 +676,14 @@ HxRoadFile HxRoadOpenTempFolder(std::u16string_view folder, int* refusal, std::u
   return out;
 }
 
-bool HxRoadWriteWith(const HxRoadFile& target, const std::function<bool(int fd)>& write, int* refusal) {
-  Refuse(refusal, kHxRoadOk);
-  if (!target.IsOpen() || ReadPurpose(target.Purpose())) {
-    Refuse(refusal, kHxRoadEmpty);
-    return false;
-  }
-  const int folder = target.Folder();
+namespace {
+
+// The write of a new file under `name` beneath the folder descriptor: a
+// temporary file made with O_EXCL there, written, given the replaced file's
+// mode (or `mode` when it is not negative), synced and renamed over the name
+// after the replaced file's kind is checked again; then the folder is synced.
+bool WriteBeneath(int folder, const std::string& name, HxRoadKind kind, const std::function<bool(int fd)>& write,
+                  int mode, int* refusal) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -698,13 +700,14 @@ bool HxRoadWriteWith(const HxRoadFile& target, const std::function<bool(int fd)>
     return false;
   }
   struct stat old {};
-  const bool replacing = ::fstatat(folder, target.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   bool ok = write(fd);
-  if (ok && replacing) (void)::fchmod(fd, old.st_mode & 07777);
+  if (ok && mode >= 0) (void)::fchmod(fd, static_cast<mode_t>(mode) & 07777);
+  else if (ok && replacing) (void)::fchmod(fd, old.st_mode & 07777);
   ok = ok && ::fsync(fd) == 0;
   ::close(fd);
-  int why = ok ? ReplaceRefusal(folder, target.Name(), target.Kind()) : kHxRoadNotRegular;
-  if (why == kHxRoadOk && ::renameat(folder, temp.c_str(), folder, target.Name().c_str()) != 0) why = kHxRoadNotRegular;
+  int why = ok ? ReplaceRefusal(folder, name, kind) : kHxRoadNotRegular;
+  if (why == kHxRoadOk && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) why = kHxRoadNotRegular;
   if (why != kHxRoadOk) {
     ::unlinkat(folder, temp.c_str(), 0);
     Refuse(refusal, why);
@@ -716,6 +719,17 @@ bool HxRoadWriteWith(const HxRoadFile& target, const std::function<bool(int fd)>
     ::close(sync);
   }
   return true;
+}
+
+}  // namespace
+
+bool HxRoadWriteWith(const HxRoadFile& target, const std::function<bool(int fd)>& write, int* refusal) {
+  Refuse(refusal, kHxRoadOk);
+  if (!target.IsOpen() || ReadPurpose(target.Purpose())) {
+    Refuse(refusal, kHxRoadEmpty);
+    return false;
+  }
+  return WriteBeneath(target.Folder(), target.Name(), target.Kind(), write, -1, refusal);
 }
 
 bool HxRoadWrite(const HxRoadFile& target, std::string_view bytes, int* refusal) {
@@ -760,6 +774,26 @@ int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode) {
 
 namespace {
 
+// The folder descriptor a road folder name ("/proc/self/fd/<folder>") stands for; -1 for any other name.
+int RoadFolderFd(const std::string& at) {
+  constexpr size_t prefix = sizeof kFdPrefix - 1;
+  if (at.size() > prefix && at.compare(0, prefix, kFdPrefix) == 0 &&
+      at.find_first_not_of("0123456789", prefix) == std::string::npos && at.size() - prefix <= 9)
+    return std::stoi(at.substr(prefix));
+  return -1;
+}
+
+}  // namespace
+
+int HxRoadOpenFolderName(const std::string& osFolder) {
+  if (const int road = RoadFolderFd(osFolder); road >= 0) return ::fcntl(road, F_DUPFD_CLOEXEC, 0);
+  const std::string canonical = HxRoadCanonical(osFolder);
+  if (canonical.empty()) return Fail(ENOENT);
+  return OpenFolder(canonical);
+}
+
+namespace {
+
 // The folder of a system name held for a call beneath it, and its last name.
 struct NameAt {
   int folder = -1;
@@ -771,14 +805,9 @@ struct NameAt {
     name = osPath.substr(cut + 1);
     if (name == "." || name == "..") return;
     const std::string at = osPath.substr(0, cut);
-    constexpr size_t prefix = sizeof kFdPrefix - 1;
-    if (at.size() > prefix && at.compare(0, prefix, kFdPrefix) == 0 &&
-        at.find_first_not_of("0123456789", prefix) == std::string::npos && at.size() - prefix <= 9) {
-      folder = std::stoi(at.substr(prefix));
-      return;
-    }
-    const std::string canonical = HxRoadCanonical(at.empty() ? "/" : at);
-    folder = canonical.empty() ? -1 : OpenFolder(canonical);
+    folder = RoadFolderFd(at);
+    if (folder >= 0) return;
+    folder = HxRoadOpenFolderName(at.empty() ? "/" : at);
     own = folder >= 0;
   }
   ~NameAt() {
@@ -792,6 +821,38 @@ int HxRoadRenameName(const std::string& from, const std::string& to) {
   const NameAt a(from), b(to);
   if (a.folder < 0 || b.folder < 0) return Fail(a.name.empty() || b.name.empty() ? EINVAL : errno ? errno : ENOENT);
   return ::renameat(a.folder, a.name.c_str(), b.folder, b.name.c_str());
+}
+
+bool HxRoadWriteName(const std::string& osPath, const std::function<bool(int fd)>& write, int mode) {
+  const NameAt at(osPath);
+  if (at.folder < 0) {
+    if (at.name.empty()) errno = EINVAL;
+    return false;
+  }
+  int refusal = kHxRoadOk;
+  if (WriteBeneath(at.folder, at.name, HxRoadKind::kAny, write, mode, &refusal)) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+bool HxRoadCopyName(const std::string& from, const std::string& to,
+                    const std::function<bool(uint64_t copied, uint64_t size)>& step) {
+  int in = HxRoadOpenRoadName(from, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (in == -2) in = HxRoadOpenRead(from, UINT64_MAX);
+  struct stat st {};
+  if (in >= 0 && (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(in);
+    in = Fail(EINVAL);
+  }
+  if (in < 0) return false;
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  const bool ok = HxRoadWriteName(
+      to, [&](int out) { return FsCopyBytes(in, out, static_cast<uint64_t>(st.st_size), step); },
+      static_cast<int>(st.st_mode & 0777));
+  const int err = errno;
+  ::close(in);
+  errno = err;
+  return ok;
 }
 
 bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap) {

@@ -224,11 +224,33 @@ int HxRoadOpenRoadName(const std::string& osPath, int flags, unsigned mode = 066
 // HxRoadOpenRoadName opens it, any other path as it is (O_CLOEXEC added).
 // -1 with errno on failure.
 int HxRoadOpenName(const std::string& osPath, int flags, unsigned mode = 0666);
+// A folder named by a system name, held (O_PATH) for calls beneath it: a
+// road folder name's own folder, any other as checked now (links and ".."
+// resolved) and opened from the root without following a link, so that a
+// link swapped in on the way later changes nothing. -1 with errno.
+int HxRoadOpenFolderName(const std::string& osFolder);
 // rename(2) of two system names, each taken beneath its folder: a road
 // name's folder descriptor, or the folder's canonical form opened from the
 // root without following a link (a link swapped in on the way fails the
 // call). 0, or -1 with errno, as rename(2).
 int HxRoadRenameName(const std::string& from, const std::string& to);
+// A new file under a system name, written as HxRoadWrite writes one: a
+// temporary file made with O_EXCL beneath the name's folder (held as
+// HxRoadRenameName holds it) and renamed over the name there; `write` gets
+// the temporary file's descriptor and answers false to abandon. The file
+// takes `mode` when it is not negative, else the replaced file's mode (a new
+// one 0666 less the umask). false (errno set) leaves the name as it was and
+// no temporary file behind.
+bool HxRoadWriteName(const std::string& osPath, const std::function<bool(int fd)>& write, int mode = -1);
+// Copies the regular file under one system name to a new file under another,
+// each taken beneath its folder: the source a road name's very file, or any
+// other path as checked now (links resolved) and opened from the root
+// without following one; the copy written as HxRoadWriteName writes it, with
+// the source's permission bits. `step` is told the bytes copied and the
+// source's size after each piece and answers false to stop. false (errno
+// set): the target is as it was.
+bool HxRoadCopyName(const std::string& from, const std::string& to,
+                    const std::function<bool(uint64_t copied, uint64_t size)>& step = {});
 // The whole of a file opened by HxRoadOpenName, at most `cap` bytes (0: the
 // read cap); false when it cannot be opened or read, or is larger.
 bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap = 0);

@@ -250,7 +250,8 @@ bool HxZipExtract::InflateTo(size_t index, const std::string& target, bool exclu
   const int opened = m_hasPassword ? unzOpenCurrentFilePassword(zip, m_password.c_str()) : unzOpenCurrentFile(zip);
   if (opened != UNZ_OK) return false;
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
-  const int fd = ::open(target.c_str(), flags, 0600);
+  // A road name beneath its folder; the extractor's own folder as it is.
+  const int fd = HxRoadOpenName(target, flags, 0600);
   bool ok = fd >= 0;
   // An earlier member extracted under this name may still be shown through
   // views: they are copied out before the file is cut.
@@ -371,7 +372,11 @@ std::unique_ptr<CFile> OpenZZFile(HxZipExtract& extractor, const std::u16string&
   return file;
 }
 
-bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source, const std::string& entry) {
+namespace {
+
+// The source's bytes as the one member `entry` of a new archive written into
+// the open file `out` (minizip writes it through the descriptor's name).
+bool WriteSingleInto(int out, const std::u16string& source, const std::string& entry) {
   // The source opened as the file layer opens a road name (beneath its folder).
   const int fd = HxRoadOpenName(HxOsPath(source), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   FILE* in = fd < 0 ? nullptr : ::fdopen(fd, "rb");
@@ -379,7 +384,7 @@ bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source
     if (fd >= 0) ::close(fd);
     return false;
   }
-  zipFile zip = zipOpen64(HxOsPath(target).c_str(), APPEND_STATUS_CREATE);
+  zipFile zip = zipOpen64(HxRoadFdPath(out).c_str(), APPEND_STATUS_CREATE);
   bool ok = zip != nullptr;
   zip_fileinfo fi{};
   const std::time_t now = std::time(nullptr);
@@ -410,6 +415,18 @@ bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source
   return ok;
 }
 
+}  // namespace
+
+bool HxZipWriteSingle(const std::u16string& target, const std::u16string& source, const std::string& entry) {
+  // The target opened as the file layer opens a road name: beneath its
+  // folder, its last name never through a link.
+  const std::string os = HxOsPath(target);
+  const int out = os.empty() ? -1 : HxRoadOpenName(os, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  if (out < 0) return false;
+  const bool ok = WriteSingleInto(out, source, entry);
+  return ::close(out) == 0 && ok;
+}
+
 int PackZZFile(const std::u16string& source, const std::u16string& archive) {
   HxPathParts src(source.c_str());
   std::u16string entry = src.GetFileName();
@@ -418,19 +435,13 @@ int PackZZFile(const std::u16string& source, const std::u16string& archive) {
     entry = std::u16string(HxPathParts(archive.c_str()).Name()) + ext.substr(0, ext.size() - 2);
     for (char16_t& c : entry) c = HxToLowerAscii(c);
   }
-  // Written beside the archive and renamed over it: an archive already
+  // Written beneath the archive's folder (held without following a link)
+  // into a new temporary file and renamed over it there: an archive already
   // there stays whole until the new one is complete.
   const std::string target = HxOsPath(archive);
-  if (target.empty()) return 0;
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return 0;
-  ::close(fd);
-  if (!HxZipWriteSingle(HxU16FromUtf8(temp), source, HxUtf8EncodeString(entry)) ||
-      HxRoadRenameName(temp, target) != 0) {
-    ::unlink(temp.c_str());
+  const std::string member = HxUtf8EncodeString(entry);
+  if (target.empty() || !HxRoadWriteName(target, [&](int fd) { return WriteSingleInto(fd, source, member); }))
     return 0;
-  }
   ::unlink(HxOsPath(source).c_str());
   return 1;
 }

@@ -1,15 +1,17 @@
-// Copying one file's bytes to a new file that replaces its target safely
-// (FsSafeSave): the copy appears complete under the target's name or not at all.
+// Copying one file's bytes from an open file into another: the piece loop of
+// every copy. Opening both files is the caller's (the road's, util/HxRoad.h:
+// each beneath its folder, the copy written under a temporary name and put in
+// place whole).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 // Called after each piece with the bytes copied so far and the source's size;
-// answers false to stop (the target then stays as it was).
+// answers false to stop.
 using FsCopyStep = std::function<bool(uint64_t copied, uint64_t size)>;
 
-// Copies `from` over `to`; the copy gets the source's permission bits. false
-// (errno set, or a step that stopped the copy) leaves `to` untouched.
-bool FsCopyFile(const std::string& from, const std::string& to, const FsCopyStep& step = {});
+// Copies what is left of `in` (from its position) to `out` at its position,
+// over short writes and interrupted calls; `size` is what the step is told.
+// false (errno set, or a step that stopped the copy) when it did not finish.
+bool FsCopyBytes(int in, int out, uint64_t size, const FsCopyStep& step = {});

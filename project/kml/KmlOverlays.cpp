@@ -28,6 +28,8 @@
 #include "style/RenderParams.h"
 #include "style/ScaleDispControl.h"
 #include "style/StyleRecords.h"
+#include "platform/fs/FsSafeSave.h"
+#include "util/HxRoad.h"
 #include "util/HxFileTemp.h"
 #include "util/HxFormat.h"
 #include "util/HxProgress.h"
@@ -87,11 +89,8 @@ BITMAPINFOHEADER* DecodeGif(const uint8_t* bytes, size_t size, uint32_t& transpa
   const std::u16string path = HxMakeTempFile(u"kml", u".gif");
   if (path.empty()) return nullptr;
   const std::string osPath = HxUtf8FromU16(path);
-  bool written = false;
-  if (FILE* f = std::fopen(osPath.c_str(), "wb")) {
-    written = std::fwrite(bytes, 1, size, f) == size;
-    written = std::fclose(f) == 0 && written;
-  }
+  // The private temporary file replaced beneath its folder, held without following a link.
+  const bool written = HxRoadWriteName(osPath, [&](int fd) { return FsWriteAll(fd, bytes, size); }, 0600);
   BITMAPINFOHEADER* dib = nullptr;
   if (written) {
     RASTERDESC d{};

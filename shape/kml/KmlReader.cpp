@@ -6,7 +6,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 
 #include "image/KvtImage.h"
 #include "shape/kml/KmlHttpGet.h"
@@ -21,6 +20,7 @@
 #include "util/HxWideText.h"
 #include "util/HxZipExtract.h"
 #include "util/net/HxFetchData.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxRoad.h"
 
 namespace {
@@ -860,11 +860,10 @@ int KmlReader::ReadFromBytes(const std::vector<uint8_t>& data, const std::u16str
     const std::u16string& folder = zip->Folder();
     if (folder.empty()) return 0;
     const std::string archive = HxOsPath(folder + u"link.kmz");
-    {
-      std::ofstream out(archive, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    }
+    // Written beneath the extractor's own folder, held without following a link.
+    const bool written = HxRoadWriteName(archive, [&](int fd) { return FsWriteAll(fd, data.data(), data.size()); });
     zip->m_arrRecorded.push_back(folder + u"link.kmz");
+    if (!written) return 0;
     if (zip->Open(HxU16FromUtf8(archive)) <= 0) return 0;
     std::vector<std::u16string> names;
     zip->ListEntries(names);

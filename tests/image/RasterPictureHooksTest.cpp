@@ -2,11 +2,16 @@
 
 #include <tiffio.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/PeakMemory.h"
+#include "support/PngBomb.h"
 #include "util/HxTestDir.h"
+#include "util/HxTestSettings.h"
 #include "image/RasterPictureHooks.h"
 #include "platform/win/WinTypes.h"
 
@@ -224,4 +229,60 @@ TEST(RasterPictureHooks, DamagedTiffPicturesLoadOrFailCleanly) {
       EXPECT_EQ(out.size(), 48u + static_cast<size_t>((head.biWidth + 31) / 32 * 4) * head.biHeight);
     }
   }
+}
+
+// A legend's, a pattern's or a label's picture larger than "SvApp"
+// "StylePictureMaxSide" on a side is refused from its header, before its
+// pixels are made: a file of a few hundred kilobytes may say it is 30000 x
+// 30000.
+TEST(RasterPictureHooks, APictureOverTheSideCapIsRefusedFromItsHeader) {
+  HxTestSettingsScope settings;
+  const HxTestDir& dir = settings.Dir();
+  const std::vector<uint8_t> small = MakeDib(64, 48, 24);
+  ASSERT_TRUE(RasterSavePicture(small.data(), small.size(), dir.WPath("small.png")));
+  dir.Write("bomb.png", testpng::GreyBomb(30000, 30000));
+  dir.Write("wide.png", testpng::GreyBomb(9000, 16));
+  const struct {
+    const char* file;
+    int cap;  // 0: the default
+    bool loads;
+  } cases[] = {{"small.png", 0, true}, {"small.png", 64, true}, {"small.png", 63, false},
+               {"bomb.png", 0, false}, {"wide.png", 0, false},  {"wide.png", 9000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " cap " + std::to_string(c.cap));
+    HxConfWriteInt(u"SvApp", u"StylePictureMaxSide", c.cap);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(RasterLoadPicture(dir.WPath(c.file), out), c.loads);
+    EXPECT_EQ(out.empty(), !c.loads);
+  }
+}
+
+// Eight such pictures loaded at once (a legend of eight entries drawn by
+// eight pages) raise the process's peak by far less than one of them decoded.
+TEST(RasterPictureHooks, EightOversizedPicturesAtOnceStayWithinTheBudget) {
+  HxTestSettingsScope settings;
+  const HxTestDir& dir = settings.Dir();
+  dir.Write("bomb.png", testpng::GreyBomb(9000, 9000));  // 81 MB of pixels
+  const std::u16string path = dir.WPath("bomb.png");
+  const testproc::PeakGrowth peak = testproc::PeakGrowthOf(
+      [&] {
+        std::atomic<int> loaded{0}, ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+          threads.emplace_back([&] {
+            ++ready;
+            while (ready < 8) std::this_thread::yield();
+            std::vector<uint8_t> out;
+            if (RasterLoadPicture(path, out)) ++loaded;
+          });
+        for (std::thread& t : threads) t.join();
+        return loaded == 0;
+      },
+      [&] {
+        std::vector<uint8_t> out;
+        RasterLoadPicture(dir.WPath("none.png"), out);
+      });
+  ASSERT_TRUE(peak.ran);
+  EXPECT_TRUE(peak.answer) << "no oversized picture is decoded";
+  EXPECT_LT(peak.bytes, int64_t{40} << 20) << "peak rise " << (peak.bytes >> 20) << " MiB";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -247,6 +248,14 @@ TEST(KvtPictureBlock, PathsOutsideTheProjectFolderAreRefused) {
     EXPECT_EQ(ok, 0);  // an image picture without path and content
   }
   EXPECT_EQ(KvtPictureResolvePath(u"https://example.org/x.png", dir.WPath("p.kvt")), u"https://example.org/x.png");
+  // A link inside the project's folder that leads out is refused; a plain file there is taken.
+  HxTestDir outside;
+  outside.Write("secret.png", "x");
+  std::filesystem::create_directories(dir.Path("pics"));
+  dir.Write("pics/plain.png", "x");
+  std::filesystem::create_symlink(outside.Path("secret.png"), dir.Path("pics/out.png"));
+  EXPECT_EQ(KvtPictureResolvePath(u"pics/out.png", dir.WPath("p.kvt")), u"");
+  EXPECT_NE(KvtPictureResolvePath(u"pics/plain.png", dir.WPath("p.kvt")), u"");
 }
 
 TEST(KvtPictureBlock, ShortCurrentHeaderFallsBackWithError1002) {

@@ -7,15 +7,21 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "AutoExTestKit.h"
+#include "doc/KvtBaseParser.h"
 #include "draw/ButtonShade.h"
+#include "image/RasterPictureHooks.h"
+#include "shape/kml/KmlReader.h"
 #include "image/KvtImage.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
@@ -233,7 +239,12 @@ public:
   FolderSwapper(const std::string& folder, const std::string& outside) : m_a(folder), m_b(folder + "-link") {
     std::filesystem::create_symlink(outside, m_b);
     m_thread = std::thread([this] {
-      while (!m_stop) ::renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE);
+      // Bursts of exchanges with short rests, so that some operations find
+      // the way still and others find it changing under them.
+      for (unsigned n = 1; !m_stop; ++n) {
+        ::renameat2(AT_FDCWD, m_a.c_str(), AT_FDCWD, m_b.c_str(), RENAME_EXCHANGE);
+        if (n % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
     });
   }
   ~FolderSwapper() {
@@ -249,52 +260,137 @@ private:
   std::thread m_thread;
 };
 
-// The scale bars a page writes and the button pictures it reads while a folder
-// of the project is swapped with a link to an outside folder: how many landed
-// outside, and how many faces were read from the outside picture.
-struct SwapFigures {
-  int landedOutside = 0, outsideReads = 0, written = 0, read = 0;
+// A page's operation on a name beneath the project's folder "swap", on round
+// `i`: whether it did its work, and for a reader whether what it read was
+// the outside file's.
+struct SwapOp {
+  const char* what;
+  int rounds;
+  std::function<bool(int i, bool* outside)> run;
 };
 
-SwapFigures RunSwapLoop(ExObject& page, const std::string& dir, const std::string& outside, int rounds) {
-  SwapFigures f;
-  FolderSwapper swapper(dir + "/swap", outside);
-  for (int i = 0; i < rounds; ++i) {
-    const std::string bar = dir + "/swap/bar" + std::to_string(i) + ".png";
-    f.written += page.Int(u"getScalebarImage2", {Text(U16(bar).c_str()), Num(25000), Int(64), Int(16), Int(0)});
-    HandleSink sink;
-    if (page.Int(u"MakeButtonImage", {sink.Arg(), Text(u"swap/face.png"), Int(24), Int(20), Text(u""), Int(1),
-                                      Int(0)}) <= 0)
-      continue;
-    DecodedPicture png;
-    if (!DecodePng(sink.bytes, png)) continue;
-    ++f.read;
-    if (png.Pixel(12, 10) == 0x0000C8u) ++f.outsideReads;
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(outside))
-    if (entry.path().filename() != "face.png") ++f.landedOutside;
-  return f;
+// A quick-shape set file of `count` points, as the page's file reader takes it (UTF-16LE).
+std::string QShapeSetFile(int count) {
+  std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><KvtQShape>";
+  for (int i = 0; i < count; ++i)
+    text += U16("<QShapeS Type=\"1\" Pos=\"" + std::to_string(100 + 10 * i) + " 100\"/>");
+  text += u"</KvtQShape>";
+  std::string bytes;
+  for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return bytes;
 }
 
 }  // namespace
 
 // What the road checked is what is opened: with a folder of the project
-// swapped for a link to an outside folder over and over, no scale bar lands
-// outside and no button face is read from outside.
-TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNoPictureOutside) {
+// swapped for a link to an outside folder over and over, no picture, print,
+// saved or packed project lands outside, and no button picture, legend
+// picture, KML link or quick-shape file is read from outside.
+TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   std::filesystem::create_directories(dir + "/swap");
   WritePicture(dir + "/swap/face.png", RGB(0, 200, 0));
+  std::ofstream(dir + "/swap/set.qs", std::ios::binary) << QShapeSetFile(1);
   const std::string outside = TempDir("autoex-swap-outside");
   WritePicture(outside + "/face.png", RGB(0, 0, 200));
+  std::ofstream(outside + "/set.qs", std::ios::binary) << QShapeSetFile(3);
+  auto kml = [](const char* body) {
+    return std::string("<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>") + body + "</Document></kml>";
+  };
+  std::ofstream(dir + "/doc.kml", std::ios::binary)
+      << kml("<NetworkLink><Link><href>swap/inner.kml</href></Link></NetworkLink>");
+  std::ofstream(dir + "/swap/inner.kml", std::ios::binary)
+      << kml("<Placemark><name>inside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
+  std::ofstream(outside + "/inner.kml", std::ios::binary)
+      << kml("<Placemark><name>outside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
+  std::vector<uint8_t> insideDib, outsideDib;
+  ASSERT_TRUE(RasterLoadPicture(U16(dir + "/swap/face.png"), insideDib));
+  ASSERT_TRUE(RasterLoadPicture(U16(outside + "/face.png"), outsideDib));
+  ASSERT_NE(insideDib, outsideDib);
+  page.Put(u"TempFolder", Text(U16(dir).c_str()));
+  auto name = [this](const char* stem, int i, const char* ext) {
+    return U16(dir + "/swap/" + stem + std::to_string(i) + ext);
+  };
+  const SwapOp ops[] = {
+      {"scale bar", 150,
+       [&](int i, bool*) {
+         return page.Int(u"getScalebarImage2", {Text(name("bar", i, ".png").c_str()), Num(25000), Int(64), Int(16),
+                                                Int(0)}) == 1;
+       }},
+      {"print", 20,
+       [&](int i, bool*) {
+         return page.Int(u"printPDF", {Text(name("print", i, ".pdf").c_str()), Num(1e5), Int(0), Num(60), Num(40),
+                                       Int(0), Int(0x8000 + 20 * 65536), Text(u"")}) == 1;
+       }},
+      {"project save", 40,
+       [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvt").c_str()), Int(0)}) == 1; }},
+      {"packed project save", 40,
+       [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvtzz").c_str()), Int(0)}) == 1; }},
+      {"button picture", 150,
+       [&](int, bool* fromOutside) {
+         HandleSink sink;
+         DecodedPicture png;
+         if (page.Int(u"MakeButtonImage", {sink.Arg(), Text(u"swap/face.png"), Int(24), Int(20), Text(u""), Int(1),
+                                           Int(0)}) <= 0 ||
+             !DecodePng(sink.bytes, png))
+           return false;
+         *fromOutside = png.Pixel(12, 10) == 0x0000C8u;
+         return png.Pixel(12, 10) == 0x00C800u || *fromOutside;
+       }},
+      {"legend picture", 150,
+       [&](int, bool* fromOutside) {
+         // A style entry's picture named beside the project's XML, as the style reader loads it.
+         KvtBaseParser parser(0);
+         parser.SetDocPath(U16(dir + "/legend.xml"));
+         if (!parser.ParseText(u"<BitmapFile>swap/face.png</BitmapFile>")) return false;
+         const COXParserObject* element = parser.GetRoot()->NumObjects() ? parser.GetRoot()->GetObject(0) : nullptr;
+         if (!element || !element->IsElement()) return false;
+         const StyleBlock block = parser.LoadBitmapFile(static_cast<const COXParserElement*>(element));
+         const std::vector<uint8_t> dib(block.Data(), block.Data() + block.Size());
+         *fromOutside = !dib.empty() && dib == outsideDib;
+         return !dib.empty() && dib == insideDib;
+       }},
+      {"KML link", 100,
+       [&](int, bool* fromOutside) {
+         // A KML document of the project's folder whose link leads into the swapped folder.
+         KmlReader reader;
+         if (reader.Read(U16(dir + "/doc.kml"), nullptr) != 1) return false;
+         bool inside = false;
+         for (const KmlContainer& c : reader.m_containers)
+           for (const KmlPlacemark& p : c.placemarks) {
+             inside = inside || p.strName == u"inside";
+             *fromOutside = *fromOutside || p.strName == u"outside";
+           }
+         return inside;
+       }},
+      {"quick-shape file", 80,
+       [&](int, bool* fromOutside) {
+         const int added = page.Int(u"addQShapeFile", {Text(U16(dir + "/swap/set.qs").c_str()), Int(0)});
+         *fromOutside = added == 3;
+         return added > 0;
+       }},
+  };
   const char* soak = std::getenv("KVT_SWAP_ROUNDS");
-  const int rounds = soak && *soak ? std::atoi(soak) : 150;
-  const SwapFigures f = RunSwapLoop(page, dir, outside, rounds);
-  if (soak) std::printf("swap loop: %d rounds, %d scale bars written, %d landed outside; %d faces read, %d from outside\n",
-                        rounds, f.written, f.landedOutside, f.read, f.outsideReads);
-  EXPECT_EQ(f.landedOutside, 0);
-  EXPECT_EQ(f.outsideReads, 0);
-  EXPECT_GT(f.written, 0);
-  EXPECT_GT(f.read, 0);
+  const int times = soak && *soak ? std::max(1, std::atoi(soak)) : 1;
+  FolderSwapper swapper(dir + "/swap", outside);
+  for (const SwapOp& op : ops) {
+    int done = 0, outsideReads = 0;
+    for (int i = 0; i < op.rounds * times; ++i) {
+      bool fromOutside = false;
+      if (op.run(i, &fromOutside)) ++done;
+      if (fromOutside) ++outsideReads;
+    }
+    int landedOutside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(outside))
+      if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
+          entry.path().filename() != "inner.kml")
+        ++landedOutside;
+    if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
+                          op.rounds * times, done, landedOutside, outsideReads);
+    EXPECT_EQ(landedOutside, 0) << op.what;
+    EXPECT_EQ(outsideReads, 0) << op.what;
+    // The loop let some through: the road did not refuse everything.
+    EXPECT_GT(done, 0) << op.what;
+  }
 }
 
 // A picture of more than one hard link in the project's folder is not read:

@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -20,11 +22,14 @@
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxConf.h"
 #include "util/HxFileBase.h"
+#include "util/HxFileTree.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxRoad.h"
 #include "util/HxRoadProgram.h"
+#include "util/HxWideText.h"
+#include "util/HxZipExtract.h"
 
 namespace fs = std::filesystem;
 
@@ -262,45 +267,109 @@ std::string ReadFd(int fd) {
 // A folder inside the project's folder swapped with a link to an outside
 // folder, over and over, while names beneath it are written and read: what
 // the road checked is what it opens, so nothing lands outside and nothing
-// outside is read, whichever opener takes the road's name.
+// outside is read, whichever writer or reader takes the road's name; a file
+// swapped for a link after the check is not followed either (a copy reads
+// the very file checked).
 TEST_F(Road, AFolderSwappedForALinkLeadsNothingOutside) {
   fs::create_directories(m_dir.Path("prj/swap"));
   m_dir.Write("prj/swap/a.png", "inside");
+  m_dir.Write("prj/swap/plain.bin", "inside");
   m_dir.Write("other/a.png", "OUTSIDE");
+  m_dir.Write("other/plain.bin", "OUTSIDE");
+  m_dir.Write("prj/plain.bin", "inside");
   fs::create_symlink(m_dir.Path("other"), m_dir.Path("prj/link"));
+  // Inside it, held by its descriptor wherever it stands, a link to the outside file.
+  fs::create_symlink(m_dir.Path("other/plain.bin"), m_dir.Path("prj/swap/plain-link.bin"));
+  const int held = ::open(m_dir.Path("prj/swap").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  auto open = [this](const std::u16string& name, HxRoadPurpose purpose) {
+    return HxRoadOpen(name, purpose, m_place, nullptr, HxRoadKind::kPicture);
+  };
+  auto readAll = [](const std::string& osPath) {
+    std::string bytes;
+    HxRoadReadName(osPath, bytes);
+    return bytes;
+  };
+  // Each row: one write or read on round i; what a reader saw, empty when it saw nothing.
+  const struct {
+    const char* what;
+    std::function<bool(int i, std::string* seen)> run;
+  } ops[] = {
+      {"road write", [&](int i, std::string*) {
+         const HxRoadFile f = open(u"swap/w" + HxU16FromUtf8(std::to_string(i)) + u".png", HxRoadPurpose::kWritePicture);
+         return f && HxRoadWrite(f, "\x89PNG\r\n\x1a\n");
+       }},
+      {"safe save", [&](int i, std::string*) {
+         const HxRoadFile f = open(u"swap/s" + HxU16FromUtf8(std::to_string(i)) + u".png", HxRoadPurpose::kWritePicture);
+         return f && FsSaveFile(f.Path(), "\x89PNG\r\n\x1a\n");
+       }},
+      {"copy", [&](int i, std::string*) {
+         const HxRoadFile f = open(u"swap/c" + HxU16FromUtf8(std::to_string(i)) + u".png", HxRoadPurpose::kWritePicture);
+         return f && HxCopyFileProgress(m_dir.WPath("prj/plain.bin").c_str(), f.WidePath().c_str(), nullptr, nullptr);
+       }},
+      {"packer", [&](int i, std::string*) {
+         const HxRoadFile f = open(u"swap/p" + HxU16FromUtf8(std::to_string(i)) + u".navzz", HxRoadPurpose::kWriteProject);
+         m_dir.Write("temp/member.bin", "packed");
+         return f && PackZZFile(m_dir.WPath("temp/member.bin"), f.WidePath()) == 1;
+       }},
+      {"road read", [&](int, std::string* seen) {
+         const HxRoadFile f = open(u"swap/a.png", HxRoadPurpose::kReadPicture);
+         if (f) *seen = ReadFd(f.Fd());
+         return bool(f);
+       }},
+      {"file layer read", [&](int, std::string* seen) {
+         const HxRoadFile f = open(u"swap/a.png", HxRoadPurpose::kReadPicture);
+         std::unique_ptr<CFile> byName(f ? HxOpenReadFile(f.WidePath().c_str()) : nullptr);
+         char bytes[8] = {};
+         const unsigned n = byName ? byName->Read(bytes, sizeof bytes) : 0;
+         *seen = std::string(bytes, n);
+         return n > 0;
+       }},
+      {"copy source", [&](int i, std::string* seen) {
+         // After the check the file is swapped for a link to the outside one, and back after the copy.
+         const HxRoadFile f = open(u"swap/plain.bin", HxRoadPurpose::kReadMember);
+         if (!f) return false;
+         ::renameat2(held, "plain.bin", held, "plain-link.bin", RENAME_EXCHANGE);
+         const std::string copy = m_dir.Path("temp/copy" + std::to_string(i) + ".bin");
+         const bool copied = HxCopyFileProgress(f.WidePath().c_str(), HxU16FromUtf8(copy).c_str(), nullptr, nullptr);
+         ::renameat2(held, "plain.bin", held, "plain-link.bin", RENAME_EXCHANGE);
+         if (copied) *seen = readAll(copy);
+         return copied;
+       }},
+  };
+  // In bursts with short rests, so that some opens find the way still.
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
     const std::string a = m_dir.Path("prj/swap"), b = m_dir.Path("prj/link");
-    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    for (unsigned n = 1; !stop; ++n) {
+      ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      if (n % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
   });
-  int written = 0, read = 0, outsideReads = 0;
-  for (int i = 0; i < 400; ++i) {
-    const std::u16string name = u"swap/w" + HxU16FromUtf8(std::to_string(i)) + u".png";
-    if (HxRoadFile file = HxRoadOpen(name, HxRoadPurpose::kWritePicture, m_place, nullptr, HxRoadKind::kPicture)) {
-      // By the road's own write, and by a safe save handed the road's name.
-      if (i % 2 ? HxRoadWrite(file, "\x89PNG\r\n\x1a\n") : FsSaveFile(file.Path(), "\x89PNG\r\n\x1a\n")) ++written;
+  for (const auto& op : ops) {
+    int done = 0, outsideReads = 0;
+    for (int i = 0; i < 200; ++i) {
+      std::string seen;
+      if (op.run(i, &seen)) ++done;
+      if (seen == "OUTSIDE") ++outsideReads;
     }
-    if (HxRoadFile file = HxRoadOpen(u"swap/a.png", HxRoadPurpose::kReadPicture, m_place)) {
-      std::unique_ptr<CFile> byName(HxOpenReadFile(file.WidePath().c_str()));
-      char bytes[8] = {};
-      const unsigned n = byName ? byName->Read(bytes, sizeof bytes) : 0;
-      for (const std::string& seen : {ReadFd(file.Fd()), std::string(bytes, n)}) {
-        ++read;
-        if (seen == "OUTSIDE") ++outsideReads;
-      }
+    // Outside: the fixture's own files, and nothing a writer or its temporary files made.
+    int landedOutside = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir.Path("other"))) {
+      const std::string name = entry.path().filename().string();
+      if (name != "a.png" && name != "o.png" && name != "plain.bin") ++landedOutside;
     }
+    if (std::getenv("KVT_SWAP_ROUNDS"))
+      std::printf("swap loop, %s: %d done, %d landed outside, %d read from outside\n", op.what, done, landedOutside,
+                  outsideReads);
+    EXPECT_EQ(landedOutside, 0) << op.what;
+    EXPECT_EQ(outsideReads, 0) << op.what;
+    // The loop let some through: the road did not refuse everything.
+    EXPECT_GT(done, 0) << op.what;
   }
   stop = true;
   swapper.join();
-  // Outside: the fixture's own two files, and nothing the writer or its temporary files made.
-  int landedOutside = 0;
-  for (const auto& entry : fs::directory_iterator(m_dir.Path("other")))
-    if (entry.path().filename() != "a.png" && entry.path().filename() != "o.png") ++landedOutside;
-  EXPECT_EQ(landedOutside, 0);
-  EXPECT_EQ(outsideReads, 0);
-  // The loop let some through: the road did not refuse everything.
-  EXPECT_GT(written, 0);
-  EXPECT_GT(read, 0);
+  ::close(held);
 }
 
 // Opening beneath a folder descriptor: by openat2 and by the walk that stands

@@ -91,6 +91,17 @@ TEST_F(ZipTemp, PackedFilesRoundTrip) {
     }
     EXPECT_EQ(LeftInTemp(), 0u) << c.archive;
   }
+  // A replaced archive keeps its mode; no temporary file is left beside it.
+  ASSERT_EQ(::chmod(m_dir.Path("x.kvtzz").c_str(), 0640), 0);
+  m_dir.Write("plain.bin", "document bytes");
+  ASSERT_EQ(PackZZFile(m_dir.WPath("plain.bin"), m_dir.WPath("x.kvtzz")), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(m_dir.Path("x.kvtzz").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path(""))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name[0] != '.' && name.rfind("x.kvtzz.", 0) != 0) << name;
+  }
   EXPECT_FALSE(HxIsPackedPath(u"a.nav"));
   EXPECT_FALSE(HxIsPackedPath(u"a.zz"));
   EXPECT_FALSE(HxIsPackedPath(u"dir.navzz/a"));

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 
@@ -34,6 +33,7 @@
 #include "util/net/HxFetchData.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileCache.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxRoad.h"
 
 std::u16string KmlBboxRequest(const std::u16string& url, const _FRECT& v) {
@@ -117,11 +117,10 @@ bool KmlOfKmz(const std::vector<uint8_t>& data, std::vector<uint8_t>& kml) {
   const std::u16string folder = zip.Folder();
   if (folder.empty()) return false;
   const std::u16string archive = folder + u"link.kmz";
-  {
-    std::ofstream out(HxOsPath(archive), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
+  // Written beneath the extractor's own folder, held without following a link.
+  const bool written = HxRoadWriteName(HxOsPath(archive), [&](int fd) { return FsWriteAll(fd, data.data(), data.size()); });
   zip.m_arrRecorded.push_back(archive);
+  if (!written) return false;
   if (zip.Open(archive) <= 0) return false;
   std::vector<std::u16string> names;
   zip.ListEntries(names);
