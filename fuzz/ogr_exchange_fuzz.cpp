@@ -32,10 +32,7 @@
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out); a transform without its scale or its
-//   translation, a known
-//   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
-//   a scale of 0, OGR one of 1).
+//   leave the position out).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -47,9 +44,7 @@
 //   by the header's counts.
 // - Delimited text: bytes beyond ASCII (code page 932 for us, UTF-8 or Latin-1
 //   for OGR) and NUL bytes; a CR not followed by LF (a line end for OGR, not
-//   for us); a quoted value left open at a line's end (run on by OGR) or with
-//   text after its closing quote (a known finding of ours,
-//   findings/csv-*-after-closing-quote-*.bin); a blank line (no record for
+//   for us); a quoted value left open at a line's end (run on by OGR); a blank line (no record for
 //   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
 //   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
@@ -300,12 +295,6 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
   if (topo && ShortTopologyPosition(text)) return;
-  // A transform without its scale or its translation is a known finding of
-  // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
-  // of 0, OGR one of 1.
-  if (topo && text.find("\"transform\"") != std::string::npos &&
-      (text.find("\"scale\"") == std::string::npos || text.find("\"translate\"") == std::string::npos))
-    return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
@@ -472,8 +461,7 @@ void CsvEntry(const uint8_t* data, size_t size) {
   const size_t rest = split < size ? split + 1 : split;
   const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
   // ASCII text without NUL bytes, lone CRs, blank lines, quotes inside
-  // values, quoted values left open at a line's end or followed by text (the
-  // file's head).
+  // values or quoted values left open at a line's end (the file's head).
   bool fieldStart = true;
   for (size_t i = rest; i < size; ++i) {
     const uint8_t c = data[i];
@@ -489,7 +477,6 @@ void CsvEntry(const uint8_t* data, size_t size) {
           ++i;  // a doubled quote
         }
       if (i >= size) return;
-      if (i + 1 < size && data[i + 1] != ',' && data[i + 1] != '\r' && data[i + 1] != '\n') return;
       fieldStart = false;
       continue;
     }

@@ -542,8 +542,9 @@ struct GeoJsonReader::Impl {
     element v;
     if (Member(g, "id", v)) AddProperty(props, "id", v);
     if (Member(g, "properties", v)) CollectProperties(v, props);
-    KvtLayer& L = *r.m_layer;
-    if (Member(g, "coordinates", v) && v.is_array()) {
+    // Without a layer (ReadTopology) only the topology's records are taken.
+    if (r.m_layer && Member(g, "coordinates", v) && v.is_array()) {
+      KvtLayer& L = *r.m_layer;
       if (type == "Point") {
         _FPOINT p;
         if (TakePositions(1) && Position(v, p)) Write(KIND_PNT, L.NewPnt(1, &p, 0), props);
@@ -767,24 +768,25 @@ struct GeoJsonReader::Impl {
     return Tree(raw, out);
   }
 
+  // As GDAL reads a transform: a "scale" or a "translate" of exactly two
+  // numbers makes the arcs delta-encoded; a member missing or of another form
+  // counts as a scale of 1 or a translation of 0 (neither there: no transform).
   void ReadTransform(element v) {
     r.m_bTransform = false;
-    r.m_scale = r.m_translate = _FPOINT(0, 0, 0);
+    r.m_scale = _FPOINT(1, 1, 0);
+    r.m_translate = _FPOINT(0, 0, 0);
     if (!v.is_object()) return;
-    element s, t;
-    const auto pair = [&](element a, _FPOINT& p) {
-      if (!a.is_array()) return;
+    const auto pair = [&](std::string_view name, _FPOINT& p) {
+      element a;
+      if (!Member(v, name, a) || !a.is_array()) return;
       simdjson::dom::array list(a);
-      const size_t n = list.size();
-      if (n >= 2 && IsNumber(list.at(0)) && IsNumber(list.at(1))) {
-        p.x = NumberOf(list.at(0));
-        p.y = NumberOf(list.at(1));
-        if (n >= 3 && IsNumber(list.at(2))) p.z = NumberOf(list.at(2));
-      }
+      if (list.size() != 2 || !IsNumber(list.at(0)) || !IsNumber(list.at(1))) return;
+      p.x = NumberOf(list.at(0));
+      p.y = NumberOf(list.at(1));
+      r.m_bTransform = true;
     };
-    if (Member(v, "scale", s)) pair(s, r.m_scale);
-    if (Member(v, "translate", t)) pair(t, r.m_translate);
-    r.m_bTransform = true;
+    pair("scale", r.m_scale);
+    pair("translate", r.m_translate);
   }
 
   // Calls fn(value) for the last root member of that name. False when the
@@ -845,6 +847,8 @@ struct GeoJsonReader::Impl {
       if (k != simdjson::ondemand::json_type::object) return true;
       element tree;
       if (!SmallTree(o, tree)) return false;
+      for (auto member : simdjson::dom::object(tree))
+        if (member.value.is_object()) r.m_objectNames.emplace_back(member.key);
       return ReadObject(tree, 1, "objects", "") && fault.empty();
     });
   }
@@ -855,7 +859,10 @@ GeoJsonReader::~GeoJsonReader() = default;
 
 std::unique_ptr<KvtLayer> GeoJsonReader::TakeLayer() { return std::move(m_layer); }
 
-int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
+int GeoJsonReader::Import(const std::u16string& name, HxProgress* progress) {
+  // The caller's name as the road takes it: a relative one against the
+  // current folder, as the exports take theirs.
+  const std::u16string path = HxRoadCallerName(name);
   const int64_t maxMb = std::clamp<int64_t>(HxConfGetInt64(u"GeoJSON", u"MaxMB", 512), 1, 1 << 20);
   const uint64_t cap = static_cast<uint64_t>(maxMb) << 20;
   const auto capText = [&] {
@@ -931,12 +938,14 @@ int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, co
     m_strError = HxU16FromUtf8(simdjson::error_message(e));
     return 0;
   }
-  m_layer = std::make_unique<KvtLayer>();
-  m_layer->SetCoordType(2);
-  m_layer->SetJgd(1);
-  const HxPathParts parts(path.c_str());
-  m_layer->SetTitle(parts.Name());
-  m_layer->SetKey(u"@GEOJSON", path.c_str());
+  if (!m_bRecordsOnly) {
+    m_layer = std::make_unique<KvtLayer>();
+    m_layer->SetCoordType(2);
+    m_layer->SetJgd(1);
+    const HxPathParts parts(path.c_str());
+    m_layer->SetTitle(parts.Name());
+    m_layer->SetKey(u"@GEOJSON", path.c_str());
+  }
   m_strPath = path;
   Impl impl{*this, progress, text.data()};
   const bool read = impl.ReadRoot(doc);
@@ -949,8 +958,27 @@ int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, co
   if (m_nNoGeometry > 0)
     HxLogPrintNarrow("GeoJSON %s: %d features without a geometry skipped\n", HxUtf8FromU16(path).c_str(),
                      m_nNoGeometry);
+  if (m_bRecordsOnly) return 1;
   if (m_bTopology) BuildTopology();
   return Finish();
+}
+
+int GeoJsonReader::ReadTopology(std::string_view input, TopoJsonDocument& out) {
+  if (m_bUsed) return 0;
+  m_bRecordsOnly = true;
+  simdjson::padded_string text(input.data(), input.size());
+  const int ok = ImportPadded(text, text.size(), u"topology", nullptr);
+  m_layer.reset();
+  if (!ok) return 0;
+  if (!m_bTopology) {
+    m_strError = u"not a TopoJSON topology";
+    return 0;
+  }
+  out.arcs = std::move(m_arcs);
+  out.lines = std::move(m_lines);
+  out.polygons = std::move(m_polygons);
+  out.objects = std::move(m_objectNames);
+  return 1;
 }
 
 int GeoJsonReader::Finish() {
@@ -1000,20 +1028,15 @@ void GeoJsonReader::BuildTopology() {
     UnionGroups unions{L, KIND_POL, 0, {}};
     for (const TopoPolygonRecord& rec : m_polygons) {
       unions.Enter(rec.nGroup);
-      // As OGR reads a polygon: a ring of fewer than four positions once
-      // closed is dropped, and the first ring kept is the outer one; its
-      // holes are its children, not parts of the feature's union.
+      // As OGR reads a polygon (TopoKeptRings): the holes of the outer ring
+      // are its children, not parts of the feature's union.
       int outer = 0;
-      for (const std::vector<int>& ring : rec.rings) {
+      for (const size_t r : TopoKeptRings(m_arcs, rec.rings)) {
         std::vector<int> list;
-        std::vector<_FPOINT> positions;
-        for (int k : ring) {
+        for (int k : rec.rings[r]) {
           const auto it = arcIds.find(keyOf(k));
-          if (it == arcIds.end()) continue;
-          list.push_back(k < 0 ? -it->second : it->second);
-          AppendArc(k, positions);
+          if (it != arcIds.end()) list.push_back(k < 0 ? -it->second : it->second);
         }
-        if (list.empty() || ClosedRingSize(positions) < 4) continue;
         const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, outer);
         if (!pol) continue;
         if (polTable) SetAttributes(*polTable, pol, rec.props);
@@ -1030,7 +1053,7 @@ void GeoJsonReader::BuildTopology() {
   // Arc ends meet at equal quantised positions, which decode to equal
   // numbers; positions one grid step apart are different nodes, so the node
   // tolerance stays well under a step.
-  const double t = std::max(m_scale.x, m_scale.y);
+  const double t = m_bTransform ? std::max(std::fabs(m_scale.x), std::fabs(m_scale.y)) : 0.0;
   L.SetEpsilon(t / 4);
   L.BuildNodeHash(0, nullptr);
   L.UpdateAllBounds();
@@ -1038,10 +1061,13 @@ void GeoJsonReader::BuildTopology() {
   L.SetEpsilon(t);
 }
 
-int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const {
+namespace {
+
+// GeoJsonReader::AppendArc over the arcs given.
+int AppendArcOf(const std::map<int, std::vector<_FPOINT>>& arcs, int k, std::vector<_FPOINT>& list) {
   const int key = k >= 0 ? k : -(k + 1);
-  const auto it = m_arcs.find(key);
-  if (it == m_arcs.end()) return 0;
+  const auto it = arcs.find(key);
+  if (it == arcs.end()) return 0;
   const std::vector<_FPOINT>& pts = it->second;
   const bool skipFirst = !list.empty();
   if (k >= 0) {
@@ -1052,6 +1078,24 @@ int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const {
   }
   return static_cast<int>(pts.size());
 }
+
+}  // namespace
+
+std::vector<size_t> TopoKeptRings(const std::map<int, std::vector<_FPOINT>>& arcs,
+                                  const std::vector<std::vector<int>>& rings) {
+  std::vector<size_t> kept;
+  for (size_t r = 0; r < rings.size(); ++r) {
+    std::vector<_FPOINT> positions;
+    for (int k : rings[r]) {
+      const auto it = arcs.find(k >= 0 ? k : -(k + 1));
+      if (it != arcs.end() && it->second.size() >= 2) AppendArcOf(arcs, k, positions);
+    }
+    if (ClosedRingSize(positions) >= 4) kept.push_back(r);
+  }
+  return kept;
+}
+
+int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const { return AppendArcOf(m_arcs, k, list); }
 
 std::u16string GeoJsonReader::FlattenJsonText(std::string_view json) {
   simdjson::dom::parser parser;
