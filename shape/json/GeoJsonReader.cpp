@@ -597,8 +597,15 @@ struct GeoJsonReader::Impl {
     element v;
     if (Member(f, "id", v)) AddProperty(props, "id", v);
     if (Member(f, "properties", v)) CollectProperties(v, props);
+    // A geometry that adds no element (an empty one) counts as none.
+    const auto elements = [&] {
+      if (!r.m_layer) return 0;
+      KvtLayer& L = *r.m_layer;
+      return L.GetTableCount(KIND_PNT) + L.GetTableCount(KIND_ARC) + L.GetTableCount(KIND_POL);
+    };
+    const int before = elements();
     if (Member(f, "geometry", v) && v.is_object()) ReadGeometry(v, props, 1);
-    else ++r.m_nNoGeometry;
+    if (elements() == before) ++r.m_nNoGeometry;
   }
 
   // The "features" array, one entry after the other: each feature's tree is
@@ -987,6 +994,9 @@ int GeoJsonReader::Finish() {
     m_layer.reset();
     return 0;
   }
+  // No "crs" member: the coordinates are WGS 84 (RFC 7946), which the layer
+  // takes as its degrees on JGD2000; the export names no CRS for it either.
+  if (m_strCrs.empty()) m_layer->SetKeyInt(kGeoJsonWgs84Key, 1);
   if (!m_strCrs.empty()) {
     EpsgCrs crs;
     if (crs.Parse(m_strCrs.c_str()) && crs.Status == 1) {
@@ -1033,9 +1043,21 @@ void GeoJsonReader::BuildTopology() {
       int outer = 0;
       for (const size_t r : TopoKeptRings(m_arcs, rec.rings)) {
         std::vector<int> list;
+        std::vector<_FPOINT> positions;
         for (int k : rec.rings[r]) {
           const auto it = arcIds.find(keyOf(k));
-          if (it != arcIds.end()) list.push_back(k < 0 ? -it->second : it->second);
+          if (it == arcIds.end()) continue;
+          list.push_back(k < 0 ? -it->second : it->second);
+          AppendArc(k, positions);
+        }
+        // A ring whose last arc ends off its first position (us-atlas's
+        // counties-10m has a state one grid step short) is closed by a
+        // straight step, as OGR closes it.
+        const _FPOINT& a = positions.back();
+        const _FPOINT& b = positions.front();
+        if (a.x != b.x || a.y != b.y) {
+          const _FPOINT step[2] = {a, b};
+          if (const int closing = L.AddArc(step, 2, 0)) list.push_back(closing);
         }
         const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, outer);
         if (!pol) continue;
@@ -1052,9 +1074,11 @@ void GeoJsonReader::BuildTopology() {
   }
   // Arc ends meet at equal quantised positions, which decode to equal
   // numbers; positions one grid step apart are different nodes, so the node
-  // tolerance stays well under a step.
+  // tolerance stays well under the smaller of the two steps (us-atlas's
+  // latitude step is a quarter of its longitude step).
   const double t = m_bTransform ? std::max(std::fabs(m_scale.x), std::fabs(m_scale.y)) : 0.0;
-  L.SetEpsilon(t / 4);
+  const double step = m_bTransform ? std::min(std::fabs(m_scale.x), std::fabs(m_scale.y)) : 0.0;
+  L.SetEpsilon(step / 4);
   L.BuildNodeHash(0, nullptr);
   L.UpdateAllBounds();
   L.UpdateArcSides(0);

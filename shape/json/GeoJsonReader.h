@@ -126,6 +126,10 @@ void SetStyleProperty(KvtDb& table, int row, int& field, const char16_t* name, c
 // "_iconAnchor" of point patterns. The number of elements written.
 int WriteLeafletStyle(KvtLayer& layer, RenderParams* params);
 
+// The layer key an import sets when the document named no CRS (its
+// coordinates WGS 84 longitudes and latitudes, RFC 7946).
+constexpr const char16_t* kGeoJsonWgs84Key = u"@GEOJSONWGS84";
+
 class GeoJsonReader {
 public:
   GeoJsonReader();
