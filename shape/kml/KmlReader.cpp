@@ -457,6 +457,9 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
     }
     return 1;
   });
+  // An empty polygon ("<Polygon></Polygon>", as GDAL writes an empty
+  // geometry) is no geometry: it adds no element, and counts as none.
+  if (geometry && pm.bPolygon && !grouped && pm.coords.empty()) geometry = 0;
   if (r == 1 && geometry) AddPlacemark(c, pm);
   else if (r == 1 && !grouped) ++m_nWithoutGeometry;
   return r;
