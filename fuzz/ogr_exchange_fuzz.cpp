@@ -39,6 +39,8 @@
 //   numbers and separators ("1'6": we read the number at the start, OGR
 //   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
+// - Field names beyond the 255 units a field record holds are compared in
+//   those (we keep the name's first 255).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
 //   by the header's counts.
@@ -368,7 +370,9 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
   if (fields != table.GetFieldCount())
     Finding(std::to_string(table.GetFieldCount()) + " fields, OGR's " + std::to_string(fields));
   for (int i = 0; i < fields; ++i) {
-    const std::string theirs = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i));
+    // A field record holds 255 units of a name (a plain name's bytes): a
+    // longer one is kept to them.
+    const std::string theirs = std::string(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))).substr(0, 255);
     const std::string ours = HxUtf8FromU16(table.GetFieldName(i));
     if (PlainName(theirs) && PlainName(ours) && theirs != ours)
       Finding("field " + std::to_string(i) + " named '" + ours + "', OGR's '" + theirs + "'");
