@@ -65,7 +65,7 @@ set(KVT_PC_LIBS "${kvt_link}")
 # Every outside library a folder library links, by its pkg-config name (those
 # that platform/lazy opens on first use, libcurl, libcrypto, unixODBC,
 # OpenJPEG, libtiff, minizip, libxml2 and fontconfig, are not linked).
-set(KVT_PC_REQUIRES "cairo pixman-1 freetype2 harfbuzz jsoncpp libpng libjpeg zlib icu-uc icu-i18n simdjson libdeflate geographiclib")
+set(KVT_PC_REQUIRES "cairo pixman-1 freetype2 harfbuzz libpng libjpeg zlib icu-uc icu-i18n simdjson libdeflate geographiclib")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ondrivelia.pc.in ${CMAKE_BINARY_DIR}/ondrivelia.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/ondrivelia.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -32,24 +32,21 @@
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out); a transform without its scale or its
-//   translation, a known
-//   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
-//   a scale of 0, OGR one of 1).
+//   leave the position out).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
 //   numbers and separators ("1'6": we read the number at the start, OGR
 //   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
+// - Field names beyond the 255 units a field record holds are compared in
+//   those (we keep the name's first 255).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
 //   by the header's counts.
 // - Delimited text: bytes beyond ASCII (code page 932 for us, UTF-8 or Latin-1
 //   for OGR) and NUL bytes; a CR not followed by LF (a line end for OGR, not
-//   for us); a quoted value left open at a line's end (run on by OGR) or with
-//   text after its closing quote (a known finding of ours,
-//   findings/csv-*-after-closing-quote-*.bin); a blank line (no record for
+//   for us); a quoted value left open at a line's end (run on by OGR); a blank line (no record for
 //   OGR, an empty one for us); a quote inside a value (OGR may open a quoted
 //   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
@@ -300,12 +297,6 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
   if (topo && ShortTopologyPosition(text)) return;
-  // A transform without its scale or its translation is a known finding of
-  // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
-  // of 0, OGR one of 1.
-  if (topo && text.find("\"transform\"") != std::string::npos &&
-      (text.find("\"scale\"") == std::string::npos || text.find("\"translate\"") == std::string::npos))
-    return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
@@ -379,7 +370,9 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
   if (fields != table.GetFieldCount())
     Finding(std::to_string(table.GetFieldCount()) + " fields, OGR's " + std::to_string(fields));
   for (int i = 0; i < fields; ++i) {
-    const std::string theirs = OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i));
+    // A field record holds 255 units of a name (a plain name's bytes): a
+    // longer one is kept to them.
+    const std::string theirs = std::string(OGR_Fld_GetNameRef(OGR_FD_GetFieldDefn(defn, i))).substr(0, 255);
     const std::string ours = HxUtf8FromU16(table.GetFieldName(i));
     if (PlainName(theirs) && PlainName(ours) && theirs != ours)
       Finding("field " + std::to_string(i) + " named '" + ours + "', OGR's '" + theirs + "'");
@@ -472,8 +465,7 @@ void CsvEntry(const uint8_t* data, size_t size) {
   const size_t rest = split < size ? split + 1 : split;
   const std::u16string path = kvtfuzz::TempFile("t.csv", data + rest, size - rest);
   // ASCII text without NUL bytes, lone CRs, blank lines, quotes inside
-  // values, quoted values left open at a line's end or followed by text (the
-  // file's head).
+  // values or quoted values left open at a line's end (the file's head).
   bool fieldStart = true;
   for (size_t i = rest; i < size; ++i) {
     const uint8_t c = data[i];
@@ -489,7 +481,6 @@ void CsvEntry(const uint8_t* data, size_t size) {
           ++i;  // a doubled quote
         }
       if (i >= size) return;
-      if (i + 1 < size && data[i + 1] != ',' && data[i + 1] != '\r' && data[i + 1] != '\n') return;
       fieldStart = false;
       continue;
     }

@@ -74,16 +74,27 @@ char16_t* CsvTokenize(char16_t* text, char16_t*& cursor) {
   while (*p == u' ' || *p == u'\t') ++p;
   char16_t* start;
   if (*p == u'"') {
+    // As GDAL's CSV reader takes a cell: each quote opens or closes a quoted
+    // run (a doubled one inside a run stands for itself), and what follows a
+    // closing quote belongs to the same cell up to the next comma or line
+    // end. A run left open goes on to the end of the text.
     start = p + 1;
-    p = QuotedEnd(start);
-    if (*p) {
-      *p++ = 0;
-      // A line end after the closing quote ends the record like any other
-      // field's; anything else (the comma, as a rule) is stepped over.
-      if (*p == u'\r' || *p == u'\n') *p = 0;
-      else if (*p) p += CharLen(p);
+    char16_t* out = start;
+    bool quoted = true;
+    for (++p; *p; ++p) {
+      if (*p == u'"') {
+        if (quoted && p[1] == u'"') *out++ = *++p;
+        else quoted = !quoted;
+        continue;
+      }
+      if (!quoted && (*p == u',' || *p == u'\r' || *p == u'\n')) break;
+      *out++ = *p;
     }
-    HxUnquote(start);
+    // The comma is stepped over; a line end ends the record like any other field's.
+    const bool comma = *p == u',';
+    *out = 0;
+    *p = 0;
+    if (comma) ++p;
   } else {
     start = p;
     while (*p && *p != u',' && *p != u'\r' && *p != u'\n') ++p;

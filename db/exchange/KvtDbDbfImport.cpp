@@ -26,6 +26,7 @@
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 int DbfImportLongCharacterFields() { return HxConfGetInt(u"DbfImport", u"C254", 0); }
@@ -358,7 +359,10 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
 
 }  // namespace
 
-int ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* /*progress*/) {
+int ImportDbf(KvtDb& table, const std::u16string& name, int* error, HxProgress* /*progress*/) {
+  // The caller's name as the road takes it: a relative one against the
+  // current folder, as the exports take theirs.
+  const std::u16string path = HxRoadCallerName(name);
   int code = 0;
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));

@@ -6,6 +6,7 @@
 #include "doc/DocError.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
+#include "util/HxRoad.h"
 
 int KvtDbExportExcluded(const KvtDbField* field) { return field && field->Confidential ? 1 : 0; }
 
@@ -58,7 +59,10 @@ std::u16string KvtDbCellText(KvtDb& table, int field, int record, unsigned flags
   return std::u16string(buffer.data());
 }
 
-int KvtDbWriteReplacing(const std::u16string& path, int* error, const std::function<int(CFile& file, int* error)>& write) {
+int KvtDbWriteReplacing(const std::u16string& name, int* error, const std::function<int(CFile& file, int* error)>& write) {
+  // The caller's name as the road takes it: a relative one against the
+  // current folder, as the imports take theirs.
+  const std::u16string path = HxRoadCallerName(name);
   int code = 0;
   const std::u16string temp = path + u"~";
   std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));

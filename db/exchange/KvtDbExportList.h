@@ -36,5 +36,6 @@ std::u16string KvtDbCellText(KvtDb& table, int field, int record, unsigned flags
 // answers 1 when all was written, else 0 with its error code; a file
 // exception counts as 103. On failure the target stays untouched and the
 // temporary file is removed. Codes: 101 the temporary file cannot be
-// created, 111 it cannot be moved into place.
+// created, 111 it cannot be moved into place. A relative name is taken
+// against the current folder (HxRoadCallerName).
 int KvtDbWriteReplacing(const std::u16string& path, int* error, const std::function<int(CFile& file, int* error)>& write);

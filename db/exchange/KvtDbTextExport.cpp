@@ -21,6 +21,7 @@
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
+#include "util/HxRoad.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -179,7 +180,7 @@ int ExportCsvFile(KvtDb& table, const std::u16string& path, int header, int link
     std::unique_ptr<CFile> types;
     // The column types beside the file, as GDAL reads them (".csvt"),
     // whenever there is a header to name the columns.
-    if (header) types.reset(HxOpenWriteFile((path + u"t").c_str()));
+    if (header) types.reset(HxOpenWriteFile((HxRoadCallerName(path) + u"t").c_str()));
     const int ok =
         ExportCsv(table, &file, types.get(), header, link, flags, fields, code, progress);
     if (types) types->Close();

@@ -22,6 +22,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxProgress.h"
 #include "util/HxTextFile.h"
 #include "util/HxTokenizer.h"
@@ -98,8 +99,10 @@ char16_t* UnwrapFormula(char16_t* cell) {
 
 }  // namespace
 
-int ImportText(KvtDb& table, const std::u16string& path, int header, int* error,
-                                   HxProgress* progress) {
+int ImportText(KvtDb& table, const std::u16string& name, int header, int* error, HxProgress* progress) {
+  // The caller's name as the road takes it: a relative one against the
+  // current folder, as the exports take theirs.
+  const std::u16string path = HxRoadCallerName(name);
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {

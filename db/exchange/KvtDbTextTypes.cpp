@@ -62,7 +62,9 @@ KvtDbTextType KvtDbParseTextType(const char16_t* cell) {
     int w = 0, d = 0;
     if (*p == u'(' && ReadTypeNumber(++p, w)) {
       while (*p == u' ') ++p;
-      if (*p == u',' && ReadTypeNumber(++p, d) && (w != 0 || d != 0)) t.hasSize = 1, t.disp1 = w, t.disp2 = d;
+      // GDAL writes "Real(10.3)"; "Real(10,3)" is read the same.
+      if ((*p == u'.' || *p == u',') && ReadTypeNumber(++p, d) && (w != 0 || d != 0))
+        t.hasSize = 1, t.disp1 = w, t.disp2 = d;
     }
   } else if (HxEqualsNoCase(word, u"date")) {
     t.type = kFtDateTime, t.dateTimeEx = 16;
@@ -112,9 +114,11 @@ std::u16string KvtDbTextTypeWord(const KvtDbField* f, int width, int precision) 
     case kFtInteger: return u"Integer";
     case kFtInteger64: return u"Integer64";
     case kFtReal:
-      // The widths the values are written with, when the caller measured them.
-      if (width > 0) return HxFormat(u"Real(%d,%d)", width, precision);
-      return HxFormat(u"Real(%d,%d)", f->Disp1, f->Disp2);
+      // The widths the values are written with, when the caller measured
+      // them, in GDAL's form "Real(width.precision)" (GDAL reads a comma
+      // there as the end of the width).
+      if (width > 0) return HxFormat(u"Real(%d.%d)", width, precision);
+      return HxFormat(u"Real(%d.%d)", f->Disp1, f->Disp2);
     case kFtDateTime:
       if (f->DateTimeType == 2) return u"Time";
       if ((f->DateTimeType & 0x0F) == 0) return u"Date";

@@ -1,4 +1,5 @@
 #include "shape/json/GeoJsonExport.h"
+#include "shape/json/GeoJsonReader.h"
 
 #include <simdjson.h>
 
@@ -366,6 +367,9 @@ int ExportGeoJson(GeoJsonExportOptions& options, const std::u16string& path, Kvt
   text += "{\r\n\"type\": \"FeatureCollection\",\r\n";
   int code = CoordInfo::GetEpsgCode(layer.GetCoordInfo());
   if (code <= 0 && layer.IsPaper()) code = 2451;
+  // A layer read from GeoJSON without a CRS goes back without one (WGS 84),
+  // not under the JGD2000 its degrees stand on here.
+  if (code == 4612 && layer.GetKeyInt(kGeoJsonWgs84Key, 0) == 1) code = 0;
   if (code > 0) text += CrsMember(code, "} },\r\n");
   text += "\"features\": [\r\n";
   int counter = 0;

@@ -542,8 +542,9 @@ struct GeoJsonReader::Impl {
     element v;
     if (Member(g, "id", v)) AddProperty(props, "id", v);
     if (Member(g, "properties", v)) CollectProperties(v, props);
-    KvtLayer& L = *r.m_layer;
-    if (Member(g, "coordinates", v) && v.is_array()) {
+    // Without a layer (ReadTopology) only the topology's records are taken.
+    if (r.m_layer && Member(g, "coordinates", v) && v.is_array()) {
+      KvtLayer& L = *r.m_layer;
       if (type == "Point") {
         _FPOINT p;
         if (TakePositions(1) && Position(v, p)) Write(KIND_PNT, L.NewPnt(1, &p, 0), props);
@@ -596,8 +597,15 @@ struct GeoJsonReader::Impl {
     element v;
     if (Member(f, "id", v)) AddProperty(props, "id", v);
     if (Member(f, "properties", v)) CollectProperties(v, props);
+    // A geometry that adds no element (an empty one) counts as none.
+    const auto elements = [&] {
+      if (!r.m_layer) return 0;
+      KvtLayer& L = *r.m_layer;
+      return L.GetTableCount(KIND_PNT) + L.GetTableCount(KIND_ARC) + L.GetTableCount(KIND_POL);
+    };
+    const int before = elements();
     if (Member(f, "geometry", v) && v.is_object()) ReadGeometry(v, props, 1);
-    else ++r.m_nNoGeometry;
+    if (elements() == before) ++r.m_nNoGeometry;
   }
 
   // The "features" array, one entry after the other: each feature's tree is
@@ -767,24 +775,25 @@ struct GeoJsonReader::Impl {
     return Tree(raw, out);
   }
 
+  // As GDAL reads a transform: a "scale" or a "translate" of exactly two
+  // numbers makes the arcs delta-encoded; a member missing or of another form
+  // counts as a scale of 1 or a translation of 0 (neither there: no transform).
   void ReadTransform(element v) {
     r.m_bTransform = false;
-    r.m_scale = r.m_translate = _FPOINT(0, 0, 0);
+    r.m_scale = _FPOINT(1, 1, 0);
+    r.m_translate = _FPOINT(0, 0, 0);
     if (!v.is_object()) return;
-    element s, t;
-    const auto pair = [&](element a, _FPOINT& p) {
-      if (!a.is_array()) return;
+    const auto pair = [&](std::string_view name, _FPOINT& p) {
+      element a;
+      if (!Member(v, name, a) || !a.is_array()) return;
       simdjson::dom::array list(a);
-      const size_t n = list.size();
-      if (n >= 2 && IsNumber(list.at(0)) && IsNumber(list.at(1))) {
-        p.x = NumberOf(list.at(0));
-        p.y = NumberOf(list.at(1));
-        if (n >= 3 && IsNumber(list.at(2))) p.z = NumberOf(list.at(2));
-      }
+      if (list.size() != 2 || !IsNumber(list.at(0)) || !IsNumber(list.at(1))) return;
+      p.x = NumberOf(list.at(0));
+      p.y = NumberOf(list.at(1));
+      r.m_bTransform = true;
     };
-    if (Member(v, "scale", s)) pair(s, r.m_scale);
-    if (Member(v, "translate", t)) pair(t, r.m_translate);
-    r.m_bTransform = true;
+    pair("scale", r.m_scale);
+    pair("translate", r.m_translate);
   }
 
   // Calls fn(value) for the last root member of that name. False when the
@@ -845,6 +854,8 @@ struct GeoJsonReader::Impl {
       if (k != simdjson::ondemand::json_type::object) return true;
       element tree;
       if (!SmallTree(o, tree)) return false;
+      for (auto member : simdjson::dom::object(tree))
+        if (member.value.is_object()) r.m_objectNames.emplace_back(member.key);
       return ReadObject(tree, 1, "objects", "") && fault.empty();
     });
   }
@@ -855,7 +866,10 @@ GeoJsonReader::~GeoJsonReader() = default;
 
 std::unique_ptr<KvtLayer> GeoJsonReader::TakeLayer() { return std::move(m_layer); }
 
-int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
+int GeoJsonReader::Import(const std::u16string& name, HxProgress* progress) {
+  // The caller's name as the road takes it: a relative one against the
+  // current folder, as the exports take theirs.
+  const std::u16string path = HxRoadCallerName(name);
   const int64_t maxMb = std::clamp<int64_t>(HxConfGetInt64(u"GeoJSON", u"MaxMB", 512), 1, 1 << 20);
   const uint64_t cap = static_cast<uint64_t>(maxMb) << 20;
   const auto capText = [&] {
@@ -931,12 +945,14 @@ int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, co
     m_strError = HxU16FromUtf8(simdjson::error_message(e));
     return 0;
   }
-  m_layer = std::make_unique<KvtLayer>();
-  m_layer->SetCoordType(2);
-  m_layer->SetJgd(1);
-  const HxPathParts parts(path.c_str());
-  m_layer->SetTitle(parts.Name());
-  m_layer->SetKey(u"@GEOJSON", path.c_str());
+  if (!m_bRecordsOnly) {
+    m_layer = std::make_unique<KvtLayer>();
+    m_layer->SetCoordType(2);
+    m_layer->SetJgd(1);
+    const HxPathParts parts(path.c_str());
+    m_layer->SetTitle(parts.Name());
+    m_layer->SetKey(u"@GEOJSON", path.c_str());
+  }
   m_strPath = path;
   Impl impl{*this, progress, text.data()};
   const bool read = impl.ReadRoot(doc);
@@ -949,8 +965,27 @@ int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, co
   if (m_nNoGeometry > 0)
     HxLogPrintNarrow("GeoJSON %s: %d features without a geometry skipped\n", HxUtf8FromU16(path).c_str(),
                      m_nNoGeometry);
+  if (m_bRecordsOnly) return 1;
   if (m_bTopology) BuildTopology();
   return Finish();
+}
+
+int GeoJsonReader::ReadTopology(std::string_view input, TopoJsonDocument& out) {
+  if (m_bUsed) return 0;
+  m_bRecordsOnly = true;
+  simdjson::padded_string text(input.data(), input.size());
+  const int ok = ImportPadded(text, text.size(), u"topology", nullptr);
+  m_layer.reset();
+  if (!ok) return 0;
+  if (!m_bTopology) {
+    m_strError = u"not a TopoJSON topology";
+    return 0;
+  }
+  out.arcs = std::move(m_arcs);
+  out.lines = std::move(m_lines);
+  out.polygons = std::move(m_polygons);
+  out.objects = std::move(m_objectNames);
+  return 1;
 }
 
 int GeoJsonReader::Finish() {
@@ -959,6 +994,9 @@ int GeoJsonReader::Finish() {
     m_layer.reset();
     return 0;
   }
+  // No "crs" member: the coordinates are WGS 84 (RFC 7946), which the layer
+  // takes as its degrees on JGD2000; the export names no CRS for it either.
+  if (m_strCrs.empty()) m_layer->SetKeyInt(kGeoJsonWgs84Key, 1);
   if (!m_strCrs.empty()) {
     EpsgCrs crs;
     if (crs.Parse(m_strCrs.c_str()) && crs.Status == 1) {
@@ -1000,20 +1038,27 @@ void GeoJsonReader::BuildTopology() {
     UnionGroups unions{L, KIND_POL, 0, {}};
     for (const TopoPolygonRecord& rec : m_polygons) {
       unions.Enter(rec.nGroup);
-      // As OGR reads a polygon: a ring of fewer than four positions once
-      // closed is dropped, and the first ring kept is the outer one; its
-      // holes are its children, not parts of the feature's union.
+      // As OGR reads a polygon (TopoKeptRings): the holes of the outer ring
+      // are its children, not parts of the feature's union.
       int outer = 0;
-      for (const std::vector<int>& ring : rec.rings) {
+      for (const size_t r : TopoKeptRings(m_arcs, rec.rings)) {
         std::vector<int> list;
         std::vector<_FPOINT> positions;
-        for (int k : ring) {
+        for (int k : rec.rings[r]) {
           const auto it = arcIds.find(keyOf(k));
           if (it == arcIds.end()) continue;
           list.push_back(k < 0 ? -it->second : it->second);
           AppendArc(k, positions);
         }
-        if (list.empty() || ClosedRingSize(positions) < 4) continue;
+        // A ring whose last arc ends off its first position (us-atlas's
+        // counties-10m has a state one grid step short) is closed by a
+        // straight step, as OGR closes it.
+        const _FPOINT& a = positions.back();
+        const _FPOINT& b = positions.front();
+        if (a.x != b.x || a.y != b.y) {
+          const _FPOINT step[2] = {a, b};
+          if (const int closing = L.AddArc(step, 2, 0)) list.push_back(closing);
+        }
         const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, outer);
         if (!pol) continue;
         if (polTable) SetAttributes(*polTable, pol, rec.props);
@@ -1029,19 +1074,24 @@ void GeoJsonReader::BuildTopology() {
   }
   // Arc ends meet at equal quantised positions, which decode to equal
   // numbers; positions one grid step apart are different nodes, so the node
-  // tolerance stays well under a step.
-  const double t = std::max(m_scale.x, m_scale.y);
-  L.SetEpsilon(t / 4);
+  // tolerance stays well under the smaller of the two steps (us-atlas's
+  // latitude step is a quarter of its longitude step).
+  const double t = m_bTransform ? std::max(std::fabs(m_scale.x), std::fabs(m_scale.y)) : 0.0;
+  const double step = m_bTransform ? std::min(std::fabs(m_scale.x), std::fabs(m_scale.y)) : 0.0;
+  L.SetEpsilon(step / 4);
   L.BuildNodeHash(0, nullptr);
   L.UpdateAllBounds();
   L.UpdateArcSides(0);
   L.SetEpsilon(t);
 }
 
-int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const {
+namespace {
+
+// GeoJsonReader::AppendArc over the arcs given.
+int AppendArcOf(const std::map<int, std::vector<_FPOINT>>& arcs, int k, std::vector<_FPOINT>& list) {
   const int key = k >= 0 ? k : -(k + 1);
-  const auto it = m_arcs.find(key);
-  if (it == m_arcs.end()) return 0;
+  const auto it = arcs.find(key);
+  if (it == arcs.end()) return 0;
   const std::vector<_FPOINT>& pts = it->second;
   const bool skipFirst = !list.empty();
   if (k >= 0) {
@@ -1052,6 +1102,24 @@ int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const {
   }
   return static_cast<int>(pts.size());
 }
+
+}  // namespace
+
+std::vector<size_t> TopoKeptRings(const std::map<int, std::vector<_FPOINT>>& arcs,
+                                  const std::vector<std::vector<int>>& rings) {
+  std::vector<size_t> kept;
+  for (size_t r = 0; r < rings.size(); ++r) {
+    std::vector<_FPOINT> positions;
+    for (int k : rings[r]) {
+      const auto it = arcs.find(k >= 0 ? k : -(k + 1));
+      if (it != arcs.end() && it->second.size() >= 2) AppendArcOf(arcs, k, positions);
+    }
+    if (ClosedRingSize(positions) >= 4) kept.push_back(r);
+  }
+  return kept;
+}
+
+int GeoJsonReader::AppendArc(int k, std::vector<_FPOINT>& list) const { return AppendArcOf(m_arcs, k, list); }
 
 std::u16string GeoJsonReader::FlattenJsonText(std::string_view json) {
   simdjson::dom::parser parser;

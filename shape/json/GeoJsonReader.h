@@ -83,6 +83,25 @@ struct TopoPolygonRecord {
   std::vector<std::vector<int>> rings;
 };
 
+// A topology as the reader decodes it, before a layer is made of it: the
+// arcs by their index in "arcs" (delta-decoded and transformed; an entry that
+// is no list has none), the line and polygon geometries of every object (in
+// the order the reader takes the objects, each carrying the text property
+// "@Object"), and the names of the members of "objects" that are objects.
+struct TopoJsonDocument {
+  std::map<int, std::vector<_FPOINT>> arcs;
+  std::vector<TopoLineRecord> lines;
+  std::vector<TopoPolygonRecord> polygons;
+  std::vector<std::string> objects;
+};
+
+// The rings of a TopoJSON polygon as GDAL keeps them, by their index in
+// `rings`: a ring that gives fewer than four positions once closed is left
+// out (an arc of fewer than two positions adds none), and the first ring
+// kept is the outer one, the others its holes.
+std::vector<size_t> TopoKeptRings(const std::map<int, std::vector<_FPOINT>>& arcs,
+                                  const std::vector<std::vector<int>>& rings);
+
 // The first two tokens of the text (separators blank, comma, tab, CR, LF;
 // 255 characters looked at) as integers: 1 when both are there and positive.
 int ParseIntPair(std::u16string_view text, int out[2]);
@@ -107,6 +126,10 @@ void SetStyleProperty(KvtDb& table, int row, int& field, const char16_t* name, c
 // "_iconAnchor" of point patterns. The number of elements written.
 int WriteLeafletStyle(KvtLayer& layer, RenderParams* params);
 
+// The layer key an import sets when the document named no CRS (its
+// coordinates WGS 84 longitudes and latitudes, RFC 7946).
+constexpr const char16_t* kGeoJsonWgs84Key = u"@GEOJSONWGS84";
+
 class GeoJsonReader {
 public:
   GeoJsonReader();
@@ -120,6 +143,10 @@ public:
   int Import(const std::u16string& path, HxProgress* progress);
   // The same over bytes already in memory; `path` names the layer.
   int ImportText(std::string_view text, const std::u16string& path, HxProgress* progress);
+  // Reads a TopoJSON text into `out` without making a layer of it: 1 when the
+  // text was a topology and broke no cap, else 0 with the error text. Called
+  // once per reader, instead of an import.
+  int ReadTopology(std::string_view text, TopoJsonDocument& out);
   // The number of features of the last import that had no geometry (and so
   // added no element).
   int GetSkippedFeatureCount() const { return m_nNoGeometry; }
@@ -172,9 +199,11 @@ private:
   int Finish();
 
   int m_bTopology = 0;
-  _FPOINT m_scale{0, 0, 0};
+  _FPOINT m_scale{1, 1, 0};
   _FPOINT m_translate{0, 0, 0};
   bool m_bTransform = false;
+  bool m_bRecordsOnly = false;  // ReadTopology: no layer is built
+  std::vector<std::string> m_objectNames;
   std::vector<TopoLineRecord> m_lines;
   std::vector<TopoPolygonRecord> m_polygons;
   int m_nLineGroup = 0;

@@ -175,7 +175,10 @@ std::u16string KmlReader::GetFolderLinks(std::vector<std::u16string>& out) const
 
 // ---- reading ---------------------------------------------------------------------------
 
-int KmlReader::Read(const std::u16string& path, HxProgress* progress) {
+int KmlReader::Read(const std::u16string& name, HxProgress* progress) {
+  // The caller's name as the road takes it (a relative one against the
+  // current folder); a linked document's name is its parent's business.
+  const std::u16string path = m_nDepth == 0 ? HxRoadCallerName(name) : name;
   if (m_nDepth == 0 && m_shared->allowed.empty()) AddAllowedFolder(FolderOf(HxU16FromUtf8(RealPath(HxOsPath(path)))));
   if (m_nDepth == 0) m_shared->visited.insert(HxU16FromUtf8(RealPath(HxOsPath(path))));
   return ReadDocument(path, progress, nullptr, 0);
@@ -454,6 +457,9 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
     }
     return 1;
   });
+  // An empty polygon ("<Polygon></Polygon>", as GDAL writes an empty
+  // geometry) is no geometry: it adds no element, and counts as none.
+  if (geometry && pm.bPolygon && !grouped && pm.coords.empty()) geometry = 0;
   if (r == 1 && geometry) AddPlacemark(c, pm);
   else if (r == 1 && !grouped) ++m_nWithoutGeometry;
   return r;
@@ -942,7 +948,8 @@ void KmlReader::Merge(KmlReader& child, KmlContainer& c, const KmlLink& link) {
   m_networkLinks.insert(m_networkLinks.end(), child.m_networkLinks.begin(), child.m_networkLinks.end());
 }
 
-int KmlReader::Open(const std::u16string& path, HxProgress* progress) {
+int KmlReader::Open(const std::u16string& name, HxProgress* progress) {
+  const std::u16string path = m_nDepth == 0 ? HxRoadCallerName(name) : name;
   if (progress) {
     progress->SetPos(0);
     progress->SetText(m_strBase.empty() ? path : m_strBase);

@@ -68,6 +68,16 @@ TEST(HxCsvTokenize, Fields) {
   EXPECT_EQ(Csv(u""), S{});
 }
 
+TEST(HxCsvTokenize, TextAfterAClosingQuoteStaysInItsCellAsGdalReadsIt) {
+  // ogr2ogr's CSV driver reads these lines as "a,b " and 7, "cx" and 8,
+  // "d\"efg" and 9, "h\u00FF" and 10: the value after the cell is never lost.
+  EXPECT_EQ(Csv(u"3,,\"a,b\" ,7\n"), (S{u"3", u"", u"a,b ", u"7"}));
+  EXPECT_EQ(Csv(u"4,,\"c\"x,8\n"), (S{u"4", u"", u"cx", u"8"}));
+  EXPECT_EQ(Csv(u"5,,\"d\"\"e\"f\"g\",9\n"), (S{u"5", u"", u"d\"efg", u"9"}));
+  EXPECT_EQ(Csv(u"6,\"h\"\u00FF,10\r\n"), (S{u"6", u"h\u00FF", u"10"}));
+  EXPECT_EQ(Csv(u"\"open, to the end\n"), (S{u"open, to the end\n"}));
+}
+
 TEST(HxTokenizer, CollectionsAndBars) {
   std::vector<std::u16string> v;
   EXPECT_EQ(HxCsvToVector(u"a,b,,c", v), 4);

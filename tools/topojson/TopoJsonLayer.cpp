@@ -1,7 +1,5 @@
 #include "tools/topojson/TopoJsonLayer.h"
 
-#include <json/json.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "shape/json/GeoJsonReader.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -81,19 +80,20 @@ public:
   TopoReader(KvtLayer& layer, TopoJsonStats& stats, std::string& error, const TopoJsonPick& pick)
       : L(layer), m_stats(stats), m_error(error), m_pick(pick) {}
 
-  bool Read(const Json::Value& root, const std::string& objectName);
+  bool Read(const TopoJsonDocument& doc, const std::string& objectName);
 
 private:
   bool Fail(const std::string& message) {
     m_error = message;
     return false;
   }
-  bool ReadTransform(const Json::Value& root);
-  bool ReadArcs(const Json::Value& arcs);
-  bool ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts);
-  bool ReadRing(const Json::Value& ring, std::vector<int>* out);
-  bool ReadLines(const Json::Value& geometry, std::vector<std::vector<int>>* chains);
-  bool Picked(const Json::Value& name) const;
+  bool ReadArcs(const std::map<int, std::vector<_FPOINT>>& arcs);
+  // The rings of one polygon record as parts (the first ring of each the
+  // outer one), the rings GDAL leaves out left out (TopoKeptRings).
+  bool ReadPolygon(const TopoJsonDocument& doc, const TopoPolygonRecord& polygon,
+                   std::vector<std::vector<std::vector<int>>>* parts);
+  bool ReadRing(const std::vector<int>& ring, std::vector<int>* out);
+  bool Picked(const GeoJsonProperty* name) const;
   // Leaves out the arcs no plan uses and numbers the rest anew, in order.
   void DropUnusedArcs();
   // The ring as rings that keep to one side of the antimeridian each: the
@@ -107,7 +107,8 @@ private:
   double TwiceSignedArea(const std::vector<int>& ring, double* bound) const;
   // Makes the ring clockwise: reversed (order and signs) when it runs the other way.
   void Orient(std::vector<int>& ring) const;
-  void Plan(const Json::Value& geometries);
+  void Plan(const TopoJsonDocument& doc, const std::u16string& object);
+  void PlanLines(const TopoJsonDocument& doc, const std::u16string& object);
   void Build();
   int NodeAt(const Position& p);
 
@@ -115,8 +116,6 @@ private:
   TopoJsonStats& m_stats;
   std::string& m_error;
   const TopoJsonPick& m_pick;
-  double m_scale[2] = {1, 1}, m_shift[2] = {0, 0};
-  bool m_quantized = false;
   std::vector<std::vector<Position>> m_arcs;    // the layer's arcs: the input's, cut at the antimeridian
   std::vector<std::vector<int>> m_pieces;        // input arc -> its layer arcs (from 0), in order
   std::vector<int> m_side;                       // per layer arc: +1 east of 0, -1 west; 0 for a cut-free input arc
@@ -126,25 +125,27 @@ private:
   bool m_droppedShells = false;  // an outer ring enclosing no area was left out
 };
 
-// A member of an object; null for anything else (jsoncpp throws on a key of an array or a number).
-const Json::Value& Get(const Json::Value& v, const char* key) {
-  return v.isObject() ? v[key] : Json::Value::nullSingleton();
+// The last property of that name (a feature's own "properties" come after
+// what its collection hands down), or null.
+const GeoJsonProperty* FindProperty(const std::vector<GeoJsonProperty>& props, std::u16string_view name) {
+  for (auto it = props.rbegin(); it != props.rend(); ++it)
+    if (it->strName == name) return &*it;
+  return nullptr;
 }
 
-bool ReadPair(const Json::Value& v, double out[2]) {
-  if (!v.isArray() || v.size() < 2 || !v[0].isNumeric() || !v[1].isNumeric()) return false;
-  out[0] = v[0].asDouble();
-  out[1] = v[1].asDouble();
-  return std::isfinite(out[0]) && std::isfinite(out[1]);
+// The records of one feature: from `first` the records of its group (a
+// MultiPolygon's or MultiLineString's parts), else the one record.
+template <class Record>
+size_t FeatureEnd(const std::vector<Record>& records, size_t first) {
+  size_t end = first + 1;
+  if (records[first].nGroup > 0)
+    while (end < records.size() && records[end].nGroup == records[first].nGroup) ++end;
+  return end;
 }
 
-bool TopoReader::ReadTransform(const Json::Value& root) {
-  const Json::Value& t = Get(root, "transform");
-  if (t.isNull()) return true;
-  if (!t.isObject() || !ReadPair(Get(t, "scale"), m_scale) || !ReadPair(Get(t, "translate"), m_shift))
-    return Fail("the transform needs a scale and a translate of two numbers each");
-  m_quantized = true;
-  return true;
+bool InObject(const std::vector<GeoJsonProperty>& props, const std::u16string& object) {
+  const GeoJsonProperty* o = FindProperty(props, u"@Object");
+  return o && o->nType == 4 && o->strText == object;
 }
 
 // A coastline that crosses the antimeridian (Chukotka, Fiji) jumps between
@@ -194,26 +195,17 @@ std::vector<std::vector<Position>> CutAtAntimeridian(std::vector<Position> point
   return pieces;
 }
 
-bool TopoReader::ReadArcs(const Json::Value& arcs) {
-  if (!arcs.isArray()) return Fail("the topology has no arcs");
-  for (Json::ArrayIndex i = 0; i < arcs.size(); ++i) {
-    const Json::Value& arc = arcs[i];
-    if (!arc.isArray() || arc.size() < 2) return Fail("arc " + std::to_string(i) + " has fewer than two positions");
+// The arcs as the product's reader decoded them (delta-decoded and
+// transformed), each cut at the antimeridian.
+bool TopoReader::ReadArcs(const std::map<int, std::vector<_FPOINT>>& arcs) {
+  const int count = arcs.empty() ? 0 : arcs.rbegin()->first + 1;
+  for (int i = 0; i < count; ++i) {
+    const auto it = arcs.find(i);
+    if (it == arcs.end() || it->second.size() < 2)
+      return Fail("arc " + std::to_string(i) + " has fewer than two positions");
     std::vector<Position> points;
-    points.reserve(arc.size());
-    double qx = 0, qy = 0;
-    for (const Json::Value& position : arc) {
-      double p[2];
-      if (!ReadPair(position, p)) return Fail("arc " + std::to_string(i) + " has a position that is not two numbers");
-      if (m_quantized) {  // delta-encoded integers
-        qx += p[0];
-        qy += p[1];
-        p[0] = qx * m_scale[0] + m_shift[0];
-        p[1] = qy * m_scale[1] + m_shift[1];
-      }
-      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return Fail("arc " + std::to_string(i) + " leaves the number range");
-      points.push_back({p[0], p[1]});
-    }
+    points.reserve(it->second.size());
+    for (const _FPOINT& p : it->second) points.push_back({p.x, p.y});
     m_pieces.emplace_back();
     for (std::vector<Position>& piece : CutAtAntimeridian(std::move(points), &m_side)) {
       m_pieces.back().push_back(static_cast<int>(m_arcs.size()));
@@ -267,13 +259,11 @@ std::vector<std::vector<int>> TopoReader::SplitAtMeridian(const std::vector<int>
 }
 
 // A ring's arc indexes (i, or ~i for arc i reversed) as the layer's signed arc numbers.
-bool TopoReader::ReadRing(const Json::Value& ring, std::vector<int>* out) {
-  if (!ring.isArray() || ring.empty()) return Fail("a ring is not a list of arc indexes");
+bool TopoReader::ReadRing(const std::vector<int>& ring, std::vector<int>* out) {
+  if (ring.empty()) return Fail("a ring is not a list of arc indexes");
   const long long count = static_cast<long long>(m_pieces.size());
-  for (const Json::Value& index : ring) {
-    if (!index.isInt()) return Fail("a ring is not a list of arc indexes");
-    const long long i = index.asInt();
-    const long long arc = i >= 0 ? i : ~i;
+  for (const int i : ring) {
+    const long long arc = i >= 0 ? i : ~static_cast<long long>(i);
     if (arc >= count) return Fail("arc index " + std::to_string(i) + " is out of range");
     const std::vector<int>& pieces = m_pieces[static_cast<size_t>(arc)];
     if (i >= 0)
@@ -284,77 +274,48 @@ bool TopoReader::ReadRing(const Json::Value& ring, std::vector<int>* out) {
   return true;
 }
 
-// The polygon parts of a geometry, each a list of rings (the first the outer one).
-bool TopoReader::ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts) {
-  const Json::Value& typeValue = Get(geometry, "type");
-  const std::string type = typeValue.isString() ? typeValue.asString() : "";
-  const Json::Value& arcs = Get(geometry, "arcs");
-  std::vector<const Json::Value*> polygons;
-  if (type == "Polygon") {
-    polygons.push_back(&arcs);
-  } else if (type == "MultiPolygon") {
-    if (!arcs.isArray()) return Fail("a MultiPolygon has no list of polygons");
-    for (const Json::Value& p : arcs) polygons.push_back(&p);
-  } else {
-    return true;  // points, lines and empty geometries carry no polygon
-  }
-  for (const Json::Value* polygon : polygons) {
-    if (!polygon->isArray() || polygon->empty()) return Fail("a polygon has no rings");
-    // An outer ring cut at the antimeridian gives a part on each side; the
-    // holes stay with the first.
-    std::vector<std::vector<std::vector<int>>> outers;
-    std::vector<std::vector<int>> holes;
-    bool outer = true;
-    for (const Json::Value& ring : *polygon) {
-      std::vector<int> refs;
-      if (!ReadRing(ring, &refs)) return false;
-      for (std::vector<int>& piece : SplitAtMeridian(refs)) {
-        Orient(piece);
-        if (outer) outers.push_back({std::move(piece)});
-        else holes.push_back(std::move(piece));
-      }
-      outer = false;
+bool TopoReader::ReadPolygon(const TopoJsonDocument& doc, const TopoPolygonRecord& polygon,
+                             std::vector<std::vector<std::vector<int>>>* parts) {
+  if (polygon.rings.empty()) return Fail("a polygon has no rings");
+  std::vector<std::vector<int>> rings(polygon.rings.size());
+  for (size_t r = 0; r < rings.size(); ++r)
+    if (!ReadRing(polygon.rings[r], &rings[r])) return false;
+  // An outer ring cut at the antimeridian gives a part on each side; the
+  // holes stay with the first.
+  std::vector<std::vector<std::vector<int>>> outers;
+  std::vector<std::vector<int>> holes;
+  bool outer = true;
+  for (const size_t r : TopoKeptRings(doc.arcs, polygon.rings)) {
+    for (std::vector<int>& piece : SplitAtMeridian(rings[r])) {
+      Orient(piece);
+      if (outer) outers.push_back({std::move(piece)});
+      else holes.push_back(std::move(piece));
     }
-    // An outer ring that encloses no area (a line run out and back, as the
-    // 1:50m Antarctica's along 89.999 degrees south, its coast given as the
-    // hole) covers nothing: what the rings enclose is the holes' insides, so
-    // each hole is a part of the feature and the line is left out.
-    if (outers.size() == 1 && !holes.empty()) {
-      double bound = 0;
-      const double area = TwiceSignedArea(outers.front().front(), &bound);
-      if (std::fabs(area) <= bound) {
-        m_droppedShells = true;
-        for (std::vector<int>& hole : holes) parts->push_back({std::move(hole)});
-        continue;
-      }
-    }
-    for (std::vector<int>& hole : holes) outers.front().push_back(std::move(hole));
-    for (auto& rings : outers) parts->push_back(std::move(rings));
+    outer = false;
   }
+  if (outers.empty()) return true;
+  // An outer ring that encloses no area (a line run out and back, as the
+  // 1:50m Antarctica's along 89.999 degrees south, its coast given as the
+  // hole) covers nothing: what the rings enclose is the holes' insides, so
+  // each hole is a part of the feature and the line is left out.
+  if (outers.size() == 1 && !holes.empty()) {
+    double bound = 0;
+    const double area = TwiceSignedArea(outers.front().front(), &bound);
+    if (std::fabs(area) <= bound) {
+      m_droppedShells = true;
+      for (std::vector<int>& hole : holes) parts->push_back({std::move(hole)});
+      return true;
+    }
+  }
+  for (std::vector<int>& hole : holes) outers.front().push_back(std::move(hole));
+  for (auto& rings : outers) parts->push_back(std::move(rings));
   return true;
 }
 
-// The arc chains of a line geometry; none for any other geometry.
-bool TopoReader::ReadLines(const Json::Value& geometry, std::vector<std::vector<int>>* chains) {
-  const Json::Value& typeValue = Get(geometry, "type");
-  const std::string type = typeValue.isString() ? typeValue.asString() : "";
-  const Json::Value& arcs = Get(geometry, "arcs");
-  if (type == "LineString") {
-    chains->emplace_back();
-    return ReadRing(arcs, &chains->back());
-  }
-  if (type != "MultiLineString") return true;
-  if (!arcs.isArray()) return Fail("a MultiLineString has no list of lines");
-  for (const Json::Value& line : arcs) {
-    chains->emplace_back();
-    if (!ReadRing(line, &chains->back())) return false;
-  }
-  return true;
-}
-
-bool TopoReader::Picked(const Json::Value& name) const {
+bool TopoReader::Picked(const GeoJsonProperty* name) const {
   if (m_pick.names.empty()) return true;
-  return name.isString() && std::find(m_pick.names.begin(), m_pick.names.end(), name.asString()) != m_pick.names.end();
+  return name && name->nType == 4 &&
+         std::find(m_pick.names.begin(), m_pick.names.end(), HxUtf8FromU16(name->strText)) != m_pick.names.end();
 }
 
 void TopoReader::DropUnusedArcs() {
@@ -419,36 +380,51 @@ std::vector<int> RingKey(std::vector<int> ring) {
   return ring;
 }
 
-void TopoReader::Plan(const Json::Value& geometries) {
+void TopoReader::PlanLines(const TopoJsonDocument& doc, const std::u16string& object) {
+  for (size_t first = 0, end = 0; first < doc.lines.size(); first = end) {
+    end = FeatureEnd(doc.lines, first);
+    const std::vector<GeoJsonProperty>& props = doc.lines[first].props;
+    const GeoJsonProperty* name = FindProperty(props, u"name");
+    if (!InObject(props, object) || !Picked(name)) continue;
+    LinePlan line;
+    for (size_t k = first; k < end; ++k) {
+      line.chains.emplace_back();
+      if (!ReadRing(doc.lines[k].arcs, &line.chains.back())) return;
+    }
+    ++m_stats.lines;
+    if (name && name->nType == 4) line.name = name->strText;
+    m_lines.push_back(std::move(line));
+  }
+}
+
+void TopoReader::Plan(const TopoJsonDocument& doc, const std::u16string& object) {
   struct Hole {
     std::vector<int> ring;
     int parent;
   };
   std::vector<Hole> holes;
   std::map<std::vector<int>, int> byRing;  // outer rings by their arcs, to find enclaves
-  for (const Json::Value& geometry : geometries) {
-    const Json::Value& name = Get(Get(geometry, "properties"), "name");
-    if (!Picked(name)) continue;
-    LinePlan line;
-    if (m_pick.lines && !ReadLines(geometry, &line.chains)) return;
-    if (!line.chains.empty()) {
-      ++m_stats.lines;
-      if (name.isString()) line.name = HxU16FromUtf8(name.asString());
-      m_lines.push_back(std::move(line));
-      continue;
-    }
+  if (m_pick.lines) PlanLines(doc, object);
+  for (size_t first = 0, end = 0; first < doc.polygons.size() && m_error.empty(); first = end) {
+    end = FeatureEnd(doc.polygons, first);
+    const std::vector<GeoJsonProperty>& props = doc.polygons[first].props;
+    const GeoJsonProperty* name = FindProperty(props, u"name");
+    if (!InObject(props, object) || !Picked(name)) continue;
     std::vector<std::vector<std::vector<int>>> parts;
-    if (!ReadGeometry(geometry, &parts)) return;
+    for (size_t k = first; k < end; ++k)
+      if (!ReadPolygon(doc, doc.polygons[k], &parts)) return;
     if (parts.empty()) continue;
     ++m_stats.features;
-    const Json::Value& id = Get(geometry, "id");
+    const GeoJsonProperty* id = FindProperty(props, u"id");
     for (auto& rings : parts) {
       PolygonPlan plan;
       plan.boundary = rings[0];
       plan.feature = m_stats.features;
-      if (name.isString()) plan.name = HxU16FromUtf8(name.asString());
-      if (id.isString()) plan.id = HxU16FromUtf8(id.asString());
-      else if (id.isIntegral()) plan.id = HxU16FromUtf8(std::to_string(id.asLargestInt()));
+      if (name && name->nType == 4) plan.name = name->strText;
+      if (id && id->nType == 4) plan.id = id->strText;
+      else if (id && id->nType == 1) plan.id = HxU16FromUtf8(std::to_string(id->nValue));
+      else if (id && id->nType == 2) plan.id = HxU16FromUtf8(std::to_string(id->nUValue));
+      else if (id && id->nType == 6) plan.id = HxU16FromUtf8(std::to_string(id->nValue64));
       m_plans.push_back(std::move(plan));
       const int number = static_cast<int>(m_plans.size());
       byRing.emplace(RingKey(rings[0]), number);
@@ -611,20 +587,11 @@ void TopoReader::Build() {
   m_stats.polygons = count;
 }
 
-bool TopoReader::Read(const Json::Value& root, const std::string& objectName) {
-  if (Get(root, "type") != "Topology") return Fail("not a TopoJSON topology");
-  const Json::Value& object = Get(Get(root, "objects"), objectName.c_str());
-  if (!object.isObject()) return Fail("the topology has no object \"" + objectName + "\"");
-  const Json::Value& geometries = Get(object, "type") == "GeometryCollection" ? Get(object, "geometries")
-                                                                                 : Json::Value::nullSingleton();
-  if (!ReadTransform(root) || !ReadArcs(Get(root, "arcs"))) return false;
-  if (!geometries.isArray()) {
-    Json::Value single(Json::arrayValue);
-    single.append(object);
-    Plan(single);
-  } else {
-    Plan(geometries);
-  }
+bool TopoReader::Read(const TopoJsonDocument& doc, const std::string& objectName) {
+  if (std::find(doc.objects.begin(), doc.objects.end(), objectName) == doc.objects.end())
+    return Fail("the topology has no object \"" + objectName + "\"");
+  if (!ReadArcs(doc.arcs)) return false;
+  Plan(doc, HxU16FromUtf8(objectName));
   if (!m_error.empty()) return false;
   Build();
   return true;
@@ -634,27 +601,18 @@ bool TopoReader::Read(const Json::Value& root, const std::string& objectName) {
 
 bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLayer& layer, TopoJsonStats* stats,
                      std::string* error, const TopoJsonPick& pick) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["failIfExtra"] = true;
-  builder["stackLimit"] = 64;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string message;
-  bool parsed = false;
-  try {
-    parsed = reader->parse(json.data(), json.data() + json.size(), &root, &message);
-  } catch (const Json::Exception& e) {
-    message = e.what();
-  }
-  if (!parsed) {
-    if (error) *error = "bad JSON: " + message;
+  // The product's reader decodes the topology (arcs, geometries and their
+  // properties); the layer of the sample's map is made here.
+  TopoJsonDocument doc;
+  GeoJsonReader reader;
+  if (!reader.ReadTopology(json, doc)) {
+    if (error) *error = HxUtf8FromU16(reader.GetErrorText());
     return false;
   }
   TopoJsonStats counts;
   std::string problem;
   TopoReader topo(layer, counts, problem, pick);
-  if (!topo.Read(root, objectName)) {
+  if (!topo.Read(doc, objectName)) {
     if (error) *error = problem;
     return false;
   }

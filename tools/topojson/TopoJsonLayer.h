@@ -35,9 +35,13 @@ struct TopoJsonPick {
 
 // Builds the layer from the geometry collection `objectName` of `json` into
 // an empty layer, coordinates as the topology gives them (after its
-// transform). False with a message for input that is no TopoJSON topology:
-// bad JSON, a missing object, an arc index out of range, a position that
-// is not two finite numbers, an arc of fewer than two positions.
+// transform), read by the product's TopoJSON reader (shape/json/GeoJsonReader.h),
+// which decodes the arcs, drops the rings GDAL drops and reads a transform as
+// GDAL does. False with a message for input that is no TopoJSON topology:
+// what that reader refuses (bad JSON, a broken cap, a transform that makes a
+// coordinate infinite), a missing object, an arc index out of range, an arc
+// of fewer than two positions (a position that is not two numbers is left
+// out by the reader).
 bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLayer& layer, TopoJsonStats* stats,
                      std::string* error, const TopoJsonPick& pick = {});
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -579,4 +580,30 @@ TEST(KvtDbDbfHostile, TheFieldLimitIsASetting) {
   EXPECT_EQ(r.ok, 0);
   EXPECT_EQ(r.error, 102);
   EXPECT_EQ(r.fields, 0);
+}
+
+TEST(KvtDbExchangeNames, ImportsTakeARelativeNameAsTheExportsDo) {
+  // A name relative to the current folder: the export writes it, the import
+  // reads it back, for each table format.
+  HxTestDir dir;
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  struct Case {
+    const char16_t* name;
+    bool dbf;
+  };
+  for (const Case c : {Case{u"t.dbf", true}, Case{u"t.csv", false}}) {
+    KvtDb t;
+    AddColumn(t, kFtString, u"name", {u"a", u"b"});
+    int error = -1;
+    const int out = c.dbf ? t.ExportDbf(c.name, 0, 0, nullptr, &error, nullptr)
+                          : t.ExportCsvFile(c.name, 1, 0, 0, nullptr, &error, nullptr);
+    ASSERT_EQ(out, 1) << Utf8(c.name) << " error " << error;
+    KvtDb back;
+    const int in = c.dbf ? back.ImportDbf(c.name, &error, nullptr) : back.ImportText(c.name, 1, &error, nullptr);
+    EXPECT_EQ(in, 1) << Utf8(c.name) << " error " << error;
+    EXPECT_EQ(back.GetRecordCount(), 2) << Utf8(c.name);
+    EXPECT_EQ(ExText(back, 0, 2), "b") << Utf8(c.name);
+  }
+  std::filesystem::current_path(was);
 }

@@ -93,7 +93,7 @@ TEST(KvtDbCsvExport, FormulaTextsAndTheTypeFileReadBack) {
   ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0x1000 | 0x2000, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(dir.Read("o.csv").substr(0, 26), "code,r,i,day\r\n=\"00123\",2.5");
   // A Real column is declared with the width and decimals its values are written with.
-  EXPECT_EQ(dir.Read("o.csvt"), "\"String\",\"Real(3,1)\",\"Integer\",\"Date\"\r\n");
+  EXPECT_EQ(dir.Read("o.csvt"), "\"String\",\"Real(3.1)\",\"Integer\",\"Date\"\r\n");
   KvtDb back;
   ASSERT_EQ(back.ImportText(dir.WPath("o.csv"), 1, nullptr, nullptr), 1);
   ASSERT_EQ(back.GetFieldCount(), 4);
@@ -107,7 +107,7 @@ TEST(KvtDbCsvExport, FormulaTextsAndTheTypeFileReadBack) {
   EXPECT_DOUBLE_EQ(back.GetDouble(3, 1), t.GetDouble(3, 1));
   // The imported date column stays a date, and the type file is written without its flag too.
   ASSERT_EQ(back.ExportCsvFile(dir.WPath("again.csv"), 1, 0, 0, nullptr, nullptr, nullptr), 1);
-  EXPECT_EQ(dir.Read("again.csvt"), "\"String\",\"Real(3,1)\",\"Integer\",\"Date\"\r\n");
+  EXPECT_EQ(dir.Read("again.csvt"), "\"String\",\"Real(3.1)\",\"Integer\",\"Date\"\r\n");
   EXPECT_EQ(dir.Read("again.csv").substr(dir.Read("again.csv").rfind(',') + 1), "2024/03/05\r\n");
   ASSERT_EQ(back.ExportCsvFile(dir.WPath("nohead.csv"), 0, 0, 0x2000, nullptr, nullptr, nullptr), 1);
   EXPECT_FALSE(dir.Exists("nohead.csvt"));

@@ -102,7 +102,7 @@ TEST(KvtDbTextImport, TypeWordsAsTheTableSays) {
   struct Case { const char* cell; int type, disp1, disp2, dateEx; };
   const Case cases[] = {
       {"integer", kFtInteger, -1, -1, -1}, {"REAL", kFtReal, -1, -1, -1}, {"Real(0,0)", kFtReal, -1, -1, -1},
-      {"real (12, 4)", kFtReal, 12, 4, -1}, {"time", kFtDateTime, -1, -1, 2}, {"DateTime", kFtDateTime, -1, -1, 18},
+      {"real (12, 4)", kFtReal, 12, 4, -1}, {"Real(10.7)", kFtReal, 10, 7, -1}, {"time", kFtDateTime, -1, -1, 2}, {"DateTime", kFtDateTime, -1, -1, 18},
       {"Integer64", kFtInteger64, -1, -1, -1}, {"date", kFtDateTime, -1, -1, 16},
       {"String", kFtString, -1, -1, -1}, {"", kFtString, -1, -1, -1}, {"Number", kFtString, -1, -1, -1},
   };

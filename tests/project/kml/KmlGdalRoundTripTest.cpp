@@ -62,7 +62,8 @@ std::vector<OgrFeature> OgrFeatures(const std::string& path) {
       else last.clear();
     } else if (line.rfind("  ", 0) == 0) {
       last.clear();  // the geometry's summary, the feature's style
-      if (std::regex_search(line, geometry)) features.back()[kGeometry] = {};
+      // An empty geometry ("POLYGON : empty") is none.
+      if (std::regex_search(line, geometry) && line.find(": empty") == std::string::npos) features.back()[kGeometry] = {};
     } else if (!line.empty() && !last.empty() && features.back().count(last)) {
       features.back()[last].text += "\n" + line;  // a value over several lines
     }
@@ -87,7 +88,11 @@ int TableType(const std::string& ogrType) {
   return kFtString;
 }
 
-// The rows of our tables that carry a placemark's values, by name: outer
+// A placemark's key: its name and, where names repeat (us-atlas counties),
+// its "id" value.
+std::u16string RowKey(const std::u16string& name, const std::u16string& id) { return name + u'\x1f' + id; }
+
+// The rows of our tables that carry a placemark's values, by RowKey: outer
 // polygons, lines (arcs with a name) and points.
 struct Row {
   KvtDb* table;
@@ -102,10 +107,12 @@ std::map<std::u16string, std::vector<Row>> RowsByName(KvtMgr& project) {
       KvtDb* table = layer->GetDb(kind);
       if (!table) continue;
       const int nameField = table->FindField(u"名前");
+      const int idField = table->FindField(u"id");
       for (int id = 1; id <= layer->GetTableCount(kind); ++id) {
         if (kind == KIND_POL && layer->GetPol(id, 1)->PAR != 0) continue;  // a hole
         const std::u16string name = table->GetTextString(nameField, id);
-        if (!name.empty()) rows[name].push_back({table, id});  // else a polygon's boundary
+        const std::u16string key = idField >= 0 ? table->GetTextString(idField, id) : std::u16string();
+        if (!name.empty()) rows[RowKey(name, key)].push_back({table, id});  // else a polygon's boundary
       }
     }
   }
@@ -167,7 +174,9 @@ void RoundTrip(const std::string& source, const std::string& layer, size_t atLea
     for (const OgrFeature& f : judge) {
       const auto name = f.find("Name");
       ASSERT_NE(name, f.end());
-      const auto ours = rows.find(HxU16FromUtf8(name->second.text));
+      const auto id = f.find("id");
+      const auto ours = rows.find(
+          RowKey(HxU16FromUtf8(name->second.text), id == f.end() ? std::u16string() : HxU16FromUtf8(id->second.text)));
       if (!f.count(kGeometry)) {
         EXPECT_EQ(ours, rows.end()) << name->second.text;
         continue;
@@ -212,6 +221,14 @@ TEST(KmlGdalRoundTrip, WorldCountries) {
   RoundTrip(KvtTestDataPath("world/countries-110m.json").string(), "countries", 176);
 }
 
+TEST(KmlGdalRoundTrip, UsCounties) {
+  // 3,231 placemarks of us-atlas 1:10m, names repeating across states, one
+  // of an empty geometry (Falls Church, Virginia; GDAL's LIBKML driver
+  // writes 20 more without one).
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  RoundTrip(KvtTestDataPath("us/counties-10m.json").string(), "counties", 3210);
+}
+
 // A drawing layer's stored KML, imported: the per-element data it keeps in
 // ExtendedData reaches the tables as GDAL reads it from the same file.
 TEST(KmlGdalRoundTrip, DrawingLayerFormKeepsItsElementData) {
@@ -249,9 +266,10 @@ TEST(KmlGdalRoundTrip, DrawingLayerFormKeepsItsElementData) {
   ASSERT_EQ(rows.size(), 3u);
   for (const OgrFeature& f : judge) {
     const std::string name = f.at("Name").text;
-    ASSERT_TRUE(rows.count(HxU16FromUtf8(name))) << name;
+    const std::u16string key = RowKey(HxU16FromUtf8(name), u"");
+    ASSERT_TRUE(rows.count(key)) << name;
     EXPECT_TRUE(f.count("attrs")) << "GDAL reads the element data as fields";
-    for (const Row& row : rows.at(HxU16FromUtf8(name))) ExpectSameValues(f, row, name);
+    for (const Row& row : rows.at(key)) ExpectSameValues(f, row, name);
   }
 }
 

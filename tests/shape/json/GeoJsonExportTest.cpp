@@ -88,7 +88,12 @@ TEST_F(GeoJsonExportTest, PositionsAndSeparators) {
   EXPECT_EQ(Count(text, "{ \"type\": \"Feature\", "), 2u);
   EXPECT_EQ(Count(text, "} }\r\n,\r\n{ \"type\": \"Feature\""), 1u) << text;
   EXPECT_NE(text.find("\"properties\": { \"n\": 1 }, \"geometry\""), std::string::npos) << text;
-  EXPECT_NE(text.find("urn:ogc:def:crs:EPSG::4612"), std::string::npos);
+  // Read without a "crs" (WGS 84), written without one, as GDAL reads it
+  // back; the same degrees on JGD2000 from elsewhere are named so.
+  EXPECT_EQ(text.find("\"crs\""), std::string::npos) << text;
+  L->SetKeyInt(kGeoJsonWgs84Key, 0);
+  EXPECT_NE(Export(*L).find("urn:ogc:def:crs:EPSG::4612"), std::string::npos);
+  L->SetKeyInt(kGeoJsonWgs84Key, 1);
   GeoJsonExportOptions three;
   three.nDigits = 3;
   EXPECT_NE(Export(*L, three).find("[ 139.700, 35.600 ]"), std::string::npos);

@@ -18,6 +18,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "shape/kml/KmlReader.h"
 #include "tests/coord/ToolRunner.h"
 #include "tests/support/RoadPlanted.h"
 #include "tests/support/TestDataPath.h"
@@ -80,6 +81,58 @@ TEST(GeoJsonReader, OnePointHasAnArcSecondExtentAroundIt) {
   EXPECT_NEAR(rr.height, 1.0 / 3600, 1e-12);
   EXPECT_NEAR(rr.cx, 139.7, 1e-9);
   EXPECT_NEAR(rr.cy, 35.6, 1e-9);
+}
+
+TEST(GeoJsonReader, TopoJsonTransformMembersAsGdalReadsThem) {
+  // ogrinfo reads the arc [[1,1],[1000,0],[0,1000]] under each transform
+  // with these first and last positions: a missing or malformed member is a
+  // scale of 1 or a translation of 0, and with neither the arc is not
+  // delta-encoded at all.
+  struct Case {
+    const char* transform;
+    double x0, y0, x2, y2;
+  } cases[] = {
+      {R"({"translate":[130,30]})", 131, 31, 1131, 1031},
+      {R"({"scale":[2,3]})", 2, 3, 2002, 3003},
+      {R"({"scale":[2],"translate":[1,1]})", 2, 2, 1002, 1002},
+      {R"({"scale":[2,3],"translate":"x"})", 2, 3, 2002, 3003},
+      {R"({"scale":[2,3,4]})", 1, 1, 0, 1000},
+      {R"({})", 1, 1, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"type":"Topology","transform":)") + c.transform +
+                             R"(,"arcs":[[[1,1],[1000,0],[0,1000]]],"objects":{"a":{"type":"LineString","arcs":[0]}}})";
+    auto L = Read(text);
+    ASSERT_TRUE(L) << c.transform;
+    ASSERT_EQ(L->GetTableCount(KIND_ARC), 1) << c.transform;
+    const _ARC* a = L->GetArc(1);
+    ASSERT_EQ(a->nAP, 3) << c.transform;
+    EXPECT_EQ(a->AP[0].x, c.x0) << c.transform;
+    EXPECT_EQ(a->AP[0].y, c.y0) << c.transform;
+    EXPECT_EQ(a->AP[2].x, c.x2) << c.transform;
+    EXPECT_EQ(a->AP[2].y, c.y2) << c.transform;
+  }
+}
+
+TEST(GeoJsonReader, ARelativeNameIsTakenAgainstTheCurrentFolder) {
+  // As the exports take theirs: GeoJSON and KML read by a name relative to
+  // the current folder.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("geojson_rel_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::ofstream("p.geojson") << Collection(PointFeature("{}"));
+  std::ofstream("p.kml") << R"(<?xml version="1.0" encoding="UTF-8"?><kml xmlns="http://www.opengis.net/kml/2.2">)"
+                            R"(<Document><Placemark><name>p</name><Point><coordinates>139.7,35.6</coordinates>)"
+                            R"(</Point></Placemark></Document></kml>)";
+  GeoJsonReader json;
+  EXPECT_EQ(json.Import(u"p.geojson", nullptr), 1) << HxUtf8FromU16(json.GetErrorText());
+  KmlReader kml;
+  EXPECT_EQ(kml.Read(u"p.kml", nullptr), 1);
+  KmlReader kmlOpen;
+  EXPECT_EQ(kmlOpen.Open(u"p.kml", nullptr), 1);
+  std::filesystem::current_path(was);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GeoJsonReader, EpsgCrsGivesAPlaneFrameWithTenUnitExtent) {

@@ -59,14 +59,30 @@ protected:
   std::filesystem::path m_dir;
 };
 
-TEST_F(GeoJsonRoundTrip, WorldCountriesKeepEveryAttribute) {
-  const std::string topo = KvtTestDataPath("world/countries-110m.json").string();
-  const std::string gdal = PathOf("countries.geojson"), ours = PathOf("ours.geojson");
-  bool ok = false;
-  const std::string out = RunTool({"ogr2ogr", "-f", "GeoJSON", gdal, topo, "countries"}, "", ok, true);
-  ASSERT_TRUE(ok) << out;
-  ASSERT_EQ(ReadAndWrite(gdal, ours), 0);
-  EXPECT_EQ(Compare({gdal, ours}), "features 177 177\n");
+TEST_F(GeoJsonRoundTrip, AtlasLayersKeepEveryAttributeAndShape) {
+  // GDAL's GeoJSON of world-atlas 1:110m and of us-atlas 1:10m read and
+  // written again: the same fields, values, nulls and CRS, and each
+  // feature's geometry equal by GEOS.
+  struct Case {
+    const char* topology;
+    const char* object;
+    const char* key;  // the field that pairs the features' geometries
+    int empty;        // features of an empty geometry (Falls Church, Virginia), which add no element
+    const char* count;
+  } cases[] = {
+      {"world/countries-110m.json", "countries", "name", 0, "features 177 177\n"},
+      {"us/counties-10m.json", "counties", "id", 1, "features 3231 3230\n"},
+      {"us/states-10m.json", "states", "id", 0, "features 56 56\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string topo = KvtTestDataPath(c.topology).string();
+    const std::string gdal = PathOf(std::string(c.object) + ".geojson"), ours = PathOf("ours.geojson");
+    bool ok = false;
+    const std::string out = RunTool({"ogr2ogr", "-f", "GeoJSON", gdal, topo, c.object}, "", ok, true);
+    ASSERT_TRUE(ok) << out;
+    ASSERT_EQ(ReadAndWrite(gdal, ours), c.empty) << c.topology;
+    EXPECT_EQ(Compare({gdal, ours, "--geometry", c.key, "--skip", std::to_string(c.empty)}), c.count) << c.topology;
+  }
 }
 
 TEST_F(GeoJsonRoundTrip, EveryAttributeKindComesBack) {
@@ -101,7 +117,8 @@ TEST_F(GeoJsonRoundTrip, TopologiesComeInAsGdalAssemblesThem) {
   // one grid step long beside nodes one step apart (a square and Clay County,
   // Nebraska, us-atlas counties-10m), a MultiPolygon part with a hole,
   // South Africa around Lesotho (world-atlas 1:10m), rings of two and three
-  // positions that GDAL drops, and the countries of world-atlas 1:110m.
+  // positions that GDAL drops, the countries of world-atlas 1:110m and the
+  // counties and states of us-atlas 1:10m.
   const std::string degenerate = PathOf("degenerate.topojson");
   std::ofstream(degenerate, std::ios::binary) << R"({"type":"Topology","transform":{"scale":[0.5,0.25],
     "translate":[10,20]},"arcs":[[[0,0],[8,0],[0,8],[-8,0],[0,-8]],[[20,0],[1,0]],[[21,0],[-1,0]],
@@ -113,6 +130,8 @@ TEST_F(GeoJsonRoundTrip, TopologiesComeInAsGdalAssemblesThem) {
   struct Case {
     std::string path;
     const char* object;
+    const char* key = "name";  // the field that pairs the features' geometries
+    const char* empty = "0";   // features whose rings GDAL drops all of (no element here)
   };
   const Case cases[] = {
       {KvtTestDataPath("shape/topojson/square-corner-lost.topojson").string(), "sq"},
@@ -121,13 +140,17 @@ TEST_F(GeoJsonRoundTrip, TopologiesComeInAsGdalAssemblesThem) {
       {KvtTestDataPath("shape/topojson/south-africa-10m.topojson").string(), "countries"},
       {degenerate, "o"},
       {KvtTestDataPath("world/countries-110m.json").string(), "countries"},
+      {KvtTestDataPath("us/counties-10m.json").string(), "counties", "id", "1"},
+      {KvtTestDataPath("us/counties-10m.json").string(), "states", "id"},
+      {KvtTestDataPath("us/states-10m.json").string(), "states", "id"},
   };
   for (const Case& c : cases) {
-    const std::string ours = PathOf(std::filesystem::path(c.path).stem().string() + ".geojson");
+    const std::string ours = PathOf(std::filesystem::path(c.path).stem().string() + "-" + c.object + ".geojson");
     ReadAndWrite(c.path, ours);
     // GDAL's TopoJSON reading names no id field when the features have none.
     const std::string where = std::string("\"@Object\" = '") + c.object + "'";
-    const std::string out = Compare({c.path, ours, c.object, "--ignore", "@Object", "--geometry", "name", "--where", where});
+    const std::string out = Compare({c.path, ours, c.object, "--ignore", "@Object", "--geometry", c.key, "--where", where,
+                                     "--skip", c.empty, "--first-crs", "4326"});
     EXPECT_EQ(out.substr(0, out.find("features ")), "") << c.path << "\n" << out;
   }
 }
