@@ -278,6 +278,17 @@ int CountSavedPictures(const std::string& folder, int cap) {
   return count;
 }
 
+// A folder as itself (device and inode), whatever name reaches it: the
+// road hands out a held folder's descriptor name, whose number differs from
+// one save to the next.
+using FolderId = std::pair<dev_t, ino_t>;
+bool FolderIdOf(const std::string& folder, FolderId& id) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
+}
+
 // The saved pictures of each folder, counted once and then kept by the saves
 // of this process. A folder at its cap is counted again, at most once a
 // minute, so that pictures others removed make room.
@@ -285,41 +296,44 @@ struct KeptCount {
   int count = 0;
   std::chrono::steady_clock::time_point counted;
 };
-std::map<std::string, KeptCount>& KeptCounts() {
-  static std::map<std::string, KeptCount> counts;
+std::map<FolderId, KeptCount>& KeptCounts() {
+  static std::map<FolderId, KeptCount> counts;
   return counts;
 }
 
 int SavedPicturesIn(const std::string& folder, int cap) {
+  FolderId id;
+  if (!FolderIdOf(folder, id)) return CountSavedPictures(folder, cap);
   const auto now = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(SaveLock());
-    auto it = KeptCounts().find(folder);
+    auto it = KeptCounts().find(id);
     if (it != KeptCounts().end() && (it->second.count < cap || now - it->second.counted < std::chrono::minutes(1)))
       return it->second.count;
   }
   const int count = CountSavedPictures(folder, cap);
   std::lock_guard<std::mutex> lock(SaveLock());
-  KeptCounts()[folder] = KeptCount{count, now};
+  KeptCounts()[id] = KeptCount{count, now};
   return count;
 }
 
 void CountSavedPicture(const std::string& folder) {
+  FolderId id;
+  if (!FolderIdOf(folder, id)) return;
   std::lock_guard<std::mutex> lock(SaveLock());
-  auto it = KeptCounts().find(folder);
+  auto it = KeptCounts().find(id);
   if (it != KeptCounts().end()) ++it->second.count;
 }
 
 // Removes, once a process for each folder, the picture temporary files
 // (and the safe saver's own beside them) older than a minute.
 void RemoveStalePictureTemps(const std::string& folder) {
-  // Known by the folder itself (device and inode), whatever name reaches it.
-  static std::set<std::pair<dev_t, ino_t>> cleaned;
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) return;
+  static std::set<FolderId> cleaned;
+  FolderId id;
+  if (!FolderIdOf(folder, id)) return;
   {
     std::lock_guard<std::mutex> lock(SaveLock());
-    if (!cleaned.insert({st.st_dev, st.st_ino}).second) return;
+    if (!cleaned.insert(id).second) return;
   }
   const std::string own = kPictureTempPrefix, saver = std::string(".") + kPictureTempPrefix;
   std::error_code ec;
