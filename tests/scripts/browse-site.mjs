@@ -139,6 +139,8 @@ async function key(page, k) {
 async function checkKeys(page, name) {
   await page.focus('#map');
   const h = await page.$eval('#map', (e) => e.clientHeight);
+  // From the whole world.
+  while ((await where(page)).span < 359.99) await key(page, '-');
   let v = await where(page);
   await key(page, 'ArrowRight');
   let w = await where(page);
@@ -181,6 +183,64 @@ async function checkInfo(page, name, click) {
   console.log(`${name} info: ${text}`);
 }
 
+// The labels of the page's present view, judged by their pixels: the view
+// drawn again with labels=0, the pixels that differ are the labels', and
+// their connected pieces (a pixel's gap bridged sideways, so that a word is
+// one piece) are the labels' boxes. Labels that collide would run into one
+// piece taller than a line, or into boxes that overlap.
+async function checkLabels(page, name, least) {
+  const found = await page.evaluate(async () => {
+    const img = document.getElementById('picture');
+    const decode = async (src) => {
+      const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+      const c = document.createElement('canvas');
+      c.width = bitmap.width; c.height = bitmap.height;
+      const g = c.getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+    const named = await decode(img.src), bare = await decode(img.src + '&labels=0');
+    const w = named.width, h = named.height, mask = new Uint8Array(w * h);
+    for (let i = 0; i < w * h; i++) {
+      const d = Math.abs(named.data[4 * i] - bare.data[4 * i]) + Math.abs(named.data[4 * i + 1] - bare.data[4 * i + 1]) +
+                Math.abs(named.data[4 * i + 2] - bare.data[4 * i + 2]);
+      mask[i] = d > 24 ? 1 : 0;
+    }
+    // Bridged: a pixel between two label pixels of its row.
+    const bridged = mask.slice();
+    for (let y = 0; y < h; y++)
+      for (let x = 1; x < w - 1; x++) if (mask[y * w + x - 1] && mask[y * w + x + 1]) bridged[y * w + x] = 1;
+    const seen = new Uint8Array(w * h), boxes = [];
+    for (let start = 0; start < w * h; start++) {
+      if (!bridged[start] || seen[start]) continue;
+      const stack = [start];
+      seen[start] = 1;
+      let x1 = w, y1 = h, x2 = -1, y2 = -1, n = 0;
+      while (stack.length) {
+        const i = stack.pop(), x = i % w, y = (i - x) / w;
+        n++;
+        x1 = Math.min(x1, x); x2 = Math.max(x2, x); y1 = Math.min(y1, y); y2 = Math.max(y2, y);
+        for (const j of [x > 0 ? i - 1 : -1, x < w - 1 ? i + 1 : -1, y > 0 ? i - w : -1, y < h - 1 ? i + w : -1])
+          if (j >= 0 && bridged[j] && !seen[j]) { seen[j] = 1; stack.push(j); }
+      }
+      if (n >= 12) boxes.push([x1, y1, x2, y2]);
+    }
+    return { w, h, boxes };
+  });
+  const boxes = found.boxes;
+  const heights = boxes.map((b) => b[3] - b[1] + 1).sort((a, b) => a - b);
+  const line = heights[Math.floor(heights.length / 2)] || 0;
+  if (boxes.length < least) fail(`${name}: only ${boxes.length} label pieces (at least ${least} expected)`);
+  for (const b of boxes)
+    if (b[3] - b[1] + 1 > line * 1.6) fail(`${name}: a label piece ${b} is taller than a line of ${line} pixels: labels collide`);
+  for (let i = 0; i < boxes.length; i++)
+    for (let j = i + 1; j < boxes.length; j++) {
+      const a = boxes[i], b = boxes[j];
+      if (a[0] <= b[2] && b[0] <= a[2] && a[1] <= b[3] && b[1] <= a[3]) fail(`${name}: the label boxes ${a} and ${b} overlap`);
+    }
+  console.log(`${name}: ${boxes.length} label pieces, none overlapping, lines of ${line} pixels`);
+}
+
 // CDP touches: one finger from a to b, or two fingers from a pair to a pair, in steps.
 async function touch(cdp, from, to, steps = 6) {
   const points = (pairs) => pairs.map(([x, y], i) => ({ x, y, id: i + 1 }));
@@ -208,6 +268,7 @@ try {
     await drawn(page, '');
     await checkWorld(page, 'desktop');
     await page.screenshot({ path: shots + '/desktop.png' });
+    await checkLabels(page, 'desktop world labels', 25);
     await checkFills(page, 'desktop', viewport);
     const box = await (await page.$('#map')).boundingBox();
     // Zoomed in by the button first: the whole world is taller than the poles allow a move in.
@@ -242,6 +303,7 @@ try {
     await drawn(page, '');
     await checkWorld(page, 'phone');
     await page.screenshot({ path: shots + '/phone.png' });
+    await checkLabels(page, 'phone world labels', 6);
     await checkFills(page, 'phone', viewport);
     const box = await (await page.$('#map')).boundingBox();
     // Zoomed in first, so that a pan shows land on both sides.
