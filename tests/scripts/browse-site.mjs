@@ -33,10 +33,18 @@ async function where(page) {
 
 // Waits until the page has drawn a view other than `before`.
 async function drawn(page, before) {
-  await page.waitForFunction((s) => { const m = document.getElementById('map'); return m.dataset.ready && m.dataset.ready !== s; },
-    before, { timeout: 30000 });
+  await page.waitForFunction((s) => {
+    const m = document.getElementById('map');
+    return m.dataset.ready && m.dataset.ready !== s && !m.dataset.busy;
+  }, before, { timeout: 30000 });
 }
 const ready = (page) => page.$eval('#map', (m) => m.dataset.ready || '');
+// The first picture drawn, and drawn again if the window changed while the page was laid out.
+async function settled(page) {
+  await drawn(page, '');
+  await page.waitForTimeout(400);
+  await page.waitForFunction(() => !document.getElementById('map').dataset.busy, null, { timeout: 30000 });
+}
 
 // The map's pixels as the page shows them: its pictures put side by side in a canvas.
 async function pixels(page) {
@@ -265,7 +273,7 @@ try {
     const viewport = { width: 1200, height: 700 };
     const page = await browser.newPage({ viewport });
     await page.goto(url);
-    await drawn(page, '');
+    await settled(page);
     await checkWorld(page, 'desktop');
     await page.screenshot({ path: shots + '/desktop.png' });
     await checkLabels(page, 'desktop world labels', 25);
@@ -300,7 +308,7 @@ try {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await page.goto(url);
-    await drawn(page, '');
+    await settled(page);
     await checkWorld(page, 'phone');
     await page.screenshot({ path: shots + '/phone.png' });
     await checkLabels(page, 'phone world labels', 6);
