@@ -1,5 +1,6 @@
 #include "coord/WebCrs.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "coord/EpsgCrs.h"
@@ -77,6 +78,13 @@ bool WebCrs::FromLonLat(const _FPOINT& geo, _FPOINT& out) const {
     }
     default: return false;
   }
+}
+
+_FPOINT WebCrs::NearestHeld(const _FPOINT& geo) const {
+  if (m_kind != kMercator || !std::isfinite(geo.y)) return geo;
+  _FPOINT held = geo;
+  held.y = std::clamp(geo.y, -kWebMercatorMaxLat, kWebMercatorMaxLat);
+  return held;
 }
 
 bool WebCrs::ToLonLat(const _FPOINT& point, _FPOINT& geo) const {

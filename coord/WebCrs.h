@@ -29,6 +29,9 @@ public:
   // and y; false outside its range.
   bool FromLonLat(const _FPOINT& geo, _FPOINT& out) const;
   bool ToLonLat(const _FPOINT& point, _FPOINT& geo) const;
+  // The nearest longitude/latitude the system holds: Web Mercator's
+  // latitudes end at 85.0511 degrees north and south; other systems keep it.
+  _FPOINT NearestHeld(const _FPOINT& geo) const;
 
 private:
   Kind m_kind = kUnknown;

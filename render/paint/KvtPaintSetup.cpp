@@ -32,6 +32,9 @@ int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view
   if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
     m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
   GetTextPainter()->SetDpi(m_view.Dpi());
+  // Labels kept apart, as a label cache does: one that would cover another
+  // or is larger than its polygon is left out.
+  GetTextPainter()->KeepLabelsApart(HxConfGetInt(u"SystemEnvMgr", u"LabelCache", 0) != 0);
   {  // inline pictures of HTML labels: from the project's folder tree only
     const std::u16string file = project->GetPathName();
     const size_t slash = file.find_last_of(u"/\\");

@@ -14,6 +14,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
+#include "render/paint/LabelCache.h"
 #include "render/paint/TextPainterBox.h"
 
 class KvtAuxDev;
@@ -113,6 +114,15 @@ class TextPainter {
   // The folders inline pictures of HTML labels may come from (none: pictures draw nothing).
   void SetHtmlPictureFolders(std::vector<std::u16string> folders) { htmlPictureFolders = std::move(folders); }
   int GetDpi() const { return nDpi; }
+  // Labels drawn at once kept apart for the picture that starts (on: a
+  // fresh label cache; off: none, labels drawn where they fall).
+  void KeepLabelsApart(bool on) {
+    if (!on) labelCache.reset();
+    else if (labelCache) labelCache->Clear();
+    else labelCache = std::make_unique<LabelCache>();
+  }
+  // The label cache of the picture, null when labels are not kept apart.
+  LabelCache* GetLabelCache() const { return labelCache.get(); }
 
   // One label at the anchor, drawn now (bNow 1) or measured and collected,
   // in the canvas's text state (font, colour, background mode), smoothed on
@@ -174,6 +184,7 @@ class TextPainter {
   std::vector<_TEXTLABEL> aLabels;
   int nDpi = 76;
   std::unique_ptr<TextPainterFrame> frame;
+  std::unique_ptr<LabelCache> labelCache;
   RECT rcClip{};
   int bClipValid = 0;
   POINT aLeader[10]{};
@@ -189,6 +200,8 @@ class TextPainter {
                   POINT quad[4]);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;
   bool OutsideClip(const POINT quad[4]) const;
+  // False when the label cache leaves out a label drawn now in a single pass.
+  bool Placed(const POINT quad[4], int bNow);
   void Record(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
               const TextBoxArgs& box, const POINT quad[4]);
 };

@@ -38,6 +38,10 @@ bool TextPainter::OutsideClip(const POINT q[4]) const {
   return false;
 }
 
+bool TextPainter::Placed(const POINT q[4], int bNow) {
+  return !labelCache || !bNow || nPass != 0 || labelCache->Admit(LabelCache::BoundsOf(q));
+}
+
 void TextPainter::Record(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                          const TextLabelArgs& a, const TextBoxArgs& box, const POINT q[4]) {
   _TEXTLABEL l;
@@ -75,9 +79,9 @@ void TextPainter::DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16st
   POINT q[4];
   if (!boxIn.pBox) {
     if (nPass == 1) return;
-    if (bClipValid) {
+    if (bClipValid || labelCache) {
       PlaceText(canvas, ptAnchor, text, lf, a, 0, q);
-      if (OutsideClip(q)) return;
+      if (OutsideClip(q) || !Placed(q, bNow)) return;
     }
     PlaceText(canvas, ptAnchor, text, lf, a, bNow ? 1 : 0, q);
     if (!bNow) Record(canvas, ptAnchor, text, lf, a, boxIn, q);
@@ -93,7 +97,7 @@ void TextPainter::DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16st
   frame->SetStyle(box.pBox, box.pRenderParams);
   frame->SetScale(box.dFrameScale);
   PlaceText(canvas, textPos, text, lf, a, 0, q);
-  if (OutsideClip(q)) return;
+  if (OutsideClip(q) || !Placed(q, bNow)) return;
   if (!bNow) {
     Record(canvas, ptAnchor, text, lf, a, box, q);
     return;

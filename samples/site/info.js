@@ -12,6 +12,8 @@ if (isNaN(lon) || isNaN(lat) || Math.abs(lon) > 180 || Math.abs(lat) > 90) {
   var map = Server.CreateObject("KvtSv1.Auto");
   map.DataPath = DATA_DIR;
   map.DataFileName = "world.kvt";
+  // A project that does not load is said, never answered as sea.
+  if (!(map.NumOfLayer > 0)) throw new Error("the map world.kvt could not be loaded: " + map.GetMessage());
   // A small view centred on the point: its middle pixel is the point.
   map.width = 101;
   map.height = 101;

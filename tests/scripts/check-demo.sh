@@ -5,7 +5,8 @@
 # railway picture judged against GDAL's rasterisation of the railway and the
 # coasts (tests/scripts/check-demo-rail.py), and the
 # browsing site served by `kvtsv serve`, driven in headless Chromium
-# (tests/scripts/browse-site.mjs).
+# (tests/scripts/browse-site.mjs) on a desktop and a phone, with a copy of
+# its pages over a missing project.
 #   check-demo.sh <kvtsv> <source folder> <build folder>
 set -euo pipefail
 kvtsv=$1
@@ -28,8 +29,11 @@ done
 mkdir -p "$work/module" "$work/site"
 cp "$source/samples/symbols/kvt.sym" "$source/samples/world/KvtSv1.ini" "$work/module/"
 sed "s|@SAMPLE_DIR@|$source/samples/world|" "$source/samples/world/demo.js" > "$work/demo.js"
+# The site, and beside it the same pages over a project folder that is missing.
+mkdir -p "$work/site/broken"
 for page in "$source"/samples/site/*.js; do
   sed "s|@SAMPLE_DIR@|$source/samples/world|" "$page" > "$work/site/$(basename "$page")"
+  sed "s|@SAMPLE_DIR@|$work/no-such-folder|" "$page" > "$work/site/broken/$(basename "$page")"
 done
 
 "$kvtsv" run "$work/demo.js" width=1024 height=512 --module-dir "$work/module" > "$work/world.png"
@@ -72,5 +76,8 @@ for _ in $(seq 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-node "$source/tests/scripts/browse-site.mjs" "$playwright" "http://127.0.0.1:$port/index.js" "$work/site.png"
+# The screenshots of the desktop and the phone go to KVT_SITE_SHOTS when it names a folder.
+shots=${KVT_SITE_SHOTS:-$work}
+node "$source/tests/scripts/browse-site.mjs" "$playwright" "http://127.0.0.1:$port/index.js" "$shots" \
+  "http://127.0.0.1:$port/broken/index.js"
 echo "the demo map and the browsing site are as a new user should see them"

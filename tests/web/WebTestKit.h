@@ -209,6 +209,16 @@ private:
   int m_port = 0;
 };
 
+// The value of a query parameter of a request path (as the client wrote it).
+inline std::string QueryParam(const std::string& path, const std::string& name) {
+  for (size_t at = path.find(name + "="); at != std::string::npos; at = path.find(name + "=", at + 1)) {
+    if (at > 0 && path[at - 1] != '?' && path[at - 1] != '&') continue;
+    const size_t from = at + name.size() + 1;
+    return path.substr(from, path.find('&', from) - from);
+  }
+  return {};
+}
+
 // A loopback HTTP server whose answers the test chooses per request path:
 // after a delay, a status and a body. A delay is cut short when the server
 // stops; every path asked is kept.

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "coord/CoordInfo.h"
 #include "coord/WebCrs.h"
@@ -53,26 +55,32 @@ const CoordInfo* WorldFrame(KvtMgr& project) { return PaintBaseFrame(&project); 
 std::u16string WmsName(const KvtWMSclient& c) { return u"WMS " + (c.Title.empty() ? c.BaseUrl : c.Title); }
 std::u16string WmtsName(const KvtWMTSclient& c) { return u"WMTS " + c.DisplayName(); }
 
-// The downloads of one client's view that did not arrive: the first reason,
-// with how many of the view's pieces or tiles it concerns when there are several.
+// The downloads of one client's view that did not arrive: each reason once,
+// in the order first met (the first few), with how many of the view's pieces
+// or tiles did not arrive when there are several.
 class WebMissing {
 public:
   WebMissing(size_t total, const char16_t* what) : m_total(total), m_what(what) {}
   void Add(const std::u16string& reason) {
     ++m_count;
-    if (m_first.empty()) m_first = reason;
+    if (!reason.empty() && std::find(m_reasons.begin(), m_reasons.end(), reason) == m_reasons.end())
+      m_reasons.push_back(reason);
   }
   bool Empty() const { return m_count == 0; }
   std::u16string Text() const {
-    if (m_total <= 1) return m_first;
+    std::u16string reasons;
+    for (size_t i = 0; i < m_reasons.size() && i < kReasonsTold; ++i) reasons += (i ? u"; " : u"") + m_reasons[i];
+    if (m_reasons.size() > kReasonsTold) reasons += u"; ...";
+    if (m_total <= 1) return reasons;
     return HxFormat(u"%d of %d %s did not arrive: %s", static_cast<int>(m_count), static_cast<int>(m_total), m_what,
-                    m_first.c_str());
+                    reasons.c_str());
   }
 
 private:
+  static constexpr size_t kReasonsTold = 3;
   size_t m_total, m_count = 0;
   const char16_t* m_what;
-  std::u16string m_first;
+  std::vector<std::u16string> m_reasons;
 };
 
 void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
@@ -90,8 +98,11 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
       continue;
     }
     p.GetTransform();
-    const _FRECT box = WebViewBox(p, world, kEdgeSamples,
-                                  [&](const _FPOINT& geo, _FPOINT& out) { return crs.FromLonLat(geo, out); });
+    // The view's edge beyond the latitudes a Web Mercator client holds asks
+    // to its edge (a view to the poles asks to 85.05 degrees).
+    const _FRECT box = WebViewBox(p, world, kEdgeSamples, [&](const _FPOINT& geo, _FPOINT& out) {
+      return crs.FromLonLat(crs.NearestHeld(geo), out);
+    });
     // A view the client's system cannot hold asks nothing.
     if (!Usable(box)) {
       notes.Note(client, WmsName(*client), u"the view lies outside the range of " + client->GetSrs());

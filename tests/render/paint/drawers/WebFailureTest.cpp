@@ -15,7 +15,7 @@
 #include "web/WebTestKit.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wms/WmsTestKit.h"
-#include "web/wmts/KvtWMTSclient.h"
+#include "web/wmts/WmtsTestKit.h"
 
 namespace web_failure_test {
 using webtest::N;
@@ -127,27 +127,8 @@ TEST_F(WebFailures, ManyPiecesOfOneClientGiveOneReason) {
 }
 
 TEST_F(WebFailures, AWmtsTileThatIsNotAPictureIsTold) {
-  auto c = std::make_unique<KvtWMTSclient>();
-  c->m_strTitle = u"tiles";
-  WmtsLayer l;
-  l.id = u"base";
-  l.formats = {u"image/png"};
-  l.tileSetIds = {u"GLOBAL_WEBMERCATOR"};
-  l.tmpl = nginx->Url("page.html?{TileMatrix}/{TileCol}/{TileRow}");
-  c->m_layers = {l};
-  WmtsTileMatrixSet s;
-  s.id = u"GLOBAL_WEBMERCATOR";
-  s.crs = u"EPSG:3857";
-  for (int z = 0; z < 8; ++z) {
-    WmtsTileMatrix m;
-    m.id = std::u16string(1, char16_t(u'0' + z));
-    m.matrixWidth = m.matrixHeight = 1 << z;
-    m.topLeft = _FPOINT(-20037508.34278925, 20037508.34278925);
-    s.matrices.push_back(m);
-  }
-  c->m_tileSets = {s};
-  c->SetupFrame();
-  project.GetWmtsClients().push_back(std::move(c));
+  project.GetWmtsClients().push_back(
+      wmtstest::WebMercatorClient(u"tiles", nginx->Url("page.html?{TileMatrix}/{TileCol}/{TileRow}")));
   Paint();
   ASSERT_EQ(painter.Session().WebNotes().All().size(), 1u);
   EXPECT_EQ(N(painter.Session().WebNotes().All()[0].who), "WMTS tiles");

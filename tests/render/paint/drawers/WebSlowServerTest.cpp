@@ -16,23 +16,13 @@
 #include "util/net/HxRoadFetch.h"
 #include "web/WebTestKit.h"
 #include "web/wms/KvtWMSclient.h"
-#include "web/wmts/KvtWMTSclient.h"
+#include "web/wmts/WmtsTestKit.h"
 
 namespace web_slow_server_test {
 using webtest::N;
 using webtest::SlowHttp;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-// The value of a query parameter (case as the client writes it).
-std::string Param(const std::string& path, const std::string& name) {
-  for (size_t at = path.find(name + "="); at != std::string::npos; at = path.find(name + "=", at + 1)) {
-    if (at > 0 && path[at - 1] != '?' && path[at - 1] != '&') continue;
-    const size_t from = at + name.size() + 1;
-    return path.substr(from, path.find('&', from) - from);
-  }
-  return {};
-}
 
 class WebSlowServers : public ::testing::Test {
 protected:
@@ -100,7 +90,7 @@ TEST_F(WebSlowServers, WmsPiecesArriveSideBySideAndWhatIsLateIsTold) {
     SlowHttp server([&](const std::string& path) {
       SlowHttp::Answer a;
       double sum = 0, v[4] = {0, 0, 0, 0};
-      std::string bbox = Param(path, "BBOX");
+      std::string bbox = webtest::QueryParam(path, "BBOX");
       for (char& ch : bbox)
         if (ch == ',' || ch == '%') ch = ' ';
       std::sscanf(bbox.c_str(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
@@ -108,7 +98,7 @@ TEST_F(WebSlowServers, WmsPiecesArriveSideBySideAndWhatIsLateIsTold) {
       // West of 135: the longitudes 132 and 135 beside the latitudes.
       const bool west = sum < 340;
       a.delayMs = west ? c.westMs : c.eastMs;
-      a.body = webtest::SolidPngBytes(folder, std::stoi(Param(path, "WIDTH")), std::stoi(Param(path, "HEIGHT")),
+      a.body = webtest::SolidPngBytes(folder, std::stoi(webtest::QueryParam(path, "WIDTH")), std::stoi(webtest::QueryParam(path, "HEIGHT")),
                                       west ? 255 : 0, 0, west ? 0 : 255);
       return a;
     });
@@ -182,29 +172,10 @@ TEST_F(WebSlowServers, WmtsTilesArriveSideBySideAndWhatDidNotIsTold) {
       return c.answer(col, row);
     });
     project.GetWmtsClients().clear();
-    auto client = std::make_unique<KvtWMTSclient>();
-    client->m_strTitle = u"tiles";
-    WmtsLayer l;
-    l.id = u"base";
-    l.formats = {u"image/png"};
-    l.tileSetIds = {u"GLOBAL_WEBMERCATOR"};
     std::string name = c.name;
     for (char& ch : name)
       if (ch == ' ') ch = '-';
-    l.tmpl = server.Url("/" + name + "/{TileMatrix}/{TileCol}/{TileRow}.png");
-    client->m_layers = {l};
-    WmtsTileMatrixSet s;
-    s.id = u"GLOBAL_WEBMERCATOR";
-    s.crs = u"EPSG:3857";
-    for (int z = 0; z < 10; ++z) {
-      WmtsTileMatrix m;
-      m.id = webtest::W(std::to_string(z));
-      m.matrixWidth = m.matrixHeight = 1 << z;
-      m.topLeft = _FPOINT(-20037508.34278925, 20037508.34278925);
-      s.matrices.push_back(m);
-    }
-    client->m_tileSets = {s};
-    client->SetupFrame();
+    auto client = wmtstest::WebMercatorClient(u"tiles", server.Url("/" + name + "/{TileMatrix}/{TileCol}/{TileRow}.png"));
     project.GetWmtsClients().push_back(std::move(client));
     EXPECT_TRUE(Paint(600, 600, HxRotRect(135.5, 35.5, 6, 6), 4000)) << "the paint ran past the page's limit";
     int asked = 0, missing = 0;
