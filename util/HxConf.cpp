@@ -170,6 +170,20 @@ std::u16string HxConfGetTarget() {
 
 std::u16string HxConfGetTargetText() { return HxConfGetTarget(); }
 
+BOOL HxConfReload() {
+  std::u16string target;
+  return TargetKind(target) == Kind::ini ? HxIniReload(target) : TRUE;
+}
+
+uint64_t HxConfVersion() {
+  std::u16string target;
+  switch (TargetKind(target)) {
+    case Kind::none: return UINT64_MAX;  // the defaults, always the same
+    case Kind::reg: return 0;
+    default: return HxIniVersion(target);
+  }
+}
+
 void HxConfSetProfile(const char16_t* company, const char16_t* application) {
   g_company = S(company);
   g_application = S(application);
