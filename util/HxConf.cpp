@@ -158,8 +158,15 @@ void SetTargetLocked(const char16_t* target) {
 }  // namespace
 
 void HxConfSetTarget(const char16_t* target) {
-  const std::lock_guard<std::mutex> hold(g_targetLock);
-  SetTargetLocked(target);
+  std::u16string set;
+  {
+    const std::lock_guard<std::mutex> hold(g_targetLock);
+    SetTargetLocked(target);
+    set = g_target;
+  }
+  // A target named anew is read afresh: its first read takes the file as it
+  // is then, whatever was in use for it before.
+  if (!set.empty() && set[0] != u'@') HxIniForget(set);
 }
 
 std::u16string HxConfGetTarget() {

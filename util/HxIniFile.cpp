@@ -673,6 +673,24 @@ int HxIniReload(const std::u16string& file) {
   return loaded.current ? 1 : 0;
 }
 
+void HxIniForget(const std::u16string& file) {
+  const std::string written = HxOsPathAsWritten(file);
+  if (written.empty()) return;
+  std::string found;
+  {
+    std::unique_lock<std::shared_mutex> lock(g_lookupLock);
+    const auto it = LastFound().find(written);
+    if (it != LastFound().end()) {
+      found = it->second;
+      LastFound().erase(it);
+    }
+  }
+  const std::lock_guard<std::mutex> writes(g_writeLock);
+  std::unique_lock<std::shared_mutex> lock(g_cacheLock);
+  Cache().erase(written);
+  if (!found.empty()) Cache().erase(found);
+}
+
 uint64_t HxIniVersion(const std::u16string& file) {
   std::string path;
   bool report = false;

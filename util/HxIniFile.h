@@ -50,3 +50,7 @@ int HxIniReload(const std::u16string& file);
 // The version of the file that a read takes now: a number of its own for
 // every version of every file (never 0); 0 when the name gives no path.
 uint64_t HxIniVersion(const std::u16string& file);
+// Forgets the version in use of the file: the next read takes the file as it
+// is then, as the first read does (a settings target named anew starts
+// afresh).
+void HxIniForget(const std::u16string& file);

@@ -150,3 +150,14 @@ TEST_F(HxIniFileSnapshot, AVersionCutShortIsTakenOnceTheFileIsQuiet) {
   EXPECT_NE(said[0].find("does not end with a line end"), std::string::npos) << said[0];
   EXPECT_NE(said[1].find("read again (changed)"), std::string::npos) << said[1];
 }
+
+// A file forgotten (a settings target named anew) is read as it is, even
+// removed: its first read again.
+TEST_F(HxIniFileSnapshot, AFileForgottenIsReadAsItIs) {
+  Remove();
+  EXPECT_EQ(ReadKey(file, u"A", u"a"), u"1");
+  HxIniForget(file);
+  EXPECT_EQ(ReadKey(file, u"A", u"a"), u"-");
+  Write("[A]\na=4\n");
+  EXPECT_EQ(ReadKey(file, u"A", u"a"), u"4");
+}
