@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "KvtDbLinkTestSupport.h"
 #include "db/KvtDb.h"
@@ -143,4 +144,42 @@ TEST(AttrDbData, APostgresLinkedTableIsRefreshedReadAndWritten) {
   EXPECT_EQ(GetDbData(&project, u"towns", u"name\tpop", u"pop", u"150", 0), u"Kobe\t150");
   EXPECT_EQ(SetDbData(&project, u"towns", u"name", u"Himeji", 1), 1);
   EXPECT_EQ(GetDbData(&project, u"towns", u"name", u"", u"", 0), u"Himeji\tNara");
+}
+
+// A linked table whose database has stopped says why it cannot refresh, in
+// the driver's words, for both link styles; the password stays out of it.
+TEST(AttrDbData, ATableWhosePostgresStoppedSaysWhyItCannotRefresh) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS attr_stopped; CREATE TABLE attr_stopped (name TEXT, pop INTEGER);"
+                             u"INSERT INTO attr_stopped VALUES ('Kobe', 150)"),
+            "");
+  KvtMgr project(1);
+  auto* odbc = new KvtDb;
+  odbc->SetTitle(u"towns");
+  KvtDbDaoLink link;
+  link.Mode = 1;
+  link.Connect = odbctest::PgConnect();
+  link.TableName = u"attr_stopped";
+  odbc->SetDaoLink(link, 1, 1);
+  project.AddDb(odbc);
+  auto* ado = new KvtDb;
+  ado->SetTitle(u"towns_ado");
+  ado->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"attr_stopped"), 1, 1);
+  project.AddDb(ado);
+  for (const char16_t* name : {u"towns", u"towns_ado"}) ASSERT_EQ(DbLinkRefresh(&project, name), 1);
+  ASSERT_TRUE(odbctest::PgStop());
+  std::vector<std::u16string> reasons;
+  for (const char16_t* name : {u"towns", u"towns_ado"}) {
+    std::u16string reason;
+    EXPECT_EQ(DbLinkRefresh(&project, name, &reason), 0);
+    reasons.push_back(reason);
+  }
+  ASSERT_TRUE(odbctest::PgStart());
+  for (const std::u16string& reason : reasons) {
+    const std::string text = WinUtf8FromU16(reason);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, "no reason given");
+    EXPECT_EQ(text.find(odbctest::Postgres().password), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  }
 }
