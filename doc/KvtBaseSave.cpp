@@ -17,6 +17,7 @@
 
 #include "util/EngineServices.h"
 #include "util/HxFile.h"
+#include "util/HxFileFailure.h"
 #include "util/HxFileOps.h"
 #include "util/HxNumberedName.h"
 #include "util/HxOpenFile.h"
@@ -222,9 +223,16 @@ BOOL KvtBase::SaveByMode(const std::u16string& path, unsigned flags, int* error,
   }
   BOOL ok = FALSE;
   try {
+    // A block writer that answers 0 to a caller that goes on (a full disk
+    // under a member's write) must not leave a short file to be placed.
+    HxWriteWatch watch(file->GetHandle());
     ok = WriteBinary(file.get(), error, progress);
+    if (ok) file->FlushBuffer();
+    if (ok && watch.Failed()) {
+      ok = FALSE;
+      SetError(error, KvtErrCreate);
+    }
     if (ok) {
-      file->FlushBuffer();
       // On disk before it can replace anything.
       if (::fsync(file->GetHandle()) != 0) CFileException::ThrowOsError(HxErrGeneric, path);
       file->Close();

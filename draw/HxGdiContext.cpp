@@ -85,7 +85,13 @@ int HxGdiContext::Startup() {
   std::lock_guard<std::recursive_mutex> hold(ContextLock());
   if (m_startCount <= 0) {
     m_startCount = 1;
-    Load();
+    // The section is read once per version of the settings: objects that
+    // start one after another with none alive between them find it read.
+    const uint64_t version = HxConfVersion();
+    if (version == 0 || version != m_loadedVersion) {
+      Load();
+      m_loadedVersion = version;
+    }
     g_consoleCodePage = kConsoleCodePage;
     StartGdiplus();
   } else {

@@ -38,7 +38,8 @@ class HxGdiContext {
   // Deletes the process-wide context (the application's exit).
   static void Destroy();
 
-  // Counts a user; the first loads the settings and starts GDI+. Always 1.
+  // Counts a user; the first starts GDI+ and loads the settings unless the
+  // version of the settings it loaded last is still in use. Always 1.
   int Startup();
   // Drops a user; the last stops GDI+ (and saves when SaveOnShutdown is 1).
   void Shutdown();
@@ -89,6 +90,7 @@ class HxGdiContext {
 
   std::map<int, int> m_params;
   int m_startCount = 0;
+  uint64_t m_loadedVersion = 0;  // of the settings Load read last (HxConfVersion); 0: none
   int m_lastStatus = 0;
   uintptr_t m_startupToken = 0;
   uintptr_t m_hookToken = 0;

@@ -1,6 +1,7 @@
 #include "image/PictureBudget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -33,7 +34,30 @@ Budget& TheBudget() {
 
 uint64_t Megabytes(uint64_t bytes) { return (bytes + (uint64_t{1} << 20) - 1) >> 20; }
 
+// The budget and the wait as read at start (PictureBudgetReadSettings); -1:
+// not read, each reservation reads them.
+std::atomic<int> g_startBudgetMB{-1};
+std::atomic<int> g_startWaitMs{-1};
+
+int BudgetSettingMB() {
+  const int kept = g_startBudgetMB.load(std::memory_order_relaxed);
+  return kept >= 0 ? kept : std::max(HxConfGetInt(u"SvApp", u"PictureBudgetMB", kDefaultBudgetMB), 1);
+}
+
+int WaitSettingMs() {
+  const int kept = g_startWaitMs.load(std::memory_order_relaxed);
+  return kept >= 0 ? kept : std::clamp(HxConfGetInt(u"SvApp", u"PictureWaitMs", kDefaultWaitMs), 0, 600000);
+}
+
 }  // namespace
+
+void PictureBudgetReadSettings() {
+  g_startBudgetMB = -1;
+  g_startWaitMs = -1;
+  const int budgetMB = BudgetSettingMB(), waitMs = WaitSettingMs();
+  g_startBudgetMB = budgetMB;
+  g_startWaitMs = waitMs;
+}
 
 PictureMemoryHold& PictureMemoryHold::operator=(PictureMemoryHold&& other) noexcept {
   if (this != &other) {
@@ -74,9 +98,9 @@ uint64_t PictureMemoryCost(int width, int height, int bits) {
 bool ReserveBudgetBytes(uint64_t cost, bool decode, PictureMemoryHold* hold, std::u16string* reason,
                         const std::u16string& what) {
   if (cost == 0) return true;
-  const uint64_t budgetMB = static_cast<uint64_t>(std::max(HxConfGetInt(u"SvApp", u"PictureBudgetMB", kDefaultBudgetMB), 1));
+  const uint64_t budgetMB = static_cast<uint64_t>(BudgetSettingMB());
   const uint64_t limit = budgetMB << 20;
-  const int waitMs = std::clamp(HxConfGetInt(u"SvApp", u"PictureWaitMs", kDefaultWaitMs), 0, 600000);
+  const int waitMs = WaitSettingMs();
   if (cost > limit) {
     *reason = HxFormat(u"%s needs %I64u MB, more than the picture memory budget of %I64u MB", what.c_str(),
                        Megabytes(cost), budgetMB);

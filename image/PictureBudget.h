@@ -6,7 +6,9 @@
 // its page's thread is told the server is busy (HxPageScope), and a page
 // host answers that page with "service unavailable" and the reason. A
 // picture larger than the whole budget fails at once. The budget is
-// "SvApp" "PictureBudgetMB".
+// "SvApp" "PictureBudgetMB". A server reads both settings at start
+// (PictureBudgetReadSettings) and keeps them; before that each picture
+// reads them.
 //
 // Decoding shares the same budget: every decode of a picture file or of
 // fetched bytes opens a RasterDecodeShare, and the decoder's pixel block,
@@ -45,6 +47,10 @@ private:
   // its own thread's pictures could give back).
   std::thread::id m_owner;
 };
+
+// Reads "PictureBudgetMB" and "PictureWaitMs" now and keeps them for the
+// process.
+void PictureBudgetReadSettings();
 
 // What a picture of width x height pixels at `bits` (8 or 24) holds at its
 // peak: the canvas, the picture taken from it and the encoder's buffers.

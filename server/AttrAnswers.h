@@ -154,8 +154,10 @@ std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, in
 // no empty last field. The caller keeps the position, so calls on several
 // threads never meet.
 std::optional<std::u16string_view> NextField(std::u16string_view text, char16_t separator, size_t& position);
-// Refreshes a table linked to an outside database; 1 when that worked.
-int DbLinkRefresh(KvtMgr* project, const std::u16string& table);
+// Refreshes a table linked to an outside database; 1 when that worked. When
+// it did not, `reason` (when given) has what the driver said (its ODBC
+// diagnostics on one line; never the connection string).
+int DbLinkRefresh(KvtMgr* project, const std::u16string& table, std::u16string* reason = nullptr);
 // Writes the tab-separated values into the fields of every record whose key
 // field equals the key value; the number of those records.
 int DbLinkRefreshEx(KvtMgr* project, const std::u16string& table, const std::u16string& keyField,

@@ -63,18 +63,29 @@ int GetFieldIndexList(KvtDb& table, const std::u16string& text, std::vector<int>
   return static_cast<int>(out.size());
 }
 
-int DbLinkRefresh(KvtMgr* project, const std::u16string& name) {
+namespace {
+
+// What the driver said, on one line.
+std::u16string RefreshReason(const DbErrorInfo& error) {
+  std::u16string text = error.m_strDescription.empty() ? error.m_strMessage : error.m_strDescription;
+  for (char16_t& c : text)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return text.empty() ? u"no reason given" : text;
+}
+
+}  // namespace
+
+int DbLinkRefresh(KvtMgr* project, const std::u16string& name, std::u16string* reason) {
   KvtDb* table = FindTable(project, name);
   if (!table) return 0;
   int ok = 0;
-  if (table->IsDaoLinked()) {
-    DbErrorInfo error;
-    ok = table->DaoRefresh(1, &error);
-  }
+  DbErrorInfo error;
+  if (table->IsDaoLinked()) ok = table->DaoRefresh(1, &error);
   if (table->IsAdoLinked()) {
-    DbErrorInfo error;
+    error = DbErrorInfo();
     ok = table->AdoRefresh(1, &error);
   }
+  if (!ok && reason && (table->IsDaoLinked() || table->IsAdoLinked())) *reason = RefreshReason(error);
   return ok ? 1 : 0;
 }
 

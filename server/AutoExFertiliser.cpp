@@ -14,6 +14,7 @@
 #include "util/HxRoad.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/Fertiliser.h"
+#include "util/HxFileFailure.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
@@ -155,6 +156,7 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   const HxRoadFile file = target == own ? HxRoadFile() : HxRoadOpen(target, HxRoadPurpose::kWriteProject, {own, {}}, &error);
   const std::u16string os = file ? HxU16FromUtf8(file.SystemPath()) : std::u16string();
   const bool over = target == own || (file && MgrCacheCanonicalPath(os) == MgrCacheCanonicalPath(own));
+  HxClearFileFailure();
   if (over) {
     result = m_pMgr->Save(own, &error);
     if (result && m_pCache) m_pCache->RenewStamp(m_pMgr);
@@ -173,6 +175,9 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
     const std::u16string name = std::u16string(HxPathParts(over ? own.c_str() : os.c_str()).Name()) + u"-";
     if (written != own && std::u16string_view(HxPathParts(written.c_str()).Name()).starts_with(name)) KvtRemoveFile(written);
   }
-  ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)", path.c_str(), target.c_str(), result ? 1 : 0, error));
+  // A failed write says why (a full disk, a file size limit), not only its code.
+  const std::u16string reason = result ? std::u16string() : HxFileFailureText();
+  ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)%s%s", path.c_str(), target.c_str(), result ? 1 : 0, error,
+                        reason.empty() ? u"" : u" ", reason.c_str()));
   return result ? 1 : 0;
 }

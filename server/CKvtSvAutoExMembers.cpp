@@ -209,7 +209,11 @@ constexpr AutoExEntry kAutoExEntries[] = {
     {{92, u"DbLinkRefresh", M, VT_I4, {VT_BSTR, VT_I4}},
      [](C& c) {
        AutoExLock lock = c.o.LockMgr(MgrUse::kChange);
-       c.I4(DbLinkRefresh(c.o.GetCurrentMgr(), c.S(0)));
+       std::u16string reason;
+       const int refreshed = DbLinkRefresh(c.o.GetCurrentMgr(), c.S(0), &reason);
+       if (!refreshed && !reason.empty())
+         c.o.ObjectLog(1, u"DbLinkRefresh: table " + c.S(0) + u" could not refresh (" + reason + u")");
+       c.I4(refreshed);
      }},
     {{93, u"DbLinkRefreshEx", M, VT_I4, {VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_I4}},
      [](C& c) {

@@ -40,6 +40,7 @@
 #include "server/ServerShared.h"
 #include "util/HxRoad.h"
 #include "util/HxConf.h"
+#include "util/HxFileFailure.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPageScope.h"
@@ -398,10 +399,13 @@ int CKvtSvAuto::PublishNewFile(const std::string& temp, const std::u16string& fo
 
 std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension) {
   const std::string osFolder = folder.empty() ? std::string() : HxOsPath(folder);  // never the root of the drive
-  // Each failure is said to the page (GetMessage) and to the log with its reason.
-  const auto failed = [&](const char16_t* step, const std::u16string& what, const std::u16string& reason) {
-    m_strMessage = u"the picture could not be saved in " + folder + u": " + reason;
-    SysPrint(step + what + u" NG (" + reason + u")");
+  // Each failure is said to the page (GetMessage) and to the log with its
+  // reason, the folder named as the page named it (the held folder's own
+  // name is the process's descriptor).
+  const std::u16string shown = m_strTempFolder.empty() ? folder : m_strTempFolder;
+  const auto failed = [&](const char16_t* step, const std::u16string&, const std::u16string& reason) {
+    m_strMessage = u"the picture could not be saved in " + shown + u": " + reason;
+    SysPrint(step + shown + u" NG (" + reason + u")");
     return std::u16string();
   };
   if (osFolder.empty()) return failed(u"_GetNewFileName ", folder, Reason(ENOENT));
@@ -416,10 +420,13 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
   ::close(fd);
   int error = 0;
   errno = 0;
+  HxClearFileFailure();
   if (!image->Save(HxU16FromUtf8(temp), &error)) {
     const int saved = errno;
+    const std::u16string written = HxFileFailureText();
     ::unlink(temp.c_str());
-    return failed(u"_SavePicture ", HxU16FromUtf8(temp), saved ? Reason(saved) : HxFormat(u"error %d", error));
+    return failed(u"_SavePicture ", HxU16FromUtf8(temp),
+                  !written.empty() ? written : saved ? Reason(saved) : HxFormat(u"error %d", error));
   }
   std::u16string path;
   if (const int err = PublishNewFile(temp, folder, extension, path); err != 0) {

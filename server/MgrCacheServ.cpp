@@ -111,7 +111,32 @@ MgrCacheLimits MgrCacheLimitsFromSettings() {
 
 MgrCacheServ::MgrCacheServ() : m_clock(&SteadySeconds) {}
 
-MgrCacheServ::~MgrCacheServ() = default;
+MgrCacheServ::~MgrCacheServ() { StopIdleTimer(); }
+
+void MgrCacheServ::StartIdleTimer() {
+  std::lock_guard<std::mutex> lock(m_timerLock);
+  if (m_timer.joinable()) return;
+  m_timerStop = false;
+  m_timer = std::thread([this] {
+    std::unique_lock<std::mutex> held(m_timerLock);
+    while (!m_timerWake.wait_for(held, std::chrono::seconds(1), [this] { return m_timerStop; })) {
+      held.unlock();
+      RefreshCache();
+      held.lock();
+    }
+  });
+}
+
+void MgrCacheServ::StopIdleTimer() {
+  std::thread timer;
+  {
+    std::lock_guard<std::mutex> lock(m_timerLock);
+    m_timerStop = true;
+    timer.swap(m_timer);
+  }
+  m_timerWake.notify_all();
+  if (timer.joinable()) timer.join();
+}
 
 MgrCacheServ& MgrCacheServ::Static() {
   // Never destroyed: the document registries its projects unregister from

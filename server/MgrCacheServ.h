@@ -16,6 +16,8 @@
 // its caps; a project a session holds or has locked is never let go. A
 // quick-shape set no session holds is let go after its own idle time (one
 // whose changes could not be saved to its file stays). Lookups of a set go by a hash of its path.
+// Requests let go of what is past its age; so does the idle timer, when
+// started, with none coming.
 //
 // Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
 // (InitServ / RestServ / Started()) the later classes. They never share an
@@ -47,6 +49,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -147,6 +150,13 @@ public:
   // logs the figures when they are due.
   void RefreshCache();
 
+  // A thread that refreshes the cache once a second, so that what has been
+  // idle past its time is let go with no request coming (a server starts
+  // it); stopped by StopIdleTimer or the destructor. Starting it twice
+  // keeps one.
+  void StartIdleTimer();
+  void StopIdleTimer();
+
   void SetLimits(const MgrCacheLimits& limits);
   MgrCacheFigures Figures() const;
   // Seconds of a steady clock; replaceable for tests (null: the real one).
@@ -192,6 +202,10 @@ private:
   int64_t Now() const { return m_clock(); }
 
   std::atomic_flag m_refreshing = ATOMIC_FLAG_INIT;
+  std::mutex m_timerLock;
+  std::condition_variable m_timerWake;
+  bool m_timerStop = false;
+  std::thread m_timer;
   std::vector<std::unique_ptr<MgrCache>> m_entries;
   std::unordered_map<std::string, std::unique_ptr<QSCache>> m_qshapes;  // by canonical path
   MgrCacheLimits m_limits;

@@ -13,6 +13,7 @@
 #include "coord/GyCodeTable.h"
 #include "draw/HxGdiContext.h"
 #include "image/JpegCodec.h"
+#include "image/PictureBudget.h"
 #include "image/PngCodec.h"
 #include "layer/KvtLayer.h"
 #include "platform/text/TextFontMap.h"
@@ -28,6 +29,7 @@
 #include "server/ServerStartupHooks.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
+#include "util/HxIniFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxSysInfo.h"
@@ -117,6 +119,9 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   state.stem = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), parts.Name());
   HxSetModulePath(state.path.c_str());
   HxConfSetTarget(HxFormat(u"%s.ini", state.stem.c_str()).c_str());
+  // What the settings reader says of the file (a version taken, one
+  // refused) goes to the daily log.
+  HxIniSetNoteSink([](const std::string& line) { WriteLogText(HxU16FromUtf8(line)); });
   ServerInstallStartupHooks();
 
   // The count is made durable before the first answer (mostly its digits
@@ -150,10 +155,14 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   // The area codes are read at the calculator's first question.
   SetGyCodeTableFile(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
+  PictureBudgetReadSettings();
   MgrCacheServ::InitServ();
   const MgrCacheLimits limits = MgrCacheLimitsFromSettings();
   MgrCacheServ::Static().SetLimits(limits);
   if (MgrCacheServ* started = MgrCacheServ::Started()) started->SetLimits(limits);
+  // Projects and quick-shape sets past their idle times go with no request coming.
+  MgrCacheServ::Static().StartIdleTimer();
+  if (MgrCacheServ* started = MgrCacheServ::Started()) started->StartIdleTimer();
   // The automation objects: their log lines go to the daily log, their
   // projects come from the cache, and pages find them by ProgID.
   ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });
@@ -167,6 +176,8 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   return TRUE;
 }
 
+BOOL ServerModule::ReloadSettings() { return HxConfReload(); }
+
 void ServerModule::AwaitStartCount() {
   const std::shared_future<void>& written = State().countWritten;
   if (written.valid()) written.wait();
@@ -175,6 +186,7 @@ void ServerModule::AwaitStartCount() {
 void ServerModule::Stop() {
   AwaitStartCount();
   State().countWritten = {};
+  MgrCacheServ::Static().StopIdleTimer();
   MgrCacheServ::RestServ();
   ServerPdfDriver::Unload();
   WriteLog(u">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");

@@ -40,6 +40,11 @@ public:
   // memory: for a host that has been idle a while. The next picture finds
   // cold memory and takes its blocks afresh.
   static void ReleaseKeptMemory();
+  // Reads the settings file again (an operator's SIGHUP): taken when it is
+  // readable and not empty, else the settings in use stay; both are logged.
+  // The keys read at start (the log, the caches, the picture budget) keep
+  // their values. 1 when the file's settings are those in use.
+  static BOOL ReloadSettings();
 
   // Values set by Start; read-only afterwards.
   static const std::u16string& ModulePath();

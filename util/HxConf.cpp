@@ -158,8 +158,15 @@ void SetTargetLocked(const char16_t* target) {
 }  // namespace
 
 void HxConfSetTarget(const char16_t* target) {
-  const std::lock_guard<std::mutex> hold(g_targetLock);
-  SetTargetLocked(target);
+  std::u16string set;
+  {
+    const std::lock_guard<std::mutex> hold(g_targetLock);
+    SetTargetLocked(target);
+    set = g_target;
+  }
+  // A target named anew is read afresh: its first read takes the file as it
+  // is then, whatever was in use for it before.
+  if (!set.empty() && set[0] != u'@') HxIniForget(set);
 }
 
 std::u16string HxConfGetTarget() {
@@ -169,6 +176,20 @@ std::u16string HxConfGetTarget() {
 }
 
 std::u16string HxConfGetTargetText() { return HxConfGetTarget(); }
+
+BOOL HxConfReload() {
+  std::u16string target;
+  return TargetKind(target) == Kind::ini ? HxIniReload(target) : TRUE;
+}
+
+uint64_t HxConfVersion() {
+  std::u16string target;
+  switch (TargetKind(target)) {
+    case Kind::none: return UINT64_MAX;  // the defaults, always the same
+    case Kind::reg: return 0;
+    default: return HxIniVersion(target);
+  }
+}
 
 void HxConfSetProfile(const char16_t* company, const char16_t* application) {
   g_company = S(company);

@@ -21,6 +21,16 @@ void HxConfSetProfile(const char16_t* company, const char16_t* application);
 // The process-wide application name of that profile ("Kvt7App" by default).
 std::u16string HxConfGetApplication();
 
+// Reads the settings again now, as an operator asks (SIGHUP): an INI target
+// is taken when readable and not empty, else the settings in use stay
+// (HxIniReload). 1 when the target's settings on disk are those in use.
+BOOL HxConfReload();
+// The version of the settings that reads take now: it changes whenever
+// other settings are taken (a changed file, a write, another target), so a
+// reader of many keys may keep what it read while it stays. 0: cannot be
+// told (the registry), read again.
+uint64_t HxConfVersion();
+
 std::u16string HxConfGetString(const char16_t* section, const char16_t* key, const char16_t* defaultText);
 int HxConfGetInt(const char16_t* section, const char16_t* key, int defaultValue);
 int64_t HxConfGetInt64(const char16_t* section, const char16_t* key, int64_t defaultValue);

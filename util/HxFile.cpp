@@ -14,6 +14,7 @@
 #include "util/HxPath.h"
 #include "util/HxOsFile.h"
 #include "util/HxOsPath.h"
+#include "util/HxFileFailure.h"
 #include "util/HxFileTemp.h"
 
 HxFile::HxFile(int type) : m_nType(type) {
@@ -62,6 +63,7 @@ void HxFile::WriteBlock(const BYTE* data, unsigned count) {
   while (done < count) {
     ssize_t n = ::write(m_hFile, data + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) HxNoteWriteFailure(m_hFile);
     if (n < 0) {
       long err = HxOsErrorFromErrno(errno);
       CFileException::Throw(err == HxErrDiskFull ? CFileException::diskFull : CFileException::genericException, -1,
@@ -339,6 +341,7 @@ BOOL HxFile::WriteAsync(const void* buffer, DWORD count, HxOverlapped* overlappe
                          static_cast<off_t>(overlapped->Offset64() + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      HxNoteWriteFailure(m_hFile);
       overlapped->Internal = n < 0 ? HxOsErrorFromErrno(errno) : HxErrDiskFull;
       overlapped->InternalHigh = done;
       return FALSE;

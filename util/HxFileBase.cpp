@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/win/WinTime.h"
+#include "util/HxFileFailure.h"
 #include "util/HxOsFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
@@ -27,11 +29,51 @@ int CFileException::OsErrorToException(long osError) {
   }
 }
 
+namespace {
+
+thread_local HxFileFailure t_lastFailure;
+
+// Keeps what is thrown as this thread's last failure; the system's error of
+// the failed call when it is the one the error was made from.
+void Record(int cause, long osError, const std::u16string& fileName) {
+  const int err = errno;
+  t_lastFailure.cause = cause == CFileException::none ? CFileException::genericException : cause;
+  t_lastFailure.osError = osError;
+  t_lastFailure.systemError = err != 0 && (osError == -1 || osError == HxOsErrorFromErrno(err)) ? err : 0;
+  t_lastFailure.fileName = fileName;
+}
+
+thread_local HxWriteWatch* t_watches = nullptr;  // the innermost watch of this thread
+
+}  // namespace
+
+HxWriteWatch::HxWriteWatch(int fd) : m_fd(fd), m_outer(t_watches) { t_watches = this; }
+HxWriteWatch::~HxWriteWatch() { t_watches = m_outer; }
+
+void HxNoteWriteFailure(int fd) {
+  for (HxWriteWatch* w = t_watches; w; w = w->m_outer)
+    if (w->m_fd == fd) w->m_failed = true;
+}
+
+void HxClearFileFailure() { t_lastFailure = HxFileFailure{}; }
+
+HxFileFailure HxLastFileFailure() { return t_lastFailure; }
+
+std::u16string HxFileFailureText() {
+  const HxFileFailure& f = t_lastFailure;
+  if (f.cause == 0) return {};
+  if (f.systemError) return HxU16FromUtf8(std::strerror(f.systemError));
+  if (f.cause == CFileException::diskFull) return HxOsErrorText(HxErrDiskFull);
+  return f.osError > 0 ? HxOsErrorText(f.osError) : u"the file could not be written";
+}
+
 void CFileException::ThrowOsError(long osError, const std::u16string& fileName) {
+  Record(OsErrorToException(osError), osError, fileName);
   throw CFileException(OsErrorToException(osError), osError, fileName);
 }
 
 void CFileException::Throw(int cause, long osError, const std::u16string& fileName) {
+  Record(cause, osError, fileName);
   throw CFileException(cause, osError, fileName);
 }
 
@@ -152,6 +194,7 @@ void CFile::Write(const void* buffer, unsigned count) {
   while (done < count) {
     ssize_t n = ::write(m_hFile, static_cast<const char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) HxNoteWriteFailure(m_hFile);
     if (n < 0) CFileException::ThrowOsError(HxOsErrorFromErrno(errno), m_strFileName);
     if (n == 0) CFileException::Throw(CFileException::diskFull, -1, m_strFileName);
     done += static_cast<unsigned>(n);

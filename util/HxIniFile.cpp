@@ -52,15 +52,43 @@ struct IniDoc {
   bool tooLarge = false;  // refused whole: read as empty, never rewritten
   std::atomic<bool> reported{false};  // the refusal was logged
   FileStamp stamp;
+  // Why the bytes may not be what the file holds: it could not be read, or
+  // it changed while it was read. Empty: read as it stood.
+  std::string unread;
+  bool lineEnded = true;  // the last line ends with a line end (or there is none)
+  // Tells this version from every other version of every file; never 0.
+  const uint64_t version = NextVersion();
 
   IniDoc() = default;
   // The lines of another version, to be changed and written as a new one.
   IniDoc(const IniDoc& o) : lines(o.lines), utf16(o.utf16), tooLarge(o.tooLarge), stamp(o.stamp) {}
   IniDoc& operator=(const IniDoc&) = delete;
+
+private:
+  static uint64_t NextVersion() {
+    static std::atomic<uint64_t> versions{0};
+    return versions.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
 };
 
 // A settings file is a few kilobytes; one past this is refused unread.
 constexpr size_t kMaxIniBytes = size_t{4} << 20;
+
+// One file as the process reads it: the version in use, and the stamp of
+// the file when it was last judged (the version's own, or that of a version
+// refused, which is not judged again until the file changes once more).
+struct IniEntry {
+  std::shared_ptr<IniDoc> doc;
+  FileStamp judged;
+  std::optional<FileStamp> noted;  // the last version whose refusal was noted
+  std::shared_ptr<IniDoc> young;  // the last version refused while young, judged again unparsed
+  // The last version taken from the disk: the sections a new version is to
+  // keep are its own (those the process added by its writes are not).
+  std::shared_ptr<IniDoc> read;
+  // Sections this process has written keys into (the start counter's
+  // [App]): a file without them is an administrator's own, not one cut short.
+  std::vector<std::u16string> written;
+};
 
 // The cache of parsed files: readers look a version up under the shared
 // lock, a parsed or written version is put in under the exclusive one; no
@@ -68,9 +96,17 @@ constexpr size_t kMaxIniBytes = size_t{4} << 20;
 // time under their own lock, so that none loses another's change.
 std::shared_mutex g_cacheLock;
 std::mutex g_writeLock;
-std::map<std::string, std::shared_ptr<IniDoc>>& Cache() {
-  static std::map<std::string, std::shared_ptr<IniDoc>> cache;
+std::map<std::string, IniEntry>& Cache() {
+  static std::map<std::string, IniEntry> cache;
   return cache;
+}
+
+// Where the notes on settings files go; null: the library's log.
+std::atomic<HxIniNoteSink> g_noteSink{nullptr};
+
+void Note(const std::string& line) {
+  if (HxIniNoteSink sink = g_noteSink.load()) sink(line);
+  else HxLogPrintNarrow("%s", line.c_str());
 }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -124,7 +160,8 @@ IniLine Parse(const std::u16string& raw) {
   return l;
 }
 
-// The file as it is on disk now, parsed.
+// The file as it is on disk now, parsed. A file whose stamp after the read
+// is not the one taken before it changed meanwhile (`unread` says so).
 std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stamp) {
   auto doc = std::make_shared<IniDoc>();
   doc->stamp = stamp;
@@ -135,6 +172,8 @@ std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stam
     char piece[65536];
     while (bytes.size() <= kMaxIniBytes && in.read(piece, sizeof piece).gcount() > 0)
       bytes.append(piece, static_cast<size_t>(in.gcount()));
+    if (!in.is_open() || in.bad()) doc->unread = "cannot be read";
+    else if (!(Stamp(path) == stamp)) doc->unread = "changed while it was read";
     if (bytes.size() > kMaxIniBytes) {
       doc->tooLarge = true;
       bytes.clear();
@@ -152,6 +191,7 @@ std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stam
       }
     }
   }
+  doc->lineEnded = text.empty() || text.back() == u'\n';
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find(u'\n', pos);
@@ -164,30 +204,171 @@ std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stam
   return doc;
 }
 
-// The cached version of the file while the file is unchanged; otherwise the
-// file is parsed again (outside the locks: readers of other files, and of
-// this one's cached version, go on meanwhile) and its new version cached.
-// A version parsed by two readers at once is parsed twice, and either is
-// kept: both hold what the file held at their stamp.
-std::shared_ptr<IniDoc> Load(const std::string& path, const std::optional<FileStamp>& known) {
-  const FileStamp stamp = known ? *known : Stamp(path);
-  {
-    std::shared_lock<std::shared_mutex> lock(g_cacheLock);
-    const auto it = Cache().find(path);
-    if (it != Cache().end() && it->second->stamp == stamp) return it->second;
-  }
-  auto doc = ParseFile(path, stamp);
-  std::unique_lock<std::shared_mutex> lock(g_cacheLock);
-  std::shared_ptr<IniDoc>& cached = Cache()[path];
-  if (cached && cached->stamp == stamp) return cached;
-  cached = doc;
-  return doc;
+// ---- a settings file is a snapshot ---------------------------------------------------------
+// The first version read of a file is taken as it is. A later version
+// replaces it only when it is whole: readable, not changing while read, not
+// empty and within the size limit. A version that lacks its final line end
+// or a section with keys of the version last read (as a file cut short while
+// it is written does) is taken only once nothing has changed the file for
+// kWriterPause; until then the version in use serves. A version refused
+// leaves the one in use serving, and says why once. An operator's reload
+// (HxIniReload) takes at once a version that is whole, cut short or not.
+
+// Longer than a writer pauses between two writes of one file (the project
+// cache waits as long for a project file).
+constexpr int64_t kWriterPauseNs = 1500000000;
+
+// The file was changed within kWriterPause (its change time, which no
+// writer can set back).
+bool Young(const FileStamp& stamp) {
+  timespec now{};
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  const int64_t age = (static_cast<int64_t>(now.tv_sec) - stamp.ctime.tv_sec) * 1000000000 + (now.tv_nsec - stamp.ctime.tv_nsec);
+  return age < kWriterPauseNs;
 }
 
-// Caches a version just written.
-void Keep(const std::string& path, std::shared_ptr<IniDoc> doc) {
+size_t KeyCount(const IniDoc& doc) {
+  size_t n = 0;
+  for (const IniLine& l : doc.lines) n += l.kind == IniLine::keyLine;
+  return n;
+}
+
+size_t SectionCount(const IniDoc& doc) {
+  size_t n = 0;
+  for (const IniLine& l : doc.lines) n += l.kind == IniLine::sectionLine;
+  return n;
+}
+
+// The first section with keys of `held` that `doc` does not have, other than
+// the sections of `written`; empty: none.
+std::u16string DroppedSection(const IniDoc& held, const IniDoc& doc, const std::vector<std::u16string>& written) {
+  std::vector<std::u16string> have = written;
+  for (const IniLine& l : doc.lines)
+    if (l.kind == IniLine::sectionLine) have.push_back(l.section);
+  const std::u16string* section = nullptr;
+  for (const IniLine& l : held.lines) {
+    if (l.kind == IniLine::sectionLine) section = &l.section;
+    if (l.kind != IniLine::keyLine || !section) continue;
+    bool found = false;
+    for (const std::u16string& h : have) found = found || Same(h, *section);
+    if (!found) return *section;
+  }
+  return {};
+}
+
+// Why `doc` may not replace the version in use (empty when it may), `held`
+// the last version read from the disk (null: none); `whileYoung`: only while
+// the file is still young.
+std::string Refusal(const IniDoc* held, const IniDoc& doc, const std::vector<std::u16string>& written,
+                    bool& whileYoung) {
+  whileYoung = false;
+  if (!doc.stamp.exists) return "is missing";
+  if (!doc.unread.empty()) return doc.unread;
+  if (doc.tooLarge) return "is larger than " + std::to_string(kMaxIniBytes) + " bytes";
+  if (KeyCount(doc) == 0 && SectionCount(doc) == 0) return "is empty";
+  whileYoung = true;
+  if (!doc.lineEnded) return "does not end with a line end and was written just now (taken once quiet for 1.5 s)";
+  const std::u16string dropped = held ? DroppedSection(*held, doc, written) : std::u16string();
+  if (!dropped.empty())
+    return "has no section [" + HxUtf8FromU16(dropped) +
+           "] of the settings in use and was written just now (taken once quiet for 1.5 s)";
+  return {};
+}
+
+void NoteTaken(const std::string& path, const IniDoc& doc, const char* why) {
+  Note("Settings file " + HxLogEscape(path) + " read again (" + why + "): " + std::to_string(SectionCount(doc)) +
+       " sections, " + std::to_string(KeyCount(doc)) + " keys");
+}
+
+void NoteRefused(const std::string& path, const std::string& reason) {
+  Note("Settings file " + HxLogEscape(path) + " " + reason + ": the settings in use are kept");
+}
+
+bool OlderThan(const FileStamp& a, const FileStamp& b) {
+  if (!a.exists || !b.exists) return false;
+  return a.ctime.tv_sec != b.ctime.tv_sec ? a.ctime.tv_sec < b.ctime.tv_sec : a.ctime.tv_nsec < b.ctime.tv_nsec;
+}
+
+// What a read of the file takes: the version in use, and whether it is the
+// one on disk now (false: the file on disk was refused).
+struct Loaded {
+  std::shared_ptr<IniDoc> doc;
+  bool current = true;
+  bool taken = false;  // a new version replaced the one in use
+};
+
+// Judges a freshly parsed version against the entry's, under the exclusive
+// lock: `refusal` is the reason to note (outside the lock), `taken` whether
+// it replaced the version in use.
+Loaded Judge(IniEntry& entry, const std::shared_ptr<IniDoc>& doc, bool operatorAsked, std::string& refusal,
+             bool& taken) {
+  if (!entry.doc) {  // the first read: the file as it is
+    entry.doc = doc;
+    entry.read = doc;
+    entry.judged = doc->stamp;
+    return {doc, true};
+  }
+  // A reader that took the file's stamp before a write of this process and
+  // parsed the version before it does not put that older version back.
+  if (OlderThan(doc->stamp, entry.doc->stamp)) return {entry.doc, false};
+  bool whileYoung = false;
+  std::string reason = Refusal(entry.read.get(), *doc, entry.written, whileYoung);
+  if (whileYoung && (operatorAsked || !Young(doc->stamp))) reason.clear();
+  if (!reason.empty()) {
+    // A version refused while young is judged again by the next read.
+    if (whileYoung) entry.young = doc;
+    else entry.judged = doc->stamp;
+    if (operatorAsked || !entry.noted || !(*entry.noted == doc->stamp)) refusal = reason;
+    entry.noted = doc->stamp;
+    return {entry.doc, false};
+  }
+  entry.doc = doc;
+  entry.read = doc;
+  entry.judged = doc->stamp;
+  entry.young.reset();
+  taken = true;
+  return {doc, true};
+}
+
+// The version in use while the file is as last judged; otherwise the file
+// is parsed again (outside the locks: readers of other files, and of this
+// one's version in use, go on meanwhile) and judged. A version parsed by two
+// readers at once is judged once: the second finds it judged.
+Loaded Load(const std::string& path, const std::optional<FileStamp>& known, bool operatorAsked = false) {
+  const FileStamp stamp = known ? *known : Stamp(path);
+  std::shared_ptr<IniDoc> doc;
+  if (!operatorAsked) {
+    std::shared_lock<std::shared_mutex> lock(g_cacheLock);
+    const auto it = Cache().find(path);
+    if (it != Cache().end() && it->second.doc && it->second.judged == stamp)
+      return {it->second.doc, it->second.doc->stamp == stamp};
+    if (it != Cache().end() && it->second.young && it->second.young->stamp == stamp) doc = it->second.young;
+  }
+  if (!doc) doc = ParseFile(path, stamp);
+  std::string refusal;
+  bool taken = false;
+  Loaded loaded;
+  {
+    std::unique_lock<std::shared_mutex> lock(g_cacheLock);
+    IniEntry& entry = Cache()[path];
+    if (!operatorAsked && entry.doc && entry.judged == stamp) return {entry.doc, entry.doc->stamp == stamp};
+    loaded = Judge(entry, doc, operatorAsked, refusal, taken);
+  }
+  if (!refusal.empty()) NoteRefused(path, refusal);
+  if (taken) NoteTaken(path, *doc, operatorAsked ? "on request" : "changed");
+  loaded.taken = taken;
+  return loaded;
+}
+
+// Caches a version just written, a key of `section` changed in it.
+void Keep(const std::string& path, std::shared_ptr<IniDoc> doc, const std::u16string& section) {
   std::unique_lock<std::shared_mutex> lock(g_cacheLock);
-  Cache()[path] = std::move(doc);
+  IniEntry& entry = Cache()[path];
+  bool known = false;
+  for (const std::u16string& w : entry.written) known = known || Same(w, section);
+  if (!known) entry.written.push_back(section);
+  entry.judged = doc->stamp;
+  entry.doc = std::move(doc);
 }
 
 // The bytes a version is written as.
@@ -235,11 +416,10 @@ std::u16string Unquote(const std::u16string& v) {
 // The parsed file, and whether its refusal is to be logged (once per
 // version of the file, by whichever caller notes it first). `known`: the
 // file's stamp when the caller has just taken it.
-std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report,
-                                   const std::optional<FileStamp>& known = std::nullopt) {
-  auto doc = Load(path, known);
-  report = doc->tooLarge && !doc->reported.exchange(true);
-  return doc;
+Loaded LoadNoting(const std::string& path, bool& report, const std::optional<FileStamp>& known = std::nullopt) {
+  Loaded loaded = Load(path, known);
+  report = loaded.doc->tooLarge && !loaded.doc->reported.exchange(true);
+  return loaded;
 }
 
 void ReportTooLarge(const std::string& path, bool report) {
@@ -296,6 +476,31 @@ std::map<std::string, LookedUp>& LookUps() {  // by the path as written
   return lookUps;
 }
 
+// The system path each name last led to where a file was (found in another
+// case than written): a file removed from there is still that file, and its
+// version in use stays, as for a file found as written.
+std::map<std::string, std::string>& LastFound() {  // under g_lookupLock
+  static std::map<std::string, std::string> found;
+  return found;
+}
+
+// `path`, the lookup of `written`, or where a file was last found for it when
+// nothing is at `path`.
+std::string Remembered(const std::string& written, const std::string& path) {
+  struct stat st;
+  const bool there = !path.empty() && ::lstat(path.c_str(), &st) == 0;
+  std::unique_lock<std::shared_mutex> lock(g_lookupLock);
+  if (there) {
+    if (path != written) {
+      if (LastFound().size() >= kMaxLookUps) LastFound().clear();
+      LastFound()[written] = path;
+    }
+    return path;
+  }
+  const auto it = LastFound().find(written);
+  return it != LastFound().end() ? it->second : path;
+}
+
 // HxOsPath of a settings file, with the lookup of a missing one kept. A file
 // found as written (not through a link) gives its stamp from the one lstat
 // that found it.
@@ -311,21 +516,27 @@ std::string IniOsPath(const std::u16string& file, std::optional<FileStamp>* stam
     std::shared_lock<std::shared_mutex> lock(g_lookupLock);
     const auto it = LookUps().find(written);
     FolderState now;
-    if (it != LookUps().end() && ReadFolderState(it->second.path, now) && now == it->second.folder)
-      return it->second.path;
+    if (it != LookUps().end() && ReadFolderState(it->second.path, now) && now == it->second.folder) {
+      const std::string kept = it->second.path;
+      lock.unlock();
+      return Remembered(written, kept);
+    }
   }
   // The folder's state is taken between two lookups: a change before it shows
   // as two different answers (then nothing is kept), one after it as a
   // changed state on the next read.
   const std::string path = HxOsPath(file);
   FolderState before;
-  if (path.empty() || !ReadFolderState(path, before) || HxOsPath(file) != path) return path;
+  if (path.empty() || !ReadFolderState(path, before) || HxOsPath(file) != path) return Remembered(written, path);
   timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - before.mtime.tv_sec <= kSettledSeconds) return path;
-  std::unique_lock<std::shared_mutex> lock(g_lookupLock);
-  if (LookUps().size() >= kMaxLookUps) LookUps().clear();
-  LookUps()[written] = LookedUp{path, before};
-  return path;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - before.mtime.tv_sec <= kSettledSeconds)
+    return Remembered(written, path);
+  {
+    std::unique_lock<std::shared_mutex> lock(g_lookupLock);
+    if (LookUps().size() >= kMaxLookUps) LookUps().clear();
+    LookUps()[written] = LookedUp{path, before};
+  }
+  return Remembered(written, path);
 }
 
 // ---- one look at the file per page -------------------------------------------------------
@@ -366,7 +577,7 @@ std::shared_ptr<const IniDoc> LoadForRead(const std::u16string& file, std::strin
   std::optional<FileStamp> stamp;
   path = IniOsPath(file, &stamp);
   if (path.empty()) return nullptr;
-  std::shared_ptr<IniDoc> doc = LoadNoting(path, report, stamp);
+  std::shared_ptr<IniDoc> doc = LoadNoting(path, report, stamp).doc;
   if (page && t_pageLooks.size() < kMaxPageLooks) t_pageLooks.push_back(PageLook{page->serial, file, path, doc});
   return doc;
 }
@@ -440,14 +651,53 @@ namespace {
 
 // Writes the new version over `old` and caches it; a version that could not be written
 // is not cached (the file, and so its readers, keep the old one). 1 on success.
-int SaveAndKeep(const std::string& path, const IniDoc& old, const std::shared_ptr<IniDoc>& doc) {
+int SaveAndKeep(const std::string& path, const IniDoc& old, const std::shared_ptr<IniDoc>& doc,
+                const std::u16string& section) {
   if (!SaveInPlace(path, old, *doc) && !Save(path, *doc)) return 0;
-  Keep(path, doc);
+  Keep(path, doc, section);
   KeepForPage(path, doc);
   return 1;
 }
 
 }  // namespace
+
+void HxIniSetNoteSink(HxIniNoteSink sink) { g_noteSink.store(sink); }
+
+int HxIniReload(const std::u16string& file) {
+  const std::string path = IniOsPath(file);
+  if (path.empty()) return 0;
+  const std::lock_guard<std::mutex> lock(g_writeLock);  // not between a write's read and its save
+  const Loaded loaded = Load(path, std::nullopt, true);
+  for (PageLook& look : t_pageLooks)
+    if (look.path == path) look.doc = loaded.doc;
+  return loaded.current ? 1 : 0;
+}
+
+void HxIniForget(const std::u16string& file) {
+  const std::string written = HxOsPathAsWritten(file);
+  if (written.empty()) return;
+  std::string found;
+  {
+    std::unique_lock<std::shared_mutex> lock(g_lookupLock);
+    const auto it = LastFound().find(written);
+    if (it != LastFound().end()) {
+      found = it->second;
+      LastFound().erase(it);
+    }
+  }
+  const std::lock_guard<std::mutex> writes(g_writeLock);
+  std::unique_lock<std::shared_mutex> lock(g_cacheLock);
+  Cache().erase(written);
+  if (!found.empty()) Cache().erase(found);
+}
+
+uint64_t HxIniVersion(const std::u16string& file) {
+  std::string path;
+  bool report = false;
+  const std::shared_ptr<const IniDoc> doc = LoadForRead(file, path, report);
+  ReportTooLarge(path, report);
+  return doc ? doc->version : 0;
+}
 
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value) {
@@ -455,10 +705,17 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
   if (path.empty()) return 0;
   std::unique_lock<std::mutex> lock(g_writeLock);
   bool report = false;
-  const auto loaded = LoadNoting(path, report);
+  const Loaded held = LoadNoting(path, report);
+  const std::shared_ptr<IniDoc>& loaded = held.doc;
   if (loaded->tooLarge) {  // rewriting it would lose what it holds
     lock.unlock();
     ReportTooLarge(path, report);
+    return 0;
+  }
+  if (!held.current) {  // what is on disk was refused: neither it nor the version in use is written over it
+    lock.unlock();
+    Note("Settings file " + HxLogEscape(path) + " was not written (" + HxUtf8FromU16(Trim(section)) + " " +
+         HxUtf8FromU16(Trim(key)) + "): the file on disk is not the version in use");
     return 0;
   }
   auto doc = std::make_shared<IniDoc>(*loaded);
@@ -475,7 +732,7 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
       if (l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
         if (value) doc->lines[i] = Parse(line);
         else doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
-        return SaveAndKeep(path, *loaded, doc);
+        return SaveAndKeep(path, *loaded, doc, want);
       }
       if (l.kind == IniLine::keyLine) insertAt = static_cast<int>(i) + 1;
     }
@@ -488,5 +745,5 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
     if (insertAt < 0) insertAt = sectionAt + 1;
     doc->lines.insert(doc->lines.begin() + insertAt, Parse(line));
   }
-  return SaveAndKeep(path, *loaded, doc);
+  return SaveAndKeep(path, *loaded, doc, want);
 }

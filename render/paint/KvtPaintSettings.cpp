@@ -1,13 +1,10 @@
 #include "render/paint/KvtPaintSettings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <mutex>
 #include <string>
 
 #include "util/HxConf.h"
-#include "util/HxOsPath.h"
 
 namespace {
 constexpr const char16_t* kEnv = u"SystemEnvMgr";
@@ -17,22 +14,9 @@ COLORREF EnvColor(const char16_t* key, COLORREF def) { return HxConfGetColor(kEn
 }  // namespace
 
 namespace {
-// The state of the settings target: the file's time, size and inode; 0 for
-// "@None"; -1 when it cannot be told (the registry, a missing file).
-long long TargetStamp(const std::u16string& target) {
-  if (!target.empty() && target[0] == u'@') return target == u"@None" ? 0 : -1;
-  const std::string path = HxOsPath(target);
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 3 +
-         static_cast<long long>(st.st_ino);
-}
-
 struct SettingsCache {
   std::mutex lock;
-  bool valid = false;
-  std::u16string target;
-  long long stamp = -1;
+  uint64_t version = 0;  // of the settings read; 0: none kept
   KvtPaintSettings values;
 };
 SettingsCache& Cache() {
@@ -42,20 +26,23 @@ SettingsCache& Cache() {
 }  // namespace
 
 void KvtPaintSettings::Load() {
-  const std::u16string target = HxConfGetTarget();
-  const long long stamp = TargetStamp(target);
   SettingsCache& cache = Cache();
   std::lock_guard<std::mutex> guard(cache.lock);
-  if (stamp >= 0 && cache.valid && cache.stamp == stamp && cache.target == target) {
+  uint64_t version = HxConfVersion();
+  if (version != 0 && cache.version == version) {
     *this = cache.values;
     return;
   }
-  Read();
-  if (stamp < 0) return;
+  // The keys are read from one version of the settings: one taken while
+  // they were read makes them be read again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Read();
+    const uint64_t after = HxConfVersion();
+    if (after == version) break;
+    version = after;
+  }
   cache.values = *this;
-  cache.target = target;
-  cache.stamp = stamp;
-  cache.valid = true;
+  cache.version = version;
 }
 
 void KvtPaintSettings::Read() {

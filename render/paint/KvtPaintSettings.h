@@ -1,7 +1,8 @@
 // The settings a map painter reads when it is made (section "SystemEnvMgr",
 // and Mode of section ScaleBar). They are read through HxConf and kept per
-// settings target and file state, so a painter made while the file is
-// unchanged copies them, and a changed file counts for the next painter.
+// version of the settings (HxConfVersion), so a painter made while the
+// settings in use stay copies them, and settings taken anew count for the
+// next painter.
 #pragma once
 
 #include "platform/win/WinTypes.h"

@@ -220,3 +220,23 @@ TEST_F(HxGdiSettings, AChangedFileIsSeenByTheNextFirstStartup) {
   EXPECT_EQ(c.GetParam(30), 3);
   c.Shutdown();
 }
+
+// Objects that start the layer one after another, none alive between them,
+// find the section read while the settings in use stay: a value changed in
+// the context since (here by hand) is not read over; a whole new file is.
+TEST_F(HxGdiSettings, TheSectionIsReadOncePerVersionOfTheSettings) {
+  WriteIni("[HxGdi]\nPolFill=0\n");
+  HxGdiContext c;
+  c.Startup();
+  EXPECT_EQ(c.PolFill, 0);
+  c.Shutdown();
+  c.PolFill = 7;
+  c.Startup();
+  EXPECT_EQ(c.PolFill, 7) << "the same settings: not read again";
+  c.Shutdown();
+  WriteIni("[HxGdi]\nPolFill=1\nLineDraw=1\n");
+  c.Startup();
+  EXPECT_EQ(c.PolFill, 1);
+  EXPECT_EQ(c.LineDraw, 1);
+  c.Shutdown();
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "KvtDbLinkTestSupport.h"
 #include "db/KvtDb.h"
@@ -33,6 +34,30 @@ struct ShopsProject {
   KvtMgr project{1};
   KvtDb* table = nullptr;
 };
+
+// Adds the table `title` linked to the outside table `table`: by ODBC, or
+// ADO-style with `ado`.
+void AddLinked(KvtMgr& project, const char16_t* title, const std::u16string& connect, const char16_t* table,
+               bool ado) {
+  auto* linked = new KvtDb;
+  linked->SetTitle(title);
+  if (ado) {
+    linked->SetAdoLink(linktest::AdoLink(1, connect, table), 1, 1);
+  } else {
+    KvtDbDaoLink link;
+    link.Mode = 1;
+    link.Connect = connect;
+    link.TableName = table;
+    linked->SetDaoLink(link, 1, 1);
+  }
+  project.AddDb(linked);
+}
+
+// The PostgreSQL table `name` (name, pop) with Kobe and Nara; "" when made.
+std::string MakePgTowns(const std::u16string& name) {
+  return odbctest::PgExec(u"DROP TABLE IF EXISTS " + name + u"; CREATE TABLE " + name + u" (name TEXT, pop INTEGER);" +
+                          u"INSERT INTO " + name + u" VALUES ('Kobe', 150), ('Nara', 35)");
+}
 
 }  // namespace
 
@@ -110,14 +135,7 @@ TEST(AttrDbData, ASqliteLinkedTableIsRefreshedReadAndWritten) {
   linktest::LinkExec(connect, {u"CREATE TABLE towns (name VARCHAR(20), pop INTEGER)",
                                u"INSERT INTO towns VALUES ('Kobe', 150)", u"INSERT INTO towns VALUES ('Nara', 35)"});
   KvtMgr project(1);
-  auto* table = new KvtDb;
-  table->SetTitle(u"towns");
-  KvtDbDaoLink link;
-  link.Mode = 1;
-  link.Connect = connect;
-  link.TableName = u"towns";
-  table->SetDaoLink(link, 1, 1);
-  project.AddDb(table);
+  AddLinked(project, u"towns", connect, u"towns", false);
   EXPECT_EQ(DbLinkRefresh(&project, u"towns"), 1);
   EXPECT_EQ(GetDbData(&project, u"towns", u"name\tpop", u"", u"", 0), u"Kobe\t150\tNara\t35");
   EXPECT_EQ(DbLinkRefreshEx(&project, u"towns", u"pop", u"35", u"pop", u"36"), 1);
@@ -131,16 +149,37 @@ TEST(AttrDbData, ASqliteLinkedTableIsRefreshedReadAndWritten) {
 
 TEST(AttrDbData, APostgresLinkedTableIsRefreshedReadAndWritten) {
   KVT_NEED_POSTGRES();
-  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS attr_towns; CREATE TABLE attr_towns (name TEXT, pop INTEGER);"
-                             u"INSERT INTO attr_towns VALUES ('Kobe', 150), ('Nara', 35)"),
-            "");
+  ASSERT_EQ(MakePgTowns(u"attr_towns"), "");
   KvtMgr project(1);
-  auto* table = new KvtDb;
-  table->SetTitle(u"towns");
-  table->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"attr_towns"), 1, 1);
-  project.AddDb(table);
+  AddLinked(project, u"towns", odbctest::PgConnect(), u"attr_towns", true);
   EXPECT_EQ(DbLinkRefresh(&project, u"towns"), 1);
   EXPECT_EQ(GetDbData(&project, u"towns", u"name\tpop", u"pop", u"150", 0), u"Kobe\t150");
   EXPECT_EQ(SetDbData(&project, u"towns", u"name", u"Himeji", 1), 1);
   EXPECT_EQ(GetDbData(&project, u"towns", u"name", u"", u"", 0), u"Himeji\tNara");
+}
+
+// A linked table whose database has stopped says why it cannot refresh, in
+// the driver's words, for both link styles; the password stays out of it.
+TEST(AttrDbData, ATableWhosePostgresStoppedSaysWhyItCannotRefresh) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(MakePgTowns(u"attr_stopped"), "");
+  KvtMgr project(1);
+  AddLinked(project, u"towns", odbctest::PgConnect(), u"attr_stopped", false);
+  AddLinked(project, u"towns_ado", odbctest::PgConnect(), u"attr_stopped", true);
+  for (const char16_t* name : {u"towns", u"towns_ado"}) ASSERT_EQ(DbLinkRefresh(&project, name), 1);
+  ASSERT_TRUE(odbctest::PgStop());
+  std::vector<std::u16string> reasons;
+  for (const char16_t* name : {u"towns", u"towns_ado"}) {
+    std::u16string reason;
+    EXPECT_EQ(DbLinkRefresh(&project, name, &reason), 0);
+    reasons.push_back(reason);
+  }
+  ASSERT_TRUE(odbctest::PgStart());
+  for (const std::u16string& reason : reasons) {
+    const std::string text = WinUtf8FromU16(reason);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, "no reason given");
+    EXPECT_EQ(text.find(odbctest::Postgres().password), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  }
 }

@@ -896,3 +896,17 @@ TEST_F(MgrCacheServTest, AWriterPausingMidWriteIsNeverServed) {
   }
   cache.ReleaseMgr(path.c_str(), 1);
 }
+
+// With the idle timer running, a project past its idle time is let go
+// though no request comes into the cache.
+TEST_F(MgrCacheLimitTest, TheIdleTimerLetsGoWithNoRequestComing) {
+  Limit(100, 0, 0);
+  ASSERT_NE(Use("idle.kvt", 2), nullptr);
+  cache.StartIdleTimer();
+  cache.StartIdleTimer();  // one timer still
+  g_cacheNow += 100;
+  for (int i = 0; i < 200 && Held("idle.kvt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  cache.StopIdleTimer();
+  EXPECT_FALSE(Held("idle.kvt"));
+  EXPECT_EQ(log.Count("GetMgrCache: Unused, let go " + dir.Path("idle.kvt")), 1);
+}

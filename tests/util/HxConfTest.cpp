@@ -102,15 +102,19 @@ TEST(HxConf, KeyIntoAnEmptySectionStaysInIt) {
       {"[A]\n[B]\nx=1", "[A]\nk=v\n[B]\nx=1\n"},  // the last line gets its end
       {"[B]\nx=1\n[A]\n", "[B]\nx=1\n[A]\nk=v\n"},
   };
+  int n = 0;
   for (const Case& c : cases) {
-    dir.Write("e.ini", c.before);
-    HxConfSetTarget(dir.WPath("e.ini").c_str());
+    // A file of its own for each case: one rewritten at once without its
+    // last line end would be taken for a file still being written.
+    const std::string file = "e" + std::to_string(++n) + ".ini";
+    dir.Write(file, c.before);
+    HxConfSetTarget(dir.WPath(file).c_str());
     ASSERT_TRUE(HxConfWriteString(u"A", u"k", u"v")) << c.before;
     EXPECT_EQ(HxConfGetString(u"A", u"k", u""), u"v") << c.before;
     EXPECT_EQ(HxConfGetString(u"B", u"k", u"-"), u"-") << c.before;
     EXPECT_EQ(HxConfGetInt(u"B", u"x", 0), 1) << c.before;
     HxConfSetTarget(u"@None");
-    std::string text = dir.Read("e.ini");
+    std::string text = dir.Read(file);
     for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
     EXPECT_EQ(text, c.after) << c.before;
   }

@@ -44,9 +44,10 @@ TEST(HxIniFileLookup, ChangesInTheFolderOfAMissingSettingsFileAreSeen) {
       {"renamed to a third case",
        [](const HxTestDir& d) { std::rename(d.Path("Conf/KVT.INI").c_str(), d.Path("Conf/kvt.Ini").c_str()); }, u"1"},
       {"rewritten", [](const HxTestDir& d) { d.Write("Conf/kvt.Ini", "[S]\na=22\n"); }, u"22"},
-      {"removed", [](const HxTestDir& d) { std::remove(d.Path("Conf/kvt.Ini").c_str()); }, u"-"},
+      // A file removed leaves the version in use, wherever it was found.
+      {"removed", [](const HxTestDir& d) { std::remove(d.Path("Conf/kvt.Ini").c_str()); }, u"22"},
       {"made as written", [](const HxTestDir& d) { d.Write("Conf/Kvt.ini", "[S]\na=3\n"); }, u"3"},
-      {"removed again", [](const HxTestDir& d) { std::remove(d.Path("Conf/Kvt.ini").c_str()); }, u"-"},
+      {"removed again", [](const HxTestDir& d) { std::remove(d.Path("Conf/Kvt.ini").c_str()); }, u"3"},
   };
   for (const Step& s : steps) {
     s.change(dir);

@@ -1,6 +1,6 @@
 // Settings read within pages: the page's first read looks at the file, its
 // later reads keep what that read found, and the next page on the same
-// thread sees the file as it is then; what the page's own thread writes is
+// thread sees the file as it is then (when it is whole); what the page's own thread writes is
 // read back at once, and outside a page every read sees the file's changes.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(HxIniFilePage, AFileChangedBetweenTwoPagesIsReadByTheSecond) {
   const std::u16string file = dir.WPath("Kvt.ini");
   // Each version has a length of its own (the file's clock may not tell two
   // quick rewrites apart).
-  const char* versions[] = {"[S]\na=1\n", "[S]\na=22\n", "[S]\na=333\n", "[T]\na=4444\n", "[S]\na=55555\n"};
+  const char* versions[] = {"[S]\na=1\n", "[S]\na=22\n", "[S]\na=333\n", "[S]\nb=4444\n", "[S]\na=55555\n"};
   const char16_t* values[] = {u"1", u"22", u"333", u"-", u"55555"};
   dir.Write("Kvt.ini", versions[0]);
   for (size_t i = 0; i + 1 < std::size(versions); ++i) {
@@ -37,7 +37,7 @@ TEST(HxIniFilePage, AFileChangedBetweenTwoPagesIsReadByTheSecond) {
       EXPECT_EQ(ReadA(file), values[i]);
       dir.Write("Kvt.ini", versions[i + 1]);  // by someone else, while the page runs
       EXPECT_EQ(ReadA(file), values[i]) << "a page reads one version of the file";
-      EXPECT_EQ(HxIniReadSection(file, u"S"), i == 3 ? u"" : std::u16string(u"a=") + values[i] + u"\r\n");
+      EXPECT_EQ(HxIniReadSection(file, u"S"), i == 3 ? u"b=4444\r\n" : std::u16string(u"a=") + values[i] + u"\r\n");
     }
     HxPageScope next;
     EXPECT_EQ(ReadA(file), values[i + 1]);
@@ -51,7 +51,7 @@ TEST(HxIniFilePage, AFileChangedBetweenTwoPagesIsReadByTheSecond) {
       EXPECT_EQ(ReadA(file), u"55555");
     }
     HxPageScope next;
-    EXPECT_EQ(ReadA(file), u"-");
+    EXPECT_EQ(ReadA(file), u"55555") << "a file removed leaves the version in use";
   }).join();
 }
 

@@ -148,6 +148,18 @@ int RunOnce(const Options& o) {
   return ferror(stdout) ? 1 : 0;
 }
 
+// The signals a server waits for: SIGINT and SIGTERM stop it, SIGHUP reads
+// the settings file again. Blocked in every thread (before the first is
+// made), so that only the waiter takes them.
+sigset_t ServeSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
 int Serve(const Options& o) {
   if (o.root.empty() || o.port < 0 || !o.positional.empty()) return Usage();
   PageServer server(o.root, o.settings);
@@ -167,11 +179,9 @@ int Serve(const Options& o) {
     return 1;
   }
   // SIGINT and SIGTERM stop the server: no new connections, a grace time
-  // for the pages running, then those still running are ended.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
+  // for the pages running, then those still running are ended. SIGHUP reads
+  // the settings file again.
+  sigset_t stopSignals = ServeSignals();
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   // What the first picture would set up itself is done on the side while
   // the first request arrives and its page starts (a thread made after the
@@ -179,7 +189,10 @@ int Serve(const Options& o) {
   std::thread prepare(ServerPrepareFirstPicture);
   std::thread waiter([&] {
     int sig = 0;
-    sigwait(&stopSignals, &sig);
+    while (sigwait(&stopSignals, &sig) == 0 && sig == SIGHUP) {
+      HostLogLine(ServerModule::ReloadSettings() ? "SIGHUP: the settings file was read again"
+                                                 : "SIGHUP: the settings file was refused, the settings in use are kept");
+    }
     server.Stop();
   });
   HostLogLine("serving " + o.root + " on " + o.bind + ":" + std::to_string(server.Port()));
@@ -220,6 +233,12 @@ int RunCommand(const std::string& command, const Options& o) {
   ServerStartOptions start;
   start.modulePath = ModulePath(o);
   start.countAside = true;
+  // The module starts threads of its own (the cache's idle timer, the start
+  // counter's write): they are made with the server's signals blocked.
+  if (command == "serve") {
+    const sigset_t signals = ServeSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  }
   ServerModule::Start(start);
   int rc = command == "run" ? RunOnce(o) : Serve(o);
   // A page run once has written its answer: what the module and its caches

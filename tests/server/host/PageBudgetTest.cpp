@@ -17,29 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
-#include "support/TestPaths.h"
+#include "ServedSite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using testproc::Child;
-using testproc::FreePort;
+using servedsite::WriteText;
 using testproc::HttpGet;
-using testproc::WaitForPort;
-
-const char kPicturePage[] = R"(var map = Server.CreateObject("KvtSv1.Auto");
-map.DataPath = Request("dir");
-map.DataFileName = "world.kvt";
-map.width = Number(Request("n"));
-map.height = Number(Request("n"));
-map.bits = 24;
-map.SetViewRect(-180, -90, 180, 90);
-if (!map.MakePicture()) throw new Error("MakePicture failed: " + map.GetMessage());
-Response.ContentType = "image/png";
-Response.BinaryWrite(map.GetImage());
-)";
 
 // Saves up to `count` tiny pictures; answers how many got a name, and the last message.
 const char kSavePage[] = R"(var map = Server.CreateObject("KvtSv1.Auto");
@@ -55,15 +40,6 @@ Response.ContentType = "text/plain";
 Response.Write(saved + "|" + map.GetMessage());
 )";
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // A field of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when absent.
 long StatusKb(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -78,41 +54,14 @@ int EnvInt(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-// A served site with the world sample and the given module settings.
-class ServedSite {
+// A served site of the two pages with the given module settings.
+class ServedSite : public servedsite::ServedSite {
 public:
   ServedSite(const std::string& name, const std::string& settings, const std::vector<std::string>& options,
-             std::vector<std::string> env = {}) {
-    const char* tmp = std::getenv("KVT_TEST_TMP");
-    m_root = fs::path(tmp ? tmp : "/tmp") / (name + "-" + std::to_string(getpid()));
-    fs::remove_all(m_root);
-    for (const char* sub : {"module", "site", "pictures"}) fs::create_directories(m_root / sub);
-    WriteText(m_root / "module" / "KvtSv1.ini", settings);
-    WriteText(m_root / "site" / "picture.js", kPicturePage);
-    WriteText(m_root / "site" / "save.js", kSavePage);
-    m_port = FreePort();
-    std::vector<std::string> args{kKvtsvPath, "serve", "--root", (m_root / "site").string(), "--port",
-                                  std::to_string(m_port), "--module-dir", (m_root / "module").string()};
-    args.insert(args.end(), options.begin(), options.end());
-    m_host = std::make_unique<Child>(args, m_root / "host.out", std::move(env));
-  }
-  ~ServedSite() {
-    m_host.reset();
-    fs::remove_all(m_root);
-  }
-  bool Up() const { return m_port && m_host->Started() && WaitForPort(m_port); }
-  int Port() const { return m_port; }
-  pid_t Pid() const { return m_host->Pid(); }
-  const fs::path& Root() const { return m_root; }
-  std::string Log() const { return Slurp(m_root / "host.out"); }
-  std::string Picture(int side, int* status) const {
-    return HttpGet(m_port, "/picture.js?n=" + std::to_string(side) + "&dir=" + std::string(kSamplesDir) + "/world", status);
-  }
-
-private:
-  fs::path m_root;
-  int m_port = 0;
-  std::unique_ptr<Child> m_host;
+             std::vector<std::string> env = {})
+      : servedsite::ServedSite(name, settings,
+                               {{"picture.js", servedsite::kWorldPicturePage}, {"save.js", kSavePage}}, options,
+                               std::move(env)) {}
 };
 
 // Sixteen clients asking for one picture each at once; the statuses.
@@ -243,6 +192,7 @@ TEST(PageBudget, ASettingChangedBetweenTwoPagesHoldsFromTheNextPage) {
     const std::string answer = HttpGet(site.Port(), query, &status);
     ASSERT_EQ(status, 200) << site.Log();
     EXPECT_EQ(answer, std::to_string(step.perPage) + "|the page has saved its limit of " +
-                          std::to_string(step.perPage) + " pictures (SvApp MaxSavedPerPage)");
+                          std::to_string(step.perPage) + " pictures (SvApp MaxSavedPerPage)")
+        << site.ModuleLog();
   }
 }
