@@ -1,8 +1,11 @@
 #include "geom/PolylineOffset.h"
 
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "geom/PolygonArea.h"
 
@@ -102,4 +105,91 @@ TEST(PolylineOffset, RectifySnapsNearlyStraightSegments) {
   _FPOINT d;
   EXPECT_EQ(DominantDirection({{0, 0}, {10, 0}, {10, 1}}, index, d), 1);
   EXPECT_EQ(index, 0);
+}
+
+namespace {
+
+// Closed counter-clockwise shapes in units of one step.
+std::vector<_FPOINT> OffsetShape(const std::string& name) {
+  if (name == "square") return {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  if (name == "L") return {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}};
+  if (name == "comb")  // a base two steps high, three teeth of one step
+    return {{0, 0}, {5, 0}, {5, 4}, {4, 4}, {4, 2}, {3, 2}, {3, 4}, {2, 4}, {2, 2}, {1, 2}, {1, 4}, {0, 4}, {0, 0}};
+  std::vector<_FPOINT> star;  // eight points
+  for (int i = 0; i < 16; ++i) {
+    const double r = i % 2 ? 0.7 : 1.0, t = M_PI * i / 8;
+    star.emplace_back(r * std::cos(t), r * std::sin(t));
+  }
+  star.push_back(star.front());
+  return star;
+}
+
+struct OffsetGeos {
+  GEOSContextHandle_t h = GEOS_init_r();
+  ~OffsetGeos() { GEOS_finish_r(h); }
+  GEOSGeometry* Polygon(const std::vector<_FPOINT>& ring) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
+    for (size_t i = 0; i < ring.size(); ++i) {
+      GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), ring[i].x);
+      GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), ring[i].y);
+    }
+    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+  }
+  double Area(const GEOSGeometry* g) {
+    double a = 0;
+    GEOSArea_r(h, g, &a);
+    return a;
+  }
+};
+
+}  // namespace
+
+// A closed ring shifted by any distance is GEOS's mitred buffer of its
+// polygon (outward for a positive shift of a counter-clockwise ring, and for
+// a negative one of a clockwise ring): the corners grow into the mitre
+// points, a notch the shift closes is filled, teeth it eats are gone, and
+// a shift that eats the whole shape leaves nothing. Shapes in degrees near
+// the antimeridian and in plane metres far from their origin; the mitre
+// limit is where the shift cuts corners (|a + b| past the shifted ends).
+TEST(PolylineOffset, ClosedRingIsGeosMitredBuffer) {
+  struct Frame {
+    const char* name;
+    double ox, oy, step;
+  };
+  const Frame frames[] = {{"degrees", -179.5, 71.25, 0.01}, {"metres", 5e6, -3e6, 250}};
+  const char* shapes[] = {"square", "L", "comb", "star"};
+  const double shifts[] = {0.1, -0.1, 20, -0.6, -3};  // in steps
+  OffsetGeos g;
+  for (const Frame& f : frames)
+    for (const char* shape : shapes)
+      for (double k : shifts)
+        for (bool clockwise : {false, true}) {
+          std::vector<_FPOINT> ring;
+          for (const _FPOINT& p : OffsetShape(shape)) ring.emplace_back(f.ox + p.x * f.step, f.oy + p.y * f.step);
+          const double d = k * f.step;
+          GEOSGeometry* poly = g.Polygon(ring);
+          GEOSGeometry* want = GEOSBufferWithStyle_r(g.h, poly, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, std::sqrt(5.0));
+          if (clockwise) std::reverse(ring.begin(), ring.end());
+          const double shift = clockwise ? -d : d;
+          std::vector<_FPOINT> out = {{7, 7}};
+          const int n = ShiftPolylineInSteps(ring.data(), static_cast<int>(ring.size()), shift, shift, out, 0);
+          const std::string what = std::string(f.name) + " " + shape + " by " + std::to_string(k) +
+                                   (clockwise ? " clockwise" : "");
+          if (GEOSisEmpty_r(g.h, want) == 1) {
+            EXPECT_EQ(n, 0) << what << ": GEOS leaves nothing";
+            EXPECT_EQ(out.size(), 1u) << what;
+          } else {
+            ASSERT_EQ(GEOSGetNumGeometries_r(g.h, want), 1) << what;
+            ASSERT_GE(n, 4) << what;
+            EXPECT_EQ(PolygonArea(out) > 0, clockwise) << what << ": the ring keeps its orientation";
+            GEOSGeometry* mine = g.Polygon(out);
+            EXPECT_EQ(GEOSisValid_r(g.h, mine), 1) << what;
+            GEOSGeometry* diff = GEOSSymDifference_r(g.h, mine, want);
+            EXPECT_LT(g.Area(diff), 1e-9 * g.Area(want)) << what << ": " << g.Area(diff) << " of " << g.Area(want);
+            GEOSGeom_destroy_r(g.h, diff);
+            GEOSGeom_destroy_r(g.h, mine);
+          }
+          GEOSGeom_destroy_r(g.h, want);
+          GEOSGeom_destroy_r(g.h, poly);
+        }
 }
