@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxWideText.h"
 
@@ -179,6 +183,51 @@ TEST(ClipExtractCases, PolygonWithAZeroLengthArcIsKept) {
       FreeAll(g, want);
       GEOSGeom_destroy_r(g.h, cutter);
     }
+  }
+}
+
+// A polygon whose hole is stored as arcs with arcs of no length between
+// them (loops of one point, as the converters and the differential
+// harnesses make them): the hole is read as its three corners, the polygon
+// is valid, and every operation keeps the hole, as GEOS does. The ring
+// tracing took a loop of one point for a way back and read the hole as an
+// arc out and back ("Too few points"), and the repair that followed
+// dropped the hole: the whole shell came out of the extractions and the
+// union.
+TEST(ClipExtractCases, HoleWithArcsOfNoLengthIsKept) {
+  struct Frame {
+    double x, y, s;
+  };
+  for (const Frame& f : {Frame{32922, 34931, 1000}, Frame{-96, 37, 0.1}}) {
+    SCOPED_TRACE(f.x);
+    auto at = [&](double u, double v) { return _FPOINT(f.x + u * f.s, f.y + v * f.s); };
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int shell = b.Pol({b.Arc({at(0, 0), at(30, 0), at(30, 26), at(0, 26), at(0, 0)})});
+    const int hole = b.Pol({b.Arc({at(15, 13), at(25, 13)}), b.Arc({at(25, 13), at(25, 13)}), b.Arc({at(25, 13), at(15, 23)}),
+                            b.Arc({at(15, 23), at(15, 23)}), b.Arc({at(15, 23), at(15, 13)})},
+                           shell);
+    L.GetPol(hole)->Flag |= ELEM_EXCLUDED;
+    KvtDb* db = L.GetDb(KIND_POL);
+    db->SetText(AddEditField(db, 0, u"name"), shell, u"p");
+    EXPECT_EQ(InvalidPolygons("test", L), std::vector<int>{});
+    LayerGeosKit g;
+    const std::vector<_FPOINT> area = {at(-5, -5), at(35, -5), at(35, 31), at(-5, 31), at(-5, -5)};
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, nullptr);
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(GeosAreaOf(g, want["p"]), 30 * 26 * f.s * f.s - 50 * f.s * f.s, 1e-9 * 780 * f.s * f.s);
+    ExpectGeosAnswer(g, ExtractByArea(L, area, 4, 0, 2).get(), want, "area");
+    ExpectGeosAnswer(g, CutByPolygon(L, area, 0, 0).get(), want, "cut");
+    std::unique_ptr<KvtLayer> rect(ExtractRect(L, _FRECT(area[0].x, area[0].y, area[2].x, area[2].y), 1, 2, nullptr));
+    ExpectGeosAnswer(g, rect.get(), want, "rectangle");
+    // The union (unnamed) covers the polygon with its hole.
+    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(L, 0, nullptr));
+    ASSERT_NE(u, nullptr);
+    PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("p"); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{}) << "union";
+    FreeJudgement(g, j);
+    FreeAll(g, want);
   }
 }
 
