@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -370,6 +371,55 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 
 namespace {
 
+// The vertices of the layer's arcs near the box that are vertices of the
+// ring too: where a source ring only touches the ring at one of its corners
+// (a comb's notch on the ring's top corner), the crossing search leaves the
+// rim whole there, and a rim piece turning at that corner may run inside a
+// polygon on one side of it and outside on the other.
+std::set<std::pair<double, double>> VerticesOnRing(const KvtLayer& layer, const _FRECT& box,
+                                                   const std::vector<_FPOINT>& ring) {
+  std::set<std::pair<double, double>> corners, found;
+  for (const _FPOINT& p : ring) corners.emplace(p.x, p.y);
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i, 0);
+    if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+    for (int k = 0; k < a->nAP; ++k)
+      if (corners.count({a->AP[k].x, a->AP[k].y})) found.emplace(a->AP[k].x, a->AP[k].y);
+  }
+  return found;
+}
+
+// A rim piece with such a vertex inside it is judged run by run between
+// those vertices, each covered run an arc of the result; false (nothing
+// done) for a piece without one.
+bool AddCoveredRuns(KvtLayer& out, const _FPOINT* v, int n, const std::set<std::pair<double, double>>& touches,
+                    const NearPolygons& near, std::vector<int>& scratch) {
+  std::vector<int> cuts{0};
+  for (int k = 1; k + 1 < n; ++k)
+    if (touches.count({v[k].x, v[k].y})) cuts.push_back(k);
+  if (cuts.size() == 1) return false;
+  cuts.push_back(n - 1);
+  for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+    const int from = cuts[c], to = cuts[c + 1];
+    // The middle of the run, by its length in the frame's own coordinates.
+    double total = 0;
+    for (int k = from; k < to; ++k) total += std::hypot(v[k + 1].x - v[k].x, v[k + 1].y - v[k].y);
+    _FPOINT mid = v[from];
+    double walked = 0;
+    for (int k = from; k < to; ++k) {
+      const double step = std::hypot(v[k + 1].x - v[k].x, v[k + 1].y - v[k].y);
+      if (walked + step >= total / 2 && step > 0) {
+        const double t = (total / 2 - walked) / step;
+        mid = _FPOINT(v[k].x + t * (v[k + 1].x - v[k].x), v[k].y + t * (v[k + 1].y - v[k].y), 0);
+        break;
+      }
+      walked += step;
+    }
+    if (total > 0 && near.Covered(mid, scratch)) LayerEditSteps::AddArc(out, v + from, to - from + 1, 0);
+  }
+  return true;
+}
+
 // Arcs whose vertices are all one point bound nothing, as a repeated vertex
 // adds nothing to an OGC ring (us-atlas holds such arcs between the runs of
 // a border): they go before the polygons are rebuilt, which would trace
@@ -478,10 +528,12 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       // A rim piece whose middle lies on a source ring runs along an arc
       // of the layer, which the cut keeps already.
       const NearPolygons near(layer, box);
+      const std::set<std::pair<double, double>> touches = VerticesOnRing(layer, box, ring);
       std::vector<int> scratch;
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
+        if (AddCoveredRuns(*out, a->AP, a->nAP, touches, near, scratch)) continue;
         // The middle is found and walked to by one measure (a ground length
         // walked with the frame's unit lengths would miss it far from the
         // frame's centre, leaving the piece judged by its end on the ring).

@@ -231,6 +231,48 @@ TEST(ClipExtractCases, HoleWithArcsOfNoLengthIsKept) {
   }
 }
 
+// A comb of eight teeth cut by a rectangle whose top runs along the comb's
+// base between the teeth and whose corner is a tooth's corner: the rim
+// piece turning at that corner lies inside the comb below it and on the
+// comb's border beyond, and its middle fell on the corner itself. GEOS keeps
+// the base's share of the rectangle; the cut kept nothing.
+TEST(ClipExtractCases, CombCutAlongItsBaseKeepsTheBase) {
+  struct Frame {
+    double x, y, s;
+  };
+  for (const Frame& f : {Frame{-3977847, -4577099, 1000}, Frame{-179.5, 70.25, 0.001}}) {
+    SCOPED_TRACE(f.x);
+    auto at = [&](double u, double v) { return _FPOINT(f.x + u * f.s, f.y + v * f.s); };
+    // Base 0..15 x 0..1, teeth of one step at even steps up to 5.
+    std::vector<_FPOINT> comb = {at(0, 0), at(15, 0)};
+    for (int t = 7; t >= 0; --t) {
+      comb.push_back(at(2 * t + 1, 5));
+      comb.push_back(at(2 * t, 5));
+      if (t > 0) comb.push_back(at(2 * t, 1)), comb.push_back(at(2 * t - 1, 1));
+    }
+    comb.push_back(comb.front());
+    // Stored as one arc a side, so that a node lies on the tooth's corner.
+    KvtLayer L;
+    LayerBuilder b(L);
+    std::vector<int> arcs;
+    for (size_t k = 0; k + 1 < comb.size(); ++k) arcs.push_back(b.Arc({comb[k], comb[k + 1]}));
+    const int pol = L.AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, 0);
+    KvtDb* db = L.GetDb(KIND_POL);
+    db->SetText(AddEditField(db, 0, u"name"), pol, u"comb");
+    // x from -15 to 5 (a tooth's corner at (5, 1)), y from -4 to 1.
+    const std::vector<_FPOINT> cutter = {at(-15, -4), at(5, -4), at(5, 1), at(-15, 1), at(-15, -4)};
+    LayerGeosKit g;
+    GEOSGeometry* ring = g.Polygon(cutter);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, ring);
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(GeosAreaOf(g, want["comb"]), 5 * f.s * f.s, 1e-9 * f.s * f.s);
+    ExpectGeosAnswer(g, CutByPolygon(L, cutter, 0, 0).get(), want, "cut");
+    ExpectGeosAnswer(g, ExtractByArea(L, cutter, 4, 0, 2).get(), want, "area");
+    GEOSGeom_destroy_r(g.h, ring);
+    FreeAll(g, want);
+  }
+}
+
 // Squares of a thousandth of a degree at the poles (and one at the
 // equator to compare), each cut by a triangle over its corner, in a layer
 // whose frame is the whole world: the pieces are GEOS's.
