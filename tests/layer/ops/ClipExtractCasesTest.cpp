@@ -273,6 +273,35 @@ TEST(ClipExtractCases, CombCutAlongItsBaseKeepsTheBase) {
   }
 }
 
+// A round polygon whose hole's side lies on the cutter's side, the hole's
+// corner on the cutter's corner: the rim piece along that side runs inside
+// the polygon above the hole's other corner and along the hole's own side
+// below it. GEOS's piece leaves the hole out; the cut drew the side twice
+// (a ring crossing itself at the hole's corner).
+TEST(ClipExtractCases, HoleAlongTheCuttersSideIsLeftOut) {
+  const _FPOINT c(-53.44052796215763124, 55);
+  std::vector<_FPOINT> shell;
+  for (int i = 0; i < 16; ++i)
+    shell.emplace_back(c.x + 32.5 * std::cos(2 * M_PI * i / 16), c.y + 32.5 * std::sin(2 * M_PI * i / 16));
+  shell.push_back(shell.front());
+  const std::vector<_FPOINT> hole = {c, {c.x, c.y + 20}, {c.x + 5, c.y + 20}, {c.x + 5, c.y}, c};
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int pol = b.Pol({b.Arc(shell)});
+  L.GetPol(b.Pol({b.Arc(hole)}, pol))->Flag |= ELEM_EXCLUDED;
+  KvtDb* db = L.GetDb(KIND_POL);
+  db->SetText(AddEditField(db, 0, u"name"), pol, u"round");
+  const std::vector<_FPOINT> cutter = {c, {c.x + 50, c.y}, {c.x + 50, c.y + 35}, {c.x, c.y + 35}, c};
+  LayerGeosKit g;
+  GEOSGeometry* ring = g.Polygon(cutter);
+  std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, ring);
+  ASSERT_EQ(want.size(), 1u);
+  ExpectGeosAnswer(g, CutByPolygon(L, cutter, 0, 0).get(), want, "cut");
+  ExpectGeosAnswer(g, ExtractByArea(L, cutter, 4, 0, 2).get(), want, "area");
+  GEOSGeom_destroy_r(g.h, ring);
+  FreeAll(g, want);
+}
+
 // Squares of a thousandth of a degree at the poles (and one at the
 // equator to compare), each cut by a triangle over its corner, in a layer
 // whose frame is the whole world: the pieces are GEOS's.
