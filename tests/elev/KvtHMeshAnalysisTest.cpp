@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "HMeshTestKit.h"
@@ -81,11 +81,14 @@ double SmoothGround(double x, double y) {
 // sampled every centimetre or so: negative where it rises above the line.
 double SightMargin(const KvtHMesh& m, double ex, double ey, double eye, int c, int r) {
   auto ground = [&](double x, double y) {
-    const double u = std::clamp(x / 10 - 0.5, 0.0, m.GetWidth() - 1.0), v = std::clamp(y / 10 - 0.5, 0.0, m.GetHeight() - 1.0);
-    const int c0 = std::min(static_cast<int>(u), m.GetWidth() - 2), r0 = std::min(static_cast<int>(v), m.GetHeight() - 2);
+    const double u = std::clamp(x / 10 - 0.5, 0.0, m.GetWidth() - 1.0),
+                 v = std::clamp(y / 10 - 0.5, 0.0, m.GetHeight() - 1.0);
+    const int c0 = std::min(static_cast<int>(u), m.GetWidth() - 2),
+              r0 = std::min(static_cast<int>(v), m.GetHeight() - 2);
     const double fu = u - c0, fv = v - r0;
     auto at = [&](int cc, int rr) { return m.Cell(cc, rr) * m.GetHeightFactor(); };
-    return (1 - fv) * ((1 - fu) * at(c0, r0) + fu * at(c0 + 1, r0)) + fv * ((1 - fu) * at(c0, r0 + 1) + fu * at(c0 + 1, r0 + 1));
+    return (1 - fv) * ((1 - fu) * at(c0, r0) + fu * at(c0 + 1, r0)) +
+           fv * ((1 - fu) * at(c0, r0 + 1) + fu * at(c0 + 1, r0 + 1));
   };
   const double tx = (c + 0.5) * 10, ty = (r + 0.5) * 10, top = m.Cell(c, r) * m.GetHeightFactor();
   const int n = static_cast<int>(std::hypot(tx - ex, ty - ey) * 100);
@@ -109,7 +112,8 @@ TEST(KvtHMeshAnalysis, ViewshedIsTheExactSightLineOnSmoothGround) {
   std::vector<std::vector<int32_t>> rows;
   for (int r = h - 1; r >= 0; --r) {
     rows.emplace_back();
-    for (int c = 0; c < w; ++c) rows.back().push_back(static_cast<int32_t>(std::lround(100 * SmoothGround(c * 10 + 5, r * 10 + 5))));
+    for (int c = 0; c < w; ++c)
+      rows.back().push_back(static_cast<int32_t>(std::lround(100 * SmoothGround(c * 10 + 5, r * 10 + 5))));
   }
   auto mesh = HMeshFromNorthRows(rows, 0.01);
   mesh->SetExtent(_FRECT(0, 0, 10.0 * w, 10.0 * h), 1);
@@ -139,7 +143,8 @@ TEST(KvtHMeshAnalysis, ViewshedIsTheExactSightLineOnSmoothGround) {
     ++differ;
     const double margin = SightMargin(*mesh, ex, ey, eye, c, r);
     EXPECT_LT(std::fabs(margin), 0.01) << "cell (" << c << ", " << r << "): ours " << ours << ", the line "
-                                       << (margin < 0 ? "meets the ground " : "clears it by ") << std::fabs(margin) << " m";
+                                       << (margin < 0 ? "meets the ground " : "clears it by ") << std::fabs(margin)
+                                       << " m";
   }
   EXPECT_GT(seen, w * h / 5);
   EXPECT_LT(seen, w * h - 1000) << "the hills hide ground behind them";

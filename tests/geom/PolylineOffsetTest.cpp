@@ -8,6 +8,7 @@
 #include <string>
 
 #include "geom/PolygonArea.h"
+#include "tests/layer/LayerGeosKit.h"
 
 namespace {
 void ExpectPoints(const std::vector<_FPOINT>& got, const std::vector<_FPOINT>& want) {
@@ -124,23 +125,11 @@ std::vector<_FPOINT> OffsetShape(const std::string& name) {
   return star;
 }
 
-struct OffsetGeos {
-  GEOSContextHandle_t h = GEOS_init_r();
-  ~OffsetGeos() { GEOS_finish_r(h); }
-  GEOSGeometry* Polygon(const std::vector<_FPOINT>& ring) {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
-    for (size_t i = 0; i < ring.size(); ++i) {
-      GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), ring[i].x);
-      GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), ring[i].y);
-    }
-    return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
-  }
-  double Area(const GEOSGeometry* g) {
-    double a = 0;
-    GEOSArea_r(h, g, &a);
-    return a;
-  }
-};
+double OffsetArea(LayerGeosKit& g, const GEOSGeometry* geom) {
+  double a = 0;
+  GEOSArea_r(g.h, geom, &a);
+  return a;
+}
 
 }  // namespace
 
@@ -159,7 +148,7 @@ TEST(PolylineOffset, ClosedRingIsGeosMitredBuffer) {
   const Frame frames[] = {{"degrees", -179.5, 71.25, 0.01}, {"metres", 5e6, -3e6, 250}};
   const char* shapes[] = {"square", "L", "comb", "star"};
   const double shifts[] = {0.1, -0.1, 20, -0.6, -3};  // in steps
-  OffsetGeos g;
+  LayerGeosKit g;
   for (const Frame& f : frames)
     for (const char* shape : shapes)
       for (double k : shifts)
@@ -168,7 +157,8 @@ TEST(PolylineOffset, ClosedRingIsGeosMitredBuffer) {
           for (const _FPOINT& p : OffsetShape(shape)) ring.emplace_back(f.ox + p.x * f.step, f.oy + p.y * f.step);
           const double d = k * f.step;
           GEOSGeometry* poly = g.Polygon(ring);
-          GEOSGeometry* want = GEOSBufferWithStyle_r(g.h, poly, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, std::sqrt(5.0));
+          GEOSGeometry* want =
+              GEOSBufferWithStyle_r(g.h, poly, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, std::sqrt(5.0));
           if (clockwise) std::reverse(ring.begin(), ring.end());
           const double shift = clockwise ? -d : d;
           std::vector<_FPOINT> out = {{7, 7}};
@@ -185,7 +175,8 @@ TEST(PolylineOffset, ClosedRingIsGeosMitredBuffer) {
             GEOSGeometry* mine = g.Polygon(out);
             EXPECT_EQ(GEOSisValid_r(g.h, mine), 1) << what;
             GEOSGeometry* diff = GEOSSymDifference_r(g.h, mine, want);
-            EXPECT_LT(g.Area(diff), 1e-9 * g.Area(want)) << what << ": " << g.Area(diff) << " of " << g.Area(want);
+            EXPECT_LT(OffsetArea(g, diff), 1e-9 * OffsetArea(g, want))
+                << what << ": " << OffsetArea(g, diff) << " of " << OffsetArea(g, want);
             GEOSGeom_destroy_r(g.h, diff);
             GEOSGeom_destroy_r(g.h, mine);
           }

@@ -204,9 +204,10 @@ TEST(ClipExtractCases, HoleWithArcsOfNoLengthIsKept) {
     KvtLayer L;
     LayerBuilder b(L);
     const int shell = b.Pol({b.Arc({at(0, 0), at(30, 0), at(30, 26), at(0, 26), at(0, 0)})});
-    const int hole = b.Pol({b.Arc({at(15, 13), at(25, 13)}), b.Arc({at(25, 13), at(25, 13)}), b.Arc({at(25, 13), at(15, 23)}),
-                            b.Arc({at(15, 23), at(15, 23)}), b.Arc({at(15, 23), at(15, 13)})},
-                           shell);
+    const int hole =
+        b.Pol({b.Arc({at(15, 13), at(25, 13)}), b.Arc({at(25, 13), at(25, 13)}), b.Arc({at(25, 13), at(15, 23)}),
+               b.Arc({at(15, 23), at(15, 23)}), b.Arc({at(15, 23), at(15, 13)})},
+              shell);
     L.GetPol(hole)->Flag |= ELEM_EXCLUDED;
     KvtDb* db = L.GetDb(KIND_POL);
     db->SetText(AddEditField(db, 0, u"name"), shell, u"p");

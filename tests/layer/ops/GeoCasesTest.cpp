@@ -269,7 +269,8 @@ TEST(GeoCases, UnionKeepsMicroPartsOfADegreeLayer) {
   struct Micro {
     double x, y, w, h;
   };
-  for (const Micro& m : {Micro{-180, -1.37900741893643897, 1e-6, 1e-6}, Micro{176.81633774776841506, 1.52991562523842073, 1e-6, 3e-6}}) {
+  for (const Micro& m :
+       {Micro{-180, -1.37900741893643897, 1e-6, 1e-6}, Micro{176.81633774776841506, 1.52991562523842073, 1e-6, 3e-6}}) {
     SCOPED_TRACE(m.x);
     KvtLayer L;
     _COORDINFO c;
@@ -281,7 +282,8 @@ TEST(GeoCases, UnionKeepsMicroPartsOfADegreeLayer) {
     c.Epsilon = 1e-10;
     c.EpsilonFixed = 1;
     L.SetCoordInfo(c);
-    const std::vector<_FPOINT> ring = {{m.x, m.y}, {m.x + m.w, m.y}, {m.x + m.w, m.y + m.h}, {m.x, m.y + m.h}, {m.x, m.y}};
+    const std::vector<_FPOINT> ring = {
+        {m.x, m.y}, {m.x + m.w, m.y}, {m.x + m.w, m.y + m.h}, {m.x, m.y + m.h}, {m.x, m.y}};
     LayerBuilder(L).Pol({LayerBuilder(L).Arc(ring)});
     LayerGeosKit g;
     GEOSGeometry* want = g.Polygon(ring);
