@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "geom/Orientation.h"
+#include "geom/PolygonValidity.h"
 #include "geom/PolylineOffset.h"
 #include "geom/SegmentCross.h"
 
@@ -159,12 +160,16 @@ std::vector<int> FaceWindings(const CurveGraph& g, HalfEdges& e) {
   return winding;
 }
 
-// Drops vertices that lie straight between their neighbours.
+// Drops vertices that lie straight between their neighbours, to the
+// rounding of the mitre points computed on the shifted edges' lines (the
+// shifted ends beside a mitre point are no corners).
 void DropStraightVertices(std::vector<_FPOINT>& ring) {
   for (size_t i = 0; ring.size() > 3 && i < ring.size();) {
     const size_t n = ring.size();
     const _FPOINT &p = ring[(i + n - 1) % n], &q = ring[i], &r = ring[(i + 1) % n];
-    if (Orient2d(p, q, r) == 0 && (q.x - p.x) * (r.x - q.x) + (q.y - p.y) * (r.y - q.y) > 0) {
+    const double along = (q.x - p.x) * (r.x - q.x) + (q.y - p.y) * (r.y - q.y);
+    const double lengths = std::hypot(q.x - p.x, q.y - p.y) * std::hypot(r.x - q.x, r.y - q.y);
+    if (along > 0 && std::fabs(Orient2d(p, q, r)) <= 1e-9 * lengths) {
       ring.erase(ring.begin() + static_cast<long>(i));
       if (i > 0) --i;
     } else {
@@ -267,8 +272,12 @@ bool ShiftClosedRing(const std::vector<_FPOINT>& pts, double a, double b, std::v
   if (ring.size() < 3) return false;
   ring.push_back(ring.front());
   const double area = TwiceArea(ring);
+  // A ring that crosses or touches itself (a star drawn as one pentagram)
+  // has no one side to shift to: the passes take it as they always did.
+  PolygonRings simple;
+  simple.shell = ring;
   ring.pop_back();
-  if (!(area != 0) || !std::isfinite(area)) return false;
+  if (!(area != 0) || !std::isfinite(area) || !CheckPolygonValidity(simple).Valid()) return false;
   const int sense = area > 0 ? 1 : -1;
   const std::vector<_FPOINT> raw = RawOffsetCurve(ring, a, b);
   out = WoundRegionOutline(raw, sense);

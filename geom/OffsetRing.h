@@ -15,7 +15,7 @@
 // starting at the vertex nearest the shifted corner of pts[0]; out empty
 // when nothing of the region is left. pts is closed (last equal to first);
 // a and b are non-zero and of the same sign. False, out empty, for a ring
-// of no area.
+// of no area or one that is no simple ring (crossing or touching itself).
 bool ShiftClosedRing(const std::vector<_FPOINT>& pts, double a, double b, std::vector<_FPOINT>& out);
 
 // The outline of the region that the closed curve (last point not repeated)
