@@ -27,6 +27,20 @@ std::vector<std::vector<int32_t>> AnalysisTerrain(int w, int h) {
   return rows;
 }
 
+// gdal_viewshed's answer for an eye 2 m above (x, y) on a flat earth, every
+// pixel of the w x h grid in rows from the north (empty when it failed).
+std::vector<double> GdalViewshed(const HMeshScratch& dir, const std::string& dem, double x, double y, int w, int h) {
+  bool ok = false;
+  RunTool({"gdal_viewshed", "-q", "-cc", "0", "-oz", "2", "-tz", "0", "-ox", std::to_string(x), "-oy",
+           std::to_string(y), dir.Path(dem).string(), dir.Path("v.tif").string()},
+          "", ok);
+  if (!ok) return {};
+  std::vector<std::pair<int, int>> pixels;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) pixels.emplace_back(c, r);
+  return HMeshGdalValues(dir.Path("v.tif"), pixels);
+}
+
 }  // namespace
 
 TEST(KvtHMeshAnalysis, ViewshedAgreesWithGdalViewshed) {
@@ -40,22 +54,14 @@ TEST(KvtHMeshAnalysis, ViewshedAgreesWithGdalViewshed) {
   // The observer 2 m above the centre of cell (8, 25 from the south).
   const int oc = 8, orow = 25;
   const double ground = mesh->Cell(oc, orow);
-  bool ok = false;
-  RunTool({"gdal_viewshed", "-q", "-cc", "0", "-oz", "2", "-tz", "0", "-ox", "85", "-oy", "255",
-           dir.Path("t.asc").string(), dir.Path("v.tif").string()},
-          "", ok);
-  ASSERT_TRUE(ok);
-  std::vector<std::pair<int, int>> pixels;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) pixels.emplace_back(c, r);
-  const std::vector<double> gdal = HMeshGdalValues(dir.Path("v.tif"), pixels);
-  ASSERT_EQ(gdal.size(), pixels.size());
+  const std::vector<double> gdal = GdalViewshed(dir, "t.asc", 85, 255, w, h);
+  ASSERT_EQ(gdal.size(), static_cast<size_t>(w) * h);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h);
   ASSERT_EQ(mesh->Viewshed(_FPOINT(85, 255, ground + 2), 0, out.data(), 0, nullptr), 1);
   EXPECT_EQ(out[static_cast<size_t>(orow) * w + oc], 8);
   int agree = 0, seen = 0;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const auto [c, northRow] = pixels[i];
+  for (size_t i = 0; i < gdal.size(); ++i) {
+    const int c = static_cast<int>(i % w), northRow = static_cast<int>(i / w);
     const uint8_t v = out[static_cast<size_t>(h - 1 - northRow) * w + c];
     const bool ours = (v & 1) || (v & 8);
     seen += ours;
@@ -121,21 +127,13 @@ TEST(KvtHMeshAnalysis, ViewshedIsTheExactSightLineOnSmoothGround) {
   ASSERT_TRUE(mesh->WriteGeoTiff(dir.WidePath("dem.tif"), 1, 2));
   const int oc = 20, orow = 50;  // the eye 2 m above the centre of this cell
   const double ex = oc * 10 + 5, ey = orow * 10 + 5, eye = mesh->Cell(oc, orow) * 0.01 + 2;
-  bool ok = false;
-  RunTool({"gdal_viewshed", "-q", "-cc", "0", "-oz", "2", "-tz", "0", "-ox", std::to_string(ex), "-oy",
-           std::to_string(ey), dir.Path("dem.tif").string(), dir.Path("v.tif").string()},
-          "", ok);
-  ASSERT_TRUE(ok);
-  std::vector<std::pair<int, int>> pixels;
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) pixels.emplace_back(c, r);
-  const std::vector<double> gdal = HMeshGdalValues(dir.Path("v.tif"), pixels);
-  ASSERT_EQ(gdal.size(), pixels.size());
+  const std::vector<double> gdal = GdalViewshed(dir, "dem.tif", ex, ey, w, h);
+  ASSERT_EQ(gdal.size(), static_cast<size_t>(w) * h);
   std::vector<uint8_t> out(static_cast<size_t>(w) * h);
   ASSERT_EQ(mesh->Viewshed(_FPOINT(ex, ey, eye), 0, out.data(), 0, nullptr), 1);
   int seen = 0, differ = 0;
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const auto [c, northRow] = pixels[i];
+  for (size_t i = 0; i < gdal.size(); ++i) {
+    const int c = static_cast<int>(i % w), northRow = static_cast<int>(i / w);
     const int r = h - 1 - northRow;
     const bool ours = out[static_cast<size_t>(r) * w + c] != 4;
     seen += ours;
