@@ -356,8 +356,9 @@ public:
   int Subtract(KvtHMesh* other);
   // Visibility from the observer (x, y in the mesh's units, z its height in
   // metres) into Width x Height bytes: 8 the observer and the cells within
-  // the near radius (metres), bit 0 seen, bit 2 hidden on some ray. radius:
-  // the earth's for its curvature, 0 for none. 0 when stopped.
+  // the near radius (metres), 1 seen, 4 hidden: the sight line from the eye
+  // to each cell's centre checked against the ground it passes. radius: the
+  // earth's for its curvature, 0 for none. 0 when stopped.
   int Viewshed(const _FPOINT& observer, double radius, uint8_t* output, double nearRadius, HxProgress* progress);
   // A new point layer of the cell centres (z in metres) with an integer field
   // "Status" (the table's first field, 1 without one; -9999 no data; absent
@@ -431,10 +432,10 @@ protected:
   // into the frame, and back.
   void PutFrame(CoordInfo* frame, bool projection) const;
   void TakeFrame(const CoordInfo& frame, bool zoneOfDegrees, bool projection);
-  // The viewshed's steps: one ray of cells, one cell, its elevation angle.
-  void SightRay(HMeshSight& sight, int col, int row);
-  void SightStep(HMeshSight& sight, int col, int row);
-  double SightAngle(const HMeshSight& sight, int col, int row) const;
+  // The viewshed's steps: whether the sight line to a cell is clear, and
+  // the ground of a cell (0 for a marker, NaN outside the grid).
+  bool SightClear(const HMeshSight& sight, int col, int row) const;
+  double SightGround(int col, int row) const;
   // Replaces the cells by a zero-filled array of width x height (Width and
   // Height set); 0 (no cells) when the size is beyond the cap or memory
   // cannot be had.

@@ -13,13 +13,11 @@
 
 struct HMeshSight {
   uint8_t* out = nullptr;
-  double best = 0;            // the best elevation angle of the current ray
   double cellWidth = 0, cellHeight = 0;
   double curvature = 0;       // twice the earth radius, 0 for a flat earth
   double nearRadius = 0;
   double east = 0, north = 0; // the observer, metres from the south-west corner
   double height = 0;          // the observer's height
-  double refX = 0, refY = 0;  // the reference point of the current ray
   int col = 0, row = 0;       // the observer's cell
 };
 
@@ -90,69 +88,43 @@ int KvtHMesh::Subtract(KvtHMesh* other) {
 
 // ---- viewshed ----------------------------------------------------------------------------
 
-double KvtHMesh::SightAngle(const HMeshSight& s, int col, int row) const {
+double KvtHMesh::SightGround(int col, int row) const {
+  if (col < 0 || row < 0 || col >= m_nWidth || row >= m_nHeight) return std::nan("");
   const int32_t cell = Cell(col, row);
-  double h = HMeshIsMarker(cell) ? 0.0 : cell * m_fHeightFactor;
-  const double x = col * s.cellWidth, y = row * s.cellHeight;
-  if (s.curvature > 0) {
-    const double ex = x - s.east, ny = y - s.north;
-    h -= (ex * ex + ny * ny) / s.curvature;
-  }
-  return std::atan2(h - s.height, std::hypot(x - s.refX, y - s.refY));
+  return HMeshIsMarker(cell) ? 0.0 : cell * m_fHeightFactor;
 }
 
-void KvtHMesh::SightStep(HMeshSight& s, int col, int row) {
-  if (col < 0 || row < 0 || col >= m_nWidth || row >= m_nHeight) return;
-  const double angle = SightAngle(s, col, row);
-  uint8_t& out = s.out[static_cast<size_t>(row) * m_nWidth + col];
-  if (angle >= s.best) {
-    out |= 1;
-    s.best = angle;
-  } else {
-    out |= 4;
-  }
-}
-
-void KvtHMesh::SightRay(HMeshSight& s, int tc, int tr) {
-  if (tc == s.col && tr == s.row) return;
-  s.best = -M_PI;
-  const int dx = std::abs(tc - s.col), dy = std::abs(tr - s.row);
-  const int sx = tc > s.col ? 1 : -1, sy = tr > s.row ? 1 : -1;
-  const int longer = std::max(dx, dy);
-  const bool alongX = dx >= dy;
-  const double length = std::hypot(dx * s.cellWidth, dy * s.cellHeight);
-  // Steps within the near radius along the ray.
-  const double nearSteps = length > 0 ? s.nearRadius / length * longer : 0;
-  const int near = nearSteps >= longer ? longer : static_cast<int>(nearSteps);
-  int c = s.col, r = s.row, error = longer / 2;
-  auto inside = [this](int col, int row) { return col >= 0 && row >= 0 && col < m_nWidth && row < m_nHeight; };
-  for (int step = 1; step <= longer; ++step) {
-    // Bresenham: one cell along the longer axis a step.
-    if (alongX) {
-      c += sx;
-      error -= dy;
-      if (error < 0) {
-        r += sy;
-        error += dx;
-      }
-    } else {
-      r += sy;
-      error -= dx;
-      if (error < 0) {
-        c += sx;
-        error += dy;
-      }
-    }
-    if (step <= near) {
-      if (inside(c, r)) s.out[static_cast<size_t>(r) * m_nWidth + c] |= 8;
-    } else if (step == near + 1) {
-      if (inside(c, r)) s.out[static_cast<size_t>(r) * m_nWidth + c] |= 1;
-      s.refX = c * s.cellWidth;
-      s.refY = r * s.cellHeight;
-    } else {
-      SightStep(s, c, r);
+// The ground between the observer and the cell is sampled wherever the
+// sight line crosses a line through cell centres (a column's or a row's),
+// each sample the straight mean of the two centres either side on that
+// line; the cell is seen when no sample rises above the line from the eye
+// to the cell's own ground (heights lowered by the curvature of the earth).
+bool KvtHMesh::SightClear(const HMeshSight& s, int col, int row) const {
+  const double tx = (col + 0.5) * s.cellWidth, ty = (row + 0.5) * s.cellHeight;
+  const double dx = tx - s.east, dy = ty - s.north, reach = std::hypot(dx, dy);
+  auto lowered = [&](double h, double d) { return s.curvature > 0 ? h - d * d / s.curvature : h; };
+  const double slope = (lowered(SightGround(col, row), reach) - s.height) / reach;
+  // Along x (the column lines) and then along y (the row lines).
+  for (const bool alongX : {true, false}) {
+    const double cu = alongX ? s.cellWidth : s.cellHeight, cv = alongX ? s.cellHeight : s.cellWidth;
+    const double du = alongX ? dx : dy, dv = alongX ? dy : dx;
+    if (du == 0) continue;
+    const double u0 = (alongX ? s.east : s.north) / cu - 0.5, v0 = (alongX ? s.north : s.east) / cv - 0.5;
+    const int target = alongX ? col : row, step = du > 0 ? 1 : -1;
+    for (int k = step > 0 ? static_cast<int>(std::floor(u0)) + 1 : static_cast<int>(std::ceil(u0)) - 1; k != target;
+         k += step) {
+      const double t = (k - u0) * cu / du;
+      if (!(t > 0 && t < 1)) continue;
+      const double v = v0 + t * dv / cv, below = std::floor(v), f = v - below;
+      const int r0 = static_cast<int>(below);
+      const double h0 = alongX ? SightGround(k, r0) : SightGround(r0, k);
+      const double h1 = alongX ? SightGround(k, r0 + 1) : SightGround(r0 + 1, k);
+      const double h = std::isnan(h0) ? h1 : std::isnan(h1) ? h0 : h0 + f * (h1 - h0);
+      if (std::isnan(h)) continue;
+      if ((lowered(h, t * reach) - s.height) / (t * reach) > slope) return false;
     }
   }
+  return true;
 }
 
 int KvtHMesh::Viewshed(const _FPOINT& observer, double radius, uint8_t* output, double nearRadius,
@@ -188,20 +160,15 @@ int KvtHMesh::Viewshed(const _FPOINT& observer, double radius, uint8_t* output, 
   if (!(oc >= -reach && oc <= 2 * reach && orow >= -reach && orow <= 2 * reach)) return 0;
   s.col = static_cast<int>(oc);
   s.row = static_cast<int>(orow);
-  if (s.col >= 0 && s.row >= 0 && s.col < m_nWidth && s.row < m_nHeight)
-    output[static_cast<size_t>(s.row) * m_nWidth + s.col] = 8;
-  const int total = m_nWidth + m_nHeight;
-  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
-  for (int i = 0; i < m_nHeight; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, total)) return 0;
-    SightRay(s, 0, i);
-    SightRay(s, m_nWidth - 1, i);
-  }
-  for (int j = 0; j < m_nWidth; ++j) {
-    if (progress && (static_cast<unsigned>(j + m_nHeight) & mask) == 1 && progress->Step(j + m_nHeight, total))
-      return 0;
-    SightRay(s, j, 0);
-    SightRay(s, j, m_nHeight - 1);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(m_nHeight));
+  for (int r = 0; r < m_nHeight; ++r) {
+    if (progress && (static_cast<unsigned>(r) & mask) == 1 && progress->Step(r, m_nHeight)) return 0;
+    for (int c = 0; c < m_nWidth; ++c) {
+      uint8_t& out = output[static_cast<size_t>(r) * m_nWidth + c];
+      const double ex = (c + 0.5) * s.cellWidth - s.east, ny = (r + 0.5) * s.cellHeight - s.north;
+      if ((c == s.col && r == s.row) || std::hypot(ex, ny) <= s.nearRadius) out = 8;
+      else out = SightClear(s, c, r) ? 1 : 4;
+    }
   }
   return 1;
 }

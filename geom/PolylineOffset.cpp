@@ -1,5 +1,7 @@
 #include "geom/PolylineOffset.h"
 
+#include "geom/OffsetRing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -192,6 +194,18 @@ int OffsetPolyline(std::vector<_FPOINT>& P, double a, double b, std::vector<_FPO
 }
 
 int ShiftPolylineInSteps(const _FPOINT* pts, int n, double a, double b, std::vector<_FPOINT>& out, int flags) {
+  if (a == 0.0 || b == 0.0) return 0;
+  std::vector<_FPOINT> ring;
+  if (n >= 4 && SameXY(pts[0], pts[n - 1]) && (a > 0) == (b > 0) &&
+      ShiftClosedRing(std::vector<_FPOINT>(pts, pts + n), a, b, ring)) {
+    // A closed ring: the region its shift leaves, in one step, whatever the
+    // distance; nothing when the shift eats it.
+    if (ring.size() < 4) return 0;
+    const size_t s = ring.size();
+    for (size_t j = 0; j < s; ++j) ring[j].z = pts[std::min<size_t>(n - 1, j * (n - 1) / (s - 1))].z;
+    out = std::move(ring);
+    return static_cast<int>(out.size());
+  }
   double total = 0.0;
   for (int i = 0; i + 1 < n; ++i) total += Dist(pts[i], pts[i + 1]);
   std::vector<_FPOINT> work(pts, pts + std::max(n, 0));

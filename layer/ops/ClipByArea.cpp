@@ -3,13 +3,16 @@
 // shares, the share measurements, the cut of a layer along a ring, and the
 // clip extent with its piece of the background image.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/ClipSegment.h"
 #include "geom/GeomArrays.h"
+#include "geom/Orientation.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/SegmentBoxGrid.h"
@@ -177,6 +180,15 @@ public:
       else if (e->depth > at->second->depth) at->second = e.get();
     }
     return std::any_of(deepest.begin(), deepest.end(), [](const auto& d) { return !d.second->excluded; });
+  }
+
+  // The point lies on the ring of some polygon near the box.
+  bool OnSomeRing(const _FPOINT& p, std::vector<int>& scratch) const {
+    for (const auto& e : entries)
+      if (!PointOutcode(p, e->box) &&
+          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) == 0)
+        return true;
+    return false;
   }
 
 private:
@@ -370,6 +382,103 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 
 namespace {
 
+// The vertices of the layer's arcs near the box that lie on the ring (at
+// its corners or exactly on its sides): where a source ring only touches
+// the ring there (a comb's notch at the ring's corner, a hole's corner on
+// its side), the crossing search leaves the rim whole, and a rim piece
+// passing such a point may run inside a polygon on one side of it and
+// along its border or outside on the other.
+std::vector<_FPOINT> VerticesOnRing(const KvtLayer& layer, const _FRECT& box, const std::vector<_FPOINT>& ring,
+                                    const SegmentBoxGrid& sides) {
+  std::set<std::pair<double, double>> found;
+  std::vector<int> near;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i, 0);
+    if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+    for (int k = 0; k < a->nAP; ++k) {
+      const _FPOINT& p = a->AP[k];
+      if (PointOutcode(p, box)) continue;
+      sides.Candidates(p, p, near);
+      for (const int s : near) {
+        const _FPOINT &u = ring[static_cast<size_t>(s)], &v = ring[static_cast<size_t>(s) + 1];
+        if (p.x < std::min(u.x, v.x) || p.x > std::max(u.x, v.x) || p.y < std::min(u.y, v.y) ||
+            p.y > std::max(u.y, v.y) || Orient2d(u, v, p) != 0)
+          continue;
+        found.emplace(p.x, p.y);
+        break;
+      }
+    }
+  }
+  std::vector<_FPOINT> out;
+  for (const auto& [x, y] : found) out.emplace_back(x, y, 0);
+  return out;
+}
+
+// A rim piece through such a point (at a vertex or inside a segment) is
+// judged run by run between those points, each covered run an arc of the
+// result; false (nothing done) for a piece through none of them.
+bool AddCoveredRuns(KvtLayer& out, const _FPOINT* v, int n, const std::vector<_FPOINT>& touches,
+                    const NearPolygons& near, std::vector<int>& scratch) {
+  // The piece's points with the touching points put in, and where it is cut.
+  std::vector<_FPOINT> pts{v[0]};
+  std::vector<size_t> cuts{0};
+  for (int k = 0; k + 1 < n; ++k) {
+    const _FPOINT &a = v[k], &b = v[k + 1];
+    std::vector<std::pair<double, _FPOINT>> on;
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    for (const _FPOINT& t : touches) {
+      // On the piece within the rounding its split points carry.
+      const double slack = 64 * DBL_EPSILON * std::max({std::fabs(t.x), std::fabs(t.y), 1.0});
+      if (t.x < std::min(a.x, b.x) - slack || t.x > std::max(a.x, b.x) + slack || t.y < std::min(a.y, b.y) - slack ||
+          t.y > std::max(a.y, b.y) + slack)
+        continue;
+      if ((t.x == a.x && t.y == a.y) || !(std::fabs(Orient2d(a, b, t)) <= slack * len)) continue;
+      if (t.x == b.x && t.y == b.y) {
+        if (k + 2 < n) on.emplace_back(1.0, t);
+        continue;
+      }
+      on.emplace_back((t.x - a.x) * (b.x - a.x) + (t.y - a.y) * (b.y - a.y), t);
+    }
+    std::sort(on.begin(), on.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    bool endCut = false;
+    for (const auto& [key, t] : on) {
+      if (t.x == b.x && t.y == b.y) {
+        endCut = true;
+        continue;
+      }
+      pts.push_back(t);
+      cuts.push_back(pts.size() - 1);
+    }
+    pts.push_back(b);
+    if (endCut) cuts.push_back(pts.size() - 1);
+  }
+  if (cuts.size() == 1) return false;
+  cuts.push_back(pts.size() - 1);
+  for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+    const size_t from = cuts[c], to = cuts[c + 1];
+    if (to <= from) continue;
+    // The middle of the run, by its length in the frame's own coordinates.
+    double total = 0;
+    for (size_t k = from; k < to; ++k) total += std::hypot(pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y);
+    _FPOINT mid = pts[from];
+    double walked = 0;
+    for (size_t k = from; k < to; ++k) {
+      const double step = std::hypot(pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y);
+      if (walked + step >= total / 2 && step > 0) {
+        const double t = (total / 2 - walked) / step;
+        mid = _FPOINT(pts[k].x + t * (pts[k + 1].x - pts[k].x), pts[k].y + t * (pts[k + 1].y - pts[k].y), 0);
+        break;
+      }
+      walked += step;
+    }
+    // A run along a source ring (a hole's side on the ring) is that ring's
+    // arc, which the cut keeps already.
+    if (total > 0 && near.Covered(mid, scratch) && !near.OnSomeRing(mid, scratch))
+      LayerEditSteps::AddArc(out, pts.data() + from, static_cast<int>(to - from + 1), 0);
+  }
+  return true;
+}
+
 // Arcs whose vertices are all one point bound nothing, as a repeated vertex
 // adds nothing to an OGC ring (us-atlas holds such arcs between the runs of
 // a border): they go before the polygons are rebuilt, which would trace
@@ -478,10 +587,12 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       // A rim piece whose middle lies on a source ring runs along an arc
       // of the layer, which the cut keeps already.
       const NearPolygons near(layer, box);
+      const std::vector<_FPOINT> touches = VerticesOnRing(layer, box, ring, ringGrid);
       std::vector<int> scratch;
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
+        if (AddCoveredRuns(*out, a->AP, a->nAP, touches, near, scratch)) continue;
         // The middle is found and walked to by one measure (a ground length
         // walked with the frame's unit lengths would miss it far from the
         // frame's centre, leaving the piece judged by its end on the ring).

@@ -17,6 +17,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/ops/NodeInsert.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
@@ -241,6 +242,10 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   OverlayText(progress, title + u" Pass3... ");
   LayerEditSteps::MergeArcs(*l1, l2, progress);
   LayerTopologySteps::BuildNodeHash(*l1, 0, nullptr);
+  // A ring of one layer that is a ring of the other, vertex by vertex (two
+  // equal squares), meets it nowhere but along its whole length: no
+  // crossing cuts either, and the two copies would bound two faces.
+  RemoveDoubledArcs(*l1, nullptr, 0, nullptr);
   JoinDegreeTwoNodes(*l1, 0, 1);
   l1->SetTitle(title);
   copy2.reset();

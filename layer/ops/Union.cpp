@@ -116,7 +116,11 @@ KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* pro
     // (some 0.3 m at common scales) that would snap cadastral and building
     // vertices centimetres apart together: never more than the layer's own
     // epsilon, the length within which its points are one.
-    if (copy->GetEpsilon() > 0) net.SetTol(std::min(net.GetTol(), copy->GetEpsilon()));
+    // A layer without a sheet scale gives no length on the sheet: its
+    // epsilon then, never the network's fallback of 1e-6 (a whole micro-part
+    // of a degree layer).
+    if (const double eps = copy->GetEpsilon(); eps > 0)
+      net.SetTol(net.GetTol() > 0 ? std::min(net.GetTol(), eps) : eps);
     for (int id = 1; id <= copy->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
     if (net.RebuildLayer(0x107, progress) < 0) return nullptr;
     (void)copy.release();  // the network deletes the bound copy

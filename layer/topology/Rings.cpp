@@ -277,7 +277,18 @@ int GetHoleRingList(const KvtLayer& layer, int id, std::list<std::vector<_FPOINT
       continue;
     }
     if (cp->Status != 1 || !cp->PBA) continue;
-    for (int i = 0; i < cp->nPBA; ++i) ++counts[ArcNumber(cp->PBA[i])];
+    // An arc of no length adds nothing to a ring, as a repeated vertex adds
+    // nothing to an OGC ring; traced, a loop of one point closed a ring of
+    // its own and let the walk turn back along the arc it came by.
+    auto noLength = [&](int ref) {
+      const _ARC* a = layer.GetArc(ArcNumber(ref), 0);
+      if (!a || !a->AP) return false;
+      for (int k = 1; k < a->nAP; ++k)
+        if (a->AP[k].x != a->AP[0].x || a->AP[k].y != a->AP[0].y) return false;
+      return true;
+    };
+    for (int i = 0; i < cp->nPBA; ++i)
+      if (!noLength(cp->PBA[i])) ++counts[ArcNumber(cp->PBA[i])];
   }
   for (;;) {
     std::vector<int> ring;

@@ -80,7 +80,7 @@ int TraceRingList(const KvtLayer& layer, const std::map<int, int>& counts, std::
         int f = 0;
         for (int i = 0; i < v->nA && v->A; ++i) {
           const int a = ArcNumber(v->A[i]);
-          if (a != x && usedOnce(a)) {
+          if (a != x && usedOnce(a) && !visited.count(a)) {
             f = v->A[i];
             break;
           }

@@ -1,10 +1,14 @@
 #include "geom/PolylineOffset.h"
 
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "geom/PolygonArea.h"
+#include "tests/layer/LayerGeosKit.h"
 
 namespace {
 void ExpectPoints(const std::vector<_FPOINT>& got, const std::vector<_FPOINT>& want) {
@@ -102,4 +106,81 @@ TEST(PolylineOffset, RectifySnapsNearlyStraightSegments) {
   _FPOINT d;
   EXPECT_EQ(DominantDirection({{0, 0}, {10, 0}, {10, 1}}, index, d), 1);
   EXPECT_EQ(index, 0);
+}
+
+namespace {
+
+// Closed counter-clockwise shapes in units of one step.
+std::vector<_FPOINT> OffsetShape(const std::string& name) {
+  if (name == "square") return {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  if (name == "L") return {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}};
+  if (name == "comb")  // a base two steps high, three teeth of one step
+    return {{0, 0}, {5, 0}, {5, 4}, {4, 4}, {4, 2}, {3, 2}, {3, 4}, {2, 4}, {2, 2}, {1, 2}, {1, 4}, {0, 4}, {0, 0}};
+  std::vector<_FPOINT> star;  // eight points
+  for (int i = 0; i < 16; ++i) {
+    const double r = i % 2 ? 0.7 : 1.0, t = M_PI * i / 8;
+    star.emplace_back(r * std::cos(t), r * std::sin(t));
+  }
+  star.push_back(star.front());
+  return star;
+}
+
+double OffsetArea(LayerGeosKit& g, const GEOSGeometry* geom) {
+  double a = 0;
+  GEOSArea_r(g.h, geom, &a);
+  return a;
+}
+
+}  // namespace
+
+// A closed ring shifted by any distance is GEOS's mitred buffer of its
+// polygon (outward for a positive shift of a counter-clockwise ring, and for
+// a negative one of a clockwise ring): the corners grow into the mitre
+// points, a notch the shift closes is filled, teeth it eats are gone, and
+// a shift that eats the whole shape leaves nothing. Shapes in degrees near
+// the antimeridian and in plane metres far from their origin; the mitre
+// limit is where the shift cuts corners (|a + b| past the shifted ends).
+TEST(PolylineOffset, ClosedRingIsGeosMitredBuffer) {
+  struct Frame {
+    const char* name;
+    double ox, oy, step;
+  };
+  const Frame frames[] = {{"degrees", -179.5, 71.25, 0.01}, {"metres", 5e6, -3e6, 250}};
+  const char* shapes[] = {"square", "L", "comb", "star"};
+  const double shifts[] = {0.1, -0.1, 20, -0.6, -3};  // in steps
+  LayerGeosKit g;
+  for (const Frame& f : frames)
+    for (const char* shape : shapes)
+      for (double k : shifts)
+        for (bool clockwise : {false, true}) {
+          std::vector<_FPOINT> ring;
+          for (const _FPOINT& p : OffsetShape(shape)) ring.emplace_back(f.ox + p.x * f.step, f.oy + p.y * f.step);
+          const double d = k * f.step;
+          GEOSGeometry* poly = g.Polygon(ring);
+          GEOSGeometry* want =
+              GEOSBufferWithStyle_r(g.h, poly, d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, std::sqrt(5.0));
+          if (clockwise) std::reverse(ring.begin(), ring.end());
+          const double shift = clockwise ? -d : d;
+          std::vector<_FPOINT> out = {{7, 7}};
+          const int n = ShiftPolylineInSteps(ring.data(), static_cast<int>(ring.size()), shift, shift, out, 0);
+          const std::string what = std::string(f.name) + " " + shape + " by " + std::to_string(k) +
+                                   (clockwise ? " clockwise" : "");
+          if (GEOSisEmpty_r(g.h, want) == 1) {
+            EXPECT_EQ(n, 0) << what << ": GEOS leaves nothing";
+            EXPECT_EQ(out.size(), 1u) << what;
+          } else {
+            ASSERT_EQ(GEOSGetNumGeometries_r(g.h, want), 1) << what;
+            ASSERT_GE(n, 4) << what;
+            EXPECT_EQ(PolygonArea(out) > 0, clockwise) << what << ": the ring keeps its orientation";
+            GEOSGeometry* mine = g.Polygon(out);
+            EXPECT_EQ(GEOSisValid_r(g.h, mine), 1) << what;
+            GEOSGeometry* diff = GEOSSymDifference_r(g.h, mine, want);
+            EXPECT_LT(OffsetArea(g, diff), 1e-9 * OffsetArea(g, want))
+                << what << ": " << OffsetArea(g, diff) << " of " << OffsetArea(g, want);
+            GEOSGeom_destroy_r(g.h, diff);
+            GEOSGeom_destroy_r(g.h, mine);
+          }
+          GEOSGeom_destroy_r(g.h, want);
+          GEOSGeom_destroy_r(g.h, poly);
+        }
 }

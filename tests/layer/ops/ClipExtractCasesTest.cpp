@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxWideText.h"
 
@@ -180,6 +184,123 @@ TEST(ClipExtractCases, PolygonWithAZeroLengthArcIsKept) {
       GEOSGeom_destroy_r(g.h, cutter);
     }
   }
+}
+
+// A polygon whose hole is stored as arcs with arcs of no length between
+// them (loops of one point, as the converters and the differential
+// harnesses make them): the hole is read as its three corners, the polygon
+// is valid, and every operation keeps the hole, as GEOS does. The ring
+// tracing took a loop of one point for a way back and read the hole as an
+// arc out and back ("Too few points"), and the repair that followed
+// dropped the hole: the whole shell came out of the extractions and the
+// union.
+TEST(ClipExtractCases, HoleWithArcsOfNoLengthIsKept) {
+  struct Frame {
+    double x, y, s;
+  };
+  for (const Frame& f : {Frame{32922, 34931, 1000}, Frame{-96, 37, 0.1}}) {
+    SCOPED_TRACE(f.x);
+    auto at = [&](double u, double v) { return _FPOINT(f.x + u * f.s, f.y + v * f.s); };
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int shell = b.Pol({b.Arc({at(0, 0), at(30, 0), at(30, 26), at(0, 26), at(0, 0)})});
+    const int hole =
+        b.Pol({b.Arc({at(15, 13), at(25, 13)}), b.Arc({at(25, 13), at(25, 13)}), b.Arc({at(25, 13), at(15, 23)}),
+               b.Arc({at(15, 23), at(15, 23)}), b.Arc({at(15, 23), at(15, 13)})},
+              shell);
+    L.GetPol(hole)->Flag |= ELEM_EXCLUDED;
+    KvtDb* db = L.GetDb(KIND_POL);
+    db->SetText(AddEditField(db, 0, u"name"), shell, u"p");
+    EXPECT_EQ(InvalidPolygons("test", L), std::vector<int>{});
+    LayerGeosKit g;
+    const std::vector<_FPOINT> area = {at(-5, -5), at(35, -5), at(35, 31), at(-5, 31), at(-5, -5)};
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, nullptr);
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(GeosAreaOf(g, want["p"]), 30 * 26 * f.s * f.s - 50 * f.s * f.s, 1e-9 * 780 * f.s * f.s);
+    ExpectGeosAnswer(g, ExtractByArea(L, area, 4, 0, 2).get(), want, "area");
+    ExpectGeosAnswer(g, CutByPolygon(L, area, 0, 0).get(), want, "cut");
+    std::unique_ptr<KvtLayer> rect(ExtractRect(L, _FRECT(area[0].x, area[0].y, area[2].x, area[2].y), 1, 2, nullptr));
+    ExpectGeosAnswer(g, rect.get(), want, "rectangle");
+    // The union (unnamed) covers the polygon with its hole.
+    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(L, 0, nullptr));
+    ASSERT_NE(u, nullptr);
+    PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("p"); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{}) << "union";
+    FreeJudgement(g, j);
+    FreeAll(g, want);
+  }
+}
+
+// A comb of eight teeth cut by a rectangle whose top runs along the comb's
+// base between the teeth and whose corner is a tooth's corner: the rim
+// piece turning at that corner lies inside the comb below it and on the
+// comb's border beyond, and its middle fell on the corner itself. GEOS keeps
+// the base's share of the rectangle; the cut kept nothing.
+TEST(ClipExtractCases, CombCutAlongItsBaseKeepsTheBase) {
+  struct Frame {
+    double x, y, s;
+  };
+  for (const Frame& f : {Frame{-3977847, -4577099, 1000}, Frame{-179.5, 70.25, 0.001}}) {
+    SCOPED_TRACE(f.x);
+    auto at = [&](double u, double v) { return _FPOINT(f.x + u * f.s, f.y + v * f.s); };
+    // Base 0..15 x 0..1, teeth of one step at even steps up to 5.
+    std::vector<_FPOINT> comb = {at(0, 0), at(15, 0)};
+    for (int t = 7; t >= 0; --t) {
+      comb.push_back(at(2 * t + 1, 5));
+      comb.push_back(at(2 * t, 5));
+      if (t > 0) comb.push_back(at(2 * t, 1)), comb.push_back(at(2 * t - 1, 1));
+    }
+    comb.push_back(comb.front());
+    // Stored as one arc a side, so that a node lies on the tooth's corner.
+    KvtLayer L;
+    LayerBuilder b(L);
+    std::vector<int> arcs;
+    for (size_t k = 0; k + 1 < comb.size(); ++k) arcs.push_back(b.Arc({comb[k], comb[k + 1]}));
+    const int pol = L.AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, 0);
+    KvtDb* db = L.GetDb(KIND_POL);
+    db->SetText(AddEditField(db, 0, u"name"), pol, u"comb");
+    // x from -15 to 5 (a tooth's corner at (5, 1)), y from -4 to 1.
+    const std::vector<_FPOINT> cutter = {at(-15, -4), at(5, -4), at(5, 1), at(-15, 1), at(-15, -4)};
+    LayerGeosKit g;
+    GEOSGeometry* ring = g.Polygon(cutter);
+    std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, ring);
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_NEAR(GeosAreaOf(g, want["comb"]), 5 * f.s * f.s, 1e-9 * f.s * f.s);
+    ExpectGeosAnswer(g, CutByPolygon(L, cutter, 0, 0).get(), want, "cut");
+    ExpectGeosAnswer(g, ExtractByArea(L, cutter, 4, 0, 2).get(), want, "area");
+    GEOSGeom_destroy_r(g.h, ring);
+    FreeAll(g, want);
+  }
+}
+
+// A round polygon whose hole's side lies on the cutter's side, the hole's
+// corner on the cutter's corner: the rim piece along that side runs inside
+// the polygon above the hole's other corner and along the hole's own side
+// below it. GEOS's piece leaves the hole out; the cut drew the side twice
+// (a ring crossing itself at the hole's corner).
+TEST(ClipExtractCases, HoleAlongTheCuttersSideIsLeftOut) {
+  const _FPOINT c(-53.44052796215763124, 55);
+  std::vector<_FPOINT> shell;
+  for (int i = 0; i < 16; ++i)
+    shell.emplace_back(c.x + 32.5 * std::cos(2 * M_PI * i / 16), c.y + 32.5 * std::sin(2 * M_PI * i / 16));
+  shell.push_back(shell.front());
+  const std::vector<_FPOINT> hole = {c, {c.x, c.y + 20}, {c.x + 5, c.y + 20}, {c.x + 5, c.y}, c};
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int pol = b.Pol({b.Arc(shell)});
+  L.GetPol(b.Pol({b.Arc(hole)}, pol))->Flag |= ELEM_EXCLUDED;
+  KvtDb* db = L.GetDb(KIND_POL);
+  db->SetText(AddEditField(db, 0, u"name"), pol, u"round");
+  const std::vector<_FPOINT> cutter = {c, {c.x + 50, c.y}, {c.x + 50, c.y + 35}, {c.x, c.y + 35}, c};
+  LayerGeosKit g;
+  GEOSGeometry* ring = g.Polygon(cutter);
+  std::map<std::string, GEOSGeometry*> want = WantedCut(g, L, ring);
+  ASSERT_EQ(want.size(), 1u);
+  ExpectGeosAnswer(g, CutByPolygon(L, cutter, 0, 0).get(), want, "cut");
+  ExpectGeosAnswer(g, ExtractByArea(L, cutter, 4, 0, 2).get(), want, "area");
+  GEOSGeom_destroy_r(g.h, ring);
+  FreeAll(g, want);
 }
 
 // Squares of a thousandth of a degree at the poles (and one at the

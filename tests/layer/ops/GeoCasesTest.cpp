@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
@@ -258,6 +260,45 @@ TEST(GeoCases, UnionKeepsVerticesCentimetresApart) {
   FreeJudgement(g, j);
   GEOSGeom_destroy_r(g.h, want);
 }
+// Micro-parts of a degree layer (squares of a millionth of a degree, at
+// the antimeridian and near it) in a layer of the whole world with no sheet
+// scale, as the differential harness makes it, come out of the union whole,
+// as GEOS's union keeps them: the sheet gave the union's network no length,
+// and its fallback of 1e-6 merged each square's corners into one.
+TEST(GeoCases, UnionKeepsMicroPartsOfADegreeLayer) {
+  struct Micro {
+    double x, y, w, h;
+  };
+  for (const Micro& m :
+       {Micro{-180, -1.37900741893643897, 1e-6, 1e-6}, Micro{176.81633774776841506, 1.52991562523842073, 1e-6, 3e-6}}) {
+    SCOPED_TRACE(m.x);
+    KvtLayer L;
+    _COORDINFO c;
+    std::memset(&c, 0, sizeof c);
+    c.CoordType = 2;
+    c.JGD = 1;
+    c.DegQP[0] = _FPOINT(-180, -90, 0), c.DegQP[1] = _FPOINT(-180, 90, 0);
+    c.DegQP[2] = _FPOINT(180, 90, 0), c.DegQP[3] = _FPOINT(180, -90, 0);
+    c.Epsilon = 1e-10;
+    c.EpsilonFixed = 1;
+    L.SetCoordInfo(c);
+    const std::vector<_FPOINT> ring = {
+        {m.x, m.y}, {m.x + m.w, m.y}, {m.x + m.w, m.y + m.h}, {m.x, m.y + m.h}, {m.x, m.y}};
+    LayerBuilder(L).Pol({LayerBuilder(L).Arc(ring)});
+    LayerGeosKit g;
+    GEOSGeometry* want = g.Polygon(ring);
+    const double area = GeosAreaOf(g, want);
+    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(L, 0, nullptr));
+    ASSERT_NE(u, nullptr);
+    PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    ASSERT_EQ(j.byKey.count("all"), 1u);
+    EXPECT_LE(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+    FreeJudgement(g, j);
+    GEOSGeom_destroy_r(g.h, want);
+  }
+}
+
 // The countries and the land of the world at 1:10m (world-atlas 2.0.2,
 // when KVT_WORLD_10M names its countries-10m.json; some minutes under the
 // sanitizers), read straight from the topology: every invalid polygon's

@@ -191,6 +191,40 @@ GEOSGeometry* MultiOf(LayerGeosKit& g, const std::vector<std::vector<_FPOINT>>& 
 
 }  // namespace overlay_test
 
+// Two layers of one and the same square overlay into one piece of both, as
+// GEOS's intersection of the two (with nothing left of either alone): the
+// two copies of the ring bounded two faces.
+TEST(OverlayGeos, EqualRingsGiveOnePieceOfBoth) {
+  for (double origin : {-10000.0, 2.5e6}) {
+    SCOPED_TRACE(origin);
+    const std::vector<std::vector<_FPOINT>> ring = {SquareRing(origin, origin, 2.5)};
+    KvtLayer A, B;
+    AttachStandInProject(A);
+    AttachStandInProject(B);
+    AddRings(A, ring);
+    AddRings(B, ring);
+    KvtLayer* pa = &A;
+    KvtLayer* pb = &B;
+    std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(r, nullptr);
+    LayerGeosKit g;
+    GEOSGeometry* ga = overlay_test::MultiOf(g, ring);
+    GEOSGeometry* gb = overlay_test::MultiOf(g, ring);
+    GEOSGeometry* both = GEOSIntersection_r(g.h, ga, gb);
+    const std::vector<double> want = overlay_test::GeosPieceAreas(g, both);
+    std::vector<double> ours;
+    for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i) {
+      const _POL* p = r->GetPol(i);
+      if (!p || (p->Flag & ELEM_EXCLUDED) || !(FieldInt(*r, 2, i) & 3)) continue;
+      EXPECT_EQ(FieldInt(*r, 2, i) & 3, 3) << "a piece of both layers";
+      ours.push_back(std::fabs(GetPolPlaneArea(*r, i, 1, 0)));
+    }
+    ASSERT_EQ(ours.size(), want.size());
+    EXPECT_NEAR(ours[0], want[0], 1e-9 * want[0]);
+    for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
+  }
+}
+
 TEST(OverlayGeos, RandomStarPolygonsCutAsGeosCuts) {
   for (int seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE(seed);

@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/LayerGeosKit.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/PairIntersect.h"
 #include "util/HxWideText.h"
@@ -62,6 +63,35 @@ TEST(IntersectPolygons, InnerPolygonGivesOnePieceWithBothRows) {
   ASSERT_EQ(r->GetDb(KIND_POL)->GetFieldCount(), 2);
   EXPECT_EQ(Text(*r, 0, piece), u"big");
   EXPECT_EQ(Text(*r, 1, piece), u"small");
+}
+
+// A polygon whose ring is the other layer's ring, vertex by vertex, gives
+// one piece, the polygon itself, as GEOS's intersection of the two: the two
+// copies of the ring bounded two faces, and the pair came out twice.
+TEST(IntersectPolygons, EqualRingsGiveOnePieceAsGeos) {
+  struct Case {
+    double x, y, s;
+  };
+  for (const Case& c : {Case{-10000, -10000, 1}, Case{-1686, -1719, 10}, Case{-179.5, 71.25, 0.01}}) {
+    SCOPED_TRACE(c.x);
+    KvtLayer A, B;
+    Square(A, c.x, c.y, c.s, u"a");
+    Square(B, c.x, c.y, c.s, u"b");
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(&A, 0, &B, 0, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    LayerGeosKit g;
+    GEOSGeometry* ga = g.Polygon(SquareRing(c.x, c.y, c.s));
+    GEOSGeometry* gb = g.Polygon(SquareRing(c.x, c.y, c.s));
+    GEOSGeometry* both = GEOSIntersection_r(g.h, ga, gb);
+    double want = 0;
+    GEOSArea_r(g.h, both, &want);
+    EXPECT_EQ(r->CountPolygons(), GEOSGetNumGeometries_r(g.h, both));
+    double area = 0;
+    for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i)
+      if (r->GetPol(i)) area += std::fabs(GetPolPlaneArea(*r, i, 1, 0));
+    EXPECT_NEAR(area, want, 1e-9 * want);
+    for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
+  }
 }
 
 TEST(IntersectPolygons, HoleOfTheFirstInsideTheSecondBecomesAnExcludedChild) {

@@ -13,6 +13,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "tools/topojson/TopoJsonLayer.h"
+#include "tests/coord/ToolRunner.h"
 #include "util/HxWideText.h"
 
 #include "CountryLayerKit.h"
@@ -152,4 +153,53 @@ TEST(UsAtlasCounties, TenDegreeCellsCutAsGeos) {
     ExpectGeosAnswer(g, ExtractByArea(*L, cell, 4, 0, 2).get(), want, "area, " + at);
     GEOSGeom_destroy_r(g.h, cutter);
   }
+}
+
+// Prince William County has one hole that two enclaves fill together
+// (Manassas and Manassas Park): the converter hangs both under it and makes
+// no polygon of its own over the hole, and each of the three counties has
+// the area GEOS gives the county's rings as OGR reads them from the file.
+// Disabled until the TopoJSON reader (tools/topojson, being reworked) hangs
+// the features that fill a hole together under it: it makes a polygon of
+// its own for a hole that is no single feature's outer ring.
+TEST(UsAtlasCounties, DISABLED_HoleFilledByTwoEnclavesMakesNoUnnamedPolygon) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is in scripts/install-deps.sh";
+  auto L = Counties();
+  ASSERT_NE(L, nullptr);
+  bool ok = false;
+  const std::string csv = RunTool({"ogr2ogr", "-f", "CSV", "/vsistdout/", CountryDataPath("us/counties-10m.json"),
+                                   "counties", "-where", "id IN ('51153','51683','51685')", "-lco", "GEOMETRY=AS_WKT"},
+                                  "", ok);
+  ASSERT_TRUE(ok);
+  LayerGeosKit g;
+  GEOSWKTReader* reader = GEOSWKTReader_create_r(g.h);
+  std::map<std::string, double> want;
+  _FRECT around(180, 90, -180, -90);
+  for (size_t at = csv.find("\n\""); at != std::string::npos; at = csv.find("\n\"", at + 1)) {
+    const size_t end = csv.find('"', at + 2);
+    GEOSGeometry* geom = GEOSWKTReader_read_r(g.h, reader, csv.substr(at + 2, end - at - 2).c_str());
+    ASSERT_NE(geom, nullptr);
+    const std::string id = csv.substr(end + 3, 5);
+    want[id] = GeosAreaOf(g, geom);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    GEOSGeom_getXMin_r(g.h, geom, &x1), GEOSGeom_getYMin_r(g.h, geom, &y1);
+    GEOSGeom_getXMax_r(g.h, geom, &x2), GEOSGeom_getYMax_r(g.h, geom, &y2);
+    around = _FRECT(std::min(around.x1, x1), std::min(around.y1, y1), std::max(around.x2, x2), std::max(around.y2, y2));
+    GEOSGeom_destroy_r(g.h, geom);
+  }
+  GEOSWKTReader_destroy_r(g.h, reader);
+  ASSERT_EQ(want.size(), 3u);
+  std::map<std::string, double> got;
+  for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(*L, i)) continue;
+    const _FRECT& b = L->GetPol(i)->Box;
+    if (b.x2 < around.x1 || b.x1 > around.x2 || b.y2 < around.y1 || b.y1 > around.y2) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, *L, i);
+    const double area = GeosAreaOf(g, p);
+    if (p) GEOSGeom_destroy_r(g.h, p);
+    const std::string id = IdOf(*L, i);
+    EXPECT_FALSE(id.empty()) << "polygon " << i << " of " << area << " square degrees has no county";
+    if (want.count(id)) got[id] += area;
+  }
+  for (const auto& [id, area] : want) EXPECT_NEAR(got[id], area, 1e-9 * area) << id;
 }
