@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +78,18 @@ private:
   std::vector<std::thread> m_threads;
 };
 
+// "N sections, M keys" of a settings text, as the reader's log line counts them.
+std::string SectionsAndKeys(const std::string& text) {
+  int sections = 0, keys = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') ++sections;
+    else if (line.find('=') != std::string::npos) ++keys;
+  }
+  return std::to_string(sections) + " sections, " + std::to_string(keys) + " keys";
+}
+
 }  // namespace
 
 TEST(SettingsUnderLoad, PicturesKeepTheLastWholeSettingsAndEachRefusalIsLogged) {
@@ -92,17 +105,18 @@ TEST(SettingsUnderLoad, PicturesKeepTheLastWholeSettingsAndEachRefusalIsLogged) 
   const std::string before = site.Picture(256, &status);
   ASSERT_EQ(status, 200) << before << site.Log();
 
+  const std::string wholeRead = "read again (changed): " + SectionsAndKeys(whole);
   const struct {
     const char* what;
     std::string bytes;  // the file's new content
     bool remove;
-    const char* logged;
+    std::string logged;
   } states[] = {
       {"emptied", "", false, "is empty: the settings in use are kept"},
       {"cut within a line", whole.substr(0, hxgdi + 12), false, "does not end with a line end"},
       {"cut before a section", withoutHxGdi, false, "has no section [HxGdi] of the settings in use"},
       {"removed", "", true, "is missing: the settings in use are kept"},
-      {"whole again", "; rewritten\n" + whole, false, "read again (changed): 2 sections, 4 keys"},
+      {"whole again", "; rewritten\n" + whole, false, wholeRead},
   };
   {
     DrawingClients clients(site, before, 3);
@@ -122,7 +136,7 @@ TEST(SettingsUnderLoad, PicturesKeepTheLastWholeSettingsAndEachRefusalIsLogged) 
   // is drawn with the layer's defaults, aliased lines.
   WriteText(site.Settings(), withoutHxGdi);
   ASSERT_EQ(::kill(site.Pid(), SIGHUP), 0);
-  EXPECT_TRUE(LogShows(site, "read again (on request): 1 sections, 1 keys")) << site.ModuleLog();
+  EXPECT_TRUE(LogShows(site, "read again (on request): " + SectionsAndKeys(withoutHxGdi))) << site.ModuleLog();
   for (int i = 0; i < 400 && site.Log().find("SIGHUP: the settings file was read again") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(site.Log().find("SIGHUP: the settings file was read again"), std::string::npos) << site.Log();
