@@ -16,6 +16,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "tools/topojson/TopoJsonLayer.h"
+#include "util/HxConf.h"
 
 #ifdef KVT_HAVE_GEOS
 #include "bench/BenchGeos.h"
@@ -27,6 +28,9 @@ KvtLayer* Counties() {
   static std::unique_ptr<KvtLayer> layer;
   if (layer) return layer.get();
 #ifdef KVT_SOURCE_DIR
+  // No settings file: the layer, freed at the process's exit, reads none
+  // after the settings' own state is gone.
+  HxConfSetTarget(u"@None");
   std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/us/counties-10m.json", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
