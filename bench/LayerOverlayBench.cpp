@@ -389,6 +389,9 @@ BENCHMARK(BM_UnionStarAndFarSquare)->Arg(2000)->Arg(4000)->Arg(16000)->Iteration
 // scripts/us-atlas.sh unpacks: counties-10m.json, states-10m.json) as a
 // layer; null, with the benchmark skipped, when it cannot be read.
 std::unique_ptr<KvtLayer> UsAtlasOrSkip(benchmark::State& state, const char* file, const char* object) {
+  // No settings file, as for the world layer: the tables the operations make
+  // read built-in settings, not a file looked at for every read.
+  HxConfSetTarget(u"@None");
   const char* dir = std::getenv("KVT_US_ATLAS");
   std::string text;
   if (dir) {
