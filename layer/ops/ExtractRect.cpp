@@ -76,6 +76,27 @@ int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b,
   return 1;
 }
 
+SourcePolLocator::SourcePolLocator(const KvtLayer& src, const _FRECT& rect) : m_src(src), m_rect(rect) {}
+
+int SourcePolLocator::At(const _FPOINT& p) {
+  if (PointOutcode(p, m_rect)) return Live(LayerTopologySteps::FindPolAtPoint(m_src, p, 0, 0));
+  if (!m_listed) List();
+  for (const auto& [top, box] : m_tops)
+    if (!PointOutcode(p, box))
+      if (const int r = FindPolUnder(m_src, p, top, 0); r > 0) return Live(r);
+  return 0;
+}
+
+int SourcePolLocator::Live(int id) const { return id > 0 && m_src.GetPol(id, 0) ? id : 0; }
+
+void SourcePolLocator::List() {
+  m_listed = true;
+  const _POL* root = m_src.GetPol(0, 1);
+  for (int c = 0; root && root->PCH && c < root->nPCH; ++c)
+    if (const _POL* top = m_src.GetPol(root->PCH[c], 0); top && !RectOutcode(m_rect, top->Box))
+      m_tops.emplace_back(root->PCH[c], top->Box);
+}
+
 namespace {
 
 struct ExtractMaps {
@@ -95,36 +116,6 @@ int GetAt(const std::vector<int>& v, int i) {
 int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
   return LayerEditSteps::AddArc(to, pts.data() + from, static_cast<int>(end - from), 0);
 }
-
-// The source polygon holding a point (live), or 0: FindPolAtPoint's answer.
-// A point in the rectangle is sought only under the top-level polygons whose
-// boxes meet the rectangle (listed once); any other through the whole list.
-class SourcePolLocator {
-public:
-  SourcePolLocator(const KvtLayer& src, const _FRECT& rect) : m_src(src), m_rect(rect) {}
-  int At(const _FPOINT& p) {
-    if (PointOutcode(p, m_rect)) return Live(LayerTopologySteps::FindPolAtPoint(m_src, p, 0, 0));
-    if (!m_listed) List();
-    for (const auto& [top, box] : m_tops)
-      if (!PointOutcode(p, box))
-        if (const int r = FindPolUnder(m_src, p, top, 0); r > 0) return Live(r);
-    return 0;
-  }
-
-private:
-  int Live(int id) const { return id > 0 && m_src.GetPol(id, 0) ? id : 0; }
-  void List() {
-    m_listed = true;
-    const _POL* root = m_src.GetPol(0, 1);
-    for (int c = 0; root && root->PCH && c < root->nPCH; ++c)
-      if (const _POL* top = m_src.GetPol(root->PCH[c], 0); top && !RectOutcode(m_rect, top->Box))
-        m_tops.emplace_back(root->PCH[c], top->Box);
-  }
-  const KvtLayer& m_src;
-  const _FRECT m_rect;
-  std::vector<std::pair<int, _FRECT>> m_tops;
-  bool m_listed = false;
-};
 
 // A point inside the polygon: its label point when set, else one sought.
 _FPOINT PolProbe(const KvtLayer& layer, int id) {
