@@ -11,7 +11,8 @@
 class LayerNodeHash {
 public:
   // `buckets` a power of two; positions are snapped to the tolerance and
-  // scaled by `scale` (36000 for degrees, 100 otherwise) before hashing.
+  // scaled by `scale` (36000 for degrees, 100 otherwise) before hashing. A
+  // hash of that many buckets already is emptied, its buckets' room kept.
   void Init(int buckets, double tolerance, double scale);
   int GetBucketCount() const { return static_cast<int>(m_buckets.size()); }
   bool IsEmpty() const { return m_buckets.empty(); }
