@@ -14,12 +14,7 @@ constexpr int kStopDoubling = 60000;  // doubling stops once above this
 }  // namespace
 
 void LayerNodeHash::Init(int buckets, double tolerance, double scale) {
-  const size_t count = static_cast<size_t>(std::max(1, buckets));
-  if (m_buckets.size() == count) {
-    for (std::vector<int>& b : m_buckets) b.clear();
-  } else {
-    m_buckets.assign(count, {});
-  }
+  m_buckets.assign(static_cast<size_t>(std::max(1, buckets)), {});
   m_tolerance = tolerance;
   m_scale = scale;
 }
