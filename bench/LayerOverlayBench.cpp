@@ -12,7 +12,9 @@
 // own (for the grid overlay, each cell's rest outside the countries too);
 // the unary union of the country polygons; and the noding of the same lines.
 // Beside them: a star with two cells and a star with a far square (pairwise
-// intersection, union), and the US counties of us-atlas with its states.
+// intersection, union) at 1,000 to 16,000 vertices, and the US counties of
+// us-atlas with its states (pairwise), alone (union) and with the grid
+// (overlay).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -351,7 +353,7 @@ void BM_PairIntersectStarTwoCells(benchmark::State& state) {
   state.SkipWithError("built without GEOS");
 #endif
 }
-BENCHMARK(BM_PairIntersectStarTwoCells)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairIntersectStarTwoCells)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 #ifdef KVT_HAVE_GEOS
 // The union of the layer's polygons beside GEOS's unary union of the same
@@ -383,12 +385,15 @@ void BM_UnionStarAndFarSquare(benchmark::State& state) {
   state.SkipWithError("built without GEOS");
 #endif
 }
-BENCHMARK(BM_UnionStarAndFarSquare)->Arg(2000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionStarAndFarSquare)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(16000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // An object of us-atlas 3.0.1 ($KVT_US_ATLAS names the folder that
 // scripts/us-atlas.sh unpacks: counties-10m.json, states-10m.json) as a
 // layer; null, with the benchmark skipped, when it cannot be read.
 std::unique_ptr<KvtLayer> UsAtlasOrSkip(benchmark::State& state, const char* file, const char* object) {
+  // No settings file, as for the world layer: the tables the operations make
+  // read built-in settings, not a file looked at for every read.
+  HxConfSetTarget(u"@None");
   const char* dir = std::getenv("KVT_US_ATLAS");
   std::string text;
   if (dir) {
@@ -445,6 +450,37 @@ void BM_PairIntersectGridWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_PairIntersectGridWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+#ifdef KVT_HAVE_GEOS
+// The overlay of polygons with a grid as GEOS users write it: each cell's
+// pieces in the polygons (the STRtree pairs) and its rest outside them (the
+// cell less the union of its pieces). The number of parts made.
+int GeosGridOverlay(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& polys,
+                    const std::vector<GEOSGeometry*>& cells, double eps) {
+  std::map<const GEOSGeometry*, std::vector<GEOSGeometry*>> inCell;
+  int parts = GeosPairwise(h, polys, cells, eps, [&](const GEOSGeometry* cell, GEOSGeometry* piece) {
+    if (AreaParts(h, piece, 0) > 0) inCell[cell].push_back(piece);
+    else if (piece) GEOSGeom_destroy_r(h, piece);
+  });
+  for (GEOSGeometry* cell : cells) {
+    std::vector<GEOSGeometry*>& pieces = inCell[cell];
+    GEOSGeometry* rest = nullptr;
+    if (pieces.empty()) {
+      rest = GEOSGeom_clone_r(h, cell);
+    } else {
+      GEOSGeometry* all =
+          GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, pieces.data(), static_cast<unsigned>(pieces.size()));
+      GEOSGeometry* land = GEOSUnaryUnion_r(h, all);
+      rest = land ? GEOSDifference_r(h, cell, land) : nullptr;
+      if (land) GEOSGeom_destroy_r(h, land);
+      GEOSGeom_destroy_r(h, all);
+    }
+    parts += AreaParts(h, rest, eps);
+    if (rest) GEOSGeom_destroy_r(h, rest);
+  }
+  return parts;
+}
+#endif
+
 // The overlay of the countries with the 10-degree grid as a user runs it
 // (the project's layers copied, every piece labelled with its country and
 // cell). GEOS: each cell's pieces in the countries (the STRtree pairs
@@ -463,30 +499,7 @@ void BM_OverlayGridWorld(benchmark::State& state) {
     std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&a, 0, &b, 0, 0, 0, nullptr, nullptr, nullptr));
     ourParts = r ? CoveredPolygons(*r) : 0;
   };
-  auto peer = [&] {
-    std::map<const GEOSGeometry*, std::vector<GEOSGeometry*>> inCell;
-    const double eps = world->GetEpsilon();
-    peerParts = GeosPairwise(h, countries, cells, eps, [&](const GEOSGeometry* cell, GEOSGeometry* piece) {
-      if (AreaParts(h, piece, 0) > 0) inCell[cell].push_back(piece);
-      else if (piece) GEOSGeom_destroy_r(h, piece);
-    });
-    for (GEOSGeometry* cell : cells) {
-      std::vector<GEOSGeometry*>& pieces = inCell[cell];
-      GEOSGeometry* rest = nullptr;
-      if (pieces.empty()) {
-        rest = GEOSGeom_clone_r(h, cell);
-      } else {
-        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, pieces.data(),
-                                                        static_cast<unsigned>(pieces.size()));
-        GEOSGeometry* land = GEOSUnaryUnion_r(h, all);
-        rest = land ? GEOSDifference_r(h, cell, land) : nullptr;
-        if (land) GEOSGeom_destroy_r(h, land);
-        GEOSGeom_destroy_r(h, all);
-      }
-      peerParts += AreaParts(h, rest, eps);
-      if (rest) GEOSGeom_destroy_r(h, rest);
-    }
-  };
+  auto peer = [&] { peerParts = GeosGridOverlay(h, countries, cells, world->GetEpsilon()); };
   BenchAlternate(state, ours, peer);
   state.counters["ours_parts"] = ourParts;
   state.counters["peer_parts"] = peerParts;
@@ -498,6 +511,35 @@ void BM_OverlayGridWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_OverlayGridWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The overlay of the US counties with the 10-degree grid (ours on copies of
+// both, every piece with its sides; GEOS as for the countries' grid overlay).
+void BM_OverlayGridCounties(benchmark::State& state) {
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> counties = UsAtlasOrSkip(state, "counties-10m.json", "counties");
+  if (!counties) return;
+  std::unique_ptr<KvtLayer> grid = Grid(*counties, 10);
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = ValidPolygonList(h, *counties), cells = PolygonList(h, *grid);
+  int ourParts = 0, peerParts = 0;
+  auto ours = [&] {
+    // The overlay is made in the first copy.
+    std::unique_ptr<KvtLayer> a(counties->Dup(1)), b(grid->Dup(1));
+    const KvtLayer* r = OverlayPolygons(a.get(), 0, b.get(), 0, 0, 0, nullptr, nullptr);
+    ourParts = r ? CoveredPolygons(*r) : 0;
+  };
+  auto peer = [&] { peerParts = GeosGridOverlay(h, polys, cells, counties->GetEpsilon()); };
+  BenchAlternate(state, ours, peer);
+  state.counters["ours_parts"] = ourParts;
+  state.counters["peer_parts"] = peerParts;
+  for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, g);
+  for (GEOSGeometry* g : cells) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_OverlayGridCounties)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_AutoCrossWorld(benchmark::State& state) {
   const KvtLayer* world = WorldOrSkip(state);

@@ -16,6 +16,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "tools/topojson/TopoJsonLayer.h"
+#include "util/HxConf.h"
 
 #ifdef KVT_HAVE_GEOS
 #include "bench/BenchGeos.h"
@@ -24,18 +25,25 @@
 namespace {
 
 KvtLayer* Counties() {
-  static std::unique_ptr<KvtLayer> layer;
-  if (layer) return layer.get();
+  // Made in the static's initialiser: the tables' own statics, made while
+  // the layer is read, outlive it at the process's exit.
+  static const std::unique_ptr<KvtLayer> layer = []() -> std::unique_ptr<KvtLayer> {
 #ifdef KVT_SOURCE_DIR
-  std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/us/counties-10m.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto made = std::make_unique<KvtLayer>();
-  std::string error;
-  if (!TopoJsonToLayer(text.str(), "counties", *made, nullptr, &error)) return nullptr;
-  made->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
-  layer = std::move(made);
+    // No settings file: the layer, freed at the process's exit, reads none
+    // after the settings' own state is gone.
+    HxConfSetTarget(u"@None");
+    std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/us/counties-10m.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto made = std::make_unique<KvtLayer>();
+    std::string error;
+    if (!TopoJsonToLayer(text.str(), "counties", *made, nullptr, &error)) return nullptr;
+    made->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+    return made;
+#else
+    return nullptr;
 #endif
+  }();
   return layer.get();
 }
 

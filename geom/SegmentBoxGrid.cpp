@@ -44,9 +44,26 @@ SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count, Cells cells) {
       if (listed <= budget) break;
     }
   } else {
-    columns = x1 > x0 ? side : 1;
-    rows = y1 > y0 ? side : 1;
-    sy = y1 > y0 ? rows / (y1 - y0) : 0;
+    // About a segment a cell, halved on both axes until the segments are
+    // listed at most about four times over on average: segments long
+    // beside the extent (the spikes of a star) would each be listed in a
+    // square of many cells and every query would read them all again.
+    const int64_t budget = 4 * static_cast<int64_t>(segments) + 64;
+    for (int cellsASide = side;; cellsASide /= 2) {
+      columns = x1 > x0 ? cellsASide : 1;
+      rows = y1 > y0 ? cellsASide : 1;
+      sx = x1 > x0 ? columns / (x1 - x0) : 0;
+      sy = y1 > y0 ? rows / (y1 - y0) : 0;
+      if (cellsASide <= 1) break;
+      int64_t listed = 0;
+      for (int j = 0; j < segments && listed <= budget; ++j) {
+        const _FPOINT& a = points[j];
+        const _FPOINT& b = points[j + 1];
+        listed += static_cast<int64_t>(CellX(std::max(a.x, b.x)) - CellX(std::min(a.x, b.x)) + 1) *
+                  (CellY(std::max(a.y, b.y)) - CellY(std::min(a.y, b.y)) + 1);
+      }
+      if (listed <= budget) break;
+    }
   }
   sx = x1 > x0 ? columns / (x1 - x0) : 0;
   const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
@@ -114,7 +131,14 @@ void SegmentBoxGrid::Candidates(const _FPOINT& p, const _FPOINT& q, std::vector<
         out.push_back(j);
       }
     }
-  std::sort(out.begin(), out.end());
+  // Many candidates come out ascending from a pass over the marks, fewer by sorting.
+  if (out.size() > static_cast<size_t>(segments) / 8) {
+    out.clear();
+    for (int j = 0; j < segments; ++j)
+      if (seen[static_cast<size_t>(j)] == stamp) out.push_back(j);
+  } else {
+    std::sort(out.begin(), out.end());
+  }
 }
 
 void SegmentBoxGrid::ColumnCandidates(double xLow, double xHigh, std::vector<int>& out) const {

@@ -619,6 +619,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (hasPols) {
     out->ClearUnions(KIND_POL);
     RebuildPolygons(*out, out->GetPolType(), 1, 1, nullptr, nullptr);
+    SourcePolLocator sourceAt(layer, box);
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       const _POL* p = out->GetPol(k, 0);
       if (!p) continue;
@@ -630,7 +631,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       }
       _FPOINT q = p->CP;
       if (q.z <= 0 && !GetPolInnerPoint(*out, k, q, 0, 0)) continue;
-      const int d = LayerTopologySteps::FindPolAtPoint(layer, q, 0, 0);
+      const int d = sourceAt.At(q);
       if (d <= 0 || !layer.GetPol(d, 0) || (layer.GetPol(d, 0)->Flag & ELEM_EXCLUDED)) {
         ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole
         continue;

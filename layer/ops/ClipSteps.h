@@ -2,6 +2,7 @@
 // and mesh cells carried into the result.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "util/HxRecords.h"
@@ -34,3 +35,21 @@ void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxP
 // (int(|dx| / step + 0.5) of them); z interpolated or 0. A step of 0 or
 // less inserts nothing.
 void DensifyArcs(KvtLayer& layer, double step, bool keepZ);
+
+// The source polygon holding a point (live), or 0: FindPolAtPoint's answer
+// (no flags). A point in the rectangle is sought only under the top-level
+// polygons whose boxes meet it (listed at the first ask), any other through
+// the whole list: for the pieces of a clip, which lie in its rectangle.
+class SourcePolLocator {
+public:
+  SourcePolLocator(const KvtLayer& src, const _FRECT& rect);
+  int At(const _FPOINT& p);
+
+private:
+  int Live(int id) const;
+  void List();
+  const KvtLayer& m_src;
+  const _FRECT m_rect;
+  std::vector<std::pair<int, _FRECT>> m_tops;
+  bool m_listed = false;
+};

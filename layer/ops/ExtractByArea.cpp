@@ -9,6 +9,7 @@
 
 #include "db/KvtDb.h"
 #include "geom/PointInPolygon.h"
+#include "geom/QuadTreeShapes.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
@@ -156,7 +157,11 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     out.reset(ExtractRect(layer, rect, 1, options & 1, nullptr));
   } else if (mode == 4) {
     if (!AcceptAreaRing("ExtractByArea", area)) return nullptr;
-    if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractByArea", layer))
+    // Only the polygons meeting the ring's box can be taken: those are
+    // checked, and the extraction runs on the layer with the invalid ones
+    // repaired (a copy kept while the layer stays unchanged).
+    const _FRECT box = BoundsOfPoints(area.data(), static_cast<int>(area.size()));
+    if (const RepairedLayerUse valid = UseRepairedCopy("ExtractByArea", layer, &box))
       return ExtractByArea(*valid, area, mode, minSize, options);
     // The layer is checked (and named) above; the steps below work on a
     // renumbered copy of the selection, whose polygon numbers would name

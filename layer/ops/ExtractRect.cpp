@@ -3,6 +3,8 @@
 // mode) closed along the rectangle, with attribute rows, shape records,
 // unions, mesh cells and the matching piece of the background image.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/Outcode.h"
@@ -74,6 +76,27 @@ int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b,
   return 1;
 }
 
+SourcePolLocator::SourcePolLocator(const KvtLayer& src, const _FRECT& rect) : m_src(src), m_rect(rect) {}
+
+int SourcePolLocator::At(const _FPOINT& p) {
+  if (PointOutcode(p, m_rect)) return Live(LayerTopologySteps::FindPolAtPoint(m_src, p, 0, 0));
+  if (!m_listed) List();
+  for (const auto& [top, box] : m_tops)
+    if (!PointOutcode(p, box))
+      if (const int r = FindPolUnder(m_src, p, top, 0); r > 0) return Live(r);
+  return 0;
+}
+
+int SourcePolLocator::Live(int id) const { return id > 0 && m_src.GetPol(id, 0) ? id : 0; }
+
+void SourcePolLocator::List() {
+  m_listed = true;
+  const _POL* root = m_src.GetPol(0, 1);
+  for (int c = 0; root && root->PCH && c < root->nPCH; ++c)
+    if (const _POL* top = m_src.GetPol(root->PCH[c], 0); top && !RectOutcode(m_rect, top->Box))
+      m_tops.emplace_back(root->PCH[c], top->Box);
+}
+
 namespace {
 
 struct ExtractMaps {
@@ -92,12 +115,6 @@ int GetAt(const std::vector<int>& v, int i) {
 
 int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
   return LayerEditSteps::AddArc(to, pts.data() + from, static_cast<int>(end - from), 0);
-}
-
-// The source polygon holding p (live), or 0.
-int SourcePolAt(const KvtLayer& src, const _FPOINT& p) {
-  const int id = LayerTopologySteps::FindPolAtPoint(src, p, 0, 0);
-  return id > 0 && src.GetPol(id, 0) ? id : 0;
 }
 
 // A point inside the polygon: its label point when set, else one sought.
@@ -200,8 +217,9 @@ struct RectExtraction {
   std::unique_ptr<KvtLayer> temp;
   std::vector<int> tempSource;  // scratch arc -> source arc
   std::vector<uint8_t> tempMark;
+  SourcePolLocator sourceAt;
 
-  RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r) {}
+  RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
 
   // The points inside the rectangle and the mesh cells on its grid.
   void CopyPointsAndCells() {
@@ -303,7 +321,7 @@ struct RectExtraction {
     ::BuildPolygons(*temp, 0, 1, 1, nullptr, options, nullptr);
     for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j) {
       const _POL* tp = temp->GetPol(j, 0);
-      if (!tp || RectOutcode(tp->Box, rect) || !SourcePolAt(src, PolProbe(*temp, j))) continue;
+      if (!tp || RectOutcode(tp->Box, rect) || !sourceAt.At(PolProbe(*temp, j))) continue;
       if (loop)
         TakeLoopPiece(j);
       else
@@ -402,7 +420,7 @@ struct RectExtraction {
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       _POL* p = out->GetPol(k, 0);
       if (!p) continue;
-      const int s = SourcePolAt(src, PolProbe(*out, k));
+      const int s = sourceAt.At(PolProbe(*out, k));
       // A face of no source polygon, or of a hole (one that runs along the
       // rectangle's edge is a face of its own, not nested in its shell's).
       if (!s || (src.GetPol(s, 0)->Flag & ELEM_EXCLUDED)) {
@@ -431,7 +449,9 @@ struct RectExtraction {
 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
-  if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractRect", src, false, &rect))
+  // The extraction runs on the layer with the invalid polygons it reads
+  // repaired (a copy kept while the layer stays unchanged).
+  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect))
     return ExtractRect(*valid, rect, setFrame, mode, progress);
   RectExtraction x(src, rect);
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));

@@ -197,6 +197,12 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   std::unique_ptr<KvtLayer> sa(Dup(*a, KvtLayer::kDupEmpty)), sb(Dup(*b, KvtLayer::kDupEmpty));
   std::unique_ptr<KvtLayer> r(Dup(*a, KvtLayer::kDupEmpty));
   if (!sa || !sb || !r) return nullptr;
+  // The pieces take their values from the two layers themselves: the
+  // scratch layers' polygons need no fields, so that building a pair's
+  // polygons copies no rows.
+  for (KvtLayer* scratch : {sa.get(), sb.get()})
+    if (KvtDb* rows = scratch->GetDb(KIND_POL))
+      for (int f = rows->GetFieldCount() - 1; f >= 0; --f) rows->DeleteField(f);
   const std::u16string scratchTitle = sa->GetTitle();
   KvtDb* ra = a->GetDb(KIND_POL);
   KvtDb* rb = b->GetDb(KIND_POL);

@@ -238,6 +238,8 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
 }
 
 void LogPolPairChange(KvtLayer& layer, int a, int b) {
+  // Changes are logged to the layer's project only.
+  if (!layer.IsChangeLogOn() || !layer.GetMgr()) return;
   std::set<int> done;
   auto log = [&](int id) {
     if (id >= 1 && id <= layer.GetTableCount(KIND_POL) && done.insert(id).second) LogPolChange(layer, id);
@@ -338,10 +340,13 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
         best = area;
         outer = ring;
       }
-      std::set<int> used;
-      for (int r : ring) used.insert(ArcNumber(r));
+      std::vector<int> used;
+      used.reserve(ring.size());
+      for (int r : ring) used.push_back(ArcNumber(r));
+      std::sort(used.begin(), used.end());
       const size_t before = left.size();
-      left.erase(std::remove_if(left.begin(), left.end(), [&](int s) { return used.count(ArcNumber(s)) > 0; }),
+      left.erase(std::remove_if(left.begin(), left.end(),
+                                [&](int s) { return std::binary_search(used.begin(), used.end(), ArcNumber(s)); }),
                  left.end());
       if (left.size() == before) break;
     }

@@ -18,6 +18,14 @@ public:
   std::vector<int>& Bucket(const _FPOINT& p) { return m_buckets[Index(p)]; }
   const std::vector<int>& Bucket(const _FPOINT& p) const { return m_buckets[Index(p)]; }
   const std::vector<std::vector<int>>& Buckets() const { return m_buckets; }
+  // For a hash whose buckets are all empty: new tolerance and scale, the
+  // buckets kept as they are.
+  void Retune(double tolerance, double scale) {
+    m_tolerance = tolerance;
+    m_scale = scale;
+  }
+  // Empties p's bucket.
+  void ClearAt(const _FPOINT& p) { m_buckets[Index(p)].clear(); }
   // Appends the ID to p's bucket unless it is there already.
   void AddUnique(const _FPOINT& p, int id);
   void Clear() { m_buckets.clear(); }

@@ -110,9 +110,35 @@ int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, 
 
 int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {
   const int exact = options & 1;
-  LayerNodeHash hash;
-  hash.Init(LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count), layer.GetEpsilon(),
-            layer.IsDeg() ? 36000.0 : 100.0);
+  // The rebuilds of small layers (the scratch layers of an operation, made
+  // and rebuilt by the thousand) share the thread's hash of the fewest
+  // buckets, not made and freed for each: every ID it takes lies in the
+  // bucket of its node's position, so the buckets of the layer's nodes are
+  // emptied again on the way out, and the next rebuild finds it empty.
+  thread_local LayerNodeHash shared;
+  thread_local bool sharedInUse = false;
+  const int buckets = LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count);
+  const bool share = buckets == LayerNodeHash::BucketsFor(0) && !sharedInUse;
+  LayerNodeHash own;
+  LayerNodeHash& hash = share ? shared : own;
+  struct Hold {
+    KvtLayer& layer;
+    LayerNodeHash& hash;
+    bool& inUse;
+    const bool held;
+    ~Hold() {
+      if (!held) return;
+      for (int id = 1; id <= ElementTables(layer).nodes.count; ++id) hash.ClearAt(ElementTables(layer).nodes.rec[id].P);
+      inUse = false;
+    }
+  } hold{layer, hash, sharedInUse, share};
+  const double tolerance = layer.GetEpsilon(), scale = layer.IsDeg() ? 36000.0 : 100.0;
+  if (share && hash.GetBucketCount() == buckets) {
+    hash.Retune(tolerance, scale);
+  } else {
+    hash.Init(buckets, tolerance, scale);
+  }
+  if (share) sharedInUse = true;
   const int nodes = ElementTables(layer).nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
@@ -134,7 +160,7 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
     LayerTopologySteps::AttachArcEnd(layer, -id, hash, exact);
   }
   if (progress && progress->IsCancelled()) return 0;
-  hash.Clear();
+  if (!share) hash.Clear();
   const int total = ElementTables(layer).nodes.count;
   for (int id = 1; id <= total; ++id) {
     if (RebuildStep(progress, id, total)) break;
