@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -103,6 +104,13 @@ public:
   KvtDb* GetDb();
   KvtDb* GetDb2();
   int LoadContentFile(const std::u16string& path, int* error, HxProgress* progress, int flags);
+  // The allowed folder a stored picture name was checked below
+  // (KvtPictureResolvePath): a later load of that path opens the file beneath
+  // the folder, never through a link swapped in on the way since the check.
+  void SetCheckedFolder(const std::u16string& path, std::string folder) {
+    m_strCheckedPath = path;
+    m_strCheckedFolder = std::move(folder);
+  }
 
   // ---- frame ----
   _COORDINFO* GetCoordBlock(_COORDINFO* out) const;
@@ -297,4 +305,6 @@ private:
   int m_bClearBackground = 0;
   std::unique_ptr<KvtBase> m_pContent;
   int m_nDrawOrder = 0;
+  std::u16string m_strCheckedPath;
+  std::string m_strCheckedFolder;
 };

@@ -4,6 +4,8 @@
 // its entry names, and pictures nested inside held projects stop at
 // kPicMaxNesting levels.
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -252,7 +254,9 @@ struct KvtPictureBlockIo {
       if (infoOnly) {
         p.m_strPathName = stored;
       } else {
-        p.m_strPathName = KvtPictureResolvePath(stored, basePath);
+        std::string folder;
+        p.m_strPathName = KvtPictureResolvePath(stored, basePath, &folder);
+        p.SetCheckedFolder(p.m_strPathName, std::move(folder));
         if (p.m_nType == kPicPalette) {
           if (!p.LoadFile(p.m_strPathName, error, progress)) return 0;
           PaletteWindow window{};
@@ -383,8 +387,10 @@ struct KvtPictureBlockIo {
     const PictureEntry8* e = head.Entry;
     if (e[0].Length > 0) p.m_strTitle = ReadNarrowAt(file, base, e[0].Offset, e[0].Length);
     if (e[1].Length > 0) {
+      std::string folder;
       const std::u16string path =
-          KvtPictureResolvePath(ReadNarrowAt(file, base, e[1].Offset, e[1].Length), file->GetFilePath());
+          KvtPictureResolvePath(ReadNarrowAt(file, base, e[1].Offset, e[1].Length), file->GetFilePath(), &folder);
+      p.SetCheckedFolder(path, std::move(folder));
       if (!p.LoadFile(path, error, progress)) return 0;
       if (p.m_nType == kPicPalette && p.m_pContent) {
         uint8_t old[520];

@@ -15,7 +15,9 @@
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileOps.h"
+#include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -69,11 +71,22 @@ int KvtPicture::LoadContentFile(const std::u16string& path, int* error, HxProgre
   KvtMgr* project = GetMgr();
   const bool netLinked = project && (services = KvtGetPictureServices()) && services->IsNetLinked(project);
   const bool web = HxUrlScheme(path.c_str()) == 2;
+  // A stored name checked below an allowed folder is opened beneath that
+  // folder: the loaders read the road's name of the very file checked. A
+  // project picture keeps its own name (its members are found beside it).
+  HxRoadFile checked;
+  std::u16string local = path;
+  if (!web && cls != ContentClass::project && !m_strCheckedFolder.empty() && path == m_strCheckedPath) {
+    checked = HxRoadOpenInside(HxOsPath(path), m_strCheckedFolder, HxRoadPurpose::kReadPicture);
+    if (!checked) return 0;
+    local = checked.WidePath();
+  }
 
   if (cls != ContentClass::image) {
     std::unique_ptr<KvtBase> document = NewOfClass(cls);
     if (!document) return 0;
-    if (!web && document->LoadFile(path, error, progress)) {
+    if (!web && document->LoadFile(local, error, progress)) {
+      if (checked) document->SetPathName(path);
       AttachLoaded(*this, cls, std::move(document), flags);
       return 1;
     }
@@ -117,7 +130,8 @@ int KvtPicture::LoadContentFile(const std::u16string& path, int* error, HxProgre
     }
     return 1;
   }
-  if (!image->LoadFile(path, error, progress)) return 0;
+  if (!image->LoadFile(local, error, progress)) return 0;
+  if (checked) image->SetPathName(path);
   SetImage(std::move(image), flags);
   return 1;
 }

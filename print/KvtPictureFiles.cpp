@@ -38,7 +38,8 @@ bool KvtPathIsBelow(const std::u16string& path, const std::u16string& folder) {
   return p[f.size()] == u'\\';
 }
 
-std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u16string& basePath) {
+std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u16string& basePath, std::string* folder) {
+  if (folder) folder->clear();
   if (stored.empty()) return {};
   const int scheme = HxUrlScheme(stored.c_str());
   if (scheme == 2) return stored;
@@ -47,13 +48,18 @@ std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u1
   const std::u16string full = basePath.empty() ? found : HxCombinePath(found.c_str(), basePath.c_str());
   // Below the folder as written and as the file system has it (links and
   // ".." resolved, the road's containment): a link inside leading out is refused.
-  if (!basePath.empty() && KvtPathIsBelow(full, HxPathParts(basePath.c_str()).GetFolder()) &&
-      HxRoadInsideTree(full, basePath))
+  const std::u16string documentFolder = basePath.empty() ? std::u16string() : HxPathParts(basePath.c_str()).GetFolder();
+  if (!basePath.empty() && KvtPathIsBelow(full, documentFolder) && HxRoadInsideTree(full, basePath)) {
+    if (folder) *folder = HxRoadCanonical(HxOsPath(documentFolder));
     return full;
+  }
   CStringArray folders;
   HxGetSearchFolders(folders);
   for (int i = 0; i < folders.GetSize(); ++i)
-    if (KvtPathIsBelow(full, folders[i]) && HxRoadInside(HxOsPath(full), HxOsPath(folders[i]))) return full;
+    if (KvtPathIsBelow(full, folders[i]) && HxRoadInside(HxOsPath(full), HxOsPath(folders[i]))) {
+      if (folder) *folder = HxRoadCanonical(HxOsPath(folders[i]));
+      return full;
+    }
   // Without a referring document a relative name stays as it is.
   if (basePath.empty() && stored[0] != u'/' && stored[0] != u'\\' && (stored.size() < 2 || stored[1] != u':'))
     return stored;

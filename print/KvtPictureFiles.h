@@ -9,7 +9,11 @@
 
 // The path to use for `stored`, or an empty text when it is refused (a ".."
 // step, another scheme than http or https, a file outside the allowed folders).
-std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u16string& basePath);
+// *folder is the allowed folder the file was found below (canonical system
+// path), for the loader to open the file beneath it (HxRoadOpenInside); empty
+// for a web address or a relative name kept as it is.
+std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u16string& basePath,
+                                     std::string* folder = nullptr);
 
 // Whether one of the path's steps (either separator) is "..".
 bool KvtPathHasParentStep(const std::u16string& path);

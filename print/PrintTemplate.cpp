@@ -127,15 +127,23 @@ ViewAreaSpec ParseViewAreaTitle(const std::u16string& title) {
   return out;
 }
 
-std::u16string ResolveTemplateFile(const std::u16string& stored, const std::vector<std::u16string>& basePaths) {
+std::u16string ResolveTemplateFile(const std::u16string& stored, const std::vector<std::u16string>& basePaths,
+                                   std::string* folder) {
+  if (folder) folder->clear();
   if (stored.empty() || HxUrlScheme(stored.c_str()) != 1) return {};
   std::u16string last;
+  std::string lastFolder;
   for (const std::u16string& base : basePaths) {
     if (base.empty()) continue;
-    const std::u16string path = KvtPictureResolvePath(stored, base);
+    std::string below;
+    const std::u16string path = KvtPictureResolvePath(stored, base, &below);
     if (path.empty()) continue;
-    if (HxFileExists(path.c_str())) return path;
-    if (last.empty()) last = path;
+    if (HxFileExists(path.c_str())) {
+      if (folder) *folder = below;
+      return path;
+    }
+    if (last.empty()) last = path, lastFolder = below;
   }
+  if (folder) *folder = lastFolder;
   return last;
 }

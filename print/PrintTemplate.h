@@ -51,5 +51,7 @@ ViewAreaSpec ParseViewAreaTitle(const std::u16string& title);
 
 // A file named by template data, looked for beside each referring document
 // in turn; empty when refused (web addresses, ".." steps, files outside the
-// documents' folders and the search folders).
-std::u16string ResolveTemplateFile(const std::u16string& stored, const std::vector<std::u16string>& basePaths);
+// documents' folders and the search folders). *folder is the allowed folder
+// it was found below, as KvtPictureResolvePath gives it.
+std::u16string ResolveTemplateFile(const std::u16string& stored, const std::vector<std::u16string>& basePaths,
+                                   std::string* folder = nullptr);

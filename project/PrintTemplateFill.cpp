@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -29,9 +31,10 @@ std::u16string ReadText(KvtDb& table, int field, int record, int capacity) {
 }
 
 // Loads the picture's content from the file, its place on the sheet kept.
-void LoadPictureKeepingFrame(KvtPicture& picture, const std::u16string& path) {
+void LoadPictureKeepingFrame(KvtPicture& picture, const std::u16string& path, std::string folder) {
   _COORDINFO block{};
   picture.GetCoordBlock(&block);
+  picture.SetCheckedFolder(path, std::move(folder));
   picture.LoadFile(path);
   picture.SetCoordBlock(block);
 }
@@ -91,8 +94,9 @@ void RepointByKeys(KvtMgr& templ, KvtMgr& source) {
     KvtPicture* p = templ.GetPicture(i, 1);
     if (!p) continue;
     const std::u16string stored = source.GetKeyString((u"@PicPath@" + p->GetTitle()).c_str());
-    const std::u16string path = ResolveTemplateFile(stored, {source.GetPathName(), templ.GetPathName()});
-    if (!path.empty() && HxFileExists(path.c_str())) LoadPictureKeepingFrame(*p, path);
+    std::string folder;
+    const std::u16string path = ResolveTemplateFile(stored, {source.GetPathName(), templ.GetPathName()}, &folder);
+    if (!path.empty() && HxFileExists(path.c_str())) LoadPictureKeepingFrame(*p, path, std::move(folder));
   }
 }
 
@@ -342,10 +346,11 @@ void RepointTemplatePictures(KvtMgr& templ, KvtDb& keyTable) {
     if (!p) continue;
     const int field = keyTable.FindField(p->GetTitle().c_str());
     if (field < 0) continue;
-    const std::u16string path =
-        ResolveTemplateFile(ReadText(keyTable, field, 0, kKeyReadMax), {keyTable.GetPathName(), templ.GetPathName()});
+    std::string folder;
+    const std::u16string path = ResolveTemplateFile(ReadText(keyTable, field, 0, kKeyReadMax),
+                                                    {keyTable.GetPathName(), templ.GetPathName()}, &folder);
     // Loading is tried even for a missing file (it then fails); refused names load nothing.
-    if (!path.empty()) LoadPictureKeepingFrame(*p, path);
+    if (!path.empty()) LoadPictureKeepingFrame(*p, path, std::move(folder));
   }
 }
 

@@ -23,8 +23,12 @@
 #include "image/RasterPictureHooks.h"
 #include "shape/kml/KmlReader.h"
 #include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "print/KvtPicture.h"
+#include "project/KvtMgr.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
+#include "util/HxZipExtract.h"
 
 using namespace autotest;
 using namespace extest;
@@ -269,6 +273,28 @@ struct SwapOp {
   std::function<bool(int i, bool* outside)> run;
 };
 
+// A print layout of one picture, named "swap/face.png" beside it, saved as `file`.
+bool SaveLayoutWithPicture(const std::u16string& file) {
+  KvtMgr layout(nullptr, 1);
+  auto* sheet = new KvtLayer;
+  sheet->SetCoordType(3);
+  sheet->SetBounds(_FRECT(0, 0, 210, 297));
+  layout.AddLayer(sheet);
+  layout.SetBaseLayer(0, 1);
+  auto* picture = new KvtPicture;
+  picture->SetKind(kPicImage, kPicReleaseOld);
+  picture->KvtBase::SetPathName(u"swap/face.png");
+  picture->SetTitle(u"Logo");
+  layout.AddPicture(picture);
+  return layout.SaveFile(file, nullptr, 0);
+}
+
+// The colour of a picture's middle pixel as the image reader gives it; -1 when there is none.
+int MiddlePixel(KvtImage* image) {
+  int value = -1;
+  return image && image->GetPixel(image->GetWidth() / 2, 8, &value) == 1 ? value : -1;
+}
+
 // A quick-shape set file of `count` points, as the page's file reader takes it (UTF-16LE).
 std::string QShapeSetFile(int count) {
   std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><KvtQShape>";
@@ -285,7 +311,7 @@ std::string QShapeSetFile(int count) {
 // What the road checked is what is opened: with a folder of the project
 // swapped for a link to an outside folder over and over, no picture, print,
 // saved or packed project lands outside, and no button picture, legend
-// picture, KML link or quick-shape file is read from outside.
+// picture, print layout picture, KML link or quick-shape file is read from outside.
 TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   std::filesystem::create_directories(dir + "/swap");
   WritePicture(dir + "/swap/face.png", RGB(0, 200, 0));
@@ -302,11 +328,38 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
       << kml("<Placemark><name>inside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
   std::ofstream(outside + "/inner.kml", std::ios::binary)
       << kml("<Placemark><name>outside</name><Point><coordinates>1,2</coordinates></Point></Placemark>");
+  // The same link to a packed KML: the archive is read beneath the folder that allowed it.
+  std::ofstream(dir + "/pack.kml", std::ios::binary)
+      << kml("<NetworkLink><Link><href>swap/inner.kmz</href></Link></NetworkLink>");
+  ASSERT_TRUE(HxZipWriteSingle(U16(dir + "/swap/inner.kmz"), U16(dir + "/swap/inner.kml"), "doc.kml"));
+  ASSERT_TRUE(HxZipWriteSingle(U16(outside + "/inner.kmz"), U16(outside + "/inner.kml"), "doc.kml"));
   std::vector<uint8_t> insideDib, outsideDib;
   ASSERT_TRUE(RasterLoadPicture(U16(dir + "/swap/face.png"), insideDib));
   ASSERT_TRUE(RasterLoadPicture(U16(outside + "/face.png"), outsideDib));
   ASSERT_NE(insideDib, outsideDib);
+  ASSERT_TRUE(SaveLayoutWithPicture(U16(dir + "/layout.kvt")));
+  int insidePixel = -1, outsidePixel = -1;
+  {
+    KvtImage in, out;
+    ASSERT_TRUE(in.LoadFile(U16(dir + "/swap/face.png")));
+    ASSERT_TRUE(out.LoadFile(U16(outside + "/face.png")));
+    insidePixel = MiddlePixel(&in), outsidePixel = MiddlePixel(&out);
+    ASSERT_NE(insidePixel, outsidePixel);
+  }
   page.Put(u"TempFolder", Text(U16(dir).c_str()));
+  // A KML document of the project's folder whose link leads into the swapped
+  // folder: whether it gave the inside placemark, and whether an outside one.
+  auto readKml = [this](const char* file, bool* fromOutside) {
+    KmlReader reader;
+    if (reader.Read(U16(dir + file), nullptr) != 1) return false;
+    bool inside = false;
+    for (const KmlContainer& c : reader.m_containers)
+      for (const KmlPlacemark& p : c.placemarks) {
+        inside = inside || p.strName == u"inside";
+        *fromOutside = *fromOutside || p.strName == u"outside";
+      }
+    return inside;
+  };
   auto name = [this](const char* stem, int i, const char* ext) {
     return U16(dir + "/swap/" + stem + std::to_string(i) + ext);
   };
@@ -349,19 +402,17 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
          *fromOutside = !dib.empty() && dib == outsideDib;
          return !dib.empty() && dib == insideDib;
        }},
-      {"KML link", 100,
+      {"print layout picture", 150,
        [&](int, bool* fromOutside) {
-         // A KML document of the project's folder whose link leads into the swapped folder.
-         KmlReader reader;
-         if (reader.Read(U16(dir + "/doc.kml"), nullptr) != 1) return false;
-         bool inside = false;
-         for (const KmlContainer& c : reader.m_containers)
-           for (const KmlPlacemark& p : c.placemarks) {
-             inside = inside || p.strName == u"inside";
-             *fromOutside = *fromOutside || p.strName == u"outside";
-           }
-         return inside;
+         // The layout read as a print reads it, its picture loaded when drawn.
+         KvtMgr layout(nullptr, 1);
+         if (!layout.LoadFile(U16(dir + "/layout.kvt")) || layout.GetPictureCount() != 1) return false;
+         const int pixel = MiddlePixel(layout.GetPicture(0, 1)->GetImage());
+         *fromOutside = pixel == outsidePixel;
+         return pixel == insidePixel;
        }},
+      {"KML link", 100, [&](int, bool* fromOutside) { return readKml("/doc.kml", fromOutside); }},
+      {"KMZ link", 60, [&](int, bool* fromOutside) { return readKml("/pack.kml", fromOutside); }},
       {"quick-shape file", 80,
        [&](int, bool* fromOutside) {
          const int added = page.Int(u"addQShapeFile", {Text(U16(dir + "/swap/set.qs").c_str()), Int(0)});
@@ -382,7 +433,7 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     int landedOutside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(outside))
       if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
-          entry.path().filename() != "inner.kml")
+          entry.path().filename() != "inner.kml" && entry.path().filename() != "inner.kmz")
         ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
                           op.rounds * times, done, landedOutside, outsideReads);
