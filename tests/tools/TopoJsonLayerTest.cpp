@@ -467,3 +467,42 @@ TEST(TopoJsonLayer, SampleWorldProjectLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square county with a hole (arcs 1 and 2) that the features given fill
+// or leave partly open; arc 3 halves the hole.
+std::string HoleTopology(const std::string& enclaves) {
+  return R"({"type":"Topology","arcs":[[[0,0],[0,10],[10,10],[10,0],[0,0]],[[5,4],[4,4],[4,6],[5,6]],
+    [[5,6],[6,6],[6,4],[5,4]],[[5,6],[5,4]]],"objects":{"countries":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","arcs":[[0],[1,2]],"id":"C"})" + enclaves + "]}}}";
+}
+
+}  // namespace
+
+// Features that fill a hole together hang under the polygon around it and
+// the hole makes no polygon of its own; a hole they leave partly open stays
+// a polygon of its own, the feature in it on top.
+TEST(TopoJsonLayer, FeaturesFillingAHoleTogetherHangUnderIt) {
+  struct Case {
+    const char* what;
+    std::string enclaves;
+    std::vector<std::pair<std::string, int>> polygons;  // per polygon: its id and its parent
+  } cases[] = {
+      {"two halves", R"(,{"type":"Polygon","arcs":[[1,3]],"id":"W"},{"type":"Polygon","arcs":[[2,-4]],"id":"E"})",
+       {{"C", 0}, {"W", 1}, {"E", 1}}},
+      {"one half", R"(,{"type":"Polygon","arcs":[[1,3]],"id":"W"})", {{"C", 0}, {"W", 0}, {"", 1}}},
+      {"none", "", {{"C", 0}, {"", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KvtLayer layer;
+    TopoJsonStats stats;
+    std::string error;
+    ASSERT_TRUE(TopoJsonToLayer(HoleTopology(c.enclaves), "countries", layer, &stats, &error)) << error;
+    std::vector<std::pair<std::string, int>> got;
+    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
+      got.emplace_back(HxUtf8FromU16(layer.GetDb(KIND_POL)->GetTextString(1, i)), layer.GetPol(i)->PAR);
+    EXPECT_EQ(got, c.polygons);
+  }
+}

@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -108,6 +109,14 @@ private:
   // Makes the ring clockwise: reversed (order and signs) when it runs the other way.
   void Orient(std::vector<int>& ring) const;
   void Plan(const TopoJsonDocument& doc, const std::u16string& object);
+  // The top-level polygons (numbers of m_plans) that fill the hole together,
+  // none of them `parent`: each of their arcs is the hole's or lies between
+  // two of them, and the arcs they use once are the hole's. Empty when no
+  // such set is there. `byArc`: per layer arc (from 0), the polygons on it.
+  std::vector<int> EnclavesFilling(const std::vector<int>& hole, int parent,
+                                   const std::vector<std::vector<int>>& byArc) const;
+  // The box of the ring's positions.
+  _FRECT RingBox(const std::vector<int>& ring) const;
   void PlanLines(const TopoJsonDocument& doc, const std::u16string& object);
   void Build();
   int NodeAt(const Position& p);
@@ -431,8 +440,13 @@ void TopoReader::Plan(const TopoJsonDocument& doc, const std::u16string& object)
       for (size_t r = 1; r < rings.size(); ++r) holes.push_back({rings[r], number});
     }
   }
+  std::vector<std::vector<int>> byArc(m_arcs.size());
+  for (size_t n = 0; n < m_plans.size(); ++n)
+    for (int ref : m_plans[n].boundary) byArc[static_cast<size_t>(std::abs(ref) - 1)].push_back(static_cast<int>(n + 1));
   // A hole that is another feature's outer ring hangs that polygon under the
-  // one around it; any other hole becomes a polygon of its own.
+  // one around it, and so do features that fill the hole together (as
+  // Manassas and Manassas Park fill Prince William County's); any other hole
+  // becomes a polygon of its own.
   for (Hole& hole : holes) {
     ++m_stats.holes;
     const auto it = byRing.find(RingKey(hole.ring));
@@ -440,11 +454,69 @@ void TopoReader::Plan(const TopoJsonDocument& doc, const std::u16string& object)
       m_plans[static_cast<size_t>(it->second - 1)].parent = hole.parent;
       continue;
     }
+    const std::vector<int> enclaves = EnclavesFilling(hole.ring, hole.parent, byArc);
+    for (int n : enclaves) m_plans[static_cast<size_t>(n - 1)].parent = hole.parent;
+    if (!enclaves.empty()) continue;
     PolygonPlan plan;
     plan.boundary = std::move(hole.ring);
     plan.parent = hole.parent;
     m_plans.push_back(std::move(plan));
   }
+}
+
+_FRECT TopoReader::RingBox(const std::vector<int>& ring) const {
+  _FRECT box(std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+             std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest());
+  for (int ref : ring)
+    for (const Position& p : m_arcs[static_cast<size_t>(std::abs(ref) - 1)])
+      box = _FRECT(std::min(box.x1, p.x), std::min(box.y1, p.y), std::max(box.x2, p.x), std::max(box.y2, p.y));
+  return box;
+}
+
+std::vector<int> TopoReader::EnclavesFilling(const std::vector<int>& hole, int parent,
+                                             const std::vector<std::vector<int>>& byArc) const {
+  std::set<int> edge;  // the hole's arcs (from 0)
+  for (int ref : hole) edge.insert(std::abs(ref) - 1);
+  const _FRECT box = RingBox(hole);
+  // The polygons on the hole's arcs, and those across their other arcs, as
+  // long as they lie inside the hole's box (what fills it can lie nowhere else).
+  std::set<int> found;
+  std::vector<int> queue;
+  const auto reach = [&](int arc) {
+    for (int n : byArc[static_cast<size_t>(arc)]) {
+      const PolygonPlan& plan = m_plans[static_cast<size_t>(n - 1)];
+      if (n == parent || plan.parent != 0 || found.count(n)) continue;
+      const _FRECT b = RingBox(plan.boundary);
+      if (b.x1 < box.x1 || b.y1 < box.y1 || b.x2 > box.x2 || b.y2 > box.y2) continue;
+      found.insert(n);
+      queue.push_back(n);
+    }
+  };
+  for (int arc : edge) reach(arc);
+  for (size_t q = 0; q < queue.size(); ++q)
+    for (int ref : m_plans[static_cast<size_t>(queue[q] - 1)].boundary)
+      if (!edge.count(std::abs(ref) - 1)) reach(std::abs(ref) - 1);
+  // Left out, until none is: a polygon with an arc that is not the hole's
+  // and lies on no other of them.
+  std::map<int, int> uses;
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    uses.clear();
+    for (int n : found)
+      for (int ref : m_plans[static_cast<size_t>(n - 1)].boundary) ++uses[std::abs(ref) - 1];
+    for (auto n = found.begin(); n != found.end();) {
+      const std::vector<int>& ring = m_plans[static_cast<size_t>(*n - 1)].boundary;
+      const bool loose = std::any_of(ring.begin(), ring.end(), [&](int ref) {
+        return !edge.count(std::abs(ref) - 1) && uses[std::abs(ref) - 1] != 2;
+      });
+      dropped = dropped || loose;
+      n = loose ? found.erase(n) : std::next(n);
+    }
+  }
+  if (found.empty()) return {};
+  for (int arc : edge)
+    if (uses[arc] != 1) return {};
+  return {found.begin(), found.end()};
 }
 
 int TopoReader::NodeAt(const Position& p) {

@@ -15,7 +15,8 @@ class KvtLayer;
 struct TopoJsonStats {
   int arcs = 0;
   int polygons = 0;  // polygons made, holes included
-  int holes = 0;     // hole rings (enclaves hung under their surrounding polygon, or new hole polygons)
+  int holes = 0;     // hole rings (enclaves, one or several filling a hole together, hung under their
+                     // surrounding polygon, or new hole polygons)
   int features = 0;  // polygon features read
   int lines = 0;     // line features read
 };

@@ -52,9 +52,7 @@ std::map<std::string, GEOSGeometry*> WantedCut(LayerGeosKit& g, const KvtLayer& 
   GEOSGeom_getXMax_r(g.h, cutter, &x2), GEOSGeom_getYMax_r(g.h, cutter, &y2);
   std::map<std::string, std::vector<GEOSGeometry*>> parts;
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) {
-    // The converter's polygons without an id (over holes that two
-    // enclaves fill) are no county: left out, as the judgement leaves them.
-    if (!LiveCoveredPolygon(L, i) || IdOf(L, i).empty()) continue;
+    if (!LiveCoveredPolygon(L, i)) continue;
     const _FRECT& b = L.GetPol(i)->Box;
     if (b.x2 < x1 || b.x1 > x2 || b.y2 < y1 || b.y1 > y2) continue;
     GEOSGeometry* p = GeosOfPolygon(g, L, i);
@@ -159,10 +157,7 @@ TEST(UsAtlasCounties, TenDegreeCellsCutAsGeos) {
 // (Manassas and Manassas Park): the converter hangs both under it and makes
 // no polygon of its own over the hole, and each of the three counties has
 // the area GEOS gives the county's rings as OGR reads them from the file.
-// Disabled until the TopoJSON reader (tools/topojson, being reworked) hangs
-// the features that fill a hole together under it: it makes a polygon of
-// its own for a hole that is no single feature's outer ring.
-TEST(UsAtlasCounties, DISABLED_HoleFilledByTwoEnclavesMakesNoUnnamedPolygon) {
+TEST(UsAtlasCounties, HoleFilledByTwoEnclavesMakesNoUnnamedPolygon) {
   ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is in scripts/install-deps.sh";
   auto L = Counties();
   ASSERT_NE(L, nullptr);

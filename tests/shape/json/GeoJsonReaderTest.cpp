@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -949,4 +950,40 @@ TEST(GeoJsonReader, ALinkPlantedAfterTheCheckIsNotFollowed) {
   const std::unique_ptr<KvtLayer> layer = r.TakeLayer();
   ASSERT_TRUE(layer);
   EXPECT_EQ(Names(layer->GetDb(KIND_PNT)), "inside");
+}
+
+// Prince William County (us-atlas counties-10m) has one hole that two
+// enclaves fill together, Manassas and Manassas Park: as OGR reads the
+// file, each is a county of its own and the hole is Prince William's. Here
+// the hole is an excluded child of the county, each enclave one polygon,
+// and no other polygon lies there without a county.
+TEST(GeoJsonReader, HoleFilledByTwoEnclavesStaysTheHoleOfItsCounty) {
+  GeoJsonReader r;
+  ASSERT_EQ(r.Import(HxU16FromUtf8(KvtTestDataPath("us/counties-10m.json").string()), nullptr), 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_POL);
+  const int object = t->FindField(u"@Object"), idField = t->FindField(u"id");
+  ASSERT_GE(object, 0);
+  ASSERT_GE(idField, 0);
+  std::map<std::string, int> parts, holes;
+  for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i) {
+    if (!L->IsLive(KIND_POL, i, 0) || t->GetTextString(object, i) != u"counties") continue;
+    const _POL* p = L->GetPol(i, 1);
+    const std::string id = HxUtf8FromU16(t->GetTextString(idField, i));
+    if (!(p->Flag & 8)) {
+      EXPECT_FALSE(id.empty()) << "polygon " << i << " has no county";
+      ++parts[id];
+      continue;
+    }
+    ++holes[id];
+    ASSERT_GT(p->PAR, 0) << "hole " << i;
+    EXPECT_EQ(L->GetPol(p->PAR, 1)->Flag & 8, 0u) << "hole " << i;
+    EXPECT_EQ(HxUtf8FromU16(t->GetTextString(idField, p->PAR)), id) << "hole " << i;
+  }
+  EXPECT_EQ(parts["51153"], 1);
+  EXPECT_EQ(holes["51153"], 1);
+  EXPECT_EQ(parts["51683"], 1);
+  EXPECT_EQ(parts["51685"], 1);
+  EXPECT_EQ(holes["51683"] + holes["51685"], 0);
 }
