@@ -5,12 +5,16 @@
 // loads (warm). The peak resident memory of the process is reported as a
 // counter. Beside them, the 1:10m world project of the bench data
 // ($KVT_BENCH_DATA, default build/bench-data; scripts/make-bench-data.sh)
-// loaded whole, as a page loads it before its first picture.
+// loaded whole, as a page loads it before its first picture. And a project
+// description of 9,999 empty layers read from XML: the heap it holds per
+// layer beside the description's bytes per layer.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "db/KvtDb.h"
@@ -136,5 +140,35 @@ void BM_World10mLoad(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes();
 }
 BENCHMARK(BM_World10mLoad)->Unit(benchmark::kMillisecond);
+
+constexpr int kEmptyLayers = 9999;
+
+// The description of the empty layers' project; its path and size in bytes.
+std::pair<std::u16string, size_t> EmptyLayersFile() {
+  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
+  for (int i = 0; i < kEmptyLayers; ++i) doc += "<KvtLayer><Title>L" + std::to_string(i) + "</Title></KvtLayer>\r\n";
+  doc += "</KvtLayers>\r\n</KvtProject>\r\n";
+  const std::u16string path = Folder().Path("empty.kvtex");
+  std::ofstream(std::string(path.begin(), path.end()), std::ios::binary) << doc;
+  return {path, doc.size()};
+}
+
+void BM_EmptyLayersXmlLoad(benchmark::State& state) {
+  KvtProjectInstallServices();
+  const auto [path, bytes] = EmptyLayersFile();
+  double heldPerLayer = 0;
+  for (auto _ : state) {
+    KvtMgr project(nullptr, 1);
+    const size_t before = mallinfo2().uordblks;
+    int error = 0;
+    if (!project.ReadXml(path, &error, nullptr) || project.GetLayerCount() != kEmptyLayers)
+      state.SkipWithError("load failed");
+    heldPerLayer = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / kEmptyLayers;
+  }
+  state.counters["held_B_per_layer"] = heldPerLayer;
+  state.counters["xml_B_per_layer"] = static_cast<double>(bytes) / kEmptyLayers;
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_EmptyLayersXmlLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,23 +23,15 @@ _COORDINFO ZeroCoordInfo() {
 
 namespace {
 
-// The default frame, copied in and out under its lock only.
+// The default block, copied in and out under its lock only, and the frame
+// made from it (made when first asked for after the block was set).
 std::mutex g_defaultLock;
 _COORDINFO g_defaultCoordInfo = ZeroCoordInfo();
-// Whether the default frame has a mode (CoordType 1..3); while it has none,
-// constructors go without the lock.
-std::atomic<bool> g_defaultHasMode{false};
+std::shared_ptr<const CoordInfo> g_defaultFrame;
 
 bool HasMode(const _COORDINFO& block) { return block.CoordType >= 1 && block.CoordType <= 3; }
 
-// The default frame into out when it has a mode.
-bool CopyDefaultWithMode(_COORDINFO& out) {
-  if (!g_defaultHasMode.load(std::memory_order_acquire)) return false;
-  std::lock_guard<std::mutex> guard(g_defaultLock);
-  if (!HasMode(g_defaultCoordInfo)) return false;
-  out = g_defaultCoordInfo;
-  return true;
-}
+bool SameBlock(const _COORDINFO& a, const _COORDINFO& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 constexpr int kHeaderSize = 96;
 constexpr int kBlockSize = 692;
@@ -49,7 +41,7 @@ constexpr int kBlockSize = 692;
 void SetDefaultCoordInfo(const _COORDINFO& block) {
   std::lock_guard<std::mutex> guard(g_defaultLock);
   g_defaultCoordInfo = block;
-  g_defaultHasMode.store(HasMode(block), std::memory_order_release);
+  g_defaultFrame.reset();
 }
 
 void GetDefaultCoordInfo(_COORDINFO& out) {
@@ -57,23 +49,47 @@ void GetDefaultCoordInfo(_COORDINFO& out) {
   out = g_defaultCoordInfo;
 }
 
-CoordInfo::CoordInfo() {
-  if (!CopyDefaultWithMode(m_Info)) SetDefaults();
+CoordInfo::CoordInfo(const _COORDINFO& defaultBlock, BuildTag) : m_pInfo(std::make_shared<_COORDINFO>()) {
+  if (HasMode(defaultBlock)) *m_pInfo = defaultBlock;
+  else SetDefaults();
   Update();
 }
 
-CoordInfo::CoordInfo(const CoordInfo& other) : m_Info(other.m_Info) { Assign(other); }
+std::shared_ptr<const CoordInfo> CoordInfo::DefaultFrame() {
+  std::lock_guard<std::mutex> guard(g_defaultLock);
+  if (!g_defaultFrame) g_defaultFrame.reset(new CoordInfo(g_defaultCoordInfo, BuildTag{}));
+  return g_defaultFrame;
+}
+
+// A new frame is the default frame: the block (shared) and what was worked
+// out from it.
+CoordInfo::CoordInfo() { Assign(*DefaultFrame()); }
+
+CoordInfo::CoordInfo(const CoordInfo& other) { Assign(other); }
 
 CoordInfo& CoordInfo::operator=(const CoordInfo& other) {
   if (this != &other) Assign(other);
   return *this;
 }
 
+_COORDINFO& CoordInfo::InfoForEdit() {
+  if (m_pInfo.use_count() != 1) m_pInfo = std::make_shared<_COORDINFO>(*m_pInfo);
+  return *m_pInfo;
+}
+
+void CoordInfo::ShareIfEqual() {
+  static std::mutex lock;
+  static std::shared_ptr<_COORDINFO> last;
+  std::lock_guard<std::mutex> guard(lock);
+  if (last && last != m_pInfo && SameBlock(*last, *m_pInfo)) m_pInfo = last;
+  else last = m_pInfo;
+}
+
 CoordInfo::~CoordInfo() = default;
 
 void CoordInfo::SetDefaults() {
-  m_Info = ZeroCoordInfo();
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
+  c = ZeroCoordInfo();
   c.CoordType = 3;
   c.PaperSize = _FPOINT2D(800.0, 600.0);
   c.PaperResolution = _FPOINT2D(250.0, 250.0);
@@ -106,7 +122,7 @@ void CoordInfo::SetDefaults() {
 }
 
 void CoordInfo::Assign(const CoordInfo& other) {
-  m_Info = other.m_Info;
+  m_pInfo = other.m_pInfo;
   m_UnitMeters = other.m_UnitMeters;
   m_StepsPerUnit = other.m_StepsPerUnit;
   m_Origin = other.m_Origin;
@@ -118,12 +134,12 @@ void CoordInfo::Assign(const CoordInfo& other) {
 }
 
 void CoordInfo::SetData(const _COORDINFO& block) {
-  m_Info = block;
+  if (!SameBlock(block, Info())) InfoForEdit() = block;
   Update();
 }
 
 void CoordInfo::SetCoordType(int type) {
-  m_Info.CoordType = static_cast<uint8_t>(type);
+  InfoForEdit().CoordType = static_cast<uint8_t>(type);
   Update();
 }
 
@@ -139,15 +155,15 @@ TmParams& CoordInfo::GetTmParams() {
 }
 
 int CoordInfo::IsRect(int needZone) const {
-  if (m_Info.CoordType != 1) return 0;
-  return (needZone && m_Info.RectKei == 0) ? 0 : 1;
+  if (Info().CoordType != 1) return 0;
+  return (needZone && Info().RectKei == 0) ? 0 : 1;
 }
 
 int CoordInfo::GetCoordKind() const {
-  switch (m_Info.CoordType) {
+  switch (Info().CoordType) {
     case 1:
-      if (m_Info.RectKei) return 1;
-      return m_Info.UtmZone ? 4 : 0;
+      if (Info().RectKei) return 1;
+      return Info().UtmZone ? 4 : 0;
     case 2: return 2;
     case 3: return 3;
     default: return 0;
@@ -155,7 +171,7 @@ int CoordInfo::GetCoordKind() const {
 }
 
 void CoordInfo::CornersFromRect(CoordInfoPoint qp[4], int rotated) {
-  if (m_Info.CornersFree == 1) return;
+  if (Info().CornersFree == 1) return;
   if (rotated == 0) {
     qp[1].x = qp[0].x;
     qp[1].y = qp[2].y;
@@ -169,8 +185,18 @@ void CoordInfo::CornersFromRect(CoordInfoPoint qp[4], int rotated) {
 }
 
 void CoordInfo::Update() {
+  if (m_pInfo.use_count() == 1) return UpdateOwn();
+  // A shared block is worked on as a copy, and stays shared when the copy
+  // comes out equal.
+  std::shared_ptr<_COORDINFO> shared = m_pInfo;
+  m_pInfo = std::make_shared<_COORDINFO>(*shared);
+  UpdateOwn();
+  if (SameBlock(*m_pInfo, *shared)) m_pInfo = std::move(shared);
+}
+
+void CoordInfo::UpdateOwn() {
   m_Valid = 0;
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   switch (c.CoordType) {
     case 1:
       c.RectResolution.y = c.RectResolution.x;
@@ -212,7 +238,7 @@ void CoordInfo::Update() {
 }
 
 void CoordInfo::UpdateDegree() {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   c.DegPixelsPerDegree = _FPOINT2D(c.HorizontalPixel / c.HorizontalUnit, c.VerticalPixel / c.VerticalUnit);
   m_StepsPerUnit = c.DegPixelsPerDegree;
   m_Origin = _FPOINT2D(c.DegQP[0].x, c.DegQP[0].y);
@@ -268,10 +294,10 @@ void CoordInfo::UpdateDegree() {
 
 void CoordInfo::SetEpsilon(double e) {
   if (e > 0.0) {
-    m_Info.Epsilon = e;
-    m_Info.EpsilonFixed = 1;
+    InfoForEdit().Epsilon = e;
+    InfoForEdit().EpsilonFixed = 1;
   } else {
-    m_Info.EpsilonFixed = 0;
+    InfoForEdit().EpsilonFixed = 0;
     Update();
   }
 }
@@ -284,7 +310,7 @@ int CoordInfo::Write(CFile* file) const {
   std::memcpy(header, &headerSize, 4);
   std::memcpy(header + 16, &blockSize, 4);
   file->Write(header, kHeaderSize);
-  file->Write(&m_Info, kBlockSize);
+  file->Write(&Info(), kBlockSize);
   return 1;
 }
 
@@ -310,7 +336,7 @@ int CoordInfo::Read(CFile* file, int* errorCode) {
     if (errorCode) *errorCode = 1003;
     return 0;
   }
-  m_Info = block;
+  if (!SameBlock(block, Info())) InfoForEdit() = block;
   return 1;
 }
 

@@ -142,35 +142,37 @@ public:
 
   void Assign(const CoordInfo& other);
   void SetData(const _COORDINFO& block);
-  _COORDINFO GetCoordInfo() const { return m_Info; }
-  void CopyCoordInfo(_COORDINFO& out) const { out = m_Info; }
-  const _COORDINFO& Info() const { return m_Info; }
-  _COORDINFO& InfoForEdit() { return m_Info; }
+  _COORDINFO GetCoordInfo() const { return *m_pInfo; }
+  void CopyCoordInfo(_COORDINFO& out) const { out = *m_pInfo; }
+  const _COORDINFO& Info() const { return *m_pInfo; }
+  // The block to write into: a block shared with other frames is copied
+  // first. A reference from Info() taken before may then see the old block.
+  _COORDINFO& InfoForEdit();
   void SetCoordType(int type);
-  void SetJgd(int datum) { m_Info.JGD = static_cast<uint8_t>(datum); }
-  int GetType() const { return m_Info.CoordType; }
-  int IsType(int type) const { return m_Info.CoordType == type ? 1 : 0; }
-  int GetDatum() const { return m_Info.JGD; }
-  int IsJgd() const { return (m_Info.JGD == 1 || m_Info.JGD == 2) ? 1 : 0; }
-  int IsJgd2011() const { return m_Info.JGD == 2 ? 1 : 0; }
-  int GetRectKei() const { return static_cast<int>(m_Info.RectKei); }
-  int GetUtmZone() const { return static_cast<int>(m_Info.UtmZone); }
-  int IsWebMercator() const { return m_Info.WebMercator; }
-  double GetEpsilon() const { return m_Info.Epsilon; }
+  void SetJgd(int datum) { InfoForEdit().JGD = static_cast<uint8_t>(datum); }
+  int GetType() const { return Info().CoordType; }
+  int IsType(int type) const { return Info().CoordType == type ? 1 : 0; }
+  int GetDatum() const { return Info().JGD; }
+  int IsJgd() const { return (Info().JGD == 1 || Info().JGD == 2) ? 1 : 0; }
+  int IsJgd2011() const { return Info().JGD == 2 ? 1 : 0; }
+  int GetRectKei() const { return static_cast<int>(Info().RectKei); }
+  int GetUtmZone() const { return static_cast<int>(Info().UtmZone); }
+  int IsWebMercator() const { return Info().WebMercator; }
+  double GetEpsilon() const { return Info().Epsilon; }
   int GetUnitMeters(double* x, double* y) const;
   TmParams& GetTmParams();
   void Update();
 
   int IsRect(int needZone = 0) const;
-  int IsDeg() const { return m_Info.CoordType == 2 ? 1 : 0; }
-  int IsPaper() const { return m_Info.CoordType == 3 ? 1 : 0; }
-  int IsRectNoKei() const { return (m_Info.CoordType == 1 && m_Info.RectKei == 0) ? 1 : 0; }
+  int IsDeg() const { return Info().CoordType == 2 ? 1 : 0; }
+  int IsPaper() const { return Info().CoordType == 3 ? 1 : 0; }
+  int IsRectNoKei() const { return (Info().CoordType == 1 && Info().RectKei == 0) ? 1 : 0; }
   int GetCoordKind() const;
   int IsCoordKind(int kind) const { return GetCoordKind() == kind ? 1 : 0; }
-  int IsSamePoint(const _FPOINT& p, const _FPOINT& q) const { return HxPointNear(p, q, m_Info.Epsilon); }
+  int IsSamePoint(const _FPOINT& p, const _FPOINT& q) const { return HxPointNear(p, q, Info().Epsilon); }
 
   void SetEpsilon(double e);
-  int IsEpsilonFixed() const { return m_Info.EpsilonFixed; }
+  int IsEpsilonFixed() const { return Info().EpsilonFixed; }
   void RoundExtent(int decimals);
   void SnapExtentToGrid(double gx, double gy);
 
@@ -259,7 +261,7 @@ public:
   int UnionExtent(const _COORDINFO& other);
   int FitResolution(int width, int height);
   int SetFromSheetName(const char16_t* text);
-  int IsSameFrame(const _COORDINFO& other, int flags) const { return IsSameData(other, m_Info, flags); }
+  int IsSameFrame(const _COORDINFO& other, int flags) const { return IsSameData(other, Info(), flags); }
   int GetAdjacentSide(const _COORDINFO& other) const;
   int WorldRectToMm(const _FRECT& world, _FRECT& out) const;
   int WorldToSheetPoint(const _FPOINT& p, _FPOINT& out) const;
@@ -271,7 +273,9 @@ public:
   static int GetEpsgCode(const _COORDINFO& block);
 
 protected:
-  _COORDINFO m_Info;
+  // The block, shared with the frames it was copied from or found equal to
+  // (the default frame, the last frame read) until it is written.
+  std::shared_ptr<_COORDINFO> m_pInfo;
   std::unique_ptr<TmParams> m_pTmParams;
   _FPOINT2D m_UnitMeters;
   _FPOINT2D m_StepsPerUnit;
@@ -282,6 +286,13 @@ protected:
   int m_Valid = 0;
 
 private:
+  struct BuildTag {};
+  // The default frame as the process-wide default block makes it.
+  CoordInfo(const _COORDINFO& defaultBlock, BuildTag);
+  static std::shared_ptr<const CoordInfo> DefaultFrame();
+  void UpdateOwn();
+  // Takes the block of the last frame read when it is equal to this one's.
+  void ShareIfEqual();
   void SetDefaults();
   void UpdateDegree();
   void CornersFromRect(CoordInfoPoint qp[4], int rotated);

@@ -21,7 +21,7 @@ double Dist(const _FPOINT& a, const _FPOINT& b) { return std::hypot(a.x - b.x, a
 }  // namespace
 
 int CoordInfo::GetCorners(_FPOINT out[4]) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   switch (c.CoordType) {
     case 1:
       for (int i = 0; i < 4; ++i) out[i] = c.RectQP[i];
@@ -50,7 +50,7 @@ int CoordInfo::GetBounds(_FRECT& out) const {
 }
 
 int CoordInfo::GetRotRect(HxRotRect& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   _FPOINT q[4];
   if (!GetCorners(q)) return 0;
   const int rotated = c.CoordType == 1 ? c.RectRotated : (c.CoordType == 2 ? c.DegRotated : 0);
@@ -66,8 +66,8 @@ int CoordInfo::SetCorners(const _FPOINT in[4]) {
   HxRotRect rr;
   HxRotRect::SetFromCorners(in, rr);
   const bool unrotated = std::fabs(rr.angle) <= kNoRotation || std::fabs(rr.angle - 2.0 * pi) <= kNoRotation;
-  m_Info.CornersFree = unrotated ? 0 : 1;
-  _COORDINFO& c = m_Info;
+  InfoForEdit().CornersFree = unrotated ? 0 : 1;
+  _COORDINFO& c = InfoForEdit();
   switch (c.CoordType) {
     case 1:
       for (int i = 0; i < 4; ++i) c.RectQP[i] = in[i];
@@ -86,7 +86,7 @@ int CoordInfo::SetCorners(const _FPOINT in[4]) {
 }
 
 int CoordInfo::SetRotRect(const HxRotRect& rr) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 1 || c.CoordType == 2) {
     CoordInfoPoint* qp = c.CoordType == 1 ? c.RectQP : c.DegQP;
     int32_t& rotated = c.CoordType == 1 ? c.RectRotated : c.DegRotated;
@@ -116,26 +116,26 @@ int CoordInfo::SetRotRect(const HxRotRect& rr) {
 }
 
 double CoordInfo::GetScaleDenomi() const {
-  switch (m_Info.CoordType) {
-    case 1: return m_Info.RectScaleDenomi;
-    case 2: return m_Info.DegScaleDenomi;
-    case 3: return m_Info.PaperScaleDenomi;
+  switch (Info().CoordType) {
+    case 1: return Info().RectScaleDenomi;
+    case 2: return Info().DegScaleDenomi;
+    case 3: return Info().PaperScaleDenomi;
     default: return 1.0;
   }
 }
 
 void CoordInfo::SetScaleDenomi(double scale) {
-  switch (m_Info.CoordType) {
-    case 1: m_Info.RectScaleDenomi = scale; break;
-    case 2: m_Info.DegScaleDenomi = scale; break;
-    case 3: m_Info.PaperScaleDenomi = scale; break;
+  switch (Info().CoordType) {
+    case 1: InfoForEdit().RectScaleDenomi = scale; break;
+    case 2: InfoForEdit().DegScaleDenomi = scale; break;
+    case 3: InfoForEdit().PaperScaleDenomi = scale; break;
     default: break;
   }
   Update();
 }
 
 int CoordInfo::GetStepExtent(_FRECT& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   switch (c.CoordType) {
     case 1:
       out = _FRECT(0, 0, Dist(c.RectQP[3], c.RectQP[0]) * c.RectResolution.x,
@@ -161,7 +161,7 @@ int CoordInfo::GetStepRect(_LRECT* out) const {
 }
 
 int CoordInfo::GetDegCorners(_FPOINT out[4]) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   switch (c.CoordType) {
     case 2:
       for (int i = 0; i < 4; ++i) out[i] = c.DegQP[i];
@@ -185,7 +185,7 @@ int CoordInfo::GetDegCorners(_FPOINT out[4]) const {
 }
 
 int CoordInfo::GetPlaneRectCorners(int& zone, _FPOINT out[4]) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const int datum = IsJgd();
   switch (c.CoordType) {
     case 1:
@@ -229,7 +229,7 @@ int CoordInfo::GetPlaneRectCorners(int& zone, _FPOINT out[4]) const {
 }
 
 int CoordInfo::GetUtmCorners(int zone, _FPOINT out[4]) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const double cm = UtmCentralMeridian(zone);
   const int datum = IsJgd();
   switch (c.CoordType) {
@@ -256,10 +256,10 @@ int CoordInfo::GetUtmCorners(int zone, _FPOINT out[4]) const {
 int CoordInfo::StepsToWorld(double x, double y, double z, _FPOINT& out) const {
   out.x = x / m_StepsPerUnit.x + m_Origin.x;
   out.y = y / m_StepsPerUnit.y + m_Origin.y;
-  out.z = z * m_Info.Factor + m_Info.Offset;
-  if (m_Info.CoordType == 3) {
-    out.x = out.x * m_Info.PaperScaleDenomi / 1000.0 + m_Info.PaperOrigin.x;
-    out.y = out.y * m_Info.PaperScaleDenomi / 1000.0 + m_Info.PaperOrigin.y;
+  out.z = z * Info().Factor + Info().Offset;
+  if (Info().CoordType == 3) {
+    out.x = out.x * Info().PaperScaleDenomi / 1000.0 + Info().PaperOrigin.x;
+    out.y = out.y * Info().PaperScaleDenomi / 1000.0 + Info().PaperOrigin.y;
   }
   return 1;
 }
@@ -268,13 +268,13 @@ int CoordInfo::LPointToFPoint(const _LPOINT& in, _FPOINT& out) const { return St
 
 int CoordInfo::WorldToSteps(const _FPOINT& in, double* x, double* y, double* z) const {
   double wx = in.x, wy = in.y;
-  if (m_Info.CoordType == 3) {
-    wx = (wx - m_Info.PaperOrigin.x) / m_Info.PaperScaleDenomi * 1000.0;
-    wy = (wy - m_Info.PaperOrigin.y) / m_Info.PaperScaleDenomi * 1000.0;
+  if (Info().CoordType == 3) {
+    wx = (wx - Info().PaperOrigin.x) / Info().PaperScaleDenomi * 1000.0;
+    wy = (wy - Info().PaperOrigin.y) / Info().PaperScaleDenomi * 1000.0;
   }
   if (x) *x = (wx - m_Origin.x) * m_StepsPerUnit.x;
   if (y) *y = (wy - m_Origin.y) * m_StepsPerUnit.y;
-  if (z) *z = (in.z - m_Info.Offset) / m_Info.Factor;
+  if (z) *z = (in.z - Info().Offset) / Info().Factor;
   return 1;
 }
 
@@ -304,7 +304,7 @@ int CoordInfo::FRectToLRect(const _FRECT& in, _LRECT& out) const {
 // ---- sheet millimetres ----
 
 int CoordInfo::MmToWorld(const _FPOINT& mm, _FPOINT& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   out.z = mm.z;
   switch (c.CoordType) {
     case 1:
@@ -324,7 +324,7 @@ int CoordInfo::MmToWorld(const _FPOINT& mm, _FPOINT& out) const {
 }
 
 int CoordInfo::WorldToMm(const _FPOINT& w, _FPOINT& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   out.z = w.z;
   switch (c.CoordType) {
     case 1:
@@ -351,7 +351,7 @@ int CoordInfo::MmRectToWorldRect(double x1, double y1, double x2, double y2, _FR
 }
 
 int CoordInfo::MmToWorldLength(double mm, int alongX, double& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   switch (c.CoordType) {
     case 1: out = mm * c.RectScaleDenomi / 1000.0; return 1;
     case 3: out = mm * c.PaperScaleDenomi / 1000.0; return 1;
@@ -384,7 +384,7 @@ double ParallelLength(const CoordInfo& frame, const _FPOINT& centre, double leng
 }  // namespace
 
 int CoordInfo::WorldLengthToMmXY(double length, double* x, double* y, const _FPOINT* reference) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   switch (c.CoordType) {
     case 1:
     case 3: {
@@ -421,14 +421,14 @@ int CoordInfo::WorldLengthToMm(double length, int alongX, double& out) const {
 }
 
 void CoordInfo::MmToDegLength(double mm, double* x, double* y, const _FPOINT* reference) const {
-  double scale = m_Info.PaperScaleDenomi;
-  if (m_Info.CoordType == 2) scale = m_Info.DegScaleDenomi;
-  else if (m_Info.CoordType == 1) scale = m_Info.RectScaleDenomi;
+  double scale = Info().PaperScaleDenomi;
+  if (Info().CoordType == 2) scale = Info().DegScaleDenomi;
+  else if (Info().CoordType == 1) scale = Info().RectScaleDenomi;
   MetersToDegLength(mm * scale / 1000.0, x, y, reference);
 }
 
 int CoordInfo::MmToMetersXY(double mm, double* x, double* y, const _FPOINT* reference) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 2) {
     const double m = mm * c.DegScaleDenomi / 1000.0;
     if (x) DegLengthToMeters(m / c.MetersPerDegree.x, x, nullptr, reference);
@@ -452,7 +452,7 @@ int CoordInfo::MetersToMmXY(double meters, double* x, double* y, const _FPOINT* 
 // ---- degree lengths and ground distances ----
 
 int CoordInfo::DegLengthToMeters(double length, double* x, double* y, const _FPOINT* reference) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (length == 0.0 || c.CoordType != 2) {
     if (x) *x = length;
     if (y) *y = length;
@@ -480,7 +480,7 @@ int CoordInfo::DegLengthToMeters(double length, double* x, double* y, const _FPO
 }
 
 int CoordInfo::MetersToDegLength(double meters, double* x, double* y, const _FPOINT* reference) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType != 2) {
     if (x) *x = meters;
     if (y) *y = meters;
@@ -525,7 +525,7 @@ int CoordInfo::MetersToDegLength(double meters, double* x, double* y, const _FPO
 }
 
 int CoordInfo::Distance(const _FPOINT& p, const _FPOINT& q, double* out, int ellipsoid) const {
-  const double d = m_Info.CoordType == 2 ? GeodesicDistance(p.y, p.x, q.y, q.x, ellipsoid) : std::hypot(p.x - q.x, p.y - q.y);
+  const double d = Info().CoordType == 2 ? GeodesicDistance(p.y, p.x, q.y, q.x, ellipsoid) : std::hypot(p.x - q.x, p.y - q.y);
   if (out) *out = d;
   return 1;
 }
@@ -533,7 +533,7 @@ int CoordInfo::Distance(const _FPOINT& p, const _FPOINT& q, double* out, int ell
 int CoordInfo::PointDistance(const _FPOINT& p, const _FPOINT& q, double& out) const { return Distance(p, q, &out, 0); }
 
 int CoordInfo::GroundDistance(const _FPOINT& p, const _FPOINT& q, double& out) const {
-  switch (m_Info.CoordType) {
+  switch (Info().CoordType) {
     case 2:
       if (GetGeodesicEllipsoid() > 0) {
         out = GeodesicDistance(p.y, p.x, q.y, q.x, IsJgd() ? 1 : 3);
@@ -551,7 +551,7 @@ int CoordInfo::GroundDistance(const _FPOINT& p, const _FPOINT& q, double& out) c
 }
 
 int CoordInfo::DegToMetersAtCentre(double length, int alongX, double& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType != 2) {
     out = length;
     return 1;
@@ -572,7 +572,7 @@ int CoordInfo::DegToMetersAtCentre(double length, int alongX, double& out) const
 }
 
 int CoordInfo::MetersToDegAtCentre(double meters, int alongX, double& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 1 || c.CoordType == 3) {
     out = meters;
     return 1;
@@ -596,7 +596,7 @@ int CoordInfo::MetersToDegAtCentre(double meters, int alongX, double& out) const
 }
 
 int CoordInfo::DegLengthToPlaneAtCentre(double length, int alongX, double& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType != 2) {
     out = length;
     return 1;
@@ -613,7 +613,7 @@ int CoordInfo::DegLengthToPlaneAtCentre(double length, int alongX, double& out) 
 }
 
 int CoordInfo::PlaneLengthToDegAtCentre(double length, int alongX, double& out) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 2) {
     out = length;
     return 1;

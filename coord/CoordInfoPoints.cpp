@@ -14,8 +14,8 @@
 #include <vector>
 
 int CoordInfo::RectToLonLat(const _FPOINT& plane, _FPOINT& geo, double* convergence) const {
-  if (m_Info.RectKei > 0) return PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), convergence);
-  const double cm = UtmCentralMeridian(static_cast<int>(m_Info.UtmZone));
+  if (Info().RectKei > 0) return PlaneRectToLonLat(static_cast<int>(Info().RectKei), plane, geo, IsJgd(), convergence);
+  const double cm = UtmCentralMeridian(static_cast<int>(Info().UtmZone));
   UtmInverseInZoneOf(cm, plane, IsJgd(), geo);
   if (convergence) {
     TmSeriesParams series;
@@ -26,26 +26,26 @@ int CoordInfo::RectToLonLat(const _FPOINT& plane, _FPOINT& geo, double* converge
 }
 
 void CoordInfo::LonLatToRect(const _FPOINT& geo, _FPOINT& plane) const {
-  int zone = m_Info.CoordType == 1 ? static_cast<int>(m_Info.RectKei) : 0;
+  int zone = Info().CoordType == 1 ? static_cast<int>(Info().RectKei) : 0;
   LonLatToPlaneRect(geo, zone, plane, IsJgd());
 }
 
 int CoordInfo::RectToRect(const _FPOINT& plane, int zone, _FPOINT& out) const {
   _FPOINT geo;
-  PlaneRectToLonLat(static_cast<int>(m_Info.RectKei), plane, geo, IsJgd(), nullptr);
+  PlaneRectToLonLat(static_cast<int>(Info().RectKei), plane, geo, IsJgd(), nullptr);
   return LonLatToPlaneRect(geo, zone, out, IsJgd());
 }
 
 int CoordInfo::LonLatToUtm(const _FPOINT& geo, _FPOINT& utm, double* convergence) const {
-  return LonLatToUtmAt(geo, utm, m_Info.Center.x, IsJgd(), convergence);
+  return LonLatToUtmAt(geo, utm, Info().Center.x, IsJgd(), convergence);
 }
 
 int CoordInfo::UtmToLonLat(const _FPOINT& utm, _FPOINT& geo) const {
-  return UtmToLonLatAt(utm, geo, m_Info.Center.x, IsJgd());
+  return UtmToLonLatAt(utm, geo, Info().Center.x, IsJgd());
 }
 
 double CoordInfo::ConvergenceAt(const _FPOINT& plane) const {
-  if (m_Info.CoordType != 1) return 0.0;
+  if (Info().CoordType != 1) return 0.0;
   double gamma = 0.0;
   _FPOINT geo;
   RectToLonLat(plane, geo, &gamma);
@@ -53,7 +53,7 @@ double CoordInfo::ConvergenceAt(const _FPOINT& plane) const {
 }
 
 int CoordInfo::ToLonLat(const _FPOINT& world, _FPOINT& geo) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 2) {
     geo = world;
     return 1;
@@ -68,7 +68,7 @@ int CoordInfo::ToLonLat(const _FPOINT& world, _FPOINT& geo) const {
 }
 
 int CoordInfo::FromLonLat(const _FPOINT& geo, int& zone, _FPOINT& world) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 2) {
     world = geo;
     return 1;
@@ -82,7 +82,7 @@ int CoordInfo::FromLonLat(const _FPOINT& geo, int& zone, _FPOINT& world) const {
 }
 
 int CoordInfo::ToPlaneRectPoint(const _FPOINT& in, _FPOINT& out) const {
-  if (m_Info.CoordType == 2) {
+  if (Info().CoordType == 2) {
     int zone = 0;
     return LonLatToPlaneRect(in, zone, out, IsJgd());
   }
@@ -91,15 +91,15 @@ int CoordInfo::ToPlaneRectPoint(const _FPOINT& in, _FPOINT& out) const {
 }
 
 int CoordInfo::ToPlaneRectKei(const _FPOINT& in, _FPOINT& out, int& zone) const {
-  if (m_Info.CoordType == 2) return LonLatToPlaneRect(in, zone, out, IsJgd());
-  if (zone > 0 && zone != static_cast<int>(m_Info.RectKei)) return RectToRect(in, zone, out);
-  zone = static_cast<int>(m_Info.RectKei);
+  if (Info().CoordType == 2) return LonLatToPlaneRect(in, zone, out, IsJgd());
+  if (zone > 0 && zone != static_cast<int>(Info().RectKei)) return RectToRect(in, zone, out);
+  zone = static_cast<int>(Info().RectKei);
   out = in;
   return 1;
 }
 
 int CoordInfo::FromPlaneRectPoint(const _FPOINT& in, _FPOINT& out, int zone) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType == 2) {
     if (zone == 0) {
       zone = PlaneRectSelectKei(_FPOINT((c.DegQP[0].x + c.DegQP[2].x) / 2.0, (c.DegQP[0].y + c.DegQP[2].y) / 2.0),
@@ -112,7 +112,7 @@ int CoordInfo::FromPlaneRectPoint(const _FPOINT& in, _FPOINT& out, int zone) con
 }
 
 int CoordInfo::DegToUtm(const _FPOINT& in, _FPOINT& out, int centralLon) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const int datum = IsJgd();
   if (c.CoordType == 1 && c.RectKei == 0) {
     out = in;
@@ -134,7 +134,7 @@ int CoordInfo::DegToUtm(const _FPOINT& in, _FPOINT& out, int centralLon) const {
 }
 
 int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const int datum = IsJgd();
   if (c.CoordType == 1 && c.RectKei == 0) {
     out = in;
@@ -162,13 +162,13 @@ int CoordInfo::UtmToDeg(const _FPOINT& in, _FPOINT& out, int zone) const {
 }
 
 int CoordInfo::DegToMetric(const _FPOINT& in, _FPOINT& out, const double* referenceLon) const {
-  if (m_Info.CoordType == 2) return DegToUtm(in, out, referenceLon ? UtmBandCentralLon(*referenceLon) : -1);
+  if (Info().CoordType == 2) return DegToUtm(in, out, referenceLon ? UtmBandCentralLon(*referenceLon) : -1);
   out = in;
   return 1;
 }
 
 int CoordInfo::MetricToDeg(const _FPOINT& in, _FPOINT& out, const double* referenceLon) const {
-  if (m_Info.CoordType == 2) return UtmToDeg(in, out, referenceLon ? UtmZoneFromLon(*referenceLon) : -1);
+  if (Info().CoordType == 2) return UtmToDeg(in, out, referenceLon ? UtmZoneFromLon(*referenceLon) : -1);
   out = in;
   return 1;
 }
@@ -176,7 +176,7 @@ int CoordInfo::MetricToDeg(const _FPOINT& in, _FPOINT& out, const double* refere
 // ---- texts ----
 
 int CoordInfo::FormatPoint(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
-  if (m_Info.CoordType == 2) {
+  if (Info().CoordType == 2) {
     out = HxFormatLonLat(p, 1);
     return 1;
   }
@@ -187,7 +187,7 @@ int CoordInfo::FormatPoint(const _FPOINT& p, std::u16string& out, const char16_t
 
 int CoordInfo::FormatPointParts(const _FPOINT& p, std::u16string& a, std::u16string& b, const char16_t* format) const {
   const char16_t* f = format ? format : u"%10.3f";
-  switch (m_Info.CoordType) {
+  switch (Info().CoordType) {
     case 1:
       a = HxFormat(HxRuntimeFormat(f), p.y);
       b = HxFormat(HxRuntimeFormat(f), p.x);
@@ -206,7 +206,7 @@ int CoordInfo::FormatPointParts(const _FPOINT& p, std::u16string& a, std::u16str
 
 int CoordInfo::ParsePointParts(const char16_t* a, const char16_t* b, _FPOINT& out) const {
   if (!a || !b) return 0;
-  switch (m_Info.CoordType) {
+  switch (Info().CoordType) {
     case 1:
       out.y = HxToDouble(a);
       out.x = HxToDouble(b);
@@ -241,17 +241,17 @@ int CoordInfo::ParsePoint(const char16_t* text, _FPOINT& out) const {
 }
 
 int CoordInfo::FormatMmPoint(const _FPOINT& p, std::u16string& out, const char16_t* format) const {
-  if (m_Info.CoordType < 1 || m_Info.CoordType > 3) return 0;
+  if (Info().CoordType < 1 || Info().CoordType > 3) return 0;
   out = HxFormat(HxRuntimeFormat(format ? format : u"%7.2f %7.2f (mm)"), p.x, p.y);
   return 1;
 }
 
 int CoordInfo::FormatLength(double length, std::u16string& out, const char16_t* format) const {
-  if (m_Info.CoordType == 2) {
+  if (Info().CoordType == 2) {
     out = HxDmsText(length, 1);
     return 1;
   }
-  if (m_Info.CoordType == 1 || m_Info.CoordType == 3) {
+  if (Info().CoordType == 1 || Info().CoordType == 3) {
     out = HxFormat(HxRuntimeFormat(format ? format : u"%10.3f (m)"), length);
     return 1;
   }
@@ -260,11 +260,11 @@ int CoordInfo::FormatLength(double length, std::u16string& out, const char16_t* 
 
 int CoordInfo::ParseLength(const char16_t* text, double& out) const {
   if (!text) return 0;
-  if (m_Info.CoordType == 2) {
+  if (Info().CoordType == 2) {
     out = HxParseDegrees(text);
     return 1;
   }
-  if (m_Info.CoordType == 1 || m_Info.CoordType == 3) {
+  if (Info().CoordType == 1 || Info().CoordType == 3) {
     out = HxToDouble(text);
     return 1;
   }

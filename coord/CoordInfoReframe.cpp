@@ -43,7 +43,7 @@ CoordInfo CoordInfo::PaperAsPlane() const {
 // The power of ten nearest (on a log scale) to the steps per metre the degree
 // extent had, never below 1.
 void CoordInfo::ProjectedResolution(const _FPOINT p[4]) {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const double rx = std::fabs(c.DegPixelsPerDegree.x * (c.DegQP[2].x - c.DegQP[0].x) / (p[2].x - p[0].x));
   const double ry = std::fabs(c.DegPixelsPerDegree.y * (c.DegQP[2].y - c.DegQP[0].y) / (p[2].y - p[0].y));
   const double r = rx > ry ? rx : ry;
@@ -51,11 +51,11 @@ void CoordInfo::ProjectedResolution(const _FPOINT p[4]) {
   if (!(e >= 0.0)) e = 0.0;
   if (e > 15.0) e = 15.0;
   const double res = std::pow(10.0, std::floor(e));
-  m_Info.RectResolution = _FPOINT2D(res, res);
+  InfoForEdit().RectResolution = _FPOINT2D(res, res);
 }
 
 int CoordInfo::ConvertDegToRect(int zone) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   const int datum = IsJgd();
   if (zone <= 0) {
     _FPOINT mid((c.DegQP[0].x + c.DegQP[2].x) / 2.0, (c.DegQP[0].y + c.DegQP[2].y) / 2.0), scratch;
@@ -79,13 +79,13 @@ int CoordInfo::ConvertDegToRect(int zone) {
 }
 
 int CoordInfo::ConvertToRect(int zone) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 1) {
     if (zone > 0 && zone != static_cast<int>(c.RectKei)) {
       CoordInfo temp(*this);
       temp.ConvertToDeg();
       temp.ConvertToRect(zone);
-      SetData(temp.m_Info);
+      SetData(temp.Info());
     }
     return 1;
   }
@@ -105,7 +105,7 @@ int CoordInfo::ConvertToRect(int zone) {
 }
 
 int CoordInfo::ConvertToDeg() {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 2) return 0;
   if (c.CoordType == 3) {
     ConvertToRect(0);
@@ -135,7 +135,7 @@ int CoordInfo::ConvertToDeg() {
 }
 
 int CoordInfo::ConvertToPaper() {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 3) return 0;
   if (c.CoordType == 2) {
     ConvertToRect(0);
@@ -155,8 +155,8 @@ int CoordInfo::ConvertToPaper() {
 }
 
 int CoordInfo::ConvertToUtm(int zone) {
-  if (m_Info.CoordType != 2) ConvertToDeg();
-  _COORDINFO& c = m_Info;
+  if (Info().CoordType != 2) ConvertToDeg();
+  _COORDINFO& c = InfoForEdit();
   if (zone < 1) zone = UtmZoneFromLon((c.DegQP[0].x + c.DegQP[2].x) / 2.0);
   TmParams tm;
   tm.SetZoneFromLon(UtmCentralMeridian(zone));
@@ -178,7 +178,7 @@ int CoordInfo::ConvertToUtm(int zone) {
 }
 
 int CoordInfo::Rotate90(int direction) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 3) {
     const double width = c.PaperSize.x;
     c.PaperSize.x = c.PaperSize.y;
@@ -207,7 +207,7 @@ int CoordInfo::Rotate90(int direction) {
 }
 
 int CoordInfo::SetBounds(const _FRECT& r) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   c.CornersFree = 0;
   switch (c.CoordType) {
     case 1:
@@ -233,7 +233,7 @@ int CoordInfo::SetBounds(const _FRECT& r) {
 
 int CoordInfo::CropFraction(double s0, double t0, double s1, double t1) {
   Update();
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   _FPOINT rq[4], dq[4];
   for (int i = 0; i < 4; ++i) {
     rq[i] = c.RectQP[i];
@@ -264,7 +264,7 @@ int CoordInfo::GetSubFrame(const HxRotRect& rr, _COORDINFO& out) const {
   CoordInfo temp(*this);
   temp.CropFraction((rr.cx - rr.width / 2.0 - left) / e.width, (rr.cy - rr.height / 2.0 - bottom) / e.height,
                     (rr.cx + rr.width / 2.0 - left) / e.width, (rr.cy + rr.height / 2.0 - bottom) / e.height);
-  out = temp.m_Info;
+  out = temp.Info();
   return 1;
 }
 
@@ -314,7 +314,7 @@ int GetTileFrameOfBlock(int column, int row, int columns, int rows, const _COORD
 }
 
 int CoordInfo::GetTileFrame(int column, int row, int columns, int rows, _COORDINFO& out) const {
-  return GetTileFrameOfBlock(column, row, columns, rows, m_Info, out);
+  return GetTileFrameOfBlock(column, row, columns, rows, Info(), out);
 }
 
 namespace {
@@ -340,33 +340,33 @@ void UnionCorners(CoordInfoPoint stored[4], const CoordInfoPoint other[4]) {
 int CoordInfo::UnionExtent(const _COORDINFO& otherBlock) {
   CoordInfo other;
   other.SetData(otherBlock);
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   switch (c.CoordType) {
     case 1:
-      if (other.m_Info.CoordType == 2) return 0;
-      if (other.m_Info.CoordType == 3) other.ConvertToRect(0);
-      if (other.m_Info.CoordType != 1) return 0;
-      UnionCorners(c.RectQP, other.m_Info.RectQP);
+      if (other.Info().CoordType == 2) return 0;
+      if (other.Info().CoordType == 3) other.ConvertToRect(0);
+      if (other.Info().CoordType != 1) return 0;
+      UnionCorners(c.RectQP, other.Info().RectQP);
       c.CornersFree = 0;
       c.RectRotated = 0;
       Update();
       return 1;
     case 2:
-      if (other.m_Info.CoordType != 2) return 0;
-      UnionCorners(c.DegQP, other.m_Info.DegQP);
+      if (other.Info().CoordType != 2) return 0;
+      UnionCorners(c.DegQP, other.Info().DegQP);
       c.CornersFree = 0;
       c.DegRotated = 0;
       Update();
       return 1;
     case 3: {
-      if (other.m_Info.CoordType == 2) return 0;
-      if (other.m_Info.CoordType == 3) other.ConvertToRect(0);
-      if (other.m_Info.CoordType != 1) return 0;
+      if (other.Info().CoordType == 2) return 0;
+      if (other.Info().CoordType == 3) other.ConvertToRect(0);
+      if (other.Info().CoordType != 1) return 0;
       CoordInfo copy(*this);
       copy.ConvertToRect(0);
-      copy.UnionExtent(other.m_Info);
+      copy.UnionExtent(other.Info());
       copy.ConvertToPaper();
-      SetData(copy.m_Info);
+      SetData(copy.Info());
       return 1;
     }
     default: return 0;
@@ -376,7 +376,7 @@ int CoordInfo::UnionExtent(const _COORDINFO& otherBlock) {
 int CoordInfo::FitResolution(int width, int height) {
   const double d = std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height);
   if (d <= 0.0) return 0;
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   auto half = [](const CoordInfoPoint q[4], double& gx, double& gy) {
     gx = (q[0].x + q[1].x + q[2].x + q[3].x) / 4.0 - q[0].x;
     gy = (q[0].y + q[1].y + q[2].y + q[3].y) / 4.0 - q[0].y;
@@ -420,11 +420,11 @@ int CoordInfo::SetFromSheetName(const char16_t* text) {
     if (MeshCodeToRect(code, r)) {
       const double scales[] = {200000.0, 25000.0, 2500.0, 500.0};
       const int kind = digits == 4 ? 0 : digits == 6 ? 1 : digits == 7 ? 2 : 3;
-      m_Info.CoordType = 2;
-      m_Info.DegRotated = 0;
-      m_Info.DegQP[0] = _FPOINT(r.x1, r.y1);
-      m_Info.DegQP[2] = _FPOINT(r.x2, r.y2);
-      m_Info.DegScaleDenomi = scales[kind];
+      InfoForEdit().CoordType = 2;
+      InfoForEdit().DegRotated = 0;
+      InfoForEdit().DegQP[0] = _FPOINT(r.x1, r.y1);
+      InfoForEdit().DegQP[2] = _FPOINT(r.x2, r.y2);
+      InfoForEdit().DegScaleDenomi = scales[kind];
       Update();
       return 1;
     }
@@ -433,12 +433,12 @@ int CoordInfo::SetFromSheetName(const char16_t* text) {
     _FRECT r;
     int zone = 0, scale = 0;
     if (ParseSheetNumber(std::u16string(rest).c_str(), r, &zone, &scale)) {
-      m_Info.CoordType = 1;
-      m_Info.RectRotated = 0;
-      m_Info.RectQP[0] = _FPOINT(r.x1, r.y1);
-      m_Info.RectQP[2] = _FPOINT(r.x2, r.y2);
-      m_Info.RectKei = static_cast<uint32_t>(zone);
-      m_Info.RectScaleDenomi = scale;
+      InfoForEdit().CoordType = 1;
+      InfoForEdit().RectRotated = 0;
+      InfoForEdit().RectQP[0] = _FPOINT(r.x1, r.y1);
+      InfoForEdit().RectQP[2] = _FPOINT(r.x2, r.y2);
+      InfoForEdit().RectKei = static_cast<uint32_t>(zone);
+      InfoForEdit().RectScaleDenomi = scale;
       Update();
       return 1;
     }
@@ -447,7 +447,7 @@ int CoordInfo::SetFromSheetName(const char16_t* text) {
 }
 
 int CoordInfo::GetAdjacentSide(const _COORDINFO& o) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   if (c.CoordType != o.CoordType) return 0;
   if (c.CoordType == 1 || c.CoordType == 2) {
     _FPOINT a[4], b[4];
@@ -483,8 +483,8 @@ int CoordInfo::WorldRectToMm(const _FRECT& world, _FRECT& out) const {
 }
 
 int CoordInfo::WorldToSheetPoint(const _FPOINT& p, _FPOINT& out) const {
-  if (m_Info.CoordType == 3) return WorldToMm(p, out);
-  if (m_Info.CoordType == 1 || m_Info.CoordType == 2) {
+  if (Info().CoordType == 3) return WorldToMm(p, out);
+  if (Info().CoordType == 1 || Info().CoordType == 2) {
     out = p;
     return 1;
   }
@@ -492,18 +492,18 @@ int CoordInfo::WorldToSheetPoint(const _FPOINT& p, _FPOINT& out) const {
 }
 
 int CoordInfo::FormatSheetPoint(const _FPOINT& p, std::u16string& out) const {
-  if (m_Info.CoordType == 3) {
+  if (Info().CoordType == 3) {
     _FPOINT mm;
     WorldToMm(p, mm);
     out = HxFormat(u"%7.2f %7.2f (mm)", mm.x, mm.y);
     return 1;
   }
-  if (m_Info.CoordType == 1 || m_Info.CoordType == 2) return FormatPoint(p, out);
+  if (Info().CoordType == 1 || Info().CoordType == 2) return FormatPoint(p, out);
   return 0;
 }
 
 void CoordInfo::RoundExtent(int decimals) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (c.CoordType == 1) {
     for (auto& p : c.RectQP) {
       p.x = RoundToDecimals(p.x, decimals);
@@ -522,7 +522,7 @@ void CoordInfo::RoundExtent(int decimals) {
 }
 
 void CoordInfo::SnapExtentToGrid(double gx, double gy) {
-  _COORDINFO& c = m_Info;
+  _COORDINFO& c = InfoForEdit();
   if (!(gx > 0.0) || !(gy > 0.0)) return;
   if (c.CoordType == 1 || c.CoordType == 2) {
     CoordInfoPoint* q = c.CoordType == 1 ? c.RectQP : c.DegQP;

@@ -34,7 +34,7 @@ const char16_t* D(const std::u16string& s) { return s.c_str(); }
 }  // namespace
 
 int CoordInfo::WriteXml(HxXmlWriter& w, int depth) const {
-  const _COORDINFO& c = m_Info;
+  const _COORDINFO& c = Info();
   const int d = depth + 1;
   w.WriteLine(depth, u"<CoordInfo>");
   w.WriteLine(d, u"<CoordType Type=\"%d\" JGD=\"%d\"/>", c.CoordType, c.JGD);
@@ -72,7 +72,7 @@ int CoordInfo::WriteXml(HxXmlWriter& w, int depth) const {
 
 int CoordInfo::ReadXml(const COXParserElement* element) {
   if (!element || element->GetName() != u"CoordInfo") return 0;
-  _COORDINFO c = m_Info;
+  _COORDINFO c = Info();
   for (int i = 0; i < element->NumObjects(); ++i) {
     const COXParserObject* object = element->GetObject(i);
     if (!object || !object->IsElement()) continue;
@@ -131,5 +131,7 @@ int CoordInfo::ReadXml(const COXParserElement* element) {
   }
   if (!IsSaneBlock(c)) return 0;
   SetData(c);
+  // Frames read one after another are often the same (a project's layers).
+  ShareIfEqual();
   return 1;
 }

@@ -23,6 +23,19 @@ void KvtDeletePart(T* part) {
   delete part;
 }
 
+template <class T>
+T& MadePart(KvtPartPtr<T>& part) {
+  if (!part) part = KvtPartPtr<T>(new T, &KvtDeletePart<T>);
+  return *part;
+}
+
+// What a document without the part reads.
+template <class T>
+const T& EmptyPart() {
+  static const T empty;
+  return empty;
+}
+
 // The process-wide change counter: every SetModified(1) takes the next value.
 std::atomic<int64_t> g_changeCounter{0};
 
@@ -62,13 +75,30 @@ bool KvtBase::IsKindOf(const KvtRuntimeClass* cls) const { return GetRuntimeClas
 
 // ---- construction ------------------------------------------------------------
 
-KvtBase::KvtBase()
-    : m_pKeyList(new KvtKeyList, &KvtDeletePart<KvtKeyList>),
-      m_pValueStores(new KvtValueStores, &KvtDeletePart<KvtValueStores>),
-      m_pXmlStore(new KvtXmlStore, &KvtDeletePart<KvtXmlStore>),
-      m_pScript(new KvtScript, &KvtDeletePart<KvtScript>) {
+KvtBase::KvtBase() {
   m_dtTime[0] = OleDateNowLocal();
 }
+
+const KvtBase::FileState& KvtBase::Files() const {
+  static const FileState none;
+  return m_pFiles ? *m_pFiles : none;
+}
+
+KvtBase::FileState& KvtBase::EditFiles() {
+  if (!m_pFiles) m_pFiles = std::make_unique<FileState>();
+  return *m_pFiles;
+}
+
+KvtKeyList& KvtBase::KeyList() { return MadePart(m_pKeyList); }
+const KvtKeyList& KvtBase::KeyList() const { return m_pKeyList ? *m_pKeyList : EmptyPart<KvtKeyList>(); }
+KvtValueStores& KvtBase::ValueStores() { return MadePart(m_pValueStores); }
+const KvtValueStores& KvtBase::ValueStores() const {
+  return m_pValueStores ? *m_pValueStores : EmptyPart<KvtValueStores>();
+}
+KvtScript& KvtBase::Script() { return MadePart(m_pScript); }
+const KvtScript& KvtBase::Script() const { return m_pScript ? *m_pScript : EmptyPart<KvtScript>(); }
+KvtXmlStore& KvtBase::XmlStore() { return MadePart(m_pXmlStore); }
+const KvtXmlStore& KvtBase::XmlStore() const { return m_pXmlStore ? *m_pXmlStore : EmptyPart<KvtXmlStore>(); }
 
 KvtBase::~KvtBase() {
   // In this order: the lock file, the XML tree, the signature list, the stores.
@@ -110,15 +140,16 @@ void KvtBase::SetTitle(const std::u16string& title) {
 int KvtBase::GetPasswordA(char* buffer, int size) const {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;
-  if (m_strPassword.empty()) return 0;
-  if (!HxToNarrowZ(m_strPassword.c_str(), buffer, size)) return 0;
+  const std::u16string& password = Files().password;
+  if (password.empty()) return 0;
+  if (!HxToNarrowZ(password.c_str(), buffer, size)) return 0;
   return static_cast<int>(std::char_traits<char>::length(buffer));
 }
 
-std::u16string KvtBase::GetPassword() const { return m_strPassword; }
+std::u16string KvtBase::GetPassword() const { return Files().password; }
 
 void KvtBase::SetPassword(const std::u16string& password, int mode) {
-  m_strPassword = password;
+  if (!password.empty() || m_pFiles) EditFiles().password = password;
   m_nProtectMode = mode;
 }
 

@@ -224,15 +224,15 @@ public:
   // The numbered name of `path` for this document's generation; with
   // nextExisting, the next existing generation when that file is missing.
   std::u16string GetGenerationFileName(const std::u16string& path, BOOL nextExisting) const;
-  std::u16string GetLastIoPath() const { return m_strLastIoPath; }
+  std::u16string GetLastIoPath() const { return Files().lastIoPath; }
   // The path the document is read from or written to: a project resolves its
   // member references against it, and hands it to the tables it reads so that
   // theirs resolve against the same folder.
-  void SetCurrentFilePath(const std::u16string& path) { m_strLastIoPath = path; }
+  void SetCurrentFilePath(const std::u16string& path) { EditFiles().lastIoPath = path; }
   // A working copy that the next successful save deletes.
-  void SetWorkFile(const std::u16string& path) { m_strWorkFile = path; }
-  std::u16string GetStampPath() const { return m_strStampPath; }
-  uint64_t GetStampTime() const { return m_ftStamp; }
+  void SetWorkFile(const std::u16string& path) { EditFiles().workFile = path; }
+  std::u16string GetStampPath() const { return Files().stampPath; }
+  uint64_t GetStampTime() const { return Files().stamp; }
 
   // The full 64-bit change serial (GetChangeSerial gives its low 32 bits).
   int64_t GetChangeSerial64() const { return m_nChangeSerial; }
@@ -264,9 +264,10 @@ public:
   void SetKeyText(const char16_t* key, const char16_t* value);
   void SetKeyTextInt(const char16_t* key, int value);
   void SetKeyTextDouble(const char16_t* key, double value);
-  // The whole key list (never null).
-  KvtKeyList& KeyList() { return *m_pKeyList; }
-  const KvtKeyList& KeyList() const { return *m_pKeyList; }
+  // The whole key list. A document that keeps no keys holds none: the
+  // non-const form makes the list, the const form reads an empty one.
+  KvtKeyList& KeyList();
+  const KvtKeyList& KeyList() const;
 
   // ---- value stores (forwarded to the stores part) ---------------------------
   // Takes the memory file; an existing entry's file is deleted.
@@ -282,9 +283,9 @@ public:
   void SetStringProperty(const char16_t* key, const char16_t* value);
   BOOL GetStringProperty(const char16_t* key, std::u16string& value) const;
   int GetStringPropertyKeys(std::vector<std::u16string>& keys) const;
-  // All three stores (never null).
-  KvtValueStores& ValueStores() { return *m_pValueStores; }
-  const KvtValueStores& ValueStores() const { return *m_pValueStores; }
+  // All three stores (made as the key list is).
+  KvtValueStores& ValueStores();
+  const KvtValueStores& ValueStores() const;
 
   // ---- script (forwarded to the script part) -------------------------------
   std::u16string GetScriptText() const;
@@ -295,9 +296,9 @@ public:
   void SetScriptEvent(int number, int value);
   std::u16string GetScriptPath() const;
   void SetScriptPath(const char16_t* path);
-  // The whole script (never null).
-  KvtScript& Script() { return *m_pScript; }
-  const KvtScript& Script() const { return *m_pScript; }
+  // The whole script (made as the key list is).
+  KvtScript& Script();
+  const KvtScript& Script() const;
 
   // ---- attached parts --------------------------------------------------------
   HxXmlObject* GetXmlObject() const;
@@ -310,10 +311,10 @@ public:
   BOOL SaveXmlObjectToPath(const std::u16string& path, int option) const;
   BOOL SaveXmlObjectToFile(CFile* file, int option) const;
   BOOL WriteXmlObject(HxXmlWriter* writer, int depth) const;
-  // The XML part itself (never null), with its section reader and writer.
-  KvtXmlStore& XmlStore() { return *m_pXmlStore; }
-  const KvtXmlStore& XmlStore() const { return *m_pXmlStore; }
-  // The parts themselves; a null part is not taken (the document always has one).
+  // The XML part itself (made as the key list is), with its section reader and writer.
+  KvtXmlStore& XmlStore();
+  const KvtXmlStore& XmlStore() const;
+  // The parts themselves, null until made; a null part is not taken.
   KvtKeyList* GetKeyListPart() const { return m_pKeyList.get(); }
   void SetKeyListPart(KvtPartPtr<KvtKeyList> part) {
     if (part) m_pKeyList = std::move(part);
@@ -329,8 +330,11 @@ public:
     if (part) m_pValueStores = std::move(part);
   }
 
-  // Work area of the managing classes (zeros after construction).
-  BYTE* GetWorkArea() { return m_WorkArea.data(); }
+  // Work area of the managing classes (zeros until written), made when first asked for.
+  BYTE* GetWorkArea() {
+    if (!m_pWorkArea) m_pWorkArea = std::make_unique<std::array<BYTE, kKvtWorkAreaBytes>>();
+    return m_pWorkArea->data();
+  }
 
   // ---- duplication through a memory image ----------------------------------
   // Makes this document equal to `source` (same class): the notification hook
@@ -359,9 +363,21 @@ protected:
   // Stores a level byte under the admin check.
   BOOL SetLevelByte(int index, int level, int value);
 
+  // What a document keeps of its files: the stamp file and its time, the
+  // last path read or written, the work file and the password. A document
+  // that has none of them holds none: EditFiles makes them.
+  struct FileState {
+    std::u16string stampPath;
+    uint64_t stamp = 0;  // FILETIME of the stamp file, 0 = none
+    std::u16string lastIoPath;
+    std::u16string workFile;
+    std::u16string password;
+  };
+  const FileState& Files() const;
+  FileState& EditFiles();
+
   std::u16string m_strTitle;
-  std::u16string m_strStampPath;
-  uint64_t m_ftStamp = 0;  // FILETIME of the stamp file, 0 = none
+  std::unique_ptr<FileState> m_pFiles;
   int m_bModified = 0;
   int m_bUntitled = 0;
   int m_nLockMode = KvtLockNone;
@@ -369,9 +385,6 @@ protected:
   int m_nFormatVersion = 700;
   int m_nGeneration = 0;
   std::u16string m_strPathName;
-  std::u16string m_strLastIoPath;
-  std::u16string m_strWorkFile;
-  std::u16string m_strPassword;
   int m_nProtectMode = 0;
   int m_nId = 0;
   int m_nMgrId = 0;
@@ -381,6 +394,7 @@ protected:
   int64_t m_tTimeStamp = 0;
   int m_nUserValue = 0;
   std::array<double, 4> m_dtTime{};
+  // Made when first written (KeyList() and the others).
   KvtPartPtr<KvtKeyList> m_pKeyList{nullptr, nullptr};          // key list and key text
   KvtPartPtr<KvtValueStores> m_pValueStores{nullptr, nullptr};  // blobs by number and name, strings
   KvtPartPtr<KvtXmlStore> m_pXmlStore{nullptr, nullptr};  // the attached XML tree
@@ -389,5 +403,5 @@ protected:
   std::array<BYTE, 4> m_byLevel{};  // view, edit, edit2, admin
   int m_nAccessFlags = 0;
   int m_nLoadState = KvtLoadNormal;
-  std::array<BYTE, kKvtWorkAreaBytes> m_WorkArea{};
+  std::unique_ptr<std::array<BYTE, kKvtWorkAreaBytes>> m_pWorkArea;
 };

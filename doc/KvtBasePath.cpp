@@ -41,7 +41,7 @@ void KvtBase::MakePathRelative(const std::u16string& basePath) {
   m_strPathName = HxRelativePath(basePath.c_str(), 0, path.c_str(), 0);
 }
 
-std::u16string KvtBase::GetWorkFile() const { return m_strWorkFile; }
+std::u16string KvtBase::GetWorkFile() const { return Files().workFile; }
 std::u16string KvtBase::GetPathNameRaw() const { return m_strPathName; }
 
 BOOL KvtBase::IsUntitled() const { return m_bUntitled || m_strPathName.empty(); }
@@ -53,21 +53,25 @@ void KvtBase::SetUntitled(BOOL untitled) {
 
 BOOL KvtBase::SetFileStamp(const std::u16string& path) {
   if (path.empty()) {
-    m_ftStamp = 0;
-    m_strStampPath.clear();
+    if (m_pFiles) {
+      m_pFiles->stamp = 0;
+      m_pFiles->stampPath.clear();
+    }
     return TRUE;
   }
   uint64_t time = 0;
   if (!HxGetFileWriteTime(path.c_str(), &time)) return FALSE;
-  m_ftStamp = time;
-  m_strStampPath = path;
+  FileState& files = EditFiles();
+  files.stamp = time;
+  files.stampPath = path;
   return TRUE;
 }
 
 BOOL KvtBase::IsFileChanged(const std::u16string& path) const {
-  if (m_ftStamp == 0 || m_strStampPath.empty() || !HxEqualsNoCase(path, m_strStampPath)) return FALSE;
+  const FileState& files = Files();
+  if (files.stamp == 0 || files.stampPath.empty() || !HxEqualsNoCase(path, files.stampPath)) return FALSE;
   uint64_t time = 0;
-  return HxGetFileWriteTime(path.c_str(), &time) && time > m_ftStamp;
+  return HxGetFileWriteTime(path.c_str(), &time) && time > files.stamp;
 }
 
 BOOL KvtBase::IsSameOlderFile(const std::u16string& path) const {

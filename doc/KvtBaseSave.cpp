@@ -85,10 +85,10 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
     reason.Failed(KvtErrOpen);
     return FALSE;
   }
-  m_strLastIoPath = path;
+  EditFiles().lastIoPath = path;
   m_nGeneration = HxParseFileNumber(path.c_str());
   try {
-    int protectedResult = ReadProtected(file.get(), m_strPassword, error, progress);
+    int protectedResult = ReadProtected(file.get(), Files().password, error, progress);
     if (protectedResult < 0) {
       CloseReadFile(std::move(file));
       if (protectedResult == -1 || protectedResult == -2) SetError(error, KvtErrPassword);
@@ -142,7 +142,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
     SetError(error, KvtErrCreate);
     return FALSE;
   }
-  m_strLastIoPath = temp;
+  EditFiles().lastIoPath = temp;
   if (generation && *generation == 0) *generation = HxNextFileNumber(path.c_str());
 
   BOOL written = (flags & 1) ? WriteProtected(temp, flags, error, progress) : SaveByMode(temp, flags, error, progress);
@@ -177,16 +177,16 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   SetModified(FALSE);
   SetPathName(path);
   SetFileStamp(path);
-  if (!m_strWorkFile.empty()) {
-    KvtRemoveFile(m_strWorkFile);
-    m_strWorkFile.clear();
+  if (!Files().workFile.empty()) {
+    KvtRemoveFile(m_pFiles->workFile);
+    m_pFiles->workFile.clear();
   }
   LockFile(lockMode);
   return TRUE;
 }
 
 BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* progress) {
-  std::u16string target = !path.empty() ? path : m_strWorkFile;
+  std::u16string target = !path.empty() ? path : Files().workFile;
   if (target.empty()) {
     SetError(error, KvtErrCreate);
     return FALSE;
@@ -207,9 +207,9 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
     SetError(error, KvtErrRename);
     return FALSE;
   }
-  if (target != m_strWorkFile) {
-    if (!m_strWorkFile.empty()) KvtRemoveFile(m_strWorkFile);
-    m_strWorkFile = target;
+  if (target != Files().workFile) {
+    if (!Files().workFile.empty()) KvtRemoveFile(Files().workFile);
+    EditFiles().workFile = target;
   }
   return TRUE;
 }

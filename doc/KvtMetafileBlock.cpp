@@ -38,7 +38,7 @@ BOOL KvtMetafile::WriteBinary(CFile* file, int*, HxProgress*) {
   std::memset(&head, 0, sizeof head);
   head.size = sizeof head;
   head.bitsSize = m_hEmf ? GetEnhMetaFileBits(m_hEmf, 0, nullptr) : 0;
-  head.coord = m_Info;
+  head.coord = Info();
   file->Write(&head, sizeof head);
   if (head.bitsSize > 0) {
     std::vector<BYTE> bits(head.bitsSize);
@@ -84,7 +84,7 @@ BOOL KvtMetafile::ReadBlock(CFile* file, int*, HxProgress*) {
   HENHMETAFILE handle = ReadBits(file, head.bitsSize);
   if (handle) {
     Replace(handle);
-    _COORDINFO block = m_Info;
+    _COORDINFO block = Info();
     SetCoordBlockFromLegacy(&block, head.coord, nullptr);
     if (IsZoneInRange(block)) SetData(block);
   }

@@ -241,7 +241,7 @@ void KvtTin::StoredToMap(int addHalf) {
     LPointToFPoint(l, p);
   };
   for (int i = 1; i <= m_nPoint; ++i) toMap(m_pPoint[i]);
-  const double factor = m_Info.Factor, offset = m_Info.Offset;
+  const double factor = Info().Factor, offset = Info().Offset;
   for (int i = 1; i <= m_nTri; ++i) {
     _TINTRI& t = m_pTri[i];
     toMap(t.centre);

@@ -212,7 +212,7 @@ private:
 }  // namespace
 
 BOOL KvtTin::ImportTextData(const std::string& bytes, int options, HxProgress* progress) {
-  TextPointFile filed(m_Info.Epsilon);
+  TextPointFile filed(Info().Epsilon);
   int lines = 0, added = 0;
   size_t pos = 0;
   while (pos < bytes.size()) {

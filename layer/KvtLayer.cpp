@@ -28,15 +28,6 @@ const char16_t* TableKindWord(int index) {
   return HxIsJapanese() ? ja[index] : en[index];
 }
 
-// LDShape bytes 0..2 of the new layer's records, by table index and BK.
-constexpr BYTE kDefaultShape[5][2][3] = {
-    {{1, 1, 0}, {0, 0, 0}},  // node
-    {{1, 1, 1}, {1, 0, 1}},  // arc
-    {{1, 0, 0}, {1, 0, 0}},  // polygon
-    {{1, 1, 0}, {1, 1, 0}},  // point
-    {{1, 0, 0}, {1, 0, 0}},  // mesh cell
-};
-
 }  // namespace
 
 void _FIELDROLES::Reset() { *this = _FIELDROLES(); }
@@ -61,30 +52,6 @@ KvtLayer::KvtLayer() : m_pEntryCheck(std::make_unique<EntryCheckSlot>()) {
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;
   m_pSplineFits = std::make_unique<SplineFitMap>(this);
-  ResetDisplayRecords();
-}
-
-void KvtLayer::ResetDisplayRecords() {
-  LayerDisp base;
-  const int size = HxConfGetInt(u"SystemEnvMgr", u"LayerFontSize", 0);
-  if (size != 0) {
-    base.Font.lfHeight = size * 96 / 72;
-    base.Font.lfWidth = 0;
-  }
-  const std::u16string face = HxConfGetString(u"SystemEnvMgr", u"LayerFontFace", u"");
-  if (!face.empty()) {
-    std::memset(base.Font.lfFaceName, 0, sizeof base.Font.lfFaceName);
-    std::memcpy(base.Font.lfFaceName, face.data(), std::min<size_t>(face.size(), LF_FACESIZE - 1) * 2);
-  }
-  for (int index = 0; index < 5; ++index) {
-    for (int bk = 0; bk < 2; ++bk) {
-      LayerDisp& d = m_LayerDisp[index * 2 + bk];
-      d = base;
-      std::memcpy(d.LDShape, kDefaultShape[index][bk], 3);
-      d.LDAttrib[6] = 1;
-      d.SizeFix = 1;
-    }
-  }
 }
 
 KvtLayer::~KvtLayer() {
@@ -231,7 +198,7 @@ void KvtLayer::SetOrder(int order) {
 
 const std::u16string* KvtLayer::GetRenderName(int kind) const {
   const int index = KindToIndex(kind);
-  return index < 0 ? nullptr : &m_strRender[index];
+  return index < 0 ? nullptr : &m_strRender[static_cast<size_t>(index)];
 }
 
 void KvtLayer::SetRenderName(int kind, const std::u16string& name) {
@@ -241,7 +208,7 @@ void KvtLayer::SetRenderName(int kind, const std::u16string& name) {
   }
   const int index = KindToIndex(kind);
   if (index < 0) return;
-  m_strRender[index] = name;
+  m_strRender.Edit(static_cast<size_t>(index)) = name;
   SetModified(TRUE);
 }
 
@@ -325,28 +292,35 @@ int KvtLayer::GetStoredCount(int kind) const {
 
 LayerDisp* KvtLayer::GetLayerDisp(int kind, int bk) {
   const int index = KindToIndex(kind);
-  return index < 0 ? nullptr : &m_LayerDisp[index * 2 + (bk ? 1 : 0)];
+  return index < 0 ? nullptr : &m_LayerDisp.Edit(static_cast<size_t>(index * 2 + (bk ? 1 : 0)));
+}
+
+const LayerDisp* KvtLayer::GetLayerDisp(int kind, int bk) const {
+  const int index = KindToIndex(kind);
+  return index < 0 ? nullptr : &m_LayerDisp[static_cast<size_t>(index * 2 + (bk ? 1 : 0))];
 }
 
 int KvtLayer::CopyLayerDisp(int kind, int bk, LayerDisp& out) const {
-  const int index = KindToIndex(kind);
-  if (index < 0) return 0;
-  out.Copy(m_LayerDisp[index * 2 + (bk ? 1 : 0)]);
+  const LayerDisp* stored = GetLayerDisp(kind, bk);
+  if (!stored) return 0;
+  out.Copy(*stored);
   return 1;
 }
 
 int KvtLayer::SetLayerDisp(int kind, int bk, const LayerDisp& record) {
-  LayerDisp* stored = GetLayerDisp(kind, bk);
-  if (!stored || stored->Equals(record)) return 0;
-  stored->Copy(record);
+  const int index = KindToIndex(kind);
+  if (index < 0 || !m_LayerDisp.Set(static_cast<size_t>(index * 2 + (bk ? 1 : 0)), record)) return 0;
   SetModified(TRUE);
   return 1;
 }
 
 void KvtLayer::SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed) {
   if (image != m_pBkImage.get()) m_pBkImage.reset(image);
-  m_BkImage.ImagePath = path;
-  m_BkImage.bEmbedded = embed;
+  if (path != m_BkImage.Record().ImagePath || embed != m_BkImage.Record().bEmbedded) {
+    LayerBkImage& record = m_BkImage.EditRecord();
+    record.ImagePath = path;
+    record.bEmbedded = embed;
+  }
   if (image) image->ClearModified();
 }
 

@@ -20,12 +20,15 @@
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
 #include "layer/FieldRoles.h"
+#include "layer/LayerBkImageSlot.h"
 #include "layer/LayerBulkBlock.h"
 #include "layer/LayerCovers.h"
 #include "layer/LayerDbTables.h"
 #include "layer/LayerDisp.h"
+#include "layer/LayerDispRecords.h"
 #include "layer/LayerMultiUser.h"
 #include "layer/LayerRecords.h"
+#include "layer/LayerRenderNames.h"
 #include "layer/LayerSavedFlags.h"
 #include "layer/LayerTable.h"
 #include "layer/search/LayerSearch.h"
@@ -352,12 +355,15 @@ public:
   int GetStoredCount(int kind) const;
 
   // ---- display records and background image ---------------------------------------
+  // The record to write into (the layer's records become its own); the
+  // const form reads without making anything.
   LayerDisp* GetLayerDisp(int kind, int bk);
+  const LayerDisp* GetLayerDisp(int kind, int bk) const;
   int CopyLayerDisp(int kind, int bk, LayerDisp& out) const;
   int SetLayerDisp(int kind, int bk, const LayerDisp& record);
-  const LayerBkImage& GetBkImageInfo() const { return m_BkImage; }
-  void SetBkImageInfo(const LayerBkImage& record) { m_BkImage.Copy(record); }
-  std::u16string GetBkImagePath() const { return m_BkImage.ImagePath; }
+  const LayerBkImage& GetBkImageInfo() const { return m_BkImage.Record(); }
+  void SetBkImageInfo(const LayerBkImage& record) { m_BkImage.SetRecord(record); }
+  std::u16string GetBkImagePath() const { return m_BkImage.Record().ImagePath; }
   // Takes the image object (null: none).
   void SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed);
   int HasBkImage();
@@ -366,8 +372,8 @@ public:
   LayerBkImageObject* GetBkImageObject() const { return m_pBkImage.get(); }
   // The stored image of an embedded background picture, kept byte for byte
   // as the layer's image held it and written back unchanged (empty: none).
-  const std::vector<BYTE>& GetBkImageStored() const { return m_BkImageStored; }
-  void SetBkImageStored(std::vector<BYTE> bytes) { m_BkImageStored = std::move(bytes); }
+  const std::vector<BYTE>& GetBkImageStored() const { return m_BkImage.Stored(); }
+  void SetBkImageStored(std::vector<BYTE> bytes) { m_BkImage.SetStored(std::move(bytes)); }
 
   // ---- layer server ------------------------------------------------------------------
   // A layer bound to a layer server (host name and layer name both set)
@@ -653,7 +659,6 @@ private:
   void DeleteTables();
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
-  void ResetDisplayRecords();
 
   LayerDbTables m_Tables;
   // The edit locks given to the tables (which, level, value; the last of each
@@ -686,10 +691,9 @@ private:
   int m_nMeshRows = 0;
   LayerTable<_MESHCELL> m_Mesh;
 
-  std::array<LayerDisp, 10> m_LayerDisp;
-  LayerBkImage m_BkImage;
-  std::vector<BYTE> m_BkImageStored;
-  std::array<std::u16string, 5> m_strRender;  // by table index
+  LayerDispRecords m_LayerDisp;
+  LayerBkImageSlot m_BkImage;
+  LayerRenderNames m_strRender;
 
   LayerBulkBlock m_Bulk;
   int m_bChangeLog = 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // What change tracking records when it starts: element counts (nodes, arcs,
@@ -28,30 +29,59 @@ struct LayerServerLink {
   int serial = 0;
 };
 
+// A layer that is not shared holds none of it: the state is made by the
+// first write of a value other than the default.
 class LayerMultiUser {
 public:
-  int MultiUserFlag() const { return m_multiUser; }
-  void SetMultiUserFlag(int flag) { m_multiUser = flag; }
-  int SharedFlag() const { return m_shared; }
-  void SetSharedFlag(int flag) { m_shared = flag; }
-  int IsTracking() const { return m_tracking; }
-  void SetTracking(int on) { m_tracking = on ? 1 : 0; }
-
-  const LayerTrackingStart& TrackingStart() const { return m_start; }
-  void SetTrackingStart(const LayerTrackingStart& start) { m_start = start; }
-  // A tracking block read from an image: its marks and whether tracking is on.
-  void SetTrackingBlock(const LayerTrackingStart& start, int on) {
-    m_start = start;
-    m_tracking = on ? 1 : 0;
+  LayerMultiUser() = default;
+  LayerMultiUser(const LayerMultiUser& other) { *this = other; }
+  LayerMultiUser& operator=(const LayerMultiUser& other) {
+    if (this != &other) m_state = other.m_state ? std::make_unique<State>(*other.m_state) : nullptr;
+    return *this;
   }
 
-  const LayerServerLink& Server() const { return m_server; }
-  LayerServerLink& Server() { return m_server; }
+  int MultiUserFlag() const { return Get().multiUser; }
+  void SetMultiUserFlag(int flag) {
+    if (flag != MultiUserFlag()) Edit().multiUser = flag;
+  }
+  int SharedFlag() const { return Get().shared; }
+  void SetSharedFlag(int flag) {
+    if (flag != SharedFlag()) Edit().shared = flag;
+  }
+  int IsTracking() const { return Get().tracking; }
+  void SetTracking(int on) {
+    if ((on ? 1 : 0) != IsTracking()) Edit().tracking = on ? 1 : 0;
+  }
+
+  const LayerTrackingStart& TrackingStart() const { return Get().start; }
+  void SetTrackingStart(const LayerTrackingStart& start) { Edit().start = start; }
+  // A tracking block read from an image: its marks and whether tracking is on.
+  void SetTrackingBlock(const LayerTrackingStart& start, int on) {
+    State& state = Edit();
+    state.start = start;
+    state.tracking = on ? 1 : 0;
+  }
+
+  const LayerServerLink& Server() const { return Get().server; }
+  // The block to write into.
+  LayerServerLink& Server() { return Edit().server; }
 
 private:
-  int m_multiUser = 0;
-  int m_shared = 0;
-  int m_tracking = 0;
-  LayerTrackingStart m_start;
-  LayerServerLink m_server;
+  struct State {
+    int multiUser = 0;
+    int shared = 0;
+    int tracking = 0;
+    LayerTrackingStart start;
+    LayerServerLink server;
+  };
+  const State& Get() const {
+    static const State none;
+    return m_state ? *m_state : none;
+  }
+  State& Edit() {
+    if (!m_state) m_state = std::make_unique<State>();
+    return *m_state;
+  }
+
+  std::unique_ptr<State> m_state;
 };

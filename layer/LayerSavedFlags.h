@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "util/HxArray.h"
 
@@ -23,5 +25,7 @@ public:
   bool Restore(int slot, const LayerFlagView& table) const;
 
 private:
-  std::array<HxArray<uint32_t>, 8> m_saved;
+  static constexpr size_t kSlots = 8;
+  // Made by the first save.
+  std::unique_ptr<std::array<HxArray<uint32_t>, kSlots>> m_saved;
 };

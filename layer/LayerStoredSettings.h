@@ -34,7 +34,6 @@ struct BasicLayerStoredSettings {
         scaleDispControl(layer.m_ScaleDispControl),
         bkImage(layer.m_BkImage),
         bkImageObject(layer.m_pBkImage),
-        bkImageStored(layer.m_BkImageStored),
         order(layer.m_nOrder),
         packOnLoad(layer.m_bPackOnLoad),
         multiUser(layer.m_MultiUser),
@@ -51,13 +50,13 @@ struct BasicLayerStoredSettings {
   Ref<int> NoQDisp;
   Ref<int> NoQDispBk;
   Ref<int> layerFlag;
-  Ref<std::array<LayerDisp, 10>> layerDisp;
+  Ref<LayerDispRecords> layerDisp;
   // By table index.
-  Ref<std::array<std::u16string, 5>> renderNames;
+  Ref<LayerRenderNames> renderNames;
   Ref<ScaleDispControl> scaleDispControl;
-  Ref<LayerBkImage> bkImage;
+  // The record and the stored image of an embedded picture.
+  Ref<LayerBkImageSlot> bkImage;
   Ref<std::unique_ptr<LayerBkImageObject>> bkImageObject;
-  Ref<std::vector<BYTE>> bkImageStored;
   Ref<int> order;
   Ref<int> packOnLoad;
   Ref<LayerMultiUser> multiUser;

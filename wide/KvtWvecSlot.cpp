@@ -171,7 +171,7 @@ void KvtWvecSlot::FillEntry(KvtLayer* layer, _KvtLayerInfoSt& out) {
   out.Scale = layer->GetScaleDispControl();
   const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
   for (int k : kinds)
-    if (const LayerDisp* disp = layer->GetLayerDisp(k, 1)) disp->Export(out.Disp[KindToIndex(k)]);
+    if (const LayerDisp* disp = std::as_const(*layer).GetLayerDisp(k, 1)) disp->Export(out.Disp[KindToIndex(k)]);
   out.Coord = layer->GetCoordInfo();
 }
 

@@ -38,8 +38,7 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
   StoredSettings(*copy).NoQDispBk = StoredSettings(layer).NoQDispBk;
   StoredSettings(*copy).scaleDispControl = StoredSettings(layer).scaleDispControl;
   StoredSettings(*copy).renderNames = StoredSettings(layer).renderNames;
-  for (size_t i = 0; i < StoredSettings(layer).layerDisp.size(); ++i)
-    StoredSettings(*copy).layerDisp[i].Copy(StoredSettings(layer).layerDisp[i]);
+  StoredSettings(*copy).layerDisp.CopyFrom(StoredSettings(layer).layerDisp);
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
     KvtDb* table = layer.GetDb(kind);
     if (KvtDb* empty = table ? table->Dup(KvtDb::kDupStructure) : nullptr) copy->SetDb(kind, empty, 1);

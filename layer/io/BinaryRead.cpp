@@ -105,15 +105,19 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     const _FILEPTR& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0)) {
       const int n = std::min(disp.count, 5);
-      for (int i = 0; i < 2 * n; ++i) StoredSettings(layer).layerDisp[i].Read(file);
+      for (int i = 0; i < 2 * n; ++i) StoredSettings(layer).layerDisp.Read(static_cast<size_t>(i), file);
     }
     if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage))
       KvtLayerFileIo::ReadBkInfo(layer, file, base, head.fp[kLayerBkInfo]);
     if (head.fp[kLayerRender].length > 0) {
       _LAYERRENDER render;
       if (LayerReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
-        for (int index = 0; index < 5; ++index)
-          ReadFilePtrString(file, &render.fp[index], StoredSettings(layer).renderNames[index], base, 0);
+        for (size_t index = 0; index < LayerRenderNames::kCount; ++index) {
+          LayerRenderNames& names = StoredSettings(layer).renderNames;
+          std::u16string name = names[index];
+          ReadFilePtrString(file, &render.fp[index], name, base, 0);
+          names.Set(index, std::move(name));
+        }
     }
     if (head.fp[kLayerPath].length > 0)
       ReadFilePtrString(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);

@@ -54,8 +54,12 @@ std::u16string ResolveInFolder(const std::u16string& stored, const std::u16strin
 
 int KvtLayerFileIo::HasBkImage(KvtLayer& layer) {
   if (StoredSettings(layer).bkImageObject && StoredSettings(layer).bkImageObject->HasPixels()) return 1;
-  Trim(StoredSettings(layer).bkImage.ImagePath);
-  return StoredSettings(layer).bkImage.ImagePath.empty() ? 0 : 1;
+  // Paints ask side by side: the record is written only when it had blanks to trim.
+  const std::u16string& held = StoredSettings(std::as_const(layer)).bkImage.Record().ImagePath;
+  std::u16string path = held;
+  Trim(path);
+  if (path != held) StoredSettings(layer).bkImage.EditRecord().ImagePath = path;
+  return path.empty() ? 0 : 1;
 }
 
 // Paints of one project run side by side and load a layer's image at their
@@ -74,13 +78,13 @@ LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
   std::u16string base = layer.GetPathName();
   if (base.empty())
     if (KvtMgr* project = layer.GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
-  std::u16string path = StoredSettings(layer).bkImage.ImagePath;
+  std::u16string path = StoredSettings(layer).bkImage.Record().ImagePath;
   if (!base.empty() && !(flags & 2)) {
-    path = ResolveInFolder(StoredSettings(layer).bkImage.ImagePath, base);
+    path = ResolveInFolder(StoredSettings(layer).bkImage.Record().ImagePath, base);
     if (path.empty()) return nullptr;
   }
   if (path.empty() || !StoredSettings(layer).bkImageObject->LoadFile(path)) return nullptr;
-  if (!base.empty() && !(flags & 2)) StoredSettings(layer).bkImage.ImagePath = path;
+  if (!base.empty() && !(flags & 2)) StoredSettings(layer).bkImage.EditRecord().ImagePath = path;
   StoredSettings(layer).bkImageObject->SetFrame(layer.Info());
   StoredSettings(layer).bkImageObject->ClearModified();
   return StoredSettings(layer).bkImageObject.get();

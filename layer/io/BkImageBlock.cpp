@@ -32,18 +32,18 @@ std::vector<BYTE> KeepStoredImage(CFile* file) {
 }  // namespace
 
 void KvtLayerFileIo::SaveChangedBkImage(KvtLayer& layer) {
-  LayerBkImage& record = StoredSettings(layer).bkImage;
+  const LayerBkImage& record = StoredSettings(std::as_const(layer)).bkImage.Record();
   LayerBkImageObject* image = StoredSettings(layer).bkImageObject.get();
   if (!image || !image->HasPixels() || record.bEmbedded || record.ImagePath.empty() || !image->IsModified()) return;
   // When it cannot go back, it is stored with the layer and the record says so.
   HxOpenWriteModeScope mode(1);
   if (image->Save(record.ImagePath)) image->ClearModified();
-  else record.bEmbedded = 1;
+  else StoredSettings(layer).bkImage.EditRecord().bEmbedded = 1;
 }
 
 void KvtLayerFileIo::WriteBkInfo(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head,
                                  bool forCopy) {
-  LayerBkImage record = StoredSettings(layer).bkImage;  // the block writer is not const
+  LayerBkImage record = StoredSettings(layer).bkImage.Record();  // the block writer is not const
   LayerBkImageObject* image = StoredSettings(layer).bkImageObject.get();
   const bool pixels = image && image->HasPixels();
   if (forCopy && pixels && !record.bEmbedded && !record.ImagePath.empty() && image->IsModified()) record.bEmbedded = 1;
@@ -62,9 +62,9 @@ void KvtLayerFileIo::WriteBkInfo(const KvtLayer& layer, CFile* file, uint64_t ba
       file->Seek(static_cast<int64_t>(start), CFile::begin);
       bk.fp[1] = _FILEPTR{};
     }
-  } else if (embed && !StoredSettings(layer).bkImageStored.empty()) {
+  } else if (embed && !StoredSettings(layer).bkImage.Stored().empty()) {
     // An image no object could be made for goes back as it was read.
-    const std::vector<BYTE>& stored = StoredSettings(layer).bkImageStored;
+    const std::vector<BYTE>& stored = StoredSettings(layer).bkImage.Stored();
     bk.fp[1] = LayerEntryAt(file, base, 1, 1);
     LayerPut(file, stored.data(), stored.size());
   }
@@ -73,10 +73,10 @@ void KvtLayerFileIo::WriteBkInfo(const KvtLayer& layer, CFile* file, uint64_t ba
 
 void KvtLayerFileIo::ReadEmbeddedImage(KvtLayer& layer, CFile* file) {
   StoredSettings(layer).bkImageObject.reset();
-  StoredSettings(layer).bkImageStored.clear();
+  StoredSettings(layer).bkImage.ClearStored();
   std::unique_ptr<LayerBkImageObject> image = KvtLayerGetServices().NewBkImage();
   if (!image) {
-    StoredSettings(layer).bkImageStored = KeepStoredImage(file);
+    StoredSettings(layer).bkImage.SetStored(KeepStoredImage(file));
     return;
   }
   // A failed read leaves an empty image object, which loads from the path on use.
@@ -90,8 +90,8 @@ void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, con
   if (!LayerReadFixed(file, base, entry, &bk, sizeof bk) || bk.nSize != sizeof bk ||
       !ReadFilePtrObject(file, &bk.fp[0], &record, base, 0))
     return;
-  StoredSettings(layer).bkImage = record;
-  StoredSettings(layer).bkImageStored.clear();
+  StoredSettings(layer).bkImage.SetRecord(record);
+  StoredSettings(layer).bkImage.ClearStored();
   if ((record.bEmbedded || bk.fp[1].length > 0) && DocSeekBlock(file, base, bk.fp[1].offset, 0))
     ReadEmbeddedImage(layer, file);
 }

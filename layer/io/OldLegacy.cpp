@@ -73,7 +73,12 @@ struct KvtLayerLegacyIo {
   static void ReadDisplayRecords(KvtLayer& layer, CFile* file, int64_t at) {
     std::vector<uint8_t> records(12 * 152);
     if (!ReadAt(file, at, records.data(), records.size())) return;
-    for (int i = 0; i < 10; ++i) ConvertOldLayerDisp(records.data() + 152 * i, StoredSettings(layer).layerDisp[i]);
+    LayerDispRecords& stored = StoredSettings(layer).layerDisp;
+    for (size_t i = 0; i < stored.size(); ++i) {
+      LayerDisp record = stored[i];
+      ConvertOldLayerDisp(records.data() + 152 * i, record);
+      stored.Set(i, record);
+    }
   }
 
   // `base`: where offsets counted from the image start begin (version 5,
@@ -81,7 +86,7 @@ struct KvtLayerLegacyIo {
   static void ReadBkImage(KvtLayer& layer, CFile* file, int64_t at, int64_t base) {
     uint8_t bk[748];
     if (!ReadAt(file, at, bk, sizeof bk) || I32(bk, 0) != 748) return;
-    LayerBkImage& r = StoredSettings(layer).bkImage;
+    LayerBkImage& r = StoredSettings(layer).bkImage.EditRecord();
     r.Disp = bk[4];
     r.Level = bk[5];
     r.bColorTP = bk[6];
@@ -100,7 +105,7 @@ struct KvtLayerLegacyIo {
     std::vector<uint8_t> block(2088);
     if (!ReadAt(file, at, block.data(), block.size()) || I32(block.data(), 0) != 2088) return;
     const int names = std::min(I32(block.data(), 4), 4);
-    for (int i = 0; i < names; ++i) StoredSettings(layer).renderNames[i] = NarrowField(block.data(), 8 + 256 * i, 256);
+    for (int i = 0; i < names; ++i) StoredSettings(layer).renderNames.Set(static_cast<size_t>(i), NarrowField(block.data(), 8 + 256 * i, 256));
   }
 
   static void ReadTables(KvtLayer& layer, CFile* file, const int32_t* offsets, const uint8_t* fixed, int64_t base,

@@ -119,7 +119,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
     }
     const _FILEPTR_S& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0))
-      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) StoredSettings(layer).layerDisp[i].Read(file);
+      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) StoredSettings(layer).layerDisp.Read(static_cast<size_t>(i), file);
     if ((flags & kLayerFileBkImage) && Present(head.fp[kLayerBkInfo])) {
       uint8_t bk[144];
       LayerBkImage record;
@@ -130,7 +130,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
         _FILEPTR_S e1;
         std::memcpy(&e1, bk + 32, sizeof e1);
         if (ReadFilePtrSObjectV6(file, &e0, &record, base, 0)) {
-          StoredSettings(layer).bkImage = record;
+          StoredSettings(layer).bkImage.SetRecord(record);
           if (record.bEmbedded && Present(e1) && DocSeekBlock(file, base, e1.offset, 0))
             KvtLayerFileIo::ReadEmbeddedImage(layer, file);
         }
@@ -144,7 +144,11 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
         for (int index = 0; index < 4; ++index) {
           _FILEPTR_S e;
           std::memcpy(&e, render + 16 + 16 * index, sizeof e);
-          if (Present(e)) ReadFilePtrSStringV6(file, &e, StoredSettings(layer).renderNames[index], base, 0);
+          if (!Present(e)) continue;
+          LayerRenderNames& names = StoredSettings(layer).renderNames;
+          std::u16string name = names[static_cast<size_t>(index)];
+          ReadFilePtrSStringV6(file, &e, name, base, 0);
+          names.Set(static_cast<size_t>(index), std::move(name));
         }
     }
     if (Present(head.fp[kLayerPath]))

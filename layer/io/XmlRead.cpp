@@ -360,7 +360,7 @@ void KvtLayerXmlIo::ReadFlags(KvtLayer& layer, const COXParserElement* e) {
 }
 
 void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, KvtBaseParser* parser) {
-  LayerBkImage& bk = StoredSettings(layer).bkImage;
+  LayerBkImage& bk = StoredSettings(layer).bkImage.EditRecord();
   auto pack = [](const int v[3]) { return (v[0] & 0xFF) | (v[1] & 0xFF) << 8 | (v[2] & 0xFF) << 16; };
   for (int i = 0; i < e->NumObjects(); ++i) {
     const COXParserObject* o = e->GetObject(i);
@@ -392,7 +392,7 @@ void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, K
     } else if (Is(name, u"KvtImage")) {
       // The embedded image replaces the layer's; it reads its own element.
       StoredSettings(layer).bkImageObject = KvtLayerGetServices().NewBkImage();
-      StoredSettings(layer).bkImageStored.clear();
+      StoredSettings(layer).bkImage.ClearStored();
       if (StoredSettings(layer).bkImageObject)
         StoredSettings(layer).bkImageObject->ReadXml(const_cast<COXParserElement*>(c), parser);
       bk.bEmbedded = 1;
@@ -478,7 +478,7 @@ int KvtLayerXmlIo::OnXmlElement(KvtLayer& layer, COXParserElement* element, KvtB
     }
     for (const auto& r : kRenderElements) {
       if (!Is(name, r.name)) continue;
-      StoredSettings(layer).renderNames[KindToIndex(r.kind)] = HxXmlElementText(element);
+      StoredSettings(layer).renderNames.Set(static_cast<size_t>(KindToIndex(r.kind)), HxXmlElementText(element));
       return 1;
     }
     if (Is(name, u"ScaleDispControl")) {

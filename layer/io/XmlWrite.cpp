@@ -278,5 +278,10 @@ void KvtLayerXmlIo::GetDispStyles(const KvtLayer& layer, LayerDispStyle* out) {
 }
 
 void KvtLayerXmlIo::SetDispStyles(KvtLayer& layer, const LayerDispStyle* in) {
-  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispFromStyle(in[i], StoredSettings(layer).layerDisp[i]);
+  LayerDispRecords& records = StoredSettings(layer).layerDisp;
+  for (int i = 0; i < kLayerDispXmlCount; ++i) {
+    LayerDisp record = records[static_cast<size_t>(i)];
+    LayerDispFromStyle(in[i], record);
+    records.Set(static_cast<size_t>(i), record);
+  }
 }

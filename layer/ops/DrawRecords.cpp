@@ -62,7 +62,7 @@ void AppendRecord(std::vector<uint8_t>& buffer, const KvtLayer& layer, int32_t f
 }
 
 int32_t SizeFreeFlag(KvtLayer& layer, int kind) {
-  const LayerDisp* disp = layer.GetLayerDisp(kind, 0);
+  const LayerDisp* disp = std::as_const(layer).GetLayerDisp(kind, 0);
   return disp && !disp->SizeFix ? kDrawRecordSizeFree : 0;
 }
 

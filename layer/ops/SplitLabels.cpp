@@ -53,7 +53,7 @@ int SplitPointLabels(KvtLayer& layer, const LabelTextMeasure& measure, int optio
   if (GetFieldRoles(layer, KIND_PNT, roles, values, 8, 0, nullptr, 0, -1) != 1) return 0;
   const int label = values[0];
   LOGFONTW standard{};
-  if (const LayerDisp* disp = layer.GetLayerDisp(KIND_PNT, 0)) standard = disp->Font;
+  if (const LayerDisp* disp = std::as_const(layer).GetLayerDisp(KIND_PNT, 0)) standard = disp->Font;
   const double D = layer.GetScaleDenomi();
   const int count = layer.GetTableCount(KIND_PNT);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;

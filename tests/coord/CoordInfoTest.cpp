@@ -247,6 +247,51 @@ TEST(CoordInfo, kindsAndCopies) {
   EXPECT_EQ(heap->GetUtmZone(), 54);
 }
 
+// Frames copied from one another share their block until one of them writes:
+// a write through any writer changes only the frame written.
+TEST(CoordInfo, aWriteChangesOnlyTheFrameWritten) {
+  struct Case {
+    const char* name;
+    void (*write)(CoordInfo&);
+  } cases[] = {
+      {"block edit", [](CoordInfo& f) { f.InfoForEdit().RectKei = 3; }},
+      {"block replaced",
+       [](CoordInfo& f) {
+         _COORDINFO b = f.GetCoordInfo();
+         b.RectScaleDenomi = 10000;
+         f.SetData(b);
+       }},
+      {"scale", [](CoordInfo& f) { f.SetScaleDenomi(5000); }},
+      {"fixed epsilon", [](CoordInfo& f) { f.SetEpsilon(0.5); }},
+      {"to degrees", [](CoordInfo& f) { f.ConvertToDeg(); }},
+      {"datum", [](CoordInfo& f) { f.SetJgd(2); }},
+  };
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  const _COORDINFO before = plane.GetCoordInfo();
+  auto same = [](const CoordInfo& f, const _COORDINFO& b) {
+    const _COORDINFO now = f.GetCoordInfo();
+    return std::memcmp(&now, &b, sizeof b) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CoordInfo source(plane), copy(source), assigned;
+    assigned = source;
+    c.write(copy);
+    EXPECT_FALSE(same(copy, before));
+    EXPECT_TRUE(same(source, before));
+    EXPECT_TRUE(same(assigned, before));
+    c.write(source);
+    EXPECT_TRUE(same(assigned, before));
+  }
+  EXPECT_TRUE(same(plane, before));
+  // New frames share the default frame's block: a write into one is not the next one's.
+  CoordInfo first;
+  const int kei = first.GetRectKei();
+  first.InfoForEdit().RectKei = static_cast<uint32_t>(kei + 1);
+  EXPECT_EQ(CoordInfo().GetRectKei(), kei);
+}
+
 // One thread keeps replacing the default frame while others read it and build
 // frames from it: every reader sees one of the two blocks whole, never a mix.
 TEST(CoordInfo, defaultFrameIsSharedWholeBetweenThreads) {

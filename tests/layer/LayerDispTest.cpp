@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerDispRecords.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
@@ -73,6 +76,65 @@ TEST(LayerDispBlock, ShortOrMissizedBlocksAreRefused) {
   wrong.SeekToBegin();
   EXPECT_EQ(target.Read(&wrong), 0);
   EXPECT_EQ(target.FontColor, 5);
+}
+
+// Layers made under the same settings share one set of records until one of
+// them writes: the writer's record changes, the others' do not, and a layer
+// keeps the records of the settings it was made under when they change.
+TEST(LayerDispRecords, AWriteChangesOnlyTheWritersRecords) {
+  HxTestDir dir;
+  dir.Write("big.ini", "[SystemEnvMgr]\nLayerFontSize=20\n");
+  HxConfSetTarget(u"@None");
+  KvtLayer a, b;
+  const LayerDisp before = *std::as_const(b).GetLayerDisp(KIND_ARC, 0);
+  struct Case {
+    const char* name;
+    int kind, bk;
+  } cases[] = {{"arcs", KIND_ARC, 0}, {"background points", KIND_PNT, 1}, {"mesh cells", KIND_MESH, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LayerDisp other = *std::as_const(b).GetLayerDisp(c.kind, c.bk);
+    a.GetLayerDisp(c.kind, c.bk)->FontColor = 0x123456;
+    EXPECT_EQ(std::as_const(a).GetLayerDisp(c.kind, c.bk)->FontColor, 0x123456);
+    EXPECT_TRUE(std::as_const(b).GetLayerDisp(c.kind, c.bk)->Equals(other));
+  }
+  HxConfSetTarget(dir.WPath("big.ini").c_str());
+  KvtLayer big;
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(std::as_const(big).GetLayerDisp(KIND_ARC, 0)->Font.lfHeight, 20 * 96 / 72);
+  EXPECT_TRUE(std::as_const(b).GetLayerDisp(KIND_ARC, 0)->Equals(before));
+  KvtLayer after;
+  EXPECT_TRUE(std::as_const(after).GetLayerDisp(KIND_ARC, 0)->Equals(before));
+}
+
+// A record stored equal to the one held makes no copy; a different one does,
+// and a copy of the layer's records carries it.
+TEST(LayerDispRecords, OnlyADifferentRecordMakesTheLayersOwn) {
+  LayerDispRecords records;
+  LayerDisp same = records[3];
+  EXPECT_FALSE(records.Set(3, same));
+  EXPECT_FALSE(records.IsOwn());
+  same.NoMark = 1;
+  EXPECT_TRUE(records.Set(3, same));
+  EXPECT_TRUE(records.IsOwn());
+  LayerDispRecords copy;
+  copy.CopyFrom(records);
+  EXPECT_EQ(copy[3].NoMark, 1);
+  EXPECT_EQ(copy[2].NoMark, 0);
+  copy.Edit(2).NoMark = 2;
+  EXPECT_EQ(records[2].NoMark, 0);
+}
+
+// Readers of a shared project that ask for a record to write into at the same
+// time all get the one copy the first of them made.
+TEST(LayerDispRecords, ReadersOnManyThreadsGetOneCopy) {
+  LayerDispRecords records;
+  std::vector<LayerDisp*> got(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < got.size(); ++t) threads.emplace_back([&records, &got, t] { got[t] = &records.Edit(4); });
+  for (std::thread& t : threads) t.join();
+  for (LayerDisp* p : got) EXPECT_EQ(p, got[0]);
+  EXPECT_EQ(&records[4], got[0]);
 }
 
 TEST(LayerBkImageBlock, AlphaKeepsItsLowByteAndTheMaskBlockFollowsThePath) {

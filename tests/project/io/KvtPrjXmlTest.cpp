@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
 #include <sanitizer/allocator_interface.h>
@@ -304,9 +306,8 @@ TEST_F(PrjXml, ManyEmptyLayersLoadUpToTheMemberCap) {
 
 namespace {
 
-// What 9,999 empty layers may hold, in bytes of their description (the
-// layer object itself is some 4.8 KB).
-constexpr int64_t kEmptyLayerCostFactor = 160;
+// What an empty layer may hold, in bytes of its description.
+constexpr int64_t kEmptyLayerCostFactor = 40;
 
 // Bytes the heap holds for the program now.
 int64_t HeapBytes() {
@@ -317,29 +318,56 @@ int64_t HeapBytes() {
 #endif
 }
 
-}  // namespace
-
-// An empty layer costs a small multiple of its description: its attribute
-// tables are made only when something asks for them.
-TEST_F(PrjXml, EmptyLayersCostLittleMoreThanTheirDescription) {
-  const std::string dir = TempDir("xmlcost");
+std::string EmptyLayers(int layers) {
   std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
-  for (int i = 0; i < 9999; ++i) doc += "<KvtLayer><Title>L" + std::to_string(i) + "</Title></KvtLayer>\r\n";
-  doc += "</KvtLayers>\r\n</KvtProject>\r\n";
-  const std::string path = dir + "/empty.kvtex";
-  WriteText(path, doc);
-  HxConfSetTarget(u"@None");
+  for (int i = 0; i < layers; ++i) doc += "<KvtLayer><Title>L" + std::to_string(i) + "</Title></KvtLayer>\r\n";
+  return doc + "</KvtLayers>\r\n</KvtProject>\r\n";
+}
+
+// What the project read from the description holds on the heap, with the
+// project's layer count.
+std::pair<int64_t, int> HeldByProject(const std::string& path) {
   KvtMgr project(nullptr, 1);
   const int64_t before = HeapBytes();
   int error = 0;
-  ASSERT_TRUE(project.ReadXml(U16(path), &error, nullptr)) << error;
-  const int64_t held = HeapBytes() - before;
-  ASSERT_EQ(project.GetLayerCount(), 9999);
-  const int64_t perLayer = held / 9999;
-  EXPECT_LE(held, kEmptyLayerCostFactor * static_cast<int64_t>(doc.size()))
-      << perLayer << " bytes per layer for " << doc.size() / 9999 << " bytes of description";
-  // The tables are there for whoever asks, one per kind.
-  KvtLayer* layer = project.GetLayerAt(5);
+  EXPECT_TRUE(project.ReadXml(U16(path), &error, nullptr)) << error;
+  return {HeapBytes() - before, project.GetLayerCount()};
+}
+
+}  // namespace
+
+// An empty layer costs a small multiple of its description: what it does not
+// use (attribute tables, display records of its own, saved flags, render-set
+// names, the multi-user block) it holds only once something asks for it.
+TEST_F(PrjXml, EmptyLayersCostASmallMultipleOfTheirDescription) {
+  const std::string dir = TempDir("xmlcost");
+  HxConfSetTarget(u"@None");
+  { KvtLayer first; }  // what every layer shares is there before the count
+  const std::string path = dir + "/empty.kvtex";
+  WriteText(path, EmptyLayers(0));
+  const auto [none, noLayers] = HeldByProject(path);
+  EXPECT_EQ(noLayers, 0);
+  EXPECT_LE(none, kEmptyLayerCostFactor * static_cast<int64_t>(EmptyLayers(0).size()));
+  for (int layers : {1, 1000, 9999}) {
+    SCOPED_TRACE(layers);
+    const std::string doc = EmptyLayers(layers);
+    WriteText(path, doc);
+    const auto [held, count] = HeldByProject(path);
+    EXPECT_EQ(count, layers);
+    const int64_t bytes = static_cast<int64_t>(doc.size() - EmptyLayers(0).size());
+    EXPECT_LE(held - none, kEmptyLayerCostFactor * bytes)
+        << (held - none) / layers << " bytes per layer for " << bytes / layers << " bytes of description";
+  }
+}
+
+// The attribute tables of an empty layer are there for whoever asks, one per
+// kind, and asking leaves the layer unmodified.
+TEST_F(PrjXml, EmptyLayersMakeTheirTablesWhenAsked) {
+  const std::string dir = TempDir("xmltables");
+  const std::string path = dir + "/empty.kvtex";
+  WriteText(path, EmptyLayers(10));
+  auto project = Load(path);
+  KvtLayer* layer = project->GetLayerAt(5);
   ASSERT_TRUE(layer);
   for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) {
     KvtDb* table = layer->GetDb(kind);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ElementScene.h"
@@ -178,7 +179,10 @@ TEST(FeatureSource, ALayersSettingsAndRecordsAreViewsOfTheLayer) {
 
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH})
     for (int bk : {0, 1}) {
-      EXPECT_EQ(source.DisplayRecord(kind, bk), s.layer.GetLayerDisp(kind, bk)) << kind << "/" << bk;
+      // The record the layer reads, and after a write the one written.
+      EXPECT_EQ(source.DisplayRecord(kind, bk), std::as_const(s.layer).GetLayerDisp(kind, bk)) << kind << "/" << bk;
+      LayerDisp* own = s.layer.GetLayerDisp(kind, bk);
+      EXPECT_EQ(source.DisplayRecord(kind, bk), own) << kind << "/" << bk;
       EXPECT_EQ(none.DisplayRecord(kind, bk), nullptr);
     }
   EXPECT_EQ(source.DisplayRecord(99, 0), nullptr);
