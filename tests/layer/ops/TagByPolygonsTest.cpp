@@ -370,3 +370,32 @@ TEST(LayerTagByPolygons, ClosedTwoVertexArcAndStop) {
   EXPECT_EQ(cut.GetTableCount(KIND_ARC), 1);
   EXPECT_EQ(count, 0);
 }
+
+// The layer tagged by its own polygons: the cuts work on a copy of it, so
+// the boundary arcs read are never the ones being cut and moved.
+TEST(LayerTagByPolygons, OwnPolygonsAreReadFromACopy) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100));
+  BuildPolygonsOf(layer, {{0, 0, 10, -1, false}});
+  LayerBuilder b(layer);
+  const int across = b.Arc({{-5, 5}, {5, 5}, {5, 20}});
+  layer.UpdateAllBounds();
+  int count = -1;
+  EXPECT_EQ(layer.TagByPolygons(&layer, 0, 0, 1, 0, 0, 0, kTagKeepMarks, -1, nullptr, -1, nullptr, &count, nullptr), 1);
+  // The crossing arc is cut at both crossings (the square's own ring may be
+  // cut at its vertices): of its three pieces, the one inside is tagged.
+  auto onRing = [](const _FPOINT& q) {
+    return ((q.x == 0 || q.x == 10) && q.y >= 0 && q.y <= 10) || ((q.y == 0 || q.y == 10) && q.x >= 0 && q.x <= 10);
+  };
+  int pieces = 0, inside = 0;
+  for (int id = across; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const std::vector<_FPOINT> p = ArcPoints(layer, id);
+    if (id != across && std::all_of(p.begin(), p.end(), onRing)) continue;
+    ++pieces;
+    const bool in = std::none_of(p.begin(), p.end(), [](const _FPOINT& q) { return q.x < 0 || q.y > 10; });
+    EXPECT_EQ(layer.GetArc(id, 0)->reserved[0], in ? 1 : 0) << id;
+    inside += in ? 1 : 0;
+  }
+  EXPECT_EQ(pieces, 3);
+  EXPECT_EQ(inside, 1);
+}
