@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/TagByPolygons.h"
 #include "layer/topology/Topology.h"
+#include "tools/topojson/TopoJsonLayer.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -398,4 +403,92 @@ TEST(LayerTagByPolygons, OwnPolygonsAreReadFromACopy) {
   }
   EXPECT_EQ(pieces, 3);
   EXPECT_EQ(inside, 1);
+}
+
+// The states of us-atlas tag parallels across the country (cut at every
+// state border they cross) and a one-degree grid of points with the id of
+// the state that holds them: each piece and point lies in the state GEOS
+// finds it in, and untagged ones in none.
+TEST(LayerTagByPolygons, UsAtlasStatesTagParallelsAndPointsAsGeos) {
+  const std::string text = CountryReadText(CountryDataPath("us/states-10m.json"));
+  KvtLayer states;
+  std::string error;
+  ASSERT_TRUE(!text.empty() && TopoJsonToLayer(text, "states", states, nullptr, &error))
+      << "tests/data/us/states-10m.json (scripts/us-atlas.sh) " << error;
+  states.SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  const int idField = states.GetDb(KIND_POL)->FindField(u"id");
+  ASSERT_GE(idField, 0);
+  LayerGeosKit g;
+  std::map<std::u16string, std::vector<GEOSGeometry*>> parts;
+  for (int i = 1; i <= states.GetTableCount(KIND_POL); ++i) {
+    const std::u16string id = CountryField(states, u"id", i);
+    if (!LiveCoveredPolygon(states, i) || id.empty()) continue;
+    if (GEOSGeometry* p = GeosOfPolygon(g, states, i)) parts[id].push_back(p);
+  }
+  std::map<std::u16string, GEOSGeometry*> byId;
+  for (auto& [id, list] : parts) {
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    GEOSGeometry* v = GEOSMakeValid_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+    byId[id] = GEOSUnaryUnion_r(g.h, v);
+    GEOSGeom_destroy_r(g.h, v);
+  }
+  ASSERT_GE(byId.size(), 50u);
+
+  KvtLayer layer;
+  layer.SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  layer.SetCoordInfo(states.GetCoordInfo());
+  LayerBuilder b(layer);
+  for (double lat : {30.3, 35.1, 40.7, 44.9}) {
+    std::vector<_FPOINT> run;
+    for (double lon = -124.5; lon <= -67.5; lon += 0.5) run.emplace_back(lon, lat + 0.01 * std::sin(lon));
+    b.Arc(run);
+  }
+  for (int lon = -124; lon <= -68; ++lon)
+    for (int lat = 25; lat <= 49; ++lat) b.Pnt(lon + 0.37, lat + 0.21);
+  layer.UpdateAllBounds();
+  std::vector<int> fields(static_cast<size_t>(idField) + 1, 0);
+  fields[static_cast<size_t>(idField)] = 1;
+  int count = 0;
+  ASSERT_EQ(layer.TagByPolygons(&states, 0, 0, 1, 0, 1, 0, kTagCopyPolygon, -1, nullptr, -1, nullptr, fields, &count,
+                                nullptr),
+            1);
+  auto shareIn = [&](GEOSGeometry* geom, const GEOSGeometry* region) {
+    GEOSGeometry* in = GEOSIntersection_r(g.h, geom, region);
+    const double s = GeosLength(g, in) / GeosLength(g, geom);
+    GEOSGeom_destroy_r(g.h, in);
+    return s;
+  };
+  int pieces = 0, taggedPieces = 0;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const std::vector<_FPOINT> p = ArcPoints(layer, id);
+    if (p.size() < 2) continue;
+    ++pieces;
+    GEOSGeometry* line = g.Line(p);
+    const std::u16string got = OpsCellText(layer, KIND_ARC, layer.GetDb(KIND_ARC)->FindField(u"id"), id);
+    if (!got.empty()) {
+      ++taggedPieces;
+      ASSERT_TRUE(byId.count(got)) << id;
+      EXPECT_NEAR(shareIn(line, byId[got]), 1.0, 1e-9) << "arc " << id << " in " << HxUtf8FromU16(got);
+    } else {
+      for (const auto& [sid, geom] : byId) EXPECT_NEAR(shareIn(line, geom), 0.0, 1e-9) << "arc " << id;
+    }
+    GEOSGeom_destroy_r(g.h, line);
+  }
+  EXPECT_GT(pieces, 40);
+  int taggedPoints = 0;
+  const int pf = layer.GetDb(KIND_PNT)->FindField(u"id");
+  for (int id = 1; id <= layer.GetTableCount(KIND_PNT); ++id) {
+    GEOSGeometry* pt = g.Point(layer.GetPnt(id, 0)->GetP());
+    std::u16string want;
+    for (const auto& [sid, geom] : byId)
+      if (GEOSContains_r(g.h, geom, pt) == 1) want = sid;
+    EXPECT_EQ(HxUtf8FromU16(pf >= 0 ? OpsCellText(layer, KIND_PNT, pf, id) : u""), HxUtf8FromU16(want))
+        << "point " << id;
+    taggedPoints += want.empty() ? 0 : 1;
+    GEOSGeom_destroy_r(g.h, pt);
+  }
+  EXPECT_EQ(count, taggedPieces + taggedPoints);
+  for (auto& [id, geom] : byId) GEOSGeom_destroy_r(g.h, geom);
 }
