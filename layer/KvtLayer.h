@@ -152,6 +152,20 @@ public:
                      HxProgress* progress);
   int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
 
+  // ---- tagging by the polygons of another layer (layer/ops/TagByPolygons.h) -------------------
+  // The arcs (cut at the polygons' boundaries first) and points inside the
+  // polygons of `other` selected (type 0, the rest unselected), unselected
+  // (1), given the text (2) or the values of the holding polygon's fields
+  // switched on in `fields`, by name (4); a negative type leaves their mark
+  // bytes at 1. 1 when anything was tagged; `count` the number tagged.
+  int TagByPolygons(const KvtLayer* other, int depthMode, int selectedPolygons, int doArcs, int selectedArcs,
+                    int doPoints, int selectedPoints, int type, int arcField, const char16_t* arcText, int pointField,
+                    const char16_t* pointText, const std::vector<int>& fields, int* count, HxProgress* progress);
+  // The same without fields to copy.
+  int TagByPolygons(const KvtLayer* other, int depthMode, int selectedPolygons, int doArcs, int selectedArcs,
+                    int doPoints, int selectedPoints, int type, int arcField, const char16_t* arcText, int pointField,
+                    const char16_t* pointText, int* count, HxProgress* progress);
+
   // ---- compact copies (thin forwarders to layer/edit/EditSteps.h) ---------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
   // the selected polygons, their end nodes, the selected polygons with their

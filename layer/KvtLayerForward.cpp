@@ -19,6 +19,7 @@
 #include "layer/measure/Areas.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/multiuser/MultiUserSave.h"
+#include "layer/ops/TagByPolygons.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/route/Route.h"
 #include "layer/search/ConnectedArcs.h"
@@ -358,3 +359,30 @@ int KvtLayer::GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair
   return LayerObliqueGrid(*this, points, segments);
 }
 
+
+// ---- tagging by the polygons of another layer (layer/ops/TagByPolygons.h) ----
+int KvtLayer::TagByPolygons(const KvtLayer* other, int depthMode, int selectedPolygons, int doArcs, int selectedArcs,
+                            int doPoints, int selectedPoints, int type, int arcField, const char16_t* arcText,
+                            int pointField, const char16_t* pointText, const std::vector<int>& fields, int* count,
+                            HxProgress* progress) {
+  PolygonTagging how;
+  how.depthMode = depthMode;
+  how.selectedPolygons = selectedPolygons;
+  how.doArcs = doArcs;
+  how.selectedArcs = selectedArcs;
+  how.doPoints = doPoints;
+  how.selectedPoints = selectedPoints;
+  how.type = type;
+  how.arcField = arcField;
+  how.arcText = arcText ? arcText : u"";
+  how.pointField = pointField;
+  how.pointText = pointText ? pointText : u"";
+  how.fields = fields;
+  return ::TagByPolygons(*this, other, how, count, progress);
+}
+int KvtLayer::TagByPolygons(const KvtLayer* other, int depthMode, int selectedPolygons, int doArcs, int selectedArcs,
+                            int doPoints, int selectedPoints, int type, int arcField, const char16_t* arcText,
+                            int pointField, const char16_t* pointText, int* count, HxProgress* progress) {
+  return TagByPolygons(other, depthMode, selectedPolygons, doArcs, selectedArcs, doPoints, selectedPoints, type,
+                       arcField, arcText, pointField, pointText, std::vector<int>(), count, progress);
+}
