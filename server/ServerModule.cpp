@@ -167,7 +167,7 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   // projects come from the cache, and pages find them by ProgID.
   ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });
   ServerSetDebugLevel(ServerLogLevel());
-  static ServerCacheSource cacheSource(MgrCacheServ::Static());
+  static ServerCacheSource cacheSource;
   ServerSetProjectSource(&cacheSource);
   CKvtSvAuto::Register();
   CKvtSvAutoEx::Register();
