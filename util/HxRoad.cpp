@@ -822,3 +822,5 @@ bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap)
   if (!ok) bytes.clear();
   return ok;
 }
+
+std::vector<std::string> HxRoadTempFolders() { return ListedTempFolders(); }

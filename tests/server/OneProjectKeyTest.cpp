@@ -16,8 +16,6 @@
 #include "server/CKvtSvAuto.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/MgrCacheServ.h"
-#include "server/ServerModule.h"
-#include "util/HxConf.h"
 
 using namespace autotest;
 using namespace extest;
@@ -29,21 +27,10 @@ namespace fs = std::filesystem;
 class OneProjectKey : public ::testing::Test {
 protected:
   void SetUp() override {
-    module.Write("KvtSv1.so", "module");
-    module.Write("KvtSv1.ini", "[SvApp]\r\nDebugLevel=20\r\n");
-    ServerLogSetClock(&servertest::FixedNow);
-    ServerStartOptions options;
-    options.modulePath = module.WPath("KvtSv1.so");
-    ASSERT_TRUE(ServerModule::Start(options));
+    ASSERT_TRUE(server.started);
     dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir + "/data");
     WriteExProject(dir + "/data", "world.kvt");
-  }
-  void TearDown() override {
-    if (ServerModule::IsStarted()) ServerModule::Stop();
-    ServerLogSetPrefix(u"");
-    ServerLogSetClock(nullptr);
-    HxConfSetTarget(nullptr);
   }
   // Names the file as pages of the first class do: the folder, then the file.
   static void Name(AutoObject& page, const std::string& folder, const char16_t* file) {
@@ -56,10 +43,8 @@ protected:
     VariantClear(&v);
     return text;
   }
-  std::vector<std::string> Messages() const {
-    return servertest::ScopedLog::MessagesOf(module.Read(servertest::ScopedLog::FileName()));
-  }
-  HxTestDir module;
+  std::vector<std::string> Messages() const { return server.Messages(); }
+  servertest::StartedModule server{"[SvApp]\r\nDebugLevel=20\r\n"};
   std::string dir;
 };
 
