@@ -97,10 +97,7 @@ HRESULT CKvtSvAuto::OnEndPage() {
 
 KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   if (m_pMgr) return m_pMgr;
-  std::u16string key = m_strDataPath + m_strDataFileName;
-  // A folder of this system joins its file with its own separator: the path
-  // that logs and messages show is the one the file system knows.
-  if (key.starts_with(u'/')) std::replace(key.begin(), key.end(), u'\\', u'/');
+  std::u16string key = ProjectKey();
   DocClearLoadReason();
   m_pMgr = ServerGetProjectSource().Acquire(key, m_nSession);
   if (!m_pMgr) {
@@ -119,6 +116,19 @@ KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   if (KvtDispMode* mode = m_pMgr->GetDispModeItem(-1, 0)) m_pDispMode->CopyModeRecord(mode->GetModeRecord());
   StartViewFromExtent();
   return m_pMgr;
+}
+
+// The folder and the file joined with "/", the separator of this system:
+// the cache resolves it to the file's one key whichever class or separator
+// names it, and logs and messages show a name the file system knows. A
+// stored form rooted without a drive keeps its backslashes (it is refused).
+std::u16string CKvtSvAuto::ProjectKey() const {
+  std::u16string folder = m_strDataPath;
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) folder.pop_back();
+  std::u16string key = m_strDataPath.empty() ? m_strDataFileName : folder + u"/" + m_strDataFileName;
+  const bool rootedWithoutDrive = key.size() > 1 && key[0] == u'\\' && key[1] != u'\\';
+  if (!rootedWithoutDrive) std::replace(key.begin(), key.end(), u'\\', u'/');
+  return key;
 }
 
 // A view part the page has not given starts as the project's extent, so that

@@ -97,6 +97,8 @@ public:
   // ---- the project -------------------------------------------------------------------
   // The project this object holds a session on, obtained on first need; null when none.
   KvtMgr* GetCurrentMgr();
+  // The project's name as the cache is asked for it: DataPath and DataFileName joined.
+  std::u16string ProjectKey() const;
   void ReleaseCurrentMgr();
   uint32_t SessionKey() const { return m_nSession; }
   // Scale denominator of the view (0 without a project or base layer).

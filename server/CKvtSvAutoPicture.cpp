@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include "server/ServerPicture.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
+#include "server/ServerTempSweep.h"
 #include "util/HxRoad.h"
 #include "util/HxConf.h"
 #include "util/HxFileFailure.h"
@@ -326,8 +328,29 @@ void CountSavedPicture(const std::string& folder) {
   if (it != KeptCounts().end()) ++it->second.count;
 }
 
+// Removes the regular files of the folder whose names `ours` accepts and
+// that were last written at least `age` ago.
+void RemoveOlderThan(const std::string& folder, const std::function<bool(const std::string&)>& ours,
+                     std::chrono::seconds age) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!ours(it->path().filename().string())) continue;
+    std::error_code timeError;
+    if (!it->is_regular_file(timeError) || timeError) continue;
+    const auto written = it->last_write_time(timeError);
+    if (timeError || now - written < age) continue;
+    std::filesystem::remove(it->path(), timeError);
+  }
+}
+
+// Whether a name is one of the picture temporary files (or the safe saver's own beside them).
+bool IsPictureTempName(const std::string& name) {
+  return name.starts_with(kPictureTempPrefix) || name.starts_with(std::string(".") + kPictureTempPrefix);
+}
+
 // Removes, once a process for each folder, the picture temporary files
-// (and the safe saver's own beside them) older than a minute.
+// older than a minute (no save of this or another process writes one that long).
 void RemoveStalePictureTemps(const std::string& folder) {
   static std::set<FolderId> cleaned;
   FolderId id;
@@ -336,18 +359,7 @@ void RemoveStalePictureTemps(const std::string& folder) {
     std::lock_guard<std::mutex> lock(SaveLock());
     if (!cleaned.insert(id).second) return;
   }
-  const std::string own = kPictureTempPrefix, saver = std::string(".") + kPictureTempPrefix;
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(own, 0) != 0 && name.rfind(saver, 0) != 0) continue;
-    std::error_code timeError;
-    if (!it->is_regular_file(timeError) || timeError) continue;
-    const auto written = it->last_write_time(timeError);
-    if (timeError || now - written < std::chrono::minutes(1)) continue;
-    std::filesystem::remove(it->path(), timeError);
-  }
+  RemoveOlderThan(folder, IsPictureTempName, std::chrono::minutes(1));
 }
 
 }  // namespace
@@ -455,4 +467,16 @@ BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;
   return WriteToResponse(m_pResponse, bytes, header, u"image/png");
+}
+
+void ServerSweepTempFolders() {
+  using std::chrono::minutes;
+  const int pictureAge = HxConfGetInt(u"SvApp", u"SavedPictureMaxAgeMinutes", 0);
+  const int sessionAge = HxConfGetInt(u"SvApp", u"SessionFileMaxAgeMinutes", 0);
+  for (const std::string& folder : HxRoadTempFolders()) {
+    RemoveOlderThan(folder, IsPictureTempName, minutes(1));
+    if (pictureAge > 0) RemoveOlderThan(folder, IsSavedPictureName, minutes(pictureAge));
+    if (sessionAge > 0)
+      RemoveOlderThan(folder, [](const std::string& name) { return name.ends_with(".qshp"); }, minutes(sessionAge));
+  }
 }

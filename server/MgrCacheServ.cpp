@@ -18,6 +18,7 @@
 #include "server/ServerLog.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -78,14 +79,10 @@ uint64_t ProjectBytes(KvtMgr& project, const MgrFileStamp& stamp) {
 std::string MgrCacheCanonicalPath(const std::u16string& path, bool foldCase) {
   std::string mapped = foldCase ? HxOsPath(path) : HxOsPathAsWritten(path);
   if (mapped.empty()) return HxUtf8FromU16(path);
-  char resolved[PATH_MAX];
-  if (::realpath(mapped.c_str(), resolved)) return resolved;
-  // A file not there yet (a new quick-shape set): its folder's canonical
-  // form and its name, as it will be once it is written.
-  const size_t slash = mapped.rfind('/');
-  if (slash != std::string::npos && slash > 0 && ::realpath(mapped.substr(0, slash).c_str(), resolved))
-    return std::string(resolved) + mapped.substr(slash);
-  return mapped;
+  // The road's resolved path (a file not there yet, such as a new quick-shape
+  // set: its folder's canonical form and its name, as it will be once written).
+  std::string canonical = HxRoadCanonical(mapped);
+  return canonical.empty() ? mapped : canonical;
 }
 
 int MgrCacheFileTime(const std::string& osPath, uint64_t* time) {

@@ -19,12 +19,14 @@
 // Requests let go of what is past its age; so does the idle timer, when
 // started, with none coming.
 //
-// Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
-// (InitServ / RestServ / Started()) the later classes. They never share an
-// entry.
+// Two instances: the started one (InitServ / RestServ / Started()) serves
+// every class of a started server, "KvtSv1.Auto" included, so that one file
+// is one entry whichever class names it; Static() serves the "KvtSv1.Auto"
+// objects while none is started.
 //
-// Paths are compared in their canonical form (drive mapping, then realpath;
-// the mapped path as given when the file does not resolve), exactly: every
+// Paths are compared in their canonical form (drive mapping, then the road's
+// resolved path, HxRoadCanonical; the mapped path as given when it cannot be
+// resolved), exactly: every
 // spelling of one file shares an entry, two files that differ only in case
 // never do. Log lines keep the path as it was asked for.
 //

@@ -21,14 +21,20 @@ std::map<const KvtMgr*, HeldUse>& HeldLocks() {
 
 }  // namespace
 
+MgrCacheServ& ServerCacheSource::Cache() const {
+  if (m_fixed) return *m_fixed;
+  MgrCacheServ* started = MgrCacheServ::Started();
+  return started ? *started : MgrCacheServ::Static();
+}
+
 KvtMgr* ServerCacheSource::Acquire(const std::u16string& key, uint32_t session) {
-  return m_cache.GetMgrCache(key.c_str(), session);
+  return Cache().GetMgrCache(key.c_str(), session);
 }
 
 void ServerCacheSource::Release(const std::u16string& key, KvtMgr* project, uint32_t session) {
   // The project handed out names its entry: the path is not resolved again.
-  if (project) m_cache.ReleaseMgr(project, session);
-  else m_cache.ReleaseMgr(key.c_str(), session);
+  if (project) Cache().ReleaseMgr(project, session);
+  else Cache().ReleaseMgr(key.c_str(), session);
 }
 
 void ServerCacheSource::BeginUse(KvtMgr* project, MgrUse use) {
@@ -37,7 +43,7 @@ void ServerCacheSource::BeginUse(KvtMgr* project, MgrUse use) {
   // A shared lock cannot become exclusive in place: a change is never asked
   // for inside a read (it would wait for itself).
   assert(held.depth == 0 || use == MgrUse::kRead || held.lock.IsChange() || !held.lock.owns_lock());
-  if (held.depth++ == 0) held.lock = m_cache.LockProject(project, use);
+  if (held.depth++ == 0) held.lock = Cache().LockProject(project, use);
 }
 
 void ServerCacheSource::EndUse(KvtMgr* project) {

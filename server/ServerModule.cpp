@@ -1,5 +1,6 @@
 // Start-up and shut-down of the server module.
 #include "server/ServerModule.h"
+#include "server/ServerTempSweep.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -156,6 +157,8 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   SetGyCodeTableFile(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
   PictureBudgetReadSettings();
+  // What earlier processes left in the temporary folders, and what is past its age.
+  ServerSweepTempFolders();
   MgrCacheServ::InitServ();
   const MgrCacheLimits limits = MgrCacheLimitsFromSettings();
   MgrCacheServ::Static().SetLimits(limits);
@@ -167,7 +170,7 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   // projects come from the cache, and pages find them by ProgID.
   ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });
   ServerSetDebugLevel(ServerLogLevel());
-  static ServerCacheSource cacheSource(MgrCacheServ::Static());
+  static ServerCacheSource cacheSource;
   ServerSetProjectSource(&cacheSource);
   CKvtSvAuto::Register();
   CKvtSvAutoEx::Register();

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -87,6 +89,9 @@ bool ReadsData(HxRoadPurpose purpose) {
 
 std::string HxRoadCanonical(const std::string& systemPath) {
   if (systemPath.empty()) return {};
+  // An existing path resolves in one call; a missing tail is kept as written below.
+  char resolved[PATH_MAX];
+  if (::realpath(systemPath.c_str(), resolved)) return Trimmed(resolved);
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(systemPath), ec);
   if (ec) return {};
@@ -878,3 +883,5 @@ bool HxRoadReadName(const std::string& osPath, std::string& bytes, uint64_t cap)
   if (!ok) bytes.clear();
   return ok;
 }
+
+std::vector<std::string> HxRoadTempFolders() { return ListedTempFolders(); }

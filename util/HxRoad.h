@@ -119,6 +119,10 @@ uint64_t HxRoadReadCap();
 // *refusal and *why. An empty TempFolder is no refusal: it answers empty.
 std::string HxRoadTempFolder(std::u16string_view folder, int* refusal = nullptr, std::u16string* why = nullptr);
 
+// The administrator's temporary folders ("SvApp" "TempFolders", or the
+// process's temporary folder), canonical, each one fit to be a TempFolder.
+std::vector<std::string> HxRoadTempFolders();
+
 // What a writer puts in place: the kind whose file it may replace.
 enum class HxRoadKind { kAny, kPicture };
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "server/ServerLog.h"
+#include "server/ServerModule.h"
+#include "util/HxConf.h"
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
 
@@ -69,6 +71,33 @@ public:
 
 private:
   const HxTestDir& m_dir;
+};
+
+// A started server whose module file lies in a scratch folder (its settings
+// file and daily log beside it) with the fixed clock; stopped, and the log
+// and settings put back, when it goes.
+class StartedModule {
+public:
+  explicit StartedModule(const std::string& settings) {
+    folder.Write("KvtSv1.so", "module");
+    folder.Write("KvtSv1.ini", settings);
+    ServerLogSetClock(&FixedNow);
+    ServerStartOptions options;
+    options.modulePath = folder.WPath("KvtSv1.so");
+    started = ServerModule::Start(options);
+  }
+  ~StartedModule() {
+    if (ServerModule::IsStarted()) ServerModule::Stop();
+    ServerLogSetPrefix(u"");
+    ServerLogSetClock(nullptr);
+    HxConfSetTarget(nullptr);
+  }
+  StartedModule(const StartedModule&) = delete;
+  StartedModule& operator=(const StartedModule&) = delete;
+  // The messages of the day's log.
+  std::vector<std::string> Messages() const { return ScopedLog::MessagesOf(folder.Read(ScopedLog::FileName())); }
+  HxTestDir folder;
+  bool started = false;
 };
 
 }  // namespace servertest
