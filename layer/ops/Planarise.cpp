@@ -467,12 +467,9 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   const std::u16string path = layer->GetPathName();
   std::unique_ptr<KvtLayer> copy;
   if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
-    const int pols = layer->GetTableCount(KIND_POL);
-    layer->SetTableCount(KIND_POL, 0);
-    copy.reset(Dup(*layer, KvtLayer::kDupWhole));
-    layer->SetTableCount(KIND_POL, pols);
+    // The copy is cut and its polygons traced again; the layer is only read.
+    copy = DupToWorkOn(*layer);
     if (!copy) return nullptr;
-    copy->SetTitle(layer->GetTitle());
     copy->FreePolygons();
   } else {
     nOpt &= ~kCrossOnCopy;
@@ -523,9 +520,6 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
     const int src = oldPols.SearchPoint(p->CP, 0);
     if (src > 0 && from && to) to->CopyRecordMapped(j, src, from, fieldMap);
   }
-  layer->SetTitle(layer->GetTitle() + u"_bak");
-  layer->SetPathName(u"");
-  layer->SetVisible(FALSE);
   w.SetPathName(path);
   return copy.release();
 }
