@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using servedsite::ServedSite;
+using Site = servedsite::ServedSite;
 using servedsite::Slurp;
 using servedsite::WriteText;
 
 // Waits until the module's log holds `text` (a page has read the settings
 // since); false when it never does.
-bool LogShows(const ServedSite& site, const std::string& text) {
+bool LogShows(const Site& site, const std::string& text) {
   for (int i = 0; i < 400; ++i) {
     if (site.ModuleLog().find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -39,7 +39,7 @@ bool LogShows(const ServedSite& site, const std::string& text) {
 // not `expected`.
 class DrawingClients {
 public:
-  DrawingClients(const ServedSite& site, std::string expected, int count) : m_expected(std::move(expected)) {
+  DrawingClients(const Site& site, std::string expected, int count) : m_expected(std::move(expected)) {
     for (int i = 0; i < count; ++i)
       m_threads.emplace_back([this, &site] {
         while (!m_stop.load()) {
@@ -85,7 +85,7 @@ TEST(SettingsUnderLoad, PicturesKeepTheLastWholeSettingsAndEachRefusalIsLogged) 
   const size_t hxgdi = whole.find("[HxGdi]"), after = whole.find("\n\n", hxgdi);
   ASSERT_NE(after, std::string::npos);
   const std::string withoutHxGdi = whole.substr(0, hxgdi) + whole.substr(after + 2);
-  ServedSite site("settings-under-load", whole, {{"picture.js", servedsite::kWorldPicturePage}}, {"--threads", "4"});
+  Site site("settings-under-load", whole, {{"picture.js", servedsite::kWorldPicturePage}}, {"--threads", "4"});
   ASSERT_TRUE(site.Up()) << site.Log();
   int status = 0;
   const std::string before = site.Picture(256, &status);
@@ -133,7 +133,7 @@ TEST(SettingsUnderLoad, PicturesKeepTheLastWholeSettingsAndEachRefusalIsLogged) 
 // "PictureBudgetMB" is read at start: a value written later is not taken
 // (a picture of 512 x 512 needs about 2.3 MB, more than the 1 MB written).
 TEST(SettingsUnderLoad, ThePictureBudgetIsReadAtStart) {
-  ServedSite site("settings-budget", "[SvApp]\r\nPictureBudgetMB=400\r\n", {{"picture.js", servedsite::kWorldPicturePage}}, {});
+  Site site("settings-budget", "[SvApp]\r\nPictureBudgetMB=400\r\n", {{"picture.js", servedsite::kWorldPicturePage}}, {});
   ASSERT_TRUE(site.Up()) << site.Log();
   int status = 0;
   site.Picture(64, &status);
