@@ -466,13 +466,12 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   if (!layer || !AcceptFiniteInput("AutoCross", *layer)) return nullptr;
   const std::u16string path = layer->GetPathName();
   std::unique_ptr<KvtLayer> copy;
-  if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
+  const bool hadPolygons = layer->AnyPolygon();
+  if (nOpt & kCrossOnCopy) {
     // The copy is cut and its polygons traced again; the layer is only read.
     copy = DupToWorkOn(*layer);
     if (!copy) return nullptr;
-    copy->FreePolygons();
-  } else {
-    nOpt &= ~kCrossOnCopy;
+    if (hadPolygons) copy->FreePolygons();
   }
   KvtLayer& w = copy ? *copy : *layer;
   const int nodesBefore = w.GetTableCount(KIND_NODE);
@@ -501,6 +500,10 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
     LayerEditSteps::JoinArcs(w, id, 0, 1, nullptr, nullptr);
   }
   if (!copy) return layer;
+  if (!hadPolygons) {
+    w.SetPathName(path);
+    return copy.release();
+  }
   ProgressText(progress, base + u"AutoCross PolTrace... ");
   BuildPolygons(w, 0, 1, 1, nullptr, 0x40000001u, nullptr);
   LayerCoverAdapter oldView(*layer);

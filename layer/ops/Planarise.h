@@ -62,7 +62,8 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
 int AutoCrossInsertNodesPlain(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
                               const HxArray<_FPOINT>* ignored, HxProgress* progress);
 // The planar layer (the layer itself, or with kCrossOnCopy its copy, which
-// the caller then owns; the layer is then only read, so paints may go on
+// the caller then owns, its polygons traced again when the layer had any;
+// the layer is then only read, so paints may go on
 // beside the run, and the caller that puts the copy in its place under its
 // own exclusive hold renames or drops the layer), or null when nothing was
 // joined or it was stopped (a copy is deleted).
