@@ -37,8 +37,6 @@ LayerClipboard& LayerClipboard::Default() {
 
 namespace {
 
-constexpr int kKinds[4] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
-
 template <class Delete>
 int DeleteSelected(KvtLayer& layer, int kind, HxArray<int>* deleted, Delete del) {
   int n = 0;
@@ -84,49 +82,47 @@ int DeleteByKind(KvtLayer& layer, int mask) {
 
 std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int polygons, int points) {
   const int withPolygons = polygons && arcs;
-  HxArray<int> saved[4];
-  for (int k = 0; k < 4; ++k) CollectByFlags(layer, kKinds[k], ELEM_SELECTED, saved[k]);
-
-  ChangeKindFlags(layer, KIND_NODE, ELEM_SELECTED, 0);
+  if (count) *count = 0;
+  // The selection is widened and cut down on a copy: the layer is only read.
+  std::unique_ptr<KvtLayer> work = DupToWorkOn(layer);
+  if (!work) return {};
+  KvtLayer& w = *work;
+  HxArray<int> selectedArcs;
+  CollectByFlags(w, KIND_ARC, ELEM_SELECTED, selectedArcs);
+  ChangeKindFlags(w, KIND_NODE, ELEM_SELECTED, 0);
   if (arcs) {
-    for (int i = 0; i < saved[0].GetSize(); ++i)
-      if (const _ARC* a = layer.GetArc(saved[0][i], 0)) {
-        ChangeFlags(layer, KIND_NODE, a->N1, 0, ELEM_SELECTED);
-        ChangeFlags(layer, KIND_NODE, a->N2, 0, ELEM_SELECTED);
+    for (int i = 0; i < selectedArcs.GetSize(); ++i)
+      if (const _ARC* a = w.GetArc(selectedArcs[i], 0)) {
+        ChangeFlags(w, KIND_NODE, a->N1, 0, ELEM_SELECTED);
+        ChangeFlags(w, KIND_NODE, a->N2, 0, ELEM_SELECTED);
       }
-    SelectionToDb(layer, KIND_NODE);
-    SelectionToDb(layer, KIND_ARC);
+    SelectionToDb(w, KIND_NODE);
+    SelectionToDb(w, KIND_ARC);
   } else {
-    ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
+    ChangeKindFlags(w, KIND_ARC, ELEM_SELECTED, 0);
   }
   if (withPolygons) {
-    FlagPolArcs(layer, ELEM_SELECTED);
-    SelectionToDb(layer, KIND_POL);
+    FlagPolArcs(w, ELEM_SELECTED);
+    SelectionToDb(w, KIND_POL);
   } else {
-    ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
+    ChangeKindFlags(w, KIND_POL, ELEM_SELECTED, 0);
   }
   if (points)
-    SelectionToDb(layer, KIND_PNT);
+    SelectionToDb(w, KIND_PNT);
   else
-    ChangeKindFlags(layer, KIND_PNT, ELEM_SELECTED, 0);
+    ChangeKindFlags(w, KIND_PNT, ELEM_SELECTED, 0);
 
   CMemFile file;
-  const int written = KvtLayerFileIo::WriteSelected(layer, &file);
+  const int written = KvtLayerFileIo::WriteSelected(w, &file);
   std::vector<BYTE> block;
   if (written && file.GetLength() > 0) {
     const BYTE* data = file.GetBufferPtr();
     block.assign(data, data + file.GetLength());
   }
-
-  for (int k = 0; k < 4; ++k) SetFlagsByList(layer, kKinds[k], ELEM_SELECTED, saved[k], 0);
-  SelectionToDb(layer, 0);
-  if (count) {
-    *count = 0;
-    if (!block.empty()) {
-      if (arcs) *count += CountFlaggedElements(layer, KIND_ARC, ELEM_SELECTED);
-      if (withPolygons) *count += CountFlaggedElements(layer, KIND_POL, ELEM_SELECTED);
-      if (points) *count += CountFlaggedElements(layer, KIND_PNT, ELEM_SELECTED);
-    }
+  if (count && !block.empty()) {
+    if (arcs) *count += CountFlaggedElements(layer, KIND_ARC, ELEM_SELECTED);
+    if (withPolygons) *count += CountFlaggedElements(layer, KIND_POL, ELEM_SELECTED);
+    if (points) *count += CountFlaggedElements(layer, KIND_PNT, ELEM_SELECTED);
   }
   return block;
 }

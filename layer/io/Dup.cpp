@@ -149,3 +149,9 @@ KvtLayer* Dup(KvtLayer& layer, int flags) {
   }
   return Dup(std::as_const(layer), flags);
 }
+
+std::unique_ptr<KvtLayer> DupToWorkOn(KvtLayer& layer) {
+  if (layer.GetLoadState() == 1) LoadDeferred(layer, 0, nullptr);
+  return std::unique_ptr<KvtLayer>(
+      Dup(std::as_const(layer), KvtLayer::kDupWhole | KvtLayer::kDupNoPackOnLoad | KvtLayer::kDupKeepTitle));
+}

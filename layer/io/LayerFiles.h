@@ -6,6 +6,7 @@
 // KvtLayerXmlIo's (layer/io/XmlIo.h); KvtLayer's file members forward here.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/win/WinTypes.h"
@@ -44,6 +45,11 @@ KvtLayer* Dup(KvtLayer& layer, int flags);
 // The layer does not change while it is copied: threads may copy one layer
 // side by side.
 KvtLayer* Dup(const KvtLayer& layer, int flags);
+// A whole copy to mark and cut in place of the layer, which is only read
+// (its deferred load done first): the same IDs, title, flags and selection.
+// Operations that only read a shared layer work on one, so that paints of
+// the layer side by side see it unchanged. Null on failure.
+std::unique_ptr<KvtLayer> DupToWorkOn(KvtLayer& layer);
 
 // The start and end of the layer's XML element (<KvtLayer>).
 void OnXmlStart(KvtLayer& layer, COXParserElement* element, KvtBaseParser* parser);

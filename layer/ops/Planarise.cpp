@@ -466,16 +466,12 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   if (!layer || !AcceptFiniteInput("AutoCross", *layer)) return nullptr;
   const std::u16string path = layer->GetPathName();
   std::unique_ptr<KvtLayer> copy;
-  if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
-    const int pols = layer->GetTableCount(KIND_POL);
-    layer->SetTableCount(KIND_POL, 0);
-    copy.reset(Dup(*layer, KvtLayer::kDupWhole));
-    layer->SetTableCount(KIND_POL, pols);
+  const bool hadPolygons = layer->AnyPolygon();
+  if (nOpt & kCrossOnCopy) {
+    // The copy is cut and its polygons traced again; the layer is only read.
+    copy = DupToWorkOn(*layer);
     if (!copy) return nullptr;
-    copy->SetTitle(layer->GetTitle());
-    copy->FreePolygons();
-  } else {
-    nOpt &= ~kCrossOnCopy;
+    if (hadPolygons) copy->FreePolygons();
   }
   KvtLayer& w = copy ? *copy : *layer;
   const int nodesBefore = w.GetTableCount(KIND_NODE);
@@ -504,6 +500,10 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
     LayerEditSteps::JoinArcs(w, id, 0, 1, nullptr, nullptr);
   }
   if (!copy) return layer;
+  if (!hadPolygons) {
+    w.SetPathName(path);
+    return copy.release();
+  }
   ProgressText(progress, base + u"AutoCross PolTrace... ");
   BuildPolygons(w, 0, 1, 1, nullptr, 0x40000001u, nullptr);
   LayerCoverAdapter oldView(*layer);
@@ -523,9 +523,6 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
     const int src = oldPols.SearchPoint(p->CP, 0);
     if (src > 0 && from && to) to->CopyRecordMapped(j, src, from, fieldMap);
   }
-  layer->SetTitle(layer->GetTitle() + u"_bak");
-  layer->SetPathName(u"");
-  layer->SetVisible(FALSE);
   w.SetPathName(path);
   return copy.release();
 }

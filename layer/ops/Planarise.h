@@ -62,9 +62,11 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
 int AutoCrossInsertNodesPlain(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
                               const HxArray<_FPOINT>* ignored, HxProgress* progress);
 // The planar layer (the layer itself, or with kCrossOnCopy its copy, which
-// the caller then owns while the layer stays as "<title>_bak"), or null
-// when nothing was joined or it was stopped (a copy is deleted; a failed
-// copy leaves the layer as it was).
+// the caller then owns, its polygons traced again when the layer had any;
+// the layer is then only read, so paints may go on
+// beside the run, and the caller that puts the copy in its place under its
+// own exclusive hold renames or drops the layer), or null when nothing was
+// joined or it was stopped (a copy is deleted).
 KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress);
 
 // The number of cells along each side that AutoCrossEx divides a layer of

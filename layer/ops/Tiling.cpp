@@ -16,6 +16,7 @@
 #include "util/HxPath.h"
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -166,13 +167,17 @@ int AddTileBorderVertices(KvtLayer& layer, int columns, int rows) {
 int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEmpty,
                  std::vector<std::unique_ptr<KvtLayer>>& out) {
   if (columns <= 0 || rows <= 0) return 0;
-  LayerTopologySteps::UpdateArcSides(layer, 0);
-  AddTileBorderVertices(layer, columns, rows);
+  // The arc sides and border vertices go into a copy the tiles are cut from:
+  // the layer itself is only read.
+  std::unique_ptr<KvtLayer> work = DupToWorkOn(layer);
+  if (!work) return 0;
+  LayerTopologySteps::UpdateArcSides(*work, 0);
+  AddTileBorderVertices(*work, columns, rows);
   const _FRECT e = FrameExtent(layer);
   size_t made = 0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
-      std::unique_ptr<KvtLayer> tile(Dup(layer, KvtLayer::kDupWhole));
+      std::unique_ptr<KvtLayer> tile(Dup(std::as_const(*work), KvtLayer::kDupWhole));
       if (!tile) {
         out.push_back(nullptr);
         continue;
@@ -194,9 +199,9 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
           for (int k = 1; k <= tile->GetTableCount(KIND_POL); ++k) {
             const _POL* p = tile->GetPol(k, 0);
             if (!p) continue;
-            const int s = LayerTopologySteps::FindPolAtPoint(layer, p->CP, 0, 0);
-            if (s > 0 && tile->GetDb(KIND_POL) && layer.GetDb(KIND_POL))
-              tile->GetDb(KIND_POL)->CopyRecord(k, s, layer.GetDb(KIND_POL));
+            const int s = LayerTopologySteps::FindPolAtPoint(*work, p->CP, 0, 0);
+            if (s > 0 && tile->GetDb(KIND_POL) && work->GetDb(KIND_POL))
+              tile->GetDb(KIND_POL)->CopyRecord(k, s, work->GetDb(KIND_POL));
           }
         }
       }

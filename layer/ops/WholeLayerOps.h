@@ -214,6 +214,7 @@ int SplitIntoTiles(KvtLayer& layer, int columns, int rows, int options, std::vec
 // A vertex wherever an arc with a vertex in a tile leaves it.
 int AddTileBorderVertices(KvtLayer& layer, int columns, int rows);
 // Copies of the whole layer cut down to each tile; an empty tile leaves a null entry.
+// The border vertices go into the tiles only: the layer is read, never changed.
 int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEmpty,
                  std::vector<std::unique_ptr<KvtLayer>>& out);
 int CountLiveElements(const KvtLayer& layer, int kind);

@@ -1,5 +1,6 @@
 #include "server/host/PageRun.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/asp/AspHandles.h"
@@ -16,13 +17,43 @@ std::string ErrorText(duk_context* ctx) {
   return std::string(s, n);
 }
 
+// One script heap per page thread, kept from page to page: each page runs
+// on a context of its own with a new global environment (its own global
+// object and built-ins), so nothing one page set is seen by the next. The
+// allocator's state stays where it is while the heap lives.
+struct PooledHeap {
+  PageState state;
+  duk_context* heap = nullptr;
+  PooledHeap() = default;
+  PooledHeap(const PooledHeap&) = delete;
+  PooledHeap& operator=(const PooledHeap&) = delete;
+  ~PooledHeap() { Drop(); }
+  void Drop() {
+    if (heap) duk_destroy_heap(heap);
+    heap = nullptr;
+  }
+  // The state made ready for a new page; the heap's byte count is kept.
+  PageState& Fresh() {
+    const size_t used = state.heapUsed;
+    state = PageState();
+    state.heapUsed = used;
+    return state;
+  }
+};
+
+thread_local PooledHeap t_pooled;
+
+// A heap that still holds more than this once its page's context is
+// collected is dropped and made anew for the next page.
+constexpr size_t kPooledHeapCap = 8u << 20;
+
 }  // namespace
 
 PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
                       AspResponse& response, size_t heapLimit, int timeoutMs,
                       const std::atomic<bool>* ending, const std::atomic<bool>* abandoned) {
   PageRunResult out;
-  PageState state;
+  PageState& state = t_pooled.Fresh();
   state.request = &request;
   state.response = &response;
   state.heapLimit = heapLimit;
@@ -34,8 +65,16 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   const HxFetchPageDeadline fetchDeadline(state.deadline, ending, abandoned);
   // What the page spends of the process's shared budgets.
   HxPageScope page;
-  duk_context* ctx = PageHeapCreate(&state);
+  if (!t_pooled.heap) t_pooled.heap = PageHeapCreate(&state);
+  duk_context* heap = t_pooled.heap;
+  if (!heap) {
+    out.message = "The script heap could not be made";
+    return out;
+  }
+  duk_push_thread_new_globalenv(heap);
+  duk_context* ctx = duk_get_context(heap, -1);
   if (!ctx) {
+    t_pooled.Drop();
     out.message = "The script heap could not be made";
     return out;
   }
@@ -69,8 +108,14 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   out.busy = page.busy;
   PageReleaseObjects(&state);
   for (int64_t handle : state.handles) AspHandleClose(handle);
-  duk_destroy_heap(ctx);
   if (state.context) state.context->Release();
+  state.context = nullptr;
+  // The page's context and all it made go; a heap a failed page leaves, or
+  // one grown past the cap, is not kept.
+  duk_set_top(heap, 0);
+  duk_gc(heap, 0);
+  duk_gc(heap, 0);
+  if (!out.ok || state.timedOut || state.heapUsed > std::min(kPooledHeapCap, heapLimit / 2)) t_pooled.Drop();
   if (out.ok) response.Flush();
   return out;
 }

@@ -153,8 +153,9 @@ TEST(AutoCross, OnCopyRebuildsPolygonsWithTheirAttributes) {
   std::unique_ptr<KvtLayer> copy(AutoCross(&L, 0, kCrossOnCopy, nullptr, nullptr));
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy.get(), &L);
-  EXPECT_EQ(L.GetTitle(), u"parcels_bak");
-  EXPECT_FALSE(L.IsVisible());
+  EXPECT_EQ(L.GetTitle(), u"parcels");
+  EXPECT_TRUE(L.IsVisible());
+  EXPECT_EQ(copy->GetTitle(), u"parcels");
   EXPECT_EQ(copy->CountPolygons(), 2);
   KvtDb* out = copy->GetDb(KIND_POL);
   for (int i = 1; i <= copy->GetTableCount(KIND_POL); ++i) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -243,3 +244,63 @@ TEST(PageRun, AMembersResultIsReleasedHoweverTheCallEnds) {
 }
 
 }  // namespace
+
+// Pages that follow one another on one thread share its script heap, never
+// what a page left in its globals or built-ins.
+TEST(PageRunPooledHeap, NothingAPageSetIsSeenByTheNextOnItsThread) {
+  struct Leak {
+    const char* set;
+    const char* probe;  // writes "clean" when nothing of `set` is seen
+  };
+  const Leak leaks[] = {
+      {"var left = 1;", "Response.Write(typeof left === 'undefined' ? 'clean' : 'seen');"},
+      {"this.left = 2;", "Response.Write(this.left === undefined ? 'clean' : 'seen');"},
+      {"left = function () {};", "Response.Write(typeof left === 'undefined' ? 'clean' : 'seen');"},
+      {"Object.prototype.left = 3;", "Response.Write(({}).left === undefined ? 'clean' : 'seen');"},
+      {"Array.prototype.push = function () { return -1; };",
+       "var a = []; a.push(1); Response.Write(a.length === 1 ? 'clean' : 'seen');"},
+      {"Response.Write = function () {};", "Response.Write('clean');"},
+      {"Math.max = null; JSON.left = 4;", "Response.Write(Math.max && JSON.left === undefined ? 'clean' : 'seen');"},
+  };
+  for (const Leak& leak : leaks) {
+    SCOPED_TRACE(leak.set);
+    for (bool failed : {false, true}) {
+      const PageOutcome first = RunProbePage(std::string(leak.set) + (failed ? " throw new Error('x');" : ""));
+      EXPECT_EQ(first.run.ok, !failed) << first.run.message;
+      const PageOutcome next = RunProbePage(leak.probe);
+      ASSERT_TRUE(next.run.ok) << next.run.message;
+      EXPECT_EQ(next.body, "clean");
+    }
+  }
+}
+
+TEST(PageRunPooledHeap, WhatAPageHeldIsNotCountedAgainstTheNext) {
+  // 8 MB held in globals until the page ends, then a page whose whole heap
+  // may be 2 MB.
+  const PageOutcome big = RunProbePage(R"(
+    var s = "x"; while (s.length < (4 << 20)) s += s;
+    this.kept = [s, s + "y"];
+    Response.Write(this.kept[1].length);
+  )");
+  ASSERT_TRUE(big.run.ok) << big.run.message;
+  EXPECT_EQ(big.body, std::to_string((4 << 20) + 1));
+  const PageOutcome small = RunProbePage("var a = []; for (var i = 0; i < 100; ++i) a.push('v' + i); Response.Write(a[99]);",
+                                         "", 2u << 20);
+  ASSERT_TRUE(small.run.ok) << small.run.message;
+  EXPECT_EQ(small.body, "v99");
+}
+
+TEST(PageRunPooledHeap, EachPageThreadKeepsItsOwnHeap) {
+  std::atomic<int> clean{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        const PageOutcome set = RunProbePage("var mark = " + std::to_string(t * 10 + round) + ";");
+        const PageOutcome probe = RunProbePage("Response.Write(typeof mark);");
+        if (set.run.ok && probe.run.ok && probe.body == "undefined") ++clean;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(clean.load(), 20);
+}
