@@ -25,7 +25,7 @@
 // design are left out as well:
 // - GeoJSON: unless every "type" names one of the format's and each
 //   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
-//   another type, we leave it out); JSON with a member name of the format
+//   another type or of none, we leave it out); JSON with a member name of the format
 //   written in other case ("coordInates": OGR finds it, we do not); JSON
 //   whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
@@ -35,7 +35,8 @@
 //   leave the position out); a transform without its scale or its
 //   translation, a known
 //   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
-//   a scale of 0, OGR one of 1).
+//   a scale of 0, OGR one of 1); a scale or translation that is not two
+//   numbers (OGR leaves the transform out, we take the first two).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -193,11 +194,15 @@ size_t StringEnd(const std::string& text, size_t at) {
   return i;
 }
 
-// An object with "arcs" or "coordinates" of its own but no "type" (the root
-// aside): we read it as a geometry, OGR leaves it out.
-bool UntypedGeometry(const std::string& text) {
+// An object the two readers take differently by what it holds: (TopoJSON)
+// one with "arcs" or "coordinates" of its own but no "type", the root aside:
+// we read it as a geometry, OGR leaves it out; (GeoJSON) one with a
+// "geometry" whose "type" is not "Feature" or missing: OGR reads its
+// geometry, we leave it out.
+bool MisreadObject(const std::string& text, bool topo) {
   struct Open {
-    bool object = false, type = false, shape = false;
+    bool object = false, type = false, shape = false, geometry = false;
+    std::string typeName;
   };
   std::vector<Open> open;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -209,14 +214,23 @@ bool UntypedGeometry(const std::string& text) {
       const size_t colon = text.find_first_not_of(" \t\r\n", i + 1);
       if (colon == std::string::npos || text[colon] != ':') continue;
       const std::string key = text.substr(start, i - start + 1);
-      if (key == "\"type\"") open.back().type = true;
+      if (key == "\"type\"") {
+        open.back().type = true;
+        const size_t value = text.find_first_not_of(" \t\r\n", colon + 1);
+        if (value != std::string::npos && text[value] == '"')
+          open.back().typeName = text.substr(value + 1, StringEnd(text, value) - value - 1);
+      }
       if (key == "\"arcs\"" || key == "\"coordinates\"") open.back().shape = true;
+      if (key == "\"geometry\"") open.back().geometry = true;
     } else if (c == '{' || c == '[') {
-      open.push_back(Open{c == '{'});
+      open.emplace_back();
+      open.back().object = c == '{';
     } else if ((c == '}' || c == ']') && !open.empty()) {
       const Open done = open.back();
       open.pop_back();
-      if (done.object && done.shape && !done.type && !open.empty()) return true;
+      if (!done.object) continue;
+      if (topo && done.shape && !done.type && !open.empty()) return true;
+      if (!topo && done.geometry && done.typeName != "Feature") return true;
     }
   }
   return false;
@@ -252,7 +266,7 @@ bool PlainFeatures(const std::string& text, bool topo) {
   for (const char* name : kNames)
     for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
       if (text.compare(at, std::strlen(name), name) != 0) return false;
-  if (topo && UntypedGeometry(text)) return false;
+  if (MisreadObject(text, topo)) return false;
   return topo || features == geometries;
 }
 
@@ -289,6 +303,25 @@ bool ShortTopologyPosition(const std::string& text) {
   return false;
 }
 
+// A "scale" or "translate" that is not an array of two numbers: OGR leaves
+// the transform out, we take its first two numbers.
+bool OddTransform(const std::string& text) {
+  for (const char* name : {"\"scale\"", "\"translate\""})
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      size_t v = text.find_first_not_of(" \t\r\n", at + std::strlen(name));
+      if (v == std::string::npos || text[v] != ':') continue;
+      v = text.find_first_not_of(" \t\r\n", v + 1);
+      if (v == std::string::npos || text[v] != '[') return true;
+      const size_t end = text.find(']', v);
+      if (end == std::string::npos) return true;
+      const std::string inside = text.substr(v + 1, end - v - 1);
+      if (std::count(inside.begin(), inside.end(), ',') != 1 ||
+          inside.find_first_not_of("0123456789+-.eE, \t\r\n") != std::string::npos)
+        return true;
+    }
+  return false;
+}
+
 void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   GeoJsonReader reader;
@@ -299,7 +332,7 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
-  if (topo && ShortTopologyPosition(text)) return;
+  if (topo && (ShortTopologyPosition(text) || OddTransform(text))) return;
   // A transform without its scale or its translation is a known finding of
   // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
   // of 0, OGR one of 1.
