@@ -26,7 +26,9 @@
 // - GeoJSON: unless every "type" names one of the format's and each
 //   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
 //   another type or of none, we leave it out); JSON with a member name of the format
-//   written in other case ("coordInates": OGR finds it, we do not); JSON
+//   written in other case ("coordInates": OGR finds it, we do not); a
+//   position with fewer than two numbers (OGR drops its geometry, we the
+//   position); JSON
 //   whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
@@ -36,12 +38,15 @@
 //   translation, a known
 //   finding of ours (findings/topojson-transform-without-scale-*.bin: we take
 //   a scale of 0, OGR one of 1); a scale or translation that is not two
-//   numbers (OGR leaves the transform out, we take the first two).
+//   numbers (OGR leaves the transform out, we take the first two); a line
+//   or ring whose arcs do not meet end to start (OGR leaves out each next
+//   arc's first position, we keep it).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
 //   numbers and separators ("1'6": we read the number at the start, OGR
-//   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   leaves the tuple out) or with an empty number (",170,80": OGR takes 0
+//   for it); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
@@ -55,10 +60,12 @@
 //   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
 //   written as integers (OGR reads "0.5" in an integer field as 0, we round;
-//   in dBASE files too).
+//   in dBASE files too) and real values not written as plain numbers ("2/500":
+//   a fraction for us, 2 for OGR).
 #include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_json.h>
 #include <cpl_vsi.h>
 #include <ogr_api.h>
 
@@ -303,6 +310,116 @@ bool ShortTopologyPosition(const std::string& text) {
   return false;
 }
 
+// A position of "coordinates" with fewer than two numbers: OGR drops its
+// geometry, we leave the position out.
+bool ShortPosition(const std::string& text) {
+  for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
+    size_t v = text.find_first_not_of(" \t\r\n", at + 13);
+    if (v == std::string::npos || text[v] != ':') continue;
+    v = text.find_first_not_of(" \t\r\n", v + 1);
+    int depth = 0, commas = 0;
+    bool inner = false;
+    for (size_t k = v; k != std::string::npos && k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '[') {
+        ++depth, commas = 0, inner = true;
+      } else if (c == ']') {
+        if (inner && commas == 0) return true;
+        inner = false;
+        if (--depth <= 0) break;
+      } else if (c == ',') {
+        ++commas;
+      } else if (depth == 0) {
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// The first and last position of each arc of a topology, as its numbers are
+// written (delta-encoded when the topology has a transform).
+struct ArcEnds {
+  double x1, y1, x2, y2;
+};
+
+bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
+  const bool delta = root.GetObj("transform").IsValid();
+  const CPLJSONArray arcs = root.GetArray("arcs");
+  if (!arcs.IsValid()) return false;
+  for (int i = 0; i < arcs.Size(); ++i) {
+    const CPLJSONArray arc = arcs[i].ToArray();
+    if (!arc.IsValid() || arc.Size() == 0) return false;
+    double x = 0, y = 0;
+    ArcEnds e{};
+    for (int k = 0; k < arc.Size(); ++k) {
+      const CPLJSONArray p = arc[k].ToArray();
+      if (!p.IsValid() || p.Size() < 2) return false;
+      x = delta ? x + p[0].ToDouble() : p[0].ToDouble();
+      y = delta ? y + p[1].ToDouble() : p[1].ToDouble();
+      if (k == 0) e.x1 = x, e.y1 = y;
+    }
+    e.x2 = x, e.y2 = y;
+    ends.push_back(e);
+  }
+  return true;
+}
+
+// Whether the arcs listed for a line or ring (an array of arc indices, or
+// arrays of them) meet end to start; false on an index out of range.
+bool ArcsMeet(const CPLJSONArray& list, const std::vector<ArcEnds>& ends) {
+  bool indices = true;
+  for (int i = 0; i < list.Size(); ++i) {
+    const CPLJSONObject item = list[i];
+    if (item.GetType() == CPLJSONObject::Type::Array) {
+      indices = false;
+      if (!ArcsMeet(item.ToArray(), ends)) return false;
+    }
+  }
+  if (!indices) return true;
+  for (int i = 0; i + 1 < list.Size(); ++i) {
+    const long a = list[i].ToInteger(), b = list[i + 1].ToInteger();
+    const long n = static_cast<long>(ends.size());
+    const long ia = a < 0 ? ~a : a, ib = b < 0 ? ~b : b;
+    if (ia >= n || ib >= n) return false;
+    const ArcEnds& ea = ends[static_cast<size_t>(ia)];
+    const ArcEnds& eb = ends[static_cast<size_t>(ib)];
+    const double ex = a < 0 ? ea.x1 : ea.x2, ey = a < 0 ? ea.y1 : ea.y2;
+    const double sx = b < 0 ? eb.x2 : eb.x1, sy = b < 0 ? eb.y2 : eb.y1;
+    if (ex != sx || ey != sy) return false;
+  }
+  return true;
+}
+
+bool ObjectsArcsMeet(const CPLJSONObject& object, const std::vector<ArcEnds>& ends, int depth) {
+  if (depth > 64) return false;
+  for (const CPLJSONObject& child : object.GetChildren()) {
+    if (child.GetName() == "arcs" && child.GetType() == CPLJSONObject::Type::Array) {
+      if (!ArcsMeet(child.ToArray(), ends)) return false;
+    } else if (child.GetType() == CPLJSONObject::Type::Object) {
+      if (!ObjectsArcsMeet(child, ends, depth + 1)) return false;
+    } else if (child.GetType() == CPLJSONObject::Type::Array) {
+      const CPLJSONArray items = child.ToArray();
+      for (int i = 0; i < items.Size(); ++i)
+        if (items[i].GetType() == CPLJSONObject::Type::Object && !ObjectsArcsMeet(items[i], ends, depth + 1))
+          return false;
+    }
+  }
+  return true;
+}
+
+// A line or ring of the topology's objects whose arcs do not meet end to
+// start: OGR leaves out each next arc's first position (the one it shares
+// with the arc before), we keep every position.
+bool DisjointArcs(const std::string& text) {
+  CPLJSONDocument doc;
+  if (!doc.LoadMemory(text)) return true;
+  const CPLJSONObject root = doc.GetRoot();
+  std::vector<ArcEnds> ends;
+  if (!ReadArcEnds(root, ends)) return true;
+  return !ObjectsArcsMeet(root.GetObj("objects"), ends, 0);
+}
+
 // A "scale" or "translate" that is not an array of two numbers: OGR leaves
 // the transform out, we take its first two numbers.
 bool OddTransform(const std::string& text) {
@@ -332,7 +449,8 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
-  if (topo && (ShortTopologyPosition(text) || OddTransform(text))) return;
+  if (topo && (ShortTopologyPosition(text) || OddTransform(text) || DisjointArcs(text))) return;
+  if (!topo && ShortPosition(text)) return;
   // A transform without its scale or its translation is a known finding of
   // ours (findings/topojson-transform-without-scale-*.bin): we take a scale
   // of 0, OGR one of 1.
@@ -373,6 +491,14 @@ void KmlEntry(const uint8_t* data, size_t size) {
     const size_t end = doc.find('<', at + 13);
     const std::string_view text = doc.substr(at + 13, end == std::string_view::npos ? end : end - at - 13);
     if (text.find_first_not_of("0123456789.+-eE, \t\r\n") != std::string_view::npos) return;
+    // A tuple with an empty number (",170,80", "1,,2"): OGR takes 0 for it,
+    // we join the numbers around blanks or leave the tuple out.
+    for (size_t t = text.find_first_not_of(" \t\r\n"); t != std::string_view::npos;) {
+      const size_t stop = std::min(text.find_first_of(" \t\r\n", t), text.size());
+      const std::string_view tuple = text.substr(t, stop - t);
+      if (tuple.front() == ',' || tuple.back() == ',' || tuple.find(",,") != std::string_view::npos) return;
+      t = text.find_first_not_of(" \t\r\n", stop);
+    }
   }
   Box box;
   for (const KmlContainer& c : reader.m_containers)
@@ -427,12 +553,15 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
       const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
       const std::string ours = Trim(HxUtf8FromU16(table.GetTextString(i, record)));
       if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
-        if (type != OFTReal) {
-          const size_t r = static_cast<size_t>(record - 1);
-          const std::string written =
-              !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
-          if (written.empty() || written.find_first_not_of("+-0123456789") != std::string::npos) continue;
-        }
+        // Only values written as numbers of the field's kind: an integer
+        // field's as an integer, a real's as a plain decimal number (we
+        // read "2/500" as a fraction, OGR the 2 before the slash).
+        const size_t r = static_cast<size_t>(record - 1);
+        const std::string written =
+            !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
+        if (written.empty() ||
+            written.find_first_not_of(type == OFTReal ? "+-.eE0123456789" : "+-0123456789") != std::string::npos)
+          continue;
         char* end = nullptr;
         const double value = std::strtod(ours.c_str(), &end);
         if (ours.empty() || end != ours.c_str() + ours.size() || !std::isfinite(value)) continue;
