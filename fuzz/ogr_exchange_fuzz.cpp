@@ -40,7 +40,8 @@
 //   a scale of 0, OGR one of 1); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
-//   arc's first position, we keep it).
+//   arc's first position, we keep it); an arc no object names (a feature
+//   for OGR only where an object names it, an arc of the layer for us).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -341,6 +342,7 @@ bool ShortPosition(const std::string& text) {
 // written (delta-encoded when the topology has a transform).
 struct ArcEnds {
   double x1, y1, x2, y2;
+  bool used;  // named by an object
 };
 
 bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
@@ -366,8 +368,9 @@ bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
 }
 
 // Whether the arcs listed for a line or ring (an array of arc indices, or
-// arrays of them) meet end to start; false on an index out of range.
-bool ArcsMeet(const CPLJSONArray& list, const std::vector<ArcEnds>& ends) {
+// arrays of them) meet end to start (and marks them used); false on an
+// index out of range.
+bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
   bool indices = true;
   for (int i = 0; i < list.Size(); ++i) {
     const CPLJSONObject item = list[i];
@@ -377,11 +380,17 @@ bool ArcsMeet(const CPLJSONArray& list, const std::vector<ArcEnds>& ends) {
     }
   }
   if (!indices) return true;
+  if (list.Size() == 1) {
+    const long a = list[0].ToInteger(), ia = a < 0 ? ~a : a;
+    if (ia >= static_cast<long>(ends.size())) return false;
+    ends[static_cast<size_t>(ia)].used = true;
+  }
   for (int i = 0; i + 1 < list.Size(); ++i) {
     const long a = list[i].ToInteger(), b = list[i + 1].ToInteger();
     const long n = static_cast<long>(ends.size());
     const long ia = a < 0 ? ~a : a, ib = b < 0 ? ~b : b;
     if (ia >= n || ib >= n) return false;
+    ends[static_cast<size_t>(ia)].used = ends[static_cast<size_t>(ib)].used = true;
     const ArcEnds& ea = ends[static_cast<size_t>(ia)];
     const ArcEnds& eb = ends[static_cast<size_t>(ib)];
     const double ex = a < 0 ? ea.x1 : ea.x2, ey = a < 0 ? ea.y1 : ea.y2;
@@ -391,7 +400,7 @@ bool ArcsMeet(const CPLJSONArray& list, const std::vector<ArcEnds>& ends) {
   return true;
 }
 
-bool ObjectsArcsMeet(const CPLJSONObject& object, const std::vector<ArcEnds>& ends, int depth) {
+bool ObjectsArcsMeet(const CPLJSONObject& object, std::vector<ArcEnds>& ends, int depth) {
   if (depth > 64) return false;
   for (const CPLJSONObject& child : object.GetChildren()) {
     if (child.GetName() == "arcs" && child.GetType() == CPLJSONObject::Type::Array) {
@@ -409,15 +418,16 @@ bool ObjectsArcsMeet(const CPLJSONObject& object, const std::vector<ArcEnds>& en
 }
 
 // A line or ring of the topology's objects whose arcs do not meet end to
-// start: OGR leaves out each next arc's first position (the one it shares
-// with the arc before), we keep every position.
+// start (OGR leaves out each next arc's first position, the one it shares
+// with the arc before, we keep every position), or an arc no object names
+// (OGR reads no feature of it, we keep it as an arc of the layer).
 bool DisjointArcs(const std::string& text) {
   CPLJSONDocument doc;
   if (!doc.LoadMemory(text)) return true;
   const CPLJSONObject root = doc.GetRoot();
   std::vector<ArcEnds> ends;
-  if (!ReadArcEnds(root, ends)) return true;
-  return !ObjectsArcsMeet(root.GetObj("objects"), ends, 0);
+  if (!ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0)) return true;
+  return std::any_of(ends.begin(), ends.end(), [](const ArcEnds& e) { return !e.used; });
 }
 
 // A "scale" or "translate" that is not an array of two numbers: OGR leaves
