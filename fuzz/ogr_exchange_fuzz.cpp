@@ -46,8 +46,8 @@
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
 //   numbers and separators ("1'6": we read the number at the start, OGR
-//   leaves the tuple out) or with an empty number (",170,80": OGR takes 0
-//   for it); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   leaves the tuple out) or with a part that is no number (",170,80",
+//   "+++135": OGR takes 0 for it); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
 // - dBASE: files whose header does not agree with what follows it
 //   (WellFormedDbf): we go by the descriptors and records as they stand, OGR
@@ -311,20 +311,26 @@ bool ShortTopologyPosition(const std::string& text) {
   return false;
 }
 
-// A position of "coordinates" with fewer than two numbers: OGR drops its
-// geometry, we leave the position out.
+// A position of "coordinates" with fewer than two numbers, or an array that
+// holds numbers and arrays side by side: OGR drops its geometry, we leave
+// the position out or read the numbers.
 bool ShortPosition(const std::string& text) {
   for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
     size_t v = text.find_first_not_of(" \t\r\n", at + 13);
     if (v == std::string::npos || text[v] != ':') continue;
     v = text.find_first_not_of(" \t\r\n", v + 1);
     int depth = 0, commas = 0;
-    bool inner = false;
+    bool inner = false, number = false;
     for (size_t k = v; k != std::string::npos && k < text.size(); ++k) {
       const char c = text[k];
       if (c == '[') {
+        if (number) return true;
         ++depth, commas = 0, inner = true;
+      } else if ((c >= '0' && c <= '9') || c == '-') {
+        number = true;
       } else if (c == ']') {
+        if (!inner && number) return true;
+        number = false;
         if (inner && commas == 0) return true;
         inner = false;
         if (--depth <= 0) break;
@@ -501,12 +507,19 @@ void KmlEntry(const uint8_t* data, size_t size) {
     const size_t end = doc.find('<', at + 13);
     const std::string_view text = doc.substr(at + 13, end == std::string_view::npos ? end : end - at - 13);
     if (text.find_first_not_of("0123456789.+-eE, \t\r\n") != std::string_view::npos) return;
-    // A tuple with an empty number (",170,80", "1,,2"): OGR takes 0 for it,
-    // we join the numbers around blanks or leave the tuple out.
+    // A tuple with a part that is no number (",170,80", "+++135,35"): OGR
+    // takes 0 for it, we join the numbers around blanks or read past the signs.
     for (size_t t = text.find_first_not_of(" \t\r\n"); t != std::string_view::npos;) {
       const size_t stop = std::min(text.find_first_of(" \t\r\n", t), text.size());
-      const std::string_view tuple = text.substr(t, stop - t);
-      if (tuple.front() == ',' || tuple.back() == ',' || tuple.find(",,") != std::string_view::npos) return;
+      const std::string tuple(text.substr(t, stop - t));
+      for (size_t p = 0; p <= tuple.size();) {
+        const size_t comma = std::min(tuple.find(',', p), tuple.size());
+        const std::string part = tuple.substr(p, comma - p);
+        char* end = nullptr;
+        std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size()) return;
+        p = comma + 1;
+      }
       t = text.find_first_not_of(" \t\r\n", stop);
     }
   }
@@ -580,7 +593,12 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
                   OGR_F_GetFieldAsString(f, i));
       } else if (type == OFTString && table.GetField(i) && table.GetField(i)->Type == kFtString) {
         const std::string theirs = Trim(OGR_F_GetFieldAsString(f, i));
-        if (Ascii(theirs) && Ascii(ours) && theirs != ours)
+        // Bytes beyond ASCII are read in other code pages (a byte neither
+        // reads may become "?" for us and go for OGR).
+        const size_t r = static_cast<size_t>(record - 1);
+        const bool asciiWritten = !raw || (r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() &&
+                                           Ascii(Trim((*raw)[r][i])));
+        if (asciiWritten && Ascii(theirs) && Ascii(ours) && theirs != ours)
           Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's '" +
                   theirs + "'");
       }
