@@ -311,15 +311,16 @@ bool ShortTopologyPosition(const std::string& text) {
   return false;
 }
 
-// A position of "coordinates" with fewer than two numbers, or an array that
-// holds numbers and arrays side by side: OGR drops its geometry, we leave
+// A position of "coordinates" with fewer than two numbers, or numbers at
+// more than one depth (an array that holds numbers and arrays side by side,
+// a multi-point with a member of lines): OGR drops its geometry, we leave
 // the position out or read the numbers.
 bool ShortPosition(const std::string& text) {
   for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
     size_t v = text.find_first_not_of(" \t\r\n", at + 13);
     if (v == std::string::npos || text[v] != ':') continue;
     v = text.find_first_not_of(" \t\r\n", v + 1);
-    int depth = 0, commas = 0;
+    int depth = 0, commas = 0, numberDepth = -1;
     bool inner = false, number = false;
     for (size_t k = v; k != std::string::npos && k < text.size(); ++k) {
       const char c = text[k];
@@ -327,6 +328,8 @@ bool ShortPosition(const std::string& text) {
         if (number) return true;
         ++depth, commas = 0, inner = true;
       } else if ((c >= '0' && c <= '9') || c == '-') {
+        if (numberDepth >= 0 && numberDepth != depth) return true;
+        numberDepth = depth;
         number = true;
       } else if (c == ']') {
         if (!inner && number) return true;
