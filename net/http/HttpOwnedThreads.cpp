@@ -1,5 +1,7 @@
 #include "net/http/HttpOwnedThreads.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <list>
 #include <memory>
@@ -26,11 +28,7 @@ public:
 
   bool Start(std::function<void()> work) {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_threads.remove_if([](Owned& t) {
-      if (!t.done->load()) return false;
-      t.thread.join();
-      return true;
-    });
+    JoinEnded();
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
       std::thread thread([work = std::move(work), done]() {
@@ -45,11 +43,37 @@ public:
   }
 
 private:
-  OwnedThreads() = default;
+  // A child made by fork has none of these threads: before the fork those
+  // that have ended are joined (so that no ended thread goes unjoined in the
+  // child), and the child forgets the others without any call on them.
+  OwnedThreads() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
+  static void BeforeFork() {
+    OwnedThreads& self = Get();
+    self.m_lock.lock();
+    self.JoinEnded();
+  }
+  static void AfterForkInParent() { Get().m_lock.unlock(); }
+  static void AfterForkInChild() {
+    OwnedThreads& self = Get();
+    // Never destroyed: the child has no thread to join or detach.
+    static auto* forgotten = new std::list<Owned>;
+    forgotten->splice(forgotten->end(), self.m_threads);
+    self.m_lock.unlock();
+  }
+
   struct Owned {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
+  // Under m_lock.
+  void JoinEnded() {
+    m_threads.remove_if([](Owned& t) {
+      if (!t.done->load()) return false;
+      t.thread.join();
+      return true;
+    });
+  }
+
   std::mutex m_lock;
   std::list<Owned> m_threads;
 };
