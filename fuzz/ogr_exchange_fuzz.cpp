@@ -313,8 +313,8 @@ bool ShortTopologyPosition(const std::string& text) {
 
 // A position of "coordinates" with fewer than two numbers, or numbers at
 // more than one depth (an array that holds numbers and arrays side by side,
-// a multi-point with a member of lines): OGR drops its geometry, we leave
-// the position out or read the numbers.
+// a multi-point with a member of lines), or a text or object among them:
+// OGR drops its geometry, we leave the position out or read the numbers.
 bool ShortPosition(const std::string& text) {
   for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
     size_t v = text.find_first_not_of(" \t\r\n", at + 13);
@@ -324,6 +324,7 @@ bool ShortPosition(const std::string& text) {
     bool inner = false, number = false;
     for (size_t k = v; k != std::string::npos && k < text.size(); ++k) {
       const char c = text[k];
+      if (c == '"' || c == '{') return true;  // a text or an object among the positions
       if (c == '[') {
         if (number) return true;
         ++depth, commas = 0, inner = true;
