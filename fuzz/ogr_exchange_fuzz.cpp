@@ -616,7 +616,8 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
 // A dBASE file whose header agrees with what follows it: the descriptors end
 // where the header length says, the record length is the fields' lengths
 // and the deletion byte, the records the header counts are all there and
-// live (blank first byte), and the end mark or the file's end follows them.
+// live (blank first byte), and the file ends with them or with the end mark
+// alone.
 // Our reader goes by the descriptors and the records as they stand (it reads
 // past a record count that is too small, keeps a record cut short and reads
 // a deleted one), OGR by the header: other files are not compared.
@@ -631,8 +632,9 @@ bool WellFormedDbf(const uint8_t* data, size_t size) {
   }
   if (head != 32 + 32 * fields + 1 || head > size || data[head - 1] != 0x0D || length != sum || fields == 0)
     return false;
+  // Nothing but the end mark after the records (we read records beyond it).
   const uint64_t end = head + count * length;
-  if (end > size || (end < size && data[end] != 0x1A)) return false;
+  if (end > size || (end < size && (data[end] != 0x1A || end + 1 != size))) return false;
   for (uint64_t r = 0; r < count; ++r)
     if (data[head + r * length] != ' ') return false;
   return true;
