@@ -69,9 +69,12 @@ floors:
 
 # ThreadSanitizer build of the tests that run on more than one thread; it
 # cannot share a build with AddressSanitizer. A listed test that did not run
-# (renamed or removed) fails it.
+# (renamed or removed) fails it. Its libraries compile in batches of up to 48
+# files (g++ parses the shared headers once for more files: the layer library
+# took 251 CPU-seconds where batches of 16 took 302); it is built whole
+# rather than file by file.
 tsan: deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON -DKVT_UNITY_LIBRARY_BATCH=48
 	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
 	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp

@@ -158,7 +158,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   KvtGenerationCopy copy;
   BOOL placed = FALSE;
   // A file that is read-only or in use elsewhere is not replaced.
-  if (archive || KvtCanReplace(path)) {
+  if (archive || KvtCanReplace(path, (flags & kKvtSaveTargetHeld) != 0)) {
     if (generation) {
       std::u16string copyName;
       copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));

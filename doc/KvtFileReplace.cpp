@@ -42,11 +42,12 @@ std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolde
   return HxMakeTempFile(prefix, parts.Extension(), folder);
 }
 
-bool KvtCanReplace(const std::u16string& target) {
+bool KvtCanReplace(const std::u16string& target, bool heldHere) {
   std::string os = HxOsPath(target);
   struct stat st;
   if (os.empty() || ::stat(os.c_str(), &st) != 0) return true;
   if (!(st.st_mode & S_IWUSR)) return false;
+  if (heldHere) return true;
   // An exclusive open succeeds only when nobody else has the file open.
   HxFile probe;
   CFileException error;

@@ -23,8 +23,17 @@ bool KvtPlaceFile(const std::u16string& temp, const std::u16string& target);
 
 // Whether `target` may be replaced as a Windows rename would allow: false
 // while it is read-only or held open by another opener (the file layer's
-// sharing locks), true when it is free or does not exist.
-bool KvtCanReplace(const std::u16string& target);
+// sharing locks), true when it is free or does not exist. With `heldHere`
+// the caller itself holds the target open against every other opener (so
+// that none comes in between its last read and the replacement): then only
+// whether it is read-only is asked.
+bool KvtCanReplace(const std::u16string& target, bool heldHere = false);
+
+// A flag of KvtBase::SaveFile (beside bit 0, a protected container): the
+// caller holds the target open against every other opener (a multi-user
+// save, so that nobody reads it between the merge and the replacement); it
+// is replaced although it is open (KvtCanReplace with `heldHere`).
+constexpr unsigned kKvtSaveTargetHeld = 0x100;
 
 // Removes a file by its stored path; nothing when it is missing.
 void KvtRemoveFile(const std::u16string& path);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -74,10 +75,32 @@ struct Input {
   size_t size = 0;
 };
 
+// The entry point that KVT_FUZZ_ENTRY names (a number below `modes`), or -1
+// when it names none: a long run can spend its time on one entry point.
+inline int ChosenEntry(int modes) {
+  static const int chosen = [modes] {
+    const char* text = std::getenv("KVT_FUZZ_ENTRY");
+    if (!text || !*text) return -1;
+    char* end = nullptr;
+    const long entry = std::strtol(text, &end, 10);
+    if (*end || entry < 0 || entry >= modes) {
+      std::fprintf(stderr, "KVT_FUZZ_ENTRY=%s names no entry point (0 to %d)\n", text, modes - 1);
+      std::abort();
+    }
+    return static_cast<int>(entry);
+  }();
+  return chosen;
+}
+
+// With KVT_FUZZ_ENTRY set, an input for another entry point is passed over
+// (its mode is -1, as that of an empty input).
 inline Input Split(const uint8_t* data, size_t size, int modes) {
   TempDir();  // before any reader makes a temporary file
   if (size == 0) return {};
-  return {data[0] % modes, data + 1, size - 1};
+  const int mode = data[0] % modes;
+  const int chosen = ChosenEntry(modes);
+  if (chosen >= 0 && mode != chosen) return {};
+  return {mode, data + 1, size - 1};
 }
 
 // The bytes as UTF-16 text, little-endian pairs (a last odd byte is dropped).

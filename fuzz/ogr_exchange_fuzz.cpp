@@ -25,19 +25,26 @@
 // design are left out as well:
 // - GeoJSON: unless every "type" names one of the format's and each
 //   "geometry" stands in a "Feature" (OGR reads the geometry of an object of
-//   another type, we leave it out); JSON with a member name of the format
-//   written in other case ("coordInates": OGR finds it, we do not); JSON
+//   another type or of none, we leave it out); JSON with a member name of the format
+//   written in other case ("coordInates": OGR finds it, we do not); a
+//   position with fewer than two numbers (OGR drops its geometry, we the
+//   position); JSON
 //   whose coordinates reach 2^63 (OGR's
 //   parser gives a whole number beyond 64 bits as the largest 64-bit one).
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out).
+//   leave the position out); a scale or translation that is not two
+//   numbers (OGR leaves the transform out, we take the first two); a line
+//   or ring whose arcs do not meet end to start (OGR leaves out each next
+//   arc's first position, we keep it); an arc no object names (a feature
+//   for OGR only where an object names it, an arc of the layer for us).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
 //   numbers and separators ("1'6": we read the number at the start, OGR
-//   leaves the tuple out); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
+//   leaves the tuple out) or with a part that is no number (",170,80",
+//   "+++135": OGR takes 0 for it); placemarks of a type a Schema declares (KML 2.0's, which OGR does not
 //   read) and tracks (gx:Track, which OGR's KML driver does not read).
 // - Field names beyond the 255 units a field record holds are compared in
 //   those (we keep the name's first 255).
@@ -51,10 +58,12 @@
 //   run there); a header line with an empty name (quoted or not) or from
 //   which OGR would take another separator than the comma; integer values not
 //   written as integers (OGR reads "0.5" in an integer field as 0, we round;
-//   in dBASE files too).
+//   in dBASE files too) and real values not written as plain numbers ("2/500":
+//   a fraction for us, 2 for OGR).
 #include <gdal.h>
 #include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_json.h>
 #include <cpl_vsi.h>
 #include <ogr_api.h>
 
@@ -190,11 +199,15 @@ size_t StringEnd(const std::string& text, size_t at) {
   return i;
 }
 
-// An object with "arcs" or "coordinates" of its own but no "type" (the root
-// aside): we read it as a geometry, OGR leaves it out.
-bool UntypedGeometry(const std::string& text) {
+// An object the two readers take differently by what it holds: (TopoJSON)
+// one with "arcs" or "coordinates" of its own but no "type", the root aside:
+// we read it as a geometry, OGR leaves it out; (GeoJSON) one with a
+// "geometry" whose "type" is not "Feature" or missing: OGR reads its
+// geometry, we leave it out.
+bool MisreadObject(const std::string& text, bool topo) {
   struct Open {
-    bool object = false, type = false, shape = false;
+    bool object = false, type = false, shape = false, geometry = false;
+    std::string typeName;
   };
   std::vector<Open> open;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -206,14 +219,23 @@ bool UntypedGeometry(const std::string& text) {
       const size_t colon = text.find_first_not_of(" \t\r\n", i + 1);
       if (colon == std::string::npos || text[colon] != ':') continue;
       const std::string key = text.substr(start, i - start + 1);
-      if (key == "\"type\"") open.back().type = true;
+      if (key == "\"type\"") {
+        open.back().type = true;
+        const size_t value = text.find_first_not_of(" \t\r\n", colon + 1);
+        if (value != std::string::npos && text[value] == '"')
+          open.back().typeName = text.substr(value + 1, StringEnd(text, value) - value - 1);
+      }
       if (key == "\"arcs\"" || key == "\"coordinates\"") open.back().shape = true;
+      if (key == "\"geometry\"") open.back().geometry = true;
     } else if (c == '{' || c == '[') {
-      open.push_back(Open{c == '{'});
+      open.emplace_back();
+      open.back().object = c == '{';
     } else if ((c == '}' || c == ']') && !open.empty()) {
       const Open done = open.back();
       open.pop_back();
-      if (done.object && done.shape && !done.type && !open.empty()) return true;
+      if (!done.object) continue;
+      if (topo && done.shape && !done.type && !open.empty()) return true;
+      if (!topo && done.geometry && done.typeName != "Feature") return true;
     }
   }
   return false;
@@ -249,7 +271,7 @@ bool PlainFeatures(const std::string& text, bool topo) {
   for (const char* name : kNames)
     for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1))
       if (text.compare(at, std::strlen(name), name) != 0) return false;
-  if (topo && UntypedGeometry(text)) return false;
+  if (MisreadObject(text, topo)) return false;
   return topo || features == geometries;
 }
 
@@ -286,6 +308,154 @@ bool ShortTopologyPosition(const std::string& text) {
   return false;
 }
 
+// A position of "coordinates" with fewer than two numbers, or numbers at
+// more than one depth (an array that holds numbers and arrays side by side,
+// a multi-point with a member of lines), or a text or object among them:
+// OGR drops its geometry, we leave the position out or read the numbers.
+bool ShortPosition(const std::string& text) {
+  for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
+    size_t v = text.find_first_not_of(" \t\r\n", at + 13);
+    if (v == std::string::npos || text[v] != ':') continue;
+    v = text.find_first_not_of(" \t\r\n", v + 1);
+    int depth = 0, commas = 0, numberDepth = -1;
+    bool inner = false, number = false;
+    for (size_t k = v; k != std::string::npos && k < text.size(); ++k) {
+      const char c = text[k];
+      if (c == '"' || c == '{') return true;  // a text or an object among the positions
+      if (c == '[') {
+        if (number) return true;
+        ++depth, commas = 0, inner = true;
+      } else if ((c >= '0' && c <= '9') || c == '-') {
+        if (numberDepth >= 0 && numberDepth != depth) return true;
+        numberDepth = depth;
+        number = true;
+      } else if (c == ']') {
+        if (!inner && number) return true;
+        number = false;
+        if (inner && commas == 0) return true;
+        inner = false;
+        if (--depth <= 0) break;
+      } else if (c == ',') {
+        ++commas;
+      } else if (depth == 0) {
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// The first and last position of each arc of a topology, as its numbers are
+// written (delta-encoded when the topology has a transform).
+struct ArcEnds {
+  double x1, y1, x2, y2;
+  bool used;  // named by an object
+};
+
+bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
+  const bool delta = root.GetObj("transform").IsValid();
+  const CPLJSONArray arcs = root.GetArray("arcs");
+  if (!arcs.IsValid()) return false;
+  for (int i = 0; i < arcs.Size(); ++i) {
+    const CPLJSONArray arc = arcs[i].ToArray();
+    if (!arc.IsValid() || arc.Size() == 0) return false;
+    double x = 0, y = 0;
+    ArcEnds e{};
+    for (int k = 0; k < arc.Size(); ++k) {
+      const CPLJSONArray p = arc[k].ToArray();
+      if (!p.IsValid() || p.Size() < 2) return false;
+      x = delta ? x + p[0].ToDouble() : p[0].ToDouble();
+      y = delta ? y + p[1].ToDouble() : p[1].ToDouble();
+      if (k == 0) e.x1 = x, e.y1 = y;
+    }
+    e.x2 = x, e.y2 = y;
+    ends.push_back(e);
+  }
+  return true;
+}
+
+// Whether the arcs listed for a line or ring (an array of arc indices, or
+// arrays of them) meet end to start (and marks them used); false on an
+// index out of range.
+bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
+  bool indices = true;
+  for (int i = 0; i < list.Size(); ++i) {
+    const CPLJSONObject item = list[i];
+    if (item.GetType() == CPLJSONObject::Type::Array) {
+      indices = false;
+      if (!ArcsMeet(item.ToArray(), ends)) return false;
+    }
+  }
+  if (!indices) return true;
+  if (list.Size() == 1) {
+    const long a = list[0].ToInteger(), ia = a < 0 ? ~a : a;
+    if (ia >= static_cast<long>(ends.size())) return false;
+    ends[static_cast<size_t>(ia)].used = true;
+  }
+  for (int i = 0; i + 1 < list.Size(); ++i) {
+    const long a = list[i].ToInteger(), b = list[i + 1].ToInteger();
+    const long n = static_cast<long>(ends.size());
+    const long ia = a < 0 ? ~a : a, ib = b < 0 ? ~b : b;
+    if (ia >= n || ib >= n) return false;
+    ends[static_cast<size_t>(ia)].used = ends[static_cast<size_t>(ib)].used = true;
+    const ArcEnds& ea = ends[static_cast<size_t>(ia)];
+    const ArcEnds& eb = ends[static_cast<size_t>(ib)];
+    const double ex = a < 0 ? ea.x1 : ea.x2, ey = a < 0 ? ea.y1 : ea.y2;
+    const double sx = b < 0 ? eb.x2 : eb.x1, sy = b < 0 ? eb.y2 : eb.y1;
+    if (ex != sx || ey != sy) return false;
+  }
+  return true;
+}
+
+bool ObjectsArcsMeet(const CPLJSONObject& object, std::vector<ArcEnds>& ends, int depth) {
+  if (depth > 64) return false;
+  for (const CPLJSONObject& child : object.GetChildren()) {
+    if (child.GetName() == "arcs" && child.GetType() == CPLJSONObject::Type::Array) {
+      if (!ArcsMeet(child.ToArray(), ends)) return false;
+    } else if (child.GetType() == CPLJSONObject::Type::Object) {
+      if (!ObjectsArcsMeet(child, ends, depth + 1)) return false;
+    } else if (child.GetType() == CPLJSONObject::Type::Array) {
+      const CPLJSONArray items = child.ToArray();
+      for (int i = 0; i < items.Size(); ++i)
+        if (items[i].GetType() == CPLJSONObject::Type::Object && !ObjectsArcsMeet(items[i], ends, depth + 1))
+          return false;
+    }
+  }
+  return true;
+}
+
+// A line or ring of the topology's objects whose arcs do not meet end to
+// start (OGR leaves out each next arc's first position, the one it shares
+// with the arc before, we keep every position), or an arc no object names
+// (OGR reads no feature of it, we keep it as an arc of the layer).
+bool DisjointArcs(const std::string& text) {
+  CPLJSONDocument doc;
+  if (!doc.LoadMemory(text)) return true;
+  const CPLJSONObject root = doc.GetRoot();
+  std::vector<ArcEnds> ends;
+  if (!ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0)) return true;
+  return std::any_of(ends.begin(), ends.end(), [](const ArcEnds& e) { return !e.used; });
+}
+
+// A "scale" or "translate" that is not an array of two numbers: OGR leaves
+// the transform out, we take its first two numbers.
+bool OddTransform(const std::string& text) {
+  for (const char* name : {"\"scale\"", "\"translate\""})
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      size_t v = text.find_first_not_of(" \t\r\n", at + std::strlen(name));
+      if (v == std::string::npos || text[v] != ':') continue;
+      v = text.find_first_not_of(" \t\r\n", v + 1);
+      if (v == std::string::npos || text[v] != '[') return true;
+      const size_t end = text.find(']', v);
+      if (end == std::string::npos) return true;
+      const std::string inside = text.substr(v + 1, end - v - 1);
+      if (std::count(inside.begin(), inside.end(), ',') != 1 ||
+          inside.find_first_not_of("0123456789+-.eE, \t\r\n") != std::string::npos)
+        return true;
+    }
+  return false;
+}
+
 void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   GeoJsonReader reader;
@@ -296,7 +466,8 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   VSIUnlink(path.c_str());
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
-  if (topo && ShortTopologyPosition(text)) return;
+  if (topo && (ShortTopologyPosition(text) || OddTransform(text) || DisjointArcs(text))) return;
+  if (!topo && ShortPosition(text)) return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
@@ -331,6 +502,21 @@ void KmlEntry(const uint8_t* data, size_t size) {
     const size_t end = doc.find('<', at + 13);
     const std::string_view text = doc.substr(at + 13, end == std::string_view::npos ? end : end - at - 13);
     if (text.find_first_not_of("0123456789.+-eE, \t\r\n") != std::string_view::npos) return;
+    // A tuple with a part that is no number (",170,80", "+++135,35"): OGR
+    // takes 0 for it, we join the numbers around blanks or read past the signs.
+    for (size_t t = text.find_first_not_of(" \t\r\n"); t != std::string_view::npos;) {
+      const size_t stop = std::min(text.find_first_of(" \t\r\n", t), text.size());
+      const std::string tuple(text.substr(t, stop - t));
+      for (size_t p = 0; p <= tuple.size();) {
+        const size_t comma = std::min(tuple.find(',', p), tuple.size());
+        const std::string part = tuple.substr(p, comma - p);
+        char* end = nullptr;
+        std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size()) return;
+        p = comma + 1;
+      }
+      t = text.find_first_not_of(" \t\r\n", stop);
+    }
   }
   Box box;
   for (const KmlContainer& c : reader.m_containers)
@@ -387,12 +573,15 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
       const OGRFieldType type = OGR_Fld_GetType(OGR_FD_GetFieldDefn(defn, i));
       const std::string ours = Trim(HxUtf8FromU16(table.GetTextString(i, record)));
       if (type == OFTInteger || type == OFTInteger64 || type == OFTReal) {
-        if (type != OFTReal) {
-          const size_t r = static_cast<size_t>(record - 1);
-          const std::string written =
-              !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
-          if (written.empty() || written.find_first_not_of("+-0123456789") != std::string::npos) continue;
-        }
+        // Only values written as numbers of the field's kind: an integer
+        // field's as an integer, a real's as a plain decimal number (we
+        // read "2/500" as a fraction, OGR the 2 before the slash).
+        const size_t r = static_cast<size_t>(record - 1);
+        const std::string written =
+            !raw ? ours : r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() ? Trim((*raw)[r][i]) : "";
+        if (written.empty() ||
+            written.find_first_not_of(type == OFTReal ? "+-.eE0123456789" : "+-0123456789") != std::string::npos)
+          continue;
         char* end = nullptr;
         const double value = std::strtod(ours.c_str(), &end);
         if (ours.empty() || end != ours.c_str() + ours.size() || !std::isfinite(value)) continue;
@@ -401,7 +590,12 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
                   OGR_F_GetFieldAsString(f, i));
       } else if (type == OFTString && table.GetField(i) && table.GetField(i)->Type == kFtString) {
         const std::string theirs = Trim(OGR_F_GetFieldAsString(f, i));
-        if (Ascii(theirs) && Ascii(ours) && theirs != ours)
+        // Bytes beyond ASCII are read in other code pages (a byte neither
+        // reads may become "?" for us and go for OGR).
+        const size_t r = static_cast<size_t>(record - 1);
+        const bool asciiWritten = !raw || (r < raw->size() && static_cast<size_t>(i) < (*raw)[r].size() &&
+                                           Ascii(Trim((*raw)[r][i])));
+        if (asciiWritten && Ascii(theirs) && Ascii(ours) && theirs != ours)
           Finding("record " + std::to_string(record) + " field " + std::to_string(i) + ": '" + ours + "', OGR's '" +
                   theirs + "'");
       }
@@ -415,7 +609,8 @@ void CompareTables(KvtDb& table, const std::string& path, const char* driver, co
 // A dBASE file whose header agrees with what follows it: the descriptors end
 // where the header length says, the record length is the fields' lengths
 // and the deletion byte, the records the header counts are all there and
-// live (blank first byte), and the end mark or the file's end follows them.
+// live (blank first byte), and the file ends with them or with the end mark
+// alone.
 // Our reader goes by the descriptors and the records as they stand (it reads
 // past a record count that is too small, keeps a record cut short and reads
 // a deleted one), OGR by the header: other files are not compared.
@@ -430,8 +625,9 @@ bool WellFormedDbf(const uint8_t* data, size_t size) {
   }
   if (head != 32 + 32 * fields + 1 || head > size || data[head - 1] != 0x0D || length != sum || fields == 0)
     return false;
+  // Nothing but the end mark after the records (we read records beyond it).
   const uint64_t end = head + count * length;
-  if (end > size || (end < size && data[end] != 0x1A)) return false;
+  if (end > size || (end < size && (data[end] != 0x1A || end + 1 != size))) return false;
   for (uint64_t r = 0; r < count; ++r)
     if (data[head + r * length] != ' ') return false;
   return true;

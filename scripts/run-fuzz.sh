@@ -19,7 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$dir"/fuzz/fuzz_*; do
-    [ -x "$f" ] && names+=("$(basename "$f" | sed 's/^fuzz_//')")
+    # Programs only: the build also keeps folders of the harnesses' shared
+    # precompiled header here.
+    [ -f "$f" ] && [ -x "$f" ] && names+=("$(basename "$f" | sed 's/^fuzz_//')")
   done
 fi
 [ ${#names[@]} -gt 0 ] || { echo "no harnesses in $dir/fuzz (configure with -DKVT_FUZZ=ON)"; exit 2; }

@@ -11,6 +11,7 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbRecords.h"
 #include "db/exchange/KvtDbMultiUserSave.h"
+#include "doc/KvtFileReplace.h"
 #include "util/HxFileSem.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
@@ -259,12 +260,14 @@ int MultiUserSave(KvtDb& dbTable, const std::u16string& path, int* generations, 
   MULog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
   stored.reset();
   if (progress) progress->SetPosition(0, 0);
-  held.Close();
+  // The file stays held until the merged copy has replaced it: a reader let
+  // in now would keep the replacement from going through.
   BOOL saved = FALSE;
   {
     HxOpenWriteModeScope writeMode(1);
-    saved = dbTable.SaveFile(path, generations, 0, error, progress);
+    saved = dbTable.SaveFile(path, generations, kKvtSaveTargetHeld, error, progress);
   }
+  held.Close();
   if (saved)
     MULog(progress, u"MUD _Save %s OK", path.c_str());
   else

@@ -5,10 +5,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "net/http/HttpOwnedThreads.h"
 #include "net/http/HxHttpClientRequest.h"
 #include "net/http/HxServiceXml.h"
 #include "util/net/HxRoadFetch.h"
@@ -172,12 +171,11 @@ int HttpReader::Start(CFile* target) {
     g_readerThreads.fetch_sub(1);
     return 0;
   }
-  try {
-    std::thread([this] {
-      ThreadMain(this);
-      g_readerThreads.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
+  // On a thread the process owns and waits for at its end.
+  if (!HttpStartOwnedThread([this] {
+        ThreadMain(this);
+        g_readerThreads.fetch_sub(1);
+      })) {
     g_readerThreads.fetch_sub(1);
     return 0;
   }

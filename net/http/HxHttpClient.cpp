@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "net/http/HttpClientCatalogue.h"
+#include "net/http/HttpOwnedThreads.h"
 #include "net/http/HxCacheFolder.h"
 #include "net/http/HxHttpCache.h"
 #include "net/http/HxHttpClientRequest.h"
@@ -533,58 +532,6 @@ int HxHttpClient::Login(const char16_t* url, const char16_t* user, const char16_
   return Post(url, kLogin, user, password, nullptr, nullptr);
 }
 
-namespace {
-
-// The alive checks sent without waiting for them: each runs on a thread of
-// its own that this owns. A check that has ended is joined when the next one
-// starts; those still running at the end of the process are waited for
-// there (each has the transfer's deadline), so that no thread of ours is
-// still running while the exit handlers and the leak check run.
-class AliveChecks {
-public:
-  static AliveChecks& Get() {
-    static AliveChecks checks;
-    return checks;
-  }
-  AliveChecks(const AliveChecks&) = delete;
-  AliveChecks& operator=(const AliveChecks&) = delete;
-  ~AliveChecks() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (Check& c : m_checks) c.thread.join();
-  }
-
-  bool Start(std::unique_ptr<HxHttpClientRequest> request) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_checks.remove_if([](Check& c) {
-      if (!c.done->load()) return false;
-      c.thread.join();
-      return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    try {
-      std::thread thread([owned = std::move(request), done]() {
-        owned->Execute();
-        done->store(true);
-      });
-      m_checks.push_back(Check{std::move(thread), std::move(done)});
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
-  }
-
-private:
-  AliveChecks() = default;
-  struct Check {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::mutex m_lock;
-  std::list<Check> m_checks;
-};
-
-}  // namespace
-
 int HxHttpClient::SendAlive(const char16_t* url, int wait) {
   if (!IsLoaded() || Empty(url)) return 0;
   auto request = std::make_unique<HxHttpClientRequest>(GetAgentName().c_str());
@@ -593,7 +540,9 @@ int HxHttpClient::SendAlive(const char16_t* url, int wait) {
     request->Execute();
     return request->m_nStatus;
   }
-  return AliveChecks::Get().Start(std::move(request)) ? 1 : 0;
+  // Sent without waiting for it, on a thread the process owns.
+  std::shared_ptr<HxHttpClientRequest> check(std::move(request));
+  return HttpStartOwnedThread([check] { check->Execute(); }) ? 1 : 0;
 }
 
 std::unique_ptr<HttpClientCatalogue> HxHttpClient::ReadCatalogue(const char16_t* url, const char16_t* user,

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "net/NetTestKit.h"
+#include "support/ChildProcess.h"
 #include "net/http/HttpReader.h"
 #include "net/http/HxUrlEncode.h"
 #include "util/HxCrypt.h"
@@ -283,6 +290,35 @@ TEST_F(Reader, StartedReadersDeleteThemselvesAndTheirNumberIsCapped) {
   for (int i = 0; i < 100 && service.Requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(service.Requests().size(), 1u);
   EXPECT_EQ(service.Requests()[0].body, "alive=1");
+}
+
+// Started readers are threads of the process, which waits for them at its
+// end: none still runs while the exit handlers, and the leak check after
+// them, do. Run by a process of its own (the program again, this test alone),
+// which starts a reader on a server that never answers and ends at once; a
+// handler registered before the reader's thread counts the threads left.
+void ExitWithTheThreadsLeft() { ::_exit(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}) == 1 ? 0 : 3); }
+
+TEST_F(Reader, StartedReaderIsWaitedForAtTheEndOfTheProcess) {
+  if (const char* port = std::getenv("KVT_READER_EXIT_PORT")) {
+    HxConfWriteInt(u"Inet", u"ReadTimeout", 500);
+    std::atexit(ExitWithTheThreadsLeft);
+    auto reader = std::make_unique<HttpReader>(u"a", nullptr, nullptr);
+    reader->m_strUrl = u"http://127.0.0.1:" + HxU16FromUtf8(port) + u"/never";
+    reader->m_bAutoDelete = 1;
+    if (!reader->Start(nullptr)) ::_exit(2);
+    reader.release();  // the thread owns it
+    std::exit(0);
+  }
+  testproc::SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  const std::filesystem::path output = m_settings.Dir().Path("child.txt");
+  const int status = testproc::Run({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                    "--gtest_filter=Reader.StartedReaderIsWaitedForAtTheEndOfTheProcess"},
+                                   output, {"KVT_READER_EXIT_PORT=" + std::to_string(silent.Port())});
+  std::ifstream in(output);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << "3: a thread still ran at exit\n" << log;
 }
 
 TEST(ReaderHelpers, Utf8UrlEncoding) {

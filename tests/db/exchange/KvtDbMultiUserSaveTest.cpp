@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "db/io/KvtDbFileParts.h"
 #include "util/HxFileSem.h"
 #include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -157,6 +161,40 @@ TEST_F(MultiUserTable, HeldLockRefusesTheSaveAndLeavesTheFile) {
   EXPECT_EQ(after, before);
   // Once the holder has gone the save goes through.
   EXPECT_EQ(a.MultiUserSave(path, nullptr, &error, nullptr), 1);
+}
+
+// A reader that opens the table while a save writes it (as a user's load
+// does whenever it likes) and reads at leisure: it keeps the file open until
+// the save has ended.
+class ReaderDuringTheWrite : public HxProgress {
+public:
+  explicit ReaderDuringTheWrite(std::u16string table) : m_table(std::move(table)) {}
+  void SetText(const std::u16string& text) override {
+    if (text == m_table || m_reader) return;  // only while the new copy is written
+    ++tries;
+    m_reader.reset(HxOpenReadHxFile(m_table.c_str(), 0));
+    if (m_reader) ++admitted;
+  }
+  int tries = 0, admitted = 0;
+
+private:
+  std::u16string m_table;
+  std::unique_ptr<HxFile> m_reader;
+};
+
+TEST_F(MultiUserTable, ReaderArrivingWhileTheSaveWritesWaitsForIt) {
+  KvtDb a;
+  Load(a, path);
+  a.SetInt(0, 2, 77);
+  ReaderDuringTheWrite reader(path);
+  int error = -1;
+  // The reader is turned away (and tries again later, as a load does), and
+  // the save is not failed by a reader it let in after the merge.
+  EXPECT_EQ(a.MultiUserSave(path, nullptr, &error, &reader), 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_GT(reader.tries, 0);
+  EXPECT_EQ(reader.admitted, 0);
+  EXPECT_EQ(Values()[1], 77);
 }
 
 TEST_F(MultiUserTable, TableWithoutRecordLogIsNotMerged) {
