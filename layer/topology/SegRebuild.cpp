@@ -52,7 +52,7 @@ bool AnyLive(const KvtLayer& layer, int kind, uint32_t without) {
 }
 
 // Turns an arc round: vertices, end nodes (their lists follow), sides.
-void ReverseArc(KvtLayer& layer, int id) {
+void TurnArcRound(KvtLayer& layer, int id) {
   _ARC* a = layer.GetArc(id);
   if (!a || !a->AP) return;
   LogArcChange(layer, id);
@@ -229,7 +229,7 @@ bool KvtSegNetwork::RebuildArcs(HxProgress* pProgress, const std::u16string& bas
       double a = 0, b = 0;
       if (GetArcAngle(&made, k, &a, 2) && GetArcAngle(&old, from, &b, 2)) {
         const double diff = std::fabs(a - b) * 180 / std::numbers::pi;
-        if (diff >= 90 && diff <= 270) ReverseArc(made, k);
+        if (diff >= 90 && diff <= 270) TurnArcRound(made, k);
       }
     }
   }
