@@ -3,6 +3,7 @@
 // blocks and the document's sections, each placed through its head entry.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/BlobPool.h"
@@ -267,18 +268,18 @@ BOOL WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, uns
     if ((flags & kNdvFlagSearch) && DbStoredSettings(dbTable).search)
       WriteAt(file, base, &e[kNdvSearchEntry], [&] { return DbStoredSettings(dbTable).search->SaveToFile(*file); });
     if (flags & kNdvFlagStores) {
-      dbTable.ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
-      dbTable.ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);
+      std::as_const(dbTable).ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
+      std::as_const(dbTable).ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);
     }
     KvtDbFontRecord font = NdvFontRecord(dbTable);
     WriteFilePtrBlock(file, &e[kNdvFont], &font, sizeof font, 1, base, 0);
     if (flags & kNdvFlagScript)
       WriteAt(file, base, &e[kNdvScriptEntry], [&] { return dbTable.Script().WriteScriptSection(file); });
-    dbTable.KeyList().WriteKeyListSection(file, &e[kNdvKeyList], base);
-    if (!dbTable.KeyList().GetKeyTextAll().empty())
-      WriteFilePtrString(file, &e[kNdvKeyText], dbTable.KeyList().GetKeyTextAll(), base, 0);
-    dbTable.XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
-    if (flags & kNdvFlagStores) dbTable.ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
+    std::as_const(dbTable).KeyList().WriteKeyListSection(file, &e[kNdvKeyList], base);
+    if (!std::as_const(dbTable).KeyList().GetKeyTextAll().empty())
+      WriteFilePtrString(file, &e[kNdvKeyText], std::as_const(dbTable).KeyList().GetKeyTextAll(), base, 0);
+    std::as_const(dbTable).XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
+    if (flags & kNdvFlagStores) std::as_const(dbTable).ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
     KvtWriteAccessSection(dbTable, file, &e[kNdvAccess], base);
     if (RecordStore(dbTable).multiUser.HasStates()) NdvWriteMultiUser(file, dbTable, &e[kNdvMultiUser], base);
     if (!DbStoredSettings(dbTable).pairs.empty()) {
