@@ -2,7 +2,12 @@
 """Writes tests/tsan/threaded-tests.txt: the tests that run on more than one
 thread, found by running every test program of a checked build under strace.
 
-    scripts/make-tsan-list.py [build folder (build/test)] [jobs (4)]
+    scripts/make-tsan-list.py [build folder (build/test)] [jobs (4)] [program ...]
+
+Named programs (CTest names, such as server or render_paint) are traced
+alone and their lines replaced; the other programs keep the lines the list
+has. Tracing every program takes a quiet machine and most of an hour of CPU;
+after a change to one program's tests, naming it is enough.
 
 Each program runs as CTest runs it (its command, folder and environment, with
 LeakSanitizer off: it cannot work under ptrace), with strace following every
@@ -160,12 +165,23 @@ def suite_of(test):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "test")
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 4
+    only = set(sys.argv[3:])
     progs = list(programs(build))
+    if only:
+        unknown = only - {p[0] for p in progs}
+        if unknown:
+            sys.exit(f"make-tsan-list: no test program {', '.join(sorted(unknown))} in {build}")
+        progs = [p for p in progs if p[0] in only]
     with ThreadPoolExecutor(jobs) as pool:
         results = dict(pool.map(lambda p: trace(*p), progs))
     for name, tests in sorted(results.items()):
         print(f"{name}: {len(tests)} threaded tests")
     lines = []
+    if only:
+        # The other programs keep their lines, in the list's order.
+        with open(LIST) as old:
+            lines = [l.rstrip("\n") for l in old
+                     if l.strip() and not l.startswith("#") and l.split()[0] not in only]
     for name, cmd, _, _ in progs:
         tests = results.get(name) or set()
         if not tests:
