@@ -36,11 +36,12 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIST = os.path.join(ROOT, "tests", "tsan", "threaded-tests.txt")
 
-# strace writes a newline as the two characters "\n".
+# strace writes a newline as the two characters "\n", and pads the thread
+# number with blanks to a width of its own.
 RUN = re.compile(r"\[ RUN      \] ([^\\\s]+)")
 SUITE = re.compile(r"\[----------\] \d+ tests? from ([^\\\s]+)( \(\d+ ms total\))?")
 END = re.compile(r"\[ *(OK|FAILED|SKIPPED) *\] ")
-LINE = re.compile(r"^(\d+) (.*)$")
+LINE = re.compile(r"^(\d+) +(.*)$")
 WRITE = re.compile(r'^write\(1, "(.*)"')
 CLONE = re.compile(r"^(clone3?)\(")
 RESULT = re.compile(r"= (\d+)(?: <|$| )")
@@ -167,22 +168,26 @@ def main():
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 4
     only = set(sys.argv[3:])
     progs = list(programs(build))
-    if only:
-        unknown = only - {p[0] for p in progs}
-        if unknown:
-            sys.exit(f"make-tsan-list: no test program {', '.join(sorted(unknown))} in {build}")
-        progs = [p for p in progs if p[0] in only]
+    unknown = only - {p[0] for p in progs}
+    if unknown:
+        sys.exit(f"make-tsan-list: no test program {', '.join(sorted(unknown))} in {build}")
+    traced = [p for p in progs if not only or p[0] in only]
     with ThreadPoolExecutor(jobs) as pool:
-        results = dict(pool.map(lambda p: trace(*p), progs))
+        results = dict(pool.map(lambda p: trace(*p), traced))
     for name, tests in sorted(results.items()):
         print(f"{name}: {len(tests)} threaded tests")
-    lines = []
+    # The programs not traced keep the lines the list has.
+    kept = {}
     if only:
-        # The other programs keep their lines, in the list's order.
         with open(LIST) as old:
-            lines = [l.rstrip("\n") for l in old
-                     if l.strip() and not l.startswith("#") and l.split()[0] not in only]
+            for line in old:
+                if line.strip() and not line.startswith("#") and line.split()[0] not in only:
+                    kept.setdefault(line.split()[0], []).append(line.rstrip("\n"))
+    lines = []
     for name, cmd, _, _ in progs:
+        if name in kept:
+            lines += kept[name]
+            continue
         tests = results.get(name) or set()
         if not tests:
             continue

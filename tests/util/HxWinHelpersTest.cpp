@@ -60,7 +60,17 @@ TEST(HxProcess, CountsAndPaths) {
   std::u16string self = HxProcessPath(static_cast<DWORD>(getpid()));
   ASSERT_FALSE(self.empty());
   EXPECT_GE(HxCountProcesses(u"test_util"), 1);
-  EXPECT_EQ(HxCountProcesses(u"TEST_UTIL"), HxCountProcesses(u"test_util"));
+  // Other test programs of this name may start or end meanwhile: the two
+  // spellings are compared over a moment when the count stood still.
+  bool compared = false;
+  for (int round = 0; round < 50 && !compared; ++round) {
+    const int before = HxCountProcesses(u"test_util");
+    const int upper = HxCountProcesses(u"TEST_UTIL");
+    if (HxCountProcesses(u"test_util") != before) continue;
+    EXPECT_EQ(upper, before);
+    compared = true;
+  }
+  EXPECT_TRUE(compared);
   EXPECT_EQ(HxCountProcesses(u""), 0);
   EXPECT_TRUE(HxProcessPath(0x7FFFFFF0u).empty());
 }

@@ -21,7 +21,6 @@
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "web/WebTestKit.h"
-#include "web/cjbk/TileDownload.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wms/WmsTestKit.h"
 #include "web/wms/WmsUrl.h"
@@ -134,10 +133,9 @@ protected:
         Run({"/usr/bin/curl", "-s", "-f", "--cacert", server->Ca(), "-u", "wmsuser:wmspass", "-o", answer,
              N(server->TlsUrl(uri))});
       } else {
-        CMemFile body;
-        ASSERT_EQ(HttpGetFile(server->Url(uri), &body), 200);
-        std::ofstream out(answer, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(body.GetBufferPtr()), static_cast<std::streamsize>(body.GetLength()));
+        // The judge's own copy of the answer, with no time-out of the
+        // product's: a loaded machine may take longer than a page would wait.
+        Run({"/usr/bin/curl", "-s", "-f", "-o", answer, N(server->Url(uri))});
       }
       const double sx = (b[2] - b[0]) / std::stoi(m[5]), sy = (b[3] - b[1]) / std::stoi(m[6]);
       std::ofstream world(answer.substr(0, answer.size() - 4) + ".pgw");
