@@ -106,16 +106,18 @@ std::vector<Kept> KeepMemberFlags(KvtMgr& project) {
 
 }  // namespace
 
-BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress) {
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
   const std::u16string own = project.GetPathName(), stampPath = project.GetStampPath();
+  const KvtHomeFolder home = project.GetHomeFolder();
   const BOOL modified = project.IsModified();
   const int lockMode = project.GetLockModeValue();
   const std::vector<Kept> kept = KeepMemberFlags(project);
-  const BOOL saved = KvtPrjSaveFile(project, path, nullptr, 0, error, progress);
+  const BOOL saved = KvtPrjSaveFile(project, path, nullptr, flags, error, progress);
   if (!saved) return FALSE;
   if (lockMode != KvtLockNone) project.LockFile(KvtLockNone);
   project.SetPathName(own);
   project.SetFileStamp(stampPath);
+  project.SetHomeFolder(home);
   if (lockMode != KvtLockNone) project.LockFile(lockMode);
   for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
   project.KvtBase::SetModified(modified);

@@ -30,8 +30,10 @@ BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation
                     HxProgress* progress);
 // Writes the project to another file as KvtPrjSaveFile does and leaves it
 // where it was: its path, file stamp, lock and modified flags (its own and
-// its layers' and tables') are those it had before.
-BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
+// its layers' and tables') and its home folder are those it had before.
+// `flags` are KvtBase::SaveFile's.
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress,
+                    unsigned flags = 0);
 // The ".cmb" form is not read: 0.
 int KvtPrjImportCmb(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
 // Saves in place storing `pairs` (stored name, actual path) as the path map;

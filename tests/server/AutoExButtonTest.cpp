@@ -347,6 +347,12 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     ASSERT_NE(insidePixel, outsidePixel);
   }
   page.Put(u"TempFolder", Text(U16(dir).c_str()));
+  // Two more pages on projects of their own inside the swapped folder, each
+  // saved under its own name: the save goes into the folder its project was
+  // read from, whatever stands under the folder's name meanwhile.
+  ExObject own{u"KvtSv1.AutoEx"}, ownPacked{u"KvtSv1.AutoEx"};
+  ASSERT_GT(LoadProject(own, WriteExProject(dir + "/swap", "own.kvt")), 0);
+  ASSERT_GT(LoadProject(ownPacked, WriteExProject(dir + "/swap", "own.kvtzz")), 0);
   // A KML document of the project's folder whose link leads into the swapped
   // folder: whether it gave the inside placemark, and whether an outside one.
   auto readKml = [this](const char* file, bool* fromOutside) {
@@ -378,6 +384,9 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
        [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvt").c_str()), Int(0)}) == 1; }},
       {"packed project save", 40,
        [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvtzz").c_str()), Int(0)}) == 1; }},
+      {"own project save", 40, [&](int, bool*) { return own.Int(u"SaveFile", {Text(u""), Int(0)}) == 1; }},
+      {"own packed project save", 40,
+       [&](int, bool*) { return ownPacked.Int(u"SaveFile", {Text(u""), Int(0)}) == 1; }},
       {"button picture", 150,
        [&](int, bool* fromOutside) {
          HandleSink sink;
