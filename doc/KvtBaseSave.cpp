@@ -8,6 +8,7 @@
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtFileReplace.h"
+#include "doc/KvtLoadBeneath.h"
 
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsFile.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -124,6 +126,20 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
   std::u16string plain;
   SetPathName(HxStripFileNumber(plain, path.c_str()));
   SetFileStamp(path);
+  return TRUE;
+}
+
+BOOL KvtLoadBeneath(KvtBase& doc, const HxRoadFile& checked, const std::u16string& path, int* error,
+                    HxProgress* progress) {
+  if (!checked.IsOpen() || checked.Fd() < 0) {
+    SetError(error, KvtErrOpen);
+    return FALSE;
+  }
+  if (!doc.LoadFile(checked.WidePath(), error, progress)) return FALSE;
+  doc.SetPathName(path);
+  doc.SetCurrentFilePath(path);
+  doc.SetFileStamp(path);
+  doc.SetHomeFolder(KvtHomeFolderHeld(checked.Folder(), path));
   return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "doc/KvtBase.h"
+#include "doc/KvtLoadBeneath.h"
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxFile.h"
 #include "util/HxFileOps.h"
@@ -38,12 +39,30 @@ KvtHomeFolder HomeOf(const std::string& osFolder, const struct stat& st) {
 
 }  // namespace
 
+std::u16string KvtRoadFolderName(const HxRoadFile& checked) {
+  return checked.IsOpen() ? HxU16FromUtf8(HxRoadFdPath(checked.Folder()) + "/") : std::u16string();
+}
+
+std::u16string KvtWrittenFolderOf(const std::u16string& path) {
+  std::u16string folder = HxPathParts(path.c_str()).GetFolder();
+  if (!folder.empty() && folder.back() != u'\\' && folder.back() != u'/')
+    folder += folder.find(u'\\') != std::u16string::npos ? u'\\' : u'/';
+  return folder;
+}
+
 KvtHomeFolder KvtHomeFolderOf(const std::u16string& path) {
   std::string folder, name;
   struct stat st {};
   if (!SplitOsPath(HxOsPath(path), folder, name) || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return {};
   return HomeOf(folder, st);
+}
+
+KvtHomeFolder KvtHomeFolderHeld(int folder, const std::u16string& path) {
+  std::string osFolder, name;
+  struct stat st {};
+  if (folder < 0 || !SplitOsPath(HxOsPath(path), osFolder, name) || ::fstat(folder, &st) != 0) return {};
+  return HomeOf(osFolder, st);
 }
 
 KvtSaveFolder::KvtSaveFolder(const std::u16string& target, const KvtHomeFolder* home) {
@@ -69,10 +88,7 @@ KvtSaveFolder::KvtSaveFolder(const std::u16string& target, const KvtHomeFolder* 
   }
   if (m_fd < 0) return;
   m_target = HxU16FromUtf8(HxRoadFdPath(m_fd) + "/" + name);
-  HxPathParts parts(target.c_str());
-  m_written = parts.GetFolder();
-  if (!m_written.empty() && m_written.back() != u'\\' && m_written.back() != u'/')
-    m_written += m_written.find(u'\\') != std::u16string::npos ? u'\\' : u'/';
+  m_written = KvtWrittenFolderOf(target);
 }
 
 KvtSaveFolder::~KvtSaveFolder() {

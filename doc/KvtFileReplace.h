@@ -47,6 +47,8 @@ struct KvtHomeFolder;
 // followed): the home of a document just read from it. Not known when the
 // folder cannot be looked at.
 KvtHomeFolder KvtHomeFolderOf(const std::u16string& path);
+// The same for a path whose folder is held open (`folder`, O_PATH): that very folder.
+KvtHomeFolder KvtHomeFolderHeld(int folder, const std::u16string& path);
 
 // The folder a save goes into, held (O_PATH) for the whole save as the road
 // holds a folder named by a system name: a road name's own folder, any other
