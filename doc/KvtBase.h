@@ -84,6 +84,15 @@ enum : int { KvtLoadNormal = 0, KvtLoadDeferred = 1, KvtLoadOnDemand = 2, KvtLoa
 // Access flag bit 0: this document's rights alone decide, owners are not asked.
 enum : int { KvtAccessSelfOnly = 0x1 };
 
+// The folder a document's own file was read from or last saved into, as the
+// file system knows it (device and inode), with the system name it was
+// reached by. A save under that name goes into that very folder.
+struct KvtHomeFolder {
+  std::string osFolder;
+  uint64_t dev = 0, ino = 0;
+  bool Known() const { return !osFolder.empty() && (dev != 0 || ino != 0); }
+};
+
 // Size of the work area that managing classes may use.
 constexpr int kKvtWorkAreaBytes = 1024;
 
@@ -232,6 +241,8 @@ public:
   // A working copy that the next successful save deletes.
   void SetWorkFile(const std::u16string& path) { EditFiles().workFile = path; }
   std::u16string GetStampPath() const { return Files().stampPath; }
+  const KvtHomeFolder& GetHomeFolder() const { return Files().home; }
+  void SetHomeFolder(const KvtHomeFolder& home) { EditFiles().home = home; }
   uint64_t GetStampTime() const { return Files().stamp; }
 
   // The full 64-bit change serial (GetChangeSerial gives its low 32 bits).
@@ -372,6 +383,7 @@ protected:
     std::u16string lastIoPath;
     std::u16string workFile;
     std::u16string password;
+    KvtHomeFolder home;
   };
   const FileState& Files() const;
   FileState& EditFiles();

@@ -1,10 +1,14 @@
 // KvtBase: loading and saving by path. A save never writes over its target:
 // the image goes to a new temporary file beside it, the old file optionally
 // becomes a numbered generation copy, and the temporary file is renamed into
-// place. Whenever a save reports failure the old file is still there.
+// place. Whenever a save reports failure the old file is still there. The
+// whole save happens beneath the target's folder, held open from its first
+// step to its last; a save under the document's own name goes into the very
+// folder the document was read from or last saved into.
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtFileReplace.h"
+#include "doc/KvtLoadBeneath.h"
 
 #include <unistd.h>
 
@@ -23,6 +27,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsFile.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -86,6 +91,7 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
     return FALSE;
   }
   EditFiles().lastIoPath = path;
+  m_pFiles->home = KvtHomeFolderOf(path);
   m_nGeneration = HxParseFileNumber(path.c_str());
   try {
     int protectedResult = ReadProtected(file.get(), Files().password, error, progress);
@@ -123,6 +129,20 @@ BOOL KvtBase::LoadFile(const std::u16string& path, int* error, HxProgress* progr
   return TRUE;
 }
 
+BOOL KvtLoadBeneath(KvtBase& doc, const HxRoadFile& checked, const std::u16string& path, int* error,
+                    HxProgress* progress) {
+  if (!checked.IsOpen() || checked.Fd() < 0) {
+    SetError(error, KvtErrOpen);
+    return FALSE;
+  }
+  if (!doc.LoadFile(checked.WidePath(), error, progress)) return FALSE;
+  doc.SetPathName(path);
+  doc.SetCurrentFilePath(path);
+  doc.SetFileStamp(path);
+  doc.SetHomeFolder(KvtHomeFolderHeld(checked.Folder(), path));
+  return TRUE;
+}
+
 // ---- saving ----------------------------------------------------------------------
 
 BOOL KvtBase::Save(const std::u16string& path, int* error, HxProgress* progress) {
@@ -135,15 +155,24 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
     SetError(error, KvtErrCreate);
     return FALSE;
   }
+  const KvtSaveFolder folder(path, &Files().home);
+  if (!folder.IsOpen()) {
+    SetError(error, KvtErrCreate);
+    return FALSE;
+  }
+  // Every name of the save below is taken beneath the held folder.
+  const std::u16string& target = folder.Target();
   int lockMode = m_nLockMode;
   bool archive = KvtIsArchivePath(path);
-  std::u16string temp = KvtMakeTempFileFor(path, archive);
+  std::u16string temp = KvtMakeTempFileFor(target, archive);
   if (temp.empty()) {
     SetError(error, KvtErrCreate);
     return FALSE;
   }
-  EditFiles().lastIoPath = temp;
-  if (generation && *generation == 0) *generation = HxNextFileNumber(path.c_str());
+  // The names the written image keeps relative to its file are made against
+  // the temporary file as the caller names its folder.
+  EditFiles().lastIoPath = archive ? temp : folder.AsWritten(temp);
+  if (generation && *generation == 0) *generation = HxNextFileNumber(target.c_str());
 
   BOOL written = (flags & 1) ? WriteProtected(temp, flags, error, progress) : SaveByMode(temp, flags, error, progress);
   if (!written) {
@@ -154,21 +183,22 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
 
   SetTime(2, NowAsOleDate());
   LockFile(KvtLockNone);
-  KvtKeepFileAccess(path, temp);
+  KvtKeepFileAccess(target, temp);
   KvtGenerationCopy copy;
   BOOL placed = FALSE;
   // A file that is read-only or in use elsewhere is not replaced.
-  if (archive || KvtCanReplace(path, (flags & kKvtSaveTargetHeld) != 0)) {
+  if (archive || KvtCanReplace(target, (flags & kKvtSaveTargetHeld) != 0)) {
     if (generation) {
       std::u16string copyName;
-      copy.Make(path, HxNumberedFileName(copyName, path.c_str(), *generation, 0));
+      copy.Make(target, HxNumberedFileName(copyName, target.c_str(), *generation, 0));
     }
-    placed = archive ? KvtGetArchiveHooks().packMember(temp, path) : KvtPlaceFile(temp, path);
+    placed = archive ? KvtGetArchiveHooks().packMember(temp, target) : KvtPlaceFile(temp, target);
   }
   if (!placed) {
     // The old file stays (or comes back); the new content stays in the
-    // temporary file so that it is not lost.
+    // temporary file so that it is not lost, unless the caller keeps none.
     copy.Restore();
+    if (flags & kKvtSaveDropUnplaced) KvtRemoveFile(temp);
     m_nLockMode = lockMode;
     SetError(error, KvtErrRename);
     return FALSE;
@@ -177,6 +207,7 @@ BOOL KvtBase::SaveFile(const std::u16string& path, int* generation, unsigned fla
   SetModified(FALSE);
   SetPathName(path);
   SetFileStamp(path);
+  EditFiles().home = folder.Home();
   if (!Files().workFile.empty()) {
     KvtRemoveFile(m_pFiles->workFile);
     m_pFiles->workFile.clear();
@@ -191,7 +222,8 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
     SetError(error, KvtErrCreate);
     return FALSE;
   }
-  std::u16string temp = KvtMakeTempFileFor(target, false);
+  const KvtSaveFolder folder(target, nullptr);
+  std::u16string temp = folder.IsOpen() ? KvtMakeTempFileFor(folder.Target(), false) : std::u16string();
   if (temp.empty()) {
     SetError(error, KvtErrCreate);
     return FALSE;
@@ -200,9 +232,9 @@ BOOL KvtBase::SaveInPlace(const std::u16string& path, int* error, HxProgress* pr
     KvtRemoveFile(temp);
     return FALSE;
   }
-  KvtKeepFileAccess(target, temp);
+  KvtKeepFileAccess(folder.Target(), temp);
   // The rename replaces the old file in one step.
-  if (!KvtCanReplace(target) || !KvtPlaceFile(temp, target)) {
+  if (!KvtCanReplace(folder.Target()) || !KvtPlaceFile(temp, folder.Target())) {
     KvtRemoveFile(temp);
     SetError(error, KvtErrRename);
     return FALSE;

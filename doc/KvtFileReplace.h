@@ -35,6 +35,53 @@ bool KvtCanReplace(const std::u16string& target, bool heldHere = false);
 // is replaced although it is open (KvtCanReplace with `heldHere`).
 constexpr unsigned kKvtSaveTargetHeld = 0x100;
 
+// A flag of KvtBase::SaveFile: the caller keeps no new content that could
+// not be put in place. When the last step fails the temporary file is
+// removed beneath the folder the save held, not left for the caller to
+// remove by name.
+constexpr unsigned kKvtSaveDropUnplaced = 0x200;
+
+struct KvtHomeFolder;
+
+// The folder a path's file is in, as the file system has it now (links
+// followed): the home of a document just read from it. Not known when the
+// folder cannot be looked at.
+KvtHomeFolder KvtHomeFolderOf(const std::u16string& path);
+// The same for a path whose folder is held open (`folder`, O_PATH): that very folder.
+KvtHomeFolder KvtHomeFolderHeld(int folder, const std::u16string& path);
+
+// The folder a save goes into, held (O_PATH) for the whole save as the road
+// holds a folder named by a system name: a road name's own folder, any other
+// checked now and opened from the root without following a link. Every name
+// of the save (the temporary file, the generation copy, the target) is taken
+// beneath it, so that a link swapped in on the way while the save runs leads
+// nowhere else. With a known `home` under the same name, the held folder
+// must be that very folder: one that stands under the name meanwhile but is
+// not the folder the document came from is not saved into (a few tries,
+// then the hold fails).
+class KvtSaveFolder {
+public:
+  KvtSaveFolder(const std::u16string& target, const KvtHomeFolder* home);
+  ~KvtSaveFolder();
+  KvtSaveFolder(const KvtSaveFolder&) = delete;
+  KvtSaveFolder& operator=(const KvtSaveFolder&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  // The target beneath the held folder ("/proc/self/fd/<folder>/<name>").
+  const std::u16string& Target() const { return m_target; }
+  // A name beneath the held folder as the caller writes the target's folder
+  // (its folder as written, then the name's last part): what paths stored
+  // relative to the saved file are made against.
+  std::u16string AsWritten(const std::u16string& beneath) const;
+  // The held folder, as the home of a document saved into it.
+  KvtHomeFolder Home() const;
+
+private:
+  int m_fd = -1;
+  std::string m_osFolder;
+  std::u16string m_written, m_target;
+};
+
 // Removes a file by its stored path; nothing when it is missing.
 void KvtRemoveFile(const std::u16string& path);
 

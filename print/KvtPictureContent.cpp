@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "doc/KvtLoadBeneath.h"
 #include "doc/KvtMetafile.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
@@ -72,11 +73,11 @@ int KvtPicture::LoadContentFile(const std::u16string& path, int* error, HxProgre
   const bool netLinked = project && (services = KvtGetPictureServices()) && services->IsNetLinked(project);
   const bool web = HxUrlScheme(path.c_str()) == 2;
   // A stored name checked below an allowed folder is opened beneath that
-  // folder: the loaders read the road's name of the very file checked. A
-  // project picture keeps its own name (its members are found beside it).
+  // folder: the loaders read the road's name of the very file checked, and a
+  // project held as a picture finds its members beneath that folder too.
   HxRoadFile checked;
   std::u16string local = path;
-  if (!web && cls != ContentClass::project && !m_strCheckedFolder.empty() && path == m_strCheckedPath) {
+  if (!web && !m_strCheckedFolder.empty() && path == m_strCheckedPath) {
     checked = HxRoadOpenInside(HxOsPath(path), m_strCheckedFolder, HxRoadPurpose::kReadPicture);
     if (!checked) return 0;
     local = checked.WidePath();
@@ -85,8 +86,16 @@ int KvtPicture::LoadContentFile(const std::u16string& path, int* error, HxProgre
   if (cls != ContentClass::image) {
     std::unique_ptr<KvtBase> document = NewOfClass(cls);
     if (!document) return 0;
-    if (!web && document->LoadFile(local, error, progress)) {
-      if (checked) document->SetPathName(path);
+    BOOL loaded = FALSE;
+    if (checked && cls == ContentClass::project) {
+      if (!services) services = KvtGetPictureServices();
+      loaded = services && services->LoadProjectBeneath(document.get(), checked, path, error, progress);
+    } else if (checked) {
+      loaded = KvtLoadBeneath(*document, checked, path, error, progress);
+    } else if (!web) {
+      loaded = document->LoadFile(local, error, progress);
+    }
+    if (loaded) {
       AttachLoaded(*this, cls, std::move(document), flags);
       return 1;
     }

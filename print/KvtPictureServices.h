@@ -13,6 +13,7 @@
 
 class CFile;
 class HxProgress;
+class HxRoadFile;
 class KvtBase;
 class KvtDb;
 class KvtMgr;
@@ -26,6 +27,11 @@ public:
   // ---- a project held as content ----
   // A new project without a parent; the caller owns it.
   virtual std::unique_ptr<KvtBase> NewProject() = 0;
+  // Loads the new project from the file the road holds open, found as
+  // `path`, with what it finds beside it, beneath the road's folder (the
+  // project library's KvtPrjLoadBeneath); 0 when it cannot be loaded.
+  virtual int LoadProjectBeneath(KvtBase* project, const HxRoadFile& checked, const std::u16string& path, int* error,
+                                 HxProgress* progress) const = 0;
   // Whether the document is a project (a KvtMgr).
   virtual int IsProject(const KvtBase* document) const = 0;
   // The frame block of the project's base layer; 0 (out untouched) without one.

@@ -23,6 +23,12 @@ class ProjectPictureServices final : public KvtPictureServices {
 public:
   std::unique_ptr<KvtBase> NewProject() override { return std::make_unique<KvtMgr>(nullptr, 1); }
 
+  int LoadProjectBeneath(KvtBase* project, const HxRoadFile& checked, const std::u16string& path, int* error,
+                         HxProgress* progress) const override {
+    auto* mgr = dynamic_cast<KvtMgr*>(project);
+    return mgr && KvtPrjLoadBeneath(*mgr, checked, path, error, progress) ? 1 : 0;
+  }
+
   int IsProject(const KvtBase* document) const override {
     return dynamic_cast<const KvtMgr*>(document) ? 1 : 0;
   }

@@ -54,11 +54,7 @@ std::unique_ptr<KvtDb> LoadKeyDbFrom(const std::u16string& path, KvtMgr& project
       if (table->ReadBinary(remote.get(), &error, nullptr)) return table;
     }
   }
-  const std::u16string file = ResolveTemplateFile(path, {project.GetPathName()});
-  if (file.empty()) return nullptr;
-  auto table = std::make_unique<KvtDb>();
-  if (!table->LoadFile(file)) return nullptr;
-  return table;
+  return LoadKeyTableBeside(path, project.GetPathName());
 }
 
 std::unique_ptr<KvtDb> LoadTemplateKeyDbFrom(const std::u16string& path, int record, KvtMgr& first, KvtMgr& second) {

@@ -15,7 +15,11 @@
 #include "print/PrintTemplate.h"
 #include "print/TemplateText.h"
 #include "project/KvtMgr.h"
+#include "doc/KvtLoadBeneath.h"
+#include "project/io/ProjectFile.h"
 #include "util/HxFileOps.h"
+#include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -242,23 +246,45 @@ void NorthMarks(KvtMgr& templ, KvtMgr& source) {
 
 }  // namespace
 
+namespace {
+
+// A template file found beside the document: opened by the road beneath the
+// folder it was found below (a file of several hard links refused), with
+// the name it was found as in *file. Not open when it is not found there.
+HxRoadFile OpenTemplateFile(const std::u16string& path, const std::u16string& basePath, std::u16string* file) {
+  std::string folder;
+  *file = ResolveTemplateFile(path, {basePath}, &folder);
+  if (file->empty() || folder.empty()) return {};
+  return HxRoadOpenInside(HxOsPath(*file), folder, HxRoadPurpose::kReadMember);
+}
+
+}  // namespace
+
 std::unique_ptr<KvtMgr> LoadTemplateProject(const std::u16string& path, const std::u16string& basePath) {
-  const std::u16string file = ResolveTemplateFile(path, {basePath});
-  if (file.empty()) return nullptr;
+  std::u16string file;
+  const HxRoadFile checked = OpenTemplateFile(path, basePath, &file);
+  if (!checked) return nullptr;
   auto templ = std::make_unique<KvtMgr>(1);
-  if (!templ->LoadFile(file)) return nullptr;
+  if (!KvtPrjLoadBeneath(*templ, checked, file, nullptr, nullptr)) return nullptr;
   KvtLayer* base = templ->GetBaseLayer();
   if (!base || !base->IsType(3)) return nullptr;
   return templ;
 }
 
+std::unique_ptr<KvtDb> LoadKeyTableBeside(const std::u16string& path, const std::u16string& basePath) {
+  std::u16string file;
+  const HxRoadFile checked = OpenTemplateFile(path, basePath, &file);
+  if (!checked) return nullptr;
+  auto table = std::make_unique<KvtDb>();
+  if (!KvtLoadBeneath(*table, checked, file)) return nullptr;
+  return table;
+}
+
 std::unique_ptr<KvtDb> LoadTemplateKeyDb(const std::u16string& path, int record, const std::u16string& first,
                                          const std::u16string& second) {
   for (const std::u16string& base : {first, second}) {
-    const std::u16string file = ResolveTemplateFile(path, {base});
-    if (file.empty()) continue;
-    auto table = std::make_unique<KvtDb>();
-    if (!table->LoadFile(file)) continue;
+    std::unique_ptr<KvtDb> table = LoadKeyTableBeside(path, base);
+    if (!table) continue;
     if (record < 0 || table->GetInfo(0) < record) return nullptr;
     table->CopyRecordEx(0, record, 0);
     return table;

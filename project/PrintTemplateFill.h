@@ -17,6 +17,10 @@ class KvtMgr;
 // The template at `path`, found beside `basePath` (a document path); null
 // unless it loads and its base layer is in paper mode.
 std::unique_ptr<KvtMgr> LoadTemplateProject(const std::u16string& path, const std::u16string& basePath);
+// The key table at `path` found beside `basePath` (a document path), loaded
+// beneath the folder it was found below; null when it is not found there or
+// does not load.
+std::unique_ptr<KvtDb> LoadKeyTableBeside(const std::u16string& path, const std::u16string& basePath);
 // The key table at `path` beside the first, else the second document, its
 // record `record` copied into record 0; null when it does not load or lacks the record.
 std::unique_ptr<KvtDb> LoadTemplateKeyDb(const std::u16string& path, int record, const std::u16string& first,

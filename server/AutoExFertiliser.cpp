@@ -157,23 +157,19 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   const std::u16string os = file ? HxU16FromUtf8(file.SystemPath()) : std::u16string();
   const bool over = target == own || (file && MgrCacheCanonicalPath(os) == MgrCacheCanonicalPath(own));
   HxClearFileFailure();
+  // A save whose last step fails leaves no new file under a temporary name:
+  // the project still holds that content. The save removes it beneath the
+  // folder it held, the own save's being the folder the project was read from.
   if (over) {
-    result = m_pMgr->Save(own, &error);
+    result = m_pMgr->SaveFile(own, nullptr, kKvtSaveDropUnplaced, &error);
     if (result && m_pCache) m_pCache->RenewStamp(m_pMgr);
   } else if (file) {
     // A copy, saved beneath the folder the road checked and holds open: the
     // project every other session shares stays the project of its own file.
-    result = KvtPrjSaveCopy(*m_pMgr, file.WidePath(), &error, nullptr);
+    result = KvtPrjSaveCopy(*m_pMgr, file.WidePath(), &error, nullptr, kKvtSaveDropUnplaced);
   } else {
     ObjectLog(1, HxFormat(u"SaveFile:%s refused: %s", target.c_str(), HxRoadRefusalText(error)));
     error = -1;
-  }
-  // A save whose last step failed leaves its whole new file under a
-  // temporary name; the project still holds that content, so it goes.
-  if (!result && error == KvtErrRename) {
-    const std::u16string written = m_pMgr->GetLastIoPath();
-    const std::u16string name = std::u16string(HxPathParts(over ? own.c_str() : os.c_str()).Name()) + u"-";
-    if (written != own && std::u16string_view(HxPathParts(written.c_str()).Name()).starts_with(name)) KvtRemoveFile(written);
   }
   // A failed write says why (a full disk, a file size limit), not only its code.
   const std::u16string reason = result ? std::u16string() : HxFileFailureText();

@@ -10,9 +10,11 @@
 
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
+#include "doc/KvtLoadBeneath.h"
 #include "doc/ObjectFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "net/http/HxHttpClient.h"
+#include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjFileSteps.h"
@@ -21,6 +23,7 @@
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -106,19 +109,62 @@ std::vector<Kept> KeepMemberFlags(KvtMgr& project) {
 
 }  // namespace
 
-BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress) {
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress, unsigned flags) {
   const std::u16string own = project.GetPathName(), stampPath = project.GetStampPath();
+  const KvtHomeFolder home = project.GetHomeFolder();
   const BOOL modified = project.IsModified();
   const int lockMode = project.GetLockModeValue();
   const std::vector<Kept> kept = KeepMemberFlags(project);
-  const BOOL saved = KvtPrjSaveFile(project, path, nullptr, 0, error, progress);
+  const BOOL saved = KvtPrjSaveFile(project, path, nullptr, flags, error, progress);
   if (!saved) return FALSE;
   if (lockMode != KvtLockNone) project.LockFile(KvtLockNone);
   project.SetPathName(own);
   project.SetFileStamp(stampPath);
+  project.SetHomeFolder(home);
   if (lockMode != KvtLockNone) project.LockFile(lockMode);
   for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
   project.KvtBase::SetModified(modified);
+  return TRUE;
+}
+
+namespace {
+
+// A name beginning with `from` begins with `to` instead; false for any other.
+bool Rebased(const std::u16string& name, const std::u16string& from, const std::u16string& to, std::u16string& out) {
+  if (from.empty() || name.compare(0, from.size(), from) != 0) return false;
+  out = to + name.substr(from.size());
+  return true;
+}
+
+// A member found beside the project read beneath the road takes its names
+// back from the road's folder name to the project's folder as written.
+void RebaseMember(KvtBase& doc, const std::u16string& from, const std::u16string& to) {
+  std::u16string name;
+  if (Rebased(doc.GetPathNameRaw(), from, to, name)) doc.KvtBase::SetPathName(name);
+  if (Rebased(doc.GetLastIoPath(), from, to, name)) doc.SetCurrentFilePath(name);
+}
+
+}  // namespace
+
+BOOL KvtPrjLoadBeneath(KvtMgr& project, const HxRoadFile& checked, const std::u16string& path, int* error,
+                       HxProgress* progress) {
+  if (!KvtLoadBeneath(project, checked, path, error, progress)) return FALSE;
+  const std::u16string from = KvtRoadFolderName(checked), to = KvtWrittenFolderOf(path);
+  // The folder the pictures were found below, as the file system names it now.
+  const std::string held = HxRoadCanonical(HxRoadFdPath(checked.Folder()));
+  std::vector<KvtLayer*> layers;
+  project.GetLayerFolder()->CollectAll(layers);
+  for (KvtLayer* layer : layers) RebaseMember(*layer, from, to);
+  std::vector<KvtDb*> tables;
+  project.GetDbFolder()->CollectAll(tables);
+  for (KvtDb* table : tables) RebaseMember(*table, from, to);
+  for (int i = 0; i < project.GetPictureCount(); ++i) {
+    KvtPicture* picture = project.GetPicture(i, 1);
+    std::u16string name;
+    if (!picture || !Rebased(picture->KvtBase::GetPathNameRaw(), from, to, name)) continue;
+    picture->SetPathName(name);
+    picture->SetCheckedFolder(name, held);
+  }
   return TRUE;
 }
 

@@ -16,6 +16,7 @@
 class CFile;
 class COXParserElement;
 class HxProgress;
+class HxRoadFile;
 class KvtBaseParser;
 class KvtMgr;
 
@@ -30,8 +31,19 @@ BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation
                     HxProgress* progress);
 // Writes the project to another file as KvtPrjSaveFile does and leaves it
 // where it was: its path, file stamp, lock and modified flags (its own and
-// its layers' and tables') are those it had before.
-BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
+// its layers' and tables') and its home folder are those it had before.
+// `flags` are KvtBase::SaveFile's.
+BOOL KvtPrjSaveCopy(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress,
+                    unsigned flags = 0);
+// Loads the project from a file the road holds open (`checked`, found as
+// `path`): the file and every member, picture and table it finds beside it
+// are read beneath the road's folder descriptor, never by a name that a link
+// swapped in meanwhile could lead elsewhere. Afterwards the project and the
+// members it found there go by `path`'s folder as written; a picture found
+// there is loaded, when drawn, beneath the folder the road held (checked
+// again by its name then).
+BOOL KvtPrjLoadBeneath(KvtMgr& project, const HxRoadFile& checked, const std::u16string& path, int* error,
+                       HxProgress* progress);
 // The ".cmb" form is not read: 0.
 int KvtPrjImportCmb(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
 // Saves in place storing `pairs` (stored name, actual path) as the path map;

@@ -25,7 +25,10 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "project/KvtMgr.h"
+#include "project/PrintTemplateFill.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
 #include "util/HxZipExtract.h"
@@ -273,21 +276,44 @@ struct SwapOp {
   std::function<bool(int i, bool* outside)> run;
 };
 
-// A print layout of one picture, named "swap/face.png" beside it, saved as `file`.
-bool SaveLayoutWithPicture(const std::u16string& file) {
-  KvtMgr layout(nullptr, 1);
+// An A4 sheet layer in paper mode as the project's base layer: a print layout or template.
+void AddPaperSheet(KvtMgr& project) {
   auto* sheet = new KvtLayer;
   sheet->SetCoordType(3);
   sheet->SetBounds(_FRECT(0, 0, 210, 297));
-  layout.AddLayer(sheet);
-  layout.SetBaseLayer(0, 1);
+  project.AddLayer(sheet);
+  project.SetBaseLayer(0, 1);
+}
+
+// A print layout of one picture of `kind`, named `name` beside it, saved as `file`.
+bool SaveLayoutWithPicture(const std::u16string& file, int kind = kPicImage, const char16_t* name = u"swap/face.png") {
+  KvtMgr layout(nullptr, 1);
+  AddPaperSheet(layout);
   auto* picture = new KvtPicture;
-  picture->SetKind(kPicImage, kPicReleaseOld);
-  picture->KvtBase::SetPathName(u"swap/face.png");
+  picture->SetKind(kind, kPicReleaseOld);
+  picture->KvtBase::SetPathName(name);
   picture->SetTitle(u"Logo");
   layout.AddPicture(picture);
   return layout.SaveFile(file, nullptr, 0);
 }
+
+// A print template (a project on paper) titled `title`, saved as `file`.
+bool SaveTemplate(const std::string& file, const char16_t* title) {
+  KvtMgr templ(nullptr, 1);
+  AddPaperSheet(templ);
+  templ.SetTitle(title);
+  return templ.SaveFile(U16(file), nullptr, 0);
+}
+
+// A key table of one field named `field`, saved as `file`.
+bool SaveKeyTable(const std::string& file, const char16_t* field) {
+  KvtDb keys;
+  keys.AddFieldNamed(kFtString, field, 0, 16);
+  return keys.Save(U16(file));
+}
+
+// The title of the project a loaded project, template or picture holds; empty without one.
+std::u16string TitleOf(KvtBase* project) { return project ? project->GetTitle() : std::u16string(); }
 
 // The colour of a picture's middle pixel as the image reader gives it; -1 when there is none.
 int MiddlePixel(KvtImage* image) {
@@ -338,6 +364,13 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   ASSERT_TRUE(RasterLoadPicture(U16(outside + "/face.png"), outsideDib));
   ASSERT_NE(insideDib, outsideDib);
   ASSERT_TRUE(SaveLayoutWithPicture(U16(dir + "/layout.kvt")));
+  // A project held as a picture, a print template and a key table, inside
+  // and, under the same names, outside.
+  ASSERT_TRUE(SaveTemplate(dir + "/swap/inner.kvt", u"inside"));
+  ASSERT_TRUE(SaveTemplate(outside + "/inner.kvt", u"outside"));
+  ASSERT_TRUE(SaveKeyTable(dir + "/swap/keys.ndv", u"inside"));
+  ASSERT_TRUE(SaveKeyTable(outside + "/keys.ndv", u"outside"));
+  ASSERT_TRUE(SaveLayoutWithPicture(U16(dir + "/layout-project.kvt"), kPicProject, u"swap/inner.kvt"));
   int insidePixel = -1, outsidePixel = -1;
   {
     KvtImage in, out;
@@ -347,6 +380,12 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     ASSERT_NE(insidePixel, outsidePixel);
   }
   page.Put(u"TempFolder", Text(U16(dir).c_str()));
+  // Two more pages on projects of their own inside the swapped folder, each
+  // saved under its own name: the save goes into the folder its project was
+  // read from, whatever stands under the folder's name meanwhile.
+  ExObject own{u"KvtSv1.AutoEx"}, ownPacked{u"KvtSv1.AutoEx"};
+  ASSERT_GT(LoadProject(own, WriteExProject(dir + "/swap", "own.kvt")), 0);
+  ASSERT_GT(LoadProject(ownPacked, WriteExProject(dir + "/swap", "own.kvtzz")), 0);
   // A KML document of the project's folder whose link leads into the swapped
   // folder: whether it gave the inside placemark, and whether an outside one.
   auto readKml = [this](const char* file, bool* fromOutside) {
@@ -378,6 +417,9 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
        [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvt").c_str()), Int(0)}) == 1; }},
       {"packed project save", 40,
        [&](int i, bool*) { return page.Int(u"SaveFile", {Text(name("copy", i, ".kvtzz").c_str()), Int(0)}) == 1; }},
+      {"own project save", 40, [&](int, bool*) { return own.Int(u"SaveFile", {Text(u""), Int(0)}) == 1; }},
+      {"own packed project save", 40,
+       [&](int, bool*) { return ownPacked.Int(u"SaveFile", {Text(u""), Int(0)}) == 1; }},
       {"button picture", 150,
        [&](int, bool* fromOutside) {
          HandleSink sink;
@@ -411,6 +453,26 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
          *fromOutside = pixel == outsidePixel;
          return pixel == insidePixel;
        }},
+      {"project picture", 100,
+       [&](int, bool* fromOutside) {
+         KvtMgr layout(nullptr, 1);
+         if (!layout.LoadFile(U16(dir + "/layout-project.kvt")) || layout.GetPictureCount() != 1) return false;
+         const std::u16string title = TitleOf(layout.GetPicture(0, 1)->GetProject());
+         *fromOutside = title == u"outside";
+         return title == u"inside";
+       }},
+      {"template project", 100,
+       [&](int, bool* fromOutside) {
+         const std::unique_ptr<KvtMgr> templ = LoadTemplateProject(u"swap/inner.kvt", U16(path));
+         *fromOutside = TitleOf(templ.get()) == u"outside";
+         return TitleOf(templ.get()) == u"inside";
+       }},
+      {"key table", 100,
+       [&](int, bool* fromOutside) {
+         const std::unique_ptr<KvtDb> keys = LoadTemplateKeyDb(u"swap/keys.ndv", 0, U16(path), U16(path));
+         *fromOutside = keys && keys->FindField(u"outside") >= 0;
+         return keys && keys->FindField(u"inside") >= 0;
+       }},
       {"KML link", 100, [&](int, bool* fromOutside) { return readKml("/doc.kml", fromOutside); }},
       {"KMZ link", 60, [&](int, bool* fromOutside) { return readKml("/pack.kml", fromOutside); }},
       {"quick-shape file", 80,
@@ -433,7 +495,8 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     int landedOutside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(outside))
       if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
-          entry.path().filename() != "inner.kml" && entry.path().filename() != "inner.kmz")
+          entry.path().filename() != "inner.kml" && entry.path().filename() != "inner.kmz" &&
+          entry.path().filename() != "inner.kvt" && entry.path().filename() != "keys.ndv")
         ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
                           op.rounds * times, done, landedOutside, outsideReads);
@@ -452,6 +515,32 @@ TEST_F(AutoExButtons, AHardLinkedPictureIsNotRead) {
   ASSERT_EQ(::link((outside + "/face.png").c_str(), (dir + "/face.png").c_str()), 0);
   const DecodedPicture strip = Strip(u"face.png", 1);
   EXPECT_NE(strip.Pixel(12, 10), 0x0000C8u);
+}
+
+// A print template, a key table or a project held as a picture of more than
+// one hard link in the project's folder is not read: it may be another name
+// of an outside file.
+TEST_F(AutoExButtons, AHardLinkedTemplateKeyTableOrProjectPictureIsNotRead) {
+  const std::string outside = TempDir("autoex-hardlink-print-outside");
+  ASSERT_TRUE(SaveTemplate(outside + "/inner.kvt", u"outside"));
+  ASSERT_TRUE(SaveKeyTable(outside + "/keys.ndv", u"outside"));
+  std::filesystem::create_directories(dir + "/swap");
+  ASSERT_EQ(::link((outside + "/inner.kvt").c_str(), (dir + "/swap/inner.kvt").c_str()), 0);
+  ASSERT_EQ(::link((outside + "/keys.ndv").c_str(), (dir + "/swap/keys.ndv").c_str()), 0);
+  ASSERT_TRUE(SaveLayoutWithPicture(U16(dir + "/layout-project.kvt"), kPicProject, u"swap/inner.kvt"));
+  EXPECT_FALSE(LoadTemplateProject(u"swap/inner.kvt", U16(path)));
+  EXPECT_FALSE(LoadTemplateKeyDb(u"swap/keys.ndv", 0, U16(path), U16(path)));
+  KvtMgr layout(nullptr, 1);
+  ASSERT_TRUE(layout.LoadFile(U16(dir + "/layout-project.kvt")));
+  ASSERT_EQ(layout.GetPictureCount(), 1);
+  EXPECT_EQ(TitleOf(layout.GetPicture(0, 1)->GetProject()), u"");
+  // The same files with one link each are read.
+  ASSERT_EQ(::unlink((dir + "/swap/inner.kvt").c_str()), 0);
+  ASSERT_EQ(::unlink((dir + "/swap/keys.ndv").c_str()), 0);
+  ASSERT_TRUE(SaveTemplate(dir + "/swap/inner.kvt", u"inside"));
+  ASSERT_TRUE(SaveKeyTable(dir + "/swap/keys.ndv", u"inside"));
+  EXPECT_EQ(TitleOf(LoadTemplateProject(u"swap/inner.kvt", U16(path)).get()), u"inside");
+  EXPECT_TRUE(LoadTemplateKeyDb(u"swap/keys.ndv", 0, U16(path), U16(path)));
 }
 
 // The page's TempFolder is one the administrator lists: "/" and the system
