@@ -12,6 +12,16 @@ class GdiCanvas final : public PaintCanvas {
   explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
   ~GdiCanvas() override;
 
+  // The canvas's device operations.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
+  void PushClip(const CanvasPath& area) override;
+  void PopClip() override;
+  void PushTransform(const CanvasTransform& transform) override;
+  void PopTransform() override;
+  void DrawImage(const CanvasImage& image, int x, int y) override;
+  void DrawImage(const KvtImage& image, const RECT& dest) override;
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
+
   PaintCanvas& Aliased() override { return *this; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
   int GetSmoothingMode() const override { return 0; }
@@ -66,13 +76,7 @@ class GdiCanvas final : public PaintCanvas {
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
-  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
-  void PlainRect(const PlainStyle& style, const RECT& box) override;
-  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;
   void ClearRect(const RECT& box) override;
-  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginStyleFigures(StyleFigures kind) override;
   void EndStyleFigures() override;
   void BeginDeviceFigures(DeviceFigures kind) override;
@@ -96,8 +100,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  void PushClipRect(const RECT& box) override;
-  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
@@ -113,8 +115,6 @@ class GdiCanvas final : public PaintCanvas {
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
-  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override;
-  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;
@@ -123,10 +123,6 @@ class GdiCanvas final : public PaintCanvas {
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
-  void PushRingsClip(const Rings& rings) override;
-  void PopClip() override;
-  int PushTransform(const XFORM& transform) override;
-  void PopTransform(int saved) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
   int BlitDib(const DibBlit& blit) override;
@@ -144,8 +140,10 @@ class GdiCanvas final : public PaintCanvas {
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
-  // The clips PushRingsClip and PushClipRect replaced (null: the device had none).
+  // The clips PushClip replaced (null: the device had none), and the saved
+  // states of the device PopTransform goes back to (0: none saved).
   std::vector<HRGN> m_clips;
+  std::vector<int> m_transforms;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
@@ -24,6 +25,20 @@ class GdipCanvas final : public PaintCanvas {
   ~GdipCanvas() override;
 
   HxGdiGraphics& Graphics() const { return *m_graphics; }
+
+  // Paths, transforms and images are GDI's on the same device context (aliased);
+  // the drawing object is clipped to a rectangle as the device is, and left
+  // without a clip when that rectangle's clip is popped.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override {
+    m_gdi.DrawPath(path, fill, stroke);
+  }
+  void PushClip(const CanvasPath& area) override;
+  void PopClip() override;
+  void PushTransform(const CanvasTransform& transform) override { m_gdi.PushTransform(transform); }
+  void PopTransform() override { m_gdi.PopTransform(); }
+  void DrawImage(const CanvasImage& image, int x, int y) override { m_gdi.DrawImage(image, x, y); }
+  void DrawImage(const KvtImage& image, const RECT& dest) override { m_gdi.DrawImage(image, dest); }
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
 
   PaintCanvas& Aliased() override { return m_gdi; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
@@ -87,21 +102,7 @@ class GdipCanvas final : public PaintCanvas {
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   HxGdiGraphics* DrawingObject() const override { return m_graphics; }
   void Flush() override;
-  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
-  void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
-  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {
-    m_gdi.PlainRoundRect(style, box, corner);
-  }
   void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
-  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override {
-    m_gdi.PlainPolyline(style, points, count);
-  }
-  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override {
-    m_gdi.PlainPolygon(style, points, count);
-  }
-  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override {
-    m_gdi.PlainEllipses(style, boxes, count);
-  }
   // The style figures' state is the device context's.
   void BeginStyleFigures(StyleFigures kind) override { m_gdi.BeginStyleFigures(kind); }
   void EndStyleFigures() override { m_gdi.EndStyleFigures(); }
@@ -126,8 +127,6 @@ class GdipCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  void PushClipRect(const RECT& box) override;
-  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }
@@ -147,8 +146,6 @@ class GdipCanvas final : public PaintCanvas {
   void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
   void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
-  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override { m_gdi.PutPixels(x, y, w, h, pixels); }
-  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
@@ -160,10 +157,6 @@ class GdipCanvas final : public PaintCanvas {
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
-  void PushRingsClip(const Rings& rings) override { m_gdi.PushRingsClip(rings); }
-  void PopClip() override { m_gdi.PopClip(); }
-  int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }
-  void PopTransform(int saved) override { m_gdi.PopTransform(saved); }
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
     m_gdi.PutPictureSkewed(picture, corners, sw, sh);
@@ -219,4 +212,6 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_entryPen;
   _ARCPEN m_entryPenOf;
   int m_entryPenDpi = 0;
+  // For each clip pushed, whether the drawing object was clipped with it.
+  std::vector<bool> m_graphicsClips;
 };

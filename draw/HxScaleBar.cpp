@@ -4,6 +4,7 @@
 #include <string>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/ScaleBarPattern.h"
 #include "util/HxConf.h"
 
@@ -181,7 +182,7 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
   if (brush) gdi.PatternFillRectBrush(l.box, brush);
   else if (TP == 0 && BkColor != 0xFFFFFFFFu) gdi.FillTranslucentRect(r, BkColor, 255);
 
-  PaintCanvas::PlainStyle pen;
+  PlainStyle pen;
   pen.penWidth = l.penWidth;
   pen.pen = m_crLine;
   ScaleBarCanvasFigure figure(gdi, pen);

@@ -166,9 +166,9 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);
   m.PostMultiply(HxMatrix3::Rotate(-turn * std::numbers::pi / 180.0));
   m.PostMultiply(HxMatrix3::Translate(cx, cy));
-  const XFORM xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
+  const CanvasTransform xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
                  static_cast<float>(m.m[1][1]), static_cast<float>(m.m[2][0]), static_cast<float>(m.m[2][1])};
-  const int saved = canvas.PushTransform(xf);
+  canvas.PushTransform(xf);
   PaintCanvas::DibBlit b;
   b.kind = PaintCanvas::DibBlit::kTransparent;
   b.x1 = HxRound(r.x1), b.y1 = HxRound(r.y1), b.x2 = HxRound(r.x2), b.y2 = HxRound(r.y2);
@@ -177,7 +177,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   b.alpha = alpha;
   b.colourWord = trans;
   canvas.BlitDib(b);
-  canvas.PopTransform(saved);
+  canvas.PopTransform();
 }
 
 int KvtScreenOverlay::Read(CFile* file, int length) {

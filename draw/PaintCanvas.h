@@ -1,5 +1,6 @@
-// The drawing backend of the style drawers: the operations they need of a
-// device, done aliased through GDI on a device context (GdiCanvas) or
+// The drawing backend of the style drawers: the device operations of the
+// canvas (draw/Canvas.h) and the operations still given in style entries and
+// GDI objects, done aliased through GDI on a device context (GdiCanvas) or
 // anti-aliased through the GDI+ drawing object on the same device context
 // (GdipCanvas). A drawer takes a PaintCanvas& and never asks which one it
 // has; the caller chooses once (MakePaintCanvas).
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/text/TextTypes.h"
 
@@ -30,12 +32,10 @@ struct MarkShapeKinds {
   enum Kind { kNone, kFilled, kWhite, kLine, kTwoLines, kCircleOutline, kWhiteCircle, kFilledCircle, kDot };
 };
 
-class PaintCanvas {
+class PaintCanvas : public Canvas {
  public:
   explicit PaintCanvas(HDC dc) : m_dc(dc) {}
-  virtual ~PaintCanvas() = default;
-  PaintCanvas(const PaintCanvas&) = delete;
-  PaintCanvas& operator=(const PaintCanvas&) = delete;
+  ~PaintCanvas() override = default;
 
   // The device context both backends draw on; the drawers keep their GDI
   // state (selected objects, clip, modes) on it.
@@ -167,27 +167,6 @@ class PaintCanvas {
   virtual TEXTMETRICW TextRunMetrics(const LOGFONTW& font) = 0;
   virtual void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) = 0;
 
-  // Plain figures: a solid pen of a width in pixels (GDI's pen width: 0 and
-  // 1 are one pixel) and a solid fill, either left out; aliased on both
-  // backends.
-  struct PlainStyle {
-    bool stroked = true;
-    int penStyle = 0;  // the pen's PS_ kind on GDI (PS_SOLID, PS_DOT, ...)
-    int penWidth = 0;
-    COLORREF pen = 0;
-    bool filled = false;
-    COLORREF fill = 0;
-  };
-  // Straight lines from ends[2 i] to ends[2 i + 1].
-  virtual void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) = 0;
-  // The rectangle (left, top)-(right, bottom), the right and bottom edge
-  // outside, and the same with corners rounded by an ellipse of corner pixels.
-  virtual void PlainRect(const PlainStyle& style, const RECT& box) = 0;
-  virtual void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) = 0;
-  // An open polyline.
-  virtual void PlainPolyline(const PlainStyle& style, const POINT* points, int count) = 0;
-  // The ellipses of the boxes (left, top)-(right, bottom), right and bottom outside.
-  virtual void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) = 0;
   // The rectangle painted white.
   virtual void ClearRect(const RECT& box) = 0;
 
@@ -448,7 +427,7 @@ class PaintCanvas {
   };
   virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
 
-  // Text drawn turned goes between PushTransform and PopTransform (below).
+  // Text drawn turned goes between PushTransform and PopTransform.
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
@@ -468,13 +447,6 @@ class PaintCanvas {
   // back (BlackDevicePen does both).
   HGDIOBJ SelectDevicePen(HGDIOBJ pen);
 
-  // The pixels of an HTML label's pictures and of the shadows it lays
-  // under them: w x h opaque pixels (colour words, rows from the top) put
-  // with their top-left corner at (x, y), and the w x h pixels at (x, y)
-  // read back as PutPixels takes them (white where they lie off the
-  // device); false when the canvas keeps no pixels to read.
-  virtual void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
-  virtual bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const = 0;
   // ---- end of text ----------------------------------------------------------
   // ---- images: rings of fills, clips to them, blends, turned devices and
   // pictures of their own (nested paints) put onto the canvas ----
@@ -514,17 +486,6 @@ class PaintCanvas {
   // right and bottom outside, whatever it was; the drawing object's clip
   // rectangle follows.
   virtual void ClipTo(const RECT& box) = 0;
-  // Drawing clipped to the rings within the device's clip until PopClip,
-  // which puts back the clip the device had.
-  virtual void PushRingsClip(const Rings& rings) = 0;
-  virtual void PopClip() = 0;
-
-  // The device turned by an affine transform (x' = m11 x + m21 y + dx,
-  // y' = m12 x + m22 y + dy) for what is drawn on it until PopTransform is
-  // handed the state this answers (0: none saved), which puts back the
-  // device as it was. The drawing object does not follow it.
-  virtual int PushTransform(const XFORM& transform) = 0;
-  virtual void PopTransform(int saved) = 0;
 
   // A picture of its own: the canvas's pixels of an off-screen paint. A
   // painter attached to one of its canvases paints into it; PutPicture puts
@@ -573,7 +534,7 @@ class PaintCanvas {
   virtual int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
                              const void* bits) = 0;
   // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform (as PushTransform's) from (sx, sy, sw, sh) into (x, y,
+  // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
   // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
   // colour as colour; nearest-neighbour sampling when asked, the drawing
   // object's clip reset after when asked; its transform and sampling are put
@@ -685,20 +646,9 @@ class PaintCanvas {
     bool outlined = false;
   };
   virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
-  // Drawing kept inside the rectangle (left, top)-(right, bottom), right and
-  // bottom outside, within the clip the canvas had (a legend cell's), until
-  // PopClipRect puts that clip back; nested pushes pop in turn. The drawing
-  // object is clipped to the rectangle too and left without a clip after.
-  virtual void PushClipRect(const RECT& box) = 0;
-  virtual void PopClipRect() = 0;
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
 
-  // ---- screen overlays: closed plain figures and turned images ----
-
-  // A closed polygon in a plain style (filled by the even-odd rule), as
-  // PlainPolyline is drawn: aliased on both backends.
-  virtual void PlainPolygon(const PlainStyle& style, const POINT* points, int count) = 0;
 
   // ---- stretching: how the device's stretches of images drop pixels ----
 

@@ -26,5 +26,5 @@ void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT
   PlainStyle style;
   style.penWidth = width;
   style.pen = colour & 0xFFFFFF;
-  PlainPolyline(style, points, count);
+  ::PlainPolyline(*this, style, points, count);
 }

@@ -14,6 +14,7 @@
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
@@ -277,7 +278,7 @@ void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double
 
 void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   const _ARCPEN* e = ProjectArcPen(m_ctx, m_k.bk ? 115 : 112);
-  PaintCanvas::PlainStyle disc;
+  PlainStyle disc;
   disc.stroked = false;
   disc.filled = true;
   disc.fill = e ? e->Color : 0;
@@ -293,7 +294,7 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
     const POINT d = DevicePoint(at);
     boxes.push_back(RECT{d.x - r, d.y - r, d.x + r, d.y + r});
   }
-  m_ctx.canvas.PlainEllipses(disc, boxes.data(), static_cast<int>(boxes.size()));
+  PlainEllipses(m_ctx.canvas, disc, boxes.data(), static_cast<int>(boxes.size()));
 }
 
 void ArcDrawer::DrawCircles(_ARCPEN* pens) {

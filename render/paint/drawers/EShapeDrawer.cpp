@@ -10,6 +10,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
@@ -586,7 +587,7 @@ void DrawPoint(const Overlay& o, KvtEShapePoint& elm, const EShapeLayer& layer) 
   } else {
     const int k = static_cast<int>(0.0688976377952756 * o.dpi);
     const RECT ring{at.x - k, at.y - k, at.x + k + 1, at.y + k + 1};
-    o.a.canvas.Aliased().PlainEllipses(PaintCanvas::PlainStyle{}, &ring, 1);
+    PlainEllipses(o.a.canvas.Aliased(), PlainStyle{}, &ring, 1);
   }
   const std::u16string label = EShapeLabelText(elm);
   if (label.empty()) return;

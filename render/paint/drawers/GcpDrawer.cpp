@@ -12,6 +12,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
@@ -96,11 +97,11 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     lines.ReleaseLinePen();
     lines.Flush();
   } else {
-    PaintCanvas::PlainStyle dotted;
-    dotted.penStyle = PS_DOT;
+    PlainStyle dotted;
+    dotted.dash = CanvasStroke::kDot;
     dotted.penWidth = 1;
     dotted.pen = RGB(192, 0, 0);
-    device.PlainLines(dotted, ends.data(), pairs);
+    PlainLines(device, dotted, ends.data(), pairs);
   }
   for (const _NRMPNT& m : marks) {
     int x, y;

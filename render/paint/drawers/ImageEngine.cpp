@@ -93,6 +93,7 @@ struct Engine {
     return XFORM{float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
                  float(f.m[1][1] / k), float(f.m[2][0] - dx), float(f.m[2][1] - dy)};
   }
+  static CanvasTransform CanvasTurn(const XFORM& f) { return {f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy}; }
 
   // The whole image stretched on a drawing object through the transform.
   int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
@@ -176,7 +177,7 @@ struct Engine {
   // Step 8.1: a GDI world transform turns a blit made at the magnification K.
   void DrawWorldTransform() {
     const double K = g > 0 ? g : 1.0;
-    const int saved = canvas.PushTransform(Transform(K));
+    canvas.PushTransform(CanvasTurn(Transform(K)));
     const int X1 = int(std::floor(S.x1 * K + 1e-10)), Y1 = int(std::floor(S.y1 * K + 1e-10));
     // The destination is inclusive: its last pixel is the one before the
     // source's far edge at the magnification, so the whole source fills it.
@@ -192,7 +193,7 @@ struct Engine {
                          H - c.py1, 0) != 0;
         }
     }
-    canvas.PopTransform(saved);
+    canvas.PopTransform();
   }
 
   // Step 8.2: alpha mode 2 through a white image section blended onto a copy of the background.

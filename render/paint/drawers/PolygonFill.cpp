@@ -33,10 +33,9 @@ void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
 
 // A symbol tiling over the rings' box, clipped to the rings.
 void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
-  p.canvas.PushRingsClip(g);
+  CanvasClipScope clip(p.canvas, CanvasPath::Rings(g.points, g.counts, g.rings));
   const RECT box = g.Bounds();
   KvtPaintGetServices().FillRectWithPolBrush(p.canvas.Aliased(), &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
-  p.canvas.PopClip();
 }
 
 double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }

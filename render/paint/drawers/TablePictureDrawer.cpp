@@ -5,6 +5,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/text/TextTypes.h"
 #include "print/KvtPicture.h"
 #include "render/paint/KvtPaint.h"
@@ -21,11 +22,11 @@ struct TableColumn {
 };
 
 void FillTable(PaintCanvas& canvas, const RECT& b, COLORREF colour) {
-  PaintCanvas::PlainStyle fill;
+  PlainStyle fill;
   fill.stroked = false;
   fill.filled = true;
   fill.fill = colour & 0xFFFFFF;
-  canvas.PlainRect(fill, b);
+  PlainRect(canvas, fill, b);
 }
 
 int PenWidth(float mm, int dpi) { return HxRound(mm / 25.4 * dpi); }
@@ -83,7 +84,7 @@ struct TableGrid {
   }
 
   void DrawLines(PaintCanvas& canvas, int dpi) const {
-    PaintCanvas::PlainStyle pen;
+    PlainStyle pen;
     pen.penWidth = PenWidth(picture.GetLineWidth(), dpi);
     pen.pen = picture.GetLineColor();
     std::vector<POINT> ends;
@@ -104,15 +105,15 @@ struct TableGrid {
       first = false;
       x += c.width;
     }
-    canvas.PlainLines(pen, ends.data(), static_cast<int>(ends.size() / 2));
+    PlainLines(canvas, pen, ends.data(), static_cast<int>(ends.size() / 2));
   }
 };
 
 void DrawTableFrame(PaintCanvas& canvas, const RECT& b, const KvtPicture& p, int dpi) {
-  PaintCanvas::PlainStyle frame;
+  PlainStyle frame;
   frame.penWidth = PenWidth(p.GetFrameWidth(), dpi);
   frame.pen = p.GetFrameColor();
-  canvas.PlainRect(frame, b);
+  PlainRect(canvas, frame, b);
 }
 
 void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, double frameScale) {
