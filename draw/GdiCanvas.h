@@ -23,6 +23,7 @@ class GdiCanvas final : public PaintCanvas {
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
   PaintCanvas& Aliased() override { return *this; }
+  GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
@@ -91,9 +92,6 @@ class GdiCanvas final : public PaintCanvas {
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
   void ReleaseLinePen() override;
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override;
-  void UseDeviceBrush(HBRUSH brush) override;
-  void DropDevicePen(HPEN pen) override;
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
@@ -112,32 +110,72 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void ClipOutside(HRGN region) override;
-  void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override;
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
-  int BlitDib(const DibBlit& blit) override;
-  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                     const void* bits) override;
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
-  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override;
   void BeginChartOutline(const LOGPEN* pen) override;
   void EndChartOutline(bool black) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
+
+
+  // ---- GDI objects of the caller's own on the device context ----
+  // The GDI pen and brush (made by the caller, who deletes them after) the
+  // painter's device polylines and polygons draw with; null stands for the
+  // black pen or no pen, and no brush.
+  enum class NoPen { kBlack, kNone };
+  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack);
+  void UseDeviceBrush(HBRUSH brush);
+  // Puts back the black pen and deletes the caller's pen (which may be null).
+  void DropDevicePen(HPEN pen);
+  // The device's clip less a region (the canvas takes the region and deletes
+  // it; null: the clip stays) until UnclipOutside puts the clip before back;
+  // not nested. A label's leader keeps out of its frame this way.
+  void ClipOutside(HRGN region);
+  void UnclipOutside();
+  // The rings filled with the caller's GDI brush (made and deleted by the
+  // caller) and no pen, on a transparent background when asked; the
+  // device's state is put back.
+  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent);
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // painted by the device's pattern copy with the caller's GDI brush (made
+  // and deleted by the caller).
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The image engine's blits of a packed DIB (bits: its pixels, null when
+  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
+  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
+  // included; kTransparent and kBlended at alpha leaving out the colour of
+  // the transparent word (kBlended sampling straight onto the pixels),
+  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  int BlitDib(const DibBlit& blit);
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h).
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits);
 
  private:
   // The clips PushClip replaced (null: the device had none), and the saved

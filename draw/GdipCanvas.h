@@ -41,6 +41,7 @@ class GdipCanvas final : public PaintCanvas {
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
 
   PaintCanvas& Aliased() override { return m_gdi; }
+  GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
@@ -118,9 +119,6 @@ class GdipCanvas final : public PaintCanvas {
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
   void ReleaseLinePen() override;
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override { m_gdi.UseDevicePen(pen, none); }
-  void UseDeviceBrush(HBRUSH brush) override { m_gdi.UseDeviceBrush(brush); }
-  void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
@@ -143,16 +141,11 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
   void DrawSmoothedText(const SmoothedText& piece) override;
-  void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
-  void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
   void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
-  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override {
-    m_gdi.FillRingsGdiBrush(rings, brush, transparent);
-  }
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
@@ -160,11 +153,6 @@ class GdipCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
     m_gdi.PutPictureSkewed(picture, corners, sw, sh);
-  }
-  int BlitDib(const DibBlit& blit) override { return m_gdi.BlitDib(blit); }
-  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                     const void* bits) override {
-    return m_gdi.StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits);
   }
   int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
@@ -175,7 +163,6 @@ class GdipCanvas final : public PaintCanvas {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
-  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override { m_gdi.PatternFillRectBrush(box, brush); }
   void BeginChartOutline(const LOGPEN*) override {}
   void EndChartOutline(bool) override {}
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;

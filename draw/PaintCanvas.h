@@ -20,6 +20,7 @@ struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
 struct EmfPlayStats;
+class GdiCanvas;
 class HxGdiGraphics;
 class WinEnhMetaFile;
 
@@ -48,6 +49,11 @@ class PaintCanvas : public Canvas {
   // The aliased canvas on the same device context (itself for GDI): for an
   // entry that asks for plain GDI drawing.
   virtual PaintCanvas& Aliased() = 0;
+  // The GDI backend under the canvas (itself, or the one the anti-aliased
+  // canvas draws through on the same device context), for drawers that
+  // still hand the device GDI objects of their own; null on a canvas
+  // without a device context of its own to draw on (the export's).
+  virtual GdiCanvas* Gdi() = 0;
   // A canvas of the same kind on another device context (a memory tile);
   // GDI when the anti-aliased one can't be made there.
   virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
@@ -220,14 +226,6 @@ class PaintCanvas : public Canvas {
   // does (also for entries that ask for GDI, or with line drawing off).
   virtual bool HoldLinePen(const _ARCPEN& pen, int dpi) = 0;
   virtual void ReleaseLinePen() = 0;
-  // The GDI pen and brush (made by the caller, who deletes them after) the
-  // painter's device polylines and polygons draw with; null stands for the
-  // black pen or no pen, and no brush.
-  enum class NoPen { kBlack, kNone };
-  virtual void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) = 0;
-  virtual void UseDeviceBrush(HBRUSH brush) = 0;
-  // Puts back the black pen and deletes the caller's pen (which may be null).
-  virtual void DropDevicePen(HPEN pen) = 0;
 
   // The state text and fills are drawn in, kept on the device context both
   // backends draw on: the background mode (OPAQUE fills behind text, hatches
@@ -431,11 +429,6 @@ class PaintCanvas : public Canvas {
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
-  // The device's clip less a region (the canvas takes the region and deletes
-  // it; null: the clip stays) until UnclipOutside puts the clip before back;
-  // not nested. A label's leader keeps out of its frame this way.
-  virtual void ClipOutside(HRGN region) = 0;
-  virtual void UnclipOutside() = 0;
   // A label's leader: a polyline in a solid colour, a width in pixels and
   // the dash and end cap bits of style; on the drawing object while its
   // line switch is on, else in a geometric GDI pen (no line when that pen
@@ -465,10 +458,6 @@ class PaintCanvas : public Canvas {
   // in its pen alone (kPen); the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
-  // The rings filled with the caller's GDI brush (made and deleted by the
-  // caller) and no pen, on a transparent background when asked; the
-  // device's state is put back.
-  virtual void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) = 0;
   // The same fill made on a copy of the pixels under the rings' box and
   // blended back at alpha; false where the canvas blends nothing (GDI: the
   // caller fills opaque) or no copy can be made.
@@ -510,29 +499,6 @@ class PaintCanvas : public Canvas {
   // top right and bottom left corners are given (the device's PlgBlt).
   virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
 
-  // The image engine's blits of a packed DIB (bits: its pixels, null when
-  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
-  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
-  // included; kTransparent and kBlended at alpha leaving out the colour of
-  // the transparent word (kBlended sampling straight onto the pixels),
-  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
-  struct DibBlit {
-    enum Kind { kTransparent, kBlended, kCmyk };
-    Kind kind = kTransparent;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    const BITMAPINFOHEADER* dib = nullptr;
-    const void* bits = nullptr;
-    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
-    int alpha = 255;
-    uint32_t colourWord = 0;
-    COLORREF lineColour = 0;
-    int flags = 0;
-  };
-  virtual int BlitDib(const DibBlit& blit) = 0;
-  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
-  // (x, y, w, h).
-  virtual int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                             const void* bits) = 0;
   // A packed DIB (bytes long) stretched on the drawing object through the
   // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
   // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
@@ -570,8 +536,6 @@ class PaintCanvas : public Canvas {
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
-  // The same with the caller's GDI brush (made and deleted by the caller).
-  virtual void PatternFillRectBrush(const RECT& box, HBRUSH brush) = 0;
 
   // ---- charts: the faces of the pie and bar charts ----
 

@@ -46,6 +46,8 @@ class AuxCanvas final : public PaintCanvas {
   bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
 
   PaintCanvas& Aliased() override { return *this; }
+  // The drawers' GDI objects have no form on the vector device.
+  GdiCanvas* Gdi() override { return nullptr; }
   std::unique_ptr<PaintCanvas> OnDc(HDC) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
@@ -150,9 +152,6 @@ class AuxCanvas final : public PaintCanvas {
     return false;
   }
   void ReleaseLinePen() override {}
-  void UseDevicePen(HPEN, NoPen) override {}
-  void UseDeviceBrush(HBRUSH) override {}
-  void DropDevicePen(HPEN) override {}
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
@@ -176,8 +175,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void ClipOutside(HRGN region) override;
-  void UnclipOutside() override {}
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
@@ -185,7 +182,6 @@ class AuxCanvas final : public PaintCanvas {
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  void FillRingsGdiBrush(const Rings&, HBRUSH, bool) override {}
   bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
@@ -194,12 +190,9 @@ class AuxCanvas final : public PaintCanvas {
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
-  int BlitDib(const DibBlit&) override { return 0; }
-  int StretchDibCopy(int, int, int, int, const BITMAPINFOHEADER*, int, int, int, int, const void*) override { return 0; }
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
-  void PatternFillRectBrush(const RECT&, HBRUSH) override {}
   // The export paints no charts.
   void BeginChartOutline(const LOGPEN*) override {}
   void EndChartOutline(bool) override {}

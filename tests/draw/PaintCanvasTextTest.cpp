@@ -103,9 +103,9 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"a dashed leader kept outside its frame",
        [&](PaintCanvas& c) {
-         c.ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
+         c.Gdi()->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
          c.StrokeLabelLeader(RGB(0, 0, 200), 3, PS_DASH | PS_ENDCAP_FLAT, kLeader, 3);
-         c.UnclipOutside();
+         c.Gdi()->UnclipOutside();
        },
        [&](HDC dc) {
          ClipOutsideByGdi(dc, frame);

@@ -12,6 +12,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
@@ -170,7 +171,7 @@ void ArcDrawer::DrawVertexMarks() {
     }
   }
   m_ctx.host.FlushPolyline();
-  m_ctx.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrows(_ARCPEN* pens) {
@@ -241,7 +242,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     }
   }
   m_ctx.host.FlushPolyline();
-  m_ctx.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,

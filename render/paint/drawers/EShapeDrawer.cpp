@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -441,7 +442,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   st.bGdip = 1;
   st.bMaskFill = 0;
   PaintCanvas& canvas = o.a.canvas;
-  canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
   p.FillPolygon();
   st.pBrush = nullptr;
   // The painter's fill drew the inside; the drawing object (with its fill
@@ -452,7 +453,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   PaintCanvas::EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
   style.gdiNeedsPen = true;
   canvas.DrawEntryFigure(ring, style);
-  canvas.UseDevicePen(nullptr);
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -133,14 +134,14 @@ void DrawSymbols(const PaintDrawArgs& a) {
       DrawPntPatSymbol(a.canvas.Aliased(), &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
                        (p->Flag & kNrmWhite) ? 1 : 0, 1.0, kNoRecolor, 0.0);
       if (p->Flag & kNrmMarked) {
-        a.canvas.UseDevicePen(pen);
+        if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(pen);
         a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
         a.canvas.DeviceRect(box);
         a.canvas.EndDeviceFigures();
       }
     }
   }
-  a.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
   if (found && kind != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 

@@ -10,6 +10,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleSymbolDraw.h"
@@ -115,7 +116,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   for (size_t i = 1; i < line->size(); ++i) p.DrawClippedSegment((*line)[i - 1], (*line)[i]);
   p.FlushPolyline();
   a.session.SetGdipLines(lines);
-  a.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void FurnDrawHiliteArea(const PaintDrawArgs& a) {
@@ -139,7 +140,7 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
       hi.x = std::max(hi.x, q.x), hi.y = std::max(hi.y, q.y);
     }
     if (!(PointOutcode(lo, p.View().MapClip()) & PointOutcode(hi, p.View().MapClip()))) {
-      a.canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
       p.FillPolygon();
     }
     if (before && before != layer) p.BeginLayer(before);

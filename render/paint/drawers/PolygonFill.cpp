@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -83,7 +84,7 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
         const bool transparent = b->Mode == kBrushModeTransparent;
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
         if (!(translucent && canvas.BlendRingsGdiBrush(g, brush.get(), transparent, static_cast<BYTE>(b->Alpha))))
-          canvas.FillRingsGdiBrush(g, brush.get(), transparent);
+          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), transparent);
       }
     }
   }

@@ -4,6 +4,7 @@
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "platform/text/TextTypes.h"
@@ -141,8 +142,8 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   }
   if (total < 1 || grid.rows < 1) {
     if (p.GetFill()) {
-      canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
-      canvas.UseDeviceBrush(nullptr);
+      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDeviceBrush(nullptr);
     }
     return;
   }
@@ -155,9 +156,11 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   if (p.GetLine()) grid.DrawLines(canvas, dpi);
   if (p.GetFrame()) DrawTableFrame(canvas, b, p, dpi);
   // The pen and brush the later drawing of the paint finds selected.
-  if (p.GetLine() || p.GetFrame()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kBlack);
-  else if (p.GetFill()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
-  if (p.GetFill() || p.GetFrame()) canvas.UseDeviceBrush(nullptr);
+  GdiCanvas* gdi = canvas.Gdi();
+  if (!gdi) return;
+  if (p.GetLine() || p.GetFrame()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kBlack);
+  else if (p.GetFill()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+  if (p.GetFill() || p.GetFrame()) gdi->UseDeviceBrush(nullptr);
 }
 
 }  // namespace

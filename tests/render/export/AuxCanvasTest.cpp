@@ -157,9 +157,8 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   EXPECT_EQ(dev.calls[0].text, u"Key");
   dev.calls.clear();
   const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
-  canvas.ClipOutside(CreateRectRgn(0, 0, 10, 10));
+  EXPECT_EQ(canvas.Gdi(), nullptr);  // no region to keep outside on the vector device
   canvas.StrokeLabelLeader(RGB(200, 0, 0), 30, PS_DASH, leader, 3);
-  canvas.UnclipOutside();
   const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
   ASSERT_NE(line, dev.calls.end());
   EXPECT_EQ(line->pts.size(), 3u);
