@@ -125,13 +125,17 @@ class GdiCanvas final : public PaintCanvas {
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
-  void BeginChartOutline(const LOGPEN* pen) override;
-  void EndChartOutline(bool black) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // GDI outlines a chart's faces as it fills them, in the pen of a record
+  // (null: none) selected from BeginChartOutline to EndChartOutline, which
+  // selects the black pen (black set, as a pie slice leaves it) or the pen
+  // before; the drawing object outlines each face itself.
+  void BeginChartOutline(const LOGPEN* pen);
+  void EndChartOutline(bool black);
   // The GDI pen and brush (made by the caller, who deletes them after) the
   // painter's device polylines and polygons draw with; null stands for the
   // black pen or no pen, and no brush.

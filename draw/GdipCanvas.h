@@ -163,8 +163,6 @@ class GdipCanvas final : public PaintCanvas {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
-  void BeginChartOutline(const LOGPEN*) override {}
-  void EndChartOutline(bool) override {}
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 

@@ -571,12 +571,6 @@ class PaintCanvas : public Canvas {
     float width = 1;
     int style = 0;
   };
-  // GDI outlines a chart's faces as it fills them, in the pen of a record
-  // (null: none) selected from BeginChartOutline to EndChartOutline, which
-  // selects the black pen (black set, as a pie slice leaves it) or the pen
-  // before; the drawing object does nothing here.
-  virtual void BeginChartOutline(const LOGPEN* pen) = 0;
-  virtual void EndChartOutline(bool black) = 0;
   // The face filled (on GDI in the outline's pen too, by the device's
   // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
   virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;

@@ -194,8 +194,6 @@ class AuxCanvas final : public PaintCanvas {
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.
-  void BeginChartOutline(const LOGPEN*) override {}
-  void EndChartOutline(bool) override {}
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
