@@ -121,12 +121,12 @@ void BM_TurnedHtmlPictures(benchmark::State& state) {
   RowByRow rows(canvas, lf);
   const SIZE size = drawer.Layout(blocks, text, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
   const double t = 25 * std::numbers::pi / 180;
-  const XFORM turn{static_cast<float>(std::cos(t)), static_cast<float>(-std::sin(t)), static_cast<float>(std::sin(t)),
+  const CanvasTransform turn{static_cast<float>(std::cos(t)), static_cast<float>(-std::sin(t)), static_cast<float>(std::sin(t)),
                    static_cast<float>(std::cos(t)), 200, 500};
   auto draw = [&](html::HtmlSurface& surface) {
-    const int saved = canvas.PushTransform(turn);
+    canvas.PushTransform(turn);
     drawer.Layout(surface, text, RECT{0, 0, size.cx, size.cy}, html::kLayoutBaseFont);
-    canvas.PopTransform(saved);
+    canvas.PopTransform();
   };
   BenchAlternate(state, [&] { draw(blocks); }, [&] { draw(rows); });
 }

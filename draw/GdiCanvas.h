@@ -12,7 +12,18 @@ class GdiCanvas final : public PaintCanvas {
   explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
   ~GdiCanvas() override;
 
+  // The canvas's device operations.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
+  void PushClip(const CanvasPath& area) override;
+  void PopClip() override;
+  void PushTransform(const CanvasTransform& transform) override;
+  void PopTransform() override;
+  void DrawImage(const CanvasImage& image, int x, int y) override;
+  void DrawImage(const KvtImage& image, const RECT& dest) override;
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
+
   PaintCanvas& Aliased() override { return *this; }
+  GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
@@ -66,13 +77,7 @@ class GdiCanvas final : public PaintCanvas {
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
-  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
-  void PlainRect(const PlainStyle& style, const RECT& box) override;
-  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;
   void ClearRect(const RECT& box) override;
-  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginStyleFigures(StyleFigures kind) override;
   void EndStyleFigures() override;
   void BeginDeviceFigures(DeviceFigures kind) override;
@@ -87,17 +92,12 @@ class GdiCanvas final : public PaintCanvas {
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
   void ReleaseLinePen() override;
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override;
-  void UseDeviceBrush(HBRUSH brush) override;
-  void DropDevicePen(HPEN pen) override;
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  void PushClipRect(const RECT& box) override;
-  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
@@ -110,42 +110,82 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void ClipOutside(HRGN region) override;
-  void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
-  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override;
-  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override;
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
-  void PushRingsClip(const Rings& rings) override;
-  void PopClip() override;
-  int PushTransform(const XFORM& transform) override;
-  void PopTransform(int saved) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
-  int BlitDib(const DibBlit& blit) override;
-  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                     const void* bits) override;
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
-  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override;
-  void BeginChartOutline(const LOGPEN* pen) override;
-  void EndChartOutline(bool black) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
+
+  // ---- GDI objects of the caller's own on the device context ----
+  // GDI outlines a chart's faces as it fills them, in the pen of a record
+  // (null: none) selected from BeginChartOutline to EndChartOutline, which
+  // selects the black pen (black set, as a pie slice leaves it) or the pen
+  // before; the drawing object outlines each face itself.
+  void BeginChartOutline(const LOGPEN* pen);
+  void EndChartOutline(bool black);
+  // The GDI pen and brush (made by the caller, who deletes them after) the
+  // painter's device polylines and polygons draw with; null stands for the
+  // black pen or no pen, and no brush.
+  enum class NoPen { kBlack, kNone };
+  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack);
+  void UseDeviceBrush(HBRUSH brush);
+  // Puts back the black pen and deletes the caller's pen (which may be null).
+  void DropDevicePen(HPEN pen);
+  // The device's clip less a region (the canvas takes the region and deletes
+  // it; null: the clip stays) until UnclipOutside puts the clip before back;
+  // not nested. A label's leader keeps out of its frame this way.
+  void ClipOutside(HRGN region);
+  void UnclipOutside();
+  // The rings filled with the caller's GDI brush (made and deleted by the
+  // caller) and no pen, on a transparent background when asked; the
+  // device's state is put back.
+  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent);
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // painted by the device's pattern copy with the caller's GDI brush (made
+  // and deleted by the caller).
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The image engine's blits of a packed DIB (bits: its pixels, null when
+  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
+  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
+  // included; kTransparent and kBlended at alpha leaving out the colour of
+  // the transparent word (kBlended sampling straight onto the pixels),
+  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  int BlitDib(const DibBlit& blit);
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h).
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits);
+
  private:
-  // The clips PushRingsClip and PushClipRect replaced (null: the device had none).
+  // The clips PushClip replaced (null: the device had none), and the saved
+  // states of the device PopTransform goes back to (0: none saved).
   std::vector<HRGN> m_clips;
+  std::vector<int> m_transforms;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;

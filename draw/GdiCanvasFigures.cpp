@@ -36,14 +36,6 @@ class RunFont {
   HGDIOBJ m_old = nullptr;
 };
 
-// The pen and brush of a plain figure, selected while it lives.
-struct PlainObjects {
-  PlainObjects(HDC dc, const PaintCanvas::PlainStyle& s)
-      : pen(dc, s.stroked ? CreatePen(s.penStyle, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
-        brush(dc, s.filled ? CreateSolidBrush(s.fill) : nullptr, GetStockObject(NULL_BRUSH)) {}
-  GdiPartObject pen, brush;
-};
-
 // The ellipse's outline with a pen entry, unfilled.
 void OutlineEntryEllipse(HDC dc, const _ARCPEN* pen, int dpi, int x1, int y1, int x2, int y2) {
   if (!pen) return;
@@ -88,24 +80,6 @@ void GdiCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT al
   SetBkMode(dc, oldMode);
   SetTextAlign(dc, oldAlign);
   SetTextColor(dc, oldColor);
-}
-
-void GdiCanvas::PlainLines(const PlainStyle& style, const POINT* ends, int pairs) {
-  PlainObjects objects(Dc(), style);
-  for (int i = 0; i < pairs; ++i) {
-    MoveToEx(Dc(), ends[2 * i].x, ends[2 * i].y, nullptr);
-    LineTo(Dc(), ends[2 * i + 1].x, ends[2 * i + 1].y);
-  }
-}
-
-void GdiCanvas::PlainRect(const PlainStyle& style, const RECT& b) {
-  PlainObjects objects(Dc(), style);
-  Rectangle(Dc(), b.left, b.top, b.right, b.bottom);
-}
-
-void GdiCanvas::PlainRoundRect(const PlainStyle& style, const RECT& b, int corner) {
-  PlainObjects objects(Dc(), style);
-  RoundRect(Dc(), b.left, b.top, b.right, b.bottom, corner, corner);
 }
 
 void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
@@ -360,23 +334,6 @@ void GdiCanvas::UseDeviceBrush(HBRUSH brush) {
 void GdiCanvas::DropDevicePen(HPEN pen) {
   SelectObject(Dc(), GetStockObject(BLACK_PEN));
   if (pen) DeleteObject(pen);
-}
-
-void GdiCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int count) {
-  PlainObjects objects(Dc(), style);
-  Polyline(Dc(), points, count);
-}
-
-void GdiCanvas::PlainPolygon(const PlainStyle& style, const POINT* points, int count) {
-  PlainObjects objects(Dc(), style);
-  const int oldMode = SetPolyFillMode(Dc(), ALTERNATE);
-  Polygon(Dc(), points, count);
-  SetPolyFillMode(Dc(), oldMode);
-}
-
-void GdiCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
-  PlainObjects objects(Dc(), style);
-  for (int i = 0; i < count; ++i) Ellipse(Dc(), boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom);
 }
 
 void GdiCanvas::BeginDeviceFigures(DeviceFigures kind) {

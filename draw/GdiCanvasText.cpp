@@ -112,24 +112,6 @@ void GdiCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const
   DeleteObject(pen);
 }
 
-void GdiCanvas::PutPixels(int x, int y, int w, int h, const COLORREF* pixels) {
-  if (w <= 0 || h <= 0) return;
-  // A top-down 32-bit picture: blue in the low byte of each word.
-  std::vector<DWORD> bits(static_cast<size_t>(w) * h);
-  for (size_t i = 0; i < bits.size(); ++i) {
-    const COLORREF c = pixels[i];
-    bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(Dc(), x, y, w, h, 0, 0, 0, h, bits.data(), &info, DIB_RGB_COLORS);
-}
-
 bool GdiCanvas::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {
   if (w <= 0 || h <= 0 || !HasDevice()) return false;
   for (int j = 0; j < h; ++j)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
@@ -25,7 +26,22 @@ class GdipCanvas final : public PaintCanvas {
 
   HxGdiGraphics& Graphics() const { return *m_graphics; }
 
+  // Paths, transforms and images are GDI's on the same device context (aliased);
+  // the drawing object is clipped to a rectangle as the device is, and left
+  // without a clip when that rectangle's clip is popped.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override {
+    m_gdi.DrawPath(path, fill, stroke);
+  }
+  void PushClip(const CanvasPath& area) override;
+  void PopClip() override;
+  void PushTransform(const CanvasTransform& transform) override { m_gdi.PushTransform(transform); }
+  void PopTransform() override { m_gdi.PopTransform(); }
+  void DrawImage(const CanvasImage& image, int x, int y) override { m_gdi.DrawImage(image, x, y); }
+  void DrawImage(const KvtImage& image, const RECT& dest) override { m_gdi.DrawImage(image, dest); }
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
+
   PaintCanvas& Aliased() override { return m_gdi; }
+  GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
@@ -87,21 +103,7 @@ class GdipCanvas final : public PaintCanvas {
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   HxGdiGraphics* DrawingObject() const override { return m_graphics; }
   void Flush() override;
-  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
-  void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
-  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {
-    m_gdi.PlainRoundRect(style, box, corner);
-  }
   void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
-  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override {
-    m_gdi.PlainPolyline(style, points, count);
-  }
-  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override {
-    m_gdi.PlainPolygon(style, points, count);
-  }
-  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override {
-    m_gdi.PlainEllipses(style, boxes, count);
-  }
   // The style figures' state is the device context's.
   void BeginStyleFigures(StyleFigures kind) override { m_gdi.BeginStyleFigures(kind); }
   void EndStyleFigures() override { m_gdi.EndStyleFigures(); }
@@ -117,17 +119,12 @@ class GdipCanvas final : public PaintCanvas {
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
   void ReleaseLinePen() override;
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override { m_gdi.UseDevicePen(pen, none); }
-  void UseDeviceBrush(HBRUSH brush) override { m_gdi.UseDeviceBrush(brush); }
-  void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  void PushClipRect(const RECT& box) override;
-  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }
@@ -144,34 +141,18 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
   void DrawSmoothedText(const SmoothedText& piece) override;
-  void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
-  void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
-  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override { m_gdi.PutPixels(x, y, w, h, pixels); }
-  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
   void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
-  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override {
-    m_gdi.FillRingsGdiBrush(rings, brush, transparent);
-  }
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
-  void PushRingsClip(const Rings& rings) override { m_gdi.PushRingsClip(rings); }
-  void PopClip() override { m_gdi.PopClip(); }
-  int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }
-  void PopTransform(int saved) override { m_gdi.PopTransform(saved); }
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
     m_gdi.PutPictureSkewed(picture, corners, sw, sh);
-  }
-  int BlitDib(const DibBlit& blit) override { return m_gdi.BlitDib(blit); }
-  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                     const void* bits) override {
-    return m_gdi.StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits);
   }
   int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
@@ -182,9 +163,6 @@ class GdipCanvas final : public PaintCanvas {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
-  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override { m_gdi.PatternFillRectBrush(box, brush); }
-  void BeginChartOutline(const LOGPEN*) override {}
-  void EndChartOutline(bool) override {}
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 
@@ -219,4 +197,6 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_entryPen;
   _ARCPEN m_entryPenOf;
   int m_entryPenDpi = 0;
+  // For each clip pushed, whether the drawing object was clipped with it.
+  std::vector<bool> m_graphicsClips;
 };

@@ -7,11 +7,32 @@
 #include <cmath>
 #include <numbers>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "util/HxAngleWrap.h"
 #include "util/HxRecords.h"
 
 namespace {
+
+// The pen GDI outlines a chart's faces in while it lives, on an aliased
+// canvas only (the drawing object outlines each face itself); at the end the
+// black pen (blackAfter) or the pen before.
+class ChartGdiOutline {
+ public:
+  ChartGdiOutline(PaintCanvas& canvas, const LOGPEN* pen, bool blackAfter)
+      : m_gdi(canvas.IsAntiAliased() ? nullptr : canvas.Gdi()), m_blackAfter(blackAfter) {
+    if (m_gdi) m_gdi->BeginChartOutline(pen);
+  }
+  ~ChartGdiOutline() {
+    if (m_gdi) m_gdi->EndChartOutline(m_blackAfter);
+  }
+  ChartGdiOutline(const ChartGdiOutline&) = delete;
+  ChartGdiOutline& operator=(const ChartGdiOutline&) = delete;
+
+ private:
+  GdiCanvas* m_gdi;
+  bool m_blackAfter;
+};
 using std::numbers::pi;
 constexpr double kDeg = pi / 180.0;
 
@@ -213,7 +234,7 @@ int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
         HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), std::max<float>(1, m_pen.lopnWidth.x),
                                              static_cast<int>(m_pen.lopnStyle)}
                      : PaintCanvas::ChartPen{ChartArgb(ChartScale(colour, dz > 0 ? m_side * 9 / 10 : 1.0), 255), 1, 0};
-    canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
+    const ChartGdiOutline outline(canvas, HasOutline() ? &m_pen : nullptr, true);
     // The side wall, in pieces that each lie in one half of the ellipse.
     if (dz > 0) {
       const uint32_t wall = ChartScale(colour, m_side);
@@ -252,7 +273,6 @@ int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
     canvas.FillChartFace(face, BlendFill(colour, top, ChartArgbScale(base, 9, 10), base, ChartArgbScale(base, 11, 10),
                                          90.0f, 0));
     canvas.OutlineChartFace(face, PaintCanvas::ChartPen{base, 1, 0});
-    canvas.EndChartOutline(true);
   }
   return 1;
 }
@@ -343,7 +363,7 @@ void HxBarChart::DrawBox(const Ctx& c, const Bar& b) const {
       HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
                                            static_cast<int>(m_pen.lopnStyle)}
                    : PaintCanvas::ChartPen{ChartArgb(shaded ? ChartScale(colour, m_side) : colour), 1, 0};
-  canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
+  const ChartGdiOutline outline(canvas, HasOutline() ? &m_pen : nullptr, false);
   if (shaded) {
     std::vector<POINT> both = topFace;
     both.insert(both.end(), side.begin(), side.end());
@@ -357,7 +377,6 @@ void HxBarChart::DrawBox(const Ctx& c, const Bar& b) const {
   const PaintCanvas::ChartFace frontPart = PolygonFace(front);
   canvas.FillChartFace(frontPart, ShadeFill(colour, ChartBounds(front), 135.0f, 1.2, 0.9));
   canvas.OutlineChartFace(frontPart, pen);
-  canvas.EndChartOutline(false);
 }
 
 void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
@@ -384,7 +403,7 @@ void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
       HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
                                            static_cast<int>(m_pen.lopnStyle)}
                    : PaintCanvas::ChartPen{ChartArgb(shade), 1, 0};
-  canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
+  const ChartGdiOutline outline(canvas, HasOutline() ? &m_pen : nullptr, false);
   const RECT box{baseBox.left, topBox.top, baseBox.right, baseBox.bottom};
   const PaintCanvas::ChartFace bodyPart = PolygonFace(body);
   canvas.FillChartFace(bodyPart, BlendFill(shade, box, ChartArgb(shade), ChartArgb(colour), ChartArgb(shade),
@@ -395,7 +414,6 @@ void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
   cap.box = topBox;
   canvas.FillChartFace(cap, ShadeFill(colour, topBox, 135.0f, 1.2, 0.9));
   canvas.OutlineChartFace(cap, pen);
-  canvas.EndChartOutline(false);
 }
 
 int HxBarChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {

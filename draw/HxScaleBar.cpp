@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/ScaleBarPattern.h"
 #include "util/HxConf.h"
 
@@ -178,10 +180,13 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
     const PaintTextFont measured(gdi, font);
     l = LayoutBar(gdi, r, t, q, n, g, dpi);
   }
-  if (brush) gdi.PatternFillRectBrush(l.box, brush);
-  else if (TP == 0 && BkColor != 0xFFFFFFFFu) gdi.FillTranslucentRect(r, BkColor, 255);
+  if (brush) {
+    if (GdiCanvas* device = gdi.Gdi()) device->PatternFillRectBrush(l.box, brush);
+  } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
+    gdi.FillTranslucentRect(r, BkColor, 255);
+  }
 
-  PaintCanvas::PlainStyle pen;
+  PlainStyle pen;
   pen.penWidth = l.penWidth;
   pen.pen = m_crLine;
   ScaleBarCanvasFigure figure(gdi, pen);

@@ -7,6 +7,7 @@
 
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "geom/HxMatrix3.h"
@@ -166,18 +167,18 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);
   m.PostMultiply(HxMatrix3::Rotate(-turn * std::numbers::pi / 180.0));
   m.PostMultiply(HxMatrix3::Translate(cx, cy));
-  const XFORM xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
+  const CanvasTransform xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
                  static_cast<float>(m.m[1][1]), static_cast<float>(m.m[2][0]), static_cast<float>(m.m[2][1])};
-  const int saved = canvas.PushTransform(xf);
-  PaintCanvas::DibBlit b;
-  b.kind = PaintCanvas::DibBlit::kTransparent;
+  canvas.PushTransform(xf);
+  GdiCanvas::DibBlit b;
+  b.kind = GdiCanvas::DibBlit::kTransparent;
   b.x1 = HxRound(r.x1), b.y1 = HxRound(r.y1), b.x2 = HxRound(r.x2), b.y2 = HxRound(r.y2);
   b.dib = dib;
   b.sx2 = width, b.sy2 = height;
   b.alpha = alpha;
   b.colourWord = trans;
-  canvas.BlitDib(b);
-  canvas.PopTransform(saved);
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->BlitDib(b);
+  canvas.PopTransform();
 }
 
 int KvtScreenOverlay::Read(CFile* file, int length) {

@@ -1,5 +1,6 @@
-// The drawing backend of the style drawers: the operations they need of a
-// device, done aliased through GDI on a device context (GdiCanvas) or
+// The drawing backend of the style drawers: the device operations of the
+// canvas (draw/Canvas.h) and the operations still given in style entries and
+// GDI objects, done aliased through GDI on a device context (GdiCanvas) or
 // anti-aliased through the GDI+ drawing object on the same device context
 // (GdipCanvas). A drawer takes a PaintCanvas& and never asks which one it
 // has; the caller chooses once (MakePaintCanvas).
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/text/TextTypes.h"
 
@@ -18,6 +20,7 @@ struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
 struct EmfPlayStats;
+class GdiCanvas;
 class HxGdiGraphics;
 class WinEnhMetaFile;
 
@@ -30,12 +33,10 @@ struct MarkShapeKinds {
   enum Kind { kNone, kFilled, kWhite, kLine, kTwoLines, kCircleOutline, kWhiteCircle, kFilledCircle, kDot };
 };
 
-class PaintCanvas {
+class PaintCanvas : public Canvas {
  public:
   explicit PaintCanvas(HDC dc) : m_dc(dc) {}
-  virtual ~PaintCanvas() = default;
-  PaintCanvas(const PaintCanvas&) = delete;
-  PaintCanvas& operator=(const PaintCanvas&) = delete;
+  ~PaintCanvas() override = default;
 
   // The device context both backends draw on; the drawers keep their GDI
   // state (selected objects, clip, modes) on it.
@@ -48,6 +49,11 @@ class PaintCanvas {
   // The aliased canvas on the same device context (itself for GDI): for an
   // entry that asks for plain GDI drawing.
   virtual PaintCanvas& Aliased() = 0;
+  // The GDI backend under the canvas (itself, or the one the anti-aliased
+  // canvas draws through on the same device context), for drawers that
+  // still hand the device GDI objects of their own; null on a canvas
+  // without a device context of its own to draw on (the export's).
+  virtual GdiCanvas* Gdi() = 0;
   // A canvas of the same kind on another device context (a memory tile);
   // GDI when the anti-aliased one can't be made there.
   virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
@@ -167,27 +173,6 @@ class PaintCanvas {
   virtual TEXTMETRICW TextRunMetrics(const LOGFONTW& font) = 0;
   virtual void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) = 0;
 
-  // Plain figures: a solid pen of a width in pixels (GDI's pen width: 0 and
-  // 1 are one pixel) and a solid fill, either left out; aliased on both
-  // backends.
-  struct PlainStyle {
-    bool stroked = true;
-    int penStyle = 0;  // the pen's PS_ kind on GDI (PS_SOLID, PS_DOT, ...)
-    int penWidth = 0;
-    COLORREF pen = 0;
-    bool filled = false;
-    COLORREF fill = 0;
-  };
-  // Straight lines from ends[2 i] to ends[2 i + 1].
-  virtual void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) = 0;
-  // The rectangle (left, top)-(right, bottom), the right and bottom edge
-  // outside, and the same with corners rounded by an ellipse of corner pixels.
-  virtual void PlainRect(const PlainStyle& style, const RECT& box) = 0;
-  virtual void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) = 0;
-  // An open polyline.
-  virtual void PlainPolyline(const PlainStyle& style, const POINT* points, int count) = 0;
-  // The ellipses of the boxes (left, top)-(right, bottom), right and bottom outside.
-  virtual void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) = 0;
   // The rectangle painted white.
   virtual void ClearRect(const RECT& box) = 0;
 
@@ -241,14 +226,6 @@ class PaintCanvas {
   // does (also for entries that ask for GDI, or with line drawing off).
   virtual bool HoldLinePen(const _ARCPEN& pen, int dpi) = 0;
   virtual void ReleaseLinePen() = 0;
-  // The GDI pen and brush (made by the caller, who deletes them after) the
-  // painter's device polylines and polygons draw with; null stands for the
-  // black pen or no pen, and no brush.
-  enum class NoPen { kBlack, kNone };
-  virtual void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) = 0;
-  virtual void UseDeviceBrush(HBRUSH brush) = 0;
-  // Puts back the black pen and deletes the caller's pen (which may be null).
-  virtual void DropDevicePen(HPEN pen) = 0;
 
   // The state text and fills are drawn in, kept on the device context both
   // backends draw on: the background mode (OPAQUE fills behind text, hatches
@@ -448,15 +425,10 @@ class PaintCanvas {
   };
   virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
 
-  // Text drawn turned goes between PushTransform and PopTransform (below).
+  // Text drawn turned goes between PushTransform and PopTransform.
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
-  // The device's clip less a region (the canvas takes the region and deletes
-  // it; null: the clip stays) until UnclipOutside puts the clip before back;
-  // not nested. A label's leader keeps out of its frame this way.
-  virtual void ClipOutside(HRGN region) = 0;
-  virtual void UnclipOutside() = 0;
   // A label's leader: a polyline in a solid colour, a width in pixels and
   // the dash and end cap bits of style; on the drawing object while its
   // line switch is on, else in a geometric GDI pen (no line when that pen
@@ -468,13 +440,6 @@ class PaintCanvas {
   // back (BlackDevicePen does both).
   HGDIOBJ SelectDevicePen(HGDIOBJ pen);
 
-  // The pixels of an HTML label's pictures and of the shadows it lays
-  // under them: w x h opaque pixels (colour words, rows from the top) put
-  // with their top-left corner at (x, y), and the w x h pixels at (x, y)
-  // read back as PutPixels takes them (white where they lie off the
-  // device); false when the canvas keeps no pixels to read.
-  virtual void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
-  virtual bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const = 0;
   // ---- end of text ----------------------------------------------------------
   // ---- images: rings of fills, clips to them, blends, turned devices and
   // pictures of their own (nested paints) put onto the canvas ----
@@ -493,10 +458,6 @@ class PaintCanvas {
   // in its pen alone (kPen); the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
-  // The rings filled with the caller's GDI brush (made and deleted by the
-  // caller) and no pen, on a transparent background when asked; the
-  // device's state is put back.
-  virtual void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) = 0;
   // The same fill made on a copy of the pixels under the rings' box and
   // blended back at alpha; false where the canvas blends nothing (GDI: the
   // caller fills opaque) or no copy can be made.
@@ -514,17 +475,6 @@ class PaintCanvas {
   // right and bottom outside, whatever it was; the drawing object's clip
   // rectangle follows.
   virtual void ClipTo(const RECT& box) = 0;
-  // Drawing clipped to the rings within the device's clip until PopClip,
-  // which puts back the clip the device had.
-  virtual void PushRingsClip(const Rings& rings) = 0;
-  virtual void PopClip() = 0;
-
-  // The device turned by an affine transform (x' = m11 x + m21 y + dx,
-  // y' = m12 x + m22 y + dy) for what is drawn on it until PopTransform is
-  // handed the state this answers (0: none saved), which puts back the
-  // device as it was. The drawing object does not follow it.
-  virtual int PushTransform(const XFORM& transform) = 0;
-  virtual void PopTransform(int saved) = 0;
 
   // A picture of its own: the canvas's pixels of an off-screen paint. A
   // painter attached to one of its canvases paints into it; PutPicture puts
@@ -549,31 +499,8 @@ class PaintCanvas {
   // top right and bottom left corners are given (the device's PlgBlt).
   virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
 
-  // The image engine's blits of a packed DIB (bits: its pixels, null when
-  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
-  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
-  // included; kTransparent and kBlended at alpha leaving out the colour of
-  // the transparent word (kBlended sampling straight onto the pixels),
-  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
-  struct DibBlit {
-    enum Kind { kTransparent, kBlended, kCmyk };
-    Kind kind = kTransparent;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    const BITMAPINFOHEADER* dib = nullptr;
-    const void* bits = nullptr;
-    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
-    int alpha = 255;
-    uint32_t colourWord = 0;
-    COLORREF lineColour = 0;
-    int flags = 0;
-  };
-  virtual int BlitDib(const DibBlit& blit) = 0;
-  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
-  // (x, y, w, h).
-  virtual int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
-                             const void* bits) = 0;
   // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform (as PushTransform's) from (sx, sy, sw, sh) into (x, y,
+  // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
   // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
   // colour as colour; nearest-neighbour sampling when asked, the drawing
   // object's clip reset after when asked; its transform and sampling are put
@@ -609,8 +536,6 @@ class PaintCanvas {
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
-  // The same with the caller's GDI brush (made and deleted by the caller).
-  virtual void PatternFillRectBrush(const RECT& box, HBRUSH brush) = 0;
 
   // ---- charts: the faces of the pie and bar charts ----
 
@@ -646,12 +571,6 @@ class PaintCanvas {
     float width = 1;
     int style = 0;
   };
-  // GDI outlines a chart's faces as it fills them, in the pen of a record
-  // (null: none) selected from BeginChartOutline to EndChartOutline, which
-  // selects the black pen (black set, as a pie slice leaves it) or the pen
-  // before; the drawing object does nothing here.
-  virtual void BeginChartOutline(const LOGPEN* pen) = 0;
-  virtual void EndChartOutline(bool black) = 0;
   // The face filled (on GDI in the outline's pen too, by the device's
   // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
   virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
@@ -685,20 +604,9 @@ class PaintCanvas {
     bool outlined = false;
   };
   virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
-  // Drawing kept inside the rectangle (left, top)-(right, bottom), right and
-  // bottom outside, within the clip the canvas had (a legend cell's), until
-  // PopClipRect puts that clip back; nested pushes pop in turn. The drawing
-  // object is clipped to the rectangle too and left without a clip after.
-  virtual void PushClipRect(const RECT& box) = 0;
-  virtual void PopClipRect() = 0;
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
 
-  // ---- screen overlays: closed plain figures and turned images ----
-
-  // A closed polygon in a plain style (filled by the even-odd rule), as
-  // PlainPolyline is drawn: aliased on both backends.
-  virtual void PlainPolygon(const PlainStyle& style, const POINT* points, int count) = 0;
 
   // ---- stretching: how the device's stretches of images drop pixels ----
 

@@ -113,57 +113,6 @@ void GdiCanvas::ClipTo(const RECT& b) {
   SelectClipPath(dc, RGN_COPY);
 }
 
-namespace {
-
-// A copy of the device's clip region; null when it has none.
-HRGN SavedClip(HDC dc) {
-  HRGN saved = CreateRectRgn(0, 0, 0, 0);
-  if (GetClipRgn(dc, saved) != 1) {
-    DeleteObject(saved);
-    saved = nullptr;
-  }
-  return saved;
-}
-
-}  // namespace
-
-void GdiCanvas::PushRingsClip(const Rings& rings) {
-  HDC dc = Dc();
-  HRGN saved = SavedClip(dc);
-  HRGN shape = CreatePolyPolygonRgn(rings.points, rings.counts, rings.rings, ALTERNATE);
-  ExtSelectClipRgn(dc, shape, RGN_AND);
-  DeleteObject(shape);
-  m_clips.push_back(saved);
-}
-
-void GdiCanvas::PushClipRect(const RECT& b) {
-  HDC dc = Dc();
-  m_clips.push_back(SavedClip(dc));
-  IntersectClipRect(dc, b.left, b.top, b.right, b.bottom);
-}
-
-void GdiCanvas::PopClipRect() { PopClip(); }
-
-void GdiCanvas::PopClip() {
-  if (m_clips.empty()) return;
-  HRGN saved = m_clips.back();
-  m_clips.pop_back();
-  SelectClipRgn(Dc(), saved);
-  if (saved) DeleteObject(saved);
-}
-
-int GdiCanvas::PushTransform(const XFORM& transform) {
-  HDC dc = Dc();
-  const int saved = SaveDC(dc);
-  SetGraphicsMode(dc, GM_ADVANCED);
-  SetWorldTransform(dc, &transform);
-  return saved;
-}
-
-void GdiCanvas::PopTransform(int saved) {
-  if (saved) RestoreDC(Dc(), saved);
-}
-
 void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   if (!t.keyed) {
     // The DIB's rows are stored bottom-up: the source y counts from the last row.
@@ -218,14 +167,20 @@ void GdipCanvas::ClipTo(const RECT& b) {
   m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
 }
 
-void GdipCanvas::PushClipRect(const RECT& b) {
-  m_gdi.PushClipRect(b);
-  m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, Gdiplus::CombineModeIntersect);
+void GdipCanvas::PushClip(const CanvasPath& area) {
+  m_gdi.PushClip(area);
+  const bool rect = area.kind == CanvasPath::kRect || area.kind == CanvasPath::kRoundRect;
+  if (rect) {
+    const RECT& b = area.box;
+    m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, Gdiplus::CombineModeIntersect);
+  }
+  m_graphicsClips.push_back(rect);
 }
 
-void GdipCanvas::PopClipRect() {
-  m_graphics->ResetClip();
-  m_gdi.PopClipRect();
+void GdipCanvas::PopClip() {
+  if (!m_graphicsClips.empty() && m_graphicsClips.back()) m_graphics->ResetClip();
+  if (!m_graphicsClips.empty()) m_graphicsClips.pop_back();
+  m_gdi.PopClip();
 }
 
 bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transparent, BYTE alpha) {

@@ -1,4 +1,5 @@
 #include "draw/ScaleBarPattern.h"
+#include "draw/PlainFigures.h"
 
 #include <cstdio>
 
@@ -80,14 +81,14 @@ BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step
 
 void ScaleBarCanvasFigure::Line(int x1, int y1, int x2, int y2) {
   const POINT ends[2] = {{x1, y1}, {x2, y2}};
-  m_canvas.PlainLines(m_pen, ends, 1);
+  PlainLines(m_canvas, m_pen, ends, 1);
 }
 
 void ScaleBarCanvasFigure::Block(int left, int top, int right, int bottom, bool black) {
-  PaintCanvas::PlainStyle style = m_pen;
+  PlainStyle style = m_pen;
   style.filled = true;
   style.fill = black ? 0 : 0xFFFFFF;
-  m_canvas.PlainRect(style, RECT{left, top, right, bottom});
+  PlainRect(m_canvas, style, RECT{left, top, right, bottom});
 }
 
 void DrawScaleBarFigure(int style, int x, int y, ScaleBarFigureSink& dc, int count, double step,

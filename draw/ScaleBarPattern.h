@@ -3,6 +3,7 @@
 #pragma once
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 
@@ -38,11 +39,11 @@ void DrawScaleBarFigure(int style, int x, int y, ScaleBarFigureSink& out, int co
 // filled black or white.
 class ScaleBarCanvasFigure final : public ScaleBarFigureSink {
  public:
-  ScaleBarCanvasFigure(PaintCanvas& canvas, const PaintCanvas::PlainStyle& pen) : m_canvas(canvas), m_pen(pen) {}
+  ScaleBarCanvasFigure(PaintCanvas& canvas, const PlainStyle& pen) : m_canvas(canvas), m_pen(pen) {}
   void Line(int x1, int y1, int x2, int y2) override;
   void Block(int left, int top, int right, int bottom, bool black) override;
 
  private:
   PaintCanvas& m_canvas;
-  PaintCanvas::PlainStyle m_pen;
+  PlainStyle m_pen;
 };

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "draw/GdiCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
@@ -102,11 +103,11 @@ void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, d
   if (!PntPatBitmapBox(&entry, x, y, scale, scale2, box)) return;
   if (knockOut) {
     // The white silhouette, aliased.
-    PaintCanvas::PlainStyle white;
+    PlainStyle white;
     white.stroked = false;
     white.filled = true;
     white.fill = 0xFFFFFF;
-    canvas.PlainRect(white, RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+    PlainRect(canvas, white, RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
     return;
   }
   const BITMAPINFOHEADER header = DibHeader(entry);

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "coord/CoordInfo.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
+#include "draw/PaintCanvas.h"
 #include "image/GifCodec.h"
 #include "image/KvtImage.h"
 #include "platform/gdi/Gdi.h"
@@ -59,9 +59,9 @@ _FRECT IndexMapRect(const _FRECT& r, int width, int height, const IndexMapFit& f
 
 KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF background) {
   if (!FurnitureSizeOk(width, height) || !std::isfinite(scale)) return nullptr;
-  PictureSurface canvas;
-  if (canvas.Create(width, height, nullptr) != PictureSurface::kCreated) return nullptr;
-  GdiCanvas device(canvas.Dc());
+  PictureSurface surface;
+  if (surface.Create(width, height, nullptr) != PictureSurface::kCreated) return nullptr;
+  PaintCanvas& device = surface.Canvas().Aliased();
   device.PatternFillRect(RECT{0, 0, width, height}, background);
   LOGFONTW font = PaintCanvas::GuiFont();
   font.lfWeight = 900;
@@ -78,7 +78,7 @@ KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF back
   bar.SetLineColor(RGB(0, 0, 0));
   bar.SetTextColor(RGB(0, 0, 128));
   bar.Draw(device, frame, metresPerPixel, 96, nullptr);
-  return canvas.TakeImage(24);
+  return surface.TakeImage(24);
 }
 
 int64_t CKvtSvAutoEx::GetScalebarImage(int64_t handle, double scale, int width, int height) {
@@ -128,14 +128,14 @@ int64_t CKvtSvAutoEx::GetIndexmapImage(int64_t handle, int width, int height) {
   const KvtImage* index = m_pMgr ? m_pMgr->GetIndexMap() : nullptr;
   if (!index || !FurnitureSizeOk(width, height)) return 0;
   const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
-  PictureSurface canvas;
-  if (canvas.Create(width, height, nullptr) != PictureSurface::kCreated) return 0;
-  GdiCanvas ground(canvas.Dc());
+  PictureSurface surface;
+  if (surface.Create(width, height, nullptr) != PictureSurface::kCreated) return 0;
+  PaintCanvas& ground = surface.Canvas().Aliased();
   ground.PatternFillRect(RECT{0, 0, width, height}, kIndexMapBackground);
   ground.SetStretchMode(COLORONCOLOR);
-  index->Draw(canvas.Dc(), fit.x, fit.y, fit.dw, fit.dh, 0xFF000000u);
+  ground.DrawImage(*index, RECT{fit.x, fit.y, fit.x + fit.dw, fit.y + fit.dh});
   lock.Reset();
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
+  std::unique_ptr<KvtImage> image(surface.TakeImage(24));
   if (!image) {
     ObjectLog(0, u"CreateFromBitmap failed.");
     return 0;

@@ -22,8 +22,8 @@
 #include <set>
 #include <string>
 
-#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
@@ -456,14 +456,13 @@ BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
   if (!m_pResponse) return FALSE;
   if (barWidth < 1 || barHeight < 1 || barWidth > 16000 || barHeight > 16000) return FALSE;
   const double scale = GetCurrentMgr() ? CalcScaleDenomi() : 0.0;
-  PictureSurface canvas;
-  if (canvas.Create(barWidth, barHeight, nullptr) != PictureSurface::kCreated) return FALSE;
+  PictureSurface surface;
+  if (surface.Create(barWidth, barHeight, nullptr) != PictureSurface::kCreated) return FALSE;
   RECT frame{barWidth / 4, 0, barWidth * 3 / 4, barHeight};
   HxScaleBar bar;
   bar.SetValid(TRUE);
-  GdiCanvas device(canvas.Dc());
-  bar.Draw(device, frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(8));
+  bar.Draw(surface.Canvas().Aliased(), frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
+  std::unique_ptr<KvtImage> image(surface.TakeImage(8));
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;
   return WriteToResponse(m_pResponse, bytes, header, u"image/png");

@@ -10,6 +10,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "print/KvtPrintInfo.h"
@@ -213,14 +214,14 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   // White masks around the map, a margin of 1024 pixels beyond the page.
   const int x1 = static_cast<int>(std::floor(r.x1 - 1)), y1 = static_cast<int>(std::floor(r.y1 - 1));
   const int x2 = static_cast<int>(std::ceil(r.x2 + 1)), y2 = static_cast<int>(std::ceil(r.y2 + 1));
-  PaintCanvas::PlainStyle white;
+  PlainStyle white;
   white.stroked = false;
   white.filled = true;
   white.fill = RGB(255, 255, 255);
-  if (x1 > 0) plain.PlainRect(white, RECT{-1024, -1024, x1, height + 1024});
-  if (y1 > 0) plain.PlainRect(white, RECT{-1024, -1024, width + 1024, y1});
-  if (x2 < width) plain.PlainRect(white, RECT{x2, -1024, width + 1024, height + 1024});
-  if (y2 < height) plain.PlainRect(white, RECT{-1024, y2, width + 1024, height + 1024});
+  if (x1 > 0) PlainRect(plain, white, RECT{-1024, -1024, x1, height + 1024});
+  if (y1 > 0) PlainRect(plain, white, RECT{-1024, -1024, width + 1024, y1});
+  if (x2 < width) PlainRect(plain, white, RECT{x2, -1024, width + 1024, height + 1024});
+  if (y2 < height) PlainRect(plain, white, RECT{-1024, y2, width + 1024, height + 1024});
   // What is drawn over the page outlines in the black pen; the pen before comes back at the end.
   BlackDevicePen black(plain);
 

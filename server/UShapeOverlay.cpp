@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxFormat.h"
 
@@ -29,9 +30,9 @@ COLORREF MarkerColour(char c) {
 }
 
 // A solid pen of a width in pixels, no fill.
-PaintCanvas::PlainStyle Pen(COLORREF colour, int width) {
-  PaintCanvas::PlainStyle style;
-  style.penStyle = PS_SOLID, style.penWidth = width, style.pen = colour;
+PlainStyle Pen(COLORREF colour, int width) {
+  PlainStyle style;
+  style.penWidth = width, style.pen = colour;
   return style;
 }
 
@@ -46,29 +47,29 @@ void DrawSymbol(PaintCanvas& canvas, POINT p, int kind, double size, const UShap
   const int s = HxRound(size * 96 / 25.4);
   // Filled red in a white outline; the hollow kinds outlined in red alone.
   const bool hollow = kind >= 9 && kind <= 12;
-  PaintCanvas::PlainStyle style = Pen(hollow ? kRed : kWhite, 1);
+  PlainStyle style = Pen(hollow ? kRed : kWhite, 1);
   style.filled = !hollow, style.fill = kRed;
   auto diamond = [&](int t) {
     const int h = t / 2;
     const POINT pts[4] = {{p.x, p.y - h}, {p.x + h, p.y}, {p.x, p.y + h}, {p.x - h, p.y}};
-    canvas.PlainPolygon(style, pts, 4);
+    PlainPolygon(canvas, style, pts, 4);
   };
   auto triangle = [&](int t) {
     const int h = t / 2, q = t / 4;
     const POINT pts[3] = {{p.x - h, p.y + q}, {p.x, p.y - h}, {p.x + h, p.y + q}};
-    canvas.PlainPolygon(style, pts, 3);
+    PlainPolygon(canvas, style, pts, 3);
   };
   auto disc = [&](int t) {
     const int h = t / 2;
     const RECT box{p.x - h, p.y - h, p.x + h + 1, p.y + h + 1};
-    canvas.PlainEllipses(style, &box, 1);
+    PlainEllipses(canvas, style, &box, 1);
   };
   switch (kind) {
     case 5: canvas.PatternFillRect(RECT{p.x - s / 2, p.y - s / 2, p.x - s / 2 + s, p.y - s / 2 + s}, kRed); break;
     case 6: case 10: disc(s + 1); break;
     case 7: case 11: diamond(s + 2); break;
     case 8: case 12: triangle(s + 3); break;
-    case 9: canvas.PlainRect(style, RECT{p.x - s / 2, p.y - s / 2, p.x + s / 2, p.y + s / 2}); break;
+    case 9: PlainRect(canvas, style, RECT{p.x - s / 2, p.y - s / 2, p.x + s / 2, p.y + s / 2}); break;
     case 13: DrawUShapeMarker(canvas, p.x - 5, p.y - 14); break;
     default: break;
   }
@@ -147,14 +148,14 @@ void UShapeOverlay::Draw(PaintCanvas& on, const UShapeTransform& t, const UShape
         if (s.vertices.size() < 2) break;
         std::vector<POINT> pts;
         for (const _FPOINT& v : s.vertices) pts.push_back(t.MapToPixel(v));
-        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) {
-          canvas.PlainPolyline(pen, pts.data(), static_cast<int>(pts.size()));
+        WhiteThenBlue([&](const PlainStyle& pen) {
+          PlainPolyline(canvas, pen, pts.data(), static_cast<int>(pts.size()));
         });
         break;
       }
       case 2: {
         const POINT a = t.MapToPixel(_FPOINT(s.x0, s.y0)), b = t.MapToPixel(_FPOINT(s.x1, s.y1));
-        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) { canvas.PlainRect(pen, RECT{a.x, a.y, b.x, b.y}); });
+        WhiteThenBlue([&](const PlainStyle& pen) { PlainRect(canvas, pen, RECT{a.x, a.y, b.x, b.y}); });
         if (log) log(HxFormat(u"RECT %d %d %d %d", int(a.x), int(a.y), int(b.x), int(b.y)));
         break;
       }
@@ -162,7 +163,7 @@ void UShapeOverlay::Draw(PaintCanvas& on, const UShapeTransform& t, const UShape
         const POINT c = t.MapToPixel(s.point);
         const int r = t.MapLengthToPixels(s.point.z);
         const RECT box{c.x - r, c.y - r, c.x + r + 1, c.y + r + 1};
-        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) { canvas.PlainEllipses(pen, &box, 1); });
+        WhiteThenBlue([&](const PlainStyle& pen) { PlainEllipses(canvas, pen, &box, 1); });
         if (log) log(HxFormat(u"CIRCLE %d %d %d", int(c.x), int(c.y), r));
         break;
       }

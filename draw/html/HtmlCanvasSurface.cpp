@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 
 namespace html {
 
@@ -79,13 +80,14 @@ void HtmlCanvasSurface::SetTextColors(int backMode, COLORREF text, COLORREF back
 void HtmlCanvasSurface::DrawRun(int x, int y, std::u16string_view text) { m_canvas.DrawSelectedFontRun(x, y, text); }
 
 void HtmlCanvasSurface::DrawLine(int x0, int y0, int x1, int y1, COLORREF color, int width, int style) {
-  static constexpr int kStyles[] = {PS_SOLID, PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
-  PaintCanvas::PlainStyle pen;
-  pen.penStyle = style >= 0 && style <= 5 ? kStyles[style] : PS_SOLID;
+  static constexpr CanvasStroke::Dash kStyles[] = {CanvasStroke::kSolid, CanvasStroke::kSolid,   CanvasStroke::kDash,
+                                                   CanvasStroke::kDot,   CanvasStroke::kDashDot, CanvasStroke::kDashDotDot};
+  PlainStyle pen;
+  pen.dash = style >= 0 && style <= 5 ? kStyles[style] : CanvasStroke::kSolid;
   pen.penWidth = std::max(width, 1);
   pen.pen = color & 0xFFFFFF;
   const POINT ends[2] = {{x0, y0}, {x1, y1}};
-  m_canvas.PlainLines(pen, ends, 1);
+  PlainLines(m_canvas, pen, ends, 1);
 }
 
 void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE alpha) {
@@ -104,7 +106,7 @@ void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE alpha) {
       blended = m_canvas.ReadPixels(rect.left, y, w, rows, pixels.data());
       if (!blended) break;
       for (size_t i = 0; i < static_cast<size_t>(w) * rows; ++i) pixels[i] = Over(color, alpha, pixels[i]);
-      m_canvas.PutPixels(rect.left, y, w, rows, pixels.data());
+      m_canvas.DrawImage(CanvasImage{w, rows, pixels.data(), w}, rect.left, y);
     }
     if (blended) return;
   }
@@ -112,7 +114,7 @@ void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE alpha) {
 }
 
 void HtmlCanvasSurface::DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) {
-  m_canvas.PutPixels(x, y, w, h, pixels);
+  m_canvas.DrawImage(CanvasImage{w, h, pixels, w}, x, y);
 }
 
 bool HtmlCanvasSurface::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {

@@ -306,7 +306,7 @@ void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
       UsePlainStyle(style);
       Shape(s.points, s.count);
       break;
-    case SymbolShape::kLine: PlainPolyline(style, s.points, s.count); break;
+    case SymbolShape::kLine: ::PlainPolyline(*this, style, s.points, s.count); break;
     case SymbolShape::kMaskArea:
       style.filled = true;
       style.fill = s.fill & 0xFFFFFF;
@@ -320,19 +320,24 @@ void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
       style.filled = mask || !s.outlined;
       if (mask) style.fill = s.fill & 0xFFFFFF;
       const RECT box{b.left, b.top, b.right + 1, b.bottom + 1};
-      PlainEllipses(style, &box, 1);
+      ::PlainEllipses(*this, style, &box, 1);
       break;
     }
     case SymbolShape::kCover:
       style.stroked = false;
       style.filled = true;
-      PlainRect(style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
+      ::PlainRect(*this, style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
       break;
   }
 }
 
-void AuxCanvas::PushClipRect(const RECT& r) {
-  m_rectClips.push_back(DeviceClip{m_dev.IsClipping(), m_dev.ClipRect()});
+void AuxCanvas::PushClip(const CanvasPath& area) {
+  if (area.kind != CanvasPath::kRect && area.kind != CanvasPath::kRoundRect) {
+    m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
+    return;
+  }
+  const RECT& r = area.box;
+  m_rectClips.push_back(DeviceClip{true, m_dev.IsClipping(), m_dev.ClipRect()});
   const _FPOINT a = ToDevice(r.left, r.top), c = ToDevice(r.right, r.bottom);
   _FRECT box(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
   if (m_dev.IsClipping()) {
@@ -345,11 +350,11 @@ void AuxCanvas::PushClipRect(const RECT& r) {
   m_dev.SetClipRect(&box, 1);
 }
 
-void AuxCanvas::PopClipRect() {
+void AuxCanvas::PopClip() {
   if (m_rectClips.empty()) return;
   const DeviceClip was = m_rectClips.back();
   m_rectClips.pop_back();
-  m_dev.SetClipRect(&was.box, was.on);
+  if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
 SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
@@ -387,32 +392,56 @@ void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
   PlainStyle style;
   style.penWidth = line.width;
   style.pen = line.colour;
-  PlainPolyline(style, line.points, line.count);
+  ::PlainPolyline(*this, style, line.points, line.count);
 }
 
-void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
-  if (style.stroked) {
+void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (stroke) {
     _ARCPEN e;
     e.Style = PS_SOLID;
-    e.Color = style.pen;
-    e.Width = static_cast<float>(std::max(style.penWidth, 1) * 25.4 / m_dpi);
+    e.Color = stroke->colour;
+    e.Width = static_cast<float>(std::max(stroke->width, 1) * 25.4 / m_dpi);
     UsePen(&e);
   } else {
     m_dev.SelectStockObject(NULL_PEN);
   }
-  if (style.filled) UseSolidBrush(style.fill);
+  if (fill) UseSolidBrush(fill->colour);
   else m_dev.SelectStockObject(NULL_BRUSH);
 }
 
-void AuxCanvas::PlainLines(const PlainStyle& style, const POINT* ends, int pairs) {
-  UsePlainStyle(style);
-  for (int i = 0; i < pairs; ++i) Line(ends + 2 * i, 2);
+void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
+  const CanvasPaint fill{style.fill};
+  const CanvasStroke stroke{style.pen, style.penWidth, style.dash};
+  UsePathStyle(style.filled ? &fill : nullptr, style.stroked ? &stroke : nullptr);
 }
 
-void AuxCanvas::PlainRect(const PlainStyle& style, const RECT& b) {
-  UsePlainStyle(style);
-  const POINT ring[4] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1}};
-  Shape(ring, 4);
+void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  UsePathStyle(fill, stroke);
+  switch (path.kind) {
+    case CanvasPath::kPolyline:
+    case CanvasPath::kRings:
+      for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+        if (path.kind == CanvasPath::kRings) Shape(path.points + first, path.FigureCount(i));
+        else Line(path.points + first, path.FigureCount(i));
+      }
+      break;
+    case CanvasPath::kLines:
+      for (int i = 0; i < path.count; ++i) Line(path.points + 2 * i, 2);
+      break;
+    case CanvasPath::kRect:
+    case CanvasPath::kRoundRect: {
+      const RECT& b = path.box;
+      const POINT ring[4] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1}};
+      Shape(ring, 4);
+      break;
+    }
+    case CanvasPath::kEllipses:
+      for (int i = 0; i < path.figures; ++i) {
+        const RECT& b = path.Box(i);
+        EllipseBox(b.left, b.top, b.right - b.left, b.bottom - b.top);
+      }
+      break;
+  }
 }
 
 void AuxCanvas::ClearRect(const RECT& b) {
@@ -420,29 +449,13 @@ void AuxCanvas::ClearRect(const RECT& b) {
   white.stroked = false;
   white.filled = true;
   white.fill = 0xFFFFFF;
-  PlainRect(white, b);
+  ::PlainRect(*this, white, b);
 }
 
 void AuxCanvas::FillEntryEllipse(const EntryEllipse& e) {
   UsePen(e.pen);
   UseBrush(e.brush);
   EllipseBox(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
-}
-
-void AuxCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int count) {
-  UsePlainStyle(style);
-  Line(points, count);
-}
-
-void AuxCanvas::PlainPolygon(const PlainStyle& style, const POINT* points, int count) {
-  UsePlainStyle(style);
-  Shape(points, count);
-}
-
-void AuxCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
-  UsePlainStyle(style);
-  for (int i = 0; i < count; ++i)
-    EllipseBox(boxes[i].left, boxes[i].top, boxes[i].right - boxes[i].left, boxes[i].bottom - boxes[i].top);
 }
 
 void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int, int width) {
@@ -459,14 +472,14 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
       UsePlainStyle(style);
       Shape(p, n);
       break;
-    case K::kLine: PlainPolyline(style, p, n); break;
-    case K::kTwoLines: PlainLines(style, p, n / 2); break;
+    case K::kLine: ::PlainPolyline(*this, style, p, n); break;
+    case K::kTwoLines: ::PlainLines(*this, style, p, n / 2); break;
     case K::kCircleOutline:
     case K::kWhiteCircle:
     case K::kFilledCircle:
     case K::kDot: {
       const RECT box{p[0].x, p[0].y, p[1].x, p[1].y};
-      PlainEllipses(style, &box, 1);
+      ::PlainEllipses(*this, style, &box, 1);
       break;
     }
     case K::kNone: break;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
 
@@ -29,7 +30,24 @@ class AuxCanvas final : public PaintCanvas {
   POINT ToPixel(const _FPOINT& p) const;
   _FPOINT ToDevice(double x, double y) const;
 
+  // Paths go out as the device's lines and shapes in a solid pen of the
+  // stroke's width (the device has no dashes here, nor rounded corners: a
+  // rounded rectangle is the rectangle). A rectangle's clip becomes the
+  // device's clip rectangle within the one it had; rings clip nothing, nor
+  // are turns of a device context kept. A vector device keeps no pixels:
+  // images and pixels are neither put nor read back.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
+  void PushClip(const CanvasPath& area) override;
+  void PopClip() override;
+  void PushTransform(const CanvasTransform&) override {}
+  void PopTransform() override {}
+  void DrawImage(const CanvasImage&, int, int) override {}
+  void DrawImage(const KvtImage&, const RECT&) override {}
+  bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
+
   PaintCanvas& Aliased() override { return *this; }
+  // The drawers' GDI objects have no form on the vector device.
+  GdiCanvas* Gdi() override { return nullptr; }
   std::unique_ptr<PaintCanvas> OnDc(HDC) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
@@ -102,18 +120,10 @@ class AuxCanvas final : public PaintCanvas {
   void StrokeLeaderLine(const LeaderLine& line) override;
   // The device fills opaque.
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
-    PlainStyle style;
-    style.stroked = false, style.filled = true, style.fill = colour;
-    PlainRect(style, box);
+    const CanvasPaint fill{colour};
+    DrawPath(CanvasPath::Rect(box), &fill, nullptr);
   }
-  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
-  void PlainRect(const PlainStyle& style, const RECT& box) override;
-  // The device has no rounded corners: the rectangle.
-  void PlainRoundRect(const PlainStyle& style, const RECT& box, int) override { PlainRect(style, box); }
   void ClearRect(const RECT& box) override;
-  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
-  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginDeviceFigures(DeviceFigures) override {}
   void EndDeviceFigures() override {}
   void DeviceEllipse(const RECT& box) override {
@@ -142,9 +152,6 @@ class AuxCanvas final : public PaintCanvas {
     return false;
   }
   void ReleaseLinePen() override {}
-  void UseDevicePen(HPEN, NoPen) override {}
-  void UseDeviceBrush(HBRUSH) override {}
-  void DropDevicePen(HPEN) override {}
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
@@ -153,9 +160,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  // The rectangle becomes the device's clip rectangle, within the one it had.
-  void PushClipRect(const RECT& box) override;
-  void PopClipRect() override;
   // A block is measured in the state context's fonts and goes out one run a line.
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
@@ -171,44 +175,30 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void ClipOutside(HRGN region) override;
-  void UnclipOutside() override {}
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
-  // A vector device keeps no pixels: none are put or read back.
-  void PutPixels(int, int, int, int, const COLORREF*) override {}
-  bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  void FillRingsGdiBrush(const Rings&, HBRUSH, bool) override {}
   bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
-  void PushRingsClip(const Rings&) override {}
-  void PopClip() override {}
-  int PushTransform(const XFORM&) override { return 0; }
-  void PopTransform(int) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
-  int BlitDib(const DibBlit&) override { return 0; }
-  int StretchDibCopy(int, int, int, int, const BITMAPINFOHEADER*, int, int, int, int, const void*) override { return 0; }
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
-  void PatternFillRectBrush(const RECT&, HBRUSH) override {}
   // The export paints no charts.
-  void BeginChartOutline(const LOGPEN*) override {}
-  void EndChartOutline(bool) override {}
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
+  void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
   void UseSolidPen(COLORREF color);
@@ -237,8 +227,9 @@ class AuxCanvas final : public PaintCanvas {
   bool m_hasPartPen = false, m_hasPartBrush = false;
   _ARCPEN m_partPen;
   _POLBRUSH m_partBrush;
-  // The device's clips PushClipRect replaced.
+  // The device's clips PushClip replaced (rings replace none).
   struct DeviceClip {
+    bool replaced;
     int on;
     _FRECT box;
   };

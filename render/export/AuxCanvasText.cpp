@@ -20,11 +20,9 @@ void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, 
 }
 
 // The device has no regions to clip by: the region taken is let go.
-void AuxCanvas::ClipOutside(HRGN region) { const PaintGdiRegion taken(region); }
-
 void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT* points, int count) {
   PlainStyle style;
   style.penWidth = width;
   style.pen = colour & 0xFFFFFF;
-  PlainPolyline(style, points, count);
+  ::PlainPolyline(*this, style, points, count);
 }

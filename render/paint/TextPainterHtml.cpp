@@ -77,11 +77,11 @@ void TextPainter::PlaceHtmlText(PaintCanvas& canvas, POINT ptAnchor, const std::
 
   if (bDraw) {
     if (dAngle != 0) {
-      const XFORM turn{static_cast<float>(c), static_cast<float>(-s), static_cast<float>(s),
+      const CanvasTransform turn{static_cast<float>(c), static_cast<float>(-s), static_cast<float>(s),
                        static_cast<float>(c), static_cast<float>(tx), static_cast<float>(ty)};
-      const int saved = canvas.PushTransform(turn);
+      canvas.PushTransform(turn);
       drawer.Layout(surface, text, RECT{0, 0, w, h}, html::kLayoutBaseFont);
-      canvas.PopTransform(saved);
+      canvas.PopTransform();
     } else {
       const RECT r{ptAnchor.x - a, ptAnchor.y - b, ptAnchor.x - a + w, ptAnchor.y - b + h};
       drawer.Layout(surface, text, r, html::kLayoutBaseFont);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "render/paint/ArcArrow.h"
@@ -128,7 +129,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     frame->SetMode(1);
     frame->Draw(FrameCanvas(canvas), corners, nDpi);
     frame->SetMode(0);
-    canvas.ClipOutside(frame->TakeRegion());
+    if (GdiCanvas* gdi = canvas.Gdi()) gdi->ClipOutside(frame->TakeRegion());
   }
   // Four offsets are all the record holds: a larger count draws four points.
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
@@ -148,5 +149,5 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     // by the point-pattern symbol drawer, which is not in this tree yet.
   }
   canvas.StrokeLabelLeader(b.crLeader, w, static_cast<DWORD>(b.nLeaderStyle | PS_ENDCAP_FLAT), aLeader, n + 1);
-  canvas.UnclipOutside();  // the device's own clip comes back
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UnclipOutside();  // the device's own clip comes back
 }

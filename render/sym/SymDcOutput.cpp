@@ -223,7 +223,7 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
   colour &= 0xFFFFFF;
   using K = PaintCanvas::SymbolShape;
   const RECT cell{HxRound(b.left), HxRound(b.top), HxRound(b.right), HxRound(b.bottom)};
-  canvas->PushClipRect(cell);
+  canvas->PushClip(CanvasPath::Rect(cell));
   // GDI outlines a circle in the pen the last polygon was drawn in (one pixel before any).
   int ringPen = 1;
   for (const _SYMPOL& p : items.pols) {
@@ -274,6 +274,6 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
       canvas->DrawSymbolShape(Shape(gdip ? K::kArea : K::kMaskArea, colour, px, &d));
   }
   canvas->Flush();
-  canvas->PopClipRect();
+  canvas->PopClip();
   return 1;
 }

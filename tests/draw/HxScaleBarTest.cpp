@@ -3,6 +3,7 @@
 
 #include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
+#include "draw/PlainFigures.h"
 #include "draw/ScaleBarPattern.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiTestCanvas.h"
@@ -100,7 +101,7 @@ TEST(HxScaleBar, ColourTexts) {
 TEST(ScaleBarPattern, BlocksAlternateBlackAndWhite) {
   GdiTestCanvas canvas(60, 30);
   GdiCanvas device(canvas.dc);
-  ScaleBarCanvasFigure figure(device, PaintCanvas::PlainStyle{});
+  ScaleBarCanvasFigure figure(device, PlainStyle{});
   DrawScaleBarFigure(1, 10, 15, figure, 2, 10.0, 1.0, 5, TRUE);
   EXPECT_EQ(GetPixel(canvas.dc, 15, 17) & 0xFFFFFF, 0u);         // first block filled black
   EXPECT_EQ(GetPixel(canvas.dc, 25, 17) & 0xFFFFFF, 0xFFFFFFu);  // second white

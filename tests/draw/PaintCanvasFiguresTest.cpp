@@ -15,6 +15,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
@@ -281,9 +282,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"dotted plain lines",
        [&](PaintCanvas& c) {
-         PaintCanvas::PlainStyle dotted;
-         dotted.penStyle = PS_DOT, dotted.penWidth = 1, dotted.pen = RGB(192, 0, 0);
-         c.PlainLines(dotted, kRing, 2);
+         PlainStyle dotted;
+         dotted.dash = CanvasStroke::kDot, dotted.penWidth = 1, dotted.pen = RGB(192, 0, 0);
+         PlainLines(c, dotted, kRing, 2);
        },
        [&](HDC dc) {
          HPEN p = CreatePen(PS_DOT, 1, RGB(192, 0, 0));

@@ -12,6 +12,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -49,15 +50,15 @@ TEST(PaintCanvasImages, RingsTakeTheDevicesPenAndBrushByTheEvenOddRule) {
 }
 
 TEST(PaintCanvasImages, ClipsToRingsAndTurnsPutTheDeviceBack) {
-  PaintCanvas::PlainStyle fill;
+  PlainStyle fill;
   fill.stroked = false, fill.filled = true, fill.fill = RGB(0, 120, 0);
   for (const bool antiAliased : {false, true}) {
     HxGdiTestSurface s(kW, kH);
     std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
     // Within a clip of the device's own, which comes back after.
     IntersectClipRect(s.dc, 0, 0, 60, kH);
-    canvas->PushRingsClip(kTwoRings);
-    canvas->PlainRect(fill, RECT{0, 0, kW, kH});
+    canvas->PushClip(CanvasPath::Rings(kTwoRings.points, kTwoRings.counts, kTwoRings.rings));
+    PlainRect(*canvas, fill, RECT{0, 0, kW, kH});
     canvas->PopClip();
     EXPECT_EQ(s.At(20, 30), RGB(0, 120, 0) & 0xFFFFFF) << antiAliased;  // inside the outer ring
     EXPECT_EQ(s.At(40, 30), 0xFFFFFFu) << antiAliased;                  // the hole
@@ -73,11 +74,10 @@ TEST(PaintCanvasImages, ClipsToRingsAndTurnsPutTheDeviceBack) {
     SelectClipRgn(s.dc, nullptr);
 
     // A quarter turn about (40, 30): a rectangle right of the centre lands below it.
-    const XFORM turn{0, 1, -1, 0, 40, 30};
-    const int saved = canvas->PushTransform(turn);
-    EXPECT_NE(saved, 0);
-    canvas->PlainRect(fill, RECT{5, -2, 15, 2});
-    canvas->PopTransform(saved);
+    const CanvasTransform turn{0, 1, -1, 0, 40, 30};
+    canvas->PushTransform(turn);
+    PlainRect(*canvas, fill, RECT{5, -2, 15, 2});
+    canvas->PopTransform();
     EXPECT_EQ(s.At(40, 40), RGB(0, 120, 0) & 0xFFFFFF) << antiAliased;
     EXPECT_EQ(s.At(40, 22), 0xFFFFFFu) << antiAliased;  // not turned the other way
     XFORM now{};
@@ -106,17 +106,17 @@ TEST(PaintCanvasImages, ARectangleClipsTheDrawingObjectTooAndPopsInTurn) {
     HxGdiTestSurface s(kW, kH);
     std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
     IntersectClipRect(s.dc, 0, 0, 60, kH);
-    canvas->PushClipRect(RECT{20, 10, 70, 50});
+    canvas->PushClip(CanvasPath::Rect(RECT{20, 10, 70, 50}));
     cover(*canvas, kOuter);
-    canvas->PushClipRect(RECT{30, 20, 80, 40});
+    canvas->PushClip(CanvasPath::Rect(RECT{30, 20, 80, 40}));
     cover(*canvas, kInner);
-    canvas->PopClipRect();
+    canvas->PopClip();
     // Back in the outer rectangle only.
     const POINT twice[2] = {{20, 45}, {79, 45}};
     Shape line;
     line.kind = Shape::kLine, line.colour = kInner, line.points = twice, line.count = 2;
     canvas->DrawSymbolShape(line);
-    canvas->PopClipRect();
+    canvas->PopClip();
     EXPECT_EQ(s.At(20, 10), kOuter);
     EXPECT_EQ(s.At(59, 49), kOuter);
     EXPECT_EQ(s.At(30, 20), kInner);
@@ -171,7 +171,7 @@ TEST(PaintCanvasImages, AMaskEllipseIsFilledAndOutlined) {
 TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) {
   constexpr COLORREF kKey = RGB(255, 254, 255);
   constexpr uint32_t kKeyWord = 0x80FFFEFF;
-  PaintCanvas::PlainStyle red;
+  PlainStyle red;
   red.stroked = false, red.filled = true, red.fill = RGB(220, 0, 0);
   for (const bool antiAliased : {false, true})
     for (const bool keyed : {false, true}) {
@@ -185,7 +185,10 @@ TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) 
       EXPECT_EQ(picture->Header().biBitCount, 24);
       if (keyed) picture->Fill(kKey);
       else picture->FillWhite();
-      GdiCanvas(picture->Dc()).PlainRect(red, RECT{5, 0, 15, 5});  // the top half of the middle
+      {
+        GdiCanvas half(picture->Dc());
+        PlainRect(half, red, RECT{5, 0, 15, 5});  // the top half of the middle
+      }
       PaintCanvas::PictureTransfer t;
       t.x = 10, t.y = 10, t.w = 40, t.h = 20;  // twice as large
       t.sw = 20, t.sh = 10;

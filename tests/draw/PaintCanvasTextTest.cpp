@@ -87,9 +87,9 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"a run turned about the device's origin",
        [](PaintCanvas& c) {
-         const int saved = c.PushTransform(XFORM{0.866f, -0.5f, 0.5f, 0.866f, 20, 50});
+         c.PushTransform(CanvasTransform{0.866f, -0.5f, 0.5f, 0.866f, 20, 50});
          c.DrawSelectedFontRun(0, 0, u"River");
-         c.PopTransform(saved);
+         c.PopTransform();
          EXPECT_EQ(GetGraphicsMode(c.Dc()), GM_COMPATIBLE);
        },
        [](HDC dc) {
@@ -103,9 +103,9 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"a dashed leader kept outside its frame",
        [&](PaintCanvas& c) {
-         c.ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
+         c.Gdi()->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
          c.StrokeLabelLeader(RGB(0, 0, 200), 3, PS_DASH | PS_ENDCAP_FLAT, kLeader, 3);
-         c.UnclipOutside();
+         c.Gdi()->UnclipOutside();
        },
        [&](HDC dc) {
          ClipOutsideByGdi(dc, frame);

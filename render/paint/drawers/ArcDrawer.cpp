@@ -12,8 +12,10 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
@@ -169,7 +171,7 @@ void ArcDrawer::DrawVertexMarks() {
     }
   }
   m_ctx.host.FlushPolyline();
-  m_ctx.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrows(_ARCPEN* pens) {
@@ -240,7 +242,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     }
   }
   m_ctx.host.FlushPolyline();
-  m_ctx.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
@@ -277,7 +279,7 @@ void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double
 
 void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   const _ARCPEN* e = ProjectArcPen(m_ctx, m_k.bk ? 115 : 112);
-  PaintCanvas::PlainStyle disc;
+  PlainStyle disc;
   disc.stroked = false;
   disc.filled = true;
   disc.fill = e ? e->Color : 0;
@@ -293,7 +295,7 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
     const POINT d = DevicePoint(at);
     boxes.push_back(RECT{d.x - r, d.y - r, d.x + r, d.y + r});
   }
-  m_ctx.canvas.PlainEllipses(disc, boxes.data(), static_cast<int>(boxes.size()));
+  PlainEllipses(m_ctx.canvas, disc, boxes.data(), static_cast<int>(boxes.size()));
 }
 
 void ArcDrawer::DrawCircles(_ARCPEN* pens) {

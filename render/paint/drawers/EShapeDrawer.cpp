@@ -7,9 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
@@ -440,7 +442,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   st.bGdip = 1;
   st.bMaskFill = 0;
   PaintCanvas& canvas = o.a.canvas;
-  canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
   p.FillPolygon();
   st.pBrush = nullptr;
   // The painter's fill drew the inside; the drawing object (with its fill
@@ -451,7 +453,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   PaintCanvas::EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
   style.gdiNeedsPen = true;
   canvas.DrawEntryFigure(ring, style);
-  canvas.UseDevicePen(nullptr);
+  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr);
   return 1;
 }
 
@@ -586,7 +588,7 @@ void DrawPoint(const Overlay& o, KvtEShapePoint& elm, const EShapeLayer& layer) 
   } else {
     const int k = static_cast<int>(0.0688976377952756 * o.dpi);
     const RECT ring{at.x - k, at.y - k, at.x + k + 1, at.y + k + 1};
-    o.a.canvas.Aliased().PlainEllipses(PaintCanvas::PlainStyle{}, &ring, 1);
+    PlainEllipses(o.a.canvas.Aliased(), PlainStyle{}, &ring, 1);
   }
   const std::u16string label = EShapeLabelText(elm);
   if (label.empty()) return;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
@@ -96,11 +98,11 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     lines.ReleaseLinePen();
     lines.Flush();
   } else {
-    PaintCanvas::PlainStyle dotted;
-    dotted.penStyle = PS_DOT;
+    PlainStyle dotted;
+    dotted.dash = CanvasStroke::kDot;
     dotted.penWidth = 1;
     dotted.pen = RGB(192, 0, 0);
-    device.PlainLines(dotted, ends.data(), pairs);
+    PlainLines(device, dotted, ends.data(), pairs);
   }
   for (const _NRMPNT& m : marks) {
     int x, y;
@@ -132,14 +134,14 @@ void DrawSymbols(const PaintDrawArgs& a) {
       DrawPntPatSymbol(a.canvas.Aliased(), &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
                        (p->Flag & kNrmWhite) ? 1 : 0, 1.0, kNoRecolor, 0.0);
       if (p->Flag & kNrmMarked) {
-        a.canvas.UseDevicePen(pen);
+        if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(pen);
         a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
         a.canvas.DeviceRect(box);
         a.canvas.EndDeviceFigures();
       }
     }
   }
-  a.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
   if (found && kind != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 

@@ -13,6 +13,7 @@
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
 #include "render/paint/PaintSession.h"
@@ -111,9 +112,9 @@ void ImageDrawer::DrawImageFrame(const _FPOINT quad[4]) {
   POINT pts[5];
   for (int i = 0; i < 4; ++i) m_ctx.view.MapToView(quad[i], &pts[i].x, &pts[i].y);
   pts[4] = pts[0];
-  PaintCanvas::PlainStyle frame;
+  PlainStyle frame;
   frame.penWidth = kFrameWidth, frame.pen = kFrameColour;
-  m_ctx.canvas.PlainPolyline(frame, pts, 5);
+  PlainPolyline(m_ctx.canvas, frame, pts, 5);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doc/Block180Record.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -93,6 +94,7 @@ struct Engine {
     return XFORM{float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
                  float(f.m[1][1] / k), float(f.m[2][0] - dx), float(f.m[2][1] - dy)};
   }
+  static CanvasTransform CanvasTurn(const XFORM& f) { return {f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy}; }
 
   // The whole image stretched on a drawing object through the transform.
   int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
@@ -109,18 +111,19 @@ struct Engine {
   }
 
   // A blit of the image's pixels (or a section's) onto a canvas.
-  static int Blit(PaintCanvas& on, PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2,
+  static int Blit(PaintCanvas& on, GdiCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2,
                   const BITMAPINFOHEADER* head, double sx1, double sy1, double sx2, double sy2, int alpha,
                   uint32_t word, COLORREF colour, int flags, const void* bits) {
-    PaintCanvas::DibBlit b;
+    GdiCanvas::DibBlit b;
     b.kind = kind;
     b.x1 = x1, b.y1 = y1, b.x2 = x2, b.y2 = y2;
     b.dib = head, b.bits = bits;
     b.sx1 = sx1, b.sy1 = sy1, b.sx2 = sx2, b.sy2 = sy2;
     b.alpha = alpha, b.colourWord = word, b.lineColour = colour, b.flags = flags;
-    return on.BlitDib(b);
+    GdiCanvas* gdi = on.Gdi();
+    return gdi ? gdi->BlitDib(b) : 0;
   }
-  int BlitImage(PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
+  int BlitImage(GdiCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
                 double sy2, int flags) {
     return Blit(canvas, kind, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour, flags,
                 dib.Bits());
@@ -146,9 +149,9 @@ struct Engine {
       return GdipStretch(canvas, Transform(K), X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, int(S.x1), int(S.y1),
                          HxRound(S.x2 - S.x1), HxRound(S.y2 - S.y1), alphaByte, true, false);
     if (a.flags & 0x200)
-      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0,
+      return Blit(canvas, GdiCanvas::DibBlit::kCmyk, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0,
                   0, 0, 0, dib.Bits());
-    return BlitImage(PaintCanvas::DibBlit::kTransparent, X1, Y1, X2, Y2, S.x1, H - S.y2, S.x2, H - S.y1, 0);
+    return BlitImage(GdiCanvas::DibBlit::kTransparent, X1, Y1, X2, Y2, S.x1, H - S.y2, S.x2, H - S.y1, 0);
   }
 
   // Source bounds of piece (i, j) of an n x m cut of S and its destination
@@ -176,7 +179,7 @@ struct Engine {
   // Step 8.1: a GDI world transform turns a blit made at the magnification K.
   void DrawWorldTransform() {
     const double K = g > 0 ? g : 1.0;
-    const int saved = canvas.PushTransform(Transform(K));
+    canvas.PushTransform(CanvasTurn(Transform(K)));
     const int X1 = int(std::floor(S.x1 * K + 1e-10)), Y1 = int(std::floor(S.y1 * K + 1e-10));
     // The destination is inclusive: its last pixel is the one before the
     // source's far edge at the magnification, so the whole source fills it.
@@ -188,11 +191,11 @@ struct Engine {
       for (int j = 0; j < ny && ok; ++j)
         for (int i = 0; i < nx && ok; ++i) {
           const Piece c = PieceOf(i, j, nx, ny, X1, Y1, X2, Y2);
-          ok = BlitImage(PaintCanvas::DibBlit::kTransparent, c.left, c.top, c.right, c.bottom, c.px1, H - c.py2, c.px2,
+          ok = BlitImage(GdiCanvas::DibBlit::kTransparent, c.left, c.top, c.right, c.bottom, c.px1, H - c.py2, c.px2,
                          H - c.py1, 0) != 0;
         }
     }
-    canvas.PopTransform(saved);
+    canvas.PopTransform();
   }
 
   // Step 8.2: alpha mode 2 through a white image section blended onto a copy of the background.
@@ -212,9 +215,9 @@ struct Engine {
     if (gdipServes) DrawIntoSectionGdip(*image, bx1, by1);
     else DrawIntoSectionPlg(*image, P0, P1, P2, D);
     // The blends read the sections as packed DIBs.
-    Blit(back->Canvas(), PaintCanvas::DibBlit::kTransparent, 0, 0, w - 1, h - 1, &image->Header(), 0, 0, w - 1, h - 1,
+    Blit(back->Canvas(), GdiCanvas::DibBlit::kTransparent, 0, 0, w - 1, h - 1, &image->Header(), 0, 0, w - 1, h - 1,
          alphaByte, kWhiteExact, colour, 1, image->Bits());
-    Blit(canvas, PaintCanvas::DibBlit::kTransparent, D.left, D.top, D.right - 1, D.bottom - 1, &back->Header(), 0, 0,
+    Blit(canvas, GdiCanvas::DibBlit::kTransparent, D.left, D.top, D.right - 1, D.bottom - 1, &back->Header(), 0, 0,
          w - 1, h - 1, 255, 0, colour, 0, back->Bits());
   }
 
@@ -233,7 +236,8 @@ struct Engine {
     if (w <= 0 || h <= 0) return;
     const std::unique_ptr<PaintCanvas::Picture> third = PaintCanvas::Picture::MakeExact(canvas, w, h);
     if (!third) return;
-    third->Canvas().StretchDibCopy(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
+    if (GdiCanvas* gdi = third->Canvas().Gdi())
+      gdi->StretchDibCopy(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
     const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
                           {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
                           {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
@@ -242,9 +246,9 @@ struct Engine {
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
     if (a.flags & 0x200)
-      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, 0, 0, 0,
+      return Blit(canvas, GdiCanvas::DibBlit::kCmyk, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, 0, 0, 0,
                   dib.Bits());
-    return BlitImage(PaintCanvas::DibBlit::kBlended, x1, y1, x2, y2, sx1, sy1, sx2, sy2, a.alphaMode == 2 ? 1 : 0);
+    return BlitImage(GdiCanvas::DibBlit::kBlended, x1, y1, x2, y2, sx1, sy1, sx2, sy2, a.alphaMode == 2 ? 1 : 0);
   }
 
   // Step 9: an axis-parallel blit between the rounded images of two corners.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/PaintSession.h"
@@ -58,9 +59,9 @@ void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT
   if (in.right <= in.left || in.bottom <= in.top) return;
   FillRectWithPolBrush((brush.GdiplusFlag & 1) ? ctx.canvas.Aliased() : ctx.canvas, &brush, in);
   if (!w.PolFrame) return;
-  PaintCanvas::PlainStyle frame;
+  PlainStyle frame;
   frame.penWidth = HxRound(w.PolFrameWidth * ctx.view.Dpi() / 25.4);
-  ctx.canvas.PlainRect(frame, in);
+  PlainRect(ctx.canvas, frame, in);
 }
 
 void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT& c, int level, bool textBox) {
@@ -218,9 +219,9 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
       leftUnits += k < static_cast<int>(widths.size()) ? widths[k] : 0;
     }
     line(right, top, right, bottom);
-    PaintCanvas::PlainStyle grid;
+    PlainStyle grid;
     grid.penWidth = HxRound(w.FrameWidth * D / 25.4);
-    canvas.PlainLines(grid, ends.data(), static_cast<int>(ends.size() / 2));
+    PlainLines(canvas, grid, ends.data(), static_cast<int>(ends.size() / 2));
   }
   return 1;
 }

@@ -10,7 +10,9 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "render/paint/KvtPaint.h"
@@ -89,7 +91,7 @@ void FurnDrawMarkers(const PaintDrawArgs& a) {
   const int dpi = a.view.Dpi();
   LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = -16, lf.lfWidth = 0, lf.lfWeight = 900;
-  PaintCanvas::PlainStyle balloon;
+  PlainStyle balloon;
   balloon.penWidth = HxRound(0.15 * dpi / 25.4);
   balloon.filled = true;
   balloon.fill = kBalloonFill;
@@ -114,7 +116,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   for (size_t i = 1; i < line->size(); ++i) p.DrawClippedSegment((*line)[i - 1], (*line)[i]);
   p.FlushPolyline();
   a.session.SetGdipLines(lines);
-  a.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void FurnDrawHiliteArea(const PaintDrawArgs& a) {
@@ -138,7 +140,7 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
       hi.x = std::max(hi.x, q.x), hi.y = std::max(hi.y, q.y);
     }
     if (!(PointOutcode(lo, p.View().MapClip()) & PointOutcode(hi, p.View().MapClip()))) {
-      a.canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
       p.FillPolygon();
     }
     if (before && before != layer) p.BeginLayer(before);
@@ -268,12 +270,12 @@ MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi) {
 }
 
 void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
-                       COLORREF color, const PaintCanvas::PlainStyle& style, int dpi) {
+                       COLORREF color, const PlainStyle& style, int dpi) {
   const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(font, text), dpi);
-  canvas.PlainRoundRect(style, b.box, b.corner);
+  PlainRoundRect(canvas, style, b.box, b.corner);
   const POINT stem[2] = {b.stemTop, b.stemEnd};
-  canvas.PlainLines(style, stem, 1);
-  canvas.PlainRect(style, b.dot);
+  PlainLines(canvas, style, stem, 1);
+  PlainRect(canvas, style, b.dot);
   canvas.DrawTextRun(font, color, b.text.x, b.text.y, text);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/PaintDrawers.h"
 
@@ -35,7 +36,7 @@ std::u16string FlagMarkText(int number);
 // Draws one balloon through the canvas: its frame, stem and dot in the plain
 // style, the text in the font and colour.
 void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
-                       COLORREF color, const PaintCanvas::PlainStyle& style, int dpi);
+                       COLORREF color, const PlainStyle& style, int dpi);
 
 // A point-pattern symbol at a device point by the symbol scale rule: a bitmap
 // at dpi / 96 x factor, a vector symbol at factor with the dpi; any other

@@ -16,6 +16,7 @@
 #include "db/KvtDb.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/DrawCode.h"
@@ -96,9 +97,9 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
 
   const LOGFONTW lf = disp->Font;
   const COLORREF colour = static_cast<COLORREF>(disp->FontColor);
-  PaintCanvas::PlainStyle ring;
+  PlainStyle ring;
   ring.penWidth = 1, ring.pen = kSelectedPen;
-  PaintCanvas::PlainStyle spot;
+  PlainStyle spot;
   spot.stroked = false, spot.filled = true, spot.fill = colour;
 
   const double cw = (extent.x2 - extent.x1) / columns, ch = (extent.y2 - extent.y1) / rows;
@@ -119,11 +120,11 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
     p.MapToView(centre, &x, &y);
     if (table && table->IsSelected(id)) {
       const RECT box{x - 5, y - 5, x + 6, y + 6};
-      a.canvas.PlainEllipses(ring, &box, 1);
+      PlainEllipses(a.canvas, ring, &box, 1);
     }
     if (dot) {
       const RECT box{x - 2, y - 2, x + 3, y + 3};
-      a.canvas.PlainEllipses(spot, &box, 1);
+      PlainEllipses(a.canvas, spot, &box, 1);
     }
     // Centred on the point, line by line.
     std::vector<std::u16string> lines;

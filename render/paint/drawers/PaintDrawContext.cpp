@@ -2,6 +2,7 @@
 #include "render/paint/drawers/PaintDrawContext.h"
 
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/Outcode.h"
@@ -26,7 +27,7 @@ HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatc
 
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
   HBRUSH brush = PaintMakeBrushForKey(ctx, key, scaledHatch);
-  ctx.canvas.UseDeviceBrush(brush);
+  if (GdiCanvas* gdi = ctx.canvas.Gdi()) gdi->UseDeviceBrush(brush);
   return brush;
 }
 
@@ -34,7 +35,7 @@ HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key) {
   RenderParams* rp = ctx.session.ProjectRenderParams();
   const _ARCPEN* entry = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
   HPEN pen = entry ? CreateArcPenObject(entry, ctx.view.Dpi()) : nullptr;
-  ctx.canvas.UseDevicePen(pen);
+  if (GdiCanvas* gdi = ctx.canvas.Gdi()) gdi->UseDevicePen(pen);
   return pen;
 }
 

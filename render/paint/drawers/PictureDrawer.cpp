@@ -7,6 +7,7 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/KvtMetafile.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
@@ -129,7 +130,8 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   const double metresPerPixel = painter.GetScaleDenomi() / 1000.0 / (dpi / 25.4);
   bar.SetValid(1);
   bar.Draw(painter.Canvas(), box, metresPerPixel, dpi, brush.get());
-  if (brush) painter.Canvas().UseDeviceBrush(nullptr);
+  GdiCanvas* gdi = painter.Canvas().Gdi();
+  if (brush && gdi) gdi->UseDeviceBrush(nullptr);
 }
 
 // The render key of the compass symbol.
@@ -165,12 +167,12 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   if (p.GetClearBackground()) {
     PaintCanvas& canvas = painter.Canvas();
     const PaintGdiBrush brush(painter.CreateBrushForKey(kBackgroundBrushKey, 0));
-    canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+    if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
     POINT ring[5];
     for (int i = 0; i < 5; ++i) ring[i] = {static_cast<LONG>(d[i % 4].x), static_cast<LONG>(d[i % 4].y)};
     const INT count = 5;
     canvas.DeviceRings(PaintCanvas::Rings{ring, &count, 1}, PaintCanvas::RingsWith::kPenAndBrush);
-    canvas.UseDeviceBrush(nullptr);
+    if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDeviceBrush(nullptr);
   }
   const int x = static_cast<int>((d[0].x + d[2].x) / 2);
   const int y = static_cast<int>((d[0].y + d[2].y) / 2);

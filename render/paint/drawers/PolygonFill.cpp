@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -33,10 +34,9 @@ void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
 
 // A symbol tiling over the rings' box, clipped to the rings.
 void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
-  p.canvas.PushRingsClip(g);
+  CanvasClipScope clip(p.canvas, CanvasPath::Rings(g.points, g.counts, g.rings));
   const RECT box = g.Bounds();
   KvtPaintGetServices().FillRectWithPolBrush(p.canvas.Aliased(), &b, RECT{box.left, box.top, box.right + 1, box.bottom + 1});
-  p.canvas.PopClip();
 }
 
 double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }
@@ -84,7 +84,7 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
         const bool transparent = b->Mode == kBrushModeTransparent;
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
         if (!(translucent && canvas.BlendRingsGdiBrush(g, brush.get(), transparent, static_cast<BYTE>(b->Alpha))))
-          canvas.FillRingsGdiBrush(g, brush.get(), transparent);
+          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), transparent);
       }
     }
   }

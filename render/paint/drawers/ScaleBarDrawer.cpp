@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "draw/ScaleBarPattern.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -34,7 +35,7 @@ struct BarPass {
   PaintCanvas& canvas;
   LOGFONTW font;
   COLORREF text = 0;
-  PaintCanvas::PlainStyle pen;
+  PlainStyle pen;
 
   SIZE Extent(const std::u16string& s) const { return canvas.TextRunExtent(font, s); }
   void Text(int x, int y, UINT align, const std::u16string& s) const {

@@ -4,7 +4,9 @@
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "platform/text/TextTypes.h"
 #include "print/KvtPicture.h"
 #include "render/paint/KvtPaint.h"
@@ -21,11 +23,11 @@ struct TableColumn {
 };
 
 void FillTable(PaintCanvas& canvas, const RECT& b, COLORREF colour) {
-  PaintCanvas::PlainStyle fill;
+  PlainStyle fill;
   fill.stroked = false;
   fill.filled = true;
   fill.fill = colour & 0xFFFFFF;
-  canvas.PlainRect(fill, b);
+  PlainRect(canvas, fill, b);
 }
 
 int PenWidth(float mm, int dpi) { return HxRound(mm / 25.4 * dpi); }
@@ -83,7 +85,7 @@ struct TableGrid {
   }
 
   void DrawLines(PaintCanvas& canvas, int dpi) const {
-    PaintCanvas::PlainStyle pen;
+    PlainStyle pen;
     pen.penWidth = PenWidth(picture.GetLineWidth(), dpi);
     pen.pen = picture.GetLineColor();
     std::vector<POINT> ends;
@@ -104,15 +106,15 @@ struct TableGrid {
       first = false;
       x += c.width;
     }
-    canvas.PlainLines(pen, ends.data(), static_cast<int>(ends.size() / 2));
+    PlainLines(canvas, pen, ends.data(), static_cast<int>(ends.size() / 2));
   }
 };
 
 void DrawTableFrame(PaintCanvas& canvas, const RECT& b, const KvtPicture& p, int dpi) {
-  PaintCanvas::PlainStyle frame;
+  PlainStyle frame;
   frame.penWidth = PenWidth(p.GetFrameWidth(), dpi);
   frame.pen = p.GetFrameColor();
-  canvas.PlainRect(frame, b);
+  PlainRect(canvas, frame, b);
 }
 
 void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, double frameScale) {
@@ -140,8 +142,8 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   }
   if (total < 1 || grid.rows < 1) {
     if (p.GetFill()) {
-      canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
-      canvas.UseDeviceBrush(nullptr);
+      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDeviceBrush(nullptr);
     }
     return;
   }
@@ -154,9 +156,11 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   if (p.GetLine()) grid.DrawLines(canvas, dpi);
   if (p.GetFrame()) DrawTableFrame(canvas, b, p, dpi);
   // The pen and brush the later drawing of the paint finds selected.
-  if (p.GetLine() || p.GetFrame()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kBlack);
-  else if (p.GetFill()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
-  if (p.GetFill() || p.GetFrame()) canvas.UseDeviceBrush(nullptr);
+  GdiCanvas* gdi = canvas.Gdi();
+  if (!gdi) return;
+  if (p.GetLine() || p.GetFrame()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kBlack);
+  else if (p.GetFill()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+  if (p.GetFill() || p.GetFrame()) gdi->UseDeviceBrush(nullptr);
 }
 
 }  // namespace

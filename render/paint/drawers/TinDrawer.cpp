@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -106,7 +107,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
   if (!penEntry || !a.canvas.HasDevice()) return;
   HPEN pen = CreateArcPenObject(penEntry, painter.View().Dpi());
   if (!pen) return;
-  a.canvas.UseDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(pen);
   a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   {
     FrameLayerScope scope(painter, *tin.Frame());
@@ -130,7 +131,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     painter.FlushPolyline();
   }
   a.canvas.EndDeviceFigures();
-  a.canvas.DropDevicePen(pen);
+  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
 }
 
 void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW lf, COLORREF color) {

@@ -32,7 +32,7 @@ struct PicturePlacement {
   double angle = 0.0;  // the view's rotation in radians (view block angle plus rotation)
   _FRECT box;  // x1, y1 left-top, x2, y2 right-bottom on the device
   bool visible = false;
-  int savedDc = 0;  // mode +1: the saved state of the device context
+  bool turned = false;  // mode +1: the canvas's transform is pushed
 };
 
 // The placement of the extent in the painter's view; `suspended`: the

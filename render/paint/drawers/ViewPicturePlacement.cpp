@@ -56,14 +56,15 @@ PicturePlacement PlacePicture(KvtPaint& painter, const HxRotRect& extent, bool s
   } else {
     // The device turns by -a about the centre of D; the view is taken twice
     // as large, so that what the rotation brings into sight is kept.
-    XFORM xf{};
-    xf.eM11 = static_cast<float>(std::cos(-out.angle));
-    xf.eM12 = static_cast<float>(std::sin(-out.angle));
-    xf.eM21 = static_cast<float>(-std::sin(-out.angle));
-    xf.eM22 = static_cast<float>(std::cos(-out.angle));
-    xf.eDx = static_cast<float>((d.x1 + d.x2) / 2);
-    xf.eDy = static_cast<float>((d.y1 + d.y2) / 2);
-    out.savedDc = painter.Canvas().PushTransform(xf);
+    CanvasTransform xf;
+    xf.m11 = static_cast<float>(std::cos(-out.angle));
+    xf.m12 = static_cast<float>(std::sin(-out.angle));
+    xf.m21 = static_cast<float>(-std::sin(-out.angle));
+    xf.m22 = static_cast<float>(std::cos(-out.angle));
+    xf.dx = static_cast<float>((d.x1 + d.x2) / 2);
+    xf.dy = static_cast<float>((d.y1 + d.y2) / 2);
+    painter.Canvas().PushTransform(xf);
+    out.turned = true;
     const double dw = d.x2 - d.x1, dh = d.y2 - d.y1;
     const _FRECT turned(-dw, -dh, dw, dh);
     const _FRECT twice(v.cx - v.width, v.cy - v.height, v.cx + v.width, v.cy + v.height);
@@ -75,5 +76,5 @@ PicturePlacement PlacePicture(KvtPaint& painter, const HxRotRect& extent, bool s
 }
 
 void EndPicturePlacement(KvtPaint& painter, const PicturePlacement& placement) {
-  if (placement.mode == 1 && placement.savedDc) painter.Canvas().PopTransform(placement.savedDc);
+  if (placement.mode == 1 && placement.turned) painter.Canvas().PopTransform();
 }

@@ -65,10 +65,10 @@ TEST(HtmlCanvasSurface, TranslucentFillsLetThePictureThroughAndTurnWithTheDevice
     EXPECT_EQ(GetPixel(pic.dc, 5, 5), RGB(255, 127, 127)) << gdip;  // red over white
     EXPECT_EQ(GetPixel(pic.dc, 6, 6), RGB(255, 255, 255)) << gdip;
     // Turned a quarter counter-clockwise onto (20, 8): the box (0, 0)-(4, 2) stands two pixels wide above it.
-    const XFORM turn{0, -1, 1, 0, 20, 8};
-    const int saved = canvas->PushTransform(turn);
+    const CanvasTransform turn{0, -1, 1, 0, 20, 8};
+    canvas->PushTransform(turn);
     surface.FillBox(RECT{0, 0, 4, 2}, RGB(0, 255, 0), 64);
-    canvas->PopTransform(saved);
+    canvas->PopTransform();
     EXPECT_EQ(GetPixel(pic.dc, 20, 6), RGB(191, 255, 191)) << gdip;
     EXPECT_EQ(GetPixel(pic.dc, 21, 5), RGB(191, 255, 191)) << gdip;
     EXPECT_EQ(GetPixel(pic.dc, 23, 9), RGB(255, 255, 255)) << gdip;

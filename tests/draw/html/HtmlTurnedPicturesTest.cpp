@@ -56,7 +56,7 @@ constexpr const char16_t* kMarkup =
     u"<img src=four-by-two.png width=300% height=300%></td></tr></table>";
 
 // The label drawn into (0, 0, size) on a picture, under turn when one is given.
-SIZE DrawLabel(GroundPicture& picture, bool gdip, const XFORM* turn) {
+SIZE DrawLabel(GroundPicture& picture, bool gdip, const CanvasTransform* turn) {
   std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
   EXPECT_EQ(graphics != nullptr, gdip);
   std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(graphics.get(), picture.dc);
@@ -72,9 +72,9 @@ SIZE DrawLabel(GroundPicture& picture, bool gdip, const XFORM* turn) {
   {
     HtmlCanvasSurface surface(*canvas, lf);
     size = drawer.Layout(surface, kMarkup, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
-    const int saved = turn ? canvas->PushTransform(*turn) : 0;
+    if (turn) canvas->PushTransform(*turn);
     drawer.Layout(surface, kMarkup, RECT{0, 0, size.cx, size.cy}, kLayoutBaseFont);
-    if (turn) canvas->PopTransform(saved);
+    if (turn) canvas->PopTransform();
   }
   if (graphics) graphics->Flush();
   return size;
@@ -98,7 +98,7 @@ TEST(HtmlTurnedPictures, TurnWholeAsTheLevelLabelTurnedByCairo) {
       const float c = static_cast<float>(std::cos(t)), s = static_cast<float>(std::sin(t));
       const float tx = static_cast<float>(kSide / 2 - (size.cx / 2 * c + size.cy / 2 * s));
       const float ty = static_cast<float>(kSide / 2 - (size.cy / 2 * c - size.cx / 2 * s));
-      const XFORM turn{c, -s, s, c, tx, ty};
+      const CanvasTransform turn{c, -s, s, c, tx, ty};
       GroundPicture turned(kSide, kSide);
       DrawLabel(turned, gdip, &turn);
 
@@ -107,7 +107,7 @@ TEST(HtmlTurnedPictures, TurnWholeAsTheLevelLabelTurnedByCairo) {
       cairo_surface_t* into = judged.bm->LockSurface();
       cairo_t* cr = cairo_create(into);
       cairo_matrix_t m;
-      cairo_matrix_init(&m, turn.eM11, turn.eM12, turn.eM21, turn.eM22, turn.eDx, turn.eDy);
+      cairo_matrix_init(&m, turn.m11, turn.m12, turn.m21, turn.m22, turn.dx, turn.dy);
       cairo_set_matrix(cr, &m);
       cairo_set_source_surface(cr, from, 0, 0);
       cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);

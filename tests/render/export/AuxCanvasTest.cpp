@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/PlainFigures.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
@@ -156,9 +157,8 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   EXPECT_EQ(dev.calls[0].text, u"Key");
   dev.calls.clear();
   const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
-  canvas.ClipOutside(CreateRectRgn(0, 0, 10, 10));
+  EXPECT_EQ(canvas.Gdi(), nullptr);  // no region to keep outside on the vector device
   canvas.StrokeLabelLeader(RGB(200, 0, 0), 30, PS_DASH, leader, 3);
-  canvas.UnclipOutside();
   const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
   ASSERT_NE(line, dev.calls.end());
   EXPECT_EQ(line->pts.size(), 3u);
@@ -214,19 +214,19 @@ TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFill
   AuxCanvas canvas(dev);
   const _FRECT own(0, -50, 50, 0);  // device millimetres, y up: grid x 0..5000, y 0..5000
   dev.SetClipRect(&own, 1);
-  canvas.PushClipRect(RECT{1000, 1000, 8000, 3000});
+  canvas.PushClip(CanvasPath::Rect(RECT{1000, 1000, 8000, 3000}));
   EXPECT_EQ(dev.IsClipping(), 1);
   const _FPOINT a = canvas.ToDevice(1000, 1000), b = canvas.ToDevice(8000, 3000);
   EXPECT_NEAR(dev.ClipRect().x1, a.x, 1e-9);
   EXPECT_NEAR(dev.ClipRect().x2, own.x2, 1e-9);  // within the device's own
   EXPECT_NEAR(dev.ClipRect().y1, b.y, 1e-9);
   EXPECT_NEAR(dev.ClipRect().y2, a.y, 1e-9);
-  PaintCanvas::PlainStyle pen;
+  PlainStyle pen;
   const POINT across[2] = {{0, 2000}, {9000, 2000}};
-  canvas.PlainPolyline(pen, across, 2);
+  PlainPolyline(canvas, pen, across, 2);
   const POINT away[3] = {{100, 100}, {900, 100}, {500, 900}};
-  canvas.PlainPolygon(pen, away, 3);
-  canvas.PopClipRect();
+  PlainPolygon(canvas, pen, away, 3);
+  canvas.PopClip();
   EXPECT_EQ(dev.IsClipping(), 1);
   EXPECT_NEAR(dev.ClipRect().x1, own.x1, 1e-9);
   EXPECT_NEAR(dev.ClipRect().y1, own.y1, 1e-9);

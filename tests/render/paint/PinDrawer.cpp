@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "draw/PlainFigures.h"
 #include "render/paint/PaintView.h"
 
 void DrawPins(PaintCanvas& canvas, const std::vector<POINT>& at, const std::vector<std::u16string>& names, int dpi) {
@@ -9,16 +10,16 @@ void DrawPins(PaintCanvas& canvas, const std::vector<POINT>& at, const std::vect
   LOGFONTW font{};
   font.lfHeight = -(dpi * 3 / 25);
   std::char_traits<char16_t>::copy(font.lfFaceName, u"DejaVu Sans", 12);
-  PaintCanvas::PlainStyle line;
+  PlainStyle line;
   line.pen = kPinStem;
-  PaintCanvas::PlainStyle dot;
+  PlainStyle dot;
   dot.stroked = false, dot.filled = true, dot.fill = kPinDot;
   for (size_t i = 0; i < at.size(); ++i) {
     const POINT p = at[i], top{p.x, p.y - stem};
     const POINT ends[2] = {p, top};
-    canvas.PlainLines(line, ends, 1);
+    PlainLines(canvas, line, ends, 1);
     const RECT head{top.x - r, top.y - r, top.x + r + 1, top.y + r + 1};
-    canvas.PlainEllipses(dot, &head, 1);
+    PlainEllipses(canvas, dot, &head, 1);
     if (i < names.size()) {
       const SIZE e = canvas.TextRunExtent(font, names[i]);
       canvas.DrawTextRun(font, kPinStem, top.x + 2 * r, top.y - e.cy / 2, names[i]);

@@ -178,7 +178,7 @@ TEST_F(ViewPictures, PlacementByRotationMode) {
   // Twice the view on a device rectangle centred on 0: the centre lands on 0.
   EXPECT_DOUBLE_EQ(p.box.x1, -10);
   EXPECT_DOUBLE_EQ(p.box.x2, 10);
-  EXPECT_NE(p.savedDc, 0);
+  EXPECT_TRUE(p.turned);
   EndPicturePlacement(*painter, p);
   XFORM xf{};
   GetWorldTransform(picture->dc, &xf);

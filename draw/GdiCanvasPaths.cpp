@@ -1,0 +1,130 @@
+// The aliased canvas's device operations: paths in a GDI pen and brush,
+// clips as regions, transforms as the device's world transform, images.
+#include <vector>
+
+#include "draw/GdiCanvas.h"
+#include "image/KvtImage.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+// The pen and brush of a path, selected while it lives (the null pen and
+// brush for what is left out).
+struct GdiPathObjects {
+  GdiPathObjects(HDC dc, const CanvasPaint* fill, const CanvasStroke* stroke)
+      : pen(dc, stroke ? CreatePen(static_cast<int>(stroke->dash), stroke->width, stroke->colour) : nullptr,
+            GetStockObject(NULL_PEN)),
+        brush(dc, fill ? CreateSolidBrush(fill->colour) : nullptr, GetStockObject(NULL_BRUSH)) {}
+  GdiPartObject pen, brush;
+};
+
+static_assert(CanvasStroke::kSolid == PS_SOLID && CanvasStroke::kDash == PS_DASH && CanvasStroke::kDot == PS_DOT &&
+              CanvasStroke::kDashDot == PS_DASHDOT && CanvasStroke::kDashDotDot == PS_DASHDOTDOT);
+
+// A copy of the device's clip region; null when it has none.
+HRGN GdiSavedClip(HDC dc) {
+  HRGN saved = CreateRectRgn(0, 0, 0, 0);
+  if (GetClipRgn(dc, saved) != 1) {
+    DeleteObject(saved);
+    saved = nullptr;
+  }
+  return saved;
+}
+
+}  // namespace
+
+void GdiCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  HDC dc = Dc();
+  GdiPathObjects objects(dc, fill, stroke);
+  switch (path.kind) {
+    case CanvasPath::kPolyline:
+      for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
+        Polyline(dc, path.points + first, path.FigureCount(i));
+      break;
+    case CanvasPath::kRings: {
+      const int oldMode = SetPolyFillMode(dc, ALTERNATE);
+      if (path.counts) PolyPolygon(dc, path.points, path.counts, path.figures);
+      else Polygon(dc, path.points, path.count);
+      SetPolyFillMode(dc, oldMode);
+      break;
+    }
+    case CanvasPath::kLines:
+      for (int i = 0; i < path.count; ++i) {
+        MoveToEx(dc, path.points[2 * i].x, path.points[2 * i].y, nullptr);
+        LineTo(dc, path.points[2 * i + 1].x, path.points[2 * i + 1].y);
+      }
+      break;
+    case CanvasPath::kRect: Rectangle(dc, path.box.left, path.box.top, path.box.right, path.box.bottom); break;
+    case CanvasPath::kRoundRect:
+      RoundRect(dc, path.box.left, path.box.top, path.box.right, path.box.bottom, path.corner, path.corner);
+      break;
+    case CanvasPath::kEllipses:
+      for (int i = 0; i < path.figures; ++i) {
+        const RECT& b = path.Box(i);
+        Ellipse(dc, b.left, b.top, b.right, b.bottom);
+      }
+      break;
+  }
+}
+
+void GdiCanvas::PushClip(const CanvasPath& area) {
+  HDC dc = Dc();
+  m_clips.push_back(GdiSavedClip(dc));
+  if (area.kind == CanvasPath::kRect || area.kind == CanvasPath::kRoundRect) {
+    IntersectClipRect(dc, area.box.left, area.box.top, area.box.right, area.box.bottom);
+    return;
+  }
+  const int one = area.count;
+  HRGN shape = CreatePolyPolygonRgn(area.points, area.counts ? area.counts : &one, area.figures, ALTERNATE);
+  ExtSelectClipRgn(dc, shape, RGN_AND);
+  DeleteObject(shape);
+}
+
+void GdiCanvas::PopClip() {
+  if (m_clips.empty()) return;
+  HRGN saved = m_clips.back();
+  m_clips.pop_back();
+  SelectClipRgn(Dc(), saved);
+  if (saved) DeleteObject(saved);
+}
+
+void GdiCanvas::PushTransform(const CanvasTransform& t) {
+  HDC dc = Dc();
+  m_transforms.push_back(SaveDC(dc));
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM transform{t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
+  SetWorldTransform(dc, &transform);
+}
+
+void GdiCanvas::PopTransform() {
+  if (m_transforms.empty()) return;
+  const int saved = m_transforms.back();
+  m_transforms.pop_back();
+  if (saved) RestoreDC(Dc(), saved);
+}
+
+void GdiCanvas::DrawImage(const CanvasImage& image, int x, int y) {
+  const int w = image.width, h = image.height;
+  if (w <= 0 || h <= 0 || !image.pixels) return;
+  // A top-down 32-bit picture: blue in the low byte of each word.
+  std::vector<DWORD> bits(static_cast<size_t>(w) * h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const COLORREF c = image.pixels[static_cast<size_t>(j) * image.stride + i];
+      bits[static_cast<size_t>(j) * w + i] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(Dc(), x, y, w, h, 0, 0, 0, h, bits.data(), &info, DIB_RGB_COLORS);
+}
+
+void GdiCanvas::DrawImage(const KvtImage& image, const RECT& dest) {
+  // An opaque word: the image is stretched whole, no colour left out.
+  constexpr unsigned kOpaque = 0xFF000000u;
+  image.Draw(Dc(), dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, kOpaque);
+}
