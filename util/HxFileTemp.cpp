@@ -34,3 +34,16 @@ std::u16string HxMakeTempFile(const std::u16string& prefix, const std::u16string
   if (f.back() != u'\\' && f.back() != u'/') f += f.find(u'\\') != std::u16string::npos ? u'\\' : u'/';
   return f + HxU16FromUtf8(std::string(buf.data() + dir.size()));
 }
+
+bool HxIsSaveTempName(std::string_view name) {
+  constexpr std::string_view prefix(kHxSaveTempPrefix), suffix(kHxSaveTempSuffix);
+  if (name.size() < prefix.size() + 6 + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  for (const char c : name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+std::u16string HxMakeSaveTempFile(const std::u16string& folder) {
+  return HxMakeTempFile(HxU16FromUtf8(kHxSaveTempPrefix), HxU16FromUtf8(kHxSaveTempSuffix), folder);
+}
