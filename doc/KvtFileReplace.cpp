@@ -34,10 +34,11 @@ std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolde
   HxPathParts parts(target.c_str());
   if (!inTempFolder) {
     // Beside the target: a name only a save makes, which a sweep can tell
-    // from the files around it.
+    // from the files around it, with the target's extension (the writers
+    // choose a form by it).
     std::u16string folder = parts.GetFolder();
     if (folder.empty()) folder.push_back(u'.');
-    return HxMakeSaveTempFile(folder);
+    return HxMakeSaveTempFile(folder, parts.Extension());
   }
   // In the temporary folder the name keeps the target's (an archive's
   // member is named after the file it packs).

@@ -3,7 +3,7 @@
 // project cache's idle timer (at most once a minute), never on a request's
 // road:
 // - picture temporary files and the saves' temporary files (names only the
-//   server makes: ".kvtsv-pic-...", ".kvtsave-....tmp", util/HxFileTemp.h)
+//   server makes: ".kvtsv-pic-...", ".kvtsave-...", util/HxFileTemp.h)
 //   no save has written for a minute (a process killed between writing and
 //   renaming leaves them);
 // - when the settings give them an age ("SvApp" "SavedPictureMaxAgeMinutes",

@@ -70,7 +70,7 @@ TEST_F(KvtBaseSave, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
   double saved = 0;
   EXPECT_TRUE(doc.GetSaveTime(saved));
   // The temporary name was beside the target, one only a save makes:
-  // ".kvtsave-" + six characters + ".tmp".
+  // ".kvtsave-" + six characters + the target's extension.
   std::u16string temp = doc.GetLastIoPath();
   EXPECT_EQ(temp.substr(0, 12), u"C:\\.kvtsave-");
   EXPECT_EQ(temp.size(), 12u + 6u + 4u);

@@ -55,6 +55,7 @@ const Case kCases[] = {
     {".kvtsv-pic-Xy34Zw.jpg", 0, true, true},        // one being written now
     {".kvtsave-Qw12Er.tmp", 5, false, false},        // a save's temporary file a killed save left
     {".kvtsave-0123456789abcdef.tmp", 5, false, false},
+    {".kvtsave-Zx98Cv.kvt", 5, false, false},       // one with its target's extension
     {".kvtsave-Ty56Ui.tmp", 0, true, true},          // one being written now
     {"20260101-101010-0001.png", 30, false, true},  // a saved picture past its age
     {"20260101-101010-0002.jpg", 2, true, true},    // one within it
@@ -129,6 +130,7 @@ TEST_F(TempSweep, TheIdleTimerSweepsTheTemporaryAndProjectFolders) {
       {&project, "world-Ab12Cd.kvt", 30, true},      // a user's file, named as temporary files were
       {&project, ".world.kvt-Ab12Cd.tmp", 30, true},
       {&project, ".kvtsave-notes.txt", 30, true},
+      {&project, ".kvtsave-Rt90Yu.kvt", 5, false},
       {&project, "sess-1.qshp", 30, false},          // the set the cache opened, let go
       {&project, "visitor.qshp", 30, true},          // a quick-shape file no session opened
       {&project, "20260101-101010-0001.png", 30, true},  // pictures are swept in temporary folders only
