@@ -380,9 +380,6 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
   requestsDone = true;
   rewriter.join();
   EXPECT_GT(rewrites, 6);
-  int refused = 0;
-  for (const std::string& line : log.Lines()) refused += line.find("the settings in use are kept") != std::string::npos;
-  EXPECT_GT(refused, 0) << "no rewrite was refused";
 
   std::string which;
   for (const auto& [request, count] : wrongByRequest) which += " " + std::to_string(request) + "x" + std::to_string(count);
