@@ -125,14 +125,19 @@ bool KvtPlaceFile(const std::u16string& temp, const std::u16string& target) {
 
 std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolder) {
   HxPathParts parts(target.c_str());
+  if (!inTempFolder) {
+    // Beside the target: a name only a save makes, which a sweep can tell
+    // from the files around it, with the target's extension (the writers
+    // choose a form by it).
+    std::u16string folder = parts.GetFolder();
+    if (folder.empty()) folder.push_back(u'.');
+    return HxMakeSaveTempFile(folder, parts.Extension());
+  }
+  // In the temporary folder the name keeps the target's (an archive's
+  // member is named after the file it packs).
   std::u16string prefix = parts.Name();
   prefix.push_back(u'-');
-  std::u16string folder;  // empty: the temporary folder
-  if (!inTempFolder) {
-    folder = parts.GetFolder();
-    if (folder.empty()) folder.push_back(u'.');
-  }
-  return HxMakeTempFile(prefix, parts.Extension(), folder);
+  return HxMakeTempFile(prefix, parts.Extension());
 }
 
 bool KvtCanReplace(const std::u16string& target, bool heldHere) {

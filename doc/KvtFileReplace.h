@@ -7,8 +7,9 @@
 
 #include <string>
 
-// A new, empty file "<folder><name>-XXXXXX<ext>" beside `target` (made with
-// mkstemp, so the name is never shared), or in the temporary folder when
+// A new, empty file beside `target` under the system's own temporary name
+// (".kvtsave-XXXXXX<ext>", util/HxFileTemp.h, made with mkstemp so the name
+// is never shared), or "<name>-XXXXXX<ext>" in the temporary folder when
 // `inTempFolder` is set. Empty when none can be made.
 std::u16string KvtMakeTempFileFor(const std::u16string& target, bool inTempFolder);
 

@@ -15,7 +15,11 @@ after the first 50 and at the end (--ini adds lines to the module's settings,
 every N-th request of a client saves it instead (over its own file and as
 "saves/copy.kvt" by turns); with --ini-rewrite S the settings file is written
 again every S seconds (by a temporary name and a rename). Both count as errors
-when they fail.
+when they fail. With --query-every N every N-th request of a client is a
+query (a search by name and the attributes under a point) and with
+--check-every N every N-th asks one of eight fixed views: their answers are
+compared with the ones the server gave before the load, and each that
+differs counts as a wrong answer.
 
   scripts/steady-load.py --kvtsv build/release/server/host/kvtsv/kvtsv --seconds 600 -c 20 [--cpus 0,1]
 """
@@ -55,6 +59,17 @@ if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "", 0)) throw new Error("no
 if (map.SaveFile(Request("name"), 0) != 1) throw new Error("SaveFile failed");
 Response.Write("saved");
 """
+QUERY = r"""var map = Server.CreateObject("KvtSv1.AutoEx");
+Response.ContentType = "text/plain";
+if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "", 0)) throw new Error("no project");
+var found = map.searchLayerItem("World", 3, "NAME", 0, 0, Request("name"));
+Response.Write(found + "|" + map.resultLayerItem(0, 0) + "|" +
+               map.getAttrInqStr(3, Number(Request("x")), Number(Request("y")), -1, 256));
+"""
+QUERIES = [("Australia", 134, -25), ("Brazil", -52, -10), ("France", 2.5, 46.5), ("Japan", 138, 36),
+           ("Canada", -100, 60), ("Egypt", 30, 26), ("India", 78, 22), ("Chile", -71, -30)]
+CHECK_VIEWS = [(0, 0, 120), (134, -25, 40), (-52, -10, 30), (2.5, 46.5, 12), (138, 36, 10), (-100, 50, 60),
+               (30, 10, 80), (-150, 60, 25)]
 ENDLESS = "var p = Server.CreateObject('KvtSv1.AutoEx'); for (;;) p.width;\n"
 
 
@@ -89,6 +104,8 @@ def main():
     ap.add_argument("--ini", default="")
     ap.add_argument("--save-every", type=int, default=0)
     ap.add_argument("--ini-rewrite", type=float, default=0)
+    ap.add_argument("--query-every", type=int, default=0)
+    ap.add_argument("--check-every", type=int, default=0)
     ap.add_argument("--abandon-after", type=float, default=0, help="seconds the abandoning clients wait before closing")
     a = ap.parse_args()
 
@@ -104,6 +121,8 @@ def main():
         f.write(ONEOFF)
     with open(os.path.join(site, "save.js"), "w") as f:
         f.write(SAVE)
+    with open(os.path.join(site, "query.js"), "w") as f:
+        f.write(QUERY)
     if a.ini:
         with open(os.path.join(module, "KvtSv1.ini"), "w") as f:
             f.write(a.ini.replace("|", "\n") + "\n")
@@ -140,6 +159,22 @@ def main():
     def view():
         return (f"/map.js?dir={dirq}&cx={random.uniform(-150, 150):.3f}&cy={random.uniform(-60, 60):.3f}"
                 f"&dx={random.uniform(10, 120):.3f}")
+
+    def query_path(q):
+        return f"/query.js?dir={dirq}&name={q[0]}&x={q[1]}&y={q[2]}"
+
+    def check_path(v):
+        return f"/map.js?dir={dirq}&cx={v[0]}&cy={v[1]}&dx={v[2]}"
+
+    # The answers before the load, which every later one must equal.
+    expected = {}
+    if a.query_every or a.check_every:
+        for path in [query_path(q) for q in QUERIES] + [check_path(v) for v in CHECK_VIEWS]:
+            status, body = ask(path)
+            if status != 200:
+                sys.exit(f"{path}: {status} {body[:200]!r}")
+            expected[path] = body
+        print(f"references: {len(expected)} answers, e.g. {expected[query_path(QUERIES[0])][:80]!r}")
 
     if a.abandon:
         held = []
@@ -193,6 +228,8 @@ def main():
     stop = time.monotonic() + a.seconds
 
     saves = [0]
+    kinds = {"picture": 0, "query": 0, "check": 0, "save": 0}
+    wrong = []
 
     def client():
         n = 0
@@ -206,9 +243,21 @@ def main():
                     ok = status == 200 and body == b"saved"
                     with lock:
                         saves[0] += 1
+                        kinds["save"] += 1
+                elif (a.query_every and n % a.query_every == 0) or (a.check_every and n % a.check_every == 0):
+                    kind = "query" if a.query_every and n % a.query_every == 0 else "check"
+                    path = query_path(random.choice(QUERIES)) if kind == "query" else check_path(random.choice(CHECK_VIEWS))
+                    status, body = ask(path)
+                    ok = status == 200
+                    with lock:
+                        kinds[kind] += 1
+                        if ok and body != expected[path]:
+                            wrong.append(path)
                 else:
                     status, body = ask(view())
                     ok = status == 200 and body[:4] == b"\x89PNG"
+                    with lock:
+                        kinds["picture"] += 1
             except Exception as e:  # noqa: BLE001 - any failure is counted
                 ok, status = False, repr(e)
             d = time.monotonic() - t
@@ -234,6 +283,7 @@ def main():
     t0 = time.monotonic()
     for w in workers:
         w.start()
+    every, rss_seen = [], [rss_kb(server.pid) / 1024]
     print(f"t(s)  rss(MB)  answers  median(ms)  p99(ms)  max(ms)  errors")
     print(f"{0:4d}  {rss_kb(server.pid) / 1024:7.1f}")
     while time.monotonic() < stop:
@@ -241,6 +291,8 @@ def main():
         with lock:
             window, lat[:] = list(lat), []
             errs = len(errors)
+        every.extend(window)
+        rss_seen.append(rss_kb(server.pid) / 1024)
         if window:
             window.sort()
             p99 = window[min(len(window) - 1, int(len(window) * 0.99))]
@@ -249,7 +301,15 @@ def main():
                   flush=True)
     for w in workers:
         w.join()
+    with lock:
+        every.extend(lat)
+    every.sort()
     print(f"errors: {len(errors)} {sorted(set(map(str, errors)))[:5]}; saves: {saves[0]}")
+    print(f"answers by kind: {kinds}; wrong answers (against the ones before the load): {len(wrong)} "
+          f"{sorted(set(wrong))[:3]}; latency over the whole run: median {statistics.median(every) * 1000:.1f} ms, "
+          f"p90 {every[int(len(every) * 0.9)] * 1000:.1f}, p99 {every[int(len(every) * 0.99)] * 1000:.1f}, "
+          f"p99.9 {every[min(len(every) - 1, int(len(every) * 0.999))] * 1000:.1f}, max {every[-1] * 1000:.1f} ms; "
+          f"rss MB min {min(rss_seen):.1f} max {max(rss_seen):.1f}")
     server.terminate()
     server.wait(timeout=60)
 

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +44,7 @@
 #include "util/HxRoad.h"
 #include "util/HxConf.h"
 #include "util/HxFileFailure.h"
+#include "util/HxFileTemp.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPageScope.h"
@@ -328,20 +330,13 @@ void CountSavedPicture(const std::string& folder) {
   if (it != KeptCounts().end()) ++it->second.count;
 }
 
-// Removes the regular files of the folder whose names `ours` accepts and
-// that were last written at least `age` ago.
-void RemoveOlderThan(const std::string& folder, const std::function<bool(const std::string&)>& ours,
-                     std::chrono::seconds age) {
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!ours(it->path().filename().string())) continue;
-    std::error_code timeError;
-    if (!it->is_regular_file(timeError) || timeError) continue;
-    const auto written = it->last_write_time(timeError);
-    if (timeError || now - written < age) continue;
-    std::filesystem::remove(it->path(), timeError);
-  }
+// A sweep removed pictures the folder's kept count holds.
+void UncountSavedPictures(const std::string& folder, int removed) {
+  FolderId id;
+  if (removed <= 0 || !FolderIdOf(folder, id)) return;
+  std::lock_guard<std::mutex> lock(SaveLock());
+  auto it = KeptCounts().find(id);
+  if (it != KeptCounts().end()) it->second.count = std::max(0, it->second.count - removed);
 }
 
 // Whether a name is one of the picture temporary files (or the safe saver's own beside them).
@@ -359,7 +354,7 @@ void RemoveStalePictureTemps(const std::string& folder) {
     std::lock_guard<std::mutex> lock(SaveLock());
     if (!cleaned.insert(id).second) return;
   }
-  RemoveOlderThan(folder, IsPictureTempName, std::chrono::minutes(1));
+  ServerRemoveOlderThan(folder, IsPictureTempName, std::chrono::minutes(1));
 }
 
 }  // namespace
@@ -473,9 +468,11 @@ void ServerSweepTempFolders() {
   const int pictureAge = HxConfGetInt(u"SvApp", u"SavedPictureMaxAgeMinutes", 0);
   const int sessionAge = HxConfGetInt(u"SvApp", u"SessionFileMaxAgeMinutes", 0);
   for (const std::string& folder : HxRoadTempFolders()) {
-    RemoveOlderThan(folder, IsPictureTempName, minutes(1));
-    if (pictureAge > 0) RemoveOlderThan(folder, IsSavedPictureName, minutes(pictureAge));
+    ServerRemoveOlderThan(
+        folder, [](const std::string& name) { return IsPictureTempName(name) || HxIsSaveTempName(name); }, minutes(1));
+    if (pictureAge > 0) UncountSavedPictures(folder, ServerRemoveOlderThan(folder, IsSavedPictureName, minutes(pictureAge)));
     if (sessionAge > 0)
-      RemoveOlderThan(folder, [](const std::string& name) { return name.ends_with(".qshp"); }, minutes(sessionAge));
+      ServerRemoveOlderThan(folder, [](const std::string& name) { return name.ends_with(".qshp"); },
+                            minutes(sessionAge));
   }
 }

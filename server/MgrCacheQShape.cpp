@@ -62,6 +62,7 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
   entry->AddSession(key);
   entry->Touch(Now());
   KvtQShape* shape = entry->GetShape();
+  NoteOpened(canonical, true);
   m_qshapes.emplace(canonical, std::move(entry));
   return shape;
 }

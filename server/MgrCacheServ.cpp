@@ -119,9 +119,54 @@ void MgrCacheServ::StartIdleTimer() {
     while (!m_timerWake.wait_for(held, std::chrono::seconds(1), [this] { return m_timerStop; })) {
       held.unlock();
       RefreshCache();
+      SweepWhenDue();
       held.lock();
     }
   });
+}
+
+namespace {
+
+// The folders and set files a cache keeps for its sweeps: enough for every
+// folder a server serves from, bounded against names made up by pages.
+constexpr size_t kMaxOpenedNoted = 4096;
+
+}  // namespace
+
+void MgrCacheServ::NoteOpened(const std::string& canonical, bool set) {
+  const size_t slash = canonical.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  if (m_openedFolders.size() < kMaxOpenedNoted) m_openedFolders.insert(canonical.substr(0, slash));
+  if (set && m_openedSets.size() < kMaxOpenedNoted) m_openedSets.insert(canonical);
+}
+
+MgrCacheServ::SweepList MgrCacheServ::SweepFolders() const {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  SweepList list;
+  list.folders.assign(m_openedFolders.begin(), m_openedFolders.end());
+  for (const std::string& file : m_openedSets)
+    if (!m_qshapes.count(file)) list.idleSetFiles.push_back(file);
+  return list;
+}
+
+void MgrCacheServ::SetSweep(Sweep sweep, int everySeconds) {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  m_sweep = std::move(sweep);
+  m_sweepSeconds = std::max(1, everySeconds);
+  m_sweepDue = Now() + m_sweepSeconds;
+}
+
+void MgrCacheServ::SweepWhenDue() {
+  Sweep sweep;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    const int64_t now = Now();
+    if (!m_sweep || now < m_sweepDue) return;
+    m_sweepDue = now + m_sweepSeconds;
+    sweep = m_sweep;
+  }
+  // Outside the lock: a sweep reads folders, which no lookup waits for.
+  sweep(*this);
 }
 
 void MgrCacheServ::StopIdleTimer() {
@@ -250,6 +295,7 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   }
   ++m_counts.loads;
   KvtMgr* project = Hand(*loaded, key);
+  NoteOpened(loaded->GetCanonical(), false);
   m_entries.push_back(std::move(loaded));
   // The new project may take the cache past its caps.
   Evict(Now(), false, &gone, &goneSets, log);
@@ -558,6 +604,7 @@ void MgrCacheServ::SetClock(Clock clock) {
   // Times due on the old clock mean nothing on the new one.
   m_idleDue = 0;
   m_figuresDue = 0;
+  m_sweepDue = 0;
 }
 
 MgrCacheFigures MgrCacheServ::FiguresLocked() const {

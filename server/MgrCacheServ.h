@@ -17,7 +17,8 @@
 // quick-shape set no session holds is let go after its own idle time (one
 // whose changes could not be saved to its file stays). Lookups of a set go by a hash of its path.
 // Requests let go of what is past its age; so does the idle timer, when
-// started, with none coming.
+// started, with none coming. The timer also runs the sweep it is given
+// (SetSweep) of the folders the cache has opened.
 //
 // Two instances: the started one (InitServ / RestServ / Started()) serves
 // every class of a started server, "KvtSv1.Auto" included, so that one file
@@ -159,6 +160,19 @@ public:
   void StartIdleTimer();
   void StopIdleTimer();
 
+  // What the idle timer sweeps: the folders of the projects and quick-shape
+  // sets this cache has opened (canonical system paths, kept after they are
+  // let go), and the files of the sets it has opened and holds no longer.
+  struct SweepList {
+    std::vector<std::string> folders;
+    std::vector<std::string> idleSetFiles;
+  };
+  SweepList SweepFolders() const;
+  // A sweep the idle timer runs on its own thread, once every `everySeconds`
+  // of the cache's clock from now (at once after SetClock); null: none.
+  using Sweep = std::function<void(const MgrCacheServ&)>;
+  void SetSweep(Sweep sweep, int everySeconds);
+
   void SetLimits(const MgrCacheLimits& limits);
   MgrCacheFigures Figures() const;
   // Seconds of a steady clock; replaceable for tests (null: the real one).
@@ -203,6 +217,12 @@ private:
   MgrCacheFigures FiguresLocked() const;
   int64_t Now() const { return m_clock(); }
 
+  // Runs the sweep when it is due (the timer's thread).
+  void SweepWhenDue();
+  // Notes the folder of a project or set file this cache opened, and the
+  // file of a set (array lock held).
+  void NoteOpened(const std::string& canonical, bool set);
+
   std::atomic_flag m_refreshing = ATOMIC_FLAG_INIT;
   std::mutex m_timerLock;
   std::condition_variable m_timerWake;
@@ -220,6 +240,10 @@ private:
   std::set<std::string> m_loading;
   std::condition_variable m_loadDone;
   ReadHook m_readHook;
+  Sweep m_sweep;
+  int m_sweepSeconds = 0;
+  int64_t m_sweepDue = 0;
+  std::set<std::string> m_openedFolders, m_openedSets;
 };
 
 // The canonical form of a path that the cache compares. With `foldCase` a

@@ -163,9 +163,14 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   const MgrCacheLimits limits = MgrCacheLimitsFromSettings();
   MgrCacheServ::Static().SetLimits(limits);
   if (MgrCacheServ* started = MgrCacheServ::Started()) started->SetLimits(limits);
-  // Projects and quick-shape sets past their idle times go with no request coming.
+  // Projects and quick-shape sets past their idle times go with no request
+  // coming; the same timer sweeps the temporary folders and the project
+  // folders the cache has opened, about once a minute.
   MgrCacheServ::Static().StartIdleTimer();
-  if (MgrCacheServ* started = MgrCacheServ::Started()) started->StartIdleTimer();
+  if (MgrCacheServ* started = MgrCacheServ::Started()) {
+    started->SetSweep(&ServerSweepFolders, 60);
+    started->StartIdleTimer();
+  }
   // The automation objects: their log lines go to the daily log, their
   // projects come from the cache, and pages find them by ProgID.
   ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });

@@ -696,7 +696,7 @@ bool WriteBeneath(int folder, const std::string& name, HxRoadKind kind, const st
     if (::getrandom(&random, sizeof random, 0) != sizeof random) random ^= static_cast<uint64_t>(::getpid()) << 32 | attempt;
     char tail[24];
     std::snprintf(tail, sizeof tail, "%016llx", static_cast<unsigned long long>(random));
-    temp = ".kvt-road-" + std::string(tail) + ".tmp";
+    temp = kHxSaveTempPrefix + std::string(tail) + kHxSaveTempSuffix;
     fd = ::openat(folder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -97,7 +97,11 @@ void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
   StoredSettings(layer).multiUser.SetTrackingBlock(start, ts.bTracking);
 }
 
-void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
+void KvtLayerPinWriteTime(int64_t seconds) {
+  t_pinnedTime = seconds;
+  // The image holds its attribute tables' own headers, stamped as well.
+  KvtDbPinWriteTime(seconds ? std::optional<int64_t>(seconds) : std::nullopt);
+}
 
 void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
   info.nSize = sizeof(_LAYERINFO);

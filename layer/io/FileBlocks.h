@@ -158,8 +158,9 @@ int64_t KvtLayerGetBulkBlockLimit();
 void KvtLayerSetViewMinBytes(int64_t bytes);
 int64_t KvtLayerGetViewMinBytes();
 
-// Header write time of the images this thread writes from now on (0: the
-// clock's), so that tests can compare images byte for byte.
+// Header write time of the images this thread writes from now on, the
+// headers of their attribute tables included (0: the clock's), so that tests
+// can compare images byte for byte.
 void KvtLayerPinWriteTime(int64_t seconds);
 
 // A read position over the variable data: the lists come from the bulk

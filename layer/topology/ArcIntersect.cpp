@@ -103,8 +103,9 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
     const double epsR = eps / (bLonger ? lenQ : lenP);  // the margin on R's parameter
     double t0 = (along(O1) - along(R1)) / span, t1 = (along(O2) - along(R1)) / span;
     if (t0 > t1) std::swap(t0, t1);
+    // Any stretch the two share: in two layers too when the shorter segment
+    // runs on past the end of the longer one, whose end is then a contact.
     if (!(t0 < 1 && t1 > 0)) return 0;
-    if (v.twoLayers && !(t0 > -1 && t1 < 1)) return 0;
     const double raw0 = t0, raw1 = t1;
     if (t0 <= epsR) t0 = 0;
     if (t1 >= 1 - epsR) t1 = 1;

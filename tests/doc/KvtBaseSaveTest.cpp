@@ -69,10 +69,12 @@ TEST_F(KvtBaseSave, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
   EXPECT_NE(doc.GetStampTime(), 0u);
   double saved = 0;
   EXPECT_TRUE(doc.GetSaveTime(saved));
-  // The temporary name was beside the target: "map-" + six characters + ".kvt".
+  // The temporary name was beside the target, one only a save makes:
+  // ".kvtsave-" + six characters + the target's extension.
   std::u16string temp = doc.GetLastIoPath();
-  EXPECT_EQ(temp.substr(0, 7), u"C:\\map-");
-  EXPECT_EQ(temp.size(), 7u + 6u + 4u);
+  EXPECT_EQ(temp.substr(0, 12), u"C:\\.kvtsave-");
+  EXPECT_EQ(temp.size(), 12u + 6u + 4u);
+  EXPECT_TRUE(HxIsSaveTempName(HxUtf8FromU16(temp.substr(3))));
 }
 
 TEST_F(KvtBaseSave, NextGenerationKeepsTheOldFile) {

@@ -17,6 +17,7 @@
 #include "ServerTestKit.h"
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAutoEx.h"
+#include "util/HxFileTemp.h"
 
 using namespace autotest;
 using namespace extest;
@@ -40,11 +41,14 @@ protected:
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  // Files of the folder tree whose name starts with `stem` + "-": the saves' temporary names.
+  // Files of the folder tree under the saves' temporary names (and under the
+  // older form, `stem` + "-").
   int TemporaryFiles(const std::string& stem) const {
     int count = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-      if (entry.path().filename().string().starts_with(stem + "-")) ++count;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (HxIsSaveTempName(name) || name.starts_with(stem + "-")) ++count;
+    }
     return count;
   }
   int Count(const std::string& line) const { return log.Count(line); }

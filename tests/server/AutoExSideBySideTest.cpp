@@ -6,7 +6,10 @@
 // shared project every 100 requests (a layer's display value written back as
 // it was, alone), a save every 100 (over the project's own file and under
 // another name by turns) and the project's file replaced by the same map
-// half-way.
+// half-way. Meanwhile the settings file is rewritten over and over: the same
+// settings under a new comment, and now and then emptied, cut short or
+// removed for a moment, each followed by a reload as an operator's SIGHUP
+// asks.
 // Every answer equals the one a single thread gave before.
 //
 // The ThreadSanitizer build runs 400 requests in all, the ordinary
@@ -17,9 +20,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -338,9 +343,43 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
       }
     }
   };
+  // The settings rewritten beside the requests, always back to the same
+  // settings: a file left empty, cut or missing is never taken, and none
+  // stays cut long enough to be taken as a quiet file.
+  const std::string ini = settings.Dir().Path("settings.ini");
+  std::string whole;
+  {
+    std::ifstream in(ini, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(whole.empty());
+  std::atomic<bool> requestsDone{false};
+  int rewrites = 0;
+  std::thread rewriter([&] {
+    auto place = [&](const std::string& text) {
+      std::ofstream(ini + ".new", std::ios::binary) << text;
+      fs::rename(ini + ".new", ini);
+    };
+    while (!requestsDone) {
+      ++rewrites;
+      switch (rewrites % 6) {
+        case 1: place(""); break;
+        case 3: place(whole.substr(0, whole.size() / 2)); break;
+        case 5: fs::remove(ini); break;
+        default: place(whole + "; rewrite " + std::to_string(rewrites) + "\n"); break;
+      }
+      HxConfReload();
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    place(whole);
+    HxConfReload();
+  });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) threads.emplace_back(worker, t);
   for (std::thread& thread : threads) thread.join();
+  requestsDone = true;
+  rewriter.join();
+  EXPECT_GT(rewrites, 6);
 
   std::string which;
   for (const auto& [request, count] : wrongByRequest) which += " " + std::to_string(request) + "x" + std::to_string(count);

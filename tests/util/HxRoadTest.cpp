@@ -22,6 +22,7 @@
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxConf.h"
 #include "util/HxFileBase.h"
+#include "util/HxFileTemp.h"
 #include "util/HxFileTree.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
@@ -478,7 +479,7 @@ TEST_F(Road, AWriterReplacesOnlyAPictureOfItsKind) {
   EXPECT_EQ(m_dir.Read("temp/a.png"), "settings");
   // No temporary file is left.
   for (const auto& entry : fs::directory_iterator(m_dir.Path("temp")))
-    EXPECT_EQ(entry.path().filename().string().rfind(".kvt-road-", 0), std::string::npos) << entry.path();
+    EXPECT_FALSE(HxIsSaveTempName(entry.path().filename().string())) << entry.path();
 }
 
 // A rename of road names happens in the held folder, whatever its name leads

@@ -670,6 +670,7 @@ _FPOINT PointOf(LayerGeosKit& g, const GEOSGeometry* point) {
 }
 
 void CollectMeeting(LayerGeosKit& g, const GEOSGeometry* geom, GeosMeeting& out) {
+  if (GEOSisEmpty_r(g.h, geom) == 1) return;
   const int type = GEOSGeomTypeId_r(g.h, geom);
   if (type == GEOS_POINT) {
     out.points.push_back(PointOf(g, geom));
@@ -864,4 +865,125 @@ TEST(ArcIntersect, ACancelTokenSetFromAnotherThreadStopsTheRun) {
   EXPECT_GT(count, 0);
   EXPECT_EQ(LayerEditFault(L), "");
   EXPECT_EQ(CleanArcs(L, 0, 0, &token), -1);
+}
+
+namespace {
+
+// The live arcs of a layer as lines.
+std::vector<Line> ArcLines(const KvtLayer& L) {
+  std::vector<Line> out;
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = L.GetArc(i); a && a->Status == 1) out.emplace_back(a->AP, a->AP + a->nAP);
+  return out;
+}
+
+// Whether p is an end of one of the lines, within tol.
+bool AtAnEnd(const _FPOINT& p, const std::vector<Line>& lines, double tol) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const Line& l) { return Within(p, l.front(), tol) || Within(p, l.back(), tol); });
+}
+
+GEOSGeometry* MultiLine(LayerGeosKit& g, const std::vector<Line>& lines) {
+  std::vector<GEOSGeometry*> geoms;
+  for (const Line& l : lines) geoms.push_back(g.Line(l));
+  return GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, geoms.data(), static_cast<unsigned>(geoms.size()));
+}
+
+// GEOS's Hausdorff distance between a layer's arcs and a geometry, and the
+// geometry's length.
+double HausdorffOf(LayerGeosKit& g, const std::vector<Line>& arcs, const GEOSGeometry* expected) {
+  GEOSGeometry* ga = MultiLine(g, arcs);
+  double d = -1;
+  GEOSHausdorffDistanceDensify_r(g.h, ga, expected, 0.05, &d);
+  GEOSGeom_destroy_r(g.h, ga);
+  return d;
+}
+
+double GeosLength(LayerGeosKit& g, const GEOSGeometry* geom) {
+  double length = 0;
+  GEOSLength_r(g.h, geom, &length);
+  return length;
+}
+
+// The shortest distance from p to the lines.
+double DistanceTo(LayerGeosKit& g, const _FPOINT& p, const std::vector<Line>& lines) {
+  GEOSGeometry* pt = g.Point(p);
+  GEOSGeometry* all = MultiLine(g, lines);
+  double d = 0;
+  GEOSDistance_r(g.h, pt, all, &d);
+  GEOSGeom_destroy_r(g.h, all);
+  GEOSGeom_destroy_r(g.h, pt);
+  return d;
+}
+
+}  // namespace
+
+// Two layers cut against each other: every place where a line of one meets
+// a line of the other (GEOS's crossings, touches and the ends of shared
+// stretches of the lines as they were) is an arc end in both layers, the
+// second layer keeps its lines and the first its lines less what the second
+// holds as well (the same length, the same places, by GEOS's difference).
+TEST(ArcIntersectGeos, TwoLayersAreCutWhereverTheirLinesMeetAsGeosFindsIt) {
+  struct Case {
+    const char* name;
+    std::vector<Line> first, second;
+  };
+  std::vector<Case> cases = {
+      {"a cross", {{{0, 0}, {10, 10}}}, {{{0, 10}, {10, 0}}}},
+      {"an inner vertex of each on the other's segment", {{{0, 0}, {5, 5}, {10, 0}}}, {{{5, 5}, {5, 0}, {2, -3}}, {{0, 5}, {2.5, 2.5}, {3, 8}}}},
+      {"a stretch shared in part", {{{0, 0}, {10, 0}}}, {{{4, 0}, {14, 0}, {14, 5}}}},
+      {"one line crossing several of the other", {{{0, 1}, {10, 1}}, {{0, 2}, {10, 2}}}, {{{1, 0}, {1, 3}, {2, 0}, {2, 3}}}},
+  };
+  for (int seed = 1; seed <= 8; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> c(0, 40);
+    Case random{"random star rings", {}, {}};
+    for (int i = 0; i < 4; ++i) random.first.push_back(RandomStarRing(rng, _FPOINT(c(rng), c(rng)), 6, 18, 9 + i));
+    for (int i = 0; i < 4; ++i) random.second.push_back(RandomStarRing(rng, _FPOINT(c(rng), c(rng)), 6, 18, 11 + i));
+    cases.push_back(random);
+  }
+  constexpr double kTol = 1e-9;
+  LayerGeosKit g;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
+    KvtLayer L, M;
+    LayerBuilder lb(L), mb(M);
+    for (const Line& l : c.first) lb.Arc(l);
+    for (const Line& l : c.second) mb.Arc(l);
+    int count = 0;
+    ASSERT_EQ(IntersectArcsWith(L, M, 0, nullptr, &count, nullptr), 1);
+    EXPECT_EQ(LayerEditFault(L), "");
+    EXPECT_EQ(LayerEditFault(M), "");
+    const std::vector<Line> arcsL = ArcLines(L), arcsM = ArcLines(M);
+    // The second layer holds its lines as they were; the first, its lines
+    // less the stretches the second holds as well (its repeats of the
+    // second's arcs are deleted).
+    GEOSGeometry* first = MultiLine(g, c.first);
+    GEOSGeometry* second = MultiLine(g, c.second);
+    GEOSGeometry* firstLeft = GEOSDifference_r(g.h, first, second);
+    EXPECT_NEAR(TotalLength(L), GeosLength(g, firstLeft), 1e-9 * GeosLength(g, first));
+    EXPECT_NEAR(TotalLength(M), GeosLength(g, second), 1e-9 * GeosLength(g, second));
+    EXPECT_LE(HausdorffOf(g, arcsL, firstLeft), kTol);
+    EXPECT_LE(HausdorffOf(g, arcsM, second), kTol);
+    GEOSGeom_destroy_r(g.h, firstLeft);
+    GEOSGeom_destroy_r(g.h, second);
+    GEOSGeom_destroy_r(g.h, first);
+    // Every meeting of a first-layer line with a second-layer line.
+    int meetings = 0;
+    for (const Line& a : c.first)
+      for (const Line& b : c.second) {
+        const GeosMeeting meet = GeosMeetingOf(g, a, b);
+        std::vector<_FPOINT> at = meet.points;
+        at.insert(at.end(), meet.sharedEnds.begin(), meet.sharedEnds.end());
+        for (const _FPOINT& p : at) {
+          ++meetings;
+          if (DistanceTo(g, p, arcsL) <= kTol)
+            EXPECT_TRUE(AtAnEnd(p, arcsL, kTol)) << "first layer, " << p.x << " " << p.y;
+          EXPECT_TRUE(AtAnEnd(p, arcsM, kTol)) << "second layer, " << p.x << " " << p.y;
+        }
+      }
+    EXPECT_GT(meetings, 0);
+    EXPECT_GT(count, 0);
+  }
 }

@@ -28,6 +28,25 @@
 
 namespace {
 
+// The layer's whole binary image (its write times pinned, its tables' too).
+std::vector<BYTE> LayerBytes(const KvtLayer& layer) {
+  KvtLayerPinWriteTime(1700000000);
+  CMemFile file;
+  EXPECT_TRUE(KvtLayerFileIo::WriteImage(layer, &file, nullptr, nullptr, 255u));
+  KvtLayerPinWriteTime(0);
+  const BYTE* data = file.GetBufferPtr();
+  return std::vector<BYTE>(data, data + file.GetLength());
+}
+
+// Where two images first differ, for the failure message.
+std::string FirstDifference(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "none";
+  return "offset " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ": " +
+         (i < a.size() ? std::to_string(a[i]) : "-") + " -> " + (i < b.size() ? std::to_string(b[i]) : "-");
+}
+
 // The vertices of every arc, in order.
 std::vector<double> ArcVertices(KvtLayer& layer) {
   std::vector<double> out;
@@ -43,9 +62,6 @@ std::vector<double> ArcVertices(KvtLayer& layer) {
 struct SourceOp {
   const char* name;
   std::function<void(KvtLayer&)> run;
-  // The tile cut's source is compared by its arcs' vertices: its image
-  // now and then differs in a byte that has not been told apart yet.
-  bool wholeImage = true;
 };
 
 const std::vector<SourceOp>& SourceOps() {
@@ -55,11 +71,11 @@ const std::vector<SourceOp>& SourceOps() {
       {"CutIntoTiles", [](KvtLayer& l) {
          std::vector<std::unique_ptr<KvtLayer>> tiles;
          CutIntoTiles(l, 2, 2, 0, 1, tiles);
-       }, false},
+       }},
       {"CutIntoTiles rebuilt", [](KvtLayer& l) {
          std::vector<std::unique_ptr<KvtLayer>> tiles;
          CutIntoTiles(l, 3, 2, 1, 0, tiles);
-       }, false},
+       }},
       {"AutoCross on a copy", [](KvtLayer& l) {
          KvtLayer* planar = AutoCross(&l, 0, kCrossOnCopy, nullptr, nullptr);
          if (planar != &l) delete planar;
@@ -107,10 +123,13 @@ TEST_F(SharedLayerOps, EachLeavesItsSourceLayerByteForByte) {
       KvtLayer& layer = *project.GetLayerAt(i);
       SCOPED_TRACE(std::string(op.name) + " on " + HxUtf8FromU16(layer.GetTitle()));
       const std::string titleBefore = HxUtf8FromU16(layer.GetTitle());
+      const std::vector<BYTE> before = LayerBytes(layer);
       const std::vector<double> vertices = ArcVertices(layer);
       op.run(layer);
       EXPECT_EQ(ArcVertices(layer), vertices);
-      if (op.wholeImage) EXPECT_EQ(layer.GetTitle(), HxU16FromUtf8(titleBefore));
+      EXPECT_EQ(layer.GetTitle(), HxU16FromUtf8(titleBefore));
+      const std::vector<BYTE> after = LayerBytes(layer);
+      EXPECT_TRUE(after == before) << FirstDifference(before, after);
     }
 }
 
