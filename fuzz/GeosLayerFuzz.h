@@ -50,7 +50,19 @@ struct Placement {
   double ox = 0, oy = 0, step = 1;
   _FPOINT At(double gx, double gy) const {
     _FPOINT p(ox + gx * step, oy + gy * step, 0);
-    if (degrees) p.x = std::clamp(p.x, -180.0, 180.0), p.y = std::clamp(p.y, -90.0, 90.0);
+    if (degrees) {
+      // Grid points past the antimeridian or a pole are put on it; so are
+      // those that the rounding of the doubles left within the layer's
+      // epsilon of it, which would otherwise stand a few units in the last
+      // place off the points put there (teeth of no height, a side of no
+      // length: one point to the layer, two to GEOS).
+      const double eps = step * 1e-6;
+      auto onBound = [eps](double v, double bound) {
+        v = std::clamp(v, -bound, bound);
+        return std::fabs(v - bound) <= eps ? bound : std::fabs(v + bound) <= eps ? -bound : v;
+      };
+      p.x = onBound(p.x, 180.0), p.y = onBound(p.y, 90.0);
+    }
     return p;
   }
 };
@@ -373,8 +385,14 @@ inline bool CoveredPiece(const KvtLayer& L, int i) {
   return p && p->Status == 1 && !(p->Flag & ELEM_EXCLUDED);
 }
 
-// Judges the result: `keyOf(piece)` names each live covered polygon ("":
-// left out of the judgement), `want` holds GEOS's geometry per name (empty
+// The name of a piece that is no piece of GEOS's answer by the operation's
+// own definition (a face of the overlay that lies in no polygon of either
+// layer): it is checked for validity only.
+inline const std::string kNotJudged = "\x01not judged";
+
+// Judges the result: `keyOf(piece)` names each live covered polygon ("": a
+// piece without a name, which may have no area; kNotJudged: a piece only
+// checked for validity), `want` holds GEOS's geometry per name (empty
 // ones left out by the caller). Every piece is valid, each name's pieces
 // cover its geometry to `tolerance` in area, as many pieces as GEOS's
 // polygons when `countParts` is set, and no name comes without GEOS's.
@@ -403,6 +421,10 @@ void Judge(Geos& g, const KvtLayer* result, KeyOf keyOf, std::map<std::string, G
       if (GEOSisValid_r(g.h, piece) != 1) {
         char* why = GEOSisValidReason_r(g.h, piece);
         Fail("%s: piece #%d (%s) is invalid: %s", operation, i, key.c_str(), why ? why : "?");
+      }
+      if (key == kNotJudged) {
+        g.Free(piece);
+        continue;
       }
       if (key.empty()) {
         if (g.Area(piece) > tolerance) Fail("%s: piece #%d of area %g has no name", operation, i, g.Area(piece));
