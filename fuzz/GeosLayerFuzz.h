@@ -7,8 +7,9 @@
 // anywhere from -180 to 180 and near the poles, and GEOS's answer on the
 // same coordinates judges the result: every piece valid, each label's
 // pieces covering GEOS's geometry for it to 1e-9 of the input's area, as
-// many pieces as GEOS's polygons. Only polygons GEOS finds valid, and that
-// overlap no other polygon of their layer, go into a layer. A disagreement
+// many pieces as GEOS's polygons. Only polygons GEOS finds valid, also in
+// the layer's terms (no vertex within its epsilon of another side), and
+// that overlap no other polygon of their layer, go into a layer. A disagreement
 // is written to standard error and ends the run (abort), so that libFuzzer
 // keeps the input.
 #pragma once
@@ -272,6 +273,44 @@ inline std::vector<int> AddRingArcs(KvtLayer& L, const std::vector<_FPOINT>& rin
   return list;
 }
 
+// True when no vertex of the rings lies within `eps` of a side of them
+// that does not end at it, other than on it (repeated vertices counted
+// once): a polygon that
+// GEOS finds valid only by less than the layer's epsilon (a vertex a few
+// units in the last place beside another side, a neck narrower than the
+// epsilon) touches itself in the layer's terms, where points within the
+// epsilon are one.
+inline bool ClearOfItself(const std::vector<std::vector<_FPOINT>>& rings, double eps) {
+  std::vector<std::vector<_FPOINT>> clean;
+  for (const auto& r : rings) {
+    std::vector<_FPOINT> c;
+    for (const _FPOINT& p : r)
+      if (c.empty() || p.x != c.back().x || p.y != c.back().y) c.push_back(p);
+    if (c.size() > 1 && c.front().x == c.back().x && c.front().y == c.back().y) c.pop_back();
+    clean.push_back(std::move(c));
+  }
+  auto distSq = [](const _FPOINT& p, const _FPOINT& a, const _FPOINT& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len, 0.0, 1.0) : 0;
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+  };
+  for (size_t r = 0; r < clean.size(); ++r)
+    for (size_t i = 0; i < clean[r].size(); ++i)
+      for (size_t s = 0; s < clean.size(); ++s) {
+        const size_t n = clean[s].size();
+        for (size_t k = 0; n > 1 && k < n; ++k) {
+          const size_t k1 = (k + 1) % n;
+          if (r == s && (i == k || i == k1)) continue;
+          // A vertex on a side (a hole's corner on its shell) is a touch
+          // GEOS reads as one too.
+          const double d = distSq(clean[r][i], clean[s][k], clean[s][k1]);
+          if (d > 0 && d <= eps * eps) return false;
+        }
+      }
+  return true;
+}
+
 // Reads one layer: its placement, then up to `most` polygons. Polygons GEOS
 // finds invalid, or that overlap an earlier one, are left out; the labels
 // are "<prefix><index>".
@@ -293,7 +332,8 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
       sp.rings.push_back(std::move(ring));
     }
     sp.geom = g.Polygon(sp.rings);
-    bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0;
+    bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0 &&
+                ClearOfItself(sp.rings, FrameOf(at).Epsilon);
     for (const SourcePolygon& other : s.polygons)
       if (keep && GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1) keep = false;
     if (!keep) {

@@ -89,6 +89,17 @@ void AddNamedPolygons(KvtLayer& L, const std::vector<std::vector<_FPOINT>>& ring
   L.UpdateAllBounds();
 }
 
+// The ring as one polygon "p0" of one arc a side (a node on every corner).
+void AddPolygonOfSides(KvtLayer& L, const std::vector<_FPOINT>& ring) {
+  LayerBuilder b(L);
+  std::vector<int> arcs;
+  for (size_t k = 0; k + 1 < ring.size(); ++k) arcs.push_back(b.Arc({ring[k], ring[k + 1]}));
+  const int pol = L.AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, 0);
+  KvtDb* db = L.GetDb(KIND_POL);
+  db->SetText(AddEditField(db, 0, u"name"), pol, u"p0");
+  L.UpdateAllBounds();
+}
+
 std::string NameOf(const KvtLayer& L, const char16_t* field, int pol) { return HxUtf8FromU16(CountryField(L, field, pol)); }
 
 // The GEOS polygon of a ring.
@@ -163,37 +174,43 @@ TEST(HarnessCases, UnionOfACombUnderARectangleGivesHolesTouchingTheOutline) {
 // A comb cut by a star one of whose sides passes a tooth's corner by
 // 1.6e-5, 4e-5 and 9e-5 steps (less than the tenth of a millimetre within
 // which the arc split takes a crossing at a vertex, more than the layer's
-// epsilon): the side crosses the tooth's side and the notch's bottom at two
-// points that GEOS keeps apart. The cut took the comb's crossings at the
-// corner and the star's at the points, and its piece's ring touched itself.
+// epsilon), the comb stored as one arc or as an arc a side (a node on the
+// corner): the side crosses the tooth's side and the notch's bottom at two
+// points that GEOS keeps apart. With the node on the corner the cut took
+// the comb's crossings at the corner and the star's at the points, and its
+// piece's ring touched itself.
 TEST(HarnessCases, StarPassingACombsCornerIsCutAtBothCrossings) {
   LayerGeosKit g;
   for (const Frame& f : {kFrames[1], Frame{5e6, 2e6, 1}})
-    for (const double by : {1.596e-5, 4e-5, 9e-5}) {
-      const std::string what = "frame at " + std::to_string(f.ox) + ", corner passed by " + std::to_string(by);
-      auto L = FramedLayer(f);
-      // Teeth at x = 0..1, 2..3, ... from the right as the harness drew
-      // them: the corner passed is (10, 1), where the tooth 10..11 stands
-      // on the base beside the notch 9..10.
-      AddNamedPolygons(*L, {Placed(f, Comb(0, 0, 6, 4))});
-      // The star the harness drew, its side from (9.3863, 0.8112) to
-      // (13.25, 2) moved to pass (10, 1) by `by` above.
-      const double slope = (2 - 0.8112) / (13.25 - 9.3863);
-      auto onSide = [&](double x) { return _FPOINT(x, 1 + by + slope * (x - 10), 0); };
-      const std::vector<_FPOINT> star =
-          Placed(f, {onSide(13.25), {10.3906, 6.2798}, {-4.551, 11.8454}, {3.3369, -2.1145}, onSide(9.3863),
-                     onSide(13.25)});
-      GEOSGeometry* cutter = RingPolygon(g, star);
-      ASSERT_EQ(GeosInvalidReason(g, cutter), "") << what;
-      std::map<std::string, GEOSGeometry*> want;
-      GEOSGeometry* comb = GeosOfPolygon(g, *L, 1);
-      want["p0"] = GEOSIntersection_r(g.h, comb, cutter);
-      GEOSGeom_destroy_r(g.h, comb);
-      std::unique_ptr<KvtLayer> out = CutByPolygon(*L, star, 0, 0);
-      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
-      FreeAll(g, want);
-      GEOSGeom_destroy_r(g.h, cutter);
-    }
+    for (const double by : {1.596e-5, 4e-5, 9e-5})
+      for (const bool sides : {false, true}) {
+        const std::string what = "frame at " + std::to_string(f.ox) + ", corner passed by " + std::to_string(by) +
+                                 (sides ? ", an arc a side" : ", one arc");
+        auto L = FramedLayer(f);
+        // Teeth at x = 0..1, 2..3, ... from the right as the harness drew
+        // them: the corner passed is (10, 1), where the tooth 10..11 stands
+        // on the base beside the notch 9..10; stored as one arc, or as an
+        // arc a side with a node on the corner.
+        if (sides) AddPolygonOfSides(*L, Placed(f, Comb(0, 0, 6, 4)));
+        else AddNamedPolygons(*L, {Placed(f, Comb(0, 0, 6, 4))});
+        // The star the harness drew, its side from (9.3863, 0.8112) to
+        // (13.25, 2) moved to pass (10, 1) by `by` above.
+        const double slope = (2 - 0.8112) / (13.25 - 9.3863);
+        auto onSide = [&](double x) { return _FPOINT(x, 1 + by + slope * (x - 10), 0); };
+        const std::vector<_FPOINT> star =
+            Placed(f, {onSide(13.25), {10.3906, 6.2798}, {-4.551, 11.8454}, {3.3369, -2.1145}, onSide(9.3863),
+                       onSide(13.25)});
+        GEOSGeometry* cutter = RingPolygon(g, star);
+        ASSERT_EQ(GeosInvalidReason(g, cutter), "") << what;
+        std::map<std::string, GEOSGeometry*> want;
+        GEOSGeometry* comb = GeosOfPolygon(g, *L, 1);
+        want["p0"] = GEOSIntersection_r(g.h, comb, cutter);
+        GEOSGeom_destroy_r(g.h, comb);
+        std::unique_ptr<KvtLayer> out = CutByPolygon(*L, star, 0, 0);
+        ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+        FreeAll(g, want);
+        GEOSGeom_destroy_r(g.h, cutter);
+      }
 }
 
 // A square crossing the right side of an area whose bottom lies on a
