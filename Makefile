@@ -13,7 +13,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_HARNESSES ?=
 # The differential harnesses whose operation still disagrees with GEOS on
 # inputs kept under findings/ run their seed corpus only, until it agrees.
-FUZZ_CORPUS_ONLY ?= geos_clip geos_extract_area geos_extract_rect geos_overlay geos_union geos_dissolve
+FUZZ_CORPUS_ONLY ?= geos_clip geos_extract_area geos_overlay geos_union geos_dissolve
 export FUZZ_CORPUS_ONLY
 # The test programs with tests that run on more than one thread, from
 # tests/tsan/threaded-tests.txt (scripts/make-tsan-list.py makes it from the

@@ -256,7 +256,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
       if (p.nPCH > 0) {
         ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
       } else {
-        ok = RunCentroid(pts, at) && LocatesTo(layer, i, at);
+        ok = RunCentroid(pts, at) && OffRing(layer, pts, at) && LocatesTo(layer, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
           ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,

@@ -442,3 +442,33 @@ TEST(HarnessCases, OverlayOfRingsSharingARunGivesGeosPieces) {
       GEOSGeom_destroy_r(g.h, gb);
     }
 }
+
+// Two combs one above the other, the upper one's base a step above the
+// lower one's teeth, and a rectangle over their left ends: the face of the
+// rectangle between them lies in neither (a C about the lower comb's share
+// whose centroid lies on that share's side). GEOS gives each comb its
+// share; the rectangle extraction took the centroid for the C's label
+// point and named the C after the lower comb.
+TEST(HarnessCases, RectangleOverTwoCombsNamesNoFaceBetweenThem) {
+  LayerGeosKit g;
+  for (const Frame& f : kFrames) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    AddNamedPolygons(*L, {Placed(f, Comb(2, 0, 5, 1)), Placed(f, Comb(0, 3, 5, 5)), Placed(f, Comb(0, 16, 5, 5))});
+    const std::vector<_FPOINT> area = Placed(f, Box(0, 0, 5, 9));
+    GEOSGeometry* cutter = RingPolygon(g, area);
+    std::map<std::string, GEOSGeometry*> want;
+    for (int pol = 1; pol <= 3; ++pol) {
+      GEOSGeometry* p = GeosOfPolygon(g, *L, pol);
+      GEOSGeometry* cut = GEOSIntersection_r(g.h, p, cutter);
+      if (GeosAreaOf(g, cut) > 0) want[NameOf(*L, u"name", pol)] = cut;
+      else GEOSGeom_destroy_r(g.h, cut);
+      GEOSGeom_destroy_r(g.h, p);
+    }
+    ASSERT_EQ(want.size(), 2u) << what;
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, _FRECT(area[0].x, area[0].y, area[2].x, area[2].y), 1, 2, nullptr));
+    ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
