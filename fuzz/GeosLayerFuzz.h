@@ -7,8 +7,9 @@
 // anywhere from -180 to 180 and near the poles, and GEOS's answer on the
 // same coordinates judges the result: every piece valid, each label's
 // pieces covering GEOS's geometry for it to 1e-9 of the input's area, as
-// many pieces as GEOS's polygons. Only polygons GEOS finds valid, and that
-// overlap no other polygon of their layer, go into a layer. A disagreement
+// many pieces as GEOS's polygons. Only polygons GEOS finds valid, also in
+// the layer's terms (no vertex within its epsilon of another side), and
+// that overlap no other polygon of their layer, go into a layer. A disagreement
 // is written to standard error and ends the run (abort), so that libFuzzer
 // keeps the input.
 #pragma once
@@ -50,7 +51,19 @@ struct Placement {
   double ox = 0, oy = 0, step = 1;
   _FPOINT At(double gx, double gy) const {
     _FPOINT p(ox + gx * step, oy + gy * step, 0);
-    if (degrees) p.x = std::clamp(p.x, -180.0, 180.0), p.y = std::clamp(p.y, -90.0, 90.0);
+    if (degrees) {
+      // Grid points past the antimeridian or a pole are put on it; so are
+      // those that the rounding of the doubles left within the layer's
+      // epsilon of it, which would otherwise stand a few units in the last
+      // place off the points put there (teeth of no height, a side of no
+      // length: one point to the layer, two to GEOS).
+      const double eps = step * 1e-6;
+      auto onBound = [eps](double v, double bound) {
+        v = std::clamp(v, -bound, bound);
+        return std::fabs(v - bound) <= eps ? bound : std::fabs(v + bound) <= eps ? -bound : v;
+      };
+      p.x = onBound(p.x, 180.0), p.y = onBound(p.y, 90.0);
+    }
     return p;
   }
 };
@@ -260,6 +273,44 @@ inline std::vector<int> AddRingArcs(KvtLayer& L, const std::vector<_FPOINT>& rin
   return list;
 }
 
+// True when no vertex of the rings lies within `eps` of a side of them
+// that does not end at it, other than on it (repeated vertices counted
+// once): a polygon that
+// GEOS finds valid only by less than the layer's epsilon (a vertex a few
+// units in the last place beside another side, a neck narrower than the
+// epsilon) touches itself in the layer's terms, where points within the
+// epsilon are one.
+inline bool ClearOfItself(const std::vector<std::vector<_FPOINT>>& rings, double eps) {
+  std::vector<std::vector<_FPOINT>> clean;
+  for (const auto& r : rings) {
+    std::vector<_FPOINT> c;
+    for (const _FPOINT& p : r)
+      if (c.empty() || p.x != c.back().x || p.y != c.back().y) c.push_back(p);
+    if (c.size() > 1 && c.front().x == c.back().x && c.front().y == c.back().y) c.pop_back();
+    clean.push_back(std::move(c));
+  }
+  auto distSq = [](const _FPOINT& p, const _FPOINT& a, const _FPOINT& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len, 0.0, 1.0) : 0;
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+  };
+  for (size_t r = 0; r < clean.size(); ++r)
+    for (size_t i = 0; i < clean[r].size(); ++i)
+      for (size_t s = 0; s < clean.size(); ++s) {
+        const size_t n = clean[s].size();
+        for (size_t k = 0; n > 1 && k < n; ++k) {
+          const size_t k1 = (k + 1) % n;
+          if (r == s && (i == k || i == k1)) continue;
+          // A vertex on a side (a hole's corner on its shell) is a touch
+          // GEOS reads as one too.
+          const double d = distSq(clean[r][i], clean[s][k], clean[s][k1]);
+          if (d > 0 && d <= eps * eps) return false;
+        }
+      }
+  return true;
+}
+
 // Reads one layer: its placement, then up to `most` polygons. Polygons GEOS
 // finds invalid, or that overlap an earlier one, are left out; the labels
 // are "<prefix><index>".
@@ -281,7 +332,8 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
       sp.rings.push_back(std::move(ring));
     }
     sp.geom = g.Polygon(sp.rings);
-    bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0;
+    bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0 &&
+                ClearOfItself(sp.rings, FrameOf(at).Epsilon);
     for (const SourcePolygon& other : s.polygons)
       if (keep && GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1) keep = false;
     if (!keep) {
@@ -373,8 +425,14 @@ inline bool CoveredPiece(const KvtLayer& L, int i) {
   return p && p->Status == 1 && !(p->Flag & ELEM_EXCLUDED);
 }
 
-// Judges the result: `keyOf(piece)` names each live covered polygon ("":
-// left out of the judgement), `want` holds GEOS's geometry per name (empty
+// The name of a piece that is no piece of GEOS's answer by the operation's
+// own definition (a face of the overlay that lies in no polygon of either
+// layer): it is checked for validity only.
+inline const std::string kNotJudged = "\x01not judged";
+
+// Judges the result: `keyOf(piece)` names each live covered polygon ("": a
+// piece without a name, which may have no area; kNotJudged: a piece only
+// checked for validity), `want` holds GEOS's geometry per name (empty
 // ones left out by the caller). Every piece is valid, each name's pieces
 // cover its geometry to `tolerance` in area, as many pieces as GEOS's
 // polygons when `countParts` is set, and no name comes without GEOS's.
@@ -403,6 +461,10 @@ void Judge(Geos& g, const KvtLayer* result, KeyOf keyOf, std::map<std::string, G
       if (GEOSisValid_r(g.h, piece) != 1) {
         char* why = GEOSisValidReason_r(g.h, piece);
         Fail("%s: piece #%d (%s) is invalid: %s", operation, i, key.c_str(), why ? why : "?");
+      }
+      if (key == kNotJudged) {
+        g.Free(piece);
+        continue;
       }
       if (key.empty()) {
         if (g.Area(piece) > tolerance) Fail("%s: piece #%d of area %g has no name", operation, i, g.Area(piece));

@@ -7,8 +7,22 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "GeosLayerFuzz.h"
 #include "layer/ops/Dissolve.h"
+#include "util/HxConf.h"
+
+// The dissolve is judged against GEOS's exact union: the merge tolerance
+// ("PolMergeTh", 2.5 cm by default, within which borders of different
+// polygons count as shared, as GEOS's union never counts them) is set to 0
+// in a settings file of this run's own. The default's micro-parts (that a
+// part smaller than the tolerance keeps its area) are a test's.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const std::string ini = (kvtfuzz::TempDir() / "geos-dissolve.ini").string();
+  HxConfSetTarget(HxU16FromUtf8(ini).c_str());
+  HxConfWriteDouble(u"KvtLayerImpl", u"PolMergeTh", 0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace geosfuzz;

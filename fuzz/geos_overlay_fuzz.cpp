@@ -52,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (inside) key = Holder(g, a, inside) + " x " + Holder(g, b, inside);
       g.Free(inside);
       g.Free(piece);
-      return key == "- x -" ? std::string() : key;
+      return key == "- x -" ? kNotJudged : key;
     };
-    // The overlay keeps the faces of the merged arcs that lie in no polygon
-    // (gaps, holes) as polygons of its own: they are left out by name.
+    // The overlay builds a polygon on every face of the merged arcs, also
+    // where the face lies in no polygon of either layer (a gap that pieces
+    // of the two enclose, a hole of both): such a face is a live polygon
+    // that names neither layer's polygon (the project overlay gives it no
+    // ID), no piece of GEOS's answer. It is only checked for validity.
     Judge(g, out, keyOf, want, AreaTolerance(a, a.area + b.area), true, "overlay");
     FreeAll(g, want);
   }

@@ -495,6 +495,22 @@ void DeletePointArcs(KvtLayer& layer) {
 
 }  // namespace
 
+namespace {
+
+// How near a vertex a crossing of the cut is taken at that vertex: the
+// tenth of a millimetre of the arc split, but never more than the layer's
+// epsilon. A crossing a few hundredths of a millimetre from a corner taken
+// at the corner moves the ring there (a sliver of area), and the ring's own
+// split at the exact crossing then meets the corner's at no node: the
+// piece's ring touches itself where the two were rounded apart.
+double CutSplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count) {
+  const double tol = SplitTolerance(layer, points, count);
+  const double eps = layer.GetEpsilon();
+  return eps > 0 ? std::min(tol, eps) : tol;
+}
+
+}  // namespace
+
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
@@ -516,7 +532,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // one side), each arc a bounded number of times.
   const RingIndex ringIndex(ring);
   const SegmentBoxGrid& ringGrid = ringIndex.sides;
-  const double ringTol = SplitTolerance(*out, ring.data(), static_cast<int>(ring.size()));
+  const double ringTol = CutSplitTolerance(*out, ring.data(), static_cast<int>(ring.size()));
   const int n = out->GetTableCount(KIND_ARC);
   for (int i = 1; i <= n; ++i) {
     if (selectedOnly && !out->TestArcFlags(i, ELEM_SELECTED)) continue;
@@ -570,7 +586,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
         if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
         // Every rim piece made so far, not only the first: an earlier arc's
         // splits may have left this arc's crossings in any of them.
-        const double arcTol = SplitTolerance(*rim, a->AP, a->nAP);
+        const double arcTol = CutSplitTolerance(*rim, a->AP, a->nAP);
         std::vector<int> pending;
         for (int k = r; k <= rim->GetTableCount(KIND_ARC); ++k)
           if (const _ARC* piece = rim->GetArc(k, 0); piece && !RectOutcodeTol(piece->Box, a->Box, arcTol))

@@ -112,16 +112,37 @@ int FirstArc(const KvtLayer& layer, int pol) {
 // its copy that differ by the rounding of the doubles at their coordinates
 // still count as shared, also with a setting of 0 or at coordinates so large
 // that the setting falls below that rounding. Elsewhere the setting holds.
-double MergeTolerance(const KvtLayer& layer) {
-  const double metres = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
-  double x = metres, y = metres;
-  const double tolerance = layer.MetersToDegLength(metres, &x, &y, nullptr) ? x : metres;
+double RoundingFloor(const KvtLayer& layer) {
   _FRECT box{};
   double magnitude = 0;
   if (GetExtent(layer, 0, 0, 0, box))
     magnitude = std::max({std::fabs(box.x1), std::fabs(box.x2), std::fabs(box.y1), std::fabs(box.y2)});
-  const double floor = std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
+  return std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
+}
+
+double MergeTolerance(const KvtLayer& layer) {
+  const double metres = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
+  double x = metres, y = metres;
+  const double tolerance = layer.MetersToDegLength(metres, &x, &y, nullptr) ? x : metres;
+  const double floor = RoundingFloor(layer);
   return std::isfinite(tolerance) ? std::max(tolerance, floor) : floor;
+}
+
+// The tolerance for one cluster of rings: the merge tolerance, but never
+// more than a quarter of the shortest side among the rings (sides no longer
+// than the rounding floor left aside), so that every vertex stays: a part
+// smaller than the tolerance (a micro-part of 2 cm by 1 cm under the 2.5 cm
+// default) keeps its corners apart instead of closing up into a point, and
+// vertices centimetres apart stay. Borders of different rings closer than
+// the tolerance are still shared.
+double ClusterTolerance(const std::vector<std::vector<_FPOINT>>& rings, double tolerance, double floor) {
+  double shortest = tolerance * 4;
+  for (const std::vector<_FPOINT>& r : rings)
+    for (size_t k = 1; k < r.size(); ++k) {
+      const double side = std::hypot(r[k].x - r[k - 1].x, r[k].y - r[k - 1].y);
+      if (side > floor && side < shortest) shortest = side;
+    }
+  return std::max(std::min(tolerance, shortest / 4), floor);
 }
 
 // Where two rings of the group cross inside segments (polygons of the
@@ -795,6 +816,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   KvtLayer& src = const_cast<KvtLayer&>(source);
   const double tolerance = MergeTolerance(source);
   if (group.empty()) return 0;
+  const double floor = RoundingFloor(source);
   std::set<int> members;
   GroupRings all;
   std::vector<std::vector<_FPOINT>>& rings = all.rings;
@@ -831,7 +853,8 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
       part.owner.push_back(all.owner[i]);
       part.hole.push_back(all.hole[i]);
     }
-    if (!MergeCluster(src, *work, std::move(part), tolerance, record, target, made)) {
+    const double own = ClusterTolerance(part.rings, tolerance, floor);
+    if (!MergeCluster(src, *work, std::move(part), own, record, target, made)) {
       DropPolygonsFrom(target, k + 1);
       return 0;
     }

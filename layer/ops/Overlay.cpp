@@ -294,6 +294,17 @@ KvtLayer* OverlayPolygonsSaying(KvtLayer* first, int firstSelected, KvtLayer* se
   OverlayText(progress, title);
   KvtLayer* r = CrossLayers(first, 0, second, 0, kCrossLayersInPlace, progress);
   if (!r) return nullptr;
+  // A border of one layer that runs along the other's and parts from it at
+  // a vertex of both (two stars sharing two sides) meets it at no crossing
+  // the search gives: the vertices where the two part are cut too, and the
+  // doubled run between them becomes one arc, so that no face is bounded by
+  // both copies (a ring running along the run and back).
+  HxArray<_FPOINT> parting;
+  if (AutoCrossAddJunctionPoints(*r, parting, 0) > 0) {
+    AutoCrossInsertNodes(*r, parting, 0, kCrossKeepPolygons | kCrossNoCleaning, nullptr, nullptr);
+    RemoveDoubledArcs(*r, nullptr, 0, nullptr);
+    JoinDegreeTwoNodes(*r, 0, 1);
+  }
   LayerTopologySteps::SetArcSidePolygons(*r, 0);
   r->SetPathName(u"");
   OverlayText(progress, title + u" pass4...");

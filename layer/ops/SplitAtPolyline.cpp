@@ -70,6 +70,7 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
   const _ARC* a = layer.GetArc(arc, 0);
   if (!a || !a->AP || a->nAP < 2 || !points || count < 2) return 0;
   const int segs = a->nAP - 1;
+  const bool closed = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
   // Segment pairs whose boxes are apart never meet: only the polyline's
   // segments near each arc segment are tried, in the polyline's order.
   std::vector<int> near;
@@ -85,7 +86,11 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
       if (r == 0) continue;
       if (r == 1) {
         if ((i == 0 && tA == 0) || (i == segs - 1 && tA == 1)) continue;
-        if ((j == 0 && tB == 0) || (j == count - 2 && tB == 1)) continue;
+        // Only the polyline's own ends are passed over: tB runs from the
+        // end of B, so its first point is tB = 1 of the first segment and
+        // its last tB = 0 of the last. A ring has no ends: a vertex of the
+        // arc on the ring's first or last corner splits it as on any other.
+        if (!closed && ((j == 0 && tB == 1) || (j == count - 2 && tB == 0))) continue;
         if (tA == 0)
           cand = v0;
         else if (tA == 1)

@@ -130,6 +130,11 @@ KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* pro
   if (progress) progress->SetPos(0);
   if (options & 1) DropBordersAndRebuild(*r, layer, progress);
   else MergeNeighbours(*r, layer, progress);
+  // A merged outline that meets itself at a vertex (a notch closed by a
+  // neighbour along its mouth, touching the outline at a corner; two parts
+  // meeting at a point) is one ring passing that vertex twice: it becomes
+  // the polygons and holes either side of the point, as an OGC ring must.
+  RepairMadePolygons(*r);
   ChangeAllFlags(*r, ELEM_SELECTED | ELEM_ERROR, 0);
   return r.release();
 }

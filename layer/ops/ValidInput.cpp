@@ -744,6 +744,15 @@ std::unique_ptr<KvtLayer> RepairedWholeCopy(EntryCheckMemo& memo, const KvtLayer
 
 }  // namespace valid_input
 
+int RepairMadePolygons(KvtLayer& layer) {
+  std::vector<int> bad;
+  for (const int id : valid_input::TakingPart(layer, false, nullptr)) {
+    PolygonRings rings;
+    if (valid_input::ReadRings(layer, id, rings) && !CheckPolygonValidity(rings).Valid()) bad.push_back(id);
+  }
+  return valid_input::RepairPolygons(nullptr, layer, bad);
+}
+
 int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
   return valid_input::RepairPolygons(operation, layer, InvalidPolygons(operation, layer, selectedOnly, within));
 }

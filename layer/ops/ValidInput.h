@@ -45,6 +45,11 @@ std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, b
 // deleted). Their number.
 int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly = false,
                           const _FRECT* within = nullptr);
+// For a layer an operation made itself (its result): the polygons whose
+// rings are invalid (an outline passing a vertex twice) replaced by their
+// valid pieces, as the repair makes them, without the entry check's memo,
+// count or message. Their number.
+int RepairMadePolygons(KvtLayer& layer);
 // For operations that only read their input: null when every polygon is
 // valid, else a whole copy with the invalid ones repaired, for the
 // operation to run on.

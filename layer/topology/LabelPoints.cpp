@@ -10,7 +10,9 @@
 #include <cmath>
 #include <vector>
 
+#include "geom/PointInPolygon.h"
 #include "geom/PolyMask.h"
+#include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
 #include "layer/topology/Topology.h"
@@ -56,6 +58,16 @@ int LocatesTo(const KvtLayer& layer, int id, const _FPOINT& p) {
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c)
     if (pol->PCH[c] != id && PolContainsPoint(layer, p, pol->PCH[c], 0)) return 0;
   return 1;
+}
+
+// True when p lies farther than the layer's epsilon from every side of the
+// closed run.
+bool OffRing(const KvtLayer& layer, const HxArray<_FPOINT>& pts, const _FPOINT& p) {
+  const double eps = layer.GetEpsilon();
+  const double limit = eps > 0 ? eps * eps : 0;
+  for (int64_t k = 1; k < pts.GetSize(); ++k)
+    if (SegmentDistanceSq(pts[k - 1], pts[k], p) <= limit) return false;
+  return true;
 }
 
 }  // namespace
@@ -117,7 +129,11 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
   const bool childless = pol->nPCH <= 0;
   if (position == 0 && childless) {
     _FPOINT c;
-    if (RunCentroid(pts, c) && LocatesTo(layer, id, c)) {
+    // The centroid of a ring bent about a neighbour (a C round a square) may
+    // lie on the ring itself, or within the rounding of it, where the point
+    // names the neighbour as well: it is taken only off the ring.
+    if (RunCentroid(pts, c) && ClassifyPointInPolygonArray(c, pts.GetData(), n) > 0 && OffRing(layer, pts, c) &&
+        LocatesTo(layer, id, c)) {
       out = _FPOINT(c.x, c.y, 1);
       return 1;
     }
@@ -240,7 +256,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
       if (p.nPCH > 0) {
         ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
       } else {
-        ok = RunCentroid(pts, at) && LocatesTo(layer, i, at);
+        ok = RunCentroid(pts, at) && OffRing(layer, pts, at) && LocatesTo(layer, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
           ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,

@@ -1,0 +1,474 @@
+// Cases the differential harnesses of the whole-layer operations found
+// (fuzz/geos_*_fuzz.cpp), each a table of layouts that share its shape, in
+// layers framed as the harnesses frame theirs, judged by GEOS: a comb whose
+// notches a rectangle closes (union), a star passing a comb's corner by a
+// few hundredths of a millimetre (cut by a polygon), a square whose cut-off
+// neighbour is a C about it (extraction by an area), micro-parts grouped
+// with larger polygons (dissolve) and a gap that pieces of two layers
+// enclose (overlay).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Dissolve.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+#include "fuzz/GeosLayerFuzz.h"
+
+namespace harness_cases_test {
+
+// Where a case lies: x = ox + u * step (degrees when `degrees`).
+struct Frame {
+  double ox, oy, step;
+  bool degrees = false;
+  _FPOINT At(double u, double v) const { return _FPOINT(ox + u * step, oy + v * step, 0); }
+};
+
+// A layer in the frame as the harnesses frame theirs: a plane box about
+// the grid, or the whole world in degrees; the epsilon a millionth of a
+// step (above the spacing of the doubles there).
+std::unique_ptr<KvtLayer> FramedLayer(const Frame& f) {
+  auto L = std::make_unique<KvtLayer>();
+  geosfuzz::Placement at;
+  at.degrees = f.degrees;
+  at.ox = f.ox, at.oy = f.oy, at.step = f.step;
+  L->SetCoordInfo(geosfuzz::FrameOf(at));
+  return L;
+}
+
+// Grid rings in the frame's coordinates.
+std::vector<_FPOINT> Placed(const Frame& f, const std::vector<_FPOINT>& grid) {
+  std::vector<_FPOINT> ring;
+  for (const _FPOINT& p : grid) ring.push_back(f.At(p.x, p.y));
+  return ring;
+}
+
+std::vector<_FPOINT> Box(double x, double y, double w, double h) {
+  return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+}
+
+// A comb of `teeth` teeth one step wide and a step apart, standing `tall`
+// steps on a base one step high, from (x, y).
+std::vector<_FPOINT> Comb(double x, double y, int teeth, double tall) {
+  std::vector<_FPOINT> r{{x, y}, {x + 2 * teeth - 1, y}};
+  for (int t = teeth - 1; t >= 0; --t) {
+    r.emplace_back(x + 2 * t + 1, y + 1 + tall);
+    r.emplace_back(x + 2 * t, y + 1 + tall);
+    if (t > 0) r.emplace_back(x + 2 * t, y + 1), r.emplace_back(x + 2 * t - 1, y + 1);
+  }
+  r.push_back(r.front());
+  return r;
+}
+
+// The polygons (one ring each) as arcs of the layer, named "p<k>" in the
+// field "name" and grouped by `groups` in the field "group" (when given).
+void AddNamedPolygons(KvtLayer& L, const std::vector<std::vector<_FPOINT>>& rings,
+                      const std::vector<std::string>& groups = {}) {
+  LayerBuilder b(L);
+  KvtDb* db = L.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  const int group = groups.empty() ? -1 : AddEditField(db, 0, u"group");
+  for (size_t k = 0; k < rings.size(); ++k) {
+    const int pol = b.Pol({b.Arc(rings[k])});
+    db->SetText(name, pol, HxU16FromUtf8("p" + std::to_string(k)).c_str());
+    if (group >= 0) db->SetText(group, pol, HxU16FromUtf8(groups[k]).c_str());
+  }
+  L.UpdateAllBounds();
+}
+
+// The ring as one polygon "p0" of one arc a side (a node on every corner).
+void AddPolygonOfSides(KvtLayer& L, const std::vector<_FPOINT>& ring) {
+  LayerBuilder b(L);
+  std::vector<int> arcs;
+  for (size_t k = 0; k + 1 < ring.size(); ++k) arcs.push_back(b.Arc({ring[k], ring[k + 1]}));
+  const int pol = L.AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, 0);
+  KvtDb* db = L.GetDb(KIND_POL);
+  db->SetText(AddEditField(db, 0, u"name"), pol, u"p0");
+  L.UpdateAllBounds();
+}
+
+std::string NameOf(const KvtLayer& L, const char16_t* field, int pol) { return HxUtf8FromU16(CountryField(L, field, pol)); }
+
+// The GEOS polygon of a ring.
+GEOSGeometry* RingPolygon(LayerGeosKit& g, const std::vector<_FPOINT>& ring) { return g.Polygon(ring); }
+
+// GEOS's union of the rings.
+GEOSGeometry* UnionOfRings(LayerGeosKit& g, const std::vector<std::vector<_FPOINT>>& rings) {
+  std::vector<GEOSGeometry*> parts;
+  for (const auto& r : rings) parts.push_back(RingPolygon(g, r));
+  GEOSGeometry* c =
+      GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.h, c);
+  GEOSGeom_destroy_r(g.h, c);
+  return u;
+}
+
+// The pieces of the result, by `keyOf`, against GEOS's geometry by key:
+// every piece valid, each key's pieces covering GEOS's geometry to 1e-9 of
+// its area, in as many polygons with as many holes.
+template <class KeyOf>
+void ExpectPieces(LayerGeosKit& g, const KvtLayer* out, KeyOf keyOf, const std::map<std::string, GEOSGeometry*>& want,
+                  const std::string& what) {
+  ASSERT_NE(out, nullptr) << what;
+  PieceJudgement j = JudgePieces(g, *out, keyOf);
+  EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{}) << what;
+  for (const auto& [key, geom] : want) {
+    // The pieces of a key as GEOS reads them: their union's parts and holes.
+    auto it = j.byKey.find(key);
+    if (it != j.byKey.end()) EXPECT_EQ(GeosPartsAndHoles(g, it->second), GeosPartsAndHoles(g, geom)) << what << ": " << key;
+  }
+  FreeJudgement(g, j);
+}
+
+void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
+  for (auto& [k, geom] : m) GEOSGeom_destroy_r(g.h, geom);
+  m.clear();
+}
+
+const Frame kFrames[] = {{600987, 1307061, 100000}, {-3999825, -4586098, 1}, {-20.5, 64.25, 0.01, true}};
+
+}  // namespace harness_cases_test
+
+using namespace harness_cases_test;
+
+// A comb of nine teeth under a rectangle lying on some of its tooth tops:
+// the notches the rectangle closes are holes, and where the rectangle ends
+// at a tooth's corner the last of them touches the outline there. GEOS gives
+// the outline and its holes; the union gave one ring passing the corner
+// twice.
+TEST(HarnessCases, UnionOfACombUnderARectangleGivesHolesTouchingTheOutline) {
+  struct Case {
+    double from, to;  // the rectangle's ends along the tooth tops
+  };
+  LayerGeosKit g;
+  for (const Frame& f : kFrames)
+    for (const Case c : {Case{0, 16}, Case{1, 17}, Case{1, 8}, Case{0, 17}}) {
+      const std::string what = "frame at " + std::to_string(f.ox) + ", rectangle " + std::to_string(c.from) + ".." +
+                               std::to_string(c.to);
+      auto L = FramedLayer(f);
+      const std::vector<std::vector<_FPOINT>> rings = {Placed(f, Comb(0, 0, 9, 5)),
+                                                       Placed(f, Box(c.from, 6, c.to - c.from, 3)),
+                                                       Placed(f, Box(0, 9, 0.06, 0.1))};
+      AddNamedPolygons(*L, rings);
+      std::map<std::string, GEOSGeometry*> want{{"union", UnionOfRings(g, rings)}};
+      std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr));
+      ExpectPieces(g, u.get(), [](int) { return std::string("union"); }, want, what);
+      FreeAll(g, want);
+    }
+}
+
+// A comb cut by a star one of whose sides passes a tooth's corner by
+// 1.6e-5, 4e-5 and 9e-5 steps (less than the tenth of a millimetre within
+// which the arc split takes a crossing at a vertex, more than the layer's
+// epsilon), the comb stored as one arc or as an arc a side (a node on the
+// corner): the side crosses the tooth's side and the notch's bottom at two
+// points that GEOS keeps apart. With the node on the corner the cut took
+// the comb's crossings at the corner and the star's at the points, and its
+// piece's ring touched itself.
+TEST(HarnessCases, StarPassingACombsCornerIsCutAtBothCrossings) {
+  LayerGeosKit g;
+  for (const Frame& f : {kFrames[1], Frame{5e6, 2e6, 1}})
+    for (const double by : {1.596e-5, 4e-5, 9e-5})
+      for (const bool sides : {false, true}) {
+        const std::string what = "frame at " + std::to_string(f.ox) + ", corner passed by " + std::to_string(by) +
+                                 (sides ? ", an arc a side" : ", one arc");
+        auto L = FramedLayer(f);
+        // Teeth at x = 0..1, 2..3, ... from the right as the harness drew
+        // them: the corner passed is (10, 1), where the tooth 10..11 stands
+        // on the base beside the notch 9..10; stored as one arc, or as an
+        // arc a side with a node on the corner.
+        if (sides) AddPolygonOfSides(*L, Placed(f, Comb(0, 0, 6, 4)));
+        else AddNamedPolygons(*L, {Placed(f, Comb(0, 0, 6, 4))});
+        // The star the harness drew, its side from (9.3863, 0.8112) to
+        // (13.25, 2) moved to pass (10, 1) by `by` above.
+        const double slope = (2 - 0.8112) / (13.25 - 9.3863);
+        auto onSide = [&](double x) { return _FPOINT(x, 1 + by + slope * (x - 10), 0); };
+        const std::vector<_FPOINT> star =
+            Placed(f, {onSide(13.25), {10.3906, 6.2798}, {-4.551, 11.8454}, {3.3369, -2.1145}, onSide(9.3863),
+                       onSide(13.25)});
+        GEOSGeometry* cutter = RingPolygon(g, star);
+        ASSERT_EQ(GeosInvalidReason(g, cutter), "") << what;
+        std::map<std::string, GEOSGeometry*> want;
+        GEOSGeometry* comb = GeosOfPolygon(g, *L, 1);
+        want["p0"] = GEOSIntersection_r(g.h, comb, cutter);
+        GEOSGeom_destroy_r(g.h, comb);
+        std::unique_ptr<KvtLayer> out = CutByPolygon(*L, star, 0, 0);
+        ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+        FreeAll(g, want);
+        GEOSGeom_destroy_r(g.h, cutter);
+      }
+}
+
+// A square crossing the right side of an area whose bottom lies on a
+// comb's tooth tops: the face of the area outside the square is a C about
+// it whose centroid lies on the square's left side. GEOS gives the square
+// its share of the area and the C to nobody; the extraction took the
+// centroid, on the ring, for the C's label point and named the C after the
+// square.
+TEST(HarnessCases, AreaOverASquareNamesTheSquaresShareOnly) {
+  struct Case {
+    double x1, x2, squareLeft, squareBottom, squareTop;  // the area's sides; the square's
+  };
+  LayerGeosKit g;
+  for (const Frame& f : kFrames)
+    // The C's centroid lies on the square's left side in each.
+    for (const Case c : {Case{4, 16, 8, 10, 19}, Case{0, 12, 4, 11, 20}, Case{2, 14, 6, 12, 21}}) {
+      const std::string what = "frame at " + std::to_string(f.ox) + ", area from " + std::to_string(c.x1);
+      auto L = FramedLayer(f);
+      AddNamedPolygons(*L, {Placed(f, Comb(0, 0, 6, 8)),
+                            Placed(f, Box(c.squareLeft, c.squareBottom, 17 - c.squareLeft, c.squareTop - c.squareBottom))});
+      const std::vector<_FPOINT> area = Placed(f, Box(c.x1, 9, c.x2 - c.x1, 12));
+      GEOSGeometry* cutter = RingPolygon(g, area);
+      std::map<std::string, GEOSGeometry*> want;
+      for (int pol = 1; pol <= 2; ++pol) {
+        GEOSGeometry* p = GeosOfPolygon(g, *L, pol);
+        GEOSGeometry* cut = GEOSIntersection_r(g.h, p, cutter);
+        if (GeosAreaOf(g, cut) > 0) want[NameOf(*L, u"name", pol)] = cut;
+        else GEOSGeom_destroy_r(g.h, cut);
+        GEOSGeom_destroy_r(g.h, p);
+      }
+      ASSERT_EQ(want.size(), 1u) << what;
+      std::unique_ptr<KvtLayer> out = ExtractByArea(*L, area, 4, 0, 2);
+      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+      FreeAll(g, want);
+      GEOSGeom_destroy_r(g.h, cutter);
+    }
+}
+
+// Micro-parts of 2 by 1, 1 by 1 and 12 by 2 hundredths of a step, each in
+// a group with a larger polygon apart from it (and one alone), dissolved
+// under the default merge tolerance of 2.5 cm: GEOS's union of each group
+// keeps every micro-part whole. The dissolve merged the points of a part
+// within the tolerance, and a part under 2.5 cm across closed up into a
+// point and went.
+TEST(HarnessCases, DissolveKeepsMicroPartsSmallerThanTheMergeTolerance) {
+  struct Case {
+    double w, h;  // the micro-part's sides in steps
+  };
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-9891, -3859, 1}, Frame{1e6, 2e6, 1}, Frame{-20.5, 64.25, 1e-5, true}})
+    for (const Case c : {Case{0.02, 0.01}, Case{0.01, 0.01}, Case{0.12, 0.02}}) {
+      const std::string what = "frame at " + std::to_string(f.ox) + ", part " + std::to_string(c.w) + " by " +
+                               std::to_string(c.h);
+      auto L = FramedLayer(f);
+      const std::vector<std::vector<_FPOINT>> rings = {Placed(f, Box(0, 0, 3, 2)), Placed(f, Box(5, 0, c.w, c.h)),
+                                                       Placed(f, Box(0, 4, 1, 1)), Placed(f, Box(5, 4, c.w, c.h)),
+                                                       Placed(f, Box(8, 8, c.h, c.w))};
+      const std::vector<std::string> groups = {"a", "a", "b", "b", "c"};
+      AddNamedPolygons(*L, rings, groups);
+      std::map<std::string, GEOSGeometry*> want{{"a", UnionOfRings(g, {rings[0], rings[1]})},
+                                                {"b", UnionOfRings(g, {rings[2], rings[3]})},
+                                                {"c", UnionOfRings(g, {rings[4]})}};
+      const int field = L->GetDb(KIND_POL)->FindField(u"group");
+      std::unique_ptr<KvtLayer> out(DissolveLayerByFields(*L, {field}, {}, 0, nullptr));
+      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"group", i); }, want, what);
+      FreeAll(g, want);
+    }
+}
+
+// Pieces of two layers that enclose a face lying in no polygon of either
+// (a bent polygon of the first layer and two of the second round a gap):
+// the overlay builds a polygon on that face too, as it builds one on every
+// face of the merged arcs, and the project overlay names no polygon of
+// either layer there. Every other piece is GEOS's intersection of its two
+// polygons, or the part of one polygon outside the other layer.
+TEST(HarnessCases, OverlayFaceInNoPolygonNamesNeitherLayer) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-4615, 3970, 1}, Frame{3e6, -2e6, 100}, Frame{170.5, -40.25, 0.001, true}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    // The first layer's U opens upwards; the second layer's bar closes it
+    // above, leaving the gap 2..4 x 2..5 inside neither.
+    auto a = FramedLayer(f), b = FramedLayer(f);
+    const std::vector<_FPOINT> u = Placed(f, {{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}});
+    const std::vector<_FPOINT> bar = Placed(f, Box(-1, 5, 8, 2)), side = Placed(f, Box(7, 0, 2, 4));
+    AddNamedPolygons(*a, {u});
+    AddNamedPolygons(*b, {bar, side});
+    std::map<std::string, GEOSGeometry*> want;
+    GEOSGeometry* gu = RingPolygon(g, u);
+    GEOSGeometry* gbar = RingPolygon(g, bar);
+    GEOSGeometry* gside = RingPolygon(g, side);
+    want["p0 x p0"] = GEOSIntersection_r(g.h, gu, gbar);
+    want["p0 x -"] = GEOSDifference_r(g.h, gu, gbar);
+    want["- x p0"] = GEOSDifference_r(g.h, gbar, gu);
+    want["- x p1"] = GEOSGeom_clone_r(g.h, gside);
+    // The overlay is the first layer, changed.
+    ASSERT_EQ(OverlayPolygons(a.get(), 0, b.get(), 0, 0, 0, nullptr, nullptr), a.get()) << what;
+    const KvtLayer* out = a.get();
+    // A piece named by the source polygons holding a point inside it.
+    int gaps = 0;
+    auto keyOf = [&](int i) {
+      GEOSGeometry* piece = GeosOfPolygon(g, *out, i);
+      GEOSGeometry* inside = piece ? GEOSPointOnSurface_r(g.h, piece) : nullptr;
+      std::string key = "- x -";
+      if (inside) {
+        const std::string inA = GEOSCovers_r(g.h, gu, inside) == 1 ? "p0" : "-";
+        const std::string inB =
+            GEOSCovers_r(g.h, gbar, inside) == 1 ? "p0" : GEOSCovers_r(g.h, gside, inside) == 1 ? "p1" : "-";
+        key = inA + " x " + inB;
+      }
+      if (inside) GEOSGeom_destroy_r(g.h, inside);
+      if (piece) GEOSGeom_destroy_r(g.h, piece);
+      if (key == "- x -") ++gaps;
+      return key == "- x -" ? std::string() : key;
+    };
+    ExpectPieces(g, out, keyOf, want, what);
+    EXPECT_EQ(gaps, 1) << what << ": the gap is a face of its own";
+    FreeAll(g, want);
+    for (GEOSGeometry* p : {gu, gbar, gside}) GEOSGeom_destroy_r(g.h, p);
+  }
+}
+
+// A polygon whose side runs along the cutter's side and has a vertex on the
+// cutter's corner, at each corner of the cutter's ring (its first and last
+// ones included), in plane layers and at the pole of a degree layer (the
+// comb the harness drew there, its teeth flattened on the pole line): GEOS
+// keeps the polygon's share of the cutter. The arc split passed over a
+// vertex on the ring's second and last-but-one corners as if they were the
+// ends of an open line, and the polygon's piece went.
+TEST(HarnessCases, PolygonWithAVertexOnTheCuttersCornerKeepsItsShare) {
+  LayerGeosKit g;
+  // The cutter 0..38 x 0..38 drawn from (0, 0) anticlockwise: corners
+  // (38, 0), (38, 38), (0, 38).
+  const std::vector<_FPOINT> box = Box(0, 0, 38, 38);
+  struct Case {
+    std::vector<_FPOINT> polygon;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{{-24, 36}, {6, 36}, {6, 38}, {4, 38}, {2, 38}, {0, 38}, {-2, 38}, {-24, 38}, {-24, 36}}, "top left"},
+      {{{30, 0}, {36, 0}, {38, 0}, {38, -4}, {44, -4}, {44, 4}, {30, 4}, {30, 0}}, "bottom right"},
+      {{{36, 30}, {44, 30}, {44, 38}, {42, 38}, {40, 38}, {38, 38}, {36, 38}, {36, 30}}, "top right"},
+  };
+  const Frame frames[] = {{-10, -20, 1}, {4e6, -3e6, 10}};
+  for (const Frame& f : frames)
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", frame at " + std::to_string(f.ox);
+      auto L = FramedLayer(f);
+      AddNamedPolygons(*L, {Placed(f, c.polygon)});
+      const std::vector<_FPOINT> cutter = Placed(f, box);
+      GEOSGeometry* ring = RingPolygon(g, cutter);
+      GEOSGeometry* p = GeosOfPolygon(g, *L, 1);
+      std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, p, ring)}};
+      ASSERT_GT(GeosAreaOf(g, want["p0"]), 0) << what;
+      std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+      GEOSGeom_destroy_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, ring);
+      FreeAll(g, want);
+    }
+  // The harness's case: the comb's teeth flattened onto the pole line,
+  // its top running along the cutter's top at 90°N.
+  const Frame pole{118, 52, 2, true};
+  auto L = FramedLayer(pole);
+  std::vector<_FPOINT> comb{{118, 88}, {148, 88}, {148, 90}};
+  for (double x = 146; x >= 118; x -= 2) comb.emplace_back(x, 90), comb.emplace_back(x, 90);
+  comb.emplace_back(118, 88);
+  AddNamedPolygons(*L, {comb, {{178, 44}, {180, 44}, {180, 64}, {178, 64}, {178, 44}}});
+  const std::vector<_FPOINT> cutter = {{142, 52}, {180, 52}, {180, 90}, {142, 90}, {142, 52}};
+  GEOSGeometry* ring = RingPolygon(g, cutter);
+  std::map<std::string, GEOSGeometry*> want;
+  for (int pol = 1; pol <= 2; ++pol) {
+    GEOSGeometry* p = GeosOfPolygon(g, *L, pol);
+    want[NameOf(*L, u"name", pol)] = GEOSIntersection_r(g.h, p, ring);
+    GEOSGeom_destroy_r(g.h, p);
+  }
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+  ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, "at the pole");
+  GEOSGeom_destroy_r(g.h, ring);
+  FreeAll(g, want);
+}
+
+// Polygons of two layers whose rings share a run of one, two or three
+// sides and part at a vertex of both (stars about one centre, as the
+// harness drew them): each piece is GEOS's. The overlay kept both copies
+// of the run, and the piece of the second star outside the first ran
+// along the run and back (a ring touching itself).
+TEST(HarnessCases, OverlayOfRingsSharingARunGivesGeosPieces) {
+  LayerGeosKit g;
+  const double c = 0;  // the stars' centre in steps
+  auto star = [&](const std::vector<double>& radii) {
+    std::vector<_FPOINT> r;
+    for (size_t i = 0; i < radii.size(); ++i) {
+      const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(radii.size());
+      r.emplace_back(c + radii[i] * std::cos(a), c + radii[i] * std::sin(a));
+    }
+    r.push_back(r.front());
+    return r;
+  };
+  for (const Frame& f : {Frame{-9991, -9991, 1}, Frame{2e6, 3e6, 1000}, Frame{-60.5, -70.25, 0.01, true}})
+    for (const int shared : {1, 2, 3}) {
+      const std::string what = std::to_string(shared) + " sides shared, frame at " + std::to_string(f.ox);
+      // Eight points a star; the first `shared` + 1 radii are equal, the
+      // first star's others smaller (it lies inside the second).
+      std::vector<double> inner(8, 0.25), outer(8, 2.5);
+      for (int k = 0; k <= shared; ++k) inner[static_cast<size_t>(k)] = 2.5;
+      inner[4] = 2.5;  // and a vertex of both across the centre
+      const std::vector<_FPOINT> ra = Placed(f, star(inner)), rb = Placed(f, star(outer));
+      auto a = FramedLayer(f), b = FramedLayer(f);
+      AddNamedPolygons(*a, {ra});
+      AddNamedPolygons(*b, {rb});
+      GEOSGeometry* ga = RingPolygon(g, ra);
+      GEOSGeometry* gb = RingPolygon(g, rb);
+      ASSERT_EQ(GeosInvalidReason(g, ga), "") << what;
+      std::map<std::string, GEOSGeometry*> want{{"p0 x p0", GEOSIntersection_r(g.h, ga, gb)},
+                                                {"- x p0", GEOSDifference_r(g.h, gb, ga)}};
+      ASSERT_EQ(OverlayPolygons(a.get(), 0, b.get(), 0, 0, 0, nullptr, nullptr), a.get()) << what;
+      auto keyOf = [&](int i) {
+        GEOSGeometry* piece = GeosOfPolygon(g, *a, i);
+        GEOSGeometry* inside = piece ? GEOSPointOnSurface_r(g.h, piece) : nullptr;
+        std::string key;
+        if (inside && GEOSCovers_r(g.h, gb, inside) == 1) key = GEOSCovers_r(g.h, ga, inside) == 1 ? "p0 x p0" : "- x p0";
+        if (inside) GEOSGeom_destroy_r(g.h, inside);
+        if (piece) GEOSGeom_destroy_r(g.h, piece);
+        return key;
+      };
+      ExpectPieces(g, a.get(), keyOf, want, what);
+      FreeAll(g, want);
+      GEOSGeom_destroy_r(g.h, ga);
+      GEOSGeom_destroy_r(g.h, gb);
+    }
+}
+
+// Two combs one above the other, the upper one's base a step above the
+// lower one's teeth, and a rectangle over their left ends: the face of the
+// rectangle between them lies in neither (a C about the lower comb's share
+// whose centroid lies on that share's side). GEOS gives each comb its
+// share; the rectangle extraction took the centroid for the C's label
+// point and named the C after the lower comb.
+TEST(HarnessCases, RectangleOverTwoCombsNamesNoFaceBetweenThem) {
+  LayerGeosKit g;
+  for (const Frame& f : kFrames) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    AddNamedPolygons(*L, {Placed(f, Comb(2, 0, 5, 1)), Placed(f, Comb(0, 3, 5, 5)), Placed(f, Comb(0, 16, 5, 5))});
+    const std::vector<_FPOINT> area = Placed(f, Box(0, 0, 5, 9));
+    GEOSGeometry* cutter = RingPolygon(g, area);
+    std::map<std::string, GEOSGeometry*> want;
+    for (int pol = 1; pol <= 3; ++pol) {
+      GEOSGeometry* p = GeosOfPolygon(g, *L, pol);
+      GEOSGeometry* cut = GEOSIntersection_r(g.h, p, cutter);
+      if (GeosAreaOf(g, cut) > 0) want[NameOf(*L, u"name", pol)] = cut;
+      else GEOSGeom_destroy_r(g.h, cut);
+      GEOSGeom_destroy_r(g.h, p);
+    }
+    ASSERT_EQ(want.size(), 2u) << what;
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, _FRECT(area[0].x, area[0].y, area[2].x, area[2].y), 1, 2, nullptr));
+    ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
