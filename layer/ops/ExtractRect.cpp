@@ -212,7 +212,7 @@ struct RectExtraction {
   ExtractMaps maps;
   bool hasPols = false;
   bool loop = false;
-  std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon
+  std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon; 2: and goes to the result as it is
   std::vector<ArcSidePair> sides;  // of the source's arcs, fresh from its boundary lists
   std::unique_ptr<KvtLayer> temp;
   std::vector<int> tempSource;  // scratch arc -> source arc
@@ -256,7 +256,39 @@ struct RectExtraction {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
+    if (!loop) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
+  }
+
+  // The scratch layer decides which pieces of the rectangle's edge close a
+  // polygon; only the faces along the edge count there. An arc between two
+  // live polygons that lie wholly inside the rectangle (their boxes clear
+  // of its edges) parts two faces off the edge; without it the scratch layer
+  // has one face there instead, off the edge too. Such arcs go to the result
+  // as they are (as the scratch layer would hand them on: vertices and
+  // source), and the scratch layer nodes and builds only the rest.
+  void MarkArcsBetweenWholePolygons() {
+    const int pols = src.GetTableCount(KIND_POL);
+    std::vector<uint8_t> whole(static_cast<size_t>(pols) + 1, 0);
+    for (int i = 1; i <= pols; ++i)
+      if (const _POL* p = src.GetPol(i, 0); p && !(p->Flag & ELEM_EXCLUDED))
+        whole[static_cast<size_t>(i)] =
+            p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2;
+    auto inside = [&](int id) { return id > 0 && id <= pols && whole[static_cast<size_t>(id)]; };
+    for (size_t a = 1; a < bounds.size() && a < sides.size(); ++a)
+      if (bounds[a] && inside(sides[a].right) && inside(sides[a].left))
+        if (const _ARC* arc = src.GetArc(static_cast<int>(a), 0);
+            arc && arc->Box.x1 > rect.x1 && arc->Box.x2 < rect.x2 && arc->Box.y1 > rect.y1 && arc->Box.y2 < rect.y2)
+          bounds[a] = 2;
+  }
+
+  // The piece of an arc that MarkArcsBetweenWholePolygons marks, into the result.
+  void TakeWholeArc(int i, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
+    const int made = AddPieceArc(*out, pts, from, end);
+    if (!made) return;
+    ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
+    SetAt(maps.arcSource, made, i);
+    SetAt(maps.arc, i, made);
   }
 
   // Every arc cut at the rectangle's edges: the pieces of boundary arcs into
@@ -277,6 +309,10 @@ struct RectExtraction {
         const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
         const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
         if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
+          TakeWholeArc(i, pts, from, end);
+          continue;
+        }
         KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
         const int id = AddPieceArc(to, pts, from, end);
         if (!id) continue;
