@@ -171,9 +171,13 @@ void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* map
 }
 
 void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* nodeMap) {
+  KvtDb* rows = out.GetDb(KIND_NODE);
+  // Rows without fields carry nothing: the whole source's nodes are hashed
+  // only for fields or for the map.
+  const KvtDb* from = src.GetDb(KIND_NODE);
+  if (!nodeMap && (!rows || !from || from->GetFieldCount() == 0)) return;
   LayerNodeHash hash;
   LayerTopologySteps::HashNodes(src, hash);
-  KvtDb* rows = out.GetDb(KIND_NODE);
   for (int i = 1; i <= out.GetTableCount(KIND_NODE); ++i) {
     const _NODE* n = out.GetNode(i, 0);
     if (!n) continue;
@@ -433,6 +437,21 @@ struct RectExtraction {
     }
   }
 
+  // The source polygon of a result face whose first arc came straight from
+  // an arc between whole polygons: the one on the same side of that arc
+  // (its box holding the face's), found without locating a point; else 0.
+  int SourceOfWholeFace(const _POL& p) const {
+    if (!p.PBA || p.nPBA < 1) return 0;
+    const int e = p.PBA[0], i = GetAt(maps.arcSource, ArcNumber(e));
+    if (i < 1 || static_cast<size_t>(i) >= bounds.size() || bounds[static_cast<size_t>(i)] != 2) return 0;
+    const int s = e > 0 ? sides[static_cast<size_t>(i)].right : sides[static_cast<size_t>(i)].left;
+    const _POL* from = s > 0 ? src.GetPol(s, 0) : nullptr;
+    if (!from || (from->Flag & ELEM_EXCLUDED) || p.Box.x1 < from->Box.x1 || p.Box.x2 > from->Box.x2 ||
+        p.Box.y1 < from->Box.y1 || p.Box.y2 > from->Box.y2)
+      return 0;
+    return s;
+  }
+
   // The result's polygons built from its arcs (the rectangle's edge added
   // by mode), each taking the row of the source polygon it lies in; edge
   // arcs that bound no kept polygon go in mode 2.
@@ -456,7 +475,7 @@ struct RectExtraction {
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       _POL* p = out->GetPol(k, 0);
       if (!p) continue;
-      const int s = sourceAt.At(PolProbe(*out, k));
+      const int s = SourceOfWholeFace(*p) ? SourceOfWholeFace(*p) : sourceAt.At(PolProbe(*out, k));
       // A face of no source polygon, or of a hole (one that runs along the
       // rectangle's edge is a face of its own, not nested in its shell's).
       if (!s || (src.GetPol(s, 0)->Flag & ELEM_EXCLUDED)) {
@@ -510,7 +529,8 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   if (x.temp) x.ClosePolygonPieces();
   LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
   CopyArcRowsAndShapes(src, out, x.maps.arcSource);
-  CopyNodeRowsByPosition(src, out, &x.maps.node);
+  // The node map serves the node unions only.
+  CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
   x.BuildPolygons(mode);
   ChangeAllFlags(out, 5, 0);
   const std::vector<int>* unionMaps[4] = {&x.maps.node, &x.maps.arc, &x.maps.pol, &x.maps.pnt};
