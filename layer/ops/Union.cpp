@@ -80,8 +80,8 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
       const int d = root(a->RA), e = root(a->LA);
       if (d != e) group[static_cast<size_t>(std::max(d, e))] = std::min(d, e);
     }
-  // The groups are read off before any arc goes (a deleted arc takes the
-  // polygons it bounds with it).
+  // The groups are read off first: an arc deleted takes the polygons it
+  // bounds with it.
   const int arcs = r.GetTableCount(KIND_ARC);
   std::vector<int> rightGroup(static_cast<size_t>(arcs) + 1, 0), leftGroup = rightGroup;
   std::vector<uint8_t> doomed(static_cast<size_t>(arcs) + 1, 0);
@@ -93,16 +93,27 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
     leftGroup[static_cast<size_t>(id)] = left;
     doomed[static_cast<size_t>(id)] = (a->RA <= 0 && a->LA <= 0) || (a->RA != a->LA && right && right == left);
   }
-  for (int id = arcs; id >= 1; --id)
-    if (doomed[static_cast<size_t>(id)]) LayerEditSteps::DeleteArc(r, id);
+  // The build walks the selected arcs only, as if the others were gone
+  // already; they go after it, when no polygon lists them (a deleted arc
+  // looks for the polygons it bounds among all of them).
   for (int id = 1; id <= arcs; ++id)
     if (_ARC* a = r.GetArc(id)) {
+      if (doomed[static_cast<size_t>(id)]) {
+        a->Flag &= ~ELEM_SELECTED;
+        continue;
+      }
+      a->Flag |= ELEM_SELECTED;
       a->RA = rightGroup[static_cast<size_t>(id)];
       a->LA = leftGroup[static_cast<size_t>(id)];
     }
   // The sides just set name each new ring's source polygon (no refresh
   // from the old boundary lists), so a merged polygon takes its group's row.
-  BuildPolygons(r, 16, 1, 1, nullptr, kUnionBuild, progress);
+  BuildPolygons(r, 16 | 1, 1, 1, nullptr, kUnionBuild, progress);
+  for (int id = arcs; id >= 1; --id)
+    if (doomed[static_cast<size_t>(id)])
+      LayerEditSteps::DeleteArc(r, id);
+    else if (_ARC* a = r.GetArc(id))
+      a->Flag &= ~ELEM_SELECTED;
   for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
     _POL* p = r.GetPol(id);
     if (!p || !p->PBA || p->nPBA < 1) continue;
