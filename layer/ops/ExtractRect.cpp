@@ -171,9 +171,13 @@ void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* map
 }
 
 void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* nodeMap) {
+  KvtDb* rows = out.GetDb(KIND_NODE);
+  // Rows without fields carry nothing: the whole source's nodes are hashed
+  // only for fields or for the map.
+  const KvtDb* from = src.GetDb(KIND_NODE);
+  if (!nodeMap && (!rows || !from || from->GetFieldCount() == 0)) return;
   LayerNodeHash hash;
   LayerTopologySteps::HashNodes(src, hash);
-  KvtDb* rows = out.GetDb(KIND_NODE);
   for (int i = 1; i <= out.GetTableCount(KIND_NODE); ++i) {
     const _NODE* n = out.GetNode(i, 0);
     if (!n) continue;
@@ -212,7 +216,7 @@ struct RectExtraction {
   ExtractMaps maps;
   bool hasPols = false;
   bool loop = false;
-  std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon
+  std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon; 2: and goes to the result as it is
   std::vector<ArcSidePair> sides;  // of the source's arcs, fresh from its boundary lists
   std::unique_ptr<KvtLayer> temp;
   std::vector<int> tempSource;  // scratch arc -> source arc
@@ -256,7 +260,39 @@ struct RectExtraction {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
+    if (!loop) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
+  }
+
+  // The scratch layer decides which pieces of the rectangle's edge close a
+  // polygon; only the faces along the edge count there. An arc between two
+  // live polygons that lie wholly inside the rectangle (their boxes clear
+  // of its edges) parts two faces off the edge; without it the scratch layer
+  // has one face there instead, off the edge too. Such arcs go to the result
+  // as they are (as the scratch layer would hand them on: vertices and
+  // source), and the scratch layer nodes and builds only the rest.
+  void MarkArcsBetweenWholePolygons() {
+    const int pols = src.GetTableCount(KIND_POL);
+    std::vector<uint8_t> whole(static_cast<size_t>(pols) + 1, 0);
+    for (int i = 1; i <= pols; ++i)
+      if (const _POL* p = src.GetPol(i, 0); p && !(p->Flag & ELEM_EXCLUDED))
+        whole[static_cast<size_t>(i)] =
+            p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2;
+    auto inside = [&](int id) { return id > 0 && id <= pols && whole[static_cast<size_t>(id)]; };
+    for (size_t a = 1; a < bounds.size() && a < sides.size(); ++a)
+      if (bounds[a] && inside(sides[a].right) && inside(sides[a].left))
+        if (const _ARC* arc = src.GetArc(static_cast<int>(a), 0);
+            arc && arc->Box.x1 > rect.x1 && arc->Box.x2 < rect.x2 && arc->Box.y1 > rect.y1 && arc->Box.y2 < rect.y2)
+          bounds[a] = 2;
+  }
+
+  // The piece of an arc that MarkArcsBetweenWholePolygons marks, into the result.
+  void TakeWholeArc(int i, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
+    const int made = AddPieceArc(*out, pts, from, end);
+    if (!made) return;
+    ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
+    SetAt(maps.arcSource, made, i);
+    SetAt(maps.arc, i, made);
   }
 
   // Every arc cut at the rectangle's edges: the pieces of boundary arcs into
@@ -277,6 +313,10 @@ struct RectExtraction {
         const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
         const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
         if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
+          TakeWholeArc(i, pts, from, end);
+          continue;
+        }
         KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
         const int id = AddPieceArc(to, pts, from, end);
         if (!id) continue;
@@ -397,6 +437,21 @@ struct RectExtraction {
     }
   }
 
+  // The source polygon of a result face whose first arc came straight from
+  // an arc between whole polygons: the one on the same side of that arc
+  // (its box holding the face's), found without locating a point; else 0.
+  int SourceOfWholeFace(const _POL& p) const {
+    if (!p.PBA || p.nPBA < 1) return 0;
+    const int e = p.PBA[0], i = GetAt(maps.arcSource, ArcNumber(e));
+    if (i < 1 || static_cast<size_t>(i) >= bounds.size() || bounds[static_cast<size_t>(i)] != 2) return 0;
+    const int s = e > 0 ? sides[static_cast<size_t>(i)].right : sides[static_cast<size_t>(i)].left;
+    const _POL* from = s > 0 ? src.GetPol(s, 0) : nullptr;
+    if (!from || (from->Flag & ELEM_EXCLUDED) || p.Box.x1 < from->Box.x1 || p.Box.x2 > from->Box.x2 ||
+        p.Box.y1 < from->Box.y1 || p.Box.y2 > from->Box.y2)
+      return 0;
+    return s;
+  }
+
   // The result's polygons built from its arcs (the rectangle's edge added
   // by mode), each taking the row of the source polygon it lies in; edge
   // arcs that bound no kept polygon go in mode 2.
@@ -420,7 +475,7 @@ struct RectExtraction {
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       _POL* p = out->GetPol(k, 0);
       if (!p) continue;
-      const int s = sourceAt.At(PolProbe(*out, k));
+      const int s = SourceOfWholeFace(*p) ? SourceOfWholeFace(*p) : sourceAt.At(PolProbe(*out, k));
       // A face of no source polygon, or of a hole (one that runs along the
       // rectangle's edge is a face of its own, not nested in its shell's).
       if (!s || (src.GetPol(s, 0)->Flag & ELEM_EXCLUDED)) {
@@ -474,7 +529,8 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   if (x.temp) x.ClosePolygonPieces();
   LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
   CopyArcRowsAndShapes(src, out, x.maps.arcSource);
-  CopyNodeRowsByPosition(src, out, &x.maps.node);
+  // The node map serves the node unions only.
+  CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
   x.BuildPolygons(mode);
   ChangeAllFlags(out, 5, 0);
   const std::vector<int>* unionMaps[4] = {&x.maps.node, &x.maps.arc, &x.maps.pol, &x.maps.pnt};

@@ -1,7 +1,6 @@
 #include "layer/ops/Union.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,37 +59,70 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
   index.BuildPolygons(&view, 0);
   for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id)
     if (_POL* p = r.GetPol(id); p && index.SearchPoint(p->CP, 0) < 1) p->Flag |= ELEM_EXCLUDED;
-  for (int pass = 0; pass < 10; ++pass) {
-    std::map<int, int> mergedInto;
-    auto follow = [&](int id) {
-      for (auto it = mergedInto.find(id); it != mergedInto.end(); it = mergedInto.find(id)) id = it->second;
-      return id;
-    };
-    LayerTopologySteps::UpdateArcSides(r, 0);
-    int merges = 0;
-    for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
-      const _ARC* a = r.GetArc(id);
-      if (!a) continue;
-      if (a->RA > 0 && a->LA > 0) {
-        const int d = follow(std::min(a->RA, a->LA)), e = follow(std::max(a->RA, a->LA));
-        if (d == e || !LivePolygon(r, d) || !LivePolygon(r, e)) continue;
-        if (MergeTwoPolygons(r, d, e, {}, nullptr)) {
-          mergedInto[e] = d;
-          ++merges;
-        } else if (MergeTwoPolygons(r, e, d, {}, nullptr)) {
-          mergedInto[d] = e;
-          ++merges;
-        }
-      } else if (a->RA <= 0 && a->LA <= 0) {
-        LayerEditSteps::DeleteArc(r, id);
-      }
+  // The faces that meet across an arc are merged all at once, not a pair
+  // at a time (each pair merge walks the whole outline merged so far): the
+  // live faces joined across arcs form groups, each named by its smallest
+  // face, whose row the merged polygon keeps. The arcs inside a group and
+  // those of no polygon go; the others carry their groups (0: a gap or
+  // the outside) as their sides into one build of the merged polygons.
+  LayerTopologySteps::UpdateArcSides(r, 0);
+  const int pols = r.GetTableCount(KIND_POL);
+  std::vector<int> group(static_cast<size_t>(pols) + 1);
+  for (int i = 0; i <= pols; ++i) group[static_cast<size_t>(i)] = i;
+  auto root = [&](int i) {
+    while (group[static_cast<size_t>(i)] != i)
+      i = group[static_cast<size_t>(i)] = group[static_cast<size_t>(group[static_cast<size_t>(i)])];
+    return i;
+  };
+  auto live = [&](int id) { return id > 0 && id <= pols && LivePolygon(r, id); };
+  for (int id = 1; id <= r.GetTableCount(KIND_ARC); ++id)
+    if (const _ARC* a = r.GetArc(id); a && a->RA != a->LA && live(a->RA) && live(a->LA)) {
+      const int d = root(a->RA), e = root(a->LA);
+      if (d != e) group[static_cast<size_t>(std::max(d, e))] = std::min(d, e);
     }
-    if (merges == 0) break;
+  // The groups are read off first: an arc deleted takes the polygons it
+  // bounds with it.
+  const int arcs = r.GetTableCount(KIND_ARC);
+  std::vector<int> rightGroup(static_cast<size_t>(arcs) + 1, 0), leftGroup = rightGroup;
+  std::vector<uint8_t> doomed(static_cast<size_t>(arcs) + 1, 0);
+  for (int id = 1; id <= arcs; ++id) {
+    const _ARC* a = r.GetArc(id);
+    if (!a) continue;
+    const int right = live(a->RA) ? root(a->RA) : 0, left = live(a->LA) ? root(a->LA) : 0;
+    rightGroup[static_cast<size_t>(id)] = right;
+    leftGroup[static_cast<size_t>(id)] = left;
+    doomed[static_cast<size_t>(id)] = (a->RA <= 0 && a->LA <= 0) || (a->RA != a->LA && right && right == left);
+  }
+  // The build walks the selected arcs only, as if the others were gone
+  // already; they go after it, when no polygon lists them (a deleted arc
+  // looks for the polygons it bounds among all of them).
+  for (int id = 1; id <= arcs; ++id)
+    if (_ARC* a = r.GetArc(id)) {
+      if (doomed[static_cast<size_t>(id)]) {
+        a->Flag &= ~ELEM_SELECTED;
+        continue;
+      }
+      a->Flag |= ELEM_SELECTED;
+      a->RA = rightGroup[static_cast<size_t>(id)];
+      a->LA = leftGroup[static_cast<size_t>(id)];
+    }
+  // The sides just set name each new ring's source polygon (no refresh
+  // from the old boundary lists), so a merged polygon takes its group's row.
+  BuildPolygons(r, 16 | 1, 1, 1, nullptr, kUnionBuild, progress);
+  for (int id = arcs; id >= 1; --id)
+    if (doomed[static_cast<size_t>(id)])
+      LayerEditSteps::DeleteArc(r, id);
+    else if (_ARC* a = r.GetArc(id))
+      a->Flag &= ~ELEM_SELECTED;
+  for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
+    _POL* p = r.GetPol(id);
+    if (!p || !p->PBA || p->nPBA < 1) continue;
+    const int e = p->PBA[0], k = ArcNumber(e);
+    if (k < 1 || static_cast<size_t>(k) >= rightGroup.size()) continue;
+    if (!(e > 0 ? rightGroup : leftGroup)[static_cast<size_t>(k)]) p->Flag |= ELEM_EXCLUDED;
   }
   JoinDegreeTwoNodes(r, 2, 1);
   LayerEditSteps::Pack(r);
-  // Merged outlines may now enclose gaps that were their neighbours.
-  LayerTopologySteps::RebuildPolNesting(r, 0, nullptr, progress);
 }
 
 }  // namespace

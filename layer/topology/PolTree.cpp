@@ -236,13 +236,14 @@ int PolPointLocator::StartsIn(int a, int b) {
 
 int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
                                     int depth) {
-  if (ElementTables(layer).pols.count <= 0 || depth > ElementTables(layer).pols.count) return 0;
+  const int count = ElementTables(layer).pols.count;
+  if (count <= 0 || depth > count) return 0;
   if (!PolContainsPoint(layer, p, id, options)) return 0;
   const _POL* pol = layer.GetPol(id, 0);
   int hole = 0;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
     const int child = pol->PCH[c];
-    if (child == id || child < 1 || child > ElementTables(layer).pols.count) continue;
+    if (child == id || child < 1 || child > count) continue;
     if (mask && !mask[child]) continue;
     const int r = LayerTopologySteps::FindPolDown(layer, p, child, options, mask, depth + 1);
     if (r > 0) return r;

@@ -252,16 +252,18 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
   const int n = made.GetTableCount(KIND_POL);
   const RebuildPoll poll(pProgress, n, 0);
   if (pProgress) pProgress->SetPos(0);
+  // The old polygons whose boxes hold the point are the only ones looked
+  // at (a grid's cell would offer every polygon meeting the cell).
   LayerCoverAdapter oldAdapter(old);
-  KvtLayerCover cover;
-  cover.BuildPolygons(&oldAdapter, 300);
+  KvtLayerCoverQuad cover;
+  cover.BuildPolygons(&oldAdapter, 0);
   std::vector<BYTE> marks(static_cast<size_t>(old.GetTableCount(KIND_POL)) + 256, 0);
   for (int m = 1; m <= n; ++m) {
     if (poll.Stop(m)) return false;
     if (!made.IsLive(KIND_POL, m, 0)) continue;
     _FPOINT p;
     if (!GetPolInnerPoint(made, m, p, 999, 0)) continue;
-    const int o = cover.FindPolygon(p, &marks, 0);
+    const int o = cover.SearchPoint(p, &marks, 0);
     if (o <= 0)
       ChangeFlags(made, KIND_POL, m, 0, ELEM_EXCLUDED);
     else if (made.GetDb(KIND_POL))
