@@ -37,8 +37,7 @@
 //   leave the position out); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
-//   arc's first position, we keep it); an arc no object names (a feature
-//   for OGR only where an object names it, an arc of the layer for us).
+//   arc's first position, we keep it).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -349,7 +348,6 @@ bool ShortPosition(const std::string& text) {
 // written (delta-encoded when the topology has a transform).
 struct ArcEnds {
   double x1, y1, x2, y2;
-  bool used;  // named by an object
 };
 
 bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
@@ -375,7 +373,7 @@ bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
 }
 
 // Whether the arcs listed for a line or ring (an array of arc indices, or
-// arrays of them) meet end to start (and marks them used); false on an
+// arrays of them) meet end to start; false on an
 // index out of range.
 bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
   bool indices = true;
@@ -390,14 +388,12 @@ bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
   if (list.Size() == 1) {
     const long a = list[0].ToInteger(), ia = a < 0 ? ~a : a;
     if (ia >= static_cast<long>(ends.size())) return false;
-    ends[static_cast<size_t>(ia)].used = true;
   }
   for (int i = 0; i + 1 < list.Size(); ++i) {
     const long a = list[i].ToInteger(), b = list[i + 1].ToInteger();
     const long n = static_cast<long>(ends.size());
     const long ia = a < 0 ? ~a : a, ib = b < 0 ? ~b : b;
     if (ia >= n || ib >= n) return false;
-    ends[static_cast<size_t>(ia)].used = ends[static_cast<size_t>(ib)].used = true;
     const ArcEnds& ea = ends[static_cast<size_t>(ia)];
     const ArcEnds& eb = ends[static_cast<size_t>(ib)];
     const double ex = a < 0 ? ea.x1 : ea.x2, ey = a < 0 ? ea.y1 : ea.y2;
@@ -426,15 +422,13 @@ bool ObjectsArcsMeet(const CPLJSONObject& object, std::vector<ArcEnds>& ends, in
 
 // A line or ring of the topology's objects whose arcs do not meet end to
 // start (OGR leaves out each next arc's first position, the one it shares
-// with the arc before, we keep every position), or an arc no object names
-// (OGR reads no feature of it, we keep it as an arc of the layer).
+// with the arc before, we keep every position).
 bool DisjointArcs(const std::string& text) {
   CPLJSONDocument doc;
   if (!doc.LoadMemory(text)) return true;
   const CPLJSONObject root = doc.GetRoot();
   std::vector<ArcEnds> ends;
-  if (!ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0)) return true;
-  return std::any_of(ends.begin(), ends.end(), [](const ArcEnds& e) { return !e.used; });
+  return !ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0);
 }
 
 // A "scale" or "translate" that is not an array of two numbers: OGR leaves
