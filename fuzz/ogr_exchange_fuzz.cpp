@@ -34,7 +34,7 @@
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out); a scale or translation that is not two
+//   leave the position out) or more (OGR reads it as 0 0, we its x and y); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
 //   arc's first position, we keep it).
@@ -276,7 +276,9 @@ bool PlainFeatures(const std::string& text, bool topo) {
 
 // A position of the topology's own "arcs" (a member of the root object) with
 // fewer than two numbers: OGR drops the geometries that use its arc or reads
-// the missing number as 0, we leave the position out.
+// the missing number as 0, we leave the position out; or with more than two
+// (a height): OGR (3.6) reads it as 0 0 and leaves it out of the deltas, we
+// read its x and y.
 bool ShortTopologyPosition(const std::string& text) {
   int depth = 0;  // of objects and arrays
   for (size_t i = 0; i < text.size(); ++i) {
@@ -293,7 +295,7 @@ bool ShortTopologyPosition(const std::string& text) {
         if (text[k] == '[') {
           if (++inner == 3) commas = 0;
         } else if (text[k] == ']') {
-          if (inner == 3 && commas == 0) return true;
+          if (inner == 3 && commas != 1) return true;
           if (--inner == 0) break;
         } else if (text[k] == ',' && inner == 3) {
           ++commas;
