@@ -1215,7 +1215,11 @@ int GeoJsonReader::BuildTopologyLayer(TopoJsonDocument doc, bool enclavesUnderHo
   m_lines = std::move(doc.lines);
   m_polygons = std::move(doc.polygons);
   m_bEnclavesUnderHoles = enclavesUnderHoles;
+  // The build merges nodes under its own tolerance; the layer keeps the caller's.
+  const double epsilon = layer.GetEpsilon();
+  const bool fixed = layer.IsEpsilonFixed();
   BuildTopology(layer);
+  layer.SetEpsilon(fixed ? epsilon : 0.0);
   m_bTopology = 0;  // built once
   return 1;
 }

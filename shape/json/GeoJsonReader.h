@@ -148,7 +148,7 @@ public:
   // once per reader, instead of an import.
   int ReadTopology(std::string_view text, TopoJsonDocument& out);
   // Builds the topology ReadTopology decoded into `layer` (empty, its frame
-  // the caller's), its records as the caller leaves them (a map keeps one
+  // and point tolerance the caller's), its records as the caller leaves them (a map keeps one
   // object, cuts arcs at the antimeridian), as an import builds its layer:
   // 1, or 0 when nothing was read. With `enclavesUnderHoles` a hole that
   // other features' polygons fill together hangs those polygons under the
