@@ -34,7 +34,8 @@
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out) or more (OGR reads it as 0 0, we its x and y); a scale or translation that is not two
+//   leave the position out) or more (OGR reads it as 0 0, we its x and y), and
+//   likewise a position of "coordinates" (OGR leaves it out); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
 //   arc's first position, we keep it).
@@ -313,7 +314,9 @@ bool ShortTopologyPosition(const std::string& text) {
 // more than one depth (an array that holds numbers and arrays side by side,
 // a multi-point with a member of lines), or a text or object among them:
 // OGR drops its geometry, we leave the position out or read the numbers.
-bool ShortPosition(const std::string& text) {
+// In a topology (`two`) also one with more than two numbers (a height): OGR
+// (3.6) leaves the position out, we read its x and y.
+bool ShortPosition(const std::string& text, bool two) {
   for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
     size_t v = text.find_first_not_of(" \t\r\n", at + 13);
     if (v == std::string::npos || text[v] != ':') continue;
@@ -333,7 +336,7 @@ bool ShortPosition(const std::string& text) {
       } else if (c == ']') {
         if (!inner && number) return true;
         number = false;
-        if (inner && commas == 0) return true;
+        if (inner && (commas == 0 || (two && commas > 1))) return true;
         inner = false;
         if (--depth <= 0) break;
       } else if (c == ',') {
@@ -353,7 +356,11 @@ struct ArcEnds {
 };
 
 bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
-  const bool delta = root.GetObj("transform").IsValid();
+  // Delta-encoded where the transform has a scale or a translation (a
+  // "transform" of neither is none, for OGR as for us).
+  const CPLJSONObject transform = root.GetObj("transform");
+  const bool delta = transform.IsValid() && (transform.GetArray("scale").IsValid() ||
+                                             transform.GetArray("translate").IsValid());
   const CPLJSONArray arcs = root.GetArray("arcs");
   if (!arcs.IsValid()) return false;
   for (int i = 0; i < arcs.Size(); ++i) {
@@ -463,7 +470,7 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
   if (topo && (ShortTopologyPosition(text) || OddTransform(text) || DisjointArcs(text))) return;
-  if (!topo && ShortPosition(text)) return;
+  if (ShortPosition(text, topo)) return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)
