@@ -38,7 +38,8 @@
 //   likewise a position of "coordinates" (OGR leaves it out); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
-//   arc's first position, we keep it).
+//   arc's first position, we keep it); an arc of one position (OGR keeps a
+//   line of one point, we make no arc of it).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -277,9 +278,10 @@ bool PlainFeatures(const std::string& text, bool topo) {
 
 // A position of the topology's own "arcs" (a member of the root object) with
 // fewer than two numbers: OGR drops the geometries that use its arc or reads
-// the missing number as 0, we leave the position out; or with more than two
-// (a height): OGR (3.6) reads it as 0 0 and leaves it out of the deltas, we
-// read its x and y.
+// the missing number as 0, we leave the position out; with more than two (a
+// height), or with an array, a text or an object among them: OGR (3.6) reads
+// it as 0 0 and leaves it out of the deltas, we read its x and y or leave it
+// out.
 bool ShortTopologyPosition(const std::string& text) {
   int depth = 0;  // of objects and arrays
   for (size_t i = 0; i < text.size(); ++i) {
@@ -295,6 +297,9 @@ bool ShortTopologyPosition(const std::string& text) {
       for (size_t k = v; k < text.size(); ++k) {
         if (text[k] == '[') {
           if (++inner == 3) commas = 0;
+          if (inner > 3) return true;  // a position holding an array
+        } else if ((text[k] == '"' || text[k] == '{') && inner >= 3) {
+          return true;  // a position holding a text or an object
         } else if (text[k] == ']') {
           if (inner == 3 && commas != 1) return true;
           if (--inner == 0) break;
@@ -365,7 +370,8 @@ bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
   if (!arcs.IsValid()) return false;
   for (int i = 0; i < arcs.Size(); ++i) {
     const CPLJSONArray arc = arcs[i].ToArray();
-    if (!arc.IsValid() || arc.Size() == 0) return false;
+    // An arc of one position: OGR keeps a line of it (one point), we make no arc of it.
+    if (!arc.IsValid() || arc.Size() < 2) return false;
     double x = 0, y = 0;
     ArcEnds e{};
     for (int k = 0; k < arc.Size(); ++k) {
