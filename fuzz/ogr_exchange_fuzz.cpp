@@ -34,11 +34,12 @@
 // - TopoJSON: a geometry of a type the format does not have, or of none (OGR
 //   leaves it out, we read its arcs); a position of the topology's arcs with fewer than two numbers
 //   (OGR drops the geometries of its arc or takes the missing number as 0, we
-//   leave the position out); a scale or translation that is not two
+//   leave the position out) or more (OGR reads it as 0 0, we its x and y), and
+//   likewise a position of "coordinates" (OGR leaves it out); a scale or translation that is not two
 //   numbers (OGR leaves the transform out, we take the first two); a line
 //   or ring whose arcs do not meet end to start (OGR leaves out each next
-//   arc's first position, we keep it); an arc no object names (a feature
-//   for OGR only where an object names it, an arc of the layer for us).
+//   arc's first position, we keep it); an arc of one position (OGR keeps a
+//   line of one point, we make no arc of it).
 // - KML: a coordinate tuple whose longitude or latitude is no number is left
 //   out by both (it was put at 0 by us before: a finding, mended). Left out
 //   of the comparison: coordinates with other characters than those of
@@ -277,7 +278,10 @@ bool PlainFeatures(const std::string& text, bool topo) {
 
 // A position of the topology's own "arcs" (a member of the root object) with
 // fewer than two numbers: OGR drops the geometries that use its arc or reads
-// the missing number as 0, we leave the position out.
+// the missing number as 0, we leave the position out; with more than two (a
+// height), or with an array, a text or an object among them: OGR (3.6) reads
+// it as 0 0 and leaves it out of the deltas, we read its x and y or leave it
+// out.
 bool ShortTopologyPosition(const std::string& text) {
   int depth = 0;  // of objects and arrays
   for (size_t i = 0; i < text.size(); ++i) {
@@ -293,8 +297,11 @@ bool ShortTopologyPosition(const std::string& text) {
       for (size_t k = v; k < text.size(); ++k) {
         if (text[k] == '[') {
           if (++inner == 3) commas = 0;
+          if (inner > 3) return true;  // a position holding an array
+        } else if ((text[k] == '"' || text[k] == '{') && inner >= 3) {
+          return true;  // a position holding a text or an object
         } else if (text[k] == ']') {
-          if (inner == 3 && commas == 0) return true;
+          if (inner == 3 && commas != 1) return true;
           if (--inner == 0) break;
         } else if (text[k] == ',' && inner == 3) {
           ++commas;
@@ -312,7 +319,9 @@ bool ShortTopologyPosition(const std::string& text) {
 // more than one depth (an array that holds numbers and arrays side by side,
 // a multi-point with a member of lines), or a text or object among them:
 // OGR drops its geometry, we leave the position out or read the numbers.
-bool ShortPosition(const std::string& text) {
+// In a topology (`two`) also one with more than two numbers (a height): OGR
+// (3.6) leaves the position out, we read its x and y.
+bool ShortPosition(const std::string& text, bool two) {
   for (size_t at = text.find("\"coordinates\""); at != std::string::npos; at = text.find("\"coordinates\"", at + 1)) {
     size_t v = text.find_first_not_of(" \t\r\n", at + 13);
     if (v == std::string::npos || text[v] != ':') continue;
@@ -332,7 +341,7 @@ bool ShortPosition(const std::string& text) {
       } else if (c == ']') {
         if (!inner && number) return true;
         number = false;
-        if (inner && commas == 0) return true;
+        if (inner && (commas == 0 || (two && commas > 1))) return true;
         inner = false;
         if (--depth <= 0) break;
       } else if (c == ',') {
@@ -349,16 +358,20 @@ bool ShortPosition(const std::string& text) {
 // written (delta-encoded when the topology has a transform).
 struct ArcEnds {
   double x1, y1, x2, y2;
-  bool used;  // named by an object
 };
 
 bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
-  const bool delta = root.GetObj("transform").IsValid();
+  // Delta-encoded where the transform has a scale or a translation (a
+  // "transform" of neither is none, for OGR as for us).
+  const CPLJSONObject transform = root.GetObj("transform");
+  const bool delta = transform.IsValid() && (transform.GetArray("scale").IsValid() ||
+                                             transform.GetArray("translate").IsValid());
   const CPLJSONArray arcs = root.GetArray("arcs");
   if (!arcs.IsValid()) return false;
   for (int i = 0; i < arcs.Size(); ++i) {
     const CPLJSONArray arc = arcs[i].ToArray();
-    if (!arc.IsValid() || arc.Size() == 0) return false;
+    // An arc of one position: OGR keeps a line of it (one point), we make no arc of it.
+    if (!arc.IsValid() || arc.Size() < 2) return false;
     double x = 0, y = 0;
     ArcEnds e{};
     for (int k = 0; k < arc.Size(); ++k) {
@@ -375,7 +388,7 @@ bool ReadArcEnds(const CPLJSONObject& root, std::vector<ArcEnds>& ends) {
 }
 
 // Whether the arcs listed for a line or ring (an array of arc indices, or
-// arrays of them) meet end to start (and marks them used); false on an
+// arrays of them) meet end to start; false on an
 // index out of range.
 bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
   bool indices = true;
@@ -390,14 +403,12 @@ bool ArcsMeet(const CPLJSONArray& list, std::vector<ArcEnds>& ends) {
   if (list.Size() == 1) {
     const long a = list[0].ToInteger(), ia = a < 0 ? ~a : a;
     if (ia >= static_cast<long>(ends.size())) return false;
-    ends[static_cast<size_t>(ia)].used = true;
   }
   for (int i = 0; i + 1 < list.Size(); ++i) {
     const long a = list[i].ToInteger(), b = list[i + 1].ToInteger();
     const long n = static_cast<long>(ends.size());
     const long ia = a < 0 ? ~a : a, ib = b < 0 ? ~b : b;
     if (ia >= n || ib >= n) return false;
-    ends[static_cast<size_t>(ia)].used = ends[static_cast<size_t>(ib)].used = true;
     const ArcEnds& ea = ends[static_cast<size_t>(ia)];
     const ArcEnds& eb = ends[static_cast<size_t>(ib)];
     const double ex = a < 0 ? ea.x1 : ea.x2, ey = a < 0 ? ea.y1 : ea.y2;
@@ -426,15 +437,13 @@ bool ObjectsArcsMeet(const CPLJSONObject& object, std::vector<ArcEnds>& ends, in
 
 // A line or ring of the topology's objects whose arcs do not meet end to
 // start (OGR leaves out each next arc's first position, the one it shares
-// with the arc before, we keep every position), or an arc no object names
-// (OGR reads no feature of it, we keep it as an arc of the layer).
+// with the arc before, we keep every position).
 bool DisjointArcs(const std::string& text) {
   CPLJSONDocument doc;
   if (!doc.LoadMemory(text)) return true;
   const CPLJSONObject root = doc.GetRoot();
   std::vector<ArcEnds> ends;
-  if (!ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0)) return true;
-  return std::any_of(ends.begin(), ends.end(), [](const ArcEnds& e) { return !e.used; });
+  return !ReadArcEnds(root, ends) || !ObjectsArcsMeet(root.GetObj("objects"), ends, 0);
 }
 
 // A "scale" or "translate" that is not an array of two numbers: OGR leaves
@@ -467,7 +476,7 @@ void JsonEntry(const uint8_t* data, size_t size, bool topo) {
   if (!layer || !ogr.opened || !ogr.finite) return;
   if (!PlainFeatures(text, topo)) return;
   if (topo && (ShortTopologyPosition(text) || OddTransform(text) || DisjointArcs(text))) return;
-  if (!topo && ShortPosition(text)) return;
+  if (ShortPosition(text, topo)) return;
   Box box;
   long points = 0;
   for (int id = 1; id <= layer->GetTableCount(KIND_PNT); ++id)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -966,7 +967,7 @@ int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, co
     HxLogPrintNarrow("GeoJSON %s: %d features without a geometry skipped\n", HxUtf8FromU16(path).c_str(),
                      m_nNoGeometry);
   if (m_bRecordsOnly) return 1;
-  if (m_bTopology) BuildTopology();
+  if (m_bTopology) BuildTopology(*m_layer);
   return Finish();
 }
 
@@ -1011,14 +1012,108 @@ int GeoJsonReader::Finish() {
   return 1;
 }
 
-void GeoJsonReader::BuildTopology() {
-  KvtLayer& L = *m_layer;
+namespace {
+
+// The box of a ring of layer arcs (signed arc numbers).
+_FRECT TopoRingBox(const KvtLayer& L, const std::vector<int>& ring) {
+  _FRECT box(HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+  for (int ref : ring)
+    if (const _ARC* a = L.GetArc(std::abs(ref), 0))
+      for (int k = 0; a->AP && k < a->nAP; ++k)
+        box = _FRECT(std::min(box.x1, a->AP[k].x), std::min(box.y1, a->AP[k].y), std::max(box.x2, a->AP[k].x),
+                     std::max(box.y2, a->AP[k].y));
+  return box;
+}
+
+// The top-level polygons of the layer that fill the hole together, none of
+// them `parent`: each of their arcs is the hole's or lies between two of
+// them, and the arcs they use once are the hole's. Empty when no such set is
+// there. `byArc`: per layer arc, the polygons whose boundary holds it.
+std::vector<int> TopoEnclavesFilling(const KvtLayer& L, const std::vector<int>& hole, int parent,
+                                     const std::map<int, std::vector<int>>& byArc) {
+  std::set<int> edge;  // the hole's arcs
+  for (int ref : hole) edge.insert(std::abs(ref));
+  const _FRECT box = TopoRingBox(L, hole);
+  const auto boundary = [&](int n) {
+    const _POL* p = L.GetPol(n, 1);
+    return std::vector<int>(p->PBA, p->PBA + p->nPBA);
+  };
+  // The polygons on the hole's arcs, and those across their other arcs, as
+  // long as they lie inside the hole's box (what fills it can lie nowhere else).
+  std::set<int> found;
+  std::vector<int> queue;
+  const auto reach = [&](int arc) {
+    const auto on = byArc.find(arc);
+    if (on == byArc.end()) return;
+    for (int n : on->second) {
+      if (n == parent || L.GetPol(n, 1)->PAR != 0 || found.count(n)) continue;
+      const _FRECT b = TopoRingBox(L, boundary(n));
+      if (b.x1 < box.x1 || b.y1 < box.y1 || b.x2 > box.x2 || b.y2 > box.y2) continue;
+      found.insert(n);
+      queue.push_back(n);
+    }
+  };
+  for (int arc : edge) reach(arc);
+  for (size_t q = 0; q < queue.size(); ++q)
+    for (int ref : boundary(queue[q]))
+      if (!edge.count(std::abs(ref))) reach(std::abs(ref));
+  // Left out, until none is: a polygon with an arc that is not the hole's
+  // and lies on no other of them.
+  std::map<int, int> uses;
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    uses.clear();
+    for (int n : found)
+      for (int ref : boundary(n)) ++uses[std::abs(ref)];
+    for (auto n = found.begin(); n != found.end();) {
+      const std::vector<int> ring = boundary(*n);
+      const bool loose = std::any_of(ring.begin(), ring.end(),
+                                     [&](int ref) { return !edge.count(std::abs(ref)) && uses[std::abs(ref)] != 2; });
+      dropped = dropped || loose;
+      n = loose ? found.erase(n) : std::next(n);
+    }
+  }
+  if (found.empty()) return {};
+  for (int arc : edge)
+    if (uses[arc] != 1) return {};
+  return {found.begin(), found.end()};
+}
+
+// Moves top-level polygon `id` under `parent`.
+void TopoHangUnder(KvtLayer& L, int id, int parent) {
+  _POL* root = L.GetPol(0, 1);
+  int32_t* end = std::remove(root->PCH, root->PCH + root->nPCH, id);
+  root->nPCH = static_cast<int32_t>(end - root->PCH);
+  _POL* up = L.GetPol(parent, 1);
+  auto* grown = static_cast<int32_t*>(L.ReallocMem(up->PCH, up->nPCH * 4, (up->nPCH + 1) * 4));
+  if (!grown) return;
+  up->PCH = grown;
+  up->PCH[up->nPCH++] = id;
+  L.GetPol(id, 1)->PAR = parent;
+}
+
+}  // namespace
+
+void GeoJsonReader::BuildTopology(KvtLayer& L) {
+  const auto keyOf = [](int k) { return k >= 0 ? k : -(k + 1); };  // ~k, no overflow at INT_MIN
+  // The rings kept of each polygon (as OGR reads a polygon, TopoKeptRings),
+  // and the arcs that the lines and those rings use: an arc that only
+  // dropped geometries name, or none, is left out, as OGR reads nothing of it.
+  std::vector<std::vector<size_t>> keptRings;
+  keptRings.reserve(m_polygons.size());
+  std::set<int> used;
+  for (const TopoLineRecord& rec : m_lines)
+    for (int k : rec.arcs) used.insert(keyOf(k));
+  for (const TopoPolygonRecord& rec : m_polygons) {
+    keptRings.push_back(TopoKeptRings(m_arcs, rec.rings));
+    for (const size_t r : keptRings.back())
+      for (int k : rec.rings[r]) used.insert(keyOf(k));
+  }
   std::map<int, int> arcIds;
   for (const auto& [key, points] : m_arcs) {
-    if (points.size() < 2) continue;
+    if (points.size() < 2 || !used.count(key)) continue;
     if (const int id = L.AddArc(points.data(), static_cast<int>(points.size()), 0)) arcIds[key] = id;
   }
-  const auto keyOf = [](int k) { return k >= 0 ? k : -(k + 1); };  // ~k, no overflow at INT_MIN
   KvtDb* arcTable = L.GetDb(KIND_ARC);
   KvtDb* polTable = L.GetDb(KIND_POL);
   {
@@ -1034,14 +1129,22 @@ void GeoJsonReader::BuildTopology() {
     }
     unions.Flush();
   }
+  // A hole waiting for the features that may fill it (the enclaves of a map).
+  struct Hole {
+    std::vector<int> ring;
+    int parent;
+    const TopoPolygonRecord* rec;
+  };
+  std::vector<Hole> holes;
   {
     UnionGroups unions{L, KIND_POL, 0, {}};
-    for (const TopoPolygonRecord& rec : m_polygons) {
+    for (size_t i = 0; i < m_polygons.size(); ++i) {
+      const TopoPolygonRecord& rec = m_polygons[i];
       unions.Enter(rec.nGroup);
-      // As OGR reads a polygon (TopoKeptRings): the holes of the outer ring
-      // are its children, not parts of the feature's union.
+      // The holes of the outer ring are its children, not parts of the
+      // feature's union.
       int outer = 0;
-      for (const size_t r : TopoKeptRings(m_arcs, rec.rings)) {
+      for (const size_t r : keptRings[i]) {
         std::vector<int> list;
         std::vector<_FPOINT> positions;
         for (int k : rec.rings[r]) {
@@ -1059,6 +1162,10 @@ void GeoJsonReader::BuildTopology() {
           const _FPOINT step[2] = {a, b};
           if (const int closing = L.AddArc(step, 2, 0)) list.push_back(closing);
         }
+        if (outer && m_bEnclavesUnderHoles) {
+          holes.push_back({std::move(list), outer, &rec});
+          continue;
+        }
         const int pol = L.AddPol(list.data(), static_cast<int>(list.size()), 0, outer);
         if (!pol) continue;
         if (polTable) SetAttributes(*polTable, pol, rec.props);
@@ -1072,6 +1179,23 @@ void GeoJsonReader::BuildTopology() {
     }
     unions.Flush();
   }
+  // A map's hole that other features fill (as Manassas and Manassas Park
+  // fill Prince William County's) hangs them under the polygon around it
+  // instead of an excluded hole of its own; any other hole is one.
+  std::map<int, std::vector<int>> byArc;
+  if (!holes.empty())
+    for (int n = 1; n <= L.GetTableCount(KIND_POL); ++n)
+      if (const _POL* p = L.GetPol(n, 0))
+        for (int k = 0; k < p->nPBA; ++k) byArc[std::abs(p->PBA[k])].push_back(n);
+  for (Hole& hole : holes) {
+    const std::vector<int> enclaves = TopoEnclavesFilling(L, hole.ring, hole.parent, byArc);
+    for (int n : enclaves) TopoHangUnder(L, n, hole.parent);
+    if (!enclaves.empty()) continue;
+    const int pol = L.AddPol(hole.ring.data(), static_cast<int>(hole.ring.size()), 0, hole.parent);
+    if (!pol) continue;
+    L.GetPol(pol, 1)->Flag |= 8;
+    if (polTable) SetAttributes(*polTable, pol, hole.rec->props);
+  }
   // Arc ends meet at equal quantised positions, which decode to equal
   // numbers; positions one grid step apart are different nodes, so the node
   // tolerance stays well under the smaller of the two steps (us-atlas's
@@ -1083,6 +1207,21 @@ void GeoJsonReader::BuildTopology() {
   L.UpdateAllBounds();
   L.UpdateArcSides(0);
   L.SetEpsilon(t);
+}
+
+int GeoJsonReader::BuildTopologyLayer(TopoJsonDocument doc, bool enclavesUnderHoles, KvtLayer& layer) {
+  if (!m_bRecordsOnly || !m_bTopology) return 0;
+  m_arcs = std::move(doc.arcs);
+  m_lines = std::move(doc.lines);
+  m_polygons = std::move(doc.polygons);
+  m_bEnclavesUnderHoles = enclavesUnderHoles;
+  // The build merges nodes under its own tolerance; the layer keeps the caller's.
+  const double epsilon = layer.GetEpsilon();
+  const bool fixed = layer.IsEpsilonFixed();
+  BuildTopology(layer);
+  layer.SetEpsilon(fixed ? epsilon : 0.0);
+  m_bTopology = 0;  // built once
+  return 1;
 }
 
 namespace {

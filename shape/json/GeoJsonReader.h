@@ -147,6 +147,14 @@ public:
   // text was a topology and broke no cap, else 0 with the error text. Called
   // once per reader, instead of an import.
   int ReadTopology(std::string_view text, TopoJsonDocument& out);
+  // Builds the topology ReadTopology decoded into `layer` (empty, its frame
+  // and point tolerance the caller's), its records as the caller leaves them (a map keeps one
+  // object, cuts arcs at the antimeridian), as an import builds its layer:
+  // 1, or 0 when nothing was read. With `enclavesUnderHoles` a hole that
+  // other features' polygons fill together hangs those polygons under the
+  // polygon around it instead of becoming an excluded hole (a map's
+  // enclaves: one polygon to an area).
+  int BuildTopologyLayer(TopoJsonDocument doc, bool enclavesUnderHoles, KvtLayer& layer);
   // The number of features of the last import that had no geometry (and so
   // added no element).
   int GetSkippedFeatureCount() const { return m_nNoGeometry; }
@@ -195,7 +203,7 @@ private:
   std::u16string m_strPath;
 
   int ImportPadded(simdjson::padded_string& text, size_t length, const std::u16string& path, HxProgress* progress);
-  void BuildTopology();
+  void BuildTopology(KvtLayer& layer);
   int Finish();
 
   int m_bTopology = 0;
@@ -203,6 +211,7 @@ private:
   _FPOINT m_translate{0, 0, 0};
   bool m_bTransform = false;
   bool m_bRecordsOnly = false;  // ReadTopology: no layer is built
+  bool m_bEnclavesUnderHoles = false;
   std::vector<std::string> m_objectNames;
   std::vector<TopoLineRecord> m_lines;
   std::vector<TopoPolygonRecord> m_polygons;

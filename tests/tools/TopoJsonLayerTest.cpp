@@ -11,6 +11,7 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <sstream>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -22,6 +23,7 @@
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
 #include "support/TestPaths.h"
+#include "tests/coord/ToolRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -89,9 +91,10 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
   EXPECT_EQ(BoundaryOf(layer, 4), std::vector<int>{5});
   EXPECT_EQ(BoundaryOf(layer, 5), std::vector<int>{3});
 
-  // The enclave hangs under Outer, the lake is a new child of it.
+  // The enclave hangs under Outer, the lake is an excluded hole of it.
   EXPECT_EQ(layer.GetPol(2)->PAR, 1);
   EXPECT_EQ(layer.GetPol(5)->PAR, 1);
+  EXPECT_EQ(layer.GetPol(5)->Flag & 8, 8u);
   EXPECT_EQ(ChildrenOf(layer, 0), (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(ChildrenOf(layer, 1), (std::vector<int>{2, 5}));
   EXPECT_EQ(layer.GetArc(2)->RA, 2);
@@ -302,6 +305,51 @@ TEST(TopoJsonLayer, RingsAcrossTheAntimeridianAreCutIntoOneRingOnEachSide) {
   EXPECT_NEAR(std::fabs(RingArea2(layer, 3)) / 2, 100, 1e-9);
 }
 
+// A ring whose last arc ends one grid step short of its first position (as
+// a state of us-atlas's counties-10m does) is closed by a straight step, as
+// OGR closes it: the polygon's ring is closed, with OGR's positions and area.
+TEST(TopoJsonLayer, ARingEndingOneStepShortIsClosedAsOgrClosesIt) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is in scripts/install-deps.sh";
+  const std::string json = R"({"type":"Topology","transform":{"scale":[0.001,0.00025],"translate":[130,30]},
+    "objects":{"countries":{"type":"GeometryCollection","geometries":[
+      {"type":"Polygon","arcs":[[0,1]],"properties":{"name":"Short"}}]}},
+    "arcs":[[[0,0],[0,4000],[3000,0]],[[3000,4000],[0,-4000],[-2999,0]]]})";
+  const fs::path dir = ScratchDir("short");
+  const fs::path path = dir / "short.topojson";
+  std::ofstream(path) << json;
+  bool ok = false;
+  const std::string csv =
+      RunTool({"ogr2ogr", "-f", "CSV", "/vsistdout/", path.string(), "countries", "-lco", "GEOMETRY=AS_WKT"}, "", ok);
+  ASSERT_TRUE(ok) << csv;
+  const size_t open = csv.find("((");
+  ASSERT_NE(open, std::string::npos) << csv;
+  std::vector<_FPOINT> want;
+  std::istringstream numbers(csv.substr(open + 2, csv.find("))", open) - open - 2));
+  for (std::string pair; std::getline(numbers, pair, ',');) {
+    std::istringstream xy(pair);
+    double x = 0, y = 0;
+    xy >> x >> y;
+    want.emplace_back(x, y, 0);
+  }
+  ASSERT_EQ(want.size(), 6u) << csv;  // five positions and the closing one
+  KvtLayer layer;
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(json, "countries", layer, nullptr, &error)) << error;
+  ASSERT_EQ(layer.GetTableCount(KIND_POL), 1);
+  std::vector<_FPOINT> pts;
+  GetPolPointList(layer, 1, pts, 0);
+  ASSERT_EQ(pts.size(), want.size());
+  EXPECT_EQ(pts.front().x, pts.back().x);
+  EXPECT_EQ(pts.front().y, pts.back().y);
+  double wantArea = 0;
+  for (size_t k = 0; k + 1 < want.size(); ++k) wantArea += want[k].x * want[k + 1].y - want[k + 1].x * want[k].y;
+  EXPECT_NEAR(std::fabs(RingArea2(layer, 1)), std::fabs(wantArea), 1e-9 * std::fabs(wantArea));
+  for (const _FPOINT& w : want)
+    EXPECT_TRUE(std::any_of(pts.begin(), pts.end(), [&](const _FPOINT& p) {
+      return std::fabs(p.x - w.x) < 1e-9 && std::fabs(p.y - w.y) < 1e-9;
+    })) << w.x << " " << w.y;
+}
+
 // An outer ring that encloses no area (a line run out and back, with the
 // land given as its holes) is read as its holes: each a polygon of the
 // feature at the top, the line and its arc left out. A polygon with a real
@@ -482,7 +530,7 @@ std::string HoleTopology(const std::string& enclaves) {
 
 // Features that fill a hole together hang under the polygon around it and
 // the hole makes no polygon of its own; a hole they leave partly open stays
-// a polygon of its own, the feature in it on top.
+// an excluded hole of the polygon around it, the feature in it on top.
 TEST(TopoJsonLayer, FeaturesFillingAHoleTogetherHangUnderIt) {
   struct Case {
     const char* what;
@@ -501,8 +549,10 @@ TEST(TopoJsonLayer, FeaturesFillingAHoleTogetherHangUnderIt) {
     std::string error;
     ASSERT_TRUE(TopoJsonToLayer(HoleTopology(c.enclaves), "countries", layer, &stats, &error)) << error;
     std::vector<std::pair<std::string, int>> got;
-    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
+    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
       got.emplace_back(HxUtf8FromU16(layer.GetDb(KIND_POL)->GetTextString(1, i)), layer.GetPol(i)->PAR);
+      EXPECT_EQ(layer.GetPol(i)->Flag & 8, got.back().first.empty() ? 8u : 0u) << i;
+    }
     EXPECT_EQ(got, c.polygons);
   }
 }

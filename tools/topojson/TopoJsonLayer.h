@@ -1,7 +1,10 @@
-// Turns a TopoJSON topology into a layer: its arcs become the layer's arcs
-// (end points shared as nodes), each polygon ring a polygon whose boundary is
-// the ring's signed arc list, holes the polygons' children, and the features'
-// "name" property and id a polygon table of two fields, "name" and "id".
+// Turns a TopoJSON topology into the layer of the sample's map, read from
+// bytes to polygons by the product's reader (shape/json/GeoJsonReader.h):
+// its arcs become the layer's arcs (cut at the antimeridian, end points
+// shared as nodes), each polygon ring a polygon, run clockwise; features
+// filling a hole hang under the polygon around it, any other hole is an
+// excluded child; the features' "name" property and id make a polygon table
+// of "name", "id", a colour class ("color") and a "label".
 // Asked for, line features (LineString, MultiLineString) keep their arcs,
 // named in the arc table by the feature's "name" and keyed to the line pen.
 #pragma once
@@ -15,8 +18,8 @@ class KvtLayer;
 struct TopoJsonStats {
   int arcs = 0;
   int polygons = 0;  // polygons made, holes included
-  int holes = 0;     // hole rings (enclaves, one or several filling a hole together, hung under their
-                     // surrounding polygon, or new hole polygons)
+  int holes = 0;     // polygons under another: enclaves (one or several filling a hole together)
+                     // and excluded holes
   int features = 0;  // polygon features read
   int lines = 0;     // line features read
 };
@@ -35,10 +38,10 @@ struct TopoJsonPick {
 };
 
 // Builds the layer from the geometry collection `objectName` of `json` into
-// an empty layer, coordinates as the topology gives them (after its
-// transform), read by the product's TopoJSON reader (shape/json/GeoJsonReader.h),
-// which decodes the arcs, drops the rings GDAL drops and reads a transform as
-// GDAL does. False with a message for input that is no TopoJSON topology:
+// an empty layer (its frame and tolerance the caller's), coordinates as the
+// topology gives them (after its transform), read by the product's TopoJSON
+// reader, which decodes the arcs, drops the rings GDAL drops, closes a ring
+// that ends short of its start and reads a transform as GDAL does. False with a message for input that is no TopoJSON topology:
 // what that reader refuses (bad JSON, a broken cap, a transform that makes a
 // coordinate infinite), a missing object, an arc index out of range, an arc
 // of fewer than two positions (a position that is not two numbers is left

@@ -647,6 +647,65 @@ TEST(GeoJsonReader, GdalAssemblesTheSameTopologies) {
   std::filesystem::remove_all(dir);
 }
 
+// Polygons whose rings OGR drops (an arc and its own reverse, a one-arc ring
+// that does not close, each fewer than four positions once closed; rings
+// nested a level too deep) and an arc no geometry names: what OGR reads,
+// our layer holds, and nothing more. Judged by ogr2ogr: the box of every
+// vertex of our arcs against OGR's geometries', and the polygon parts.
+TEST(GeoJsonReader, TopologyGeometriesOgrDropsLeaveNoArcsBehind) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  const auto dir = std::filesystem::temp_directory_path() / ("topojson_dropped_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string triangle = R"([[20,0],[30,0],[30,10],[20,0]])";
+  const auto topology = [&](const std::string& arc, const std::string& geometries, const std::string& head = "") {
+    return R"({"type":"Topology",)" + head + R"("arcs":[)" + arc + "," + triangle +
+           R"(],"objects":{"o":{"type":"GeometryCollection","geometries":[)" + geometries + "]}}}";
+  };
+  const std::string kept = R"({"type":"Polygon","arcs":[[1]]})";
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"an arc and its own reverse", topology("[[0,0],[10,5]]", R"({"type":"Polygon","arcs":[[0,-1]]},)" + kept)},
+      {"a one-arc ring that does not close", topology("[[0,0],[10,5]]", R"({"type":"Polygon","arcs":[[0]]},)" + kept)},
+      {"a Polygon's rings nested like a MultiPolygon's",
+       topology("[[0,0],[10,0],[10,10],[0,0]]", R"({"type":"Polygon","arcs":[[[0]]]},)" + kept)},
+      {"a MultiPolygon part of an arc and its reverse, quantised",
+       topology("[[0,0],[4,2]]", R"({"type":"MultiPolygon","arcs":[[[0,-1]],[[1]]]})",
+                R"("transform":{"scale":[0.5,0.5],"translate":[100,0]},)")},
+      {"an arc no geometry names", topology("[[0,0],[10,0],[10,10],[0,0]]", kept)},
+      {"a ring OGR closes and keeps", topology("[[0,0],[10,0],[10,10]]", R"({"type":"Polygon","arcs":[[0]]},)" + kept)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / "t.topojson").string();
+    std::ofstream(path, std::ios::trunc) << c.text;
+    double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
+    int ogrParts = 0;
+    for (const OgrRow& row : OgrRead(path, "o")) {
+      const std::vector<double> n = Numbers(row.wkt);
+      for (size_t k = 0; k + 1 < n.size(); k += 2)
+        x1 = std::min(x1, n[k]), x2 = std::max(x2, n[k]), y1 = std::min(y1, n[k + 1]), y2 = std::max(y2, n[k + 1]);
+      for (size_t at = row.wkt.find("(("); at != std::string::npos; at = row.wkt.find("((", at + 2)) ++ogrParts;
+    }
+    GeoJsonReader r;
+    ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1) << c.what;
+    auto L = r.TakeLayer();
+    ASSERT_TRUE(L) << c.what;
+    double a1 = HUGE_VAL, b1 = HUGE_VAL, a2 = -HUGE_VAL, b2 = -HUGE_VAL;
+    for (int id = 1; id <= L->GetTableCount(KIND_ARC); ++id)
+      if (const _ARC* a = L->GetArc(id, 0))
+        for (int k = 0; a->AP && k < a->nAP; ++k)
+          a1 = std::min(a1, a->AP[k].x), a2 = std::max(a2, a->AP[k].x), b1 = std::min(b1, a->AP[k].y),
+          b2 = std::max(b2, a->AP[k].y);
+    int parts = 0;
+    for (int id = 1; id <= L->GetTableCount(KIND_POL); ++id)
+      if (L->IsLive(KIND_POL, id, 0) && !(L->GetPol(id, 1)->Flag & 8)) ++parts;
+    EXPECT_EQ(parts, ogrParts) << c.what;
+    EXPECT_EQ(std::vector<double>({a1, b1, a2, b2}), std::vector<double>({x1, y1, x2, y2})) << c.what;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 namespace {
