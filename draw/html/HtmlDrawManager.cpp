@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include "image/BmpCodec.h"
+#include "image/RasterDesc.h"
 
 namespace html {
 
@@ -83,6 +87,35 @@ void CPPDrawManager::PaintBackground(HtmlSurface& s, int effect, const RECT& r, 
         PaintSolid(s, r, first);
       }
   }
+}
+
+void HtmlTexture::SetGreyRamp() {
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb(i, i, i);
+  palette[0] = Rgb(0, 0, 0);
+  palette[255] = Rgb(255, 255, 255);
+}
+
+int HtmlTexture::SaveAsBmp(const char16_t* path) const {
+  if (!path || !*path || width <= 0 || height <= 0 || indices.size() != static_cast<size_t>(width) * height) return 0;
+  // The packed DIB: header, 256 palette entries (blue, green, red, 0), rows bottom-up.
+  const uint32_t rowBytes = DibRowBytes(static_cast<uint64_t>(width) * 8);
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 256 * 4 + static_cast<size_t>(rowBytes) * height, 0);
+  BITMAPINFOHEADER header;
+  DibInitHeader(&header, width, height, 8, 256);
+  std::memcpy(dib.data(), &header, sizeof header);
+  uint8_t* entry = dib.data() + sizeof header;
+  for (int i = 0; i < 256; ++i, entry += 4) {
+    entry[0] = static_cast<uint8_t>(Channel(palette[i], 2));
+    entry[1] = static_cast<uint8_t>(Channel(palette[i], 1));
+    entry[2] = static_cast<uint8_t>(Channel(palette[i], 0));
+  }
+  uint8_t* rows = dib.data() + sizeof header + 256 * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rows + static_cast<size_t>(rowBytes) * (height - 1 - y), indices.data() + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width));
+  RASTERDESC desc{};
+  if (RasterDescFromDib(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), &desc) != RASTER_OK) return 0;
+  return SaveBmpFile(path, &desc, 0) == RASTER_OK ? 1 : 0;
 }
 
 HtmlTexture CPPDrawManager::BuildTexture(int W, int H, int effect, int g, int blend, COLORREF first,

@@ -32,6 +32,14 @@ struct HtmlTexture {
   COLORREF palette[256] = {};
   std::vector<uint8_t> indices;
   uint8_t& At(int x, int yFromTop) { return indices[static_cast<size_t>(yFromTop) * width + x]; }
+
+  // Becomes a copy of other: its size, palette and indices.
+  void CopyFrom(const HtmlTexture& other) { *this = other; }
+  // Palette entry i the grey of level i: the first black, the last white.
+  void SetGreyRamp();
+  // Writes the texture as an 8-bit BMP file with its palette; 1, or 0 for
+  // an empty path, an empty texture or a file that could not be written.
+  int SaveAsBmp(const char16_t* path) const;
 };
 
 class CPPDrawManager {
