@@ -1,6 +1,7 @@
 #include "draw/html/HtmlDrawManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -255,5 +256,26 @@ COLORREF CPPDrawManager::Lighten(COLORREF c, double f) {
 }
 
 COLORREF CPPDrawManager::Invert(COLORREF c) { return Rgb(255 - Channel(c, 0), 255 - Channel(c, 1), 255 - Channel(c, 2)); }
+
+COLORREF CPPDrawManager::MixColours(COLORREF a, int wa, COLORREF b, int wb) {
+  const long long total = static_cast<long long>(wa) + wb;
+  if (total <= 0 || total > INT_MAX) return Rgb(Channel(a, 0), Channel(a, 1), Channel(a, 2));
+  return Mix(a, wa, b, wb, static_cast<int>(total));
+}
+
+void CPPDrawManager::BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent) {
+  if (!target || !source) return;
+  if (percent >= 100) {
+    std::copy(source, source + count, target);
+    return;
+  }
+  const double p = std::max(percent, 0) / 100.0;
+  for (size_t i = 0; i < count; ++i) {
+    int c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = static_cast<int>(Channel(source[i], k) * p + Channel(target[i], k) * (1 - p));
+    target[i] = Rgb(c[0], c[1], c[2]);
+  }
+}
 
 }  // namespace html

@@ -69,6 +69,12 @@ class CPPDrawManager {
   static COLORREF Darken(COLORREF c, double f);
   static COLORREF Lighten(COLORREF c, double f);
   static COLORREF Invert(COLORREF c);
+  // Two colours weighed per channel, (a x wa + b x wb) / (wa + wb), truncated; a
+  // when the weights add up to 0 or less.
+  static COLORREF MixColours(COLORREF a, int wa, COLORREF b, int wb);
+  // Lays source pixels over target pixels at percent: 100 or more copies them,
+  // below each channel becomes source x p / 100 + target x (1 - p / 100), truncated.
+  static void BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent);
 
   HtmlRandom& Random() { return m_random; }
 

@@ -164,6 +164,21 @@ TEST(HtmlDrawManager, TextureSavedAsBmpReadsInGdal) {
   EXPECT_EQ(copy.SaveAsBmp(dir.WPath("no/such/t.bmp").c_str()), 0);
 }
 
+TEST(HtmlDrawManager, MixedColoursAndBlendedPixels) {
+  EXPECT_EQ(CPPDrawManager::MixColours(0x0000C8, 1, 0x640000, 3), 0x4B0032u);  // (50, 0, 75)
+  EXPECT_EQ(CPPDrawManager::MixColours(0x123456, 0, 0xFFFFFF, 0), 0x123456u);
+  struct Case {
+    int percent;
+    COLORREF out;
+  } cases[] = {{25, 0x3F3F3F}, {0, 0x000000}, {-5, 0x000000}, {100, 0xFFFFFF}, {150, 0xFFFFFF}, {50, 0x7F7F7F}};
+  for (const Case& c : cases) {
+    COLORREF target[2] = {0x000000, 0x000000};
+    const COLORREF source[2] = {0xFFFFFF, 0xFFFFFF};
+    CPPDrawManager::BlendPixels(target, source, 2, c.percent);
+    EXPECT_EQ(target[0], c.out) << c.percent;
+    EXPECT_EQ(target[1], c.out) << c.percent;
+  }
+}
+
 }  // namespace
 }  // namespace html
-
