@@ -10,11 +10,9 @@
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 
-namespace {
-
 // A brush entry of the transparent mode: the pattern drawn over its
 // transparent colour in memory, tiled on with that colour keyed out.
-void FillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
+void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r, bool ellipse) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   HBRUSH pattern = CreatePolBrushObject(&brush, kPolBrushTransparent, 0);
   if (!pattern || w <= 0 || h <= 0) {
@@ -32,7 +30,13 @@ void FillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
     HGDIOBJ oldBrush = SelectObject(mem, ground);
     PatBlt(mem, 0, 0, w, h, PATCOPY);
     SelectObject(mem, pattern);
-    PatBlt(mem, 0, 0, w, h, PATCOPY);
+    if (ellipse) {
+      HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
+      Ellipse(mem, 0, 0, w + 1, h + 1);
+      SelectObject(mem, oldPen);
+    } else {
+      PatBlt(mem, 0, 0, w, h, PATCOPY);
+    }
     SelectObject(mem, oldBrush);
     SelectObject(mem, oldBitmap);
     DrawBitmapTiled(dc, bitmap, r.left, r.top, w, h, static_cast<int>((brush.ColorTP & 0xFFFFFF) | 0x80000000u));
@@ -43,6 +47,8 @@ void FillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
   DeleteObject(pattern);
   SetBkMode(dc, bkMode);
 }
+
+namespace {
 
 void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
   HBRUSH pattern = CreatePolBrushObject(&brush, 0, 0);
@@ -175,7 +181,7 @@ void GdiCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int) {
 }
 
 void GdiCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
-  if (brush.Mode == kBrushModeTransparent) return FillTransparentPattern(Dc(), brush, rect);
+  if (brush.Mode == kBrushModeTransparent) return GdiFillTransparentPattern(Dc(), brush, rect, false);
   FillPlainPattern(Dc(), brush, rect);
 }
 

@@ -235,6 +235,12 @@ class GdiPartObject {
   HGDIOBJ m_old;
 };
 
+// A brush entry of the transparent mode over rect (right and bottom outside):
+// its pattern drawn on its transparent colour in memory, over the whole
+// rectangle or only the ellipse inscribed in it, and copied on with that
+// colour keyed out, so that the target shows between the pattern's lines.
+void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& rect, bool ellipse);
+
 // A memory context with a compatible bitmap of w x h selected, released with it.
 struct GdiMemoryTile {
   GdiMemoryTile(HDC dc, int w, int h);

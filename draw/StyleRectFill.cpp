@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "draw/GdiCanvas.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleAurora.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/GdiTypes.h"
@@ -128,4 +130,24 @@ void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const REC
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {
   GdiCanvas canvas(dc);
   FillRectWithPolBrush(canvas, brush, rect);
+}
+
+void FillEllipseWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect) {
+  if (!brush || !canvas.HasDevice() || brush->Pattern == kPatternSymbol) return;
+  const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+  if (w < 1 || h < 1) return;
+  if (brush->Pattern == kPatternAurora) return DrawBrushAuroraEllipse(canvas, brush, rect.left, rect.top, w, h, 0);
+  const PaintCanvas::EntryEllipse e{brush, nullptr, rect.left, rect.top, rect.right, rect.bottom,
+                                    canvas.Dpi(), 1.0, 0, w + 2, h + 2};
+  if (PolBrushNeedsGdip(brush) && canvas.IsAntiAliased()) return canvas.FillEntryEllipse(e);
+  // See-through: the pattern's lines alone, the target showing between them.
+  if (brush->Mode == kBrushModeTransparent)
+    return GdiFillTransparentPattern(canvas.Dc(), *brush, RECT{rect.left, rect.top, rect.right + 1, rect.bottom + 1},
+                                     true);
+  canvas.Aliased().FillEntryEllipse(e);
+}
+
+void FillEllipseWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {
+  GdiCanvas canvas(dc);
+  FillEllipseWithPolBrush(canvas, brush, rect);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "draw/PaintCanvas.h"
@@ -11,9 +12,13 @@
 #include "geom/Angle.h"
 #include "geom/ArcPolyline.h"
 #include "geom/PolylineOffset.h"
+#include "geom/SegmentCross.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiTypes.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
+#include "util/HxResource.h"
+#include "util/gdi/HxResourceGdi.h"
 
 namespace {
 
@@ -33,6 +38,38 @@ std::vector<POINT> Ring(const POINT* pts, int n) {
 }  // namespace
 
 bool IsBuiltinFrameKind(int kind) { return kind >= 0 && kind <= 10; }
+
+void ListBuiltinFrameKinds(std::vector<int>& out) {
+  for (int kind = 0; kind <= 10; ++kind) out.push_back(kind);
+}
+
+int DrawFramePreviewBitmap(PaintCanvas& canvas, const RECT& rect, const HxResModuleList& resources) {
+  constexpr unsigned kFramePreviewBitmap = 9008;
+  HDC dc = canvas.Dc();
+  if (!dc) return 0;
+  HBITMAP picture = resources.LoadBitmap(kFramePreviewBitmap);
+  if (!picture) return 0;
+  BITMAP info{};
+  GetObjectW(picture, sizeof info, &info);
+  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  int drawn = 0;
+  HDC source = CreateCompatibleDC(dc);
+  if (source && info.bmWidth > 0 && info.bmHeight > 0) {
+    HGDIOBJ old = SelectObject(source, picture);
+    drawn = StretchBlt(dc, rect.left + w / 4, rect.top + h / 4, w / 2, h / 2, source, 0, 0, info.bmWidth,
+                       info.bmHeight, SRCCOPY)
+                ? 1
+                : 0;
+    SelectObject(source, old);
+  }
+  if (source) DeleteDC(source);
+  DeleteObject(picture);
+  return drawn;
+}
+
+int DrawFramePreviewBitmap(PaintCanvas& canvas, const RECT& rect) {
+  return DrawFramePreviewBitmap(canvas, rect, HxResModules());
+}
 
 TextFrame::TextFrame() = default;
 
@@ -58,6 +95,73 @@ void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
 }
 
 HRGN TextFrame::TakeRegion() { return m_region.release(); }
+
+void TextFrame::DrawInRect(PaintCanvas& canvas, const RECT& r, int dpi) {
+  const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+  Draw(canvas, corners, dpi);
+}
+
+void TextFrame::DrawSample(PaintCanvas& canvas, const RECT& box, int dpi) {
+  if (m_kind == 0) return;
+  const int d = dpi ? dpi : canvas.Dpi();
+  const int inset = static_cast<int>(0.3 / 25.4 * d + 2.5);
+  RECT r{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  if (IsBuiltinFrameKind(m_kind)) {
+    if (m_kind == 3 || m_kind == 8) {
+      const int side = std::min(w, h);
+      r.left += (w - side) / 2, r.top += (h - side) / 2;
+      r.right = r.left + side, r.bottom = r.top + side;
+    }
+    const double gap = m_gap;
+    m_gap = 1.5;
+    DrawInRect(canvas, r, std::max(d / 2, 1));
+    m_gap = gap;
+    return;
+  }
+  const RECT middle{r.left + w / 4, r.top + h / 4, r.right - w / 4, r.bottom - h / 4};
+  const float gap = m_style.Gap;
+  const double scale = m_scale;
+  m_style.Gap = static_cast<float>(3 * 25.4 / d);
+  m_scale = 1.0;
+  DrawInRect(canvas, middle, d);
+  m_style.Gap = gap;
+  m_scale = scale;
+}
+
+int TextFrame::ClipLeaderToCircle(const POINT c[4], std::vector<POINT>& leader, int dpi) const {
+  if ((m_kind != 3 && m_kind != 8) || !c || leader.size() < 2) return 0;
+  const int d = dpi ? dpi : 96;
+  const POINT centre = Mid(c[0], c[2]);
+  const double r = Dist(c[0], c[2]) / 2 + 1;
+  const double radius = m_kind == 8 ? static_cast<int>(static_cast<int>(r) + m_gap / 25.4 * d + 0.5)
+                                    : static_cast<int>(r);
+  constexpr int kSides = 64;
+  _FPOINT circle[kSides + 1];
+  for (int k = 0; k <= kSides; ++k) {
+    const double a = 2 * std::numbers::pi * (k % kSides) / kSides;
+    circle[k] = _FPOINT(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+  }
+  for (size_t i = 0; i + 1 < leader.size(); ++i) {
+    const _FPOINT a = F(leader[i]), b = F(leader[i + 1]);
+    bool found = false;
+    _FPOINT best;
+    double nearest = 0;
+    for (int k = 0; k < kSides; ++k) {
+      const SegmentIntersection x = IntersectSegments(a, b, circle[k], circle[k + 1]);
+      if (x.meeting == SegmentMeeting::kApart) continue;
+      const double along = std::hypot(x.p.x - a.x, x.p.y - a.y);
+      if (!found || along < nearest) found = true, nearest = along, best = x.p;
+    }
+    if (!found) continue;
+    std::vector<POINT> cut{POINT{HxRound(best.x), HxRound(best.y)}};
+    cut.insert(cut.end(), leader.begin() + static_cast<std::ptrdiff_t>(i) + 1, leader.end());
+    leader = std::move(cut);
+    return 1;
+  }
+  return 0;
+}
 
 // A region still held from an earlier draw is let go first.
 void TextFrame::SetRegion(HRGN region) { m_region.reset(region); }

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
+class HxResModuleList;
 class RenderParams;
 
 // The style record the text painter builds for a framed text.
@@ -35,6 +37,13 @@ static_assert(sizeof(TextFrameStyle) == 104 && offsetof(TextFrameStyle, Gap) == 
 
 // Kinds 0 to 10 are drawn here; larger kinds name text-box entries.
 bool IsBuiltinFrameKind(int kind);
+// The built-in kinds, 0 to 10 in order, appended to out.
+void ListBuiltinFrameKinds(std::vector<int>& out);
+// The frame picture of the resources (bitmap 9008) stretched into the middle
+// half of rect; 0 and nothing drawn when the resources hold none (the
+// program's own do not).
+int DrawFramePreviewBitmap(PaintCanvas& canvas, const RECT& rect, const HxResModuleList& resources);
+int DrawFramePreviewBitmap(PaintCanvas& canvas, const RECT& rect);
 
 class TextFrame {
  public:
@@ -53,6 +62,19 @@ class TextFrame {
   void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi);
   // The region of the last region-mode draw (or null); the caller owns it.
   HRGN TakeRegion();
+  // Draw over an axis-parallel rectangle (right and bottom its last pixels).
+  void DrawInRect(PaintCanvas& canvas, const RECT& rect, int dpi);
+  // A sample of the frame inside rect, as a style list shows it: inset by
+  // 0.3 mm and 2.5 pixels, built-in kinds with a gap of 1.5 mm at half the
+  // resolution (circles in a centred square), symbol frames over the middle
+  // half with a gap of 3 pixels. The frame's own gap stays.
+  void DrawSample(PaintCanvas& canvas, const RECT& rect, int dpi);
+  // A leader that starts at the text cut where it first leaves the circle
+  // of kind 3 (the outer circle of kind 8), taken as a 64-point polygon:
+  // the part inside is dropped and the crossing becomes the first point. 1
+  // when cut; 0, and the leader as it was, for other kinds or a leader that
+  // never crosses. dpi 0 is 96.
+  int ClipLeaderToCircle(const POINT corners[4], std::vector<POINT>& leader, int dpi) const;
 
   int Kind() const { return m_kind; }
   const _ARCPEN& Pen() const { return m_pen; }

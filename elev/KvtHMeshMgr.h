@@ -142,6 +142,10 @@ public:
   double GetOrgY() const { return m_fOrgY; }
   int GetUtmLon() const { return m_nUtmLon; }
   int GetUtmZoneOfCentre() const { return m_nUtmZone; }
+  // Half the difference between the plane lengths of the north and south
+  // edges of the extent of a degree project, as its last bird's-eye picture
+  // measured them (0 until one is drawn; kept by projects in plane units).
+  double GetEdgeInset() const { return m_fEdgeInset; }
 
   // ---- slots ---------------------------------------------------------------------------
   // Created on first use from slot 0; an index outside 0..255 takes slot 0.
@@ -312,6 +316,7 @@ public:
                     int smoothing);
 
 private:
+  void MeasureEdgeInset();
   // Stores the mesh at the end of the list, growing the capacity by 2x + 1024.
   int StoreMesh(KvtHMesh* mesh);
   void ReadRecordSettings(const uint8_t* record, bool current);
@@ -335,6 +340,7 @@ private:
   COLORREF m_crTransparent = 0xFFFFFF;
   double m_fUnitX = 1.0, m_fUnitY = 1.0;
   double m_fOrgX = 0.0, m_fOrgY = 0.0;
+  double m_fEdgeInset = 0.0;
   int m_nUtmLon = 0;
   int m_nUtmZone = 0;
   KvtHMeshUndoList m_aUndo;

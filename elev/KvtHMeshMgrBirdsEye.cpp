@@ -20,6 +20,19 @@
 #include "elev/KvtHMeshRender.h"
 #include "util/HxProgress.h"
 
+// The extent's edges in degrees, measured in the plane of the project's UTM zone.
+void KvtHMeshMgr::MeasureEdgeInset() {
+  _FRECT e;
+  if (!GetBounds(&e)) return;
+  _FPOINT sw, se, nw, ne;
+  ToMetric(_FPOINT(e.x1, e.y1, 0), &sw);
+  ToMetric(_FPOINT(e.x2, e.y1, 0), &se);
+  ToMetric(_FPOINT(e.x1, e.y2, 0), &nw);
+  ToMetric(_FPOINT(e.x2, e.y2, 0), &ne);
+  const double north = std::hypot(ne.x - nw.x, ne.y - nw.y), south = std::hypot(se.x - sw.x, se.y - sw.y);
+  m_fEdgeInset = std::fabs(north - south) / 2;
+}
+
 int KvtHMeshMgr::GetBirdsEyeBounds(const H3DCamera& camera, _FRECT* rect) const {
   if (!rect || m_nMesh <= 0) return 0;
   _FRECT E;
@@ -115,6 +128,7 @@ int KvtHMeshMgr::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, 
   if (!picture || !camera) return 0;
   HColorMap* cm = colours ? colours : GetColorMap(2);
   if (!cm) return 0;
+  if (IsDeg()) MeasureEdgeInset();
   const int count = m_nMesh;
   std::vector<HMeshDepthRecord> order;
   try {

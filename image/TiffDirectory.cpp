@@ -530,6 +530,8 @@ int ReadTiffColorMapIn(TiffState* state, const TiffImageInfo& info, RGBQUAD* pal
   return colours;
 }
 
+int ReadTiffColorMapFirst(const char16_t* path, RGBQUAD* palette) { return ReadTiffColorMap(path, palette, -1); }
+
 int ReadTiffColorMap(const char16_t* path, RGBQUAD* palette, int page, int capacity) {
   int colours = 0;
   const int rc = RasterDecodeFromFile(path, [&](RasterFile& file) {

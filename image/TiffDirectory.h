@@ -85,6 +85,8 @@ int TiffCountPagesIn(RasterStream* file, int* count);
 // Palette of 256 entries from the page's ColorMap: the number of colours
 // read, 0 when the page has none usable, -4. capacity bounds the entries filled.
 int ReadTiffColorMap(const char16_t* path, RGBQUAD* palette, int page, int capacity = 256);
+// The colour map of the first page.
+int ReadTiffColorMapFirst(const char16_t* path, RGBQUAD* palette);
 int ReadTiffColorMapIn(TiffState* state, const TiffImageInfo& info, RGBQUAD* palette, int capacity);
 // Loads the strip offsets and byte counts of the directory; 0, -6 or -14.
 int TiffLoadStripTable(TiffState* state);

@@ -1,7 +1,12 @@
 #include "draw/html/HtmlDrawManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+
+#include "image/BmpCodec.h"
+#include "image/RasterDesc.h"
 
 namespace html {
 
@@ -83,6 +88,35 @@ void CPPDrawManager::PaintBackground(HtmlSurface& s, int effect, const RECT& r, 
         PaintSolid(s, r, first);
       }
   }
+}
+
+void HtmlTexture::SetGreyRamp() {
+  for (int i = 0; i < 256; ++i) palette[i] = Rgb(i, i, i);
+  palette[0] = Rgb(0, 0, 0);
+  palette[255] = Rgb(255, 255, 255);
+}
+
+int HtmlTexture::SaveAsBmp(const char16_t* path) const {
+  if (!path || !*path || width <= 0 || height <= 0 || indices.size() != static_cast<size_t>(width) * height) return 0;
+  // The packed DIB: header, 256 palette entries (blue, green, red, 0), rows bottom-up.
+  const uint32_t rowBytes = DibRowBytes(static_cast<uint64_t>(width) * 8);
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 256 * 4 + static_cast<size_t>(rowBytes) * height, 0);
+  BITMAPINFOHEADER header;
+  DibInitHeader(&header, width, height, 8, 256);
+  std::memcpy(dib.data(), &header, sizeof header);
+  uint8_t* entry = dib.data() + sizeof header;
+  for (int i = 0; i < 256; ++i, entry += 4) {
+    entry[0] = static_cast<uint8_t>(Channel(palette[i], 2));
+    entry[1] = static_cast<uint8_t>(Channel(palette[i], 1));
+    entry[2] = static_cast<uint8_t>(Channel(palette[i], 0));
+  }
+  uint8_t* rows = dib.data() + sizeof header + 256 * 4;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(rows + static_cast<size_t>(rowBytes) * (height - 1 - y), indices.data() + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width));
+  RASTERDESC desc{};
+  if (RasterDescFromDib(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), &desc) != RASTER_OK) return 0;
+  return SaveBmpFile(path, &desc, 0) == RASTER_OK ? 1 : 0;
 }
 
 HtmlTexture CPPDrawManager::BuildTexture(int W, int H, int effect, int g, int blend, COLORREF first,
@@ -222,5 +256,26 @@ COLORREF CPPDrawManager::Lighten(COLORREF c, double f) {
 }
 
 COLORREF CPPDrawManager::Invert(COLORREF c) { return Rgb(255 - Channel(c, 0), 255 - Channel(c, 1), 255 - Channel(c, 2)); }
+
+COLORREF CPPDrawManager::MixColours(COLORREF a, int wa, COLORREF b, int wb) {
+  const long long total = static_cast<long long>(wa) + wb;
+  if (total <= 0 || total > INT_MAX) return Rgb(Channel(a, 0), Channel(a, 1), Channel(a, 2));
+  return Mix(a, wa, b, wb, static_cast<int>(total));
+}
+
+void CPPDrawManager::BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent) {
+  if (!target || !source) return;
+  if (percent >= 100) {
+    std::copy(source, source + count, target);
+    return;
+  }
+  const double p = std::max(percent, 0) / 100.0;
+  for (size_t i = 0; i < count; ++i) {
+    int c[3];
+    for (int k = 0; k < 3; ++k)
+      c[k] = static_cast<int>(Channel(source[i], k) * p + Channel(target[i], k) * (1 - p));
+    target[i] = Rgb(c[0], c[1], c[2]);
+  }
+}
 
 }  // namespace html

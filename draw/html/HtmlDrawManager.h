@@ -32,6 +32,14 @@ struct HtmlTexture {
   COLORREF palette[256] = {};
   std::vector<uint8_t> indices;
   uint8_t& At(int x, int yFromTop) { return indices[static_cast<size_t>(yFromTop) * width + x]; }
+
+  // Becomes a copy of other: its size, palette and indices.
+  void CopyFrom(const HtmlTexture& other) { *this = other; }
+  // Palette entry i the grey of level i: the first black, the last white.
+  void SetGreyRamp();
+  // Writes the texture as an 8-bit BMP file with its palette; 1, or 0 for
+  // an empty path, an empty texture or a file that could not be written.
+  int SaveAsBmp(const char16_t* path) const;
 };
 
 class CPPDrawManager {
@@ -61,6 +69,12 @@ class CPPDrawManager {
   static COLORREF Darken(COLORREF c, double f);
   static COLORREF Lighten(COLORREF c, double f);
   static COLORREF Invert(COLORREF c);
+  // Two colours weighed per channel, (a x wa + b x wb) / (wa + wb), truncated; a
+  // when the weights add up to 0 or less.
+  static COLORREF MixColours(COLORREF a, int wa, COLORREF b, int wb);
+  // Lays source pixels over target pixels at percent: 100 or more copies them,
+  // below each channel becomes source x p / 100 + target x (1 - p / 100), truncated.
+  static void BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent);
 
   HtmlRandom& Random() { return m_random; }
 

@@ -11,8 +11,12 @@
 #include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "util/HxConf.h"
 
-KvtAuxPaint::KvtAuxPaint() : m_aLinePts(kLinePts) {}
+// PolygonClip 0 hands polygons to the device as they are, for a device
+// that clips them itself.
+KvtAuxPaint::KvtAuxPaint()
+    : m_bPolygonClip(HxConfGetInt(u"SystemEnvMgr", u"PolygonClip", 1) != 0 ? 1 : 0), m_aLinePts(kLinePts) {}
 
 KvtAuxPaint::~KvtAuxPaint() = default;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "draw/HxGdiTestSurface.h"
@@ -174,6 +175,96 @@ TEST(StyleRectFill, SymbolGridDenserThanItsPixelsIsLeftOut) {
   const _POLBRUSH sparse = SymbolBrush(2.0 * 25.4 / 96, 0);
   FillRectWithPolBrush(*MakePaintCanvas(nullptr, canvas.dc), &sparse, RECT{0, 0, 40, 40});
   EXPECT_LT(canvas.Count(RGB(255, 255, 255)), 1600);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels whose centres lie well inside the ellipse of the box (ends
+// included) are painted, those well outside are not: the ellipse's own
+// equation judges the fill.
+void ExpectEllipseOf(GdiTestCanvas& canvas, int w, int h, const RECT& box, COLORREF background) {
+  const double cx = (box.left + box.right + 1) / 2.0, cy = (box.top + box.bottom + 1) / 2.0;
+  const double rx = (box.right - box.left + 1) / 2.0, ry = (box.bottom - box.top + 1) / 2.0;
+  int inside = 0, outside = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
+      const double d = std::sqrt(u * u + v * v);
+      if (d < 0.85) {
+        ++inside;
+        EXPECT_NE(canvas.At(x, y), background) << x << "," << y;
+      } else if (d > 1.15) {
+        ++outside;
+        EXPECT_EQ(canvas.At(x, y), background) << x << "," << y;
+      }
+    }
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(outside, 100);
+}
+
+TEST(StyleEllipseFill, EveryFillStaysInItsEllipse) {
+  const RECT box{10, 8, 89, 51};  // 80 x 44 with the right column and bottom row
+  struct Case {
+    const char* name;
+    int pattern, mode;
+  } cases[] = {{"solid", 0, 0}, {"cross hatch", kPatternCross, 0}, {"see-through hatch", kPatternCross, 1},
+               {"aurora", kPatternAurora, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _POLBRUSH brush;
+    brush.Pattern = static_cast<uint8_t>(c.pattern);
+    brush.Mode = static_cast<uint8_t>(c.mode);
+    brush.Color = RGB(200, 0, 0);
+    brush.ColorTP = RGB(0, 0, 200);
+    brush.AuroraWidth = 50;
+    GdiTestCanvas canvas(100, 60);
+    PatBlt(canvas.dc, 0, 0, 100, 60, BLACKNESS);
+    FillEllipseWithPolBrushNoGdip(canvas.dc, &brush, box);
+    if (c.mode == 1 || c.pattern == kPatternCross) {
+      // A hatch paints its lines; between them the target (see-through) or
+      // the background colour (opaque) shows.
+      EXPECT_GT(canvas.Count(RGB(200, 0, 0)), 50);
+      EXPECT_EQ(canvas.Count(RGB(0, 0, 200)), 0);
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x)
+          if (canvas.At(x, y) == RGB(200, 0, 0)) {
+            const double u = (x + 0.5 - 50) / 40.0, v = (y + 0.5 - 30) / 22.0;
+            EXPECT_LT(u * u + v * v, 1.3) << x << "," << y;
+          }
+      if (c.mode == 1) EXPECT_EQ(canvas.Count(RGB(200, 0, 0)) + canvas.Count(RGB(0, 0, 0)), 6000);
+    } else if (c.pattern == kPatternAurora) {
+      // Bands from the rim inwards: the first in Color, none outside.
+      EXPECT_EQ(canvas.At(11, 30), RGB(200, 0, 0));
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) {
+          const double u = (x + 0.5 - 50) / 40.0, v = (y + 0.5 - 30) / 22.0;
+          if (u * u + v * v > 1.3) EXPECT_EQ(canvas.At(x, y), RGB(0, 0, 0)) << x << "," << y;
+        }
+    } else {
+      ExpectEllipseOf(canvas, 100, 60, box, RGB(0, 0, 0));
+    }
+  }
+}
+
+TEST(StyleEllipseFill, GradientGoesThroughTheDrawingObject) {
+  _POLBRUSH brush;
+  brush.Pattern = kPatternHorizontal;
+  brush.Color = RGB(0, 0, 0);
+  HxGdiTestSurface gdip(60, 40);
+  GdiTestCanvas gdi(60, 40);
+  FillEllipseWithPolBrush(*MakePaintCanvas(gdip.g, gdi.dc), &brush, RECT{5, 5, 54, 34});
+  EXPECT_GT(gdip.CountDark(), 0);
+  EXPECT_EQ(gdi.Count(RGB(255, 255, 255)), 2400);
+  EXPECT_EQ(gdip.At(1, 1), 0xFFFFFFu);  // outside the ellipse
+  EXPECT_EQ(gdip.At(58, 38), 0xFFFFFFu);
+
+  // A symbol brush is not drawn into an ellipse.
+  GdiTestCanvas none(40, 40);
+  _POLBRUSH symbol = SymbolBrush(5, 0);
+  FillEllipseWithPolBrushNoGdip(none.dc, &symbol, RECT{0, 0, 39, 39});
+  EXPECT_EQ(none.Count(RGB(255, 255, 255)), 1600);
 }
 
 }  // namespace

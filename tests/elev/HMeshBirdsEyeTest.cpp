@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "elev/H3DCamera.h"
@@ -16,6 +17,7 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHMeshRender.h"
+#include "tests/coord/ToolRunner.h"
 #include "tests/elev/HMeshMgrTestKit.h"
 
 namespace {
@@ -597,3 +599,44 @@ TEST(HMeshBirdsEye, EarthCurvatureLowersFarSamples) {
 }
 
 }  // namespace
+
+// A degree project measures the north and south edges of its extent in the
+// plane of its UTM zone when it draws: PROJ gives the same lengths.
+TEST(HMeshBirdsEye, DegreeProjectMeasuresItsEdgeInsetAsProjDoes) {
+  if (!ToolAvailable("cs2cs")) GTEST_FAIL() << "proj-bin is not installed";
+  auto mesh = MgrTestMesh(2, _FRECT(139.0, 35.0, 140.0, 36.0), 20, 20, 50);
+  ASSERT_TRUE(mesh);
+  MeshProjectOver over({mesh.get()});
+  ASSERT_TRUE(over.project.IsDeg());
+  EXPECT_EQ(over.project.GetEdgeInset(), 0.0);
+  H3DCamera camera;
+  camera.SetView(0, 35 * std::numbers::pi / 180, 200 * std::numbers::pi / 180, _FPOINT(139.5, 35.5, 0), 0.1, 0.1,
+                 1.0, 1.0);
+  Dib picture(HMeshNewDib(32, 32, 24, 0));
+  HColorMap colours;
+  ASSERT_EQ(over.project.DrawBirdsEye(picture.get(), _FRECT(-1, -1, 1, 1), &camera, &colours, nullptr, 0, nullptr,
+                                      nullptr, nullptr),
+            1);
+  const int zone = over.project.GetUtmZoneOfCentre();
+  ASSERT_EQ(zone, 54);
+  const bool jgd = over.project.IsJgd() != 0;
+  bool ok = false;
+  // UTM zone 54 on JGD2000 or on the Tokyo datum.
+  const auto utm = Cs2csFromLonLat(jgd ? "EPSG:4612" : "EPSG:4301", jgd ? "EPSG:3100" : "EPSG:3095",
+                                   {{139.0, 35.0}, {140.0, 35.0}, {139.0, 36.0}, {140.0, 36.0}}, ok);
+  ASSERT_TRUE(ok);
+  auto length = [&](size_t a, size_t b) {
+    return std::hypot(utm[b].first - utm[a].first, utm[b].second - utm[a].second);
+  };
+  const double expected = std::fabs(length(2, 3) - length(0, 1)) / 2;
+  EXPECT_GT(expected, 400.0);
+  EXPECT_NEAR(over.project.GetEdgeInset(), expected, 0.01);
+
+  // A plane project keeps its value.
+  auto plane = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 10, 10, 50);
+  MeshProjectOver flat({plane.get()});
+  ASSERT_EQ(flat.project.DrawBirdsEye(picture.get(), _FRECT(-60, -60, 60, 60), &camera, &colours, nullptr, 0, nullptr,
+                                      nullptr, nullptr),
+            1);
+  EXPECT_EQ(flat.project.GetEdgeInset(), 0.0);
+}

@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
+#include "platform/win/WinGlobal.h"
 #include "util/HxSideWork.h"
 
 #include <gtest/gtest.h>
@@ -810,4 +811,54 @@ TEST_F(PngPieces, PicturesEncodedSideBySideKeepTheirBytes) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(same.load(), 32);
+}
+
+// A global block holds exactly the bytes of the owned form, and libpng reads
+// it; a descriptor's region is written as a picture of its own size.
+TEST(PngWriter, GlobalBlocksHoldThePngOfThePictureOrItsRegion) {
+  Image img(6, 4, 24);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      BYTE* p = img.Row(y) + 3 * x;
+      p[0] = static_cast<BYTE>(10 * x), p[1] = static_cast<BYTE>(40 * y), p[2] = 200;
+    }
+  std::vector<uint8_t> owned;
+  ASSERT_EQ(SavePngToBytes(owned, img.Dib(), 2, 0, nullptr), 0);
+  void* block = reinterpret_cast<void*>(1);
+  ASSERT_EQ(SavePngToMemory(&block, img.Dib(), 2, 0, nullptr), 0);
+  ASSERT_NE(block, nullptr);
+  const size_t size = GlobalSize(static_cast<HGLOBAL>(block));
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(block)));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), owned);
+  GlobalUnlock(static_cast<HGLOBAL>(block));
+  GlobalFree(static_cast<HGLOBAL>(block));
+
+  // The region (1, 1)-(4, 2): 4 x 2 pixels starting at column 1 of row 1.
+  RASTERDESC region = img.d;
+  region.nLeft = 1, region.nTop = 1, region.nRight = 4, region.nBottom = 2;
+  ASSERT_EQ(SavePngDescToMemory(&block, &region, 3, 0), 0);
+  const auto* part = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(block)));
+  const std::vector<uint8_t> png(part, part + GlobalSize(static_cast<HGLOBAL>(block)));
+  GlobalUnlock(static_cast<HGLOBAL>(block));
+  GlobalFree(static_cast<HGLOBAL>(block));
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
+  ASSERT_EQ(w, 4);
+  ASSERT_EQ(h, 2);
+  EXPECT_EQ(rgba[0], 200);      // red of (1, 1)
+  EXPECT_EQ(rgba[1], 40);       // green: row 1
+  EXPECT_EQ(rgba[2], 10);       // blue: column 1
+  EXPECT_EQ(rgba[4 * 7 + 2], 40);  // (4, 2)
+  EXPECT_EQ(rgba[4 * 7 + 1], 80);
+
+  // A picture that cannot be written leaves no block; a bad descriptor leaves the pointer alone.
+  Image sixteen(4, 4, 16);
+  block = reinterpret_cast<void*>(1);
+  EXPECT_EQ(SavePngToMemory(&block, sixteen.Dib(), 2, 0, nullptr), -63);
+  EXPECT_EQ(block, nullptr);
+  block = reinterpret_cast<void*>(1);
+  EXPECT_NE(SavePngToMemory(&block, nullptr, 2, 0, nullptr), 0);
+  EXPECT_EQ(block, reinterpret_cast<void*>(1));
 }

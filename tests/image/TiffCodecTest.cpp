@@ -684,6 +684,16 @@ TEST(TiffWriterTest, PhotometricAndColourMap) {
     EXPECT_EQ(c.photometric, d.info.photometric) << c.bits << "/" << c.index;
     EXPECT_EQ(c.compression, d.info.compression) << c.bits << "/" << c.index;
     EXPECT_EQ(c.mapValues, d.s.colorMapCount) << c.bits << "/" << c.index;
+    // The first page's colour map, as the page reader gives it for page -1 and page 1.
+    RGBQUAD first[256] = {}, paged[256] = {};
+    const int n = ReadTiffColorMapFirst(p.c_str(), first);
+    EXPECT_EQ(n, ReadTiffColorMap(p.c_str(), paged, 1)) << c.bits << "/" << c.index;
+    EXPECT_EQ(n, static_cast<int>(c.mapValues / 3)) << c.bits << "/" << c.index;
+    if (n > 1) {
+      EXPECT_EQ(std::memcmp(first, paged, sizeof first), 0);
+      EXPECT_EQ(first[0].rgbRed, c.c0.rgbRed);
+      EXPECT_EQ(first[1].rgbBlue, c.c1.rgbBlue);
+    }
   }
 }
 

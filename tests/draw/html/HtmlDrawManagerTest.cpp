@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "draw/html/HtmlDrawManager.h"
 #include "draw/html/HtmlFakeSurface.h"
+#include "tests/coord/ToolRunner.h"
+#include "util/HxTestDir.h"
 
 namespace html {
 namespace {
@@ -108,6 +112,72 @@ TEST(HtmlDrawManager, DoubleLinesAndFrames) {
   EXPECT_EQ(f.lines[2].y0, 35);
   EXPECT_EQ(f.lines[2].color, 0xFFu);
   EXPECT_EQ(f.lines[4].color, 0xFF00u);  // right and bottom in the second colour
+}
+
+// A texture written as a BMP file reads in GDAL with its indices and its
+// palette: the grey ramp with one entry changed.
+TEST(HtmlDrawManager, TextureSavedAsBmpReadsInGdal) {
+  if (!ToolAvailable("gdallocationinfo")) GTEST_FAIL() << "gdal-bin is not installed";
+  HtmlTexture t;
+  t.width = 5, t.height = 3;
+  t.indices.resize(15);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) t.At(x, y) = static_cast<uint8_t>(x + 10 * y);
+  t.SetGreyRamp();
+  EXPECT_EQ(t.palette[0], 0u);
+  EXPECT_EQ(t.palette[128], 0x808080u);
+  EXPECT_EQ(t.palette[255], 0xFFFFFFu);
+  t.palette[12] = 0x1E140Au;  // red 10, green 20, blue 30
+
+  HtmlTexture copy;
+  copy.CopyFrom(t);
+  t.At(0, 0) = 99;
+  t.palette[12] = 0;
+  EXPECT_EQ(copy.At(0, 0), 0);
+  EXPECT_EQ(copy.width, 5);
+
+  HxTestDir dir;
+  ASSERT_EQ(copy.SaveAsBmp(dir.WPath("t.bmp").c_str()), 1);
+  bool ok = false;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const std::string v = RunTool({"gdallocationinfo", "-valonly", dir.Path("t.bmp"), std::to_string(x),
+                                     std::to_string(y)}, "", ok);
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(std::stoi(v), x + 10 * y) << x << "," << y;
+    }
+  const std::string info = RunTool({"gdalinfo", "-json", dir.Path("t.bmp")}, "", ok);
+  ASSERT_TRUE(ok);
+  const auto squeeze = [](std::string s) {
+    std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+    return s;
+  };
+  const std::string table = squeeze(info);
+  EXPECT_NE(table.find("\"size\":[5,3]"), std::string::npos) << info;
+  EXPECT_NE(table.find("[11,11,11,255],[10,20,30,255],[13,13,13,255]"), std::string::npos) << info;
+
+  // Nothing is written without a name, for an empty texture or into a missing folder.
+  EXPECT_EQ(copy.SaveAsBmp(u""), 0);
+  EXPECT_EQ(copy.SaveAsBmp(nullptr), 0);
+  EXPECT_EQ(HtmlTexture{}.SaveAsBmp(dir.WPath("e.bmp").c_str()), 0);
+  EXPECT_FALSE(dir.Exists("e.bmp"));
+  EXPECT_EQ(copy.SaveAsBmp(dir.WPath("no/such/t.bmp").c_str()), 0);
+}
+
+TEST(HtmlDrawManager, MixedColoursAndBlendedPixels) {
+  EXPECT_EQ(CPPDrawManager::MixColours(0x0000C8, 1, 0x640000, 3), 0x4B0032u);  // (50, 0, 75)
+  EXPECT_EQ(CPPDrawManager::MixColours(0x123456, 0, 0xFFFFFF, 0), 0x123456u);
+  struct Case {
+    int percent;
+    COLORREF out;
+  } cases[] = {{25, 0x3F3F3F}, {0, 0x000000}, {-5, 0x000000}, {100, 0xFFFFFF}, {150, 0xFFFFFF}, {50, 0x7F7F7F}};
+  for (const Case& c : cases) {
+    COLORREF target[2] = {0x000000, 0x000000};
+    const COLORREF source[2] = {0xFFFFFF, 0xFFFFFF};
+    CPPDrawManager::BlendPixels(target, source, 2, c.percent);
+    EXPECT_EQ(target[0], c.out) << c.percent;
+    EXPECT_EQ(target[1], c.out) << c.percent;
+  }
 }
 
 }  // namespace

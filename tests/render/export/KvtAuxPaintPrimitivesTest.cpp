@@ -5,6 +5,8 @@
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
 #include "style/StyleRecords.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 namespace {
 
@@ -234,4 +236,28 @@ TEST(KvtAuxPaintPrimitives, CancelIsSeenByThePolls) {
   EXPECT_EQ(paint.IsCancelled(), 0);
   paint.Cancel();
   EXPECT_EQ(paint.IsCancelled(), 1);
+}
+
+// The setting PolygonClip 0, read when the painter is made, leaves the
+// polygon that reaches past the page as it was accumulated.
+TEST(KvtAuxPaintPrimitives, PolygonClipSettingOffHandsThePolygonOverWhole) {
+  HxTestDir dir;
+  struct Case {
+    const char* ini;
+    size_t points;
+  } cases[] = {{"", 5}, {"[SystemEnvMgr]\nPolygonClip=1\n", 5}, {"[SystemEnvMgr]\nPolygonClip=0\n", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    dir.Write("s.ini", c.ini);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    Painter p;
+    HxConfSetTarget(u"@None");
+    _POLBRUSH brush = SolidBrush();
+    p.paint.PolFill().pBrush = &brush;
+    p.paint.BeginPolygon();
+    Ring(p.paint, {{800, 100}, {1200, 250}, {800, 400}, {800, 100}}, false);
+    p.paint.FillPolygon();
+    ASSERT_EQ(p.dev.calls.size(), 2u);
+    EXPECT_EQ(p.dev.calls[1].pts.size(), c.points);
+  }
 }
