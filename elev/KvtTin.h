@@ -205,6 +205,11 @@ public:
   KvtLayer* ToLineLayer(HxProgress* progress);
   KvtLayer* ToPolygonLayer(HxProgress* progress);
   int BuildFromTriangleLayer(KvtLayer* layer, HxProgress* progress, int* counts);
+  // The tables made again from the network's own triangles as
+  // BuildFromTriangleLayer makes them from ToLineLayer's layer, without the
+  // layer; false, with nothing changed, where that layer would join points
+  // lying closer than its tree's epsilon.
+  bool RebuildFromOwnTriangles();
 
   // ---- files ----------------------------------------------------------------
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
