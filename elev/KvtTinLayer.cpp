@@ -339,7 +339,7 @@ bool KvtTin::RebuildFromOwnTriangles() {
     if (pointOf[static_cast<size_t>(i)]) pointOf[static_cast<size_t>(i)] = AddPoint(m_pPoint[i]);
   for (const auto& c : corners)
     AddTriangle(pointOf[static_cast<size_t>(c[0])], pointOf[static_cast<size_t>(c[1])],
-                pointOf[static_cast<size_t>(c[2])], 1);
+                pointOf[static_cast<size_t>(c[2])], 1, m_bTriangleEdges);
   SetTimeStamp(0);
   UpdateNeighbours();
   OrientTriangles();
