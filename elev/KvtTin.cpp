@@ -185,7 +185,9 @@ void KvtTin::SetTriangleGeometry(_TINTRI& t) const {
   TinTriangleCentre(p0, p1, p2, &t.centre);
 }
 
-int KvtTin::AddTriangle(int a, int b, int c, int mode) {
+int KvtTin::AddTriangle(int a, int b, int c, int mode) { return AddTriangle(a, b, c, mode, true); }
+
+int KvtTin::AddTriangle(int a, int b, int c, int mode, bool bEdges) {
   SortInt3(a, b, c);
   if (a < 1 || c > m_nPoint) return -1;
   _TINTRI rec{};
@@ -204,16 +206,20 @@ int KvtTin::AddTriangle(int a, int b, int c, int mode) {
     if (at < 0) {
       if (m_pTri[-at].key >= 0) return -1;
       m_pTri[-at] = rec;
-      AddEdgeTriangle(a, b, rec.key);
-      AddEdgeTriangle(a, c, rec.key);
-      AddEdgeTriangle(b, c, rec.key);
+      if (bEdges) {
+        AddEdgeTriangle(a, b, rec.key);
+        AddEdgeTriangle(a, c, rec.key);
+        AddEdgeTriangle(b, c, rec.key);
+      }
       return ++m_nTriKey;
     }
     place = at;
   }
-  AddEdgeTriangle(a, b, rec.key);
-  AddEdgeTriangle(a, c, rec.key);
-  AddEdgeTriangle(b, c, rec.key);
+  if (bEdges) {
+    AddEdgeTriangle(a, b, rec.key);
+    AddEdgeTriangle(a, c, rec.key);
+    AddEdgeTriangle(b, c, rec.key);
+  }
   if (place <= m_nTri)
     std::memmove(m_pTri + place + 1, m_pTri + place, static_cast<size_t>(m_nTri - place + 1) * sizeof(_TINTRI));
   m_pTri[place] = rec;

@@ -61,6 +61,8 @@ public:
   // Mode 1 keeps the table sorted by vertex triple (and refuses a live
   // duplicate with -1); any other mode appends. The new key.
   int AddTriangle(int a, int b, int c, int mode);
+  // AddTriangle, its edges registered in the edge table or not.
+  int AddTriangle(int a, int b, int c, int mode, bool bEdges);
   int RemoveTriangle(int key);
   int GetTriangleByKey(int key, _TINTRI* copy) const;
   // The edge table: keys of the triangles on each edge.
@@ -205,6 +207,12 @@ public:
   KvtLayer* ToLineLayer(HxProgress* progress);
   KvtLayer* ToPolygonLayer(HxProgress* progress);
   int BuildFromTriangleLayer(KvtLayer* layer, HxProgress* progress, int* counts);
+  // The tables made again from the network's own triangles as
+  // BuildFromTriangleLayer makes them from ToLineLayer's layer, without the
+  // layer (the edge table only where m_bTriangleEdges asks for it); false,
+  // with nothing changed, where that layer would join points lying closer
+  // than its tree's epsilon.
+  bool RebuildFromOwnTriangles();
 
   // ---- files ----------------------------------------------------------------
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
@@ -243,6 +251,9 @@ public:
   double m_fCellW = 0, m_fCellH = 0, m_fExtW = 0, m_fExtH = 0, m_fOrgX = 0, m_fOrgY = 0;
   _TINCELL* m_pGrid = nullptr;
   int m_nTriKey = 0;
+  // Whether a network made again from its triangles registers their edges
+  // in the edge table (only break lines read it while a layer is built).
+  bool m_bTriangleEdges = true;
   int m_nLegacyBlobSize = 0;
   std::vector<uint8_t> m_LegacyBlob;
   HxProgress* m_pProgress = nullptr;

@@ -144,9 +144,12 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
   if (source != 1 && (options & 1)) m_nPasses += 2;
   if (source != 1 && (options & 2)) m_nPasses += 1;
   m_nPass = 0;
+  // The edge table is read by the break lines alone (and emptied at the end).
+  m_bTriangleEdges = source != 1 && (options & 2);
   auto fail = [this]() {
     Clear(15);
     m_pProgress = nullptr;
+    m_bTriangleEdges = true;
     return 1;
   };
   if (!PrepareLayerPoints()) return fail();
@@ -177,5 +180,6 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
   Clear(0);
   SetTimeStamp(0);
   m_pProgress = nullptr;
+  m_bTriangleEdges = true;
   return 1;
 }

@@ -1,12 +1,14 @@
 // A network as a topological layer (nodes, one arc per distinct edge, one
 // polygon per triangle) and back from a layer of triangles.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -300,6 +302,48 @@ KvtLayer* KvtTin::ToPolygonLayer(HxProgress* progress) {
   if (!builder.Finish()) return nullptr;
   FinishLayer(layer.get(), *this, builder.ArcCount(), builder.PolCount());
   return layer.release();
+}
+
+bool KvtTin::RebuildFromOwnTriangles() {
+  const int P = m_nPoint, T = m_nTri;
+  if (T <= 0 || P <= 0) return false;
+  // Where no two points lie within the side table's epsilon, the line
+  // layer's nodes are the points and its polygons the live triangles in
+  // order, their first arcs starting at corners 0, 1 and 2: its rebuild
+  // keeps the points the triangles use, in order, and adds the triangles
+  // again. Closer points are joined by the layer's tree: that takes the
+  // layer.
+  const LINEQuadTree tree;
+  if (!PointsApart(m_pPoint + 1, P, tree.epsilon)) return false;
+  std::vector<std::array<int32_t, 3>> corners;
+  std::vector<int> pointOf;
+  try {
+    corners.reserve(static_cast<size_t>(T));
+    pointOf.assign(static_cast<size_t>(P) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int t = 1; t <= T; ++t) {
+    const _TINTRI& tri = m_pTri[t];
+    if (tri.key <= 0) continue;
+    for (int c : tri.corner) {
+      if (c < 1 || c > P) return false;
+      pointOf[static_cast<size_t>(c)] = 1;
+    }
+    corners.push_back({tri.corner[0], tri.corner[1], tri.corner[2]});
+  }
+  // In place: a point kept moves to a place no later than its own.
+  m_nPoint = 0;
+  m_nTri = 0;
+  for (int i = 1; i <= P; ++i)
+    if (pointOf[static_cast<size_t>(i)]) pointOf[static_cast<size_t>(i)] = AddPoint(m_pPoint[i]);
+  for (const auto& c : corners)
+    AddTriangle(pointOf[static_cast<size_t>(c[0])], pointOf[static_cast<size_t>(c[1])],
+                pointOf[static_cast<size_t>(c[2])], 1, m_bTriangleEdges);
+  SetTimeStamp(0);
+  UpdateNeighbours();
+  OrientTriangles();
+  return true;
 }
 
 int KvtTin::BuildFromTriangleLayer(KvtLayer* layer, HxProgress* progress, int* counts) {

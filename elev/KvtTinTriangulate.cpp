@@ -364,6 +364,10 @@ int KvtTin::Triangulate() {
   std::sort(m_pTri + 1, m_pTri + m_nTri + 1,
             [](const _TINTRI& p, const _TINTRI& q) { return TinCompareTriangles(p.corner, q.corner) < 0; });
   for (int i = 1; i <= m_nTri; ++i) SetTriangleGeometry(m_pTri[i]);
+  // The tables as the line layer of the triangles gives them back, made
+  // straight from the triangles where that layer would keep every point
+  // apart (a million points' layer held more than the network itself).
+  if (RebuildFromOwnTriangles()) return 1;
   const std::unique_ptr<KvtLayer> layer(m_nTri > 0 ? ToLayer(nullptr) : nullptr);
   if (!layer) {
     Clear(15);

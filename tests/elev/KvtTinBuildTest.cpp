@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -30,6 +32,37 @@ TEST(KvtTinBuild, RandomMetricPointsGiveQhullsTriangles) {
 
 TEST(KvtTinBuild, RandomDegreePointsGiveQhullsTriangles) {
   for (int n : {150, 1200}) ExpectQhullTriangles(TinTestRandomPoints(n, 7 + n, 139.5, 35.5, 0.2, 0.1), true);
+}
+
+// A network of points lying apart is made straight from its triangles: its
+// points and triangles (corners, neighbours, centre, normal, box; keys from
+// the counter on, and so the neighbours') are the ones its line layer gives
+// back.
+TEST(KvtTinBuild, TablesMadeFromTheTrianglesAreTheOnesTheirLineLayerGivesBack) {
+  for (int n : {3, 4, 50, 2000}) {
+    auto layer = TinTestPointLayer(TinTestRandomPoints(n, 11 + n, -500, 200, 1000, 800));
+    KvtTin tin;
+    ASSERT_EQ(tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr), 1);
+    const std::unique_ptr<KvtLayer> lines(tin.ToLayer(nullptr));
+    ASSERT_TRUE(lines);
+    KvtTin back;
+    ASSERT_EQ(back.BuildFromTriangleLayer(lines.get(), nullptr, nullptr), 1);
+    ASSERT_EQ(back.m_nPoint, tin.m_nPoint) << n;
+    for (int i = 1; i <= tin.m_nPoint; ++i) {
+      EXPECT_EQ(back.m_pPoint[i].x, tin.m_pPoint[i].x);
+      EXPECT_EQ(back.m_pPoint[i].y, tin.m_pPoint[i].y);
+      EXPECT_EQ(back.m_pPoint[i].z, tin.m_pPoint[i].z);
+    }
+    ASSERT_EQ(back.m_nTri, tin.m_nTri) << n;
+    ASSERT_GT(tin.m_nTri, 0);
+    const int keys = tin.m_pTri[1].key - back.m_pTri[1].key;
+    for (int i = 1; i <= tin.m_nTri; ++i) {
+      _TINTRI t = tin.m_pTri[i];
+      t.key -= keys;
+      for (int& nb : t.nb) nb -= nb > 0 ? keys : 0;
+      EXPECT_EQ(std::memcmp(&t, &back.m_pTri[i], sizeof t), 0) << n << " points, triangle " << i;
+    }
+  }
 }
 
 TEST(KvtTinBuild, ClusteredPointsComplete) {
