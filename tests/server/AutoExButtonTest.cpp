@@ -594,6 +594,35 @@ TEST_F(AutoExButtons, AHardLinkedTemplateKeyTableOrProjectPictureIsNotRead) {
   EXPECT_TRUE(LoadTemplateKeyDb(u"swap/keys.ndv", 0, U16(path), U16(path)));
 }
 
+// A wide-area store or TIFF of more than one hard link in the project's
+// folder is not opened by its catalogue; with one link each it is.
+TEST_F(AutoExButtons, AHardLinkedWideAreaStoreOrTiffIsNotRead) {
+  ServerInstallStartupHooks();
+  const std::string outside = TempDir("autoex-hardlink-wide-outside");
+  ASSERT_TRUE(SaveWideStore(outside + "/area.wnai", 200));
+  ASSERT_TRUE(SaveTiff(outside + "/area.tif", RGB(0, 0, 200)));
+  ASSERT_EQ(::link((outside + "/area.wnai").c_str(), (dir + "/area.wnai").c_str()), 0);
+  ASSERT_EQ(::link((outside + "/area.tif").c_str(), (dir + "/area.tif").c_str()), 0);
+  KvtMgr anchor(nullptr, 1);
+  anchor.KvtBase::SetPathName(U16(path));
+  {
+    KvtWai wai;
+    wai.SetMgr(&anchor);
+    EXPECT_EQ(wai.GetWImage(U16(dir + "/area.wnai").c_str()), nullptr);
+    EXPECT_EQ(wai.GetTiff(U16(dir + "/area.tif").c_str()), nullptr);
+  }
+  ASSERT_EQ(::unlink((dir + "/area.wnai").c_str()), 0);
+  ASSERT_EQ(::unlink((dir + "/area.tif").c_str()), 0);
+  ASSERT_TRUE(SaveWideStore(dir + "/area.wnai", 10));
+  ASSERT_TRUE(SaveTiff(dir + "/area.tif", RGB(0, 200, 0)));
+  KvtWai wai;
+  wai.SetMgr(&anchor);
+  KvtWImage* store = wai.GetWImage(U16(dir + "/area.wnai").c_str());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetPixel(5, 5), 10);
+  EXPECT_NE(wai.GetTiff(U16(dir + "/area.tif").c_str()), nullptr);
+}
+
 // The page's TempFolder is one the administrator lists: "/" and the system
 // folders let nothing be written outside the project's folder, and a writer
 // never replaces a file that is not a picture or PDF of its own kind.
