@@ -23,6 +23,7 @@
 #include "layer/LayerRecords.h"
 #include "layer/search/HitList.h"
 
+class HxRoadFile;
 class KvtDb;
 class KvtLayer;
 class KvtMgr;
@@ -74,6 +75,10 @@ bool ResolveRelFileByModule(const std::u16string& name, std::u16string& path);
 // Whether a file may be served: inside the project's folder tree or a folder
 // of the settings' "SvApp" "DataFolders" (separated by ";").
 bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project);
+// Such a file opened by the road for reading, beneath the allowed folder (a
+// file of more than one hard link in the project's folder refused); not open
+// when refused.
+HxRoadFile OpenRelatedFile(const std::u16string& path, KvtMgr* project);
 // The file that field `field` of element `record` names (empty on failure).
 std::u16string GetRelFilePath(const AttrQuery& q, int record, int layerId, int kind, int slot, int field);
 // A new temporary file in the folder, reserved by creating it empty; the

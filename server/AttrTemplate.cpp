@@ -205,14 +205,9 @@ bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project) {
                                      {project ? project->GetPathName() : std::u16string(), {}});
 }
 
-namespace {
-
-// A related file opened by the road for reading (the same folders), not open when refused.
 HxRoadFile OpenRelatedFile(const std::u16string& path, KvtMgr* project) {
   return HxRoadOpen(path, HxRoadPurpose::kReadMember, {project ? project->GetPathName() : std::u16string(), {}});
 }
-
-}  // namespace
 
 bool ResolveItemTable(const _ITEMID& item, KvtLayer*& layer, KvtDb*& table) {
   layer = nullptr;

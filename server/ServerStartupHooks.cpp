@@ -51,5 +51,7 @@ void ServerInstallStartupHooks() {
   RegisterMapLinkDefaults();
   // Catalogue and slot entries open files only inside the project's folder tree and the data folders.
   SetWidePathGuard(&IsRelatedFileAllowed);
+  // The stores and TIFFs they keep open are opened by the road beneath the folder it checked.
+  SetWideFileOpener(&OpenRelatedFile);
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

@@ -15,6 +15,7 @@
 #include "image/KvtWImage.h"
 #include "image/KvtWTiff.h"
 #include "util/HxRecords.h"
+#include "util/HxRoad.h"
 #include "wide/KvtWaiCache.h"
 #include "wide/KvtWaiLayer.h"
 
@@ -158,6 +159,9 @@ private:
   struct OpenFile {
     std::u16string path;
     std::unique_ptr<T> object;
+    // The file the road opened for the object, held while the object reads
+    // its tiles by the road's name of it.
+    HxRoadFile road;
     // The object's reads fill its own buffers and tile cache: one at a time.
     std::unique_ptr<std::mutex> lock = std::make_unique<std::mutex>();
   };

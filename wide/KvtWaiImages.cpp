@@ -11,10 +11,12 @@
 namespace {
 
 WaiDib Decode(const std::u16string& path, KvtMgr* mgr) {
-  if (!WidePathAllowed(path, mgr)) return nullptr;
+  HxRoadFile road;
+  const std::u16string local = WideOpenFile(path, mgr, &road);
+  if (local.empty()) return nullptr;
   KvtImage image;
   int error = 0;
-  if (!image.LoadFile(path, &error, nullptr)) return nullptr;
+  if (!image.LoadFile(local, &error, nullptr)) return nullptr;
   return WaiDib(KvtImage::DetachDib(&image));
 }
 

@@ -116,11 +116,18 @@ KvtWai::Opened<T> KvtWai::FindOrOpen(std::vector<OpenFile<T>>& files, const char
   std::lock_guard<std::mutex> lock(m_lock);
   for (OpenFile<T>& f : files)
     if (SamePath(f.path, name)) return {f.object.get(), f.lock.get()};
-  auto object = open(name);
+  // Opened beneath the folder the road checked: the reader gets the road's
+  // name of that very file, never the stored name again.
+  HxRoadFile road;
+  const std::u16string local = WideOpenFile(name, GetMgr(), &road);
+  if (local.empty()) return {};
+  auto object = open(local);
   if (!object) return {};
+  object->SetPathName(name);
   OpenFile<T> file;
   file.path = name;
   file.object = std::move(object);
+  file.road = std::move(road);
   files.push_back(std::move(file));
   return {files.back().object.get(), files.back().lock.get()};
 }

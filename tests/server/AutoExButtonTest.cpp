@@ -23,15 +23,20 @@
 #include "image/RasterPictureHooks.h"
 #include "shape/kml/KmlReader.h"
 #include "image/KvtImage.h"
+#include "image/KvtWImage.h"
+#include "image/KvtWTiff.h"
 #include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "project/KvtMgr.h"
 #include "project/PrintTemplateFill.h"
+#include "server/ServerStartupHooks.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
 #include "util/HxZipExtract.h"
+#include "util/WImageTestStore.h"
+#include "wide/KvtWai.h"
 
 using namespace autotest;
 using namespace extest;
@@ -332,6 +337,22 @@ std::string QShapeSetFile(int count) {
   return bytes;
 }
 
+// A wide-area image store of 64 x 64 pixels, each of value `value`, saved as `file`.
+bool SaveWideStore(const std::string& file, uint8_t value) {
+  const std::u16string made = WriteGreyTestStore(WImagePlaneFrame(64, 64), 64, 64, [value](int, int) { return value; });
+  std::error_code error;
+  std::filesystem::copy_file(Utf8(made), file, std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::remove(Utf8(made), error);
+  return std::filesystem::exists(file);
+}
+
+// A TIFF of one picture of one colour, saved as `file`.
+bool SaveTiff(const std::string& file, COLORREF colour) {
+  std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(16, 16, colour, 1));
+  KvtWTiff out;
+  return swatch && out.OpenWrite(U16(file), 0) == 1 && out.WriteImage(swatch.get(), 0, 0, 0) == 1 && out.Close() == 1;
+}
+
 }  // namespace
 
 // What the road checked is what is opened: with a folder of the project
@@ -371,6 +392,15 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   ASSERT_TRUE(SaveKeyTable(dir + "/swap/keys.ndv", u"inside"));
   ASSERT_TRUE(SaveKeyTable(outside + "/keys.ndv", u"outside"));
   ASSERT_TRUE(SaveLayoutWithPicture(U16(dir + "/layout-project.kvt"), kPicProject, u"swap/inner.kvt"));
+  // A wide-area store and a TIFF the project's catalogue names, inside and outside.
+  ASSERT_TRUE(SaveWideStore(dir + "/swap/area.wnai", 10));
+  ASSERT_TRUE(SaveWideStore(outside + "/area.wnai", 200));
+  ASSERT_TRUE(SaveTiff(dir + "/swap/area.tif", RGB(0, 200, 0)));
+  ASSERT_TRUE(SaveTiff(outside + "/area.tif", RGB(0, 0, 200)));
+  KvtMgr anchor(nullptr, 1);
+  anchor.KvtBase::SetPathName(U16(path));
+  // The catalogue's guard and opener, as a module's start installs them.
+  ServerInstallStartupHooks();
   int insidePixel = -1, outsidePixel = -1;
   {
     KvtImage in, out;
@@ -473,6 +503,26 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
          *fromOutside = keys && keys->FindField(u"outside") >= 0;
          return keys && keys->FindField(u"inside") >= 0;
        }},
+      {"wide-area store", 150,
+       [&](int, bool* fromOutside) {
+         // A catalogue of the project opens the store once and reads its tiles later.
+         KvtWai wai;
+         wai.SetMgr(&anchor);
+         KvtWImage* store = wai.GetWImage(U16(dir + "/swap/area.wnai").c_str());
+         const int32_t pixel = store ? store->GetPixel(5, 5) : -1;
+         *fromOutside = pixel == 200;
+         return pixel == 10;
+       }},
+      {"wide-area TIFF", 150,
+       [&](int, bool* fromOutside) {
+         KvtWai wai;
+         wai.SetMgr(&anchor);
+         KvtWTiff* tiff = wai.GetTiff(U16(dir + "/swap/area.tif").c_str());
+         const std::unique_ptr<KvtImage> image(tiff ? tiff->ReadNewImage(1, nullptr, nullptr) : nullptr);
+         const int pixel = MiddlePixel(image.get());
+         *fromOutside = pixel == outsidePixel;
+         return pixel == insidePixel;
+       }},
       {"KML link", 100, [&](int, bool* fromOutside) { return readKml("/doc.kml", fromOutside); }},
       {"KMZ link", 60, [&](int, bool* fromOutside) { return readKml("/pack.kml", fromOutside); }},
       {"quick-shape file", 80,
@@ -496,7 +546,8 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     for (const auto& entry : std::filesystem::directory_iterator(outside))
       if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
           entry.path().filename() != "inner.kml" && entry.path().filename() != "inner.kmz" &&
-          entry.path().filename() != "inner.kvt" && entry.path().filename() != "keys.ndv")
+          entry.path().filename() != "inner.kvt" && entry.path().filename() != "keys.ndv" &&
+          entry.path().filename() != "area.wnai" && entry.path().filename() != "area.tif")
         ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
                           op.rounds * times, done, landedOutside, outsideReads);
@@ -541,6 +592,35 @@ TEST_F(AutoExButtons, AHardLinkedTemplateKeyTableOrProjectPictureIsNotRead) {
   ASSERT_TRUE(SaveKeyTable(dir + "/swap/keys.ndv", u"inside"));
   EXPECT_EQ(TitleOf(LoadTemplateProject(u"swap/inner.kvt", U16(path)).get()), u"inside");
   EXPECT_TRUE(LoadTemplateKeyDb(u"swap/keys.ndv", 0, U16(path), U16(path)));
+}
+
+// A wide-area store or TIFF of more than one hard link in the project's
+// folder is not opened by its catalogue; with one link each it is.
+TEST_F(AutoExButtons, AHardLinkedWideAreaStoreOrTiffIsNotRead) {
+  ServerInstallStartupHooks();
+  const std::string outside = TempDir("autoex-hardlink-wide-outside");
+  ASSERT_TRUE(SaveWideStore(outside + "/area.wnai", 200));
+  ASSERT_TRUE(SaveTiff(outside + "/area.tif", RGB(0, 0, 200)));
+  ASSERT_EQ(::link((outside + "/area.wnai").c_str(), (dir + "/area.wnai").c_str()), 0);
+  ASSERT_EQ(::link((outside + "/area.tif").c_str(), (dir + "/area.tif").c_str()), 0);
+  KvtMgr anchor(nullptr, 1);
+  anchor.KvtBase::SetPathName(U16(path));
+  {
+    KvtWai wai;
+    wai.SetMgr(&anchor);
+    EXPECT_EQ(wai.GetWImage(U16(dir + "/area.wnai").c_str()), nullptr);
+    EXPECT_EQ(wai.GetTiff(U16(dir + "/area.tif").c_str()), nullptr);
+  }
+  ASSERT_EQ(::unlink((dir + "/area.wnai").c_str()), 0);
+  ASSERT_EQ(::unlink((dir + "/area.tif").c_str()), 0);
+  ASSERT_TRUE(SaveWideStore(dir + "/area.wnai", 10));
+  ASSERT_TRUE(SaveTiff(dir + "/area.tif", RGB(0, 200, 0)));
+  KvtWai wai;
+  wai.SetMgr(&anchor);
+  KvtWImage* store = wai.GetWImage(U16(dir + "/area.wnai").c_str());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetPixel(5, 5), 10);
+  EXPECT_NE(wai.GetTiff(U16(dir + "/area.tif").c_str()), nullptr);
 }
 
 // The page's TempFolder is one the administrator lists: "/" and the system
