@@ -537,7 +537,11 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   FolderSwapper swapper(dir + "/swap", outside);
   for (const SwapOp& op : ops) {
     int done = 0, outsideReads = 0;
-    for (int i = 0; i < op.rounds * times; ++i) {
+    // A row goes on past its rounds, up to twenty times as many, until one
+    // got through: how often the swap leaves the folder in place depends on
+    // the machine's load.
+    int i = 0;
+    for (; i < op.rounds * times || (done == 0 && i < 20 * op.rounds * times); ++i) {
       bool fromOutside = false;
       if (op.run(i, &fromOutside)) ++done;
       if (fromOutside) ++outsideReads;
@@ -550,7 +554,7 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
           entry.path().filename() != "area.wnai" && entry.path().filename() != "area.tif")
         ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
-                          op.rounds * times, done, landedOutside, outsideReads);
+                          i, done, landedOutside, outsideReads);
     EXPECT_EQ(landedOutside, 0) << op.what;
     EXPECT_EQ(outsideReads, 0) << op.what;
     // The loop let some through: the road did not refuse everything.
