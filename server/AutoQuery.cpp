@@ -271,8 +271,10 @@ BOOL CKvtSvAuto::Relation(int index, int kind, int record, int field, bool write
     if (!IsRelatedFileAllowed(path, owner)) continue;
     SysPrint(u"Relation: Path OK " + path);
     if (!write) return TRUE;
+    // Read as the very file the road checked, beneath the folder that allowed it.
+    const HxRoadFile file = OpenRelatedFile(path, owner);
     auto image = std::make_unique<KvtImage>();
-    if (!image->LoadFile(path)) continue;
+    if (!file || !image->LoadFile(file.WidePath())) continue;
     if (image->GetBitCount() == 4) {
       std::unique_ptr<KvtImage> wide(KvtImage::Convert4To8(image.get(), nullptr, nullptr));
       if (wide) image = std::move(wide);

@@ -64,7 +64,10 @@ int KvtWvecSlot::ReadIni(const std::u16string& section, const std::u16string& pa
     const std::u16string full = f[0][0] == u'@' ? f[0] : ResolvePath(f[0].c_str());
     KvtLayer layer;
     int index = -1;
-    if (!full.empty() && WidePathAllowed(full, GetMgr()) && layer.LoadInfoFile(full, 1, nullptr)) {
+    // Read beneath the folder the road checked, under the road's name of the very file.
+    HxRoadFile road;
+    const std::u16string local = full.empty() ? std::u16string() : WideOpenFile(full, GetMgr(), &road);
+    if (!local.empty() && layer.LoadInfoFile(local, 1, nullptr)) {
       layer.SetPathName(full);
       index = AddLayer(&layer, 0);
     }

@@ -76,13 +76,16 @@ std::u16string ExistingOrBesideProject(const char16_t* path, KvtMgr* mgr) {
 int KvtWaiLayer::AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force) {
   if (!path || !*path) return -1;
   const std::u16string stored = ExistingOrBesideProject(path, GetMgr());
-  // The file is read only where the catalogue may open files; elsewhere it counts as unreadable.
-  const bool allowed = WidePathAllowed(stored, GetMgr()) != 0;
+  // The file is read only where the catalogue may open files, and beneath
+  // the folder the road checked; elsewhere it counts as unreadable.
+  HxRoadFile road;
+  const std::u16string local = WideOpenFile(stored, GetMgr(), &road);
+  const bool allowed = !local.empty();
   _KvtWaiImage entry = ZeroEntry();
   if (HxEndsWithNoCase(stored, u".wnai")) {
     KvtWImage store;
     store.SetMgr(GetMgr());
-    if (allowed && store.Open(stored) && store.GetInfoHeader(entry.Header)) {
+    if (allowed && store.Open(local) && store.GetInfoHeader(entry.Header)) {
       entry.Frame = store.GetCoordInfo();
       entry.Cmyk = store.IsCmyk() ? 1 : 0;
     } else {
@@ -90,10 +93,10 @@ int KvtWaiLayer::AddImageFile(const char16_t* path, const _COORDINFO& fallback, 
       entry.Header = BITMAPINFOHEADER{};
       entry.Frame = fallback;
     }
-  } else if (!(allowed && IsTiffPath(stored) && TakeTiffPyramid(stored, GetMgr(), entry))) {
+  } else if (!(allowed && IsTiffPath(stored) && TakeTiffPyramid(local, GetMgr(), entry))) {
     KvtImage image;
     int flags = 0;
-    if (allowed && image.LoadHeader(stored, &entry.Header, &flags)) entry.Status = kWaiImageRead;
+    if (allowed && image.LoadHeader(local, &entry.Header, &flags)) entry.Status = kWaiImageRead;
     else if (!force) return -1;
     entry.Frame = fallback.CoordType != 0 ? fallback : image.GetCoordInfo();
     entry.Cmyk = KvtImage::IsCmyk(&image) ? 1 : 0;
@@ -109,7 +112,9 @@ int KvtWaiLayer::AddLoadedImage(KvtImage* image, const char16_t* path) {
   if (!image || !path || !*path) return -1;
   _KvtWaiImage entry = ZeroEntry();
   const std::u16string name(path);
-  if (!(IsTiffPath(name) && WidePathAllowed(name, GetMgr()) && TakeTiffPyramid(name, GetMgr(), entry))) {
+  HxRoadFile road;
+  const std::u16string local = IsTiffPath(name) ? WideOpenFile(name, GetMgr(), &road) : std::u16string();
+  if (local.empty() || !TakeTiffPyramid(local, GetMgr(), entry)) {
     if (dib) {
       entry.Header = *dib;
       entry.Header.biSize = sizeof(BITMAPINFOHEADER);
@@ -165,11 +170,13 @@ int KvtWaiLayer::ReadImageHeader(int i) {
   std::u16string path = stored;
   const std::u16string project = ProjectFileOf(GetMgr());
   if (!project.empty()) path = HxSearchFile(stored, project.c_str());
-  if (!WidePathAllowed(path, GetMgr())) return 0;
+  HxRoadFile road;
+  const std::u16string local = WideOpenFile(path, GetMgr(), &road);
+  if (local.empty()) return 0;
   KvtImage image;
   BITMAPINFOHEADER header{};
   int flags = 0;
-  if (!image.LoadHeader(path, &header, &flags)) return 0;
+  if (!image.LoadHeader(local, &header, &flags)) return 0;
   header.biSize = sizeof(BITMAPINFOHEADER);
   entry->Header = header;
   return 1;

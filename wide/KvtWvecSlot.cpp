@@ -311,15 +311,20 @@ int KvtWvecSlot::Refresh(int mode, HxProgress* progress) {
     const int32_t status = e.Status;
     const char16_t* stored = GetString(e.Path);
     const std::u16string full = stored && *stored ? HxSearchFile(stored, project.c_str()) : std::u16string();
+    // Read (and written back) beneath the folder the road checked, under
+    // the road's name of the very file.
+    HxRoadFile road;
+    const std::u16string local = mode && !full.empty() ? WideOpenFile(full, GetMgr(), &road) : std::u16string();
     if (mode & 2) {
       KvtLayer layer;
-      if (!full.empty() && WidePathAllowed(full, GetMgr()) && layer.LoadFile(full)) {
+      if (!local.empty() && layer.LoadFile(local)) {
         _FRECT box;
         layer.GetExtent(0, 0, 0, box);
         layer.SetRotRect(HxRotRect(box));
+        layer.SetPathName(full);
         FillEntry(&layer, e);
         layer.Pack();
-        layer.Save(full);
+        layer.Save(local);
         e.State |= kWvecEntryLoaded;
         e.Status = status;
       } else {
@@ -327,7 +332,8 @@ int KvtWvecSlot::Refresh(int mode, HxProgress* progress) {
       }
     } else if (mode) {
       KvtLayer layer;
-      if (!full.empty() && WidePathAllowed(full, GetMgr()) && layer.LoadInfoFile(full, 1, nullptr)) {
+      if (!local.empty() && layer.LoadInfoFile(local, 1, nullptr)) {
+        layer.SetPathName(full);
         FillEntry(&layer, e);
         e.State |= kWvecEntryLoaded;
         e.Status = status;
@@ -371,8 +377,10 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
     // Memory layers live only in the cache.
     if (stored.empty() || stored[0] == u'@') return nullptr;
     resolved = ResolvePath(stored.c_str());
-    if (!WidePathAllowed(resolved, mgr)) return nullptr;
-    layer.reset(loader(resolved.c_str(), password.c_str(), 7, nullptr, nullptr));
+    HxRoadFile road;
+    const std::u16string local = WideOpenFile(resolved, mgr, &road);
+    if (local.empty()) return nullptr;
+    layer.reset(loader(local.c_str(), password.c_str(), 7, nullptr, nullptr));
     if (!layer) {
       e->State &= ~kWvecEntryLoaded;
       return nullptr;
@@ -394,13 +402,15 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
       layer->SetPassword(password, 0);
       layer->SetPackOnLoad(0);
       resolved = ResolvePath(stored.c_str());
-      if (!WidePathAllowed(resolved, mgr)) return nullptr;
+      HxRoadFile road;
+      const std::u16string local = WideOpenFile(resolved, mgr, &road);
+      if (local.empty()) return nullptr;
       int read = 0;
       if (HxEndsWithNoCase(resolved, u".navzz")) {
-        std::unique_ptr<CFile> file(HxOpenReadFile(resolved.c_str()));
+        std::unique_ptr<CFile> file(HxOpenReadFile(local.c_str()));
         if (file) read = layer->ReadLayerData(file.get(), nullptr, nullptr, 7);
       }
-      if (!read) read = layer->LoadFile(resolved) ? 1 : 0;
+      if (!read) read = layer->LoadFile(local) ? 1 : 0;
       if (!read) {
         e->State &= ~kWvecEntryLoaded;
         return nullptr;

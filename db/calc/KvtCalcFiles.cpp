@@ -95,7 +95,12 @@ int PageCount(KvtDb& table, const CalcStr& text) {
   const std::u16string_view ext = parts.Extension();
   if (!HxEqualsNoCase(ext, u".tif") && !HxEqualsNoCase(ext, u".tiff") && !HxEqualsNoCase(ext, u".nai")) return 0;
   const fs::path found = ResolveAllowed(table, name);
-  return found.empty() ? 0 : KvtDbGetServices().GetFilePageCount(FromFsPath(found));
+  if (found.empty()) return 0;
+  // Counted in the very file the road opens beneath the folder that allowed it.
+  for (const fs::path& folder : AllowedFolders(table))
+    if (const HxRoadFile file = HxRoadOpenInside(found.string(), folder.string(), HxRoadPurpose::kReadPicture))
+      return KvtDbGetServices().GetFilePageCount(file.WidePath());
+  return 0;
 }
 
 // Neighbour offsets of the 3 x 3 reading-order position: -1, 0 or 1 columns

@@ -79,11 +79,19 @@ LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
   if (base.empty())
     if (KvtMgr* project = layer.GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
   std::u16string path = StoredSettings(layer).bkImage.Record().ImagePath;
+  // A name resolved in the document's folder is read beneath that folder, as
+  // the very file checked there.
+  HxRoadFile checked;
   if (!base.empty() && !(flags & 2)) {
     path = ResolveInFolder(StoredSettings(layer).bkImage.Record().ImagePath, base);
     if (path.empty()) return nullptr;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::path(HxOsPath(base)).parent_path(), ec);
+    if (!ec) checked = HxRoadOpenInside(HxOsPath(path), folder.string(), HxRoadPurpose::kReadPicture);
+    if (!checked) return nullptr;
   }
-  if (path.empty() || !StoredSettings(layer).bkImageObject->LoadFile(path)) return nullptr;
+  const std::u16string read = checked ? checked.WidePath() : path;
+  if (path.empty() || !StoredSettings(layer).bkImageObject->LoadFile(read)) return nullptr;
   if (!base.empty() && !(flags & 2)) StoredSettings(layer).bkImage.EditRecord().ImagePath = path;
   StoredSettings(layer).bkImageObject->SetFrame(layer.Info());
   StoredSettings(layer).bkImageObject->ClearModified();

@@ -57,8 +57,14 @@ int KvtView3D::TextureIndex(const std::u16string& name, TextureCache& cache) {
   const std::u16string key = Folded(path);
   for (size_t i = 0; i < cache.names.size(); ++i)
     if (cache.names[i] == key) return static_cast<int>(i);
+  // Read beneath the project's folder, as the very file checked there.
+  std::error_code ec;
+  const fs::path folder =
+      fs::weakly_canonical(fs::path(HxUtf8FromU16(m_pMgr ? m_pMgr->GetPathName() : std::u16string())).parent_path(), ec);
+  const HxRoadFile file =
+      ec ? HxRoadFile() : HxRoadOpenInside(HxUtf8FromU16(path), folder.string(), HxRoadPurpose::kReadPicture);
   auto image = std::make_unique<KvtImage>();
-  if (!image->LoadFile(path)) return -1;
+  if (!file || !image->LoadFile(file.WidePath())) return -1;
   const BITMAPINFOHEADER* dib = KvtImage::GetDib(image.get());
   if (!dib || dib->biWidth <= 0 || dib->biWidth > kMaxTextureSide || dib->biHeight == 0 ||
       std::abs(static_cast<long>(dib->biHeight)) > kMaxTextureSide)

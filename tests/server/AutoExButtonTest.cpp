@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
+#include "../layer/LayerBuilder.h"
 #include "AutoExTestKit.h"
 #include "doc/KvtBaseParser.h"
 #include "draw/ButtonShade.h"
@@ -37,6 +39,9 @@
 #include "util/HxZipExtract.h"
 #include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWaiLayer.h"
+#include "wide/KvtWvecSlot.h"
 
 using namespace autotest;
 using namespace extest;
@@ -346,11 +351,46 @@ bool SaveWideStore(const std::string& file, uint8_t value) {
   return std::filesystem::exists(file);
 }
 
-// A TIFF of one picture of one colour, saved as `file`.
-bool SaveTiff(const std::string& file, COLORREF colour) {
-  std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(16, 16, colour, 1));
+// A TIFF of one picture of one colour, `side` pixels square, saved as `file`.
+bool SaveTiff(const std::string& file, COLORREF colour, int side = 16) {
+  std::unique_ptr<KvtImage> swatch(MakePlainButtonImage(side, side, colour, 1));
   KvtWTiff out;
   return swatch && out.OpenWrite(U16(file), 0) == 1 && out.WriteImage(swatch.get(), 0, 0, 0) == 1 && out.Close() == 1;
+}
+
+// A JPEG 2000 copy of the picture `from`, written by GDAL's OpenJPEG driver as `file`.
+bool SaveJp2(const std::string& from, const std::string& file) {
+  const std::string command = "gdal_translate -q -of JP2OpenJPEG -co REVERSIBLE=YES -co QUALITY=100 '" + from + "' '" +
+                              file + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 && std::filesystem::exists(file);
+}
+
+// The blue, green and red bytes of a 24-bit packed DIB's middle pixel as one
+// COLORREF; -1 for any other DIB.
+int64_t MiddleOfDib(const BITMAPINFOHEADER* dib) {
+  if (!dib || dib->biBitCount != 24 || dib->biWidth <= 0 || dib->biHeight == 0) return -1;
+  const uint32_t row = (static_cast<uint32_t>(dib->biWidth) * 3 + 3) / 4 * 4;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(dib) + dib->biSize + static_cast<size_t>(row) * (std::abs(dib->biHeight) / 2) +
+                     3 * static_cast<size_t>(dib->biWidth / 2);
+  return RGB(p[2], p[1], p[0]);
+}
+
+// A layer of `arcs` arcs saved as `file`.
+bool SaveArcLayer(const std::string& file, int arcs) {
+  KvtLayer layer;
+  for (int i = 0; i < arcs; ++i) LayerBuilder(layer).Arc({{0.0 + i, 0}, {1.0 + i, 1}});
+  layer.SetTitle(u"roads");
+  return layer.Save(U16(file));
+}
+
+// The slot entry of the layer file `file` (a layer of one arc), in slot 0 of `set`.
+KvtWvecSlot* SlotOf(KvtWaLine& set, const std::string& file) {
+  KvtLayer info;
+  LayerBuilder(info).Arc({{0, 0}, {1, 1}});
+  info.SetTitle(u"roads");
+  info.SetPathName(U16(file));
+  KvtWvecSlot* slot = set.GetSlot(0);
+  return slot && slot->AddLayer(&info, 0) == 0 ? slot : nullptr;
 }
 
 }  // namespace
@@ -396,7 +436,15 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   ASSERT_TRUE(SaveWideStore(dir + "/swap/area.wnai", 10));
   ASSERT_TRUE(SaveWideStore(outside + "/area.wnai", 200));
   ASSERT_TRUE(SaveTiff(dir + "/swap/area.tif", RGB(0, 200, 0)));
-  ASSERT_TRUE(SaveTiff(outside + "/area.tif", RGB(0, 0, 200)));
+  ASSERT_TRUE(SaveTiff(outside + "/area.tif", RGB(0, 0, 200), 24));
+  // A JPEG 2000 picture, a picture whose header tells it apart by its size,
+  // and a slot's layer file (one arc inside, three outside).
+  ASSERT_TRUE(SaveJp2(dir + "/swap/face.png", dir + "/swap/area.jp2")) << "gdal_translate (gdal-bin) is needed";
+  ASSERT_TRUE(SaveJp2(outside + "/face.png", outside + "/area.jp2"));
+  WritePicture(dir + "/swap/head.png", RGB(0, 200, 0), 16);
+  WritePicture(outside + "/head.png", RGB(0, 0, 200), 24);
+  ASSERT_TRUE(SaveArcLayer(dir + "/swap/roads.nav", 1));
+  ASSERT_TRUE(SaveArcLayer(outside + "/roads.nav", 3));
   KvtMgr anchor(nullptr, 1);
   anchor.KvtBase::SetPathName(U16(path));
   // The catalogue's guard and opener, as a module's start installs them.
@@ -523,6 +571,64 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
          *fromOutside = pixel == outsidePixel;
          return pixel == insidePixel;
        }},
+      {"wide-area JPEG 2000 region", 100,
+       [&](int, bool* fromOutside) {
+         KvtWai wai;
+         wai.SetMgr(&anchor);
+         WaiRect rect{0, 0, 15, 15};
+         const WaiShare dib = wai.LoadCodecRegion(U16(dir + "/swap/area.jp2").c_str(), rect, 1);
+         const int64_t pixel = MiddleOfDib(dib.get());
+         *fromOutside = pixel == RGB(0, 0, 200);
+         return pixel == RGB(0, 200, 0);
+       }},
+      {"wide-area entry added", 100,
+       [&](int, bool* fromOutside) {
+         KvtWai wai;
+         wai.SetMgr(&anchor);
+         auto* level = new KvtWaiLayer;
+         wai.AddLayer(level);
+         const _COORDINFO frame{};
+         if (level->AddImageFile(U16(dir + "/swap/area.tif").c_str(), frame, 0, 0) < 0) return false;
+         const BITMAPINFOHEADER* header = level->GetImageHeader(0);
+         *fromOutside = header && header->biWidth == 24;
+         return header && header->biWidth == 16;
+       }},
+      {"wide-area header read again", 100,
+       [&](int, bool* fromOutside) {
+         KvtWai wai;
+         wai.SetMgr(&anchor);
+         auto* level = new KvtWaiLayer;
+         wai.AddLayer(level);
+         // Added without reading (forced), then its header read when asked for.
+         if (level->AddImageFile(U16(dir + "/nowhere/head.png").c_str(), _COORDINFO{}, 0, 1) < 0 ||
+             !level->ReplaceImagePath(0, U16(dir + "/swap/head.png").c_str()))
+           return false;
+         level->GetImage(0)->Header = BITMAPINFOHEADER{};
+         const BITMAPINFOHEADER* header = level->GetImageHeader(0);
+         *fromOutside = header && header->biWidth == 24;
+         return header && header->biWidth == 16;
+       }},
+      {"slot layer", 100,
+       [&](int, bool* fromOutside) {
+         KvtWaLine set;
+         set.SetMgr(&anchor);
+         KvtWvecSlot* slot = SlotOf(set, dir + "/swap/roads.nav");
+         const std::shared_ptr<KvtLayer> layer = slot ? slot->LoadLayer(0) : nullptr;
+         const int arcs = layer ? layer->GetElementCount(KIND_ARC, 0) : -1;
+         *fromOutside = arcs == 3;
+         return arcs == 1;
+       }},
+      {"slot entry refreshed", 100,
+       [&](int, bool* fromOutside) {
+         KvtWaLine set;
+         set.SetMgr(&anchor);
+         KvtWvecSlot* slot = SlotOf(set, dir + "/swap/roads.nav");
+         if (!slot || !slot->Refresh(1, nullptr)) return false;
+         const _KvtLayerInfoSt* e = slot->GetLayerInfo(0);
+         const bool loaded = e && (e->State & kWvecEntryLoaded);
+         *fromOutside = loaded && e->ArcCount == 3;
+         return loaded && e->ArcCount == 1;
+       }},
       {"KML link", 100, [&](int, bool* fromOutside) { return readKml("/doc.kml", fromOutside); }},
       {"KMZ link", 60, [&](int, bool* fromOutside) { return readKml("/pack.kml", fromOutside); }},
       {"quick-shape file", 80,
@@ -534,6 +640,9 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
   };
   const char* soak = std::getenv("KVT_SWAP_ROUNDS");
   const int times = soak && *soak ? std::max(1, std::atoi(soak)) : 1;
+  // Whatever lands outside is a file that was not there before the loops.
+  std::set<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(outside)) before.insert(entry.path().filename().string());
   FolderSwapper swapper(dir + "/swap", outside);
   for (const SwapOp& op : ops) {
     int done = 0, outsideReads = 0;
@@ -548,11 +657,7 @@ TEST_F(AutoExButtons, AFolderSwappedForALinkLeadsNothingOutside) {
     }
     int landedOutside = 0;
     for (const auto& entry : std::filesystem::directory_iterator(outside))
-      if (entry.path().filename() != "face.png" && entry.path().filename() != "set.qs" &&
-          entry.path().filename() != "inner.kml" && entry.path().filename() != "inner.kmz" &&
-          entry.path().filename() != "inner.kvt" && entry.path().filename() != "keys.ndv" &&
-          entry.path().filename() != "area.wnai" && entry.path().filename() != "area.tif")
-        ++landedOutside;
+      if (!before.count(entry.path().filename().string())) ++landedOutside;
     if (soak) std::printf("swap loop, %s: %d rounds, %d done, %d landed outside, %d read from outside\n", op.what,
                           i, done, landedOutside, outsideReads);
     EXPECT_EQ(landedOutside, 0) << op.what;
@@ -625,6 +730,61 @@ TEST_F(AutoExButtons, AHardLinkedWideAreaStoreOrTiffIsNotRead) {
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(store->GetPixel(5, 5), 10);
   EXPECT_NE(wai.GetTiff(U16(dir + "/area.tif").c_str()), nullptr);
+}
+
+// A JPEG 2000 picture, a picture a catalogue entry is made of or reads its
+// header from, or a slot's layer file, of more than one hard link in the
+// project's folder is not read; with one link each it is.
+TEST_F(AutoExButtons, AHardLinkedCodecPictureEntryOrSlotLayerIsNotRead) {
+  ServerInstallStartupHooks();
+  const std::string outside = TempDir("autoex-hardlink-entries-outside");
+  WritePicture(outside + "/face.png", RGB(0, 0, 200));
+  ASSERT_TRUE(SaveJp2(outside + "/face.png", outside + "/area.jp2")) << "gdal_translate (gdal-bin) is needed";
+  WritePicture(outside + "/head.png", RGB(0, 0, 200), 24);
+  ASSERT_TRUE(SaveArcLayer(outside + "/roads.nav", 3));
+  for (const char* name : {"area.jp2", "head.png", "roads.nav"})
+    ASSERT_EQ(::link((outside + "/" + name).c_str(), (dir + "/" + name).c_str()), 0) << name;
+  KvtMgr anchor(nullptr, 1);
+  anchor.KvtBase::SetPathName(U16(path));
+  auto read = [&](int* width, int* arcs) {
+    KvtWai wai;
+    wai.SetMgr(&anchor);
+    WaiRect rect{0, 0, 15, 15};
+    const WaiShare dib = wai.LoadCodecRegion(U16(dir + "/area.jp2").c_str(), rect, 1);
+    auto* level = new KvtWaiLayer;
+    wai.AddLayer(level);
+    *width = -1;
+    if (level->AddImageFile(U16(dir + "/head.png").c_str(), _COORDINFO{}, 0, 1) >= 0) {
+      level->GetImage(0)->Header = BITMAPINFOHEADER{};
+      const BITMAPINFOHEADER* header = level->GetImageHeader(0);
+      if (header) *width = header->biWidth;
+    }
+    KvtWaLine set;
+    set.SetMgr(&anchor);
+    KvtWvecSlot* slot = SlotOf(set, dir + "/roads.nav");
+    const std::shared_ptr<KvtLayer> layer = slot ? slot->LoadLayer(0) : nullptr;
+    *arcs = layer ? layer->GetElementCount(KIND_ARC, 0) : -1;
+    return dib != nullptr;
+  };
+  int width = 0, arcs = 0;
+  EXPECT_FALSE(read(&width, &arcs));
+  EXPECT_EQ(width, -1);
+  EXPECT_EQ(arcs, -1);
+  {
+    KvtWai wai;
+    wai.SetMgr(&anchor);
+    auto* level = new KvtWaiLayer;
+    wai.AddLayer(level);
+    EXPECT_EQ(level->AddImageFile(U16(dir + "/head.png").c_str(), _COORDINFO{}, 0, 0), -1);
+  }
+  for (const char* name : {"area.jp2", "head.png", "roads.nav"}) ASSERT_EQ(::unlink((dir + "/" + name).c_str()), 0);
+  WritePicture(dir + "/face.png", RGB(0, 200, 0));
+  ASSERT_TRUE(SaveJp2(dir + "/face.png", dir + "/area.jp2"));
+  WritePicture(dir + "/head.png", RGB(0, 200, 0), 16);
+  ASSERT_TRUE(SaveArcLayer(dir + "/roads.nav", 1));
+  EXPECT_TRUE(read(&width, &arcs));
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(arcs, 1);
 }
 
 // The page's TempFolder is one the administrator lists: "/" and the system
