@@ -167,7 +167,12 @@ int CKvtSvAutoEx::LoadKvtMgrEx(const std::u16string& path, const std::u16string&
     const std::u16string resolved = QShapeFileFor(projectPath, qshapeFile, known);
     KvtQShape* set = nullptr;
     // The cache may write the set back: only inside the project's folder tree.
-    if (HxRoadInsideTree(resolved, projectPath)) set = m_pCache->GetQShapeCache(resolved.c_str(), m_nSerial);
+    // A set it has not loaded yet is read from the file the road opens
+    // beneath the folder it checked (a new set when there is none).
+    if (HxRoadInsideTree(resolved, projectPath)) {
+      const HxRoadFile checked = HxRoadOpen(resolved, HxRoadPurpose::kReadMember, {projectPath, {}});
+      set = m_pCache->GetQShapeCache(resolved.c_str(), m_nSerial, &checked);
+    }
     ObjectLog(20, HxFormat(u"QShapeEX:%s=>%s %s", qshapeFile.c_str(), resolved.c_str(), set ? u"OK" : u"NG"));
     if (set) {
       m_QShape.set = set;

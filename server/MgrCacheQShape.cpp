@@ -6,6 +6,7 @@
 #include "server/QSCache.h"
 #include "server/ServerLog.h"
 #include "util/EngineServices.h"
+#include "util/HxRoad.h"
 
 QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
   const auto at = m_qshapes.find(canonical);
@@ -26,7 +27,7 @@ QSCache* MgrCacheServ::FindQShapeCache(const char16_t* path, uint32_t key) {
   return entry;
 }
 
-KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
+KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key, const HxRoadFile* readFrom) {
   if (!path || !*path) return nullptr;
   if (QSCache* entry = FindQShapeCache(path, key)) return entry->GetShape();
 
@@ -41,7 +42,8 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
   std::unique_ptr<KvtQShape> shapes(factory());
   if (!shapes) return nullptr;
   WriteLog(u"KvtQShape Cache: Loading Start %s", asked.c_str());
-  if (shapes->LoadFile(asked, nullptr, nullptr))
+  const std::u16string source = readFrom ? (readFrom->IsOpen() ? readFrom->WidePath() : std::u16string()) : asked;
+  if (!source.empty() && shapes->LoadFile(source, nullptr, nullptr))
     WriteLog(u"KvtQShape Cache: Loading OK %s", asked.c_str());
   else
     WriteLog(u"KvtQShape Cache: Load NG: CreateNew %s", asked.c_str());

@@ -64,6 +64,7 @@ class KvtQShape;
 class MgrCache;
 struct MgrFileStamp;
 class QSCache;
+class HxRoadFile;
 
 // A session's hold on one project entry's reader-writer lock, shared or
 // alone; owns nothing when the project is not one of the cache's.
@@ -144,7 +145,9 @@ public:
   // Quick-shape sets: loaded or created once per path, kept until the
   // instance is deleted; made by the service record's maker
   // (EngineServices::QShapeSets), null while it has none.
-  KvtQShape* GetQShapeCache(const char16_t* path, uint32_t key);
+  // With `readFrom`, a new set is read from that file the road opened (none
+  // read when it is not open), never from `path` by its name.
+  KvtQShape* GetQShapeCache(const char16_t* path, uint32_t key, const HxRoadFile* readFrom = nullptr);
   QSCache* FindQShapeCache(const char16_t* path, uint32_t key);
   void ReleaseQShape(const char16_t* path, uint32_t key);
 

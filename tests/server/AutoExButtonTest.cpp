@@ -23,6 +23,7 @@
 #include "doc/KvtBaseParser.h"
 #include "draw/ButtonShade.h"
 #include "image/RasterPictureHooks.h"
+#include "shape/QShape.h"
 #include "shape/kml/KmlReader.h"
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
@@ -33,6 +34,7 @@
 #include "db/KvtDbFieldType.h"
 #include "project/KvtMgr.h"
 #include "project/PrintTemplateFill.h"
+#include "server/CKvtSvAutoEx.h"
 #include "server/ServerStartupHooks.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
@@ -785,6 +787,24 @@ TEST_F(AutoExButtons, AHardLinkedCodecPictureEntryOrSlotLayerIsNotRead) {
   EXPECT_TRUE(read(&width, &arcs));
   EXPECT_EQ(width, 16);
   EXPECT_EQ(arcs, 1);
+}
+
+// A quick-shape set a page loads with its project, of more than one hard
+// link in the project's folder, is not read (it may be another name of an
+// outside file): the page works on a new set. Its own file is read.
+TEST_F(AutoExButtons, AHardLinkedQuickShapeSetOfAProjectIsNotRead) {
+  const std::string outside = TempDir("autoex-hardlink-qshape-outside");
+  std::ofstream(outside + "/marks.qs", std::ios::binary) << QShapeSetFile(3);
+  ASSERT_EQ(::link((outside + "/marks.qs").c_str(), (dir + "/linked.qs").c_str()), 0);
+  std::ofstream(dir + "/own.qs", std::ios::binary) << QShapeSetFile(3);
+  auto shapesOf = [this](const char16_t* file) {
+    ExObject ex{u"KvtSv1.AutoEx"};
+    if (ex.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(file), Int(0)}) <= 0) return -1;
+    const KvtQShape* set = ex.As<CKvtSvAutoEx>()->m_QShape.set;
+    return set ? set->GetElmCount() : -1;
+  };
+  EXPECT_EQ(shapesOf(u"linked.qs"), 0);
+  EXPECT_EQ(shapesOf(u"own.qs"), 3);
 }
 
 // The page's TempFolder is one the administrator lists: "/" and the system
