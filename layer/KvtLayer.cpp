@@ -45,24 +45,26 @@ void KvtLayer::SetDefaultCoordInfo(const _COORDINFO& block) { ::SetDefaultCoordI
 void KvtLayer::GetDefaultCoordInfo(_COORDINFO& block) { ::GetDefaultCoordInfo(block); }
 void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
 
-KvtLayer::KvtLayer() : m_pEntryCheck(std::make_unique<EntryCheckSlot>()) {
+KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
-  CreateTables();
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;
-  m_pSplineFits = std::make_unique<SplineFitMap>(this);
 }
 
 KvtLayer::~KvtLayer() {
   if (IsServerBound()) KvtLayerGetServices().ReleaseFromServer(*this);
   GetLayerRegistry().Remove(this);
-  FreeElements();
-  DeleteTables();
+  if (HasElementStore()) {
+    FreeElements();
+    DeleteTables();
+  }
   m_pBkImage.reset();
   m_Bulk.Take(nullptr, 0);
-  m_Mesh.Free();
-  m_pSplineFits.reset();
+  if (HasElementStore()) {
+    Store().mesh.Free();
+    Store().splineFits.reset();
+  }
   DropCover(0);
 }
 
@@ -77,11 +79,11 @@ void KvtLayer::SetTitle(const std::u16string& title) {
   KvtBase::SetTitle(title);
   m_bTablesRetitled = true;
   for (int index = 0; index < 4; ++index) {
-    KvtDb* table = m_Tables.Peek(index);
+    KvtDb* table = StoreRead().tables.Peek(index);
     if (!table) continue;  // made later under the new title
     const std::u16string word = TableKindWord(index);
     const std::u16string current = DbTitle(table);
-    const bool keep = !current.empty() && current != old + u"-" + word && m_Tables.IsTitleFixed(index) == 1;
+    const bool keep = !current.empty() && current != old + u"-" + word && StoreRead().tables.IsTitleFixed(index) == 1;
     if (!keep) DbRetitle(table, m_strTitle + u"-" + word);
   }
 }
@@ -100,14 +102,14 @@ std::unique_ptr<KvtDb> KvtLayer::MakeTable(int index) const {
     else table->SetLockFlags(level, value);
   }
   table->KvtBase::SetModified(FALSE);
-  table->SetLayer(m_pDbOwner.get(), kind);
+  table->SetLayer(Store().dbOwner.get(), kind);
   table->SetMgr(GetMgr());
   return table;
 }
 
 BOOL KvtLayer::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
-  for (KvtDb* table : m_Tables.All())
+  for (KvtDb* table : StoreRead().tables.All())
     if (table && DbIsModified(table)) return TRUE;
   return FALSE;
 }
@@ -116,7 +118,7 @@ void KvtLayer::SetModified(BOOL modified) { SetModifiedAndNotify(modified, 2, m_
 
 void KvtLayer::ClearModified() {
   SetModified(FALSE);
-  for (KvtDb* table : m_Tables.All())
+  for (KvtDb* table : StoreRead().tables.All())
     if (table) DbClearModified(table);
 }
 
@@ -185,7 +187,7 @@ void KvtLayer::SetVisible(BOOL visible) {
 int64_t KvtLayer::GetLatestTimeStamp(int all) const {
   int64_t latest = GetTimeStamp();
   if (all)
-    for (KvtDb* table : m_Tables.All())
+    for (KvtDb* table : StoreRead().tables.All())
       if (table) latest = std::max(latest, DbTimeStamp(table));
   return latest;
 }
@@ -237,12 +239,12 @@ void KvtLayer::UpdatePolBounds(_POL* pol) const {
   if (!pol || pol->Status != 1 || !pol->PBA) return;
   for (int i = 0; i < pol->nPBA; ++i) {
     const int a = ArcNumber(pol->PBA[i]);
-    if (a < 1 || a > m_Arcs.count) {
+    if (a < 1 || a > Store().arcs.count) {
       // A boundary that names no arc cannot make a polygon.
       pol->Status = 0;
       return;
     }
-    const _FRECT& b = m_Arcs.rec[a].Box;
+    const _FRECT& b = Store().arcs.rec[a].Box;
     if (i == 0) {
       pol->Box = b;
       continue;
@@ -255,8 +257,9 @@ void KvtLayer::UpdatePolBounds(_POL* pol) const {
 }
 
 void KvtLayer::UpdateAllBounds() {
-  for (int i = 1; i <= m_Arcs.count && m_Arcs.rec; ++i) UpdateArcBounds(&m_Arcs.rec[i]);
-  for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) UpdatePolBounds(&m_Pols.rec[i]);
+  if (!HasElementStore()) return;
+  for (int i = 1; i <= Store().arcs.count && Store().arcs.rec; ++i) UpdateArcBounds(&Store().arcs.rec[i]);
+  for (int i = 1; i <= Store().pols.count && Store().pols.rec; ++i) UpdatePolBounds(&Store().pols.rec[i]);
 }
 
 // ---- option setters ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -19,6 +20,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "layer/EntryCheckSlot.h"
 #include "layer/FieldRoles.h"
 #include "layer/LayerBkImageSlot.h"
 #include "layer/LayerBulkBlock.h"
@@ -307,7 +309,10 @@ public:
   void SetDbTitleFixed(int kind, int value);
   void RefreshTables(int flags);
   // The interface the attribute tables use to reach this layer.
-  KvtDbOwner* GetDbOwner() const { return m_pDbOwner.get(); }
+  KvtDbOwner* GetDbOwner() const { return MadeStore().dbOwner.get(); }
+  // Whether the layer ever held elements, tables or shape records (an empty
+  // layer holds none of their store).
+  bool HasElementStore() const { return m_store.load(std::memory_order_acquire) != nullptr; }
 
   // ---- options and names ---------------------------------------------------------
   int GetPolType() const { return PolType; }
@@ -403,14 +408,15 @@ public:
   // IsEditableBound are the operations of layer/io/LayerFiles.h.
 
   // ---- element accessors (pointers stay valid until the table grows) -------------
-  _ARC* GetArc(int id, int raw = 0) const { return m_Arcs.Get(id, raw); }
-  _NODE* GetNode(int id, int raw = 0) const { return m_Nodes.Get(id, raw); }
-  _POL* GetPol(int id, int raw = 0) const { return m_Pols.Get(id, raw); }
-  _PNT* GetPnt(int id, int raw = 0) const { return m_Pnts.Get(id, raw); }
-  _NRMPNT* GetNrmPnt(int id, int raw = 0) const { return m_NrmPnts.Get(id, raw); }
+  _ARC* GetArc(int id, int raw = 0) const { return Store().arcs.Get(id, raw); }
+  _NODE* GetNode(int id, int raw = 0) const { return Store().nodes.Get(id, raw); }
+  _POL* GetPol(int id, int raw = 0) const { return Store().pols.Get(id, raw); }
+  _PNT* GetPnt(int id, int raw = 0) const { return Store().pnts.Get(id, raw); }
+  _NRMPNT* GetNrmPnt(int id, int raw = 0) const { return Store().nrmPnts.Get(id, raw); }
   _UNION* GetUnion(int kind, int id, int raw = 0) const;
   _MESHCELL* GetMeshCell(int id) const;
-  SplineFitMap* GetSplineFits() const { return m_pSplineFits.get(); }
+  // Null until the layer holds elements.
+  SplineFitMap* GetSplineFits() const { return Store().splineFits.get(); }
   // The arc's shape record; unless raw, only for a live arc and when not older than the arc.
   SplineFit* GetSplineFit(int arc, int raw) const;
   uint32_t GetFlag(int kind, int id) const;
@@ -464,17 +470,17 @@ public:
   int CountSplineFits() const;
   int CountMeshCells() const;
   int GetElementCount(int kind, int raw) const;
-  int GetStoredArcCount() const { return std::max(m_Arcs.stored, m_Arcs.count); }
-  int GetStoredNodeCount() const { return std::max(m_Nodes.stored, m_Nodes.count); }
-  int GetStoredPntCount() const { return std::max(m_Pnts.stored, m_Pnts.count); }
-  int GetStoredPolCount() const { return std::max(m_Pols.stored, m_Pols.count); }
+  int GetStoredArcCount() const { return std::max(Store().arcs.stored, Store().arcs.count); }
+  int GetStoredNodeCount() const { return std::max(Store().nodes.stored, Store().nodes.count); }
+  int GetStoredPntCount() const { return std::max(Store().pnts.stored, Store().pnts.count); }
+  int GetStoredPolCount() const { return std::max(Store().pols.stored, Store().pols.count); }
   int BuildCover(int kind, int option);
   int HasCover(int kind) const;
   KvtLayerCoverQuad* GetCover(int kind) const;
   void DropCover(int kind);
   // What the whole-layer operations' entry check keeps on the layer
   // (layer/EntryCheckSlot.h); filled by readers of a const layer.
-  EntryCheckSlot& GetEntryCheckSlot() const { return *m_pEntryCheck; }
+  EntryCheckSlot& GetEntryCheckSlot() const { return MadeStore().entryCheck; }
   int CopyAttrToSelected(int kind, int record);
   // Marking connected arcs is MarkConnectedArcs(layer, ...) of layer/search/ConnectedArcs.h.
 
@@ -665,8 +671,6 @@ private:
   // Clears the attribute values that are cleared when an element is deleted.
   void ClearDbRecordOnDelete(int kind, int record);
   void DbApplyLock(int which, int level, int value);
-  // Sets up the tables' maker; each table is made when first asked for.
-  void CreateTables();
   // A table of the index as the layer stands now: its title, record count,
   // edit locks and project.
   std::unique_ptr<KvtDb> MakeTable(int index) const;
@@ -674,7 +678,42 @@ private:
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
 
-  LayerDbTables m_Tables;
+  // What a layer holds once it has elements, attribute tables or shape
+  // records: an empty layer holds none of it, and its reads see one shared
+  // empty store that nobody changes. The store is made by the first change
+  // (Store() of a layer that may change) or by a reader that makes a table
+  // or fills the entry check (MadeStore(), safe beside other readers), and
+  // lives as long as the layer.
+  struct ElementStore {
+    ElementStore();
+    explicit ElementStore(KvtLayer& layer);
+    ~ElementStore();
+    ElementStore(const ElementStore&) = delete;
+    ElementStore& operator=(const ElementStore&) = delete;
+
+    LayerDbTables tables;
+    std::unique_ptr<KvtDbOwner> dbOwner;
+    LayerTable<_NODE> nodes;
+    LayerTable<_ARC> arcs;
+    LayerTable<_PNT> pnts;
+    LayerTable<_POL> pols;
+    std::array<LayerTable<_UNION>, 4> unions;  // by table index
+    LayerTable<_NRMPNT> nrmPnts;
+    LayerTable<_MESHCELL> mesh;
+    std::unique_ptr<SplineFitMap> splineFits;
+    EntryCheckSlot entryCheck;
+  };
+  static const ElementStore& EmptyStore();
+  const ElementStore& StoreRead() const { return Store(); }
+  const ElementStore& Store() const {
+    const ElementStore* store = m_store.load(std::memory_order_acquire);
+    return store ? *store : EmptyStore();
+  }
+  ElementStore& Store() { return MadeStore(); }
+  ElementStore& MadeStore() const;
+
+  mutable std::unique_ptr<ElementStore> m_pStore;
+  mutable std::atomic<ElementStore*> m_store{nullptr};
   // The edit locks given to the tables (which, level, value; the last of each
   // which and level), for the tables made later.
   std::vector<std::array<int, 3>> m_dbLocks;
@@ -683,13 +722,6 @@ private:
   bool m_bTablesRetitled = false;
   int m_nPrjValue = 0;
   std::unique_ptr<LayerBkImageObject> m_pBkImage;
-
-  LayerTable<_NODE> m_Nodes;
-  LayerTable<_ARC> m_Arcs;
-  LayerTable<_PNT> m_Pnts;
-  LayerTable<_POL> m_Pols;
-  std::array<LayerTable<_UNION>, 4> m_Unions;  // by table index
-  LayerTable<_NRMPNT> m_NrmPnts;
 
   int PolType = 0;
   int PolCPosType = 1;
@@ -703,7 +735,6 @@ private:
 
   int m_nMeshColumns = 0;
   int m_nMeshRows = 0;
-  LayerTable<_MESHCELL> m_Mesh;
 
   LayerDispRecords m_LayerDisp;
   LayerBkImageSlot m_BkImage;
@@ -713,16 +744,13 @@ private:
   int m_bChangeLog = 1;
   int m_bPackOnLoad = 0;
   ScaleDispControl m_ScaleDispControl;
-  std::unique_ptr<SplineFitMap> m_pSplineFits;
   LayerSavedFlags m_SavedFlags;
   int m_nOrder = 0;
   LayerCovers m_Covers{*this};
-  std::unique_ptr<KvtDbOwner> m_pDbOwner;
 
   LayerMultiUser m_MultiUser;
   std::vector<int> m_ArcLabelSegments;
   LayerSnapExclusion m_SnapExclusion;
-  std::unique_ptr<EntryCheckSlot> m_pEntryCheck;
 };
 
 // 1 when the signed boundary arcs wind once around the point (total turning

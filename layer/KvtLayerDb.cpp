@@ -3,6 +3,7 @@
 // layer.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -10,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerCalcVars.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/SplineFitMap.h"
 #include "layer/LayerDbLink.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/Reorder.h"
@@ -84,29 +86,53 @@ private:
 
 }  // namespace
 
-void KvtLayer::CreateTables() {
-  m_pDbOwner = std::make_unique<LayerDbOwner>(*this);
-  m_Tables.SetMaker([this](int index) { return MakeTable(index); });
+// The empty store reads see: no tables (and no maker), no elements.
+KvtLayer::ElementStore::ElementStore() = default;
+
+// A layer's own store: tables made when first asked for, by the layer.
+KvtLayer::ElementStore::ElementStore(KvtLayer& layer)
+    : dbOwner(std::make_unique<LayerDbOwner>(layer)), splineFits(std::make_unique<SplineFitMap>(&layer)) {
+  tables.SetMaker([&layer](int index) { return layer.MakeTable(index); });
 }
 
-void KvtLayer::DeleteTables() { m_Tables.DeleteAll(); }
+KvtLayer::ElementStore::~ElementStore() = default;
+
+const KvtLayer::ElementStore& KvtLayer::EmptyStore() {
+  static const ElementStore empty;
+  return empty;
+}
+
+// Made once, under one lock for every layer (each layer makes its store at
+// most once), and published for readers that never take the lock.
+KvtLayer::ElementStore& KvtLayer::MadeStore() const {
+  if (ElementStore* store = m_store.load(std::memory_order_acquire)) return *store;
+  static std::mutex making;
+  const std::lock_guard<std::mutex> hold(making);
+  if (!m_pStore) {
+    m_pStore = std::make_unique<ElementStore>(const_cast<KvtLayer&>(*this));
+    m_store.store(m_pStore.get(), std::memory_order_release);
+  }
+  return *m_pStore;
+}
+
+void KvtLayer::DeleteTables() { Store().tables.DeleteAll(); }
 
 void KvtLayer::SetMgr(KvtMgr* mgr) {
   KvtBase::SetMgr(mgr);
-  for (KvtDb* table : m_Tables.All())
+  for (KvtDb* table : StoreRead().tables.All())
     if (table) table->SetMgr(mgr);
 }
 
 KvtDb* KvtLayer::GetDb(int kind) const {
   const int index = KindToIndex(kind);
-  return index < 0 ? nullptr : m_Tables.Get(index);
+  return index < 0 ? nullptr : MadeStore().tables.Get(index);
 }
 
 int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
   const int index = KindToIndex(kind);
   if (index < 0 || !table) return 0;
   // Swapping IDs takes the ID the table of the index has (made for it).
-  KvtDb* old = (options & 2) ? m_Tables.Get(index) : m_Tables.Peek(index);
+  KvtDb* old = (options & 2) ? Store().tables.Get(index) : Store().tables.Peek(index);
   if (old == table) return 1;
   if (old && (options & 2)) {
     const int oldId = old->GetId(), newId = table->GetId();
@@ -117,35 +143,36 @@ int KvtLayer::SetDb(int kind, KvtDb* table, int options) {
   }
   if (old) {
     if (options & 1) {
-      m_Tables.Delete(index);
+      Store().tables.Delete(index);
     } else {
       // The caller takes the old table back.
       old->SetLayer(nullptr, 0);
-      m_Tables.Release(index);
+      Store().tables.Release(index);
     }
   }
-  m_Tables.Adopt(index, std::unique_ptr<KvtDb>(table));
+  Store().tables.Adopt(index, std::unique_ptr<KvtDb>(table));
   table->SetMgr(GetMgr());
-  table->SetLayer(m_pDbOwner.get(), kind);
+  table->SetLayer(Store().dbOwner.get(), kind);
   return 1;
 }
 
 int KvtLayer::IsDbTitleFixed(int kind) const {
   const int index = KindToIndex(kind);
-  return index < 0 ? 0 : m_Tables.IsTitleFixed(index);
+  return index < 0 ? 0 : StoreRead().tables.IsTitleFixed(index);
 }
 
 void KvtLayer::SetDbTitleFixed(int kind, int value) {
   const int index = KindToIndex(kind);
-  if (index >= 0) m_Tables.SetTitleFixed(index, static_cast<BYTE>(value));
+  if (index >= 0) Store().tables.SetTitleFixed(index, static_cast<BYTE>(value));
 }
 
 void KvtLayer::RefreshTables(int flags) {
-  for (KvtDb* table : m_Tables.All())
+  if (!HasElementStore()) return;
+  for (KvtDb* table : StoreRead().tables.All())
     if (table) table->Refresh(static_cast<unsigned>(flags));
   if (flags & 0x20000000) return;
-  for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) {
-    const _POL& p = m_Pols.rec[i];
+  for (int i = 1; i <= Store().pols.count && Store().pols.rec; ++i) {
+    const _POL& p = Store().pols.rec[i];
     if (p.Status != 1 || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c)
       if (_POL* child = GetPol(p.PCH[c], 0)) child->PAR = i;
@@ -180,7 +207,7 @@ void KvtLayer::DbApplyLock(int which, int level, int value) {
                            [&](const std::array<int, 3>& lock) { return lock[0] == which && lock[1] == level; });
   if (same != m_dbLocks.end()) (*same)[2] = value;
   else m_dbLocks.push_back({which, level, value});
-  for (KvtDb* table : m_Tables.All()) {
+  for (KvtDb* table : StoreRead().tables.All()) {
     if (!KvtDb::IsRegistered(table)) continue;
     if (which == 0) table->SetEditLock(level, value);
     else if (which == 1) table->SetEditLock2(level, value);

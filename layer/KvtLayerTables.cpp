@@ -12,12 +12,12 @@
 
 LayerTable<_UNION>* KvtLayer::UnionTable(int memberKind) {
   const int index = KindToIndex(memberKind);
-  return (index >= 0 && index < 4) ? &m_Unions[index] : nullptr;
+  return (index >= 0 && index < 4) ? &Store().unions[index] : nullptr;
 }
 
 const LayerTable<_UNION>* KvtLayer::UnionTable(int memberKind) const {
   const int index = KindToIndex(memberKind);
-  return (index >= 0 && index < 4) ? &m_Unions[index] : nullptr;
+  return (index >= 0 && index < 4) ? &Store().unions[index] : nullptr;
 }
 
 _UNION* KvtLayer::GetUnion(int kind, int id, int raw) const {
@@ -26,11 +26,11 @@ _UNION* KvtLayer::GetUnion(int kind, int id, int raw) const {
 }
 
 _MESHCELL* KvtLayer::GetMeshCell(int id) const {
-  return (id >= 1 && id <= m_Mesh.count && id < m_Mesh.capacity) ? m_Mesh.rec + id : nullptr;
+  return (id >= 1 && id <= Store().mesh.count && id < Store().mesh.capacity) ? Store().mesh.rec + id : nullptr;
 }
 
 SplineFit* KvtLayer::GetSplineFit(int arc, int raw) const {
-  SplineFit* fit = m_pSplineFits ? m_pSplineFits->Lookup(arc) : nullptr;
+  SplineFit* fit = Store().splineFits ? Store().splineFits->Lookup(arc) : nullptr;
   if (!fit || raw) return fit;
   const _ARC* a = GetArc(arc, 0);
   return (a && fit->TM >= a->TM) ? fit : nullptr;
@@ -38,12 +38,12 @@ SplineFit* KvtLayer::GetSplineFit(int arc, int raw) const {
 
 int KvtLayer::GetTableCount(int kind) const {
   switch (kind) {
-    case KIND_ARC: return m_Arcs.count;
-    case KIND_NODE: return m_Nodes.count;
-    case KIND_POL: return m_Pols.count;
-    case KIND_PNT: return m_Pnts.count;
-    case KIND_MESH: return m_Mesh.count;
-    case KIND_NRMPNT: return m_NrmPnts.count;
+    case KIND_ARC: return Store().arcs.count;
+    case KIND_NODE: return Store().nodes.count;
+    case KIND_POL: return Store().pols.count;
+    case KIND_PNT: return Store().pnts.count;
+    case KIND_MESH: return Store().mesh.count;
+    case KIND_NRMPNT: return Store().nrmPnts.count;
     default:
       if (IsUnionKind(kind)) return UnionTable(kind - 20)->count;
       return -1;
@@ -52,12 +52,12 @@ int KvtLayer::GetTableCount(int kind) const {
 
 int KvtLayer::GetTableCapacity(int kind) const {
   switch (kind) {
-    case KIND_ARC: return m_Arcs.capacity;
-    case KIND_NODE: return m_Nodes.capacity;
-    case KIND_POL: return m_Pols.capacity;
-    case KIND_PNT: return m_Pnts.capacity;
-    case KIND_MESH: return m_Mesh.capacity;
-    case KIND_NRMPNT: return m_NrmPnts.capacity;
+    case KIND_ARC: return Store().arcs.capacity;
+    case KIND_NODE: return Store().nodes.capacity;
+    case KIND_POL: return Store().pols.capacity;
+    case KIND_PNT: return Store().pnts.capacity;
+    case KIND_MESH: return Store().mesh.capacity;
+    case KIND_NRMPNT: return Store().nrmPnts.capacity;
     default:
       if (IsUnionKind(kind)) return UnionTable(kind - 20)->capacity;
       return -1;
@@ -77,12 +77,12 @@ int SetCount(LayerTable<R>& table, int count) {
 
 int KvtLayer::SetTableCount(int kind, int count) {
   switch (kind) {
-    case KIND_ARC: return SetCount(m_Arcs, count);
-    case KIND_NODE: return SetCount(m_Nodes, count);
-    case KIND_POL: return SetCount(m_Pols, count);
-    case KIND_PNT: return SetCount(m_Pnts, count);
-    case KIND_MESH: return SetCount(m_Mesh, count);
-    case KIND_NRMPNT: return SetCount(m_NrmPnts, count);
+    case KIND_ARC: return SetCount(Store().arcs, count);
+    case KIND_NODE: return SetCount(Store().nodes, count);
+    case KIND_POL: return SetCount(Store().pols, count);
+    case KIND_PNT: return SetCount(Store().pnts, count);
+    case KIND_MESH: return SetCount(Store().mesh, count);
+    case KIND_NRMPNT: return SetCount(Store().nrmPnts, count);
     default:
       if (IsUnionKind(kind)) return SetCount(*UnionTable(kind - 20), count);
       return 0;
@@ -91,11 +91,11 @@ int KvtLayer::SetTableCount(int kind, int count) {
 
 void KvtLayer::SetStoredCount(int kind, int count) {
   switch (kind) {
-    case KIND_ARC: m_Arcs.stored = count; break;
-    case KIND_NODE: m_Nodes.stored = count; break;
-    case KIND_POL: m_Pols.stored = count; break;
-    case KIND_PNT: m_Pnts.stored = count; break;
-    case KIND_NRMPNT: m_NrmPnts.stored = count; break;
+    case KIND_ARC: Store().arcs.stored = count; break;
+    case KIND_NODE: Store().nodes.stored = count; break;
+    case KIND_POL: Store().pols.stored = count; break;
+    case KIND_PNT: Store().pnts.stored = count; break;
+    case KIND_NRMPNT: Store().nrmPnts.stored = count; break;
     default:
       if (IsUnionKind(kind)) UnionTable(kind - 20)->stored = count;
       break;
@@ -105,11 +105,11 @@ void KvtLayer::SetStoredCount(int kind, int count) {
 uint32_t KvtLayer::GetFlag(int kind, int id) const {
   if (id <= 0) return 0;
   switch (kind) {
-    case KIND_ARC: return id <= m_Arcs.count ? m_Arcs.rec[id].Flag : 0;
-    case KIND_NODE: return id <= m_Nodes.count ? m_Nodes.rec[id].Flag : 0;
-    case KIND_POL: return id <= m_Pols.count ? m_Pols.rec[id].Flag : 0;
-    case KIND_PNT: return id <= m_Pnts.count ? m_Pnts.rec[id].Flag : 0;
-    case KIND_NRMPNT: return id <= m_NrmPnts.count ? m_NrmPnts.rec[id].Flag : 0;
+    case KIND_ARC: return id <= Store().arcs.count ? Store().arcs.rec[id].Flag : 0;
+    case KIND_NODE: return id <= Store().nodes.count ? Store().nodes.rec[id].Flag : 0;
+    case KIND_POL: return id <= Store().pols.count ? Store().pols.rec[id].Flag : 0;
+    case KIND_PNT: return id <= Store().pnts.count ? Store().pnts.rec[id].Flag : 0;
+    case KIND_NRMPNT: return id <= Store().nrmPnts.count ? Store().nrmPnts.rec[id].Flag : 0;
     default: return 0;
   }
 }
@@ -136,11 +136,11 @@ KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
     return v;
   };
   switch (kind) {
-    case KIND_ARC: return view(m_Arcs);
-    case KIND_NODE: return view(m_Nodes);
-    case KIND_POL: return view(m_Pols);
-    case KIND_PNT: return view(m_Pnts);
-    case KIND_NRMPNT: return view(m_NrmPnts);
+    case KIND_ARC: return view(Store().arcs);
+    case KIND_NODE: return view(Store().nodes);
+    case KIND_POL: return view(Store().pols);
+    case KIND_PNT: return view(Store().pnts);
+    case KIND_NRMPNT: return view(Store().nrmPnts);
     default:
       if (IsUnionKind(kind)) return view(*UnionTable(kind - 20));
       return FlagView();
@@ -167,11 +167,11 @@ int KvtLayer::IsLive(int kind, int id, int option) const {
 
 int KvtLayer::GetBaseline(int kind) const {
   switch (kind) {
-    case KIND_ARC: return m_Arcs.stored;
-    case KIND_NODE: return m_Nodes.stored;
-    case KIND_POL: return m_Pols.stored;
-    case KIND_PNT: return m_Pnts.stored;
-    case KIND_NRMPNT: return m_NrmPnts.stored;
+    case KIND_ARC: return Store().arcs.stored;
+    case KIND_NODE: return Store().nodes.stored;
+    case KIND_POL: return Store().pols.stored;
+    case KIND_PNT: return Store().pnts.stored;
+    case KIND_NRMPNT: return Store().nrmPnts.stored;
     default: {
       if (!IsUnionKind(kind)) return 0;
       const LayerTable<_UNION>* table = UnionTable(kind - 20);
@@ -188,18 +188,18 @@ int KvtLayer::ReserveWithRows(LayerTable<R>& table, int kind, int n) {
   return ReserveDbRows(kind, n);
 }
 
-int KvtLayer::ReserveNodes(int n) { return ReserveWithRows(m_Nodes, KIND_NODE, n); }
-int KvtLayer::ReserveArcs(int n) { return ReserveWithRows(m_Arcs, KIND_ARC, n); }
-int KvtLayer::ReservePols(int n) { return ReserveWithRows(m_Pols, KIND_POL, n); }
-int KvtLayer::ReservePnts(int n) { return ReserveWithRows(m_Pnts, KIND_PNT, n); }
-int KvtLayer::ReserveMeshCells(int n) { return ReserveWithRows(m_Mesh, KIND_MESH, n); }
+int KvtLayer::ReserveNodes(int n) { return ReserveWithRows(Store().nodes, KIND_NODE, n); }
+int KvtLayer::ReserveArcs(int n) { return ReserveWithRows(Store().arcs, KIND_ARC, n); }
+int KvtLayer::ReservePols(int n) { return ReserveWithRows(Store().pols, KIND_POL, n); }
+int KvtLayer::ReservePnts(int n) { return ReserveWithRows(Store().pnts, KIND_PNT, n); }
+int KvtLayer::ReserveMeshCells(int n) { return ReserveWithRows(Store().mesh, KIND_MESH, n); }
 
 int KvtLayer::ReserveUnions(int kind, int n) {
   LayerTable<_UNION>* table = UnionTable(kind);
   return table ? table->Grow(n) : 0;
 }
 
-int KvtLayer::ReserveNrmPnts(int n) { return m_NrmPnts.GrowDoubling(n); }
+int KvtLayer::ReserveNrmPnts(int n) { return Store().nrmPnts.GrowDoubling(n); }
 
 void KvtLayer::FreeMem(void* p) {
   if (!p || m_Bulk.Contains(p)) return;
@@ -226,46 +226,46 @@ void KvtLayer::TouchRecord(void* record, int t) {
 // ---- whole tables ----------------------------------------------------------------------------
 
 void KvtLayer::FreeArcs() {
-  for (int i = 1; i <= m_Arcs.count && m_Arcs.rec; ++i) {
-    _ARC& a = m_Arcs.rec[i];
+  for (int i = 1; i <= Store().arcs.count && Store().arcs.rec; ++i) {
+    _ARC& a = Store().arcs.rec[i];
     if (a.Status == 1 && a.nAP > 0) FreeMem(a.AP);
     a.AP = nullptr;
   }
-  m_Arcs.Free();
+  Store().arcs.Free();
   CutDbRows(KIND_ARC);
-  if (m_pSplineFits) m_pSplineFits->RemoveAll();
+  if (Store().splineFits) Store().splineFits->RemoveAll();
   DropCover(KIND_ARC);
 }
 
 void KvtLayer::FreeNodes() {
-  for (int i = 1; i <= m_Nodes.count && m_Nodes.rec; ++i) {
-    _NODE& n = m_Nodes.rec[i];
+  for (int i = 1; i <= Store().nodes.count && Store().nodes.rec; ++i) {
+    _NODE& n = Store().nodes.rec[i];
     if (n.Status == 1 && n.nA > 0) FreeMem(n.A);
     n.A = nullptr;
   }
-  m_Nodes.Free();
+  Store().nodes.Free();
   CutDbRows(KIND_NODE);
   DropCover(KIND_NODE);
 }
 
 void KvtLayer::FreePolygons() {
-  if (!m_Pols.rec) return;
+  if (!Store().pols.rec) return;
   // Lists of every record, the root (record 0) included: deleting code frees
   // and clears its lists, but a polygon whose boundary names no arc is marked
   // dead with them in place.
-  for (int i = 0; i <= m_Pols.count && i < m_Pols.capacity; ++i) {
-    _POL& p = m_Pols.rec[i];
+  for (int i = 0; i <= Store().pols.count && i < Store().pols.capacity; ++i) {
+    _POL& p = Store().pols.rec[i];
     FreeMem(p.PBA);
     FreeMem(p.PCH);
     p.PBA = p.PCH = nullptr;
   }
-  m_Pols.Free();
+  Store().pols.Free();
   CutDbRows(KIND_POL);
   DropCover(KIND_POL);
 }
 
 void KvtLayer::FreePoints() {
-  m_Pnts.Free();
+  Store().pnts.Free();
   CutDbRows(KIND_PNT);
   DropCover(KIND_PNT);
 }
@@ -280,11 +280,15 @@ void KvtLayer::ClearUnions(int kind) {
 }
 
 void KvtLayer::FreeElements() {
+  if (!HasElementStore()) {
+    DropCover(0);
+    return;
+  }
   FreeArcs();
   FreeNodes();
   FreePoints();
   FreePolygons();
-  m_NrmPnts.Free();
+  Store().nrmPnts.Free();
   for (int index = 0; index < 4; ++index) ClearUnions(LayerKindByIndex(index));
   DropCover(0);
 }
@@ -312,19 +316,19 @@ bool LivePolygon(const _POL& p) { return p.Status == 1 && !(p.Flag & ELEM_EXCLUD
 
 int KvtLayer::AnyNode() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredNodeCount() > 0 ? 1 : 0;
-  return CountWhere(m_Nodes, Live<_NODE>, true);
+  return CountWhere(Store().nodes, Live<_NODE>, true);
 }
 int KvtLayer::AnyArc() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredArcCount() > 0 ? 1 : 0;
-  return CountWhere(m_Arcs, Live<_ARC>, true);
+  return CountWhere(Store().arcs, Live<_ARC>, true);
 }
 int KvtLayer::AnyPoint() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredPntCount() > 0 ? 1 : 0;
-  return CountWhere(m_Pnts, Live<_PNT>, true);
+  return CountWhere(Store().pnts, Live<_PNT>, true);
 }
 int KvtLayer::AnyPolygon() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredPolCount() > 0 ? 1 : 0;
-  return CountWhere(m_Pols, LivePolygon, true);
+  return CountWhere(Store().pols, LivePolygon, true);
 }
 
 int KvtLayer::AnyUnion(int kind) const {
@@ -337,7 +341,7 @@ int KvtLayer::AnyUnion(int kind) const {
   return table ? CountWhere(*table, Live<_UNION>, true) : 0;
 }
 
-int KvtLayer::AnyNrmPnt() const { return CountWhere(m_NrmPnts, Live<_NRMPNT>, true); }
+int KvtLayer::AnyNrmPnt() const { return CountWhere(Store().nrmPnts, Live<_NRMPNT>, true); }
 int KvtLayer::AnySplineFit() const { return CountSplineFits() > 0 ? 1 : 0; }
 
 int KvtLayer::AnyMeshCell() const {
@@ -347,19 +351,19 @@ int KvtLayer::AnyMeshCell() const {
 
 int KvtLayer::CountNodes() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredNodeCount();
-  return CountWhere(m_Nodes, Live<_NODE>, false);
+  return CountWhere(Store().nodes, Live<_NODE>, false);
 }
 int KvtLayer::CountArcs() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredArcCount();
-  return CountWhere(m_Arcs, Live<_ARC>, false);
+  return CountWhere(Store().arcs, Live<_ARC>, false);
 }
 int KvtLayer::CountPoints() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredPntCount();
-  return CountWhere(m_Pnts, Live<_PNT>, false);
+  return CountWhere(Store().pnts, Live<_PNT>, false);
 }
 int KvtLayer::CountPolygons() const {
   if (GetLoadState() == KvtLoadDeferred) return GetStoredPolCount();
-  return CountWhere(m_Pols, LivePolygon, false);
+  return CountWhere(Store().pols, LivePolygon, false);
 }
 
 int KvtLayer::CountUnions(int kind) const {
@@ -367,28 +371,28 @@ int KvtLayer::CountUnions(int kind) const {
   return table ? CountWhere(*table, Live<_UNION>, false) : 0;
 }
 
-int KvtLayer::CountNrmPnts() const { return CountWhere(m_NrmPnts, Live<_NRMPNT>, false); }
+int KvtLayer::CountNrmPnts() const { return CountWhere(Store().nrmPnts, Live<_NRMPNT>, false); }
 
 int KvtLayer::CountMeshCells() const {
-  return CountWhere(m_Mesh, [](const _MESHCELL& c) { return c.column >= 0; }, false);
+  return CountWhere(Store().mesh, [](const _MESHCELL& c) { return c.column >= 0; }, false);
 }
 
 int KvtLayer::CountSplineFits() const {
-  if (!m_pSplineFits) return 0;
+  if (!Store().splineFits) return 0;
   int n = 0;
-  for (const auto& entry : m_pSplineFits->Fits())
+  for (const auto& entry : Store().splineFits->Fits())
     if (GetArc(entry.first, 0)) ++n;
   return n;
 }
 
 int KvtLayer::GetElementCount(int kind, int raw) const {
   switch (kind) {
-    case KIND_ARC: return raw ? m_Arcs.count : CountArcs();
-    case KIND_NODE: return raw ? m_Nodes.count : CountNodes();
-    case KIND_POL: return raw ? m_Pols.count : CountPolygons();
-    case KIND_PNT: return raw ? m_Pnts.count : CountPoints();
-    case KIND_MESH: return raw ? m_Mesh.count : CountMeshCells();
-    case KIND_NRMPNT: return raw ? m_NrmPnts.count : CountNrmPnts();
+    case KIND_ARC: return raw ? Store().arcs.count : CountArcs();
+    case KIND_NODE: return raw ? Store().nodes.count : CountNodes();
+    case KIND_POL: return raw ? Store().pols.count : CountPolygons();
+    case KIND_PNT: return raw ? Store().pnts.count : CountPoints();
+    case KIND_MESH: return raw ? Store().mesh.count : CountMeshCells();
+    case KIND_NRMPNT: return raw ? Store().nrmPnts.count : CountNrmPnts();
     case KIND_SPLINE: return CountSplineFits();
     default:
       if (IsUnionKind(kind)) return CountUnions(kind - 20);

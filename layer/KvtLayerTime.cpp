@@ -21,7 +21,7 @@ bool StampedKind(int kind) {
 int KvtLayer::GetTime(int kind, int id) const {
   if (id < 1 || !StampedKind(kind)) return 0;
   if (kind == KIND_SPLINE) {
-    const SplineFit* fit = m_pSplineFits ? m_pSplineFits->Lookup(id) : nullptr;
+    const SplineFit* fit = Store().splineFits ? Store().splineFits->Lookup(id) : nullptr;
     return fit ? fit->TM : 0;
   }
   FlagView v = FlagTable(kind);
@@ -33,7 +33,7 @@ int KvtLayer::SetTime(int kind, int id, int time) {
   if (id < 1 || !StampedKind(kind)) return 0;
   const int32_t stamp = time == 0 ? Now() : time;
   if (kind == KIND_SPLINE) {
-    if (SplineFit* fit = m_pSplineFits ? m_pSplineFits->Lookup(id) : nullptr) fit->TM = stamp;
+    if (SplineFit* fit = Store().splineFits ? Store().splineFits->Lookup(id) : nullptr) fit->TM = stamp;
     return 1;
   }
   FlagView v = FlagTable(kind);

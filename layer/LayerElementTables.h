@@ -48,18 +48,18 @@ class BasicLayerElementTables {
 
 public:
   explicit BasicLayerElementTables(Layer& layer)
-      : nodes(layer.m_Nodes),
-        arcs(layer.m_Arcs),
-        pnts(layer.m_Pnts),
-        pols(layer.m_Pols),
-        nrmPnts(layer.m_NrmPnts),
-        mesh(layer.m_Mesh),
+      : nodes(layer.Store().nodes),
+        arcs(layer.Store().arcs),
+        pnts(layer.Store().pnts),
+        pols(layer.Store().pols),
+        nrmPnts(layer.Store().nrmPnts),
+        mesh(layer.Store().mesh),
         unions(UnionsOf(layer)),
         PolType(layer.PolType),
         PolCPosType(layer.PolCPosType),
         meshColumns(layer.m_nMeshColumns),
         meshRows(layer.m_nMeshRows),
-        splineFits(layer.m_pSplineFits),
+        splineFits(layer.Store().splineFits),
         arcLabelSegments(layer.m_ArcLabelSegments),
         savedFlags(layer.m_SavedFlags),
         bulk(layer.m_Bulk),
@@ -107,10 +107,10 @@ public:
 private:
   static decltype(auto) UnionsOf(Layer& layer) {
     if constexpr (kReadOnly)
-      return std::array<ConstLayerTableView<_UNION>, 4>{layer.m_Unions[0], layer.m_Unions[1], layer.m_Unions[2],
-                                                        layer.m_Unions[3]};
+      return std::array<ConstLayerTableView<_UNION>, 4>{layer.Store().unions[0], layer.Store().unions[1],
+                                                        layer.Store().unions[2], layer.Store().unions[3]};
     else
-      return (layer.m_Unions);
+      return (layer.Store().unions);
   }
 
   Layer& m_layer;

@@ -21,8 +21,7 @@ struct BasicLayerStoredSettings {
   using Ref = std::conditional_t<std::is_const_v<Layer>, const T&, T&>;
 
   explicit BasicLayerStoredSettings(Layer& layer)
-      : dbTables(layer.m_Tables),
-        PolFillLevel(layer.PolFillLevel),
+      : PolFillLevel(layer.PolFillLevel),
         NoTextAlign(layer.NoTextAlign),
         TextInScreen(layer.TextInScreen),
         NoAttrInq(layer.NoAttrInq),
@@ -40,9 +39,14 @@ struct BasicLayerStoredSettings {
         title(layer.m_strTitle),
         pathName(layer.m_strPathName),
         lockFlags(layer.m_nLockFlags),
-        changeSerial(layer.m_nChangeSerial) {}
+        changeSerial(layer.m_nChangeSerial),
+        m_layer(layer) {}
 
-  Ref<LayerDbTables> dbTables;
+  // The attribute tables (of a layer that may change: made with the store on first use).
+  Ref<LayerDbTables> DbTables() const { return m_layer.Store().tables; }
+  // The tables with their maker, made with the store if need be (a writer
+  // of a const layer that makes a table image nobody asked for).
+  LayerDbTables& MadeDbTables() const { return m_layer.MadeStore().tables; }
   Ref<int> PolFillLevel;
   Ref<int> NoTextAlign;
   Ref<int> TextInScreen;
@@ -66,6 +70,9 @@ struct BasicLayerStoredSettings {
   Ref<std::u16string> pathName;
   Ref<int> lockFlags;
   Ref<int64_t> changeSerial;
+
+private:
+  Layer& m_layer;
 };
 
 using LayerStoredSettings = BasicLayerStoredSettings<KvtLayer>;

@@ -45,12 +45,12 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
     for (int index = 0; index < 5; ++index) {
       const _FILEPTR& e = block.fp[index];
       if (e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
-      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+      KvtDb* table = StoredSettings(layer).DbTables().Get(index);
       if (!table) continue;
       int ignored = 0;
       table->ReadNdv(file, &ignored, nullptr, mode);
       table->SetModified(FALSE);
-      StoredSettings(layer).dbTables.SetTitleFixed(index, block.bTitleFixed[index]);
+      StoredSettings(layer).DbTables().SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
   for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);

@@ -134,8 +134,8 @@ void KvtLayerFileIo::WriteTables(const KvtLayer& layer, CFile* file, uint64_t ba
     // A table nobody asked for is written as a new one would be, without
     // keeping it.
     std::unique_ptr<KvtDb> unmade;
-    KvtDb* table = StoredSettings(layer).dbTables.Peek(index);
-    if (!table) table = (unmade = StoredSettings(layer).dbTables.MakeDetached(index)).get();
+    KvtDb* table = StoredSettings(layer).DbTables().Peek(index);
+    if (!table) table = (unmade = StoredSettings(layer).MadeDbTables().MakeDetached(index)).get();
     if (!table) continue;
     const uint64_t start = file->GetPosition();
     const BOOL ok = table->WriteNdv(file, error, progress, tableFlags);
@@ -143,7 +143,7 @@ void KvtLayerFileIo::WriteTables(const KvtLayer& layer, CFile* file, uint64_t ba
     block.fp[index].count = (flags & kLayerFileNoRecords) ? 0 : table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(end - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    block.bTitleFixed[index] = StoredSettings(layer).dbTables.IsTitleFixed(index);
+    block.bTitleFixed[index] = StoredSettings(layer).DbTables().IsTitleFixed(index);
     if (!ok) {
       failed = 1;
       return;
@@ -273,7 +273,7 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
   if (!KvtLayerFileIo::WriteImage(layer, file, error, progress, flags)) return 0;
   if (layer.IsServerBound()) return layer.IsModified() ? KvtLayerGetServices().CommitToServer(layer, 0) : 1;
   if (flags & kLayerFileTables)
-    for (KvtDb* table : StoredSettings(layer).dbTables.All())
+    for (KvtDb* table : StoredSettings(layer).DbTables().All())
       if (table) table->SetModified(FALSE);
   layer.SetModified(FALSE);
   layer.SetSaveTime(KvtBase::NowAsOleDate());

@@ -79,7 +79,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
   static const int kKinds[3] = {KIND_NODE, KIND_ARC, KIND_PNT};
   for (int i = 0; i < 3; ++i) {
     const int index = kIndexes[i];
-    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+    KvtDb* table = StoredSettings(layer).MadeDbTables().Get(index);
     if (!table) continue;
     SelectionToDb(layer, kKinds[i]);
     const uint64_t start = file->GetPosition();
@@ -87,7 +87,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(file->GetPosition() - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    block.bTitleFixed[index] = StoredSettings(layer).dbTables.IsTitleFixed(index);
+    block.bTitleFixed[index] = StoredSettings(layer).DbTables().IsTitleFixed(index);
   }
   LayerRewrite(file, at, &block, sizeof block);
 }

@@ -113,13 +113,13 @@ struct KvtLayerLegacyIo {
     for (int index = 0; index < 5; ++index) {
       if (!version4 && offsets[index] == 0) continue;
       const int64_t at = base + offsets[index];
-      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+      KvtDb* table = StoredSettings(layer).DbTables().Get(index);
       if (!table || !DocSeekBlock(file, 0, at, 0)) continue;
       int ignored = 0;
       if (version4) table->ReadOldest(file, &ignored, nullptr);
       else table->ReadLegacy(file, &ignored, nullptr, -1);
       table->SetModified(FALSE);
-      StoredSettings(layer).dbTables.SetTitleFixed(index, fixed[index]);
+      StoredSettings(layer).DbTables().SetTitleFixed(index, fixed[index]);
     }
     for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
   }
@@ -295,12 +295,12 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
           const bool japanese = HxIsJapanese();
           const std::u16string words[2] = {japanese ? u"属性データベース" : u"DB", japanese ? u"レイヤー" : u"Layer"};
           for (int index = 0; index < 5; ++index) {
-            const KvtDb* table = StoredSettings(layer).dbTables.Get(index);
-            if (StoredSettings(layer).dbTables.IsTitleFixed(index) || !table) continue;
+            const KvtDb* table = StoredSettings(layer).DbTables().Get(index);
+            if (StoredSettings(layer).DbTables().IsTitleFixed(index) || !table) continue;
             const std::u16string title = table->GetTitle();
             for (const std::u16string& w : words)
               if (title.size() > w.size() && title.compare(0, w.size(), w) == 0)
-                StoredSettings(layer).dbTables.SetTitleFixed(index, 1);
+                StoredSettings(layer).DbTables().SetTitleFixed(index, 1);
           }
         }
       }

@@ -107,13 +107,13 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
       if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
-          KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+          KvtDb* table = StoredSettings(layer).DbTables().Get(index);
           if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
           table->ReadBinary(file, &ignored, nullptr);
           table->SetModified(FALSE);
-          StoredSettings(layer).dbTables.SetTitleFixed(index, db.bTitleFixed[index]);
+          StoredSettings(layer).DbTables().SetTitleFixed(index, db.bTitleFixed[index]);
         }
       for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
     }

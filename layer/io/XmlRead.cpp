@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "db/KvtDb.h"
 #include "doc/KvtBaseParser.h"
@@ -507,15 +508,19 @@ void KvtLayerXmlIo::OnXmlClose(KvtLayer& layer, KvtBaseParser*) {
       HxLogPrint(u"KvtLayer XML: %d element(s) with an ID beyond what the file holds were skipped", t_read.refused);
     t_read = ReadState();
   }
-  layer.UpdateAllBounds();
-  for (int index = 0; index < 5; ++index) {
-    // Only the tables the description filled; the others are made when asked for.
-    KvtDb* table = StoredSettings(layer).dbTables.Peek(index);
-    if (!table) continue;
-    table->SetModified(FALSE);
-    if (index < 4) table->SetRecordCount(layer.GetTableCount(LayerKindByIndex(index)));
+  // A layer the description gave no elements and no tables holds none of
+  // their store, and there is nothing of them to check.
+  if (layer.HasElementStore()) {
+    layer.UpdateAllBounds();
+    for (int index = 0; index < 5; ++index) {
+      // Only the tables the description filled; the others are made when asked for.
+      KvtDb* table = StoredSettings(std::as_const(layer)).DbTables().Peek(index);
+      if (!table) continue;
+      table->SetModified(FALSE);
+      if (index < 4) table->SetRecordCount(layer.GetTableCount(LayerKindByIndex(index)));
+    }
+    for (int run = 0; run < kTopologyRuns; ++run)
+      if (!::CheckTopology(layer, -1, nullptr, nullptr)) break;
   }
-  for (int run = 0; run < kTopologyRuns; ++run)
-    if (!::CheckTopology(layer, -1, nullptr, nullptr)) break;
   layer.SetModified(FALSE);
 }

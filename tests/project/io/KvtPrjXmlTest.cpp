@@ -307,7 +307,7 @@ TEST_F(PrjXml, ManyEmptyLayersLoadUpToTheMemberCap) {
 namespace {
 
 // What an empty layer may hold, in bytes of its description.
-constexpr int64_t kEmptyLayerCostFactor = 40;
+constexpr int64_t kEmptyLayerCostFactor = 26;
 
 // Bytes the heap holds for the program now.
 int64_t HeapBytes() {
@@ -395,7 +395,9 @@ std::string Description(int layers, int tables, bool broken = false) {
 
 // A description refused part way (at the member cap, or broken text after
 // thousands of members) leaves the project empty: every layer and table it
-// had read is gone again.
+// had read is gone again, and with them the memory they held (an empty
+// layer holds some 800 bytes; what stays, some 15 bytes a member at most,
+// is the registries' own hash tables, kept for the next load).
 TEST_F(PrjXml, ARefusedDescriptionLeavesNothingOfWhatItRead) {
   const std::string dir = TempDir("xmlrefused");
   struct Case {
@@ -416,7 +418,10 @@ TEST_F(PrjXml, ARefusedDescriptionLeavesNothingOfWhatItRead) {
     KvtMgr project(nullptr, 1);
     const int layersOfNew = KvtLayer::GetLayerCount(), tablesOfNew = KvtDb::GetRegistry().GetCount();
     int error = 0;
+    const int64_t before = HeapBytes();
     EXPECT_FALSE(project.ReadXml(U16(path), &error, nullptr));
+    const int64_t held = HeapBytes() - before;
+    EXPECT_LT(held, 32 * static_cast<int64_t>(c.layers + c.tables)) << held << " bytes held after the refusal";
     EXPECT_NE(error, 0);
     EXPECT_EQ(project.GetLayerCount(), 0);
     EXPECT_EQ(project.GetDbCount(), 0);
