@@ -521,10 +521,13 @@ void MgrCacheServ::RefreshCache() {
         continue;
       }
       // An entry looked at above that is still here and still stands for the
-      // stamp it was compared with (a session's own save renews it).
+      // stamp it was compared with (a session's own save renews it). A
+      // session that holds the project alone may be between placing its own
+      // save and renewing the stamp: the first refresh after it let go judges
+      // the file.
       const auto seen = std::find_if(looked.begin(), looked.end(), [&](const Looked& l) { return l.entry == entry; });
       if (std::find(changed.begin(), changed.end(), entry) != changed.end() && seen != looked.end() &&
-          seen->stamp == entry->GetStamp())
+          seen->stamp == entry->GetStamp() && !HeldForChange(*entry))
         entry->MarkStale();
     }
     const int64_t now = Now();
@@ -544,6 +547,12 @@ void MgrCacheServ::RefreshCache() {
     }
   }
   m_refreshing.clear();
+}
+
+bool MgrCacheServ::HeldForChange(MgrCache& entry) {
+  // A try never waits: a thread that holds the lock itself only fails it.
+  std::shared_lock held(entry.UseLock(), std::try_to_lock);
+  return !held.owns_lock();
 }
 
 bool MgrCacheServ::InUse(MgrCache& entry) const {

@@ -212,6 +212,8 @@ private:
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
   bool InUse(MgrCache& entry) const;
+  // A session holds the entry alone, or waits to.
+  static bool HeldForChange(MgrCache& entry);
   // Under the array lock: takes out what the limits let go (destroyed by
   // the caller outside the lock): the projects past the caps, and with
   // `idle` the projects and sets unused for their idle times.

@@ -52,6 +52,13 @@ protected:
     return count;
   }
   int Count(const std::string& line) const { return log.Count(line); }
+  // The log's lines of saves and of the cache, for a failure's message.
+  std::string SavesAndLoads() const {
+    std::string out;
+    for (const std::string& m : log.Messages())
+      if (m.find("SaveFile") != std::string::npos || m.find("GetMgrCache") != std::string::npos) out += m + "\n";
+    return out;
+  }
   HxTestDir logDir;
   servertest::ScopedLog log{logDir};
   std::string dir, path;
@@ -137,9 +144,9 @@ TEST_F(AutoExSave, FourPagesSavingOneFileAllSucceedAndLeaveNoTemporaryFile) {
   done = true;
   reader.join();
   EXPECT_GE(loaded.load(), kSaves);
-  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(failed.load(), 0) << SavesAndLoads();
   EXPECT_EQ(saved.load(), kSavers * kSaves);
   EXPECT_GT(loaded.load(), 0);
   EXPECT_EQ(TemporaryFiles("ex"), 0);
-  EXPECT_EQ(Count("GetMgrCache: Loading Start " + path), 1);
+  EXPECT_EQ(Count("GetMgrCache: Loading Start " + path), 1) << SavesAndLoads();
 }

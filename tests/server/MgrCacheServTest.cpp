@@ -227,6 +227,53 @@ TEST_F(MgrCacheServTest, AnyChangeOfTheFileIsLoadedOnTheNextRequest) {
   }
 }
 
+// A session's save places the file and then renews the entry's stamp, both
+// while it holds the project alone. A lookup of another page in between (a
+// busy machine stops the saver there) does not take the save for an outside
+// writer; a change made after the session let go is loaded as any other.
+TEST_F(MgrCacheServTest, AnOwnSaveIsNotLoadedAgainByALookupBeforeItsStampIsRenewed) {
+  const std::string file = dir.Path("saved.kvt");
+  SaveEmptyProject(file, 1700000000);
+  const std::u16string path = P("saved.kvt");
+  KvtMgr* project = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  std::mutex step;
+  std::condition_variable turn;
+  int stage = 0;
+  const auto waitFor = [&](int s) {
+    std::unique_lock<std::mutex> l(step);
+    turn.wait(l, [&] { return stage >= s; });
+  };
+  const auto reach = [&](int s) {
+    {
+      std::lock_guard<std::mutex> l(step);
+      stage = s;
+    }
+    turn.notify_all();
+  };
+  std::thread saver([&] {
+    MgrProjectLock lock = cache.LockProject(project);
+    ASSERT_TRUE(lock.owns_lock());
+    SaveEmptyProject(file, 1700000100);  // placed
+    reach(1);
+    waitFor(2);
+    cache.RenewStamp(project);
+  });
+  waitFor(1);
+  KvtMgr* looked = cache.GetMgrCache(path.c_str(), 2);  // another page, before the stamp is renewed
+  reach(2);
+  saver.join();
+  EXPECT_EQ(looked, project);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 3), project);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + file), 1) << "the own save is not loaded again";
+
+  SetWriteTime(file, 1700000200);  // another writer, with nobody holding the project
+  KvtMgr* fresh = cache.GetMgrCache(path.c_str(), 4);
+  EXPECT_NE(fresh, project);
+  EXPECT_EQ(log.Count("GetMgrCache: Loading Start " + file), 2);
+}
+
 // A file that no longer loads (half written, damaged) never replaces the
 // project loaded before; it is not tried again until it changes once more.
 TEST_F(MgrCacheServTest, FailedReloadKeepsServingTheProjectLoadedBefore) {
