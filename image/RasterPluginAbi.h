@@ -1,7 +1,9 @@
 /* The entry points an ECW / JPEG 2000 or MrSID decoder plug-in offers the
  * image library. A plug-in is a shared object named in the settings section
  * "RasterPlugins" ("Ecw", "Ecw7", "MrSID"; none by default) and loaded with
- * dlopen. Paths are UTF-8. Pixel buffers are the rows of a DIB as the bridge
+ * dlopen. Paths are UTF-8. A region read of a wide-area catalogue hands the
+ * name of the descriptor the system opened ("/proc/self/fd/N"): it carries no
+ * extension, so a plug-in tells the format from the file's bytes. Pixel buffers are the rows of a DIB as the bridge
  * allocated them: bottom-up, `rowBytes` apart, 8 bits (grey) or 24 bits
  * (blue, green, red). The progress callback takes a percentage and answers
  * non-zero when the caller asks the plug-in to stop.

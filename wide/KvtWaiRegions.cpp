@@ -184,19 +184,23 @@ WaiShare KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, double fac
   if (WaiShare hit = FindCached(name, q, &rect)) return hit;
   const LoadTurn turn(*this, name);
   if (WaiShare hit = FindCached(name, q, &rect)) return hit;
-  // Read beneath the folder the road checked: the decoder and the plug-ins
-  // get the road's name of that very file, never the stored name again.
+  // Read beneath the folder the road checked: the decoder gets the road's
+  // name of that very file, never the stored name again. A plug-in opens
+  // what it is handed by itself, following links: it gets the name of the
+  // descriptor the road opened, which no name planted in the folder since
+  // can turn elsewhere (a region read takes nothing from files beside it).
   HxRoadFile road;
   const std::u16string local = WideOpenFile(name, GetMgr(), &road);
   if (local.empty()) return nullptr;
+  const std::u16string plugin = road.Fd() >= 0 ? HxU16FromUtf8(road.FdPath()) : local;
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
   int code = 0;
   BITMAPINFOHEADER* dib = nullptr;
   // JPEG 2000 is decoded here; ECW and MrSID by their plug-ins only, without one nothing is drawn.
   const bool jp2 = EndsWith(name, u".jp2") || EndsWith(name, u".j2k");
   if (jp2) dib = LoadJp2Region(local.c_str(), &r, q);
-  if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(local.c_str(), &r, q, &code, nullptr);
-  else if (!dib && (jp2 || EndsWith(name, u".ecw"))) dib = EcwLoadRegion(local.c_str(), &r, q, &code, nullptr);
+  if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(plugin.c_str(), &r, q, &code, nullptr);
+  else if (!dib && (jp2 || EndsWith(name, u".ecw"))) dib = EcwLoadRegion(plugin.c_str(), &r, q, &code, nullptr);
   if (!dib) return nullptr;
   rect = WaiRect{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
                  static_cast<int32_t>(r.bottom)};

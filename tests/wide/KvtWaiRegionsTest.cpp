@@ -1,11 +1,21 @@
 // Regions of the catalogue's large images: the quantised factors, a ".wnai"
 // entry's region read through its level, stores opened once per path, the
 // store tiles counted in the cache bytes, codec files without a plug-in and
-// memory-layer names never opened.
+// memory-layer names never opened, and a plug-in handed the file the road
+// opened.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "../util/HxTestDir.h"
+#include "image/RasterPluginBridge.h"
+#include "support/TestPaths.h"
 
 #include "coord/CoordInfo.h"
 #include "image/KvtWImage.h"
@@ -125,4 +135,71 @@ TEST(WaiRegions, TheGuardConfinesWhatEntriesOpen) {
   }
   SetWidePathGuard(nullptr);
   std::remove(HxUtf8FromU16(path).c_str());
+}
+
+namespace {
+
+std::string g_regionFolder, g_plantAt, g_plantTo;
+
+HxRoadFile OpenInRegionFolder(const std::u16string& path, KvtMgr*) {
+  return HxRoadOpenInside(HxUtf8FromU16(path), g_regionFolder, HxRoadPurpose::kReadPicture);
+}
+
+// Puts a link to the outside file under the checked file's name.
+void PlantOutsideLink(const char*) {
+  const std::string link = g_plantAt + ".planted";
+  if (::symlink(g_plantTo.c_str(), link.c_str()) == 0) std::filesystem::rename(link, g_plantAt);
+}
+
+}  // namespace
+
+// An ECW or MrSID plug-in opens the name it is handed by itself, following
+// links. A link planted under the file's name inside the checked folder after
+// the road opened the file, just before the plug-in opens it, leads it
+// nowhere: the plug-in reads the file the road opened.
+TEST(WaiRegions, APlugInReadsTheFileTheRoadOpenedWhateverItsNameLeadsTo) {
+  HxTestDir dir, outside;
+  dir.Write("s.ini", std::string("[RasterPlugins]\nEcw=") + kTestRasterPlugin + "\nEcw7=" + kTestRasterPlugin +
+                         "\nMrSID=" + kTestRasterPlugin + "\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  ASSERT_EQ(EcwBind(), 3);
+  ASSERT_EQ(MrSidBind(), 1);
+  void* module = ::dlopen(kTestRasterPlugin, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  using Hook = void (*)(const char*);
+  const auto beforeOpen = reinterpret_cast<void (*)(Hook)>(::dlsym(module, "FakePluginBeforeOpen"));
+  const auto lastByte = reinterpret_cast<int (*)()>(::dlsym(module, "FakePluginLastByte"));
+  ASSERT_TRUE(beforeOpen && lastByte);
+  outside.Write("secret", "Z");
+  g_regionFolder = std::filesystem::canonical(dir.Path()).string();
+  g_plantTo = std::filesystem::canonical(outside.Path("secret")).string();
+  SetWideFileOpener(&OpenInRegionFolder);
+  for (const char* name : {"a.ecw", "a.sid"}) {
+    dir.Write(name, "A");
+    g_plantAt = g_regionFolder + "/" + name;
+    beforeOpen(nullptr);
+    {
+      KvtWai wai;
+      WaiRect rect{0, 0, 9, 9};
+      ASSERT_NE(wai.LoadCodecRegion(HxU16FromUtf8(g_plantAt).c_str(), rect, 1), nullptr) << name;
+      EXPECT_EQ(lastByte(), 'A') << name << ": the file as the road opened it";
+    }
+    std::filesystem::remove(g_plantAt);
+    dir.Write(name, "A");
+    beforeOpen(&PlantOutsideLink);
+    {
+      KvtWai wai;
+      WaiRect rect{0, 0, 9, 9};
+      ASSERT_NE(wai.LoadCodecRegion(HxU16FromUtf8(g_plantAt).c_str(), rect, 1), nullptr) << name;
+      EXPECT_EQ(lastByte(), 'A') << name << ": the plug-in read what the planted link leads to";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(g_plantAt)) << name << ": the link was planted";
+    std::filesystem::remove(g_plantAt);
+  }
+  beforeOpen(nullptr);
+  ::dlclose(module);
+  SetWideFileOpener(nullptr);
+  EcwUnbind();
+  MrSidUnbind();
+  HxConfSetTarget(u"@None");
 }

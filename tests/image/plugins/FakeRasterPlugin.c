@@ -3,11 +3,34 @@
  * (x + 2y) & 255 when the path holds "grey", else 24 bits with blue x,
  * green y and red x ^ y. A path holding "bad" fails, one holding "stop"
  * asks the caller's progress object and gives up when it says stop. A save
- * writes "W H bits sum" into the file, the sum over all pixel bytes. */
+ * writes "W H bits sum" into the file, the sum over all pixel bytes.
+ * A region read opens the file it is handed as a decoder would and keeps its
+ * first byte (FakePluginLastByte, -1 when nothing opened); a hook the tests
+ * set runs just before that open (FakePluginBeforeOpen). */
+#include <stdatomic.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "image/RasterPluginAbi.h"
+
+typedef void (*FakePluginHook)(const char* path);
+static _Atomic(FakePluginHook) g_beforeOpen;
+static atomic_int g_lastByte = -1;
+
+void FakePluginBeforeOpen(FakePluginHook hook) { atomic_store(&g_beforeOpen, hook); }
+int FakePluginLastByte(void) { return atomic_load(&g_lastByte); }
+
+static void OpenAsADecoder(const char* path) {
+  const FakePluginHook hook = atomic_load(&g_beforeOpen);
+  if (hook) hook(path);
+  int first = -1;
+  FILE* f = fopen(path, "rb");
+  if (f) {
+    first = fgetc(f);
+    fclose(f);
+  }
+  atomic_store(&g_lastByte, first == EOF ? -1 : first);
+}
 
 enum { kWidth = 40, kHeight = 30 };
 
@@ -56,6 +79,7 @@ int EcwLoadEx(const char* path, int rect[4], double scale, unsigned char* rows, 
               int bits, KvtPluginProgress progress, void* context) {
   const int check = Check(path, progress, context);
   if (check) return check;
+  OpenAsADecoder(path);
   if (rect[2] >= kWidth) rect[2] = kWidth - 1; /* the part that exists */
   Fill(rows, rowBytes, width, height, bits, rect[0], rect[1], scale);
   return 0;
@@ -88,6 +112,7 @@ int MrSIDRead(const char* path, int rect[4], double scale, unsigned char* rows, 
               int bits, double mapRect[4], KvtPluginProgress progress, void* context) {
   (void)mapRect;
   if (Check(path, progress, context)) return -1;
+  if (rect) OpenAsADecoder(path);
   Fill(rows, rowBytes, width, height, bits, rect ? rect[0] : 0, rect ? rect[1] : 0, scale);
   return 0;
 }
