@@ -248,14 +248,16 @@ struct RectExtraction {
   }
 
   // Marks the arcs that bound a polygon; they are cut into the scratch layer.
+  // Only the arcs meeting the rectangle are cut, and only polygons meeting
+  // it hold those: the sides and marks are those of the polygons there.
   void MarkBoundaryArcs() {
-    sides = LayerTopologySteps::ArcSidesOf(src, 0);
+    sides = LayerTopologySteps::ArcSidesOf(src, 0, &rect);
     hasPols = src.AnyPolygon() != 0;
     loop = hasPols && src.GetPolType() == 1;
     bounds.assign(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
     if (!hasPols) return;
     for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
-      if (const _POL* p = src.GetPol(i, 0))
+      if (const _POL* p = src.GetPol(i, 0); p && !RectOutcode(p->Box, rect))
         for (int k = 0; k < p->nPBA && p->PBA; ++k) {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
