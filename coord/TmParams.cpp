@@ -45,10 +45,13 @@ int TmParams::SetTm(double pa, double pf, double lat0, double lon0, double fe, d
   if (k0 < 0.3 || k0 > 3.0) bits |= kTmScaleError;
   if (bits) return bits;
 
+  if (lon0 > pi) lon0 -= 2.0 * pi;
+  if (tmDerived && a == pa && f == pf && originLat == lat0 && originLon == lon0 && falseNorthing == fn &&
+      falseEasting == fe && scale == k0)
+    return 0;
   a = pa;
   f = pf;
   originLat = lat0;
-  if (lon0 > pi) lon0 -= 2.0 * pi;
   originLon = lon0;
   falseNorthing = fn;
   falseEasting = fe;
@@ -71,6 +74,7 @@ int TmParams::SetTm(double pa, double pf, double lat0, double lon0, double fe, d
   GeoToTm(0.0, originLon + pi / 2.0, &deltaEasting, &scratch);
   deltaNorthing += 1.0;
   deltaEasting += 1.0;
+  tmDerived = true;
   return 0;
 }
 

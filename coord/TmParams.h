@@ -58,6 +58,10 @@ public:
   double utmA = kWgs84.a;
   double utmF = kWgs84.F();
   int zoneOverride = 0;
+  // Set once SetTm has derived the constants above from its arguments: a
+  // call with the same arguments again (a UTM conversion sets its zone on
+  // every point) leaves them as they are.
+  bool tmDerived = false;
 
   // Transverse Mercator layer (radians).
   int SetTm(double a, double f, double originLat, double centralMeridian, double falseEasting,

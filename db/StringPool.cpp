@@ -36,10 +36,12 @@ std::unique_ptr<HxScrambler> MakeScrambler(const char* password, int direction) 
   return std::make_unique<HxScrambler>(password, static_cast<int>(std::strlen(password)), direction, 0);
 }
 
-// Collects bytes and writes them in pieces of at most kStageBytes.
+// Collects bytes and writes them in pieces of at most kStageBytes. The
+// buffer grows with what is put (an empty table's text field, written for
+// every empty copy of a layer, takes none).
 class Stage {
 public:
-  explicit Stage(CFile* file) : m_file(file) { m_bytes.reserve(kStageBytes); }
+  explicit Stage(CFile* file) : m_file(file) {}
   void Put(const void* bytes, size_t count, HxScrambler* scrambler) {
     if (m_bytes.size() + count > kStageBytes) Flush();
     const size_t at = m_bytes.size();

@@ -248,14 +248,16 @@ struct RectExtraction {
   }
 
   // Marks the arcs that bound a polygon; they are cut into the scratch layer.
+  // Only the arcs meeting the rectangle are cut, and only polygons meeting
+  // it hold those: the sides and marks are those of the polygons there.
   void MarkBoundaryArcs() {
-    sides = LayerTopologySteps::ArcSidesOf(src, 0);
+    sides = LayerTopologySteps::ArcSidesOf(src, 0, &rect);
     hasPols = src.AnyPolygon() != 0;
     loop = hasPols && src.GetPolType() == 1;
     bounds.assign(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
     if (!hasPols) return;
     for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
-      if (const _POL* p = src.GetPol(i, 0))
+      if (const _POL* p = src.GetPol(i, 0); p && !RectOutcode(p->Box, rect))
         for (int k = 0; k < p->nPBA && p->PBA; ++k) {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
@@ -266,21 +268,24 @@ struct RectExtraction {
 
   // The scratch layer decides which pieces of the rectangle's edge close a
   // polygon; only the faces along the edge count there. An arc between two
-  // live polygons that lie wholly inside the rectangle (their boxes clear
-  // of its edges) parts two faces off the edge; without it the scratch layer
-  // has one face there instead, off the edge too. Such arcs go to the result
-  // as they are (as the scratch layer would hand them on: vertices and
-  // source), and the scratch layer nodes and builds only the rest.
+  // live polygons, one of them wholly inside the rectangle (its box clear of
+  // the edges), parts two faces of which that one is off the edge; without
+  // the arc the scratch layer has one face there instead, lying in live
+  // polygons throughout as the two did, so the same pieces of the edge
+  // close it. Such arcs go to the result as they are (as the scratch layer
+  // would hand them on: vertices and source), and the scratch layer nodes
+  // and builds only the rest.
   void MarkArcsBetweenWholePolygons() {
     const int pols = src.GetTableCount(KIND_POL);
+    // 1: live and not excluded; 2: and wholly inside.
     std::vector<uint8_t> whole(static_cast<size_t>(pols) + 1, 0);
     for (int i = 1; i <= pols; ++i)
       if (const _POL* p = src.GetPol(i, 0); p && !(p->Flag & ELEM_EXCLUDED))
         whole[static_cast<size_t>(i)] =
-            p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2;
-    auto inside = [&](int id) { return id > 0 && id <= pols && whole[static_cast<size_t>(id)]; };
+            p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2 ? 2 : 1;
+    auto kind = [&](int id) { return id > 0 && id <= pols ? whole[static_cast<size_t>(id)] : 0; };
     for (size_t a = 1; a < bounds.size() && a < sides.size(); ++a)
-      if (bounds[a] && inside(sides[a].right) && inside(sides[a].left))
+      if (const int r = kind(sides[a].right), l = kind(sides[a].left); bounds[a] && r && l && (r == 2 || l == 2))
         if (const _ARC* arc = src.GetArc(static_cast<int>(a), 0);
             arc && arc->Box.x1 > rect.x1 && arc->Box.x2 < rect.x2 && arc->Box.y1 > rect.y1 && arc->Box.y2 < rect.y2)
           bounds[a] = 2;

@@ -103,6 +103,36 @@ bool RingsMeet(PairPolygon& a, PairPolygon& b) {
          ClassifyPointInPolygonArray(big.outer[0], small.outer.data(), static_cast<int>(small.outer.size())) >= 0;
 }
 
+// The polygon is its box: an outer ring of the box's four corners alone
+// (repeated points aside) and no hole.
+bool IsBoxPolygon(const PairPolygon& p) {
+  if (!p.holes.empty() || p.outer.size() < 5) return false;
+  int corners = 0;
+  for (size_t k = 0; k + 1 < p.outer.size(); ++k) {
+    const _FPOINT& a = p.outer[k];
+    const _FPOINT& b = p.outer[k + 1];
+    if ((a.x != p.box.x1 && a.x != p.box.x2) || (a.y != p.box.y1 && a.y != p.box.y2)) return false;
+    if (a.x == b.x && a.y == b.y) continue;
+    if (a.x != b.x && a.y != b.y) return false;  // a diagonal
+    ++corners;
+  }
+  return corners == 4;
+}
+
+// The whole of `inner` when the other polygon of the pair is a box holding
+// inner's box (a cell of a grid around a polygon inside it): then the pair
+// meets in exactly inner, and crossing the two would only trace it again.
+bool HeldByBox(const PairPolygon& inner, const PairPolygon& box, PolygonRings& piece) {
+  if (inner.box.x1 < box.box.x1 || inner.box.x2 > box.box.x2 || inner.box.y1 < box.box.y1 ||
+      inner.box.y2 > box.box.y2 || !IsBoxPolygon(box))
+    return false;
+  piece.shell = inner.outer;
+  // The holes run as those of a traced piece do.
+  piece.holes.assign(inner.holes.begin(), inner.holes.end());
+  for (auto& h : piece.holes) std::reverse(h.begin(), h.end());
+  return true;
+}
+
 // The point lies inside the polygon: inside its outer ring and in none of
 // its holes (a point on a ring is in neither).
 bool InsidePolygon(const _FPOINT& p, PairPolygon& pol, std::vector<int>& scratch) {
@@ -235,6 +265,10 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
       PairPolygon& pj = second[static_cast<size_t>(j)];
       if (!pj.read) ReadPolygon(*b, j, bSelected, pj);
       if (!pj.usable || !BoxesMeet(pi.box, pj.box) || !RingsMeet(pi, pj)) continue;
+      if (PolygonRings held; HeldByBox(pi, pj, held) || HeldByBox(pj, pi, held)) {
+        AddPiece(*r, held, ra, i, rb, j, aFields);
+        continue;
+      }
       const double margin = PairMargin(pi.box, pj.box);
       AddPolygon(*sa, pi, KeepBox(pj.box, margin), thin);
       AddPolygon(*sb, pj, KeepBox(pi.box, 2 * margin), thin);

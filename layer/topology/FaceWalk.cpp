@@ -93,11 +93,41 @@ bool CompareArcsAtNode(const NodeArcEntry& l, const NodeArcEntry& r) {
 int SortNodeArcs(KvtLayer& layer, int node) {
   _NODE* n = layer.GetNode(node, 0);
   if (!n || !n->A || n->nA < 2) return n ? 1 : 0;
-  std::vector<ArcOrderKey> keys;
-  keys.reserve(static_cast<size_t>(n->nA));
-  for (int i = 0; i < n->nA; ++i) keys.push_back(MakeKey(layer, n->P, n->A[i]));
-  std::sort(keys.begin(), keys.end(), KeyLess);
-  for (int i = 0; i < n->nA; ++i) n->A[i] = keys[static_cast<size_t>(i)].id;
+  // The first direction angle alone orders nearly every pair: the entries
+  // go by it first, and only a run that shares it takes the whole keys
+  // (the same order as sorting by the whole keys throughout).
+  struct FirstAngle {
+    double angle;
+    int id;
+  };
+  thread_local std::vector<FirstAngle> first;
+  thread_local std::vector<ArcOrderKey> keys;
+  first.clear();
+  for (int i = 0; i < n->nA; ++i) {
+    const int s = n->A[i];
+    const _ARC* arc = layer.GetArc(ArcNumber(s), 0);
+    double a = -2.0;
+    if (arc && arc->AP && arc->nAP >= 1) {
+      const _FPOINT p = ArcNextPointFromNode(*arc, s);
+      a = KeyAngle(p.x - n->P.x, p.y - n->P.y);
+    }
+    first.push_back({a, s});
+  }
+  std::sort(first.begin(), first.end(), [](const FirstAngle& l, const FirstAngle& r) {
+    return l.angle != r.angle ? l.angle < r.angle : l.id < r.id;
+  });
+  for (size_t i = 0; i < first.size();) {
+    size_t j = i + 1;
+    while (j < first.size() && first[j].angle == first[i].angle) ++j;
+    if (j - i > 1) {
+      keys.clear();
+      for (size_t k = i; k < j; ++k) keys.push_back(MakeKey(layer, n->P, first[k].id));
+      std::sort(keys.begin(), keys.end(), KeyLess);
+      for (size_t k = i; k < j; ++k) first[k].id = keys[k - i].id;
+    }
+    i = j;
+  }
+  for (int i = 0; i < n->nA; ++i) n->A[i] = first[static_cast<size_t>(i)].id;
   return 1;
 }
 

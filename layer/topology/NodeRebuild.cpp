@@ -393,18 +393,23 @@ namespace {
 // names its polygon on one side (+a: right), then a parent takes the side of
 // its children's arcs that no polygon took when `parents` is set. `side(a,
 // right)` is where arc a keeps that side: the record, or a caller's array.
+// With `within`, only the polygons whose boxes meet it write (those of every
+// arc meeting it, and their parents).
 template <class Side>
-void FillArcSides(const KvtLayer& layer, bool parents, Side&& side) {
+void FillArcSides(const KvtLayer& layer, bool parents, Side&& side, const _FRECT* within = nullptr) {
   const ConstLayerElementTables t = ElementTables(layer);
+  auto away = [&](const _POL& p) {
+    return within && (p.Box.x2 < within->x1 || p.Box.x1 > within->x2 || p.Box.y2 < within->y1 || p.Box.y1 > within->y2);
+  };
   for (int id = 1; id <= t.pols.count && t.pols.rec; ++id) {
     const _POL& p = t.pols.rec[id];
-    if (p.Status != 1) continue;
+    if (p.Status != 1 || away(p)) continue;
     for (int i = 0; i < p.nPBA && p.PBA; ++i)
       if (layer.GetArc(ArcNumber(p.PBA[i]))) side(ArcNumber(p.PBA[i]), p.PBA[i] > 0) = id;
   }
   for (int id = 0; parents && id <= t.pols.count; ++id) {
     const _POL& p = t.pols.rec[id];
-    if ((id > 0 && p.Status != 1) || !p.PCH) continue;
+    if ((id > 0 && (p.Status != 1 || away(p))) || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c) {
       const _POL* child = layer.GetPol(p.PCH[c]);
       for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
@@ -440,17 +445,19 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
   return 1;
 }
 
-std::vector<ArcSidePair> LayerTopologySteps::ArcSidesOf(const KvtLayer& layer, int keep) {
+std::vector<ArcSidePair> LayerTopologySteps::ArcSidesOf(const KvtLayer& layer, int keep, const _FRECT* within) {
   const int arcs = ElementTables(layer).arcs.count;
   std::vector<ArcSidePair> sides(static_cast<size_t>(std::max(arcs, 0)) + 1);
-  for (int id = 1; id <= arcs; ++id)
-    if (const _ARC* a = layer.GetArc(id, 1)) sides[static_cast<size_t>(id)] = {a->RA, a->LA};
-  if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return sides;
-  if (!keep) std::fill(sides.begin(), sides.end(), ArcSidePair{});
+  const bool written = ElementTables(layer).pols.count >= 1 && ElementTables(layer).pols.rec;
+  // Without polygons, or kept, the sides stay as the arcs hold them.
+  if (keep || !written)
+    for (int id = 1; id <= arcs; ++id)
+      if (const _ARC* a = layer.GetArc(id, 1)) sides[static_cast<size_t>(id)] = {a->RA, a->LA};
+  if (!written) return sides;
   FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {
     ArcSidePair& s = sides[static_cast<size_t>(a)];
     return right ? s.right : s.left;
-  });
+  }, within);
   return sides;
 }
 

@@ -106,8 +106,10 @@ struct LayerTopologySteps {
   // side of each child's arcs; keep: sides no polygon writes stay. 0
   // (nothing changed) when the layer has no polygons.
   static int UpdateArcSides(KvtLayer& layer, int keep);
-  // The sides UpdateArcSides would write, by arc ID, the layer left as it is.
-  static std::vector<ArcSidePair> ArcSidesOf(const KvtLayer& layer, int keep);
+  // The sides UpdateArcSides would write, by arc ID, the layer left as it is;
+  // with `within`, those of the arcs whose boxes meet it (the others' are
+  // what keep leaves).
+  static std::vector<ArcSidePair> ArcSidesOf(const KvtLayer& layer, int keep, const _FRECT* within = nullptr);
   // Writes the sides from the boundary lists, then drops polygons: all of
   // them (mode 0; the attribute rows stay for a rebuild) or the selected
   // ones, the table going when no polygon is left. 1 when any was dropped.

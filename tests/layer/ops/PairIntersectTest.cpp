@@ -41,6 +41,29 @@ std::u16string Text(KvtLayer& L, int field, int row) {
   return buf;
 }
 
+// The pieces of a result: those covered (their area without their holes,
+// the last one's ID) and the excluded holes, each with a parent.
+struct PieceCount {
+  int covered = 0, excluded = 0, last = 0;
+  double area = 0;
+};
+PieceCount CountPieces(KvtLayer& r) {
+  PieceCount c;
+  for (int i = 1; i <= r.GetTableCount(KIND_POL); ++i) {
+    const _POL* p = r.GetPol(i);
+    if (!p) continue;
+    if (p->Flag & ELEM_EXCLUDED) {
+      ++c.excluded;
+      EXPECT_GT(p->PAR, 0);
+    } else {
+      ++c.covered;
+      c.last = i;
+      c.area += std::fabs(GetPolPlaneArea(r, i, 1, 0));
+    }
+  }
+  return c;
+}
+
 }  // namespace pair_intersect_test
 
 using pair_intersect_test::Square;
@@ -101,22 +124,10 @@ TEST(IntersectPolygons, HoleOfTheFirstInsideTheSecondBecomesAnExcludedChild) {
   Square(B, 3, 3, 4, u"patch");
   std::unique_ptr<KvtLayer> r(IntersectPolygons(&A, 0, &B, 0, 0, nullptr));
   ASSERT_NE(r, nullptr);
-  int covered = 0, excluded = 0;
-  double area = 0;
-  for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i) {
-    const _POL* p = r->GetPol(i);
-    if (!p) continue;
-    if (p->Flag & ELEM_EXCLUDED) {
-      ++excluded;
-      EXPECT_GT(p->PAR, 0);
-    } else {
-      ++covered;
-      area += std::fabs(GetPolPlaneArea(*r, i, 1, 0));
-    }
-  }
-  EXPECT_EQ(covered, 1);
-  EXPECT_EQ(excluded, 1);
-  EXPECT_NEAR(area, 12, 1e-9);
+  const pair_intersect_test::PieceCount c = pair_intersect_test::CountPieces(*r);
+  EXPECT_EQ(c.covered, 1);
+  EXPECT_EQ(c.excluded, 1);
+  EXPECT_NEAR(c.area, 12, 1e-9);
 }
 
 TEST(IntersectPolygons, TouchingOrUnselectedPairsGiveNothing) {
@@ -522,4 +533,33 @@ TEST(IntersectPolygons, WholeWorldAt10mFromGeoJsonWithTenDegreeCellsGivesGeosPie
   }
   // The countries across the antimeridian (Fiji, Russia) are left out below 180 W.
   pair_intersect_test::CheckWorldPairsWithCells(path, _FRECT(-180, -90, 180, 90));
+}
+
+// A polygon with a hole lying in a cell of a grid (a polygon that is its own
+// box), in either layer: the pair meets in the polygon itself, its hole an
+// excluded child, with GEOS's area and both rows.
+TEST(IntersectPolygons, PolygonInsideABoxCellIsThePieceWithItsHoleAsGeos) {
+  const std::vector<_FPOINT> hole = SquareRing(4, 4, 2);
+  for (const bool cellFirst : {false, true}) {
+    SCOPED_TRACE(cellFirst);
+    KvtLayer holed, cell;
+    Square(holed, 2, 2, 6, u"holed", &hole);
+    Square(cell, 0, 0, 10, u"cell");
+    std::unique_ptr<KvtLayer> r(
+        cellFirst ? IntersectPolygons(&cell, 0, &holed, 0, 0, nullptr) : IntersectPolygons(&holed, 0, &cell, 0, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    LayerGeosKit g;
+    GEOSGeometry* ga = pair_intersect_test::GeosOf(g, {SquareRing(2, 2, 6), hole});
+    GEOSGeometry* gb = g.Polygon(SquareRing(0, 0, 10));
+    GEOSGeometry* both = GEOSIntersection_r(g.h, ga, gb);
+    double want = 0;
+    GEOSArea_r(g.h, both, &want);
+    const pair_intersect_test::PieceCount c = pair_intersect_test::CountPieces(*r);
+    EXPECT_EQ(c.covered, GEOSGetNumGeometries_r(g.h, both));
+    EXPECT_EQ(c.excluded, 1);
+    EXPECT_NEAR(c.area, want, 1e-9 * want);
+    EXPECT_EQ(Text(*r, 0, c.last), cellFirst ? u"cell" : u"holed");
+    EXPECT_EQ(Text(*r, 1, c.last), cellFirst ? u"holed" : u"cell");
+    for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
+  }
 }
