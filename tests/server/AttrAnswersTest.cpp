@@ -4,8 +4,10 @@
 // related files kept inside the project's folders, and tips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,4 +311,65 @@ TEST(AttrAnswers, InquiryHitsKeepTheNearestTiesAndTheLayerRules) {
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, -1, 1, 0), u"");
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 1, 1, 0).substr(0, 7), u"Cities\t");
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 2, 1, 0), u"");  // no second layer
+}
+
+// The four passes of the layer tips by the project's Tip settings, and the
+// layers beside the base layer only with AttrTipBk: a listing pass (5) ends
+// the passes even when it lists nothing, a polygon pass (3) that finds
+// nothing lets the next one run.
+TEST(AttrAnswers, TipPassesAndTheLayersBesideTheBaseLayer) {
+  AttrFixture f("attr-tip-passes");
+  auto* extra = new KvtLayer;
+  extra->SetTitle(u"Extra");
+  extra->SetCoordType(1);
+  extra->SetBounds(_FRECT(0, 0, 1000, 750));
+  KvtDb* table = extra->GetDb(KIND_PNT);
+  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  table->GetField(0)->Qdisp = 1;
+  LayerBuilder b(*extra);
+  table->SetText(0, b.Pnt(200, 200), u"Beta");
+  f.project.AddLayer(extra);
+  ASSERT_EQ(f.project.GetBaseLayer(), f.layer);
+  KvtSysEnv& env = *f.project.GetSysEnv();
+
+  struct Case {
+    const char* name;
+    int tip[4];
+    int bk;
+    _FPOINT at;
+    bool answered;
+    _FPOINT pos;
+    const char16_t* text;
+  } cases[] = {
+      {"a point of another layer", {4, 0, 0, 0}, 1, {201, 201}, true, {200, 200}, u"Beta"},
+      {"another layer without AttrTipBk", {4, 0, 0, 0}, 0, {201, 201}, false, {}, u""},
+      {"the base layer without AttrTipBk", {4, 0, 0, 0}, 0, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"an empty listing pass ends the passes", {5, 4, 0, 0}, 1, {501, 401}, true, {0, 0}, u""},
+      {"an empty polygon pass lets the next run", {3, 4, 0, 0}, 1, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"passes set to 0 are skipped", {0, 0, 0, 4}, 1, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"no pass", {0, 0, 0, 0}, 1, {501, 401}, false, {}, u""},
+      {"a node pass finds no point", {2, 0, 0, 0}, 1, {501, 401}, false, {}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(std::begin(c.tip), std::end(c.tip), std::begin(env.Tip));
+    env.AttrTipBk = c.bk;
+    _FPOINT pos(-1, -1);
+    std::u16string text = u"unset";
+    ASSERT_EQ(FindAttrTip(f.q, c.at, 3.0, pos, text), c.answered);
+    if (!c.answered) continue;
+    EXPECT_EQ(pos, c.pos);
+    EXPECT_EQ(text, c.text);
+  }
+
+  // AttrTipMaxScaleDenomi: no tip text at a larger scale than 1:5000.
+  f.table->SetKeyDouble(u"AttrTipMaxScaleDenomi", 5000);
+  const struct {
+    double scale;
+    const char16_t* text;
+  } scales[] = {{2500, u""}, {5000, u"Alpha"}, {10000, u"Alpha"}};
+  for (const auto& s : scales) {
+    f.q.scaleDenomi = s.scale;
+    EXPECT_EQ(MakeAttrTip(f.q, u"Alpha", f.Item()), s.text) << s.scale;
+  }
 }

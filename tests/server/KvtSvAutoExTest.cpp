@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -583,6 +584,21 @@ TEST_F(AutoExTest, ScaleBarImages) {
                                             Int(0)}),
             1);
   EXPECT_EQ(SlurpFile(dir + "/bar.GIF").substr(0, 3), "GIF");
+  // As GDAL reads them: the GIF's transparent entry is its magenta ground,
+  // the PNG is red, green and blue (no alpha) on the grey ground.
+  ASSERT_TRUE(ToolAvailable("gdalinfo") && ToolAvailable("gdallocationinfo")) << "GDAL's tools are needed";
+  bool ran = false;
+  const std::string gif = RunTool({"gdalinfo", dir + "/bar.GIF"}, "", ran);
+  ASSERT_TRUE(ran) << gif;
+  std::smatch nodata;
+  ASSERT_TRUE(std::regex_search(gif, nodata, std::regex("NoData Value=(\\d+)"))) << gif;
+  EXPECT_TRUE(std::regex_search(gif, std::regex("\n\\s*" + nodata[1].str() + ": 255,0,255,0\n"))) << gif;
+  EXPECT_EQ(RunTool({"gdallocationinfo", "-valonly", dir + "/bar.GIF", "2", "2"}, "", ran), nodata[1].str() + "\n");
+  const std::string png = RunTool({"gdalinfo", dir + "/bar.png"}, "", ran);
+  ASSERT_TRUE(ran) << png;
+  EXPECT_NE(png.find("Band 3 Block="), std::string::npos) << png;
+  EXPECT_EQ(png.find("Band 4 Block="), std::string::npos) << png;
+  EXPECT_EQ(RunTool({"gdallocationinfo", "-valonly", dir + "/bar.png", "2", "2"}, "", ran), "220\n220\n210\n");
   const std::string outside = TempDir("autoex-scalebar-outside");
   EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(outside + "/bar.png").c_str()), Num(25000), Int(200),
                                             Int(40), Int(0)}),
@@ -800,6 +816,49 @@ TEST_F(AutoExTest, ANewQuickShapeFileKeepsItsFolder) {
     ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(r.name), Int(0)}), 0);
     EXPECT_EQ(Utf8(page.As<CKvtSvAutoEx>()->m_QShape.cachedPath), r.file) << Utf8(r.name);
   }
+}
+
+// The object's own lines carry its serial in five digits; at level 20 the
+// quick-shape file it took is named with the path it resolved to, and the
+// set the cache holds for it takes the quick-shape title. Each object's
+// start and end lines count the sessions of this class.
+TEST_F(AutoExTest, ItsLogLinesNameTheSerialAndTheQuickShapeFileTaken) {
+  const int level = ServerDebugLevel();
+  ServerSetDebugLevel(20);
+  auto line = [](uint32_t serial, const std::string& text) {
+    char id[16];
+    std::snprintf(id, sizeof id, "ID:%05u ", serial);
+    return id + text;
+  };
+  auto sessions = [&](uint32_t serial, const char* what) {
+    const std::string prefix = line(serial, std::string("CKvtSvAutoEx ") + what + "...<Sessions:");
+    for (const std::string& l : log.Lines())
+      if (l.rfind(prefix, 0) == 0 && l.back() == '>') return std::stoi(l.substr(prefix.size()));
+    ADD_FAILURE() << "no line " << prefix;
+    return -1;
+  };
+  uint32_t firstSerial = 0, secondSerial = 0;
+  {
+    ExObject first(u"KvtSv1.AutoEx");
+    firstSerial = first.As<CKvtSvAutoEx>()->m_nSerial;
+    const int before = sessions(firstSerial, "Start");
+    {
+      ExObject second(u"KvtSv1.AutoEx");
+      auto* ex = second.As<CKvtSvAutoEx>();
+      secondSerial = ex->m_nSerial;
+      EXPECT_EQ(sessions(secondSerial, "Start"), before + 1);
+      ASSERT_GT(second.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u"marks.qs"), Int(0)}), 0);
+      ASSERT_FALSE(ex->m_QShape.cachedPath.empty());
+      EXPECT_EQ(std::filesystem::path(Utf8(ex->m_QShape.cachedPath)), std::filesystem::path(dir) / "marks.qs");
+      EXPECT_TRUE(log.Has(line(secondSerial, "QShapeEX:marks.qs=>" + Utf8(ex->m_QShape.cachedPath) + " OK")));
+      ASSERT_NE(ex->m_QShape.set, nullptr);
+      EXPECT_EQ(ex->m_QShape.set->GetTitle(), u"クイックシェイプ");
+    }
+    EXPECT_TRUE(log.Has(line(secondSerial, "CKvtSvAutoEx OnFinalRelease...")));
+    EXPECT_EQ(sessions(secondSerial, "End"), before);
+  }
+  ServerSetDebugLevel(level);
+  EXPECT_GT(secondSerial, firstSerial);
 }
 
 TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
