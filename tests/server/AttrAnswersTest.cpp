@@ -373,3 +373,23 @@ TEST(AttrAnswers, TipPassesAndTheLayersBesideTheBaseLayer) {
     EXPECT_EQ(MakeAttrTip(f.q, u"Alpha", f.Item()), s.text) << s.scale;
   }
 }
+
+// The keywords that name the current documents, and "@<" paths resolved
+// beside the table's, the layer's and the project's files.
+TEST(AttrAnswers, TemplateKeywordsAndPaths) {
+  AttrFixture f("attr-template-keys");
+  fs::create_directories(f.dir + "/docs");
+  std::ofstream(f.dir + "/docs/a.pdf") << "%PDF";
+  std::vector<std::u16string> pictures;
+  auto expand = [&](const std::u16string& text) {
+    return ExpandAttrTemplate(text, {f.Item()}, f.q.tempFolder, &pictures, kTemplateEscape);
+  };
+  auto number = [](int value) { return U16(std::to_string(value)); };
+  EXPECT_EQ(expand(u"@$LayerID$/@$DbID$/@$ProjectID$"),
+            number(f.layer->GetId()) + u"/" + number(f.table->GetId()) + u"/" + number(f.project.GetId()));
+  EXPECT_EQ(expand(u"@$layerid$@$AutoDeleteOff$@$UseShell$@$AutoDeleteOn$."), number(f.layer->GetId()) + u".");
+  EXPECT_EQ(expand(u"[@<>]"), u"[]");
+  const std::u16string found = expand(u"@<docs/a.pdf>");
+  EXPECT_EQ(fs::weakly_canonical(Utf8(found)), fs::weakly_canonical(f.dir + "/docs/a.pdf")) << Utf8(found);
+  EXPECT_TRUE(pictures.empty());
+}
