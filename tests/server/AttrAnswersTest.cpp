@@ -393,3 +393,49 @@ TEST(AttrAnswers, TemplateKeywordsAndPaths) {
   EXPECT_EQ(fs::weakly_canonical(Utf8(found)), fs::weakly_canonical(f.dir + "/docs/a.pdf")) << Utf8(found);
   EXPECT_TRUE(pictures.empty());
 }
+
+// Output bit 2 appends the records a linked field leads to, each linked
+// table once for the whole answer (the first hit leading to it), with its
+// caption and the record's file links naming the table.
+TEST(AttrAnswers, LinkedRecordsFollowTheInquiryOnceATable) {
+  AttrFixture f("attr-linked");
+  auto* owners = new KvtDb;
+  owners->SetTitle(u"Owners");
+  owners->AddFieldNamed(kFtInteger, u"Key", 0, 16);
+  owners->AddFieldNamed(kFtString, u"Value", 0, 16);
+  owners->AddRecords(2, -1);
+  owners->SetText(0, 1, u"7");
+  owners->SetText(1, 1, u"Sato");
+  owners->SetText(0, 2, u"9");
+  owners->SetText(1, 2, u"Ito");
+  ASSERT_NE(f.project.AddDb(owners), 0);
+  auto* ref = new KvtDbField(kFtInteger);
+  KvtCopyFixedText(ref->Name, 256, u"owner");
+  ref->Link.Status = 1;
+  KvtCopyFixedText(ref->Link.DbName, 256, u"Owners");
+  KvtCopyFixedText(ref->Link.KeyField, 256, u"Key");
+  KvtCopyFixedText(ref->Link.MapField, 256, u"Value");
+  f.table->InsertField(ref);
+  const int owner = f.table->GetFieldCount() - 1;
+  ASSERT_EQ(f.table->GetFieldLinkStatus(owner), 2);
+  f.table->SetInt(owner, f.point, 7);
+  LayerBuilder b(*f.layer);
+  const int twin = b.Pnt(500, 400);  // at the same distance: a second hit
+  f.table->SetText(kName, twin, u"Twin");
+  f.table->SetInt(owner, twin, 9);
+
+  const std::u16string plain = AttrInqStrEx(f.q, KIND_PNT, 500, 400, 0, 1, 0);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.find(u"<caption>"), std::u16string::npos) << "without bit 2 no linked records";
+  const std::u16string answer = AttrInqStrEx(f.q, KIND_PNT, 500, 400, 0, 1 | 4, 0);
+  ASSERT_EQ(answer.substr(0, plain.size()), plain);
+  const std::u16string linked = answer.substr(plain.size());
+  const std::u16string caption = u"\t" + kHeader + u"<caption>Owners</caption>\r\n<tbody>";
+  EXPECT_EQ(linked.substr(0, caption.size()), caption) << Utf8(linked);
+  EXPECT_NE(linked.find(Row(u"Value", u"Sato")), std::u16string::npos) << Utf8(linked);
+  EXPECT_EQ(linked.find(u"Ito"), std::u16string::npos) << "the table is taken once, for the first hit";
+  size_t captions = 0;
+  for (size_t at = linked.find(u"<caption>"); at != std::u16string::npos; at = linked.find(u"<caption>", at + 1))
+    ++captions;
+  EXPECT_EQ(captions, 1u);
+}

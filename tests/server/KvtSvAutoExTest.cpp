@@ -34,6 +34,7 @@
 #include "../pdf/PdfTools.h"
 #include "coord/ToolRunner.h"
 #include "project/KvtPrjTestKit.h"
+#include "render/paint/KvtPaint.h"
 
 using namespace autotest;
 using namespace extest;
@@ -239,6 +240,48 @@ TEST_F(AutoExTest, PicturesGoOnlyToHandlesTheHostOpened) {
   DecodedPicture rgb;
   ASSERT_TRUE(DecodePng(full.bytes, rgb));
   EXPECT_EQ(rgb.colourType, 2);
+}
+
+// What the positions and the route become for the painter by the area-scan
+// mode: scan 3 with (0, 0) and (30, 40) is the square about the circle of
+// radius 50; one position is nothing; a route takes the line's place.
+TEST(AutoExHighlights, ThePositionsByTheirScanAndTheRouteOverThem) {
+  const std::vector<_FPOINT> two = {{0, 0}, {30, 40}}, one = {{5, 5}}, route = {{1, 1}, {2, 2}, {3, 1}};
+  const struct {
+    const char* name;
+    const std::vector<_FPOINT>& positions;
+    int scan;
+    const std::vector<_FPOINT>& route;
+    size_t line, area;
+    bool circle;
+  } cases[] = {
+      {"scan 1: a line", two, 1, {}, 2, 0, false},   {"scan 2: an area", two, 2, {}, 0, 2, false},
+      {"scan 3: a circle", two, 3, {}, 0, 0, true},  {"scan 13 left as it is: nothing", two, 13, {}, 0, 0, false},
+      {"one position: nothing", one, 3, {}, 0, 0, false}, {"a route takes the line's place", two, 1, route, 3, 0, false},
+      {"a route beside an area", two, 2, route, 3, 2, false},
+      {"a route of one point: none", two, 1, one, 2, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AutoExHighlights h = AutoExHighlightsOf(c.positions, c.scan, c.route);
+    EXPECT_EQ(h.line.size(), c.line);
+    EXPECT_EQ(h.area.size(), c.area);
+    EXPECT_EQ(h.hasCircle, c.circle);
+  }
+  const AutoExHighlights circle = AutoExHighlightsOf(two, 3, {});
+  EXPECT_EQ(circle.circle.x1, -50);
+  EXPECT_EQ(circle.circle.y1, -50);
+  EXPECT_EQ(circle.circle.x2, 50);
+  EXPECT_EQ(circle.circle.y2, 50);
+  EXPECT_EQ(AutoExHighlightsOf(two, 1, route).line, route);
+  // A route beside an area: the painter gets both (the route takes only the
+  // line's place).
+  AutoExHighlights both = AutoExHighlightsOf(two, 2, route);
+  KvtPaint painter;
+  AutoExHandHighlights(painter, both);
+  EXPECT_EQ(painter.Session().HiliteLine(), &both.line);
+  EXPECT_EQ(painter.Session().HiliteArea(), &both.area);
+  EXPECT_EQ(painter.Session().HiliteMode(), 1);
 }
 
 // The pixels of the overlays are compared by the page test, where the

@@ -117,18 +117,24 @@ TEST(AuxSymbols, PointSymbolPassDrawsEachPointsSymbol) {
 
 TEST(AuxSymbols, CircleFieldsAroundPoints) {
   HxConfSetTarget(u"@None");
+  enum Drawn { kCircle, kPage, kNothing };
   const struct {
     const char* name;
+    double x, y;    // the point
     double radius;  // metres; a map unit is a metre and a millimetre of the page
-    bool page;      // the circle covers the page
-  } cases[] = {{"10 m", 10, false}, {"covering the page", 1000, true}};
+    Drawn drawn;
+  } cases[] = {{"10 m", 50, 50, 10, kCircle},
+               {"covering the page", 50, 50, 1000, kPage},
+               // The circle pass has no view test of its own: each circle's extent decides.
+               {"beyond one side of the view", 200, 50, 10, kNothing},
+               {"from outside the view, covering it", 200, 50, 1000, kPage}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KvtMgr project{1};
     auto owned = TestPlaneLayer(u"Spots");
     KvtLayer* layer = owned.get();
     LayerBuilder build(*layer);
-    const int id = build.Pnt(50, 50);
+    const int id = build.Pnt(c.x, c.y);
     build.Pnt(60, 60);  // no circle value
     KvtDb* table = layer->GetDb(KIND_PNT);
     ASSERT_TRUE(table->AddFieldNamed(kFtCircle, u"Area", 0, 0));
@@ -156,7 +162,10 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
       if (call.op == "fill") fills.push_back(&call);
       if (call.op == "edge") edges.push_back(&call);
     }
-    if (!c.page) {
+    if (c.drawn == kNothing) {
+      EXPECT_TRUE(circles.empty());
+      EXPECT_TRUE(fills.empty());
+    } else if (c.drawn == kCircle) {
       ASSERT_EQ(circles.size(), 1u);
       EXPECT_NEAR(circles[0]->pts[0].x, 50, 1e-9);
       EXPECT_NEAR(circles[0]->pts[0].y, 50, 1e-9);
