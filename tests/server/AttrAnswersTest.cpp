@@ -439,3 +439,19 @@ TEST(AttrAnswers, LinkedRecordsFollowTheInquiryOnceATable) {
     ++captions;
   EXPECT_EQ(captions, 1u);
 }
+
+// Kind 0 tries points, nodes, arcs and polygons in this order and stops at
+// the first kind with hits: a point over a polygon answers for the point.
+TEST(AttrAnswers, KindZeroAnswersForThePointOverAPolygon) {
+  AttrFixture f("attr-kind-zero");
+  LayerBuilder b(*f.layer);
+  const int pol = b.Pol({b.Arc(SquareRing(400, 300, 200))});
+  ASSERT_GT(pol, 0);
+  f.layer->GetDb(KIND_POL)->AddFieldNamed(kFtString, u"zone", 0, 16);
+  f.layer->GetDb(KIND_POL)->SetText(0, pol, u"Park");
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 0, 0x100, 0),
+            u"1\nCities\t4\tname\tAlpha\tnote\tone\ntwo\\nthree\tdoc\tdocs\\a.pdf\tphoto\t\"photo 1.jpg\"");
+  EXPECT_EQ(AttrInqStrEx(f.q, KIND_POL, 500, 400, 0, 0x100, 0), u"1\nCities\t1\tzone\tPark");
+  // Away from the point only the polygon answers, also for kind 0.
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 450, 350, 0, 0x100, 0), u"1\nCities\t1\tzone\tPark");
+}
