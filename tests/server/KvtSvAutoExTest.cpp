@@ -4,6 +4,8 @@
 // and marks, routes without a network, and saving the project.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -342,6 +344,36 @@ TEST_F(AutoExTest, SearchesFollowTheirBits) {
   EXPECT_EQ(x, 800);
   EXPECT_EQ(y, 610);
   EXPECT_EQ(page.Int(u"markPos", {Int(7), Int(0), Int(0)}), -1);
+}
+
+// Bit 1 of GetresultLayerItemData clears the value in the project every
+// session shares: it waits until no other session reads the project, as
+// every other change does.
+TEST_F(AutoExTest, ClearingAValueWaitsForTheReadersOfTheProject) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  ASSERT_EQ(page.Int(u"searchLayerItem", {Text(u"Cities"), Int(4), Text(u"pop"), Int(0), Int(0), Text(u"3")}), 2);
+  auto* ex = page.As<CKvtSvAutoEx>();
+  KvtMgr* project = ex->GetCurrentMgr();
+  ASSERT_NE(project, nullptr);
+  MgrCacheServ* cache = MgrCacheServ::Started();
+  ASSERT_NE(cache, nullptr);
+  const std::u16string before = page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(1)});
+  ASSERT_FALSE(before.empty());
+
+  MgrProjectLock reader = cache->LockProject(project, MgrUse::kRead);  // another session's picture
+  ASSERT_TRUE(reader.owns_lock());
+  std::atomic<bool> cleared{false};
+  std::thread page2([&] {
+    page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(2)});
+    cleared = true;
+  });
+  for (int i = 0; i < 50 && !cleared; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(cleared.load()) << "the value was cleared while another session read the project";
+  reader.unlock();
+  page2.join();
+  EXPECT_TRUE(cleared.load());
+  EXPECT_EQ(page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(1)}), u"");
 }
 
 TEST_F(AutoExTest, AreaFindsAndThePositionList) {
