@@ -19,10 +19,14 @@
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
 #include "image/KvtImage.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
+#include "project/KvtFolder.h"
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerRegistration.h"
@@ -956,4 +960,76 @@ TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
   EXPECT_TRUE(refused || ServerDebugLevel() < 20);
   EXPECT_TRUE(ex->m_QShape.cachedPath.empty());
   EXPECT_TRUE(ex->m_QShape.set);
+}
+
+namespace {
+// Layers in folders: "Roads" at the root (the base layer), "Rivers" (hidden)
+// in the folder "Base", "Lakes" in its sub-folder "Inner"; the roads' arc
+// table has a field hidden from the window and one hidden from inquiries;
+// a background project "Inset".
+std::string WriteFolderProject(const std::string& dir) {
+  KvtMgr project(1);
+  auto layer = [](const char16_t* title, bool visible) {
+    auto* l = new KvtLayer;
+    l->SetTitle(title);
+    l->SetCoordType(1);
+    l->SetBounds(_FRECT(0, 0, 1000, 750));
+    l->SetScaleDenomi(25000);
+    l->SetVisible(visible ? TRUE : FALSE);
+    return l;
+  };
+  KvtLayer* roads = layer(u"Roads", true);
+  KvtDb* arcs = roads->GetDb(KIND_ARC);
+  for (const char16_t* name : {u"width", u"secret", u"note"}) arcs->AddFieldNamed(kFtString, name, 0, 16);
+  arcs->GetField(1)->Hide[kAutoExHideWin] = 1;
+  arcs->GetField(2)->Hide[kAutoExHideInq] = 1;
+  project.AddLayer(roads);
+  KvtFolder<KvtLayer>* base = project.GetLayerFolder()->AddFolder(u"Base");
+  KvtLayer* rivers = layer(u"Rivers", false);
+  rivers->SetMgr(&project);
+  base->Add(rivers);
+  KvtLayer* lakes = layer(u"Lakes", true);
+  lakes->SetMgr(&project);
+  base->AddFolder(u"Inner")->Add(lakes);
+  project.RebuildLayerList();
+  project.SetBaseLayer(0, 1);
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(u"Lakes off");
+  LayerDispMode record;
+  record.m_strTitle = u"\\Base\\Inner\\Lakes";  // the item path below the root
+  record.m_nStatus = 2;
+  mode->AddLayerDispMode(record);
+  project.AddDispMode(mode, 0);
+  auto* inset = new KvtMgr(nullptr, 1);
+  inset->SetTitle(u"Inset");
+  inset->SetVisible(FALSE);
+  project.AddSubProject(inset);
+  const std::string path = dir + "/folders.kvt";
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+}  // namespace
+
+// The layer list names layers below the root by their folders (no leading
+// separator), bit 0 keeps the visible ones; the field list leaves out the
+// fields hidden from the window or from inquiries unless bit 0 asks for all;
+// background projects are listed and switched by title.
+TEST_F(AutoExTest, LayerPathsFieldListsAndBackgroundProjects) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, WriteFolderProject(dir)), 0);
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(0)}), u"Roads\tBase\\Rivers\tBase\\Inner\\Lakes");
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(1)}), u"Roads\tBase\\Inner\\Lakes");
+  EXPECT_EQ(page.Text(u"getLayerFieldList", {Text(u"Roads"), Int(1), Int(0)}), u"width");
+  EXPECT_EQ(page.Text(u"getLayerFieldList", {Text(u"Roads"), Int(1), Int(1)}), u"width\tsecret\tnote");
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Base\\Inner\\Lakes")}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Rivers")}), 0);
+  // A display mode's record names a layer by its item path from the root.
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Lakes off"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Base\\Inner\\Lakes")}), 0);
+  EXPECT_EQ(page.Text(u"getBkMgrList", {Int(0)}), u"Inset");
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Inset")}), 0);
+  EXPECT_EQ(page.Put(u"bkMgrDispFlag", Int(1), {Text(u"Inset")}), S_OK);
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Inset")}), 1);
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Nowhere")}), 0);
 }
