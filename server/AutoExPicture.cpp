@@ -60,6 +60,11 @@ void AutoExHandHighlights(KvtPaint& painter, AutoExHighlights& highlights) {
   if (highlights.hasCircle) painter.SetHiliteRect(&highlights.circle);
 }
 
+AutoExHighlights CKvtSvAutoEx::Highlights() const {
+  return AutoExHighlightsOf(m_ArrayPos, m_nAreaScan,
+                            m_pRoute ? AutoExCopyPoints(m_pRoute->GetRoutePoints()) : std::vector<_FPOINT>());
+}
+
 double CKvtSvAutoEx::MarkerFactor() const {
   double f = 1.0;
   if (m_fMarkerRefScale > 0 && m_fScaleDenomi > 0) {
@@ -144,8 +149,7 @@ ServerPicture CKvtSvAutoEx::Render(const PictureEncoding* encoding, std::vector<
   };
 
   // The positions and the route handed over as the highlight line, area or circle.
-  AutoExHighlights highlights = AutoExHighlightsOf(
-      m_ArrayPos, m_nAreaScan, m_pRoute ? AutoExCopyPoints(m_pRoute->GetRoutePoints()) : std::vector<_FPOINT>());
+  AutoExHighlights highlights = Highlights();
 
   auto start = std::chrono::steady_clock::now();
   request.setUp = [&](KvtPaint& painter) {

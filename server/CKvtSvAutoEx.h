@@ -160,6 +160,9 @@ public:
   void DrawMarkers(PaintCanvas& canvas) const;
   int SetMarkers(const std::u16string& text);
   double MarkerFactor() const;
+  // The highlights of the positions, their scan and the route (pictures and
+  // printed pages alike).
+  struct AutoExHighlights Highlights() const;
   void AddMarker(double x, double y, int key) { m_Markers.push_back(_FPOINT(x, y, key)); }
 
   // ---- scale bar and index map (AutoExFurniture.cpp) ------------------------------------------

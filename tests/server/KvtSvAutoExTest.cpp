@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "AutoExTestKit.h"
 #include "AutoTestKit.h"
@@ -36,11 +37,15 @@
 #include "server/CKvtSvAutoRv.h"
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
+#include "style/StyleRecords.h"
+#include "style/RenderParams.h"
 #include "server/ServerShared.h"
 #include "../pdf/PdfTools.h"
 #include "coord/ToolRunner.h"
 #include "project/KvtPrjTestKit.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/PaintDrawers.h"
 
 using namespace autotest;
 using namespace extest;
@@ -505,6 +510,72 @@ TEST_F(AutoExTest, PrintPdfWritesTheViewThroughThePrintJob) {
   const std::string info = RunTool({"pdfinfo", out}, "", ok);
   ASSERT_TRUE(ok);
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
+}
+
+namespace {
+// The map furniture's drawers (the highlights among them) as the module's
+// start-up installs them, for the time of a test; the defaults found
+// before come back afterwards.
+class WithFurnitureDrawers {
+public:
+  WithFurnitureDrawers() {
+    PaintDrawers furniture;
+    RegisterFurnitureDrawers(furniture);
+    for (size_t i = 0; i < kPaintOpCount; ++i)
+      if (furniture.Has(static_cast<PaintOp>(i)))
+        PaintDrawers::RegisterDefault(static_cast<PaintOp>(i), furniture.Entry(static_cast<PaintOp>(i)));
+  }
+  ~WithFurnitureDrawers() {
+    for (size_t i = 0; i < kPaintOpCount; ++i)
+      PaintDrawers::RegisterDefault(static_cast<PaintOp>(i), m_before.Entry(static_cast<PaintOp>(i)));
+  }
+  WithFurnitureDrawers(const WithFurnitureDrawers&) = delete;
+  WithFurnitureDrawers& operator=(const WithFurnitureDrawers&) = delete;
+
+private:
+  const PaintDrawers m_before;
+};
+}  // namespace
+
+// A printed page shows the page's positions as its pictures do: an area of
+// the positions (area scan 2) is filled with the highlight brush (key 201).
+TEST_F(AutoExTest, PrintedPagesShowThePositionsAsPicturesDo) {
+  if (!pdftest::Need("pdftoppm")) return;
+  WithFurnitureDrawers drawers;
+  {
+    KvtMgr project(1);
+    int error = 0;
+    ASSERT_TRUE(project.LoadFile(U16(path), &error)) << error;
+    _POLBRUSH red;
+    red.Range0 = red.Range1 = 201;
+    red.Color = RGB(255, 0, 0);
+    project.GetRenderParams()->AddPolBrushes(&red, 1, 0);
+    ASSERT_TRUE(project.Save(U16(dir + "/highlight.kvt"), &error)) << error;
+  }
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, dir + "/highlight.kvt"), 0);
+  for (const auto& [x, y] : {std::pair{200.0, 200.0}, {600.0, 200.0}, {600.0, 500.0}, {200.0, 500.0}})
+    page.Call(u"arrayPosAdd", {Num(x), Num(y)});
+  ASSERT_EQ(page.Int(u"setAreaScan", {Int(2)}), 2);
+  auto reddish = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; };
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodePng(sink.bytes, picture));
+  int onScreen = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) onScreen += reddish(picture.Pixel(x, y));
+  ASSERT_GT(onScreen, 1000) << "the picture shows the area";
+  const std::string pdf = dir + "/positions.pdf";
+  ASSERT_EQ(page.Int(u"printPDF", {Text(U16(pdf).c_str()), Num(page.Num(u"viewScaleDenomi")), Int(0), Num(160),
+                                   Num(120), Int(0), Int(0x8000 + 96 * 65536), Text(u"Positions")}),
+            1);
+  const pdftest::Pixels printed = pdftest::Render(pdf, 96);
+  ASSERT_GT(printed.width, 0);
+  int onPaper = 0;
+  for (int y = 0; y < printed.height; ++y)
+    for (int x = 0; x < printed.width; ++x) onPaper += reddish(printed.At(x, y));
+  EXPECT_GT(onPaper, 1000) << "the printed page shows the area";
 }
 
 // printPDF writes only inside the project's folder tree or the object's
