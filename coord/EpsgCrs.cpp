@@ -111,8 +111,15 @@ int CoordInfo::GetEpsgCode(const _COORDINFO& c) {
   }
   if (c.CoordType == 1 && c.UtmZone != 0) {
     const int zone = static_cast<int>(c.UtmZone);
-    // The Tokyo datum has EPSG codes for UTM zones 51..55 only (3092..3096).
-    if (c.JGD == 0) return (zone >= 51 && zone <= 55) ? 3041 + zone : 0;
+    if (zone > 60) return 0;
+    // The datums' own UTM codes cover zones 51..55 only (Tokyo 3092..3096,
+    // JGD2000 3097..3101, JGD2011 6688..6692). Elsewhere a JGD frame, which
+    // agrees with WGS 84 to centimetres, takes the WGS 84 zone of its
+    // hemisphere (a southern zone is held with negative northings); the
+    // Tokyo datum has no code there.
+    const bool ownCode = zone >= 51 && zone <= 55;
+    if (c.JGD == 0) return ownCode ? 3041 + zone : 0;
+    if (!ownCode) return (c.RectQP[0].y >= 0.0 ? 32600 : 32700) + zone;
     return c.JGD == 2 ? 6637 + zone : 3046 + zone;
   }
   if (c.CoordType == 1 && c.RectKei != 0) {

@@ -37,6 +37,32 @@ bool FurnitureSizeOk(int width, int height) {
          height <= kFurnitureMaxSide;
 }
 
+// The palette entry of the reduced scale bar that stays transparent: the one
+// equal to the magenta ground, else the one the ground's pixels went to
+// (the colour reduction keeps five bits a channel, so the ground comes out a
+// shade off magenta), which is set back to magenta. -1 when there is none.
+int GifGroundEntry(const KvtImage& picture, KvtImage& reduced) {
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&reduced);
+  RGBQUAD* palette = reduced.GetPalette();
+  const int count = reduced.GetColorCount();
+  if (!dib || dib->biBitCount > 8 || !palette) return -1;
+  auto isGround = [](const RGBQUAD& c) { return c.rgbRed == 255 && c.rgbGreen == 0 && c.rgbBlue == 255; };
+  for (int i = 0; i < count; ++i)
+    if (isGround(palette[i])) return i;
+  const int w = picture.GetWidth(), h = KvtImage::GetHeight(&picture);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int value = 0, index = 0;
+      if (picture.GetPixel(x, y, &value) != 1 || (value & 0xFFFFFF) != 0xFF00FF) continue;
+      if (reduced.GetPixel(x, y, &index) != 1 || index < 0 || index >= count) return -1;
+      palette[index].rgbRed = 255;
+      palette[index].rgbGreen = 0;
+      palette[index].rgbBlue = 255;
+      return index;
+    }
+  return -1;
+}
+
 }  // namespace
 
 IndexMapFit FitIndexMap(int imageWidth, int imageHeight, int width, int height) {
@@ -110,14 +136,8 @@ int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, in
   int count = 0;
   std::unique_ptr<KvtImage> reduced(image->ReduceColors(64, &count, nullptr));
   if (!reduced) return 0;
+  const int transparent = GifGroundEntry(*image, *reduced);
   const BITMAPINFOHEADER* dib = KvtImage::GetDib(reduced.get());
-  int transparent = -1;
-  if (dib && dib->biBitCount <= 8) {
-    const auto* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(dib) + dib->biSize);
-    for (DWORD i = 0; i < dib->biClrUsed && transparent < 0; ++i)
-      if (palette[i].rgbRed == 255 && palette[i].rgbGreen == 0 && palette[i].rgbBlue == 255)
-        transparent = static_cast<int>(i);
-  }
   const int rc = SaveGifToFile(target.c_str(), dib, nullptr, transparent >= 0 ? GIF_TRANSPARENT : 0,
                                transparent >= 0 ? transparent : 0);
   return rc == 0 ? 1 : 0;

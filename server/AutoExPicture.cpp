@@ -37,6 +37,34 @@ std::vector<_FPOINT> AutoExCopyPoints(const HxArray<_FPOINT>& points) {
 
 }  // namespace
 
+AutoExHighlights AutoExHighlightsOf(const std::vector<_FPOINT>& positions, int areaScan,
+                                    const std::vector<_FPOINT>& route) {
+  AutoExHighlights out;
+  if (positions.size() > 1) {
+    if (areaScan == 1) out.line = positions;
+    else if (areaScan == 2) out.area = positions;
+    else if (areaScan == 3) {
+      const _FPOINT& c = positions[0];
+      const double r = std::hypot(positions[1].x - c.x, positions[1].y - c.y);
+      out.circle = _FRECT(c.x - r, c.y - r, c.x + r, c.y + r);
+      out.hasCircle = true;
+    }
+  }
+  if (route.size() > 1) out.line = route;
+  return out;
+}
+
+void AutoExHandHighlights(KvtPaint& painter, AutoExHighlights& highlights) {
+  if (!highlights.line.empty()) painter.SetHiliteLine(&highlights.line);
+  if (!highlights.area.empty()) painter.SetHiliteArea(&highlights.area);
+  if (highlights.hasCircle) painter.SetHiliteRect(&highlights.circle);
+}
+
+AutoExHighlights CKvtSvAutoEx::Highlights() const {
+  return AutoExHighlightsOf(m_ArrayPos, m_nAreaScan,
+                            m_pRoute ? AutoExCopyPoints(m_pRoute->GetRoutePoints()) : std::vector<_FPOINT>());
+}
+
 double CKvtSvAutoEx::MarkerFactor() const {
   double f = 1.0;
   if (m_fMarkerRefScale > 0 && m_fScaleDenomi > 0) {
@@ -121,29 +149,14 @@ ServerPicture CKvtSvAutoEx::Render(const PictureEncoding* encoding, std::vector<
   };
 
   // The positions and the route handed over as the highlight line, area or circle.
-  std::vector<_FPOINT> line, area;
-  _FRECT circle;
-  bool hasCircle = false;
-  if (m_ArrayPos.size() > 1) {
-    if (m_nAreaScan == 1) line = m_ArrayPos;
-    else if (m_nAreaScan == 2) area = m_ArrayPos;
-    else if (m_nAreaScan == 3) {
-      const _FPOINT& c = m_ArrayPos[0];
-      const double r = std::hypot(m_ArrayPos[1].x - c.x, m_ArrayPos[1].y - c.y);
-      circle = _FRECT(c.x - r, c.y - r, c.x + r, c.y + r);
-      hasCircle = true;
-    }
-  }
-  if (m_pRoute && m_pRoute->GetRoutePoints().GetSize() > 1) line = AutoExCopyPoints(m_pRoute->GetRoutePoints());
+  AutoExHighlights highlights = Highlights();
 
   auto start = std::chrono::steady_clock::now();
   request.setUp = [&](KvtPaint& painter) {
     painter.SetView(m_QShape.set, nullptr, m_QShape.local.get(), QShapeLocalRenderParams(), 0);
     ObjectLog(20, HxFormat(u"Paint DispMode : %s Q(%d)", m_pDispMode->GetTitle().c_str(),
                            m_pDispMode->GetModeRecord()->QuickShape ? 1 : 0));
-    if (!line.empty()) painter.SetHiliteLine(&line);
-    else if (!area.empty()) painter.SetHiliteArea(&area);
-    if (hasCircle) painter.SetHiliteRect(&circle);
+    AutoExHandHighlights(painter, highlights);
     painter.SetFlagMarks(&m_FlagMarks);
     start = std::chrono::steady_clock::now();
     ObjectLog(25, HxFormat(u"Drawing Start... vcr<%.1f %.1f %.1f %.1f> scr<%d %d>", m_View.cx, m_View.cy,

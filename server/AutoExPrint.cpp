@@ -1,6 +1,7 @@
 // printPDF of CKvtSvAutoEx: the print job prints the object's current view
-// with what the object shows on it (its display mode, show maps, marks and
-// quick shapes; markers and the auxiliary image stay on screen pictures).
+// with what the object shows on it (its display mode, show maps, positions
+// and route, marks and quick shapes; markers and the auxiliary image stay on
+// screen pictures).
 #include <mutex>
 #include <shared_mutex>
 
@@ -34,6 +35,10 @@ public:
     painter->SetLayerShowMap(m_o.m_LayerShow);
     painter->SetLayerShowIdMap(m_o.m_SlotShow);
     painter->SetWaiLevelShowMap(m_o.m_LevelShow);
+    // The positions and the route, as on screen pictures; the painter keeps
+    // pointers to them until it has painted.
+    AutoExHighlights highlights = m_o.Highlights();
+    AutoExHandHighlights(*painter, highlights);
     painter->SetFlagMarks(&m_o.m_FlagMarks);
     painter->Paint(1);
   }

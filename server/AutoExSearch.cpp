@@ -163,7 +163,8 @@ std::u16string CKvtSvAutoEx::FormatItemFieldNames(const std::vector<_ITEMID>& li
 }
 
 std::u16string CKvtSvAutoEx::FormatItemData(const std::vector<_ITEMID>& list, int index, int field, int flags) {
-  AutoExLock lock = LockMgr();
+  // Bit 1 clears a value of the project every session shares: alone on it.
+  AutoExLock lock = LockMgr(field >= 0 && (flags & 2) ? MgrUse::kChange : MgrUse::kRead);
   const AutoExEntryTable e = AutoExItemTable(m_pMgr, list, index);
   if (!e.table) return {};
   const _ITEMID& item = *e.item;

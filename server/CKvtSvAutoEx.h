@@ -31,6 +31,7 @@ class KvtDispMode;
 class KvtImage;
 class KvtLayer;
 class KvtMgr;
+class KvtPaint;
 class NetRoute;
 class PaintCanvas;
 struct PictureEncoding;
@@ -159,6 +160,9 @@ public:
   void DrawMarkers(PaintCanvas& canvas) const;
   int SetMarkers(const std::u16string& text);
   double MarkerFactor() const;
+  // The highlights of the positions, their scan and the route (pictures and
+  // printed pages alike).
+  struct AutoExHighlights Highlights() const;
   void AddMarker(double x, double y, int key) { m_Markers.push_back(_FPOINT(x, y, key)); }
 
   // ---- scale bar and index map (AutoExFurniture.cpp) ------------------------------------------
@@ -267,3 +271,19 @@ private:
 
 // The largest grid of DoKernelDensityInterpo (cells), setting "SvApp" "MaxDensityCells".
 int64_t AutoExMaxDensityCells();
+
+// What a picture hands the painter as highlights: with two positions or
+// more, scan 1 the positions as a line, scan 2 as an area, scan 3 the
+// bounding square of the circle about the first position through the
+// second; then a route of two points or more as the line, in the positions'
+// place.
+struct AutoExHighlights {
+  std::vector<_FPOINT> line, area;
+  _FRECT circle;
+  bool hasCircle = false;
+};
+AutoExHighlights AutoExHighlightsOf(const std::vector<_FPOINT>& positions, int areaScan,
+                                    const std::vector<_FPOINT>& route);
+// Hands them to the painter: the line, the area (both when a route runs
+// beside an area) and the circle's square; the painter keeps pointers.
+void AutoExHandHighlights(KvtPaint& painter, AutoExHighlights& highlights);

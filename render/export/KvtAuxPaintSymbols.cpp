@@ -106,7 +106,24 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
       EndItem();
       continue;
     }
-    // A bitmap symbol has no vector form: nothing is drawn for it here.
+    // A bitmap symbol has no vector form on the device: nothing of it is
+    // drawn, but a selected node gets its selection frame of the bitmap's size
+    // as the map picture draws it (its size value, else 96 pixels an inch).
+    if (st.kind == kStyleImageDib) {
+      const uint64_t pixels = PntPatPixelSize(&st.pat, 96.0);
+      const double bw = static_cast<double>(pixels & 0xFFFFFFFFu), bh = static_cast<double>(pixels >> 32);
+      if (!nodes || !selected || bw <= 0 || bh <= 0) continue;
+      const double width = (st.size > 0 ? st.size : bw * 25.4 / 96) * ratio;
+      const double hw = width / 2, hh = width * bh / bw / 2;
+      if (d.x + hw < m_rcDevClip.x1 || d.x - hw > m_rcDevClip.x2 || d.y + hh < m_rcDevClip.y1 ||
+          d.y - hh > m_rcDevClip.y2)
+        continue;
+      AnnounceItem(source, 2, id);
+      selectionPen();
+      m_pDev->Rectangle(d.x - hw, d.y - hh, d.x + hw, d.y + hh);
+      EndItem();
+      continue;
+    }
     if (st.kind != kStyleImageNone || !selected) continue;
     AnnounceItem(source, nodes ? 2 : 4, id);
     selectionPen();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include "ToolRunner.h"
+
 // Block fields are packed: read them by value before a test macro takes a reference.
 inline double V(double x) { return x; }
 
@@ -98,4 +103,45 @@ TEST(EpsgCrs, codesOfFrames) {
   EXPECT_EQ(BlockFromEpsgCode(2451, 7019, c), 1);
   EXPECT_EQ(V(c.RectKei), 9u);
   EXPECT_EQ(BlockFromEpsgCode(4612, 0, c), 2);
+}
+
+// The code of a UTM frame names that zone in that hemisphere on the frame's
+// datum, or on WGS 84 where the datum has no code of its own for the zone;
+// projinfo says what each code is.
+TEST(EpsgCrs, utmFramesNameTheirZoneAsProjinfoReadsIt) {
+  ASSERT_TRUE(ToolAvailable("projinfo")) << "projinfo (proj-bin) is needed: scripts/install-deps.sh";
+  struct Case {
+    int jgd, zone;
+    bool south;
+    const char* datum;  // as projinfo names it, or null for no code
+  } cases[] = {
+      {1, 54, false, "JGD2000"}, {2, 54, false, "JGD2011"}, {0, 54, false, "Tokyo"},
+      {1, 51, false, "JGD2000"}, {2, 55, false, "JGD2011"}, {0, 51, false, "Tokyo"},
+      {1, 10, false, "WGS 84"},  {2, 1, false, "WGS 84"},   {1, 56, false, "WGS 84"},
+      {2, 60, false, "WGS 84"},  {1, 33, true, "WGS 84"},   {2, 20, true, "WGS 84"},
+      {0, 10, false, nullptr},   {0, 56, false, nullptr},   {1, 61, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    _COORDINFO b = ZeroCoordInfo();
+    b.CoordType = 1;
+    b.JGD = static_cast<uint8_t>(c.jgd);
+    b.UtmZone = static_cast<uint32_t>(c.zone);
+    b.RectQP[0].y = c.south ? -1200000.0 : 3900000.0;
+    const int code = CoordInfo::GetEpsgCode(b);
+    const std::string where = "datum " + std::to_string(c.jgd) + " zone " + std::to_string(c.zone) +
+                              (c.south ? "S" : "N") + ": EPSG:" + std::to_string(code);
+    if (!c.datum) {
+      EXPECT_EQ(code, 0) << where;
+      continue;
+    }
+    ASSERT_GT(code, 0) << where;
+    bool ok = false;
+    const std::string json = RunTool({"projinfo", "EPSG:" + std::to_string(code), "-q", "-o", "PROJJSON"}, "", ok);
+    ASSERT_TRUE(ok) << where;
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(json, name, std::regex("\"name\": \"([^\"]*)\""))) << where << json;
+    EXPECT_EQ(name[1].str(),
+              std::string(c.datum) + " / UTM zone " + std::to_string(c.zone) + (c.south ? "S" : "N"))
+        << where;
+  }
 }

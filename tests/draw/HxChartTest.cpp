@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "draw/HxChart.h"
@@ -252,4 +253,22 @@ TEST(HxChart, HugeOrMissingValuesGiveBoundedSizes) {
   EXPECT_EQ(HxChartPixels(-2.5), -3);
   EXPECT_EQ(HxChartPixels(2.9, false), 2);
   EXPECT_EQ(HxChartPixels(std::nan("")), 0);
+}
+
+// With the fixed radius the pie's size is twice |factor| whatever its values;
+// a negative factor gives the same size.
+TEST(HxChart, AFixedRadiusIgnoresTheValuesAndTheFactorsSign) {
+  const struct {
+    std::vector<double> values;
+    double factor;
+  } cases[] = {{{1, 1}, 20}, {{100, 300}, 20}, {{0.001}, 20}, {{5, 7}, -20}};
+  for (const auto& c : cases) {
+    HxPieChart pie = FlatPie({1}, {kRed}, c.factor);
+    pie.SetCount(static_cast<int>(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); ++i) pie.SetValue(static_cast<int>(i), c.values[i]);
+    SIZE s, e;
+    pie.CalcSize(&s, &e);
+    EXPECT_EQ(s.cx, 40) << c.factor;
+    EXPECT_EQ(s.cy, 40) << c.factor;
+  }
 }

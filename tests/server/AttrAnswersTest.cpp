@@ -4,8 +4,10 @@
 // related files kept inside the project's folders, and tips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,4 +311,147 @@ TEST(AttrAnswers, InquiryHitsKeepTheNearestTiesAndTheLayerRules) {
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, -1, 1, 0), u"");
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 1, 1, 0).substr(0, 7), u"Cities\t");
   EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 2, 1, 0), u"");  // no second layer
+}
+
+// The four passes of the layer tips by the project's Tip settings, and the
+// layers beside the base layer only with AttrTipBk: a listing pass (5) ends
+// the passes even when it lists nothing, a polygon pass (3) that finds
+// nothing lets the next one run.
+TEST(AttrAnswers, TipPassesAndTheLayersBesideTheBaseLayer) {
+  AttrFixture f("attr-tip-passes");
+  auto* extra = new KvtLayer;
+  extra->SetTitle(u"Extra");
+  extra->SetCoordType(1);
+  extra->SetBounds(_FRECT(0, 0, 1000, 750));
+  KvtDb* table = extra->GetDb(KIND_PNT);
+  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  table->GetField(0)->Qdisp = 1;
+  LayerBuilder b(*extra);
+  table->SetText(0, b.Pnt(200, 200), u"Beta");
+  f.project.AddLayer(extra);
+  ASSERT_EQ(f.project.GetBaseLayer(), f.layer);
+  KvtSysEnv& env = *f.project.GetSysEnv();
+
+  struct Case {
+    const char* name;
+    int tip[4];
+    int bk;
+    _FPOINT at;
+    bool answered;
+    _FPOINT pos;
+    const char16_t* text;
+  } cases[] = {
+      {"a point of another layer", {4, 0, 0, 0}, 1, {201, 201}, true, {200, 200}, u"Beta"},
+      {"another layer without AttrTipBk", {4, 0, 0, 0}, 0, {201, 201}, false, {}, u""},
+      {"the base layer without AttrTipBk", {4, 0, 0, 0}, 0, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"an empty listing pass ends the passes", {5, 4, 0, 0}, 1, {501, 401}, true, {0, 0}, u""},
+      {"an empty polygon pass lets the next run", {3, 4, 0, 0}, 1, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"passes set to 0 are skipped", {0, 0, 0, 4}, 1, {501, 401}, true, {500, 400}, u"Alpha"},
+      {"no pass", {0, 0, 0, 0}, 1, {501, 401}, false, {}, u""},
+      {"a node pass finds no point", {2, 0, 0, 0}, 1, {501, 401}, false, {}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(std::begin(c.tip), std::end(c.tip), std::begin(env.Tip));
+    env.AttrTipBk = c.bk;
+    _FPOINT pos(-1, -1);
+    std::u16string text = u"unset";
+    ASSERT_EQ(FindAttrTip(f.q, c.at, 3.0, pos, text), c.answered);
+    if (!c.answered) continue;
+    EXPECT_EQ(pos, c.pos);
+    EXPECT_EQ(text, c.text);
+  }
+
+  // AttrTipMaxScaleDenomi: no tip text at a larger scale than 1:5000.
+  f.table->SetKeyDouble(u"AttrTipMaxScaleDenomi", 5000);
+  const struct {
+    double scale;
+    const char16_t* text;
+  } scales[] = {{2500, u""}, {5000, u"Alpha"}, {10000, u"Alpha"}};
+  for (const auto& s : scales) {
+    f.q.scaleDenomi = s.scale;
+    EXPECT_EQ(MakeAttrTip(f.q, u"Alpha", f.Item()), s.text) << s.scale;
+  }
+}
+
+// The keywords that name the current documents, and "@<" paths resolved
+// beside the table's, the layer's and the project's files.
+TEST(AttrAnswers, TemplateKeywordsAndPaths) {
+  AttrFixture f("attr-template-keys");
+  fs::create_directories(f.dir + "/docs");
+  std::ofstream(f.dir + "/docs/a.pdf") << "%PDF";
+  std::vector<std::u16string> pictures;
+  auto expand = [&](const std::u16string& text) {
+    return ExpandAttrTemplate(text, {f.Item()}, f.q.tempFolder, &pictures, kTemplateEscape);
+  };
+  auto number = [](int value) { return U16(std::to_string(value)); };
+  EXPECT_EQ(expand(u"@$LayerID$/@$DbID$/@$ProjectID$"),
+            number(f.layer->GetId()) + u"/" + number(f.table->GetId()) + u"/" + number(f.project.GetId()));
+  EXPECT_EQ(expand(u"@$layerid$@$AutoDeleteOff$@$UseShell$@$AutoDeleteOn$."), number(f.layer->GetId()) + u".");
+  EXPECT_EQ(expand(u"[@<>]"), u"[]");
+  const std::u16string found = expand(u"@<docs/a.pdf>");
+  EXPECT_EQ(fs::weakly_canonical(Utf8(found)), fs::weakly_canonical(f.dir + "/docs/a.pdf")) << Utf8(found);
+  EXPECT_TRUE(pictures.empty());
+}
+
+// Output bit 2 appends the records a linked field leads to, each linked
+// table once for the whole answer (the first hit leading to it), with its
+// caption and the record's file links naming the table.
+TEST(AttrAnswers, LinkedRecordsFollowTheInquiryOnceATable) {
+  AttrFixture f("attr-linked");
+  auto* owners = new KvtDb;
+  owners->SetTitle(u"Owners");
+  owners->AddFieldNamed(kFtInteger, u"Key", 0, 16);
+  owners->AddFieldNamed(kFtString, u"Value", 0, 16);
+  owners->AddRecords(2, -1);
+  owners->SetText(0, 1, u"7");
+  owners->SetText(1, 1, u"Sato");
+  owners->SetText(0, 2, u"9");
+  owners->SetText(1, 2, u"Ito");
+  ASSERT_NE(f.project.AddDb(owners), 0);
+  auto* ref = new KvtDbField(kFtInteger);
+  KvtCopyFixedText(ref->Name, 256, u"owner");
+  ref->Link.Status = 1;
+  KvtCopyFixedText(ref->Link.DbName, 256, u"Owners");
+  KvtCopyFixedText(ref->Link.KeyField, 256, u"Key");
+  KvtCopyFixedText(ref->Link.MapField, 256, u"Value");
+  f.table->InsertField(ref);
+  const int owner = f.table->GetFieldCount() - 1;
+  ASSERT_EQ(f.table->GetFieldLinkStatus(owner), 2);
+  f.table->SetInt(owner, f.point, 7);
+  LayerBuilder b(*f.layer);
+  const int twin = b.Pnt(500, 400);  // at the same distance: a second hit
+  f.table->SetText(kName, twin, u"Twin");
+  f.table->SetInt(owner, twin, 9);
+
+  const std::u16string plain = AttrInqStrEx(f.q, KIND_PNT, 500, 400, 0, 1, 0);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.find(u"<caption>"), std::u16string::npos) << "without bit 2 no linked records";
+  const std::u16string answer = AttrInqStrEx(f.q, KIND_PNT, 500, 400, 0, 1 | 4, 0);
+  ASSERT_EQ(answer.substr(0, plain.size()), plain);
+  const std::u16string linked = answer.substr(plain.size());
+  const std::u16string caption = u"\t" + kHeader + u"<caption>Owners</caption>\r\n<tbody>";
+  EXPECT_EQ(linked.substr(0, caption.size()), caption) << Utf8(linked);
+  EXPECT_NE(linked.find(Row(u"Value", u"Sato")), std::u16string::npos) << Utf8(linked);
+  EXPECT_EQ(linked.find(u"Ito"), std::u16string::npos) << "the table is taken once, for the first hit";
+  size_t captions = 0;
+  for (size_t at = linked.find(u"<caption>"); at != std::u16string::npos; at = linked.find(u"<caption>", at + 1))
+    ++captions;
+  EXPECT_EQ(captions, 1u);
+}
+
+// Kind 0 tries points, nodes, arcs and polygons in this order and stops at
+// the first kind with hits: a point over a polygon answers for the point.
+TEST(AttrAnswers, KindZeroAnswersForThePointOverAPolygon) {
+  AttrFixture f("attr-kind-zero");
+  LayerBuilder b(*f.layer);
+  const int pol = b.Pol({b.Arc(SquareRing(400, 300, 200))});
+  ASSERT_GT(pol, 0);
+  f.layer->GetDb(KIND_POL)->AddFieldNamed(kFtString, u"zone", 0, 16);
+  f.layer->GetDb(KIND_POL)->SetText(0, pol, u"Park");
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 500, 400, 0, 0x100, 0),
+            u"1\nCities\t4\tname\tAlpha\tnote\tone\ntwo\\nthree\tdoc\tdocs\\a.pdf\tphoto\t\"photo 1.jpg\"");
+  EXPECT_EQ(AttrInqStrEx(f.q, KIND_POL, 500, 400, 0, 0x100, 0), u"1\nCities\t1\tzone\tPark");
+  // Away from the point only the polygon answers, also for kind 0.
+  EXPECT_EQ(AttrInqStrEx(f.q, 0, 450, 350, 0, 0x100, 0), u"1\nCities\t1\tzone\tPark");
 }

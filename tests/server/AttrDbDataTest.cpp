@@ -8,6 +8,7 @@
 
 #include "KvtDbLinkTestSupport.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/win/WinUtf8.h"
 #include "project/KvtMgr.h"
@@ -182,4 +183,30 @@ TEST(AttrDbData, ATableWhosePostgresStoppedSaysWhyItCannotRefresh) {
     EXPECT_EQ(text.find(odbctest::Postgres().password), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   }
+}
+
+// A field linked to another table reads as the linked value; flags bit 4
+// (0x10) reads the value the table itself stores.
+TEST(AttrDbData, LinksAreFollowedUnlessFlag0x10) {
+  ShopsProject s;
+  auto* ranks = new KvtDb;
+  ranks->SetTitle(u"ranks");
+  ranks->AddFieldNamed(kFtInteger, u"Key", 0, 16);
+  ranks->AddFieldNamed(kFtString, u"Value", 0, 16);
+  ranks->SetRecordCount(2);
+  ranks->SetText(0, 1, u"1"), ranks->SetText(1, 1, u"gold");
+  ranks->SetText(0, 2, u"2"), ranks->SetText(1, 2, u"silver");
+  s.project.AddDb(ranks);
+  KvtDbField* rank = s.table->GetField(2);
+  rank->Link.Status = 1;
+  KvtCopyFixedText(rank->Link.DbName, 256, u"ranks");
+  KvtCopyFixedText(rank->Link.KeyField, 256, u"Key");
+  KvtCopyFixedText(rank->Link.MapField, 256, u"Value");
+  s.table->RefreshField(2);
+  ASSERT_EQ(s.table->GetFieldLinkStatus(2), 2);
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"name\trank", u"", u"", 0), u"a\tgold\tb\tsilver\tc\tsilver");
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"name\trank", u"", u"", 0x10), u"a\t1\tb\t2\tc\t2");
+  // The key compares the value read the same way.
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"name", u"rank", u"silver", 0), u"b\tc");
+  EXPECT_EQ(GetDbData(&s.project, u"shops", u"name", u"rank", u"2", 0x10), u"b\tc");
 }

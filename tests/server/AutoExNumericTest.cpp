@@ -94,6 +94,14 @@ TEST(KernelDensity, TheOverlayOfAPointLayer) {
   // A failing call keeps the image; the picture draws it.
   EXPECT_EQ(density(u"Cities", u"w", 9), -1);
   EXPECT_EQ(ex->m_pAuxImage.get(), image);
+  // A second successful call replaces the image: its hottest cell takes the new high colour.
+  ASSERT_EQ(page.Int(u"DoKernelDensityInterpo", {Text(u"Cities"), Text(u"w"), Int(20), Int(20), Num(60), Int(0),
+                                                 Int(RGB(0, 0, 255)), Int(RGB(0, 255, 0)), Int(0)}),
+            1);
+  ASSERT_TRUE(ex->m_pAuxImage);
+  const BYTE* hot = KvtImage::GetBits(ex->m_pAuxImage.get()) + bi * KvtImage::GetRowBytes(ex->m_pAuxImage.get()) + 3 * bj;
+  EXPECT_EQ(hot[1], 255);  // green
+  EXPECT_EQ(hot[2], 0);
   HandleSink sink;
   EXPECT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
   page.Call(u"ClearAuxImage");

@@ -4,22 +4,30 @@
 // and marks, routes without a network, and saving the project.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "AutoExTestKit.h"
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
 #include "image/KvtImage.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
+#include "project/KvtFolder.h"
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerRegistration.h"
@@ -29,10 +37,15 @@
 #include "server/CKvtSvAutoRv.h"
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
+#include "style/StyleRecords.h"
+#include "style/RenderParams.h"
 #include "server/ServerShared.h"
 #include "../pdf/PdfTools.h"
 #include "coord/ToolRunner.h"
 #include "project/KvtPrjTestKit.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/PaintDrawers.h"
 
 using namespace autotest;
 using namespace extest;
@@ -240,6 +253,48 @@ TEST_F(AutoExTest, PicturesGoOnlyToHandlesTheHostOpened) {
   EXPECT_EQ(rgb.colourType, 2);
 }
 
+// What the positions and the route become for the painter by the area-scan
+// mode: scan 3 with (0, 0) and (30, 40) is the square about the circle of
+// radius 50; one position is nothing; a route takes the line's place.
+TEST(AutoExHighlights, ThePositionsByTheirScanAndTheRouteOverThem) {
+  const std::vector<_FPOINT> two = {{0, 0}, {30, 40}}, one = {{5, 5}}, route = {{1, 1}, {2, 2}, {3, 1}};
+  const struct {
+    const char* name;
+    const std::vector<_FPOINT>& positions;
+    int scan;
+    const std::vector<_FPOINT>& route;
+    size_t line, area;
+    bool circle;
+  } cases[] = {
+      {"scan 1: a line", two, 1, {}, 2, 0, false},   {"scan 2: an area", two, 2, {}, 0, 2, false},
+      {"scan 3: a circle", two, 3, {}, 0, 0, true},  {"scan 13 left as it is: nothing", two, 13, {}, 0, 0, false},
+      {"one position: nothing", one, 3, {}, 0, 0, false}, {"a route takes the line's place", two, 1, route, 3, 0, false},
+      {"a route beside an area", two, 2, route, 3, 2, false},
+      {"a route of one point: none", two, 1, one, 2, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AutoExHighlights h = AutoExHighlightsOf(c.positions, c.scan, c.route);
+    EXPECT_EQ(h.line.size(), c.line);
+    EXPECT_EQ(h.area.size(), c.area);
+    EXPECT_EQ(h.hasCircle, c.circle);
+  }
+  const AutoExHighlights circle = AutoExHighlightsOf(two, 3, {});
+  EXPECT_EQ(circle.circle.x1, -50);
+  EXPECT_EQ(circle.circle.y1, -50);
+  EXPECT_EQ(circle.circle.x2, 50);
+  EXPECT_EQ(circle.circle.y2, 50);
+  EXPECT_EQ(AutoExHighlightsOf(two, 1, route).line, route);
+  // A route beside an area: the painter gets both (the route takes only the
+  // line's place).
+  AutoExHighlights both = AutoExHighlightsOf(two, 2, route);
+  KvtPaint painter;
+  AutoExHandHighlights(painter, both);
+  EXPECT_EQ(painter.Session().HiliteLine(), &both.line);
+  EXPECT_EQ(painter.Session().HiliteArea(), &both.area);
+  EXPECT_EQ(painter.Session().HiliteMode(), 1);
+}
+
 // The pixels of the overlays are compared by the page test, where the
 // module's drawers are installed; here the hand-over to the painter.
 TEST_F(AutoExTest, PositionsRoutesAndMarksGoToThePainter) {
@@ -298,6 +353,36 @@ TEST_F(AutoExTest, SearchesFollowTheirBits) {
   EXPECT_EQ(x, 800);
   EXPECT_EQ(y, 610);
   EXPECT_EQ(page.Int(u"markPos", {Int(7), Int(0), Int(0)}), -1);
+}
+
+// Bit 1 of GetresultLayerItemData clears the value in the project every
+// session shares: it waits until no other session reads the project, as
+// every other change does.
+TEST_F(AutoExTest, ClearingAValueWaitsForTheReadersOfTheProject) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  ASSERT_EQ(page.Int(u"searchLayerItem", {Text(u"Cities"), Int(4), Text(u"pop"), Int(0), Int(0), Text(u"3")}), 2);
+  auto* ex = page.As<CKvtSvAutoEx>();
+  KvtMgr* project = ex->GetCurrentMgr();
+  ASSERT_NE(project, nullptr);
+  MgrCacheServ* cache = MgrCacheServ::Started();
+  ASSERT_NE(cache, nullptr);
+  const std::u16string before = page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(1)});
+  ASSERT_FALSE(before.empty());
+
+  MgrProjectLock reader = cache->LockProject(project, MgrUse::kRead);  // another session's picture
+  ASSERT_TRUE(reader.owns_lock());
+  std::atomic<bool> cleared{false};
+  std::thread page2([&] {
+    page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(2)});
+    cleared = true;
+  });
+  for (int i = 0; i < 50 && !cleared; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(cleared.load()) << "the value was cleared while another session read the project";
+  reader.unlock();
+  page2.join();
+  EXPECT_TRUE(cleared.load());
+  EXPECT_EQ(page.Text(u"GetresultLayerItemData", {Int(0), Int(0), Int(1)}), u"");
 }
 
 TEST_F(AutoExTest, AreaFindsAndThePositionList) {
@@ -425,6 +510,72 @@ TEST_F(AutoExTest, PrintPdfWritesTheViewThroughThePrintJob) {
   const std::string info = RunTool({"pdfinfo", out}, "", ok);
   ASSERT_TRUE(ok);
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
+}
+
+namespace {
+// The map furniture's drawers (the highlights among them) as the module's
+// start-up installs them, for the time of a test; the defaults found
+// before come back afterwards.
+class WithFurnitureDrawers {
+public:
+  WithFurnitureDrawers() {
+    PaintDrawers furniture;
+    RegisterFurnitureDrawers(furniture);
+    for (size_t i = 0; i < kPaintOpCount; ++i)
+      if (furniture.Has(static_cast<PaintOp>(i)))
+        PaintDrawers::RegisterDefault(static_cast<PaintOp>(i), furniture.Entry(static_cast<PaintOp>(i)));
+  }
+  ~WithFurnitureDrawers() {
+    for (size_t i = 0; i < kPaintOpCount; ++i)
+      PaintDrawers::RegisterDefault(static_cast<PaintOp>(i), m_before.Entry(static_cast<PaintOp>(i)));
+  }
+  WithFurnitureDrawers(const WithFurnitureDrawers&) = delete;
+  WithFurnitureDrawers& operator=(const WithFurnitureDrawers&) = delete;
+
+private:
+  const PaintDrawers m_before;
+};
+}  // namespace
+
+// A printed page shows the page's positions as its pictures do: an area of
+// the positions (area scan 2) is filled with the highlight brush (key 201).
+TEST_F(AutoExTest, PrintedPagesShowThePositionsAsPicturesDo) {
+  if (!pdftest::Need("pdftoppm")) return;
+  WithFurnitureDrawers drawers;
+  {
+    KvtMgr project(1);
+    int error = 0;
+    ASSERT_TRUE(project.LoadFile(U16(path), &error)) << error;
+    _POLBRUSH red;
+    red.Range0 = red.Range1 = 201;
+    red.Color = RGB(255, 0, 0);
+    project.GetRenderParams()->AddPolBrushes(&red, 1, 0);
+    ASSERT_TRUE(project.Save(U16(dir + "/highlight.kvt"), &error)) << error;
+  }
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, dir + "/highlight.kvt"), 0);
+  for (const auto& [x, y] : {std::pair{200.0, 200.0}, {600.0, 200.0}, {600.0, 500.0}, {200.0, 500.0}})
+    page.Call(u"arrayPosAdd", {Num(x), Num(y)});
+  ASSERT_EQ(page.Int(u"setAreaScan", {Int(2)}), 2);
+  auto reddish = [](uint32_t c) { return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; };
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+  DecodedPicture picture;
+  ASSERT_TRUE(DecodePng(sink.bytes, picture));
+  int onScreen = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) onScreen += reddish(picture.Pixel(x, y));
+  ASSERT_GT(onScreen, 1000) << "the picture shows the area";
+  const std::string pdf = dir + "/positions.pdf";
+  ASSERT_EQ(page.Int(u"printPDF", {Text(U16(pdf).c_str()), Num(page.Num(u"viewScaleDenomi")), Int(0), Num(160),
+                                   Num(120), Int(0), Int(0x8000 + 96 * 65536), Text(u"Positions")}),
+            1);
+  const pdftest::Pixels printed = pdftest::Render(pdf, 96);
+  ASSERT_GT(printed.width, 0);
+  int onPaper = 0;
+  for (int y = 0; y < printed.height; ++y)
+    for (int x = 0; x < printed.width; ++x) onPaper += reddish(printed.At(x, y));
+  EXPECT_GT(onPaper, 1000) << "the printed page shows the area";
 }
 
 // printPDF writes only inside the project's folder tree or the object's
@@ -583,6 +734,21 @@ TEST_F(AutoExTest, ScaleBarImages) {
                                             Int(0)}),
             1);
   EXPECT_EQ(SlurpFile(dir + "/bar.GIF").substr(0, 3), "GIF");
+  // As GDAL reads them: the GIF's transparent entry is its magenta ground,
+  // the PNG is red, green and blue (no alpha) on the grey ground.
+  ASSERT_TRUE(ToolAvailable("gdalinfo") && ToolAvailable("gdallocationinfo")) << "GDAL's tools are needed";
+  bool ran = false;
+  const std::string gif = RunTool({"gdalinfo", dir + "/bar.GIF"}, "", ran);
+  ASSERT_TRUE(ran) << gif;
+  std::smatch nodata;
+  ASSERT_TRUE(std::regex_search(gif, nodata, std::regex("NoData Value=(\\d+)"))) << gif;
+  EXPECT_TRUE(std::regex_search(gif, std::regex("\n\\s*" + nodata[1].str() + ": 255,0,255,0\n"))) << gif;
+  EXPECT_EQ(RunTool({"gdallocationinfo", "-valonly", dir + "/bar.GIF", "2", "2"}, "", ran), nodata[1].str() + "\n");
+  const std::string png = RunTool({"gdalinfo", dir + "/bar.png"}, "", ran);
+  ASSERT_TRUE(ran) << png;
+  EXPECT_NE(png.find("Band 3 Block="), std::string::npos) << png;
+  EXPECT_EQ(png.find("Band 4 Block="), std::string::npos) << png;
+  EXPECT_EQ(RunTool({"gdallocationinfo", "-valonly", dir + "/bar.png", "2", "2"}, "", ran), "220\n220\n210\n");
   const std::string outside = TempDir("autoex-scalebar-outside");
   EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(outside + "/bar.png").c_str()), Num(25000), Int(200),
                                             Int(40), Int(0)}),
@@ -802,6 +968,49 @@ TEST_F(AutoExTest, ANewQuickShapeFileKeepsItsFolder) {
   }
 }
 
+// The object's own lines carry its serial in five digits; at level 20 the
+// quick-shape file it took is named with the path it resolved to, and the
+// set the cache holds for it takes the quick-shape title. Each object's
+// start and end lines count the sessions of this class.
+TEST_F(AutoExTest, ItsLogLinesNameTheSerialAndTheQuickShapeFileTaken) {
+  const int level = ServerDebugLevel();
+  ServerSetDebugLevel(20);
+  auto line = [](uint32_t serial, const std::string& text) {
+    char id[16];
+    std::snprintf(id, sizeof id, "ID:%05u ", serial);
+    return id + text;
+  };
+  auto sessions = [&](uint32_t serial, const char* what) {
+    const std::string prefix = line(serial, std::string("CKvtSvAutoEx ") + what + "...<Sessions:");
+    for (const std::string& l : log.Lines())
+      if (l.rfind(prefix, 0) == 0 && l.back() == '>') return std::stoi(l.substr(prefix.size()));
+    ADD_FAILURE() << "no line " << prefix;
+    return -1;
+  };
+  uint32_t firstSerial = 0, secondSerial = 0;
+  {
+    ExObject first(u"KvtSv1.AutoEx");
+    firstSerial = first.As<CKvtSvAutoEx>()->m_nSerial;
+    const int before = sessions(firstSerial, "Start");
+    {
+      ExObject second(u"KvtSv1.AutoEx");
+      auto* ex = second.As<CKvtSvAutoEx>();
+      secondSerial = ex->m_nSerial;
+      EXPECT_EQ(sessions(secondSerial, "Start"), before + 1);
+      ASSERT_GT(second.Int(u"LoadKvtMgrEx", {Text(U16(path).c_str()), Text(u"marks.qs"), Int(0)}), 0);
+      ASSERT_FALSE(ex->m_QShape.cachedPath.empty());
+      EXPECT_EQ(std::filesystem::path(Utf8(ex->m_QShape.cachedPath)), std::filesystem::path(dir) / "marks.qs");
+      EXPECT_TRUE(log.Has(line(secondSerial, "QShapeEX:marks.qs=>" + Utf8(ex->m_QShape.cachedPath) + " OK")));
+      ASSERT_NE(ex->m_QShape.set, nullptr);
+      EXPECT_EQ(ex->m_QShape.set->GetTitle(), u"クイックシェイプ");
+    }
+    EXPECT_TRUE(log.Has(line(secondSerial, "CKvtSvAutoEx OnFinalRelease...")));
+    EXPECT_EQ(sessions(secondSerial, "End"), before);
+  }
+  ServerSetDebugLevel(level);
+  EXPECT_GT(secondSerial, firstSerial);
+}
+
 TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
   ExObject page(u"KvtSv1.AutoEx");
   const std::string outside = TempDir("autoex-qshape-outside");
@@ -822,4 +1031,76 @@ TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
   EXPECT_TRUE(refused || ServerDebugLevel() < 20);
   EXPECT_TRUE(ex->m_QShape.cachedPath.empty());
   EXPECT_TRUE(ex->m_QShape.set);
+}
+
+namespace {
+// Layers in folders: "Roads" at the root (the base layer), "Rivers" (hidden)
+// in the folder "Base", "Lakes" in its sub-folder "Inner"; the roads' arc
+// table has a field hidden from the window and one hidden from inquiries;
+// a background project "Inset".
+std::string WriteFolderProject(const std::string& dir) {
+  KvtMgr project(1);
+  auto layer = [](const char16_t* title, bool visible) {
+    auto* l = new KvtLayer;
+    l->SetTitle(title);
+    l->SetCoordType(1);
+    l->SetBounds(_FRECT(0, 0, 1000, 750));
+    l->SetScaleDenomi(25000);
+    l->SetVisible(visible ? TRUE : FALSE);
+    return l;
+  };
+  KvtLayer* roads = layer(u"Roads", true);
+  KvtDb* arcs = roads->GetDb(KIND_ARC);
+  for (const char16_t* name : {u"width", u"secret", u"note"}) arcs->AddFieldNamed(kFtString, name, 0, 16);
+  arcs->GetField(1)->Hide[kAutoExHideWin] = 1;
+  arcs->GetField(2)->Hide[kAutoExHideInq] = 1;
+  project.AddLayer(roads);
+  KvtFolder<KvtLayer>* base = project.GetLayerFolder()->AddFolder(u"Base");
+  KvtLayer* rivers = layer(u"Rivers", false);
+  rivers->SetMgr(&project);
+  base->Add(rivers);
+  KvtLayer* lakes = layer(u"Lakes", true);
+  lakes->SetMgr(&project);
+  base->AddFolder(u"Inner")->Add(lakes);
+  project.RebuildLayerList();
+  project.SetBaseLayer(0, 1);
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(u"Lakes off");
+  LayerDispMode record;
+  record.m_strTitle = u"\\Base\\Inner\\Lakes";  // the item path below the root
+  record.m_nStatus = 2;
+  mode->AddLayerDispMode(record);
+  project.AddDispMode(mode, 0);
+  auto* inset = new KvtMgr(nullptr, 1);
+  inset->SetTitle(u"Inset");
+  inset->SetVisible(FALSE);
+  project.AddSubProject(inset);
+  const std::string path = dir + "/folders.kvt";
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+}  // namespace
+
+// The layer list names layers below the root by their folders (no leading
+// separator), bit 0 keeps the visible ones; the field list leaves out the
+// fields hidden from the window or from inquiries unless bit 0 asks for all;
+// background projects are listed and switched by title.
+TEST_F(AutoExTest, LayerPathsFieldListsAndBackgroundProjects) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, WriteFolderProject(dir)), 0);
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(0)}), u"Roads\tBase\\Rivers\tBase\\Inner\\Lakes");
+  EXPECT_EQ(page.Text(u"getLayerList", {Int(1)}), u"Roads\tBase\\Inner\\Lakes");
+  EXPECT_EQ(page.Text(u"getLayerFieldList", {Text(u"Roads"), Int(1), Int(0)}), u"width");
+  EXPECT_EQ(page.Text(u"getLayerFieldList", {Text(u"Roads"), Int(1), Int(1)}), u"width\tsecret\tnote");
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Base\\Inner\\Lakes")}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Rivers")}), 0);
+  // A display mode's record names a layer by its item path from the root.
+  EXPECT_EQ(page.Int(u"setDispModeByName", {Text(u"Lakes off"), Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"layerDispFlag", {Text(u"Base\\Inner\\Lakes")}), 0);
+  EXPECT_EQ(page.Text(u"getBkMgrList", {Int(0)}), u"Inset");
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Inset")}), 0);
+  EXPECT_EQ(page.Put(u"bkMgrDispFlag", Int(1), {Text(u"Inset")}), S_OK);
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Inset")}), 1);
+  EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Nowhere")}), 0);
 }

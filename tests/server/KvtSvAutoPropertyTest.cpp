@@ -1,8 +1,12 @@
 // Defaults and setters of "KvtSv1.Auto", the view helpers, the log prefix and
 // the random numbers.
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "AutoTestKit.h"
+#include "layer/KvtLayer.h"
+#include "project/KvtMgr.h"
 #include "server/CKvtSvAuto.h"
 
 using namespace autotest;
@@ -32,6 +36,29 @@ TEST(KvtSvAutoProperties, Defaults) {
   EXPECT_EQ(page.Get(u"KvtRx1").dblVal, 0.0);
   EXPECT_EQ(page.Get(u"ScaleDenomi").dblVal, 0.0);
   EXPECT_TRUE(log.HasPrefix("CKvtSvAuto Start...("));
+}
+
+// On a project in degrees (the world sample) the frame's type is 2 and the
+// resolutions are the metres of a degree its frame holds, not 1.
+TEST(KvtSvAutoProperties, ADegreeProjectAnswersItsFrame) {
+  LogCapture log;
+  const char* data = std::getenv("KVT_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const std::string folder = std::string(data) + "/../../samples/world";
+  KvtMgr world(1);
+  int error = 0;
+  ASSERT_TRUE(world.LoadFile(U16(folder + "/world.kvt"), &error)) << error;
+  const KvtLayer* base = world.GetBaseLayer();
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->Info().CoordType, 2);
+  const double mx = base->Info().MetersPerDegree.x, my = base->Info().MetersPerDegree.y;
+  ASSERT_GT(mx, 1000.0);
+  ASSERT_GT(my, 1000.0);
+  AutoObject page;
+  OpenWorldPage(page, folder, 360, 180);
+  EXPECT_EQ(page.Get(u"KvtCoordType").lVal, 2);
+  EXPECT_EQ(page.Get(u"KvtResoMeterX").dblVal, mx);
+  EXPECT_EQ(page.Get(u"KvtResoMeterY").dblVal, my);
 }
 
 TEST(KvtSvAutoProperties, SettersKeepTheirRanges) {

@@ -16,6 +16,7 @@
 #include "layer/LayerBuilder.h"
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
+#include "server/CKvtSvAuto.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"
 #include "server/ServerProjects.h"
@@ -80,16 +81,21 @@ std::string WriteQueryProject(const std::string& folder) {
   return path;
 }
 
+// Names the project and views all of its 1000 x 750 m on 400 x 300 pixels.
+void OpenWholeProject(AutoObject& page, const std::string& dir, const char16_t* file) {
+  page.Put(u"DataPath", Text(U16(dir).c_str()));
+  page.Put(u"DataFileName", Text(file));
+  page.Put(u"width", Int(400));
+  page.Put(u"height", Int(300));
+  page.Call(u"SetViewRect", {Num(0), Num(0), Num(1000), Num(750)});
+}
+
 class AutoQueryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     WriteQueryProject(dir);
-    page.Put(u"DataPath", Text(U16(dir).c_str()));
-    page.Put(u"DataFileName", Text(u"query.kvt"));
-    page.Put(u"width", Int(400));
-    page.Put(u"height", Int(300));
-    page.Call(u"SetViewRect", {Num(0), Num(0), Num(1000), Num(750)});
+    OpenWholeProject(page, dir, u"query.kvt");
   }
   // The pixel of a map point on the 400 x 300 picture of the whole project.
   static int Px(double x) { return static_cast<int>(x / 1000 * 400); }
@@ -368,4 +374,74 @@ TEST(KvtSvAutoSharedQuery, AFieldValueSetByOneSessionIsSeenByTheOthersOfTheCache
     EXPECT_EQ(IntOf(b.Call(u"SearchItem", {Int(0), Int(KIND_PNT), Int(0), Int(1), Text(u"Aleph"), Int(1)})), 1);
   }
   ServerSetProjectSource(nullptr);
+}
+
+namespace {
+
+// Two polygon layers over one spot, the second hidden, and a base layer
+// with nothing there; every layer has a point at (100, 100).
+std::string WritePolygonQueryProject(const std::string& folder) {
+  KvtMgr project(1);
+  const struct {
+    const char16_t* title;
+    double x, s;
+    bool visible;
+  } layers[] = {{u"Fields", 400, 200, true}, {u"Plots", 450, 100, false}, {u"Base", 0, 0, true}};
+  for (const auto& l : layers) {
+    auto* layer = new KvtLayer;
+    layer->SetTitle(l.title);
+    layer->SetCoordType(1);
+    layer->SetBounds(_FRECT(0, 0, 1000, 750));
+    layer->SetScaleDenomi(25000);
+    layer->SetVisible(l.visible ? TRUE : FALSE);
+    LayerBuilder b(*layer);
+    if (l.s > 0) b.Pol({b.Arc(SquareRing(l.x, 250, l.s))});
+    b.Pnt(100, 100);
+    project.AddLayer(layer);
+  }
+  project.SetBaseLayer(2, 1);
+  const std::string path = folder + "/polygons.kvt";
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+}  // namespace
+
+// A polygon search stops at the first layer that has a polygon under the
+// point; a hidden layer is searched only when its switch is above 0, one
+// switched to -1 follows its own visibility.
+TEST(KvtSvAutoPolygonQuery, ThePolygonSearchStopsAtTheFirstLayerAndHiddenLayersNeedTheirSwitch) {
+  LogCapture log;
+  const std::string dir = TempDir("auto-polygon-query");
+  WritePolygonQueryProject(dir);
+  AutoObject page;
+  OpenWholeProject(page, dir, u"polygons.kvt");
+  const auto* object = dynamic_cast<CKvtSvAuto*>(page.object);
+  ASSERT_NE(object, nullptr);
+  auto find = [&](int kind, double x, double y) {
+    return BoolOf(page.Call(u"FindByPos", {Int(kind), Int(static_cast<int>(x / 1000 * 400)),
+                                           Int(static_cast<int>((1 - y / 750) * 300)), Int(1)}));
+  };
+  auto findAll = [&](int kind, double x, double y) {
+    return IntOf(page.Call(u"FindByPosEx", {Int(kind), Int(static_cast<int>(x / 1000 * 400)),
+                                            Int(static_cast<int>((1 - y / 750) * 300))}));
+  };
+
+  // (500, 300) lies in both polygons. Shown by its switch, the hidden layer
+  // has a polygon there too, but the search has stopped at "Fields".
+  ASSERT_TRUE(BoolOf(page.Call(u"SetLayerDispFlag", {Int(1), Int(1)})));
+  ASSERT_TRUE(find(KIND_POL, 500, 300));
+  EXPECT_EQ(IntOf(page.Call(u"FindLayerIndex")), 0);
+  EXPECT_EQ(object->GetHitList().GetCount(), 1);
+  EXPECT_EQ(findAll(KIND_POL, 500, 300), 2);  // the listing search does not stop
+
+  const struct {
+    int flag;
+    int points;  // layers whose point at (100, 100) is found
+  } switches[] = {{1, 3}, {-1, 2}, {0, 2}, {5, 3}};
+  for (const auto& s : switches) {
+    ASSERT_TRUE(BoolOf(page.Call(u"SetLayerDispFlag", {Int(1), Int(s.flag)})));
+    EXPECT_EQ(findAll(KIND_PNT, 100, 100), s.points) << "switch " << s.flag;
+  }
 }

@@ -8,7 +8,9 @@
 
 #include "AutoExTestKit.h"
 #include "support/TestDataPath.h"
+#include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
+#include "server/ServerShared.h"
 
 using namespace autotest;
 using namespace extest;
@@ -179,4 +181,29 @@ TEST_F(AutoRvTest, GetMapPaintsTheNamedBackgroundColour) {
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{31, 20}})
       EXPECT_EQ(picture.Pixel(x, y), rgb) << x << "," << y;
   }
+}
+
+// Each class counts its own sessions: two viewers and one AutoEx object
+// raise the viewers' count by two and the AutoEx count by one, and the
+// viewers' start lines carry their count.
+TEST(AutoRvSessions, CountedApartFromTheOtherClasses) {
+  LogCapture log;
+  const int level = ServerDebugLevel();
+  ServerSetDebugLevel(1);
+  const int viewers = CKvtSvAutoRv::SessionCount(), maps = CKvtSvAutoEx::SessionCount();
+  {
+    ExObject first(u"KvtSv1.AutoRv");
+    ExObject ex(u"KvtSv1.AutoEx");
+    ExObject second(u"KvtSv1.AutoRv");
+    EXPECT_EQ(CKvtSvAutoRv::SessionCount(), viewers + 2);
+    EXPECT_EQ(CKvtSvAutoEx::SessionCount(), maps + 1);
+    char line[64];
+    std::snprintf(line, sizeof line, "ID:%05u CKvtSvAutoRv Start...<Sessions:%d>",
+                  static_cast<unsigned>(second.As<CKvtSvAutoRv>()->m_nSerial), viewers + 2);
+    EXPECT_TRUE(log.Has(line)) << line;
+    EXPECT_GT(second.As<CKvtSvAutoRv>()->m_nSerial, ex.As<CKvtSvAutoEx>()->m_nSerial);
+  }
+  EXPECT_EQ(CKvtSvAutoRv::SessionCount(), viewers);
+  EXPECT_EQ(CKvtSvAutoEx::SessionCount(), maps);
+  ServerSetDebugLevel(level);
 }

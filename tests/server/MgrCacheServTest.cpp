@@ -20,12 +20,15 @@
 #include "ServerTestKit.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
 #include "server/ServerCacheSource.h"
 #include "server/ServerProjects.h"
+#include "shape/QShape.h"
+#include "style/RenderParams.h"
 #include "support/EngineServiceAbsent.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
@@ -344,6 +347,46 @@ TEST_F(MgrCacheServTest, AddFolderIsMergedInNameOrder) {
                       "GetMgrCache: AddFile : " + folder + "owners.ndv",
                       "GetMgrCache: AddFile " + folder + "owners.ndv OK",
                   }));
+}
+
+// The other rows of the add folder: a style table and a display mode are
+// added beside the project's own (the display mode's layer records made from
+// the project's layers), quick shapes go into the project's own set.
+TEST_F(MgrCacheServTest, AddFolderStyleTablesDisplayModesAndQuickShapes) {
+  SaveEmptyProject(dir.Path("plain.kvt"));
+  KvtMgr* plain = cache.GetMgrCache(P("plain.kvt").c_str(), 1);
+  ASSERT_NE(plain, nullptr);
+  const int styles = plain->GetRenderParamsCount(), modes = plain->GetDispModeCount();
+  const int shapes = plain->GetQShape()->GetElmCount();
+  const int layers = plain->GetLayerCount();
+  ASSERT_GT(layers, 0);
+
+  SaveEmptyProject(dir.Path("base.kvt"));
+  std::filesystem::create_directories(dir.Path("base-add"));
+  {
+    RenderParams style;
+    style.SetTitle(u"Added styles");
+    ASSERT_TRUE(style.Save(P("base-add/extra.KVP")));
+    KvtDispMode mode;
+    mode.SetTitle(u"Added mode");
+    ASSERT_TRUE(mode.Save(P("base-add/added.pdp")));
+  }
+  dir.Write("base-add/marks.qshp",
+            "<?xml version=\"1.0\"?><KvtQShape><QShapeS Type=\"11\" uID=\"A\" uTm=\"10\" Pos=\"1 2\"/></KvtQShape>");
+  dir.Write("base-add/broken.pdp", "not a display mode");
+
+  KvtMgr* project = cache.GetMgrCache(P("base.kvt").c_str(), 1);
+  ASSERT_NE(project, nullptr);
+  EXPECT_EQ(project->GetRenderParamsCount(), styles + 1);
+  EXPECT_NE(project->FindRenderParams(u"Added styles"), nullptr);
+  EXPECT_EQ(project->GetDispModeCount(), modes + 1);
+  const KvtDispMode* added = project->FindDispMode(u"Added mode");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->GetLayerDispCount(), layers);
+  EXPECT_EQ(project->GetQShape()->GetElmCount(), shapes + 1);
+  const std::string folder = dir.Path("base-add") + "/";
+  for (const char* line : {"added.pdp OK", "extra.KVP OK", "marks.qshp OK", "broken.pdp NG"})
+    EXPECT_EQ(log.Count("GetMgrCache: AddFile " + folder + line), 1) << line;
 }
 
 TEST_F(MgrCacheServTest, TwoInstancesNeverShare) {

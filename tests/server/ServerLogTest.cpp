@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "ServerTestKit.h"
 
@@ -80,6 +81,33 @@ TEST(ServerLog, LineDroppedAfterTwentyFailures) {
   g_logFailuresLeft = 19;  // the twentieth attempt succeeds
   WriteLog(u"late");
   EXPECT_EQ(log.Messages(), (std::vector<std::string>{"late" + std::string(19, '@')}));
+}
+
+namespace {
+std::vector<int> g_logPauses;
+void LogTestRecordPause(int milliseconds) { g_logPauses.push_back(milliseconds); }
+}  // namespace
+
+// Between two attempts at opening the writer waits 1 to 64 ms, a time that
+// varies so that colliding writers spread out; after the last none.
+TEST(ServerLog, PausesBetweenAttemptsStayWithinOneTo64Milliseconds) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  ServerLogSetOpener(&FailingThenOpen);
+  ServerLogSetSleeper(&LogTestRecordPause);
+  g_logPauses.clear();
+  g_logFailuresLeft = 1000;  // every attempt of both lines fails
+  WriteLog(u"first");
+  WriteLog(u"second");
+  ASSERT_EQ(g_logPauses.size(), 2u * (kServerLogOpenAttempts - 1));
+  std::set<int> distinct;
+  for (int pause : g_logPauses) {
+    EXPECT_GE(pause, 1);
+    EXPECT_LE(pause, 64);
+    distinct.insert(pause);
+  }
+  EXPECT_GT(distinct.size(), 1u) << "the pauses do not vary";
+  g_logFailuresLeft = 0;
 }
 
 TEST(ServerLog, MissingFolderDropsTheLineAndReturns) {

@@ -117,18 +117,24 @@ TEST(AuxSymbols, PointSymbolPassDrawsEachPointsSymbol) {
 
 TEST(AuxSymbols, CircleFieldsAroundPoints) {
   HxConfSetTarget(u"@None");
+  enum Drawn { kCircle, kPage, kNothing };
   const struct {
     const char* name;
+    double x, y;    // the point
     double radius;  // metres; a map unit is a metre and a millimetre of the page
-    bool page;      // the circle covers the page
-  } cases[] = {{"10 m", 10, false}, {"covering the page", 1000, true}};
+    Drawn drawn;
+  } cases[] = {{"10 m", 50, 50, 10, kCircle},
+               {"covering the page", 50, 50, 1000, kPage},
+               // The circle pass has no view test of its own: each circle's extent decides.
+               {"beyond one side of the view", 200, 50, 10, kNothing},
+               {"from outside the view, covering it", 200, 50, 1000, kPage}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KvtMgr project{1};
     auto owned = TestPlaneLayer(u"Spots");
     KvtLayer* layer = owned.get();
     LayerBuilder build(*layer);
-    const int id = build.Pnt(50, 50);
+    const int id = build.Pnt(c.x, c.y);
     build.Pnt(60, 60);  // no circle value
     KvtDb* table = layer->GetDb(KIND_PNT);
     ASSERT_TRUE(table->AddFieldNamed(kFtCircle, u"Area", 0, 0));
@@ -156,7 +162,10 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
       if (call.op == "fill") fills.push_back(&call);
       if (call.op == "edge") edges.push_back(&call);
     }
-    if (!c.page) {
+    if (c.drawn == kNothing) {
+      EXPECT_TRUE(circles.empty());
+      EXPECT_TRUE(fills.empty());
+    } else if (c.drawn == kCircle) {
       ASSERT_EQ(circles.size(), 1u);
       EXPECT_NEAR(circles[0]->pts[0].x, 50, 1e-9);
       EXPECT_NEAR(circles[0]->pts[0].y, 50, 1e-9);
@@ -171,4 +180,59 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
       EXPECT_NEAR(b.x1, 100, 1e-9);
     }
   }
+}
+
+// A bitmap symbol has no form on the export device; a selected node of the
+// current layer gets the selection frame of the bitmap's size all the same
+// (48 x 24 pixels at 96 an inch: 12.7 x 6.35 mm), an unselected one nothing.
+TEST(AuxSymbols, ASelectedNodeWithABitmapSymbolGetsItsFrame) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  auto owned = TestPlaneLayer(u"Pipes");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  build.Arc({{20, 30}, {60, 30}});
+  ASSERT_EQ(layer->GetElementCount(KIND_NODE, 0), 2);
+  KvtDb* table = layer->GetDb(KIND_NODE);
+  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Sym", 0, 16));
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->GetField(key)->DispKeyF = table->GetField(key)->DispKeyB = 1;
+  for (int id : {1, 2}) table->SetInt(key, id, 6);
+  int selected = 0;
+  for (int id : {1, 2})
+    if (layer->GetNode(id)->P.x < 40) selected = id;
+  ASSERT_GT(selected, 0);
+  layer->GetNode(selected, 1)->Flag |= 0x1;
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Pipe styles");
+  _PNTPAT bitmap = TestBitmapEntry(TestPackedDib(48, 24, 8, {0x000000, 0xFFFFFF}, 1), 24, 12);
+  bitmap.Range0 = bitmap.Range1 = 6;
+  rp->AddPntPats(&bitmap, 1, 0);
+  project.AddRenderParams(rp);
+  layer->SetRenderName(KIND_NODE, u"Pipe styles");
+  for (int bk = 0; bk < 2; ++bk) {
+    layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = 0;
+    nodes->LDShape[2] = 1;
+    nodes->SizeFix = 1;
+    layer->GetLayerDisp(KIND_PNT, bk)->LDShape[0] = layer->GetLayerDisp(KIND_PNT, bk)->LDShape[1] = 0;
+  }
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Nodes", [](_DISPFLAGS& f) { f.TNode = 1; });
+
+  const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+  std::vector<const RecordedCall*> edges;
+  for (const auto& c : calls) {
+    EXPECT_NE(c.op, "fill") << "nothing of the bitmap itself";
+    if (c.op == "edge") edges.push_back(&c);
+  }
+  ASSERT_EQ(edges.size(), 1u) << "the selected node's frame alone";
+  const Box b = BoxOf(*edges[0]);
+  EXPECT_NEAR((b.x0 + b.x1) / 2, 20, 1e-6);
+  EXPECT_NEAR((b.y0 + b.y1) / 2, 30, 1e-6);
+  EXPECT_NEAR(b.x1 - b.x0, 12.7, 1e-6);
+  EXPECT_NEAR(b.y1 - b.y0, 6.35, 1e-6);
 }

@@ -2,6 +2,7 @@
 // null pens and brushes, texts, colours, names, stock objects, errors.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -248,4 +249,68 @@ TEST(KvtAuxDev, PlainDeviceAcceptsEverythingAndWritesNothing) {
   EXPECT_EQ(dev.GetError(), 0);
   EXPECT_EQ(dev.CanOutImage(), 0);
   EXPECT_EQ(dev.OutImage(nullptr, nullptr, u"", u""), 0);
+}
+
+namespace {
+
+// Records curves as well.
+struct CurveRecordingDev : RecordingDev {
+  void OutCurve(const std::vector<_FPOINT>& curve, const _FPOINT* pts, int n, const _AUXPEN&,
+                const _FPOINT& ref) override {
+    RecordedCall c{"curve", std::vector<_FPOINT>(pts, pts + n)};
+    c.radius = static_cast<double>(curve.size());
+    c.text = ref == _FPOINT(5, 5) ? u"ref" : u"";
+    calls.push_back(c);
+  }
+};
+
+}  // namespace
+
+// Parts of a poly-polyline are clipped one by one; curves go over unclipped
+// unless the pen is the null pen; a font spec changes the sizes and the face
+// but not the LOGFONT the record was made from.
+TEST(KvtAuxDev, PartsCurvesAndFontSpecs) {
+  CurveRecordingDev dev;
+  ClipOn(dev);
+  const _FPOINT pts[] = {{10, 10}, {20, 10}, {200, 10}, {200, 20}, {30, 40}, {40, 40}};
+  const int counts[] = {2, 2, 2};
+  EXPECT_EQ(dev.PolyPolyline(pts, counts, 3), 3);
+  ASSERT_EQ(dev.calls.size(), 2u) << "the part wholly outside gives nothing";
+  EXPECT_EQ(dev.calls[0].pts, (std::vector<_FPOINT>{{10, 10}, {20, 10}}));
+  EXPECT_EQ(dev.calls[1].pts, (std::vector<_FPOINT>{{30, 40}, {40, 40}}));
+
+  dev.calls.clear();
+  const std::vector<_FPOINT> curve = {{0, 0}, {1, 1}, {2, 0}};
+  const _FPOINT mapped[] = {{-10, -10}, {5, 5}, {300, 0}};
+  dev.Curve(curve, mapped, 3, _FPOINT(5, 5));
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(dev.calls[0].op, "curve");
+  EXPECT_EQ(dev.calls[0].pts.size(), 3u) << "no clip test";
+  EXPECT_EQ(dev.calls[0].radius, 3.0);
+  EXPECT_EQ(dev.calls[0].text, u"ref");
+  dev.SelectStockObject(NULL_PEN);
+  dev.Curve(curve, mapped, 3, _FPOINT(5, 5));
+  EXPECT_EQ(dev.calls.size(), 1u) << "the null pen draws no curve";
+
+  dev.SetState(72);
+  LOGFONTW lf{};
+  lf.lfHeight = 72;
+  lf.lfWidth = 36;
+  lf.lfEscapement = -450;
+  std::memcpy(lf.lfFaceName, u"Serif", sizeof u"Serif");
+  _AUXFONT made{};
+  dev.MakeFontRecord(lf, made);
+  EXPECT_NEAR(made.fHeight, 25.4, 1e-9);
+  EXPECT_NEAR(made.fWidth, 12.7, 1e-9);
+  EXPECT_EQ(made.fEscapement, -45.0);
+  EXPECT_EQ(made.bLogFont, 1);
+  EXPECT_EQ(made.lf.lfHeight, 72);
+  const _AUXFONT before = dev.CurrentFont();
+  dev.SetFontSpec(&lf);
+  EXPECT_NEAR(dev.CurrentFont().fHeight, 25.4, 1e-9);
+  EXPECT_EQ(std::u16string(dev.CurrentFont().szFace), u"Serif");
+  EXPECT_EQ(dev.CurrentFont().bLogFont, before.bLogFont);
+  EXPECT_EQ(dev.CurrentFont().lf.lfHeight, before.lf.lfHeight) << "the LOGFONT copy is left";
+  dev.SetFontSpec(nullptr);
+  EXPECT_NEAR(dev.CurrentFont().fHeight, 25.4, 1e-9);
 }

@@ -261,3 +261,27 @@ TEST(KvtAuxPaintPrimitives, PolygonClipSettingOffHandsThePolygonOverWhole) {
     EXPECT_EQ(p.dev.calls[1].pts.size(), c.points);
   }
 }
+
+// A polygon thinner than a device unit is searched on a finer grid: its
+// label point lies inside it. A polygon of two vertices has none.
+TEST(KvtAuxPaintPrimitives, AThinPolygonStillGetsItsLabelPointInside) {
+  Painter p;
+  const _POLBRUSH brush = SolidBrush();
+  p.paint.PolFill().pBrush = &brush;
+  p.paint.PolFill().bLabel = 1;
+  p.paint.BeginPolygon();
+  // 0.5 map units wide: 0.05 mm on the page.
+  Ring(p.paint, {{100, 100}, {100, 400}, {100.5, 400}, {100.5, 100}, {100, 100}}, false);
+  p.paint.FillPolygon();
+  const _FPOINT label = p.paint.PolFill().ptLabel;
+  ASSERT_EQ(label.z, 1.0);
+  EXPECT_GT(label.x, 10.0);
+  EXPECT_LT(label.x, 10.05);
+  EXPECT_GT(label.y, 10.0);
+  EXPECT_LT(label.y, 40.0);
+
+  p.paint.BeginPolygon();
+  Ring(p.paint, {{100, 100}, {400, 400}}, false);
+  EXPECT_EQ(p.paint.FindPolygonLabelPoint(), 0);
+  EXPECT_EQ(p.paint.PolFill().ptLabel.z, -1.0);
+}

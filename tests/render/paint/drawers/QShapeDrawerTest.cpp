@@ -7,10 +7,12 @@
 #include "../PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "project/KvtSysEnv.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/QShapeDrawer.h"
 #include "shape/QShape.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/HxTestDir.h"
 #include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
@@ -333,4 +335,99 @@ TEST(QShapeOverlayGolden, TextForEachAlign) {
   CheckGoldenSurface(surface, GoldenPath("render/paint", "qshape-text-align.png"));
   CheckPictureIdentity("drawers", "qshape-text-align.png", surface);
   picture.bm->UnlockSurface(surface);
+}
+
+namespace {
+// One quick shape drawn on a fresh 100 x 100 picture at one map unit per pixel.
+struct OneShapePicture {
+  explicit OneShapePicture(std::unique_ptr<QShapeElm> shape, void (*setEnv)(KvtSysEnv&) = nullptr) {
+    RegisterFurnitureDrawers(p.Drawers());
+    project.layers[0]->SetScaleDenomi(25000);
+    if (setEnv) setEnv(*project.project.GetSysEnv());
+    EXPECT_EQ(AttachUnitView(p, pic, project.project, 25000), 1);
+    p.UpdateTransform();
+    p.SetDispMode(&mode);
+    project.project.GetQShape()->AddElm(std::move(shape));
+    p.Drawers().Run(PaintOp::kOverlayShapes, p.MakeDrawArgs());
+  }
+  PaintPicture pic{100, 100};
+  PaintProject project{1};
+  PaintDispMode mode;
+  KvtPaint p;
+};
+}  // namespace
+
+// ArrowFix 1 pulls the line back and puts the head's tip on the line's end;
+// 0 keeps the line and draws the head two pen widths (2 x 3.78 pixels)
+// beyond it. ArrowFlag bit 0 adds the head at the start.
+TEST(QShapeArrowFix, TheHeadMeetsTheLineByTheSetting) {
+  HxTestDir dir;
+  HxConfSetTarget(dir.WPath("kvt.ini").c_str());
+  auto arrow = [](uint32_t flag) {
+    auto a = QdLine(5, {{20, 50}, {70, 50}});
+    a->Arrow = 5;
+    a->ArrowFlag = flag;
+    return a;
+  };
+  const struct {
+    int fix;
+    uint32_t flag;
+    double right, left;  // the ink's ends
+  } cases[] = {{1, 0, 70, 20}, {0, 0, 70 + 2 * 96 / 25.4, 20}, {1, 1, 70, 20}, {0, 1, 70 + 2 * 96 / 25.4, 20 - 2 * 96 / 25.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ArrowFix " << c.fix << " ArrowFlag " << c.flag);
+    HxConfWriteInt(u"SystemEnvMgr", u"ArrowFix", c.fix);
+    OneShapePicture one(arrow(c.flag));
+    RECT ink;
+    ASSERT_TRUE(InkBox(one.pic, 100, 100, ink));
+    EXPECT_NEAR(ink.right, c.right, 2.0);
+    EXPECT_NEAR(ink.left, c.left, 2.0);
+    // A head is wider than the 1 mm line: rows of ink near the start only with the flag.
+    int rowsAtStart = 0;
+    for (int y = 0; y < 100; ++y) rowsAtStart += CountColour(one.pic, kQdBlue, 30, y, 36, y + 1) > 0;
+    if (c.flag) EXPECT_GT(rowsAtStart, 6);
+    else EXPECT_LE(rowsAtStart, 5);
+  }
+  HxConfSetTarget(u"@None");
+}
+
+// Texts by the system settings' limits: without limits 1 mm (3.8 pixels) is
+// drawn and 0.5 mm (1.9) is not; MinTextFix draws the small one at the
+// minimum; MaxTextFix draws a large one at the maximum, which without it is
+// left out.
+TEST(QShapeTextLimits, SmallAndLargeTextsByTheSettings) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    double height;  // mm
+    double minSize, maxSize;
+    int minFix, maxFix;
+    int inkRows;  // 0: not drawn; else at most that many rows of ink
+  } cases[] = {
+      {"1 mm, no limits", 1, 0, 0, 0, 0, 6},
+      {"0.5 mm, no limits", 0.5, 0, 0, 0, 0, 0},
+      {"0.5 mm raised to the 2 mm minimum", 0.5, 2, 0, 1, 0, 10},
+      {"0.5 mm under the minimum", 0.5, 2, 0, 0, 0, 0},
+      {"10 mm lowered to the 2 mm maximum", 10, 0, 2, 0, 1, 10},
+      {"10 mm over the maximum", 10, 0, 2, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    static double minSize, maxSize;
+    static int minFix, maxFix;
+    minSize = c.minSize, maxSize = c.maxSize, minFix = c.minFix, maxFix = c.maxFix;
+    auto text = QdText(50, 50, 0);
+    text->Height = static_cast<float>(c.height);
+    text->Fix = 1;
+    OneShapePicture one(std::move(text), [](KvtSysEnv& env) {
+      env.MinTextSize = minSize, env.MaxTextSize = maxSize, env.MinTextFix = minFix, env.MaxTextFix = maxFix;
+    });
+    RECT ink;
+    const bool drawn = InkBox(one.pic, 100, 100, ink);
+    EXPECT_EQ(drawn, c.inkRows > 0);
+    if (drawn) {
+      EXPECT_LE(ink.bottom - ink.top + 1, c.inkRows);
+      EXPECT_GE(ink.bottom - ink.top + 1, 2);
+    }
+  }
 }
