@@ -13,6 +13,7 @@
 #include "db/KvtDbLinkSql.h"
 #include "db/exchange/KvtDbFontMetrics.h"
 #include "db/KvtDbLinkTestSupport.h"
+#include "db/KvtDbTestSupport.h"
 #include "doc/DocError.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcException.h"
@@ -275,6 +276,61 @@ TEST(KvtDbAdoLink, QuotedNamesAndNamesCarryingSql) {
   EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 4);
   EXPECT_EQ(err.m_strSource, u"AdoRecordset");
+}
+
+// A column meets the field of its name in any letter case and fills it, the
+// field keeping its type; an empty result gives fields of CharSize 16 and no
+// records; a refreshed link answers an unforced refresh without connecting.
+TEST(KvtDbAdoLink, FieldsByNameEmptyResultsAndFreshLinks) {
+  const std::string folder = odbctest::NewFolder("adofresh");
+  const std::u16string connect = odbctest::SqliteConnect(folder + "/a.sqlite");
+  LinkExec(connect, {u"CREATE TABLE a (n INTEGER, s VARCHAR(5))", u"INSERT INTO a VALUES (7, 'x')"});
+  KvtDb t;
+  t.AddFieldNamed(kFtString, u"N", 0, 16);
+  t.SetAdoLink(AdoLink(1, connect, u"a"), 1, 1);
+  EXPECT_EQ(t.IsLinkFresh(), 0);
+  ASSERT_EQ(t.AdoRefresh(0, nullptr), 1);
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(t.GetField(0)->Type, kFtString);
+  EXPECT_EQ(LinkCell(t, 0, 1), u"7");
+  EXPECT_EQ(std::u16string(t.GetFieldName(1)), u"s");
+  EXPECT_EQ(t.IsLinkFresh(), 1);
+
+  KvtDb empty;
+  empty.SetAdoLink(AdoLink(2, connect, u"SELECT n, s FROM a WHERE n > 100"), 1, 1);
+  ASSERT_EQ(empty.AdoRefresh(1, nullptr), 1);
+  EXPECT_EQ(empty.GetRecordCount(), 0);
+  ASSERT_EQ(empty.GetFieldCount(), 2);
+  EXPECT_EQ(empty.GetField(0)->CharSize, 16);
+  EXPECT_EQ(empty.GetField(1)->CharSize, 16);
+
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(t.AdoRefresh(0, nullptr), 1);  // fresh: no connection asked for
+  EXPECT_EQ(t.GetRecordCount(), 1);
+  DbErrorInfo err;
+  EXPECT_EQ(t.AdoRefresh(1, &err), 0);
+  EXPECT_EQ(t.GetRecordCount(), 1);
+}
+
+// With ADONoQuot set a name still goes to the database as identifiers: its
+// dotted parts quoted each, and a name carrying SQL refused.
+TEST(KvtDbAdoLink, UnquotedNamesAreStillIdentifiers) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("noquot") + "/q.sqlite");
+  LinkExec(connect, {u"CREATE TABLE \"my t\" (n INTEGER)", u"INSERT INTO \"my t\" VALUES (3)"});
+  KvtDbSettingsScope settings("[SystemEnvMgr]\nADONoQuot=1\n");
+  KvtDb dotted;
+  dotted.SetAdoLink(AdoLink(1, connect, u"main.\"my t\""), 1, 1);
+  ASSERT_EQ(dotted.AdoRefresh(1, nullptr), 1);
+  EXPECT_EQ(LinkCell(dotted, 0, 1), u"3");
+  KvtDb evil;
+  evil.SetAdoLink(AdoLink(1, connect, u"\"my t\"; DROP TABLE \"my t\""), 1, 1);
+  DbErrorInfo err;
+  EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
+  EXPECT_EQ(err.m_nKind, 4);
+  KvtDb again;
+  again.SetAdoLink(AdoLink(1, connect, u"\"my t\""), 1, 1);
+  ASSERT_EQ(again.AdoRefresh(1, nullptr), 1);  // the table is still there
+  EXPECT_EQ(again.GetRecordCount(), 1);
 }
 
 // ---- PostgreSQL --------------------------------------------------------------------------------
