@@ -3,6 +3,7 @@
 // the table files' refresh on load and the bulk path after a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -170,6 +171,26 @@ TEST(KvtDbDaoLink, ModeZeroAndAnEmptyResult) {
   EXPECT_EQ(e.GetRecordCount(), 0);
   ASSERT_EQ(e.GetFieldCount(), 2);
   EXPECT_EQ(e.GetField(0)->CharSize, 16);
+}
+
+// A refresh that leaves fewer records than the last selected one empties the
+// selection; a selection inside the new records stays.
+TEST(KvtDbDaoLink, ASelectionPastTheNewRecordsIsCleared) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("sel") + "/s.sqlite");
+  LinkExec(connect, {u"CREATE TABLE s (v INTEGER)", u"INSERT INTO s VALUES (1)", u"INSERT INTO s VALUES (2)"});
+  KvtDb t;
+  t.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  t.AddRecords(5, 0);
+  t.SetSelection({1, 4});
+  ASSERT_EQ(t.DaoRefresh(1, nullptr), 1);
+  ASSERT_EQ(t.GetRecordCount(), 2);
+  EXPECT_TRUE(t.Selection().empty());
+  KvtDb kept;
+  kept.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  kept.AddRecords(5, 0);
+  kept.SetSelection({2});
+  ASSERT_EQ(kept.DaoRefresh(1, nullptr), 1);
+  EXPECT_EQ(kept.Selection(), (std::vector<int>{2}));
 }
 
 TEST(KvtDbDaoLink, OddTableNamesAreOneIdentifierAndNamesCarryingSqlFindNothing) {
@@ -531,6 +552,39 @@ TEST(KvtDbLinkFiles, SqlServerLinksMoveTheRowsInBulk) {
   EXPECT_EQ(back.Save(path, &error), TRUE);
   EXPECT_EQ(error, KvtErrDbBulkUpdate);
   EXPECT_TRUE(std::filesystem::exists(WinUtf8FromU16(path)));
+}
+
+// The bulk refresh fills the records by position: surplus records go, missing
+// ones are appended; a link that names no "{SQL Server}" driver is refused at once.
+TEST(KvtDbLinkFiles, BulkRefreshFitsTheRecordsToTheRows) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS fit; CREATE TABLE fit (k INTEGER, name VARCHAR(20));"
+                             u"INSERT INTO fit VALUES (1, 'a'), (2, 'b'), (3, 'c')"),
+            "");
+  for (int before : {5, 1, 0}) {
+    KvtDb t;
+    t.InsertField(new KvtDbField(kFtInteger));
+    t.InsertField(new KvtDbField(kFtString));
+    if (before) t.AddRecords(before, 0);
+    for (int r = 1; r <= before; ++r) t.SetText(1, r, u"old");
+    t.SetAdoLink(AdoLink(1, odbctest::PgConnect(u"SQL Server"), u"fit"), 1, 1);
+    std::u16string message;
+    ASSERT_EQ(t.BulkRefresh(&message, u""), 1) << WinUtf8FromU16(message);
+    ASSERT_EQ(t.GetRecordCount(), 3) << before;
+    std::vector<std::u16string> names;
+    for (int r = 1; r <= 3; ++r) names.push_back(LinkCell(t, 1, r));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"a", u"b", u"c"})) << before;
+  }
+  KvtDb other;
+  other.InsertField(new KvtDbField(kFtInteger));
+  other.AddRecords(2, 0);
+  other.SetAdoLink(AdoLink(1, odbctest::PgConnect(), u"fit"), 1, 1);
+  std::u16string message;
+  EXPECT_EQ(other.BulkRefresh(&message, u""), 0);
+  EXPECT_EQ(other.BulkUpdate(&message, u""), 0);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(other.GetRecordCount(), 2);
 }
 
 // ---- writing tables out --------------------------------------------------------------------
