@@ -324,6 +324,27 @@ TEST(LayerBuildPolygons, IslandIsAChildAndTheOuterLabelAvoidsIt) {
   EXPECT_EQ(layer.GetArc(2, 0)->LA + layer.GetArc(2, 0)->RA, island + outer);
 }
 
+TEST(LayerBuildPolygons, FlatNestingListsEveryPolygonAtTheRootBySize) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  FourArcSquare(b, true);          // directed: one negative ring of size 100
+  b.Arc(SquareRing(20, 0, 2));     // one positive ring of size 4
+  b.Arc(SquareRing(2, 2, 6));      // inside the first, size 36
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x1000000 | 0x10000000, nullptr), 1);
+  ASSERT_EQ(Live(layer).size(), 3u);
+  const _POL* root = layer.GetPol(0, 1);
+  ASSERT_EQ(root->nPCH, 3);
+  double last = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int p = root->PCH[k];
+    EXPECT_EQ(layer.GetPol(p, 0)->PAR, 0) << p;
+    const double size = std::fabs(NetArea(layer, p));
+    EXPECT_GE(size, last) << k;
+    last = size;
+  }
+  EXPECT_TRUE(layer.GetPol(root->PCH[2], 0)->Flag & 8);
+}
+
 TEST(LayerBuildPolygons, SourcesGiveTmAndMergesAreCounted) {
   KvtLayer layer;
   LayerBuilder b(layer);
