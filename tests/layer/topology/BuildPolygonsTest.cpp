@@ -753,3 +753,25 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
     EXPECT_EQ((p->Flag & 8) != 0, isRight);
   }
 }
+
+TEST(LayerLoopPolygons, RowsFromTheSidePolygonOfEachArc) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int left = b.Arc(SquareRing(0, 0, 10));
+  const int right = b.Arc(SquareRing(20, 0, 10));
+  const int fresh = b.Arc(SquareRing(40, 0, 10));  // no polygon before
+  b.Pol({right});
+  b.Pol({left});
+  KvtDb* table = layer.GetDb(KIND_POL);
+  table->AddFieldNamed(0, u"Name", 0, 20);
+  table->SetText(0, 1, u"right");
+  table->SetText(0, 2, u"left");
+  ASSERT_EQ(layer.BuildLoopPolygons(0, 0x4000 | 0x1000, nullptr, nullptr), 3);
+  table = layer.GetDb(KIND_POL);
+  ASSERT_EQ(table->GetRecordCount(), 3);
+  const std::map<int, std::u16string> expect{{left, u"left"}, {right, u"right"}, {fresh, u""}};
+  for (int id = 1; id <= 3; ++id) {
+    const int arc = std::abs(layer.GetPol(id, 0)->PBA[0]);
+    EXPECT_EQ(table->GetTextString(0, id), expect.at(arc)) << id;
+  }
+}
