@@ -729,10 +729,8 @@ TEST(LayerBuildPolygons, MicroFactorZeroMakesEveryRingMicro) {
   EXPECT_EQ(st.nMicro, 2);
 }
 
-// A polygon along the same arcs as before keeps its attribute row and,
-// with bit 26, its exclusion.
-TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
-  KvtLayer layer;
+// Two closed squares, left and right, as polygons 2 and 1 with their names.
+static std::pair<int, int> TwoNamedSquares(KvtLayer& layer) {
   LayerBuilder b(layer);
   const int left = b.Arc(SquareRing(0, 0, 10));
   const int right = b.Arc(SquareRing(20, 0, 10));
@@ -742,6 +740,15 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
   table->AddFieldNamed(0, u"Name", 0, 20);
   table->SetText(0, 1, u"right");
   table->SetText(0, 2, u"left");
+  return {left, right};
+}
+
+// A polygon along the same arcs as before keeps its attribute row and,
+// with bit 26, its exclusion.
+TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
+  KvtLayer layer;
+  const auto [left, right] = TwoNamedSquares(layer);
+  KvtDb* table = layer.GetDb(KIND_POL);
   layer.GetPol(1, 0)->Flag |= 8;
   ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x4000001, nullptr), 1);
   table = layer.GetDb(KIND_POL);
@@ -756,16 +763,9 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
 
 TEST(LayerLoopPolygons, RowsFromTheSidePolygonOfEachArc) {
   KvtLayer layer;
-  LayerBuilder b(layer);
-  const int left = b.Arc(SquareRing(0, 0, 10));
-  const int right = b.Arc(SquareRing(20, 0, 10));
-  const int fresh = b.Arc(SquareRing(40, 0, 10));  // no polygon before
-  b.Pol({right});
-  b.Pol({left});
-  KvtDb* table = layer.GetDb(KIND_POL);
-  table->AddFieldNamed(0, u"Name", 0, 20);
-  table->SetText(0, 1, u"right");
-  table->SetText(0, 2, u"left");
+  const auto [left, right] = TwoNamedSquares(layer);
+  const int fresh = LayerBuilder(layer).Arc(SquareRing(40, 0, 10));  // no polygon before
+  KvtDb* table = nullptr;
   ASSERT_EQ(layer.BuildLoopPolygons(0, 0x4000 | 0x1000, nullptr, nullptr), 3);
   table = layer.GetDb(KIND_POL);
   ASSERT_EQ(table->GetRecordCount(), 3);
