@@ -62,7 +62,8 @@ struct SplineFit {
   BOOL Normalize();
   // Mode 0 moves every point but the centre by p - centre; modes 1 and 2 set
   // the second (first) axis at right angles to the other, keeping its length,
-  // and put points 3 on onto the ellipse. 0 for other modes.
+  // and put points 3 on onto the ellipse (rotated by the first axis's
+  // direction before the move). 0 for other modes.
   BOOL AdjustAxes(int mode, const _FPOINT& p);
   // Points 1 to 3 moved along their rays from the centre to point k's distance.
   BOOL EqualizeRadii(int k);
@@ -74,6 +75,10 @@ struct SplineFit {
   // count or points beyond `room` bytes after the head (nothing allocated).
   bool Read(CFile* file, int64_t room);
 };
+
+// The angle test of the shape figures: 1 when b lies outside the sweep from
+// a to c (a < c: b not strictly between them; a >= c: c <= b <= a).
+int AngleOutsideSweep(double a, double b, double c);
 
 class SplineFitMap {
 public:

@@ -53,6 +53,11 @@ void SplineFit::MakeEllipseArc(const _FPOINT& centre, const _FPOINT& axis1, cons
   Set(*this, 21, {centre, axis1, axis2, start, end, on});
 }
 
+int AngleOutsideSweep(double a, double b, double c) {
+  if (a < c) return b > a && b < c ? 0 : 1;
+  return c <= b && b <= a ? 1 : 0;
+}
+
 BOOL SplineFit::Normalize() {
   if (!IsValid()) return FALSE;
   if (type == 12) {
@@ -89,9 +94,10 @@ BOOL SplineFit::AdjustAxes(int mode, const _FPOINT& p) {
     points[1].x = c.x + s * (b / e) * -(q.y - c.y);
     points[1].y = c.y + s * (b / e) * (q.x - c.x);
   }
-  // Points 3 on go onto the ellipse at their own parametric angle.
-  const double rot = Atan2Positive(points[1].x - c.x, points[1].y - c.y);
-  const double cr = std::cos(rot), sr = std::sin(rot);
+  // Points 3 on go onto the ellipse at their own parametric angle; its
+  // rotation is the first axis's direction before the move (mode 2 turns
+  // that axis, and the ellipse keeps the old rotation, as written).
+  const double cr = std::cos(f), sr = std::sin(f);
   for (size_t i = 3; i < points.size(); ++i) {
     const double dx = points[i].x - c.x, dy = points[i].y - c.y;
     const double u = dx * cr + dy * sr, v = -dx * sr + dy * cr;

@@ -6,6 +6,7 @@
 
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
+#include "doc/KvtBaseParser.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleFileRecords.h"
 #include "util/HxFileBase.h"
@@ -339,3 +340,23 @@ int PrintFrameInfo::ReadXml(KvtBaseParser* parser, const COXParserElement* e) {
 }
 
 std::unique_ptr<PrintFrameRecord> MakePrintFrameInfo() { return std::make_unique<PrintFrameInfo>(); }
+
+int PrintFrameInfo::WriteXmlFile(CFile* file) const {
+  if (!file) return 0;
+  HxXmlWriter writer;
+  writer.SetFile(file);
+  writer.SetEncoding(2);
+  // The pens may carry pictures, which go beside the file.
+  writer.SetFileName(file->GetFilePath());
+  writer.WriteHeader();
+  WriteXml(&writer, 0);
+  writer.WriteGeneratedOn();
+  return 1;
+}
+
+int PrintFrameInfo::ReadXmlFile(CFile* file) {
+  if (!file) return 0;
+  KvtBaseParser parser(0);  // keeps every element in the tree
+  if (parser.ParseFileBytes(file, 0)) ReadXml(&parser, parser.GetRoot());
+  return 1;
+}

@@ -50,6 +50,13 @@ public:
   void WriteXml(HxXmlWriter* writer, int depth) const override;
   // One element; 1 when it was handled or ignored, 0 when it is no element.
   int ReadXml(KvtBaseParser* parser, const COXParserElement* element) override;
+  // The settings as an XML document of their own (UTF-8, the declaration,
+  // the element, the "Generated on" comment); 0 without a file.
+  int WriteXmlFile(CFile* file) const;
+  // Reads such a document from the file's position to its end: 0 without a
+  // file, else 1, also when it does not parse (what was read before the
+  // fault is taken).
+  int ReadXmlFile(CFile* file);
 
   struct Line {
     int Flag = 1;

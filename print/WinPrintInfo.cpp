@@ -7,6 +7,7 @@
 
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
+#include "doc/KvtBaseParser.h"
 #include "util/HxFileBase.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -447,4 +448,29 @@ void WinPrintInfo::ReadElement(KvtBaseParser* parser, const COXParserElement* e)
       return;
     }
   }
+}
+
+int WinPrintInfo::ReadXmlBuffer(CFile* source, int length) {
+  if (!source || length < 0) return 0;
+  if (length > 0) {
+    KvtBaseParser parser(0);  // keeps every element in the tree
+    int parsed = 0;
+    if (!parser.ParseFileBytes(source, length, &parsed)) return 0;
+    if (parsed) ReadXml(&parser, parser.GetRoot());
+  }
+  UpdatePrinterType();
+  return 1;
+}
+
+int WinPrintInfo::WriteXmlFile(CFile* file) const {
+  if (!file) return 0;
+  HxXmlWriter writer;
+  writer.SetFile(file);
+  writer.SetEncoding(2);
+  // The frame's pens may carry pictures, which go beside the file.
+  writer.SetFileName(file->GetFilePath());
+  writer.WriteHeader();
+  WriteXml(&writer, 0);
+  writer.WriteGeneratedOn();
+  return 1;
 }

@@ -38,11 +38,19 @@ public:
   int Read(CFile* file, int length) override;
   void Write(CFile* file) override;
   void Copy(const WinPrintInfo& source);
-  // The printer type from the bitmap-printer switch (2); kept otherwise.
+  // The printer type: 2 with the bitmap-printer switch, else 1 when both
+  // device blocks are there; kept otherwise.
   void UpdatePrinterType();
 
   void WriteXml(HxXmlWriter* writer, int depth) const;
   int ReadXml(KvtBaseParser* parser, const COXParserObject* object);
+  // The record as an XML document of its own: `length` bytes of the source
+  // (0 when fewer are there), parsed against the source's path, then the
+  // printer type brought up to date; 1 also when the bytes do not parse.
+  int ReadXmlBuffer(CFile* source, int length);
+  // Writes the document (UTF-8: the declaration, the record, the "Generated
+  // on" comment); 0 without a file.
+  int WriteXmlFile(CFile* file) const;
 
   PrintFrameRecord& Frame() { return *m_frame; }
   const PrintFrameRecord& Frame() const { return *m_frame; }

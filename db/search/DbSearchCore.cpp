@@ -287,7 +287,7 @@ const char16_t* DbSearchCore::ModeName(int mode) {
   return mode >= 0 && mode <= kDbMatchLast ? kNames[mode] : u"";
 }
 
-std::u16string DbSearchCore::Describe(const KvtDb* table) const {
+std::u16string DbSearchCore::Describe(KvtDb* table) const {
   std::u16string out;
   if (!table) return out;
   for (size_t i = 0; i < m_keys.size(); ++i) {
@@ -298,11 +298,15 @@ std::u16string DbSearchCore::Describe(const KvtDb* table) const {
     if (!field || !fieldName || !*fieldName) continue;
     if (!out.empty()) out += (i > 0 && m_keys[i - 1].AndOr) ? u" OR " : u" AND ";
     out += u"(" + std::u16string(fieldName) + u")";
-    // A number field's codes 0 to 4 are named as the order modes they equal.
+    // A number field's codes 0 to 4 are named as the order modes they equal;
+    // a linked field is the field its links lead to (its own where they end
+    // nowhere).
+    int base = table->GetFieldType(k.Field, 1, kDbSearchLinkDepth);
+    if (base < 0) base = field->GetBaseType();
     int mode = k.Mode;
     constexpr int kFirst = static_cast<int>(KvtDbMatch::NumberGreater);
     constexpr int kLast = static_cast<int>(KvtDbMatch::NumberLess);
-    if (field->GetBaseType() != kFtString && mode >= kFirst && mode <= kLast)
+    if (base != kFtString && mode >= kFirst && mode <= kLast)
       mode += static_cast<int>(KvtDbMatch::Greater) - kFirst;
     out += u" ";
     out += ModeName(mode);

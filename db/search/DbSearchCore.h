@@ -58,8 +58,9 @@ public:
   // The stand-alone document in a local file of its own (no addresses).
   int SaveToPath(const std::u16string& path);
   int LoadFromPath(const std::u16string& path);
-  // The active conditions as one line of text (empty without a table).
-  std::u16string Describe(const KvtDb* table) const;
+  // The active conditions as one line of text (empty without a table); a
+  // field's modes are named after the base type its links lead to.
+  std::u16string Describe(KvtDb* table) const;
   // Field and RefKey follow the stored names where the table has such fields.
   void ResolveFieldNames(const KvtDb* table);
 

@@ -25,5 +25,10 @@ int CellsFromBitmap(KvtLayer& layer, const BYTE* dib, size_t size);
 // inside (on the boundary counts) or, with inside 0, outside the polygon;
 // the result's size.
 int SelectCellsInPolygon(const KvtLayer& layer, const HxArray<_FPOINT>& polygon, int inside, HxArray<int>& result);
+// The same with one more argument, which is not read.
+inline int SelectCellsInPolygonEx(const KvtLayer& layer, const HxArray<_FPOINT>& polygon, int inside,
+                                  HxArray<int>& result, int /*unread*/) {
+  return SelectCellsInPolygon(layer, polygon, inside, result);
+}
 // The same for the ellipse inscribed in the box.
 int SelectCellsInEllipse(const KvtLayer& layer, const _FRECT& box, int inside, HxArray<int>& result);

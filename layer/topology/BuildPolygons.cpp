@@ -376,7 +376,12 @@ bool PolygonBuild::Nest() {
   if (options & kFlatNesting) {
     auto* list = static_cast<int32_t*>(L.ReallocMem(nullptr, 0, n * 4));
     if (!list) return false;
-    for (int i = 0; i < n; ++i) list[i] = i + 1;  // already in ascending area order
+    // Ascending by the ring's size: in directed mode the negative rings sort
+    // first in the table, so the table order alone is not the size order.
+    for (int i = 0; i < n; ++i) list[i] = i + 1;
+    std::stable_sort(list, list + n, [&](int32_t a, int32_t b) {
+      return static_cast<float>(areas[static_cast<size_t>(a)]) < static_cast<float>(areas[static_cast<size_t>(b)]);
+    });
     pols.rec[0].PCH = list;
     pols.rec[0].nPCH = n;
     return true;

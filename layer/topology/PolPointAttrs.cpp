@@ -84,6 +84,9 @@ void AddLabelPoints(KvtLayer& layer, KvtLayer& target, const std::vector<int>& m
     const _FPOINT p = labels[i].GetP();
     const int id = LayerEditSteps::NewPnt(target, 1, &p, -999);
     KvtDb* pnts = target.GetDb(KIND_PNT);
+    // A new point has no row of its own yet: values a deleted point left in
+    // the table's storage (all points freed in mode 1) must not come back.
+    if (id && pnts) pnts->ClearRecord(id);
     if (id && pols && pnts) CopyMapped(*pols, i, *pnts, id, map, onlySet);
   }
 }

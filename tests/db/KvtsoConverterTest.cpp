@@ -108,6 +108,29 @@ TEST(KvtsoConverter, ExportWithoutChosenFieldsWritesAnEmptySeventhLine) {
   EXPECT_EQ(lines[6], "0,2");
 }
 
+// The table list: the fourth line names the file the converter writes its
+// table names into, one a line in code page 932; empty lines are no names.
+TEST(KvtsoConverter, ListTablesReadsTheNamesTheConverterWrote) {
+  HxTestDir dir;
+  ConverterSettings settings(dir, "cp \"$3\" '" + dir.Path("params.txt") + "'\n" +
+                                      "out=$(sed -n 4p \"$3\" | tr -d '\\r')\n"
+                                      "printf 'roads\\r\\n\\r\\n\\223\\214\\213\\236\\r\\nlast' > \"$out\"\n");
+  KvtDbAdoLink link;
+  link.Connect = u"DSN=x";
+  link.User = u"u";
+  link.Password = u"p";
+  KvtsoConverter converter;
+  std::vector<std::u16string> tables;
+  std::u16string messages;
+  ASSERT_EQ(converter.ListTables(link, tables, &messages), 1);
+  EXPECT_EQ(tables, (std::vector<std::u16string>{u"roads", u"東京", u"last"}));
+  const std::vector<std::string> lines = ConverterLines(dir);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "DSN=x");
+  EXPECT_EQ(lines[2], "p");
+  EXPECT_FALSE(std::filesystem::exists(lines[3]));  // the list file is gone with the call
+}
+
 // A temporary folder of the test's own while it lives: other test programs
 // running beside it make and remove files of their own in the shared one.
 class OwnTempFolder {

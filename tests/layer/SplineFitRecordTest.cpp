@@ -135,3 +135,23 @@ TEST(SplineFitRecord, MapSetTimesAndRenumber) {
   EXPECT_TRUE(map.Remove(1));
   EXPECT_FALSE(map.Remove(1));
 }
+
+// A record counts while its stamp is not older than its arc's: an equal stamp
+// is current; once the arc is edited later the layer hands the record out no
+// more and the next purge drops it.
+TEST(SplineFitRecord, ARecordOlderThanItsArcIsStaleAndPurged) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {5, 5}, {10, 0}});
+  layer.GetArc(arc)->TM = 1000;
+  SplineFitMap& map = *layer.GetSplineFits();
+  ASSERT_TRUE(map.Set(RecordFit(arc, 10, 3, 1000)));
+  EXPECT_NE(layer.GetSplineFit(arc, 0), nullptr);  // equal stamps: current
+  map.PurgeStale();
+  EXPECT_NE(map.Lookup(arc), nullptr);
+  layer.GetArc(arc)->TM = 1001;  // the arc edited after its record
+  EXPECT_EQ(layer.GetSplineFit(arc, 0), nullptr);
+  EXPECT_NE(map.Lookup(arc), nullptr);  // still stored until a purge
+  map.PurgeStale();
+  EXPECT_EQ(map.Lookup(arc), nullptr);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "geom/PolygonArea.h"
@@ -76,4 +77,106 @@ TEST(SplineFitShapes, CurvesRunByTheReversedFlag) {
   none.type = 7;
   none.points = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   EXPECT_EQ(none.GetCurve(straight, 0, 0, 0), 0);
+}
+
+TEST(SplineFitShapes, TheSecondAxisModeKeepsTheOldRotationForTheLaterPoints) {
+  SplineFit e;
+  e.MakeEllipse({0, 0}, {2, 0}, {1, 1}, {0, 3}, 0);
+  SplineFit one = e;
+  ASSERT_TRUE(one.AdjustAxes(1, one.points[1]));
+  EXPECT_NEAR(one.points[3].x, 0, 1e-12);  // parametric angle 90 degrees, semi-axis sqrt 2
+  EXPECT_NEAR(one.points[3].y, std::sqrt(2.0), 1e-12);
+  ASSERT_TRUE(e.AdjustAxes(2, {0, 0}));
+  // s = -1 (the second axis 45 degrees after the first): the first axis turns
+  // to (sqrt 2, -sqrt 2), length 2 kept, at right angles to the second.
+  EXPECT_NEAR(e.points[1].x, std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(e.points[1].y, -std::sqrt(2.0), 1e-12);
+  EXPECT_EQ(e.points[2].x, 1);
+  // Point 3 goes onto the ellipse of rotation 0 (the first axis's direction
+  // before the move), semi-axes 2 and sqrt 2.
+  EXPECT_NEAR(e.points[3].x, 0, 1e-12);
+  EXPECT_NEAR(e.points[3].y, std::sqrt(2.0), 1e-12);
+  SplineFit arc;
+  arc.MakeArcCentre({0, 0}, {2, 0}, {0, 5}, {3, 3});
+  ASSERT_TRUE(arc.EqualizeRadii(2));
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(std::hypot(arc.points[i].x, arc.points[i].y), 5, 1e-12);
+  EXPECT_NEAR(arc.points[1].x, 5, 1e-12);  // along its ray
+  EXPECT_EQ(arc.points[0].x, 0);
+}
+
+TEST(SplineFitShapes, CirclesEllipsesAndFreeCurves) {
+  SplineFit c;
+  c.MakeCircle3P({1, 0}, {0, 1}, {-1, 0}, 0);
+  EXPECT_EQ(c.type, 11);
+  EXPECT_EQ(c.GetCount(), 3);
+  HxArray<_FPOINT> line;
+  ASSERT_GT(c.GetCurve(line, 0, 0, 0), 8);
+  EXPECT_NEAR(line[0].x, 1, 1e-12);  // starting at point 0
+  EXPECT_NEAR(line[0].y, 0, 1e-12);
+  for (int i = 0; i < line.GetSize(); ++i) EXPECT_NEAR(std::hypot(line[i].x, line[i].y), 1, 1e-9);
+  const double ccw = CurveArea(c);
+  c.reversed = true;
+  EXPECT_LT(ccw * CurveArea(c), 0);
+
+  SplineFit e;
+  e.MakeEllipse({0, 0}, {2, 0}, {0, 1}, {0, 5}, 0);
+  EXPECT_EQ(e.type, 20);
+  ASSERT_GT(e.GetCurve(line, 0, 0, 0), 8);
+  EXPECT_NEAR(line[0].x, 0, 1e-9);  // the parametric angle of point 3
+  EXPECT_NEAR(line[0].y, 1, 1e-9);
+  for (int i = 0; i < line.GetSize(); ++i)
+    EXPECT_NEAR(line[i].x * line[i].x / 4 + line[i].y * line[i].y, 1, 1e-9);
+
+  SplineFit a;
+  a.reversed = true;
+  a.MakeEllipseArc({0, 0}, {2, 0}, {0, 1}, {2, 0}, {-2, 0}, {0, 1});
+  EXPECT_EQ(a.type, 21);
+  EXPECT_EQ(a.GetCount(), 6);
+  EXPECT_TRUE(a.reversed);  // left as it was
+  ASSERT_GT(a.GetCurve(line, 0, 0, 0), 2);
+  EXPECT_NEAR(line[0].x, 2, 1e-9);
+  EXPECT_NEAR(line[line.GetSize() - 1].x, -2, 1e-9);
+  for (int i = 0; i < line.GetSize(); ++i) EXPECT_GE(line[i].y, -1e-9);  // over the side of point 5
+  a.points[5] = {0, -1};
+  ASSERT_GT(a.GetCurve(line, 0, 0, 0), 2);
+  for (int i = 0; i < line.GetSize(); ++i) EXPECT_LE(line[i].y, 1e-9);
+
+  SplineFit free;
+  free.type = 1;
+  free.points = {{0, 0}, {1, 2}, {3, 1}, {4, 3}};
+  ASSERT_GT(free.GetCurve(line, 0, 0, 0), 4);
+  for (const _FPOINT& p : free.points) {
+    bool through = false;
+    for (int i = 0; i < line.GetSize(); ++i)
+      through = through || std::hypot(line[i].x - p.x, line[i].y - p.y) < 1e-9;
+    EXPECT_TRUE(through) << p.x << "," << p.y;  // the interpolating spline
+  }
+  SplineFit bspline;
+  bspline.type = 2;
+  bspline.points = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  ASSERT_GT(bspline.GetCurve(line, 0, 0, 0), 4);
+  for (int i = 0; i < line.GetSize(); ++i) {
+    EXPECT_NEAR(line[i].y, 0, 1e-12);
+    if (i > 0) EXPECT_FALSE(line[i].x == line[i - 1].x && line[i].y == line[i - 1].y);  // no repeats
+  }
+
+  SplineFitMap map(nullptr);
+  map.Set(7, std::make_unique<SplineFit>(c));
+  HxArray<_FPOINT> fromMap;
+  EXPECT_EQ(map.GetCurve(7, fromMap, 0, 0, 0), c.GetCurve(line, 0, 0, 0));
+  fromMap.Add({9, 9});
+  EXPECT_EQ(map.GetCurve(8, fromMap, 0, 0, 0), 0);
+  EXPECT_EQ(fromMap.GetSize(), 0);  // emptied first
+}
+
+TEST(SplineFitShapes, AngleOutsideTheSweep) {
+  EXPECT_EQ(AngleOutsideSweep(1, 2, 3), 0);
+  EXPECT_EQ(AngleOutsideSweep(1, 1, 3), 1);  // the ends are not strictly between
+  EXPECT_EQ(AngleOutsideSweep(1, 3, 3), 1);
+  EXPECT_EQ(AngleOutsideSweep(1, 4, 3), 1);
+  EXPECT_EQ(AngleOutsideSweep(3, 2, 1), 1);  // a >= c: inside [c, a] is outside
+  EXPECT_EQ(AngleOutsideSweep(3, 1, 1), 1);
+  EXPECT_EQ(AngleOutsideSweep(3, 4, 1), 0);
+  EXPECT_EQ(AngleOutsideSweep(2, 2, 2), 1);
+  EXPECT_EQ(AngleOutsideSweep(2, 3, 2), 0);
 }

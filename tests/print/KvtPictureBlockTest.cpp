@@ -234,6 +234,36 @@ TEST(KvtPictureBlock, ReferencedContentWritesThePathInstead) {
   EXPECT_EQ(back->GetImage()->GetWidth(), 6);
 }
 
+// The deferred read takes the settings and the stored path as they stand,
+// skips a held content, marks the picture for its later load and succeeds.
+TEST(KvtPictureBlock, ReadBlockInfoTakesSettingsButNoContent) {
+  KvtPicture held;
+  held.SetImage(SmallImage(6, 5), kPicReleaseOld);
+  held.SetTitle(u"held");
+  FillCommon(held);
+  const std::vector<uint8_t> block = BlockOf(held);
+  ByteFile in(block);
+  KvtPicture info;
+  EXPECT_EQ(info.ReadBlockInfo(in.file.get()), 1);
+  EXPECT_EQ(info.GetType(), kPicImage);
+  EXPECT_EQ(info.GetContent(), nullptr);
+  EXPECT_EQ(info.GetTitle(), u"held");
+  EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
+  ExpectCommon(info);
+
+  // A referenced content's path is kept as stored: neither resolved nor loaded.
+  KvtPicture referenced;
+  referenced.SetKind(kPicImage, kPicReleaseOld);
+  referenced.SetPathName(u"sub/none.png");
+  const std::vector<uint8_t> named = BlockOf(referenced);
+  ASSERT_GT(EntryOf(named, kPicEntryPath).count, 0);
+  ByteFile again(named);
+  KvtPicture path;
+  EXPECT_EQ(path.ReadBlockInfo(again.file.get()), 1);
+  EXPECT_EQ(path.GetContent(), nullptr);
+  EXPECT_EQ(path.GetPathNameRaw(), u"sub/none.png");
+}
+
 TEST(KvtPictureBlock, PathsOutsideTheProjectFolderAreRefused) {
   HxTestDir dir;
   KvtPicture p;

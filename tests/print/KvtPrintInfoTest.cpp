@@ -2,6 +2,10 @@
 // with the losses they have always had, preview sizes, copying.
 #include <gtest/gtest.h>
 
+#include "util/HxXmlFile.h"
+
+#include "util/HxMemFile.h"
+
 #include <cstring>
 #include <string>
 #include <memory>
@@ -188,6 +192,42 @@ TEST(WinPrintInfo, XmlRoundTripAndBitmapPrinter) {
   copy.Copy(r);
   EXPECT_EQ(copy.GetPrinterType(), 2);
   EXPECT_EQ(copy.FrameMode, 4);
+}
+
+// The record as an XML document of its own: back whole, the bitmap printer
+// typed; bytes that are not there read nothing.
+TEST(WinPrintInfo, XmlDocumentOfItsOwn) {
+  WinPrintInfo r;
+  r.ScaleDenomi = 10000;
+  r.PathName = u"出力 & co.pdf";
+  r.PrintView = HxRotRect(5, 6, 70, 80);
+  r.BitmapPrinter = 1;
+  r.FooterTitle = 1;
+  HxMemFile out;
+  ASSERT_EQ(r.WriteXmlFile(&out), 1);
+  const std::string text(HxXmlMemBytes(out));
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text.substr(0, 60);
+  EXPECT_NE(text.find("<WinPrintInfo>"), std::string::npos);
+  EXPECT_NE(text.find("<!-- Generated on"), std::string::npos);
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  ByteFile in(bytes);
+  WinPrintInfo back;
+  ASSERT_EQ(back.ReadXmlBuffer(in.file.get(), static_cast<int>(bytes.size())), 1);
+  EXPECT_DOUBLE_EQ(back.ScaleDenomi, 10000);
+  EXPECT_EQ(back.PathName, u"出力 & co.pdf");
+  EXPECT_DOUBLE_EQ(back.PrintView.height, 80);
+  EXPECT_EQ(back.FooterTitle, 1);
+  EXPECT_EQ(back.GetPrinterType(), 2);  // the bitmap printer, typed after the read
+
+  ByteFile shortSource(bytes);
+  WinPrintInfo untouched;
+  EXPECT_EQ(untouched.ReadXmlBuffer(shortSource.file.get(), static_cast<int>(bytes.size()) + 1), 0);
+  EXPECT_DOUBLE_EQ(untouched.ScaleDenomi, 2500);
+  const std::string broken = "<WinPrintInfo><PrintInfo ScaleDenomi=\"7\"/><Print";
+  ByteFile bad(std::vector<uint8_t>(broken.begin(), broken.end()));
+  EXPECT_EQ(untouched.ReadXmlBuffer(bad.file.get(), static_cast<int>(broken.size())), 1);
+  EXPECT_EQ(untouched.ReadXmlBuffer(nullptr, 10), 0);
+  EXPECT_EQ(untouched.WriteXmlFile(nullptr), 0);
 }
 
 // A record whose printer is the virtual PDF printer with both device blocks.

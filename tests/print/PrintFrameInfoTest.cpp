@@ -8,6 +8,7 @@
 #include "print/WinPrintInfo.h"
 #include "support/RealPrintFrames.h"
 #include "tests/print/PictureTestUtil.h"
+#include "util/HxMemFile.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlWriter.h"
 
@@ -119,6 +120,46 @@ TEST(PrintFrameInfo, XmlForm) {
   EXPECT_DOUBLE_EQ(fresh.FrameIn.Space.y1, 0);
   EXPECT_DOUBLE_EQ(fresh.FrameIn.Space.x2, 0);
   EXPECT_EQ(fresh.FrameIn.Flag, 1);
+}
+
+// The settings as an XML document of their own: written in UTF-8 with the
+// declaration and read back whole; a document that does not parse keeps the
+// values; no file, no answer.
+TEST(PrintFrameInfo, XmlDocumentOfItsOwn) {
+  PrintFrameInfo f;
+  f.Title = u"東京 & Co";
+  f.FrameText[11].Text = u"%DATE%";
+  f.FrameText[11].Disp = 1;
+  f.FrameText[11].FontEx.FontPitch = 0.5;
+  f.FrameOut.ArcPen.Width = 0.8f;
+  f.Mantissa = 4;
+  f.F3 = 1;
+  HxMemFile out;
+  ASSERT_EQ(f.WriteXmlFile(&out), 1);
+  const std::string text(HxXmlMemBytes(out));
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text.substr(0, 60);
+  EXPECT_NE(text.find("<Title>\xE6\x9D\xB1\xE4\xBA\xAC &amp; Co</Title>"), std::string::npos);
+  EXPECT_NE(text.find("<!-- Generated on"), std::string::npos);
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  ByteFile in(bytes);
+  PrintFrameInfo back;
+  ASSERT_EQ(back.ReadXmlFile(in.file.get()), 1);
+  EXPECT_EQ(back.Title, u"東京 & Co");
+  EXPECT_EQ(back.FrameText[11].Text, u"%DATE%");
+  EXPECT_EQ(back.FrameText[11].Disp, 1);
+  EXPECT_NEAR(back.FrameText[11].FontEx.FontPitch, 0.5, 1e-9);
+  EXPECT_FLOAT_EQ(back.FrameOut.ArcPen.Width, 0.8f);
+  EXPECT_EQ(back.Mantissa, 4);
+  EXPECT_EQ(back.F3, 1);
+
+  const std::string broken = "<?xml version=\"1.0\"?><PrintFrameInfo><Title>x</Tit";
+  ByteFile bad(std::vector<uint8_t>(broken.begin(), broken.end()));
+  PrintFrameInfo kept;
+  kept.Mantissa = 6;
+  EXPECT_EQ(kept.ReadXmlFile(bad.file.get()), 1);
+  EXPECT_EQ(kept.Mantissa, 6);
+  EXPECT_EQ(kept.ReadXmlFile(nullptr), 0);
+  EXPECT_EQ(kept.WriteXmlFile(nullptr), 0);
 }
 
 TEST(PrintFrameInfo, LayoutsCarryRealFramesWithTheMaker) {

@@ -113,6 +113,46 @@ TEST_F(TemplateFixture, AttributesKeyTableAndKeys) {
   EXPECT_EQ(Expand(u"[%<missing>%]"), u"[]");
 }
 
+// The grid-square codes of the print area's centre, an attribute of the
+// selected element of a layer, and a numbered record of a layer's table.
+TEST_F(TemplateFixture, GridCodesSelectedElementsAndLayerRecords) {
+  // A square round 139.7635 E, 35.6875 N: squares 5339, 46 and 21 (the mean of the corners).
+  args.corners[0] = _FPOINT(139.7625, 35.6865);
+  args.corners[1] = _FPOINT(139.7625, 35.6885);
+  args.corners[2] = _FPOINT(139.7645, 35.6885);
+  args.corners[3] = _FPOINT(139.7645, 35.6865);
+  CoordInfo degrees;
+  degrees.SetCoordType(2);
+  args.baseFrame = &degrees;
+  EXPECT_EQ(Expand(u"%M3CODE% %M2CODE% %M1CODE%"), u"53394621 533946 5339");
+  // On a plane frame the same numbers are metres beside the origin of zone IX
+  // (36 N, 139°50' E): its squares, not the degrees the numbers would read as.
+  args.baseFrame = &plane;
+  EXPECT_EQ(Expand(u"%M3CODE%"), u"54390606");
+  args.baseFrame = nullptr;
+  EXPECT_EQ(Expand(u"[%M3CODE%]"), u"[]");
+  args.baseFrame = &plane;
+
+  KvtLayer layer;
+  KvtDb* points = layer.GetDb(KIND_PNT);
+  points->AddFieldNamed(kFtString, u"Name", 0, 16);
+  const _FPOINT at(10, 20), there(30, 40);
+  const int first = layer.NewPnt(1, &at, -1);
+  const int second = layer.NewPnt(1, &there, -1);
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  points->SetText(0, first, u"first");
+  points->SetText(0, second, u"second");
+  args.findLayer = [&](const std::u16string& t) { return t == u"L" ? &layer : nullptr; };
+  EXPECT_EQ(Expand(u"%#L#Name#0#4%"), u"%#L#Name#0#4%");  // nothing selected
+  layer.ChangeFlags(KIND_PNT, second, 0, 1);
+  EXPECT_EQ(Expand(u"%#L#Name#0#4%"), u"second");
+  EXPECT_EQ(Expand(u"%#L#NoField#0#4%"), u"%#L#NoField#0#4%");
+  EXPECT_EQ(Expand(u"%@L@4@Name@1%"), u"first");
+  EXPECT_EQ(Expand(u"%@L@4@Name@2@#%"), u"second");
+  EXPECT_EQ(Expand(u"%@Nowhere@4@Name@1%"), u"%@Nowhere@4@Name@1%");
+}
+
 TEST(TemplateText, Limits) {
   TemplateTextArgs args;
   const std::u16string longKey = u"%" + std::u16string(5000, u'K') + u"%";

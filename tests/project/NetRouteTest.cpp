@@ -99,6 +99,20 @@ TEST(NetRoute, SlotSetAreaNeedingOneEnlargement) {
   EXPECT_LE(t.set.loads, 5);  // tiles 0 to 3 (and the first one for the frame)
 }
 
+// Two points on one node: a route with nothing in it (no point appended,
+// length 0); a later search appends after it as usual.
+TEST(NetRoute, BothPointsOnOneNodeGiveAnEmptyRoute) {
+  TiledRoute t;
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  double length = -1;
+  ASSERT_EQ(t.route.Search({1000, 0}, {1000, 5}, &length, nullptr, nullptr), 1);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(t.route.GetRoutePoints().GetSize(), 0);
+  ASSERT_EQ(t.route.Search({500, 0}, {1500, 0}, &length, nullptr, nullptr), 1);
+  EXPECT_NEAR(length, 1000, 1e-6);
+  EXPECT_GE(t.route.GetRoutePoints().GetSize(), 2);
+}
+
 TEST(NetRoute, OverBothBudgetsAnswersMinusOne) {
   TiledRoute t;
   t.route.SetBudgets(2, 1);

@@ -144,3 +144,41 @@ TEST(TspGaOptions, StopDuringMergingGivesZero) {
   EXPECT_EQ(options.SolveTour(&project, {0, 0}, {0, 0}, stops, order, route, legs, &progress), 0);
   EXPECT_EQ(order.GetSize(), 0);
 }
+
+// Two stops at one place tie to one node: their leg, once the order puts
+// them side by side, has length 0 and adds no point; a stop in the middle of
+// an arc splits it and the route passes through the stop.
+TEST(TspGaOptions, StopsAtOnePlaceAndInTheMiddleOfAnArc) {
+  KvtMgr project;
+  FileSlotSet set;
+  FillGridTiles(set);
+  TspGaOptions options;
+  options.SetSlotSet(&set);
+  options.SetSeed(7);
+  HxArray<_FPOINT> stops;
+  stops.Add({1000, 1000, 1});
+  stops.Add({1000, 1000, 2});
+  stops.Add({3000, 250, 3});  // half way along the road from (3000, 0) to (3000, 500)
+  const _FPOINT home(0, 0);
+  HxArray<int> order;
+  HxArray<_FPOINT> route;
+  HxArray<double> legs;
+  ASSERT_EQ(options.SolveTour(&project, home, home, stops, order, route, legs, nullptr), 1);
+  ASSERT_EQ(legs.GetSize(), 4);
+  int zero = 0;
+  double total = 0;
+  for (int k = 0; k < legs.GetSize(); ++k) {
+    zero += legs[k] == 0;
+    total += legs[k];
+  }
+  EXPECT_EQ(zero, 1);
+  // Home, both stops, the middle of the arc, home (or the other way round);
+  // the two stops apart would cost 1500 more.
+  EXPECT_NEAR(total, 2000 + 2750 + 3250, 1e-6);
+  bool through = false;
+  for (int k = 0; k < route.GetSize(); ++k) {
+    through = through || (std::fabs(route[k].x - 3000) < 1e-9 && std::fabs(route[k].y - 250) < 1e-9);
+    if (k > 0) EXPECT_FALSE(route[k].x == route[k - 1].x && route[k].y == route[k - 1].y) << k;
+  }
+  EXPECT_TRUE(through);
+}

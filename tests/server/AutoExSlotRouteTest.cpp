@@ -158,6 +158,30 @@ TEST_F(AutoExSlots, FirstClassSlotSwitchesShowInTheNextPicture) {
 
 // A route asked of the object equals the route search's own answer on the
 // same project, network and snap tolerance.
+// The project's key "NetRouteWvec" names the slot set of the road network
+// instead of the setting's "@NetRoute@".
+TEST_F(AutoExSlots, TheProjectKeyNamesTheRouteSlotSet) {
+  KvtMgr project(1);
+  ASSERT_TRUE(project.LoadFile(U16(path)));
+  ASSERT_NE(project.GetWaLine(), nullptr);
+  project.GetWaLine()->GetSlot(0)->SetTitle(u"Main roads");
+  int error = 0;
+  const std::string renamed = dir + "/renamed.kvt";
+  ASSERT_TRUE(project.Save(U16(renamed), &error)) << error;
+  project.SetKey(u"NetRouteWvec", u"Main roads");
+  const std::string keyed = dir + "/keyed.kvt";
+  ASSERT_TRUE(project.Save(U16(keyed), &error)) << error;
+  {
+    ExObject page(u"KvtSv1.AutoEx");
+    ASSERT_GT(LoadProject(page, renamed), 0);
+    EXPECT_FALSE(page.Int(u"CanNetRoute", {Int(0)}));  // no slot set titled "@NetRoute@"
+  }
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, keyed), 0);
+  EXPECT_TRUE(page.Int(u"CanNetRoute", {Int(0)}));
+  EXPECT_TRUE(page.Int(u"checkNetRoutePos", {Num(260), Num(10), Int(0)}));
+}
+
 TEST_F(AutoExSlots, RoutesEqualTheRouteSearch) {
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(LoadProject(page, path), 0);

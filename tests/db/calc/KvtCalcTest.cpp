@@ -56,6 +56,7 @@ TEST(KvtCalc, ExpressionTable) {
       {u"1e-5", kB, 1, kNum, -4, u"-4"},
       {u"-3+4", kB, 1, kNum, 1, u"1"},
       {u"'it\\'s'", kB, 1, kText, 0, u"it's"},
+      {u"'it''s'", kB, 1, kFail, 0, nullptr},  // two texts side by side
       {u"'a\\tb'", kX, 1, kText, 0, u"a\tb"},
       {u"\"say 'x'\\n\"", kX, 1, kText, 0, u"say 'x'\n"},
       {u"abc", kB, 1, kText, 0, u"abc"},
@@ -243,6 +244,85 @@ TEST(KvtCalc, ListedEnvironmentVariablesAreTaken) {
   double number = 0;
   ASSERT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, &text), kText);
   EXPECT_EQ(text, std::u16string(home, home + std::min<size_t>(std::strlen(home), 255)));
+}
+
+// A field of the basic syntax compiles in the extended one when the setting
+// asks for it.
+TEST(KvtCalc, TheSettingChoosesTheExtendedSyntax) {
+  {
+    CalcTable c;
+    const int field = c.AddCalc(u"[Price] >= 100", kB);
+    double number = -1;
+    EXPECT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, nullptr), kFail);
+  }
+  KvtDbSettingsScope settings("[SystemEnvMgr]\nDbCalcMode=1\n");
+  CalcTable c;
+  const int field = c.AddCalc(u"[Price] >= 100", kB);
+  double number = -1;
+  EXPECT_EQ(KvtCalcFieldValue(c.t, field, 1, &number, nullptr), kNum);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(KvtCalcFieldValue(c.t, field, 2, &number, nullptr), kNum);
+  EXPECT_EQ(number, 0);
+}
+
+namespace {
+
+// A table that belongs to a project, and services that answer for it.
+struct ProjectTable : KvtDb {
+  KvtMgr* project = nullptr;
+  KvtMgr* GetMgr() const override { return project; }
+};
+
+class ProjectViewServices : public KvtDbServices {
+public:
+  KvtMgr* project = nullptr;
+  double GetDispScaleDenomi(KvtMgr* p) override { return p == project ? 25000 : -1; }
+  double GetViewRotation(KvtMgr* p) override { return p == project ? 30 : -1; }
+  int IsProjectBaseLayer(KvtMgr*, KvtBase*) override { return 1; }
+};
+
+}  // namespace
+
+// The record variables of a table: in a layer or not, its live records, the
+// selection, and the view of its project (0 without one).
+TEST(KvtCalc, RecordVariables) {
+  alignas(16) static unsigned char projectStandIn[16];
+  ProjectViewServices services;
+  services.project = reinterpret_cast<KvtMgr*>(projectStandIn);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Db, &services);
+  ProjectTable inProject;
+  inProject.project = services.project;
+  CalcTable free;
+  for (KvtDb* table : {static_cast<KvtDb*>(&free.t), static_cast<KvtDb*>(&inProject)}) {
+    if (table == &inProject) {
+      inProject.AddFieldNamed(kFtReal, u"Price", 0, 16);
+      inProject.SetRecordCount(3);
+    }
+    table->SetSelection({2});
+    const bool project = table == &inProject;
+    struct Row {
+      const char16_t* def;
+      int record;
+      double value;
+    } rows[] = {
+        {u"$IsInData", 1, 0},
+        {u"$IsForeground", 1, 0},  // a table outside a layer is never the current layer
+        {u"$NumOfRec", 1, project ? 3.0 : 2.0},
+        {u"$IsSelected", 1, 0},
+        {u"$IsSelected", 2, 1},
+        {u"$DispScaleDenomi", 1, project ? 25000.0 : 0.0},
+        {u"$ViewRot", 1, project ? 30.0 : 0.0},
+    };
+    for (const Row& row : rows) {
+      const int field = AddCalcField(*table, row.def, kB);
+      double number = -1;
+      EXPECT_EQ(KvtCalcFieldValue(*table, field, row.record, &number, nullptr), kNum)
+          << std::string(row.def, row.def + std::char_traits<char16_t>::length(row.def));
+      EXPECT_EQ(number, row.value) << std::string(row.def, row.def + std::char_traits<char16_t>::length(row.def))
+                                   << " project " << project;
+    }
+  }
 }
 
 TEST(KvtCalc, RandomExpressionsCompileAndEvaluateSafely) {

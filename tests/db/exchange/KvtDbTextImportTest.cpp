@@ -134,6 +134,25 @@ TEST(KvtDbTextImport, WithoutHeaderFieldsAreNumberedAndTheFirstLineIsData) {
   EXPECT_EQ(ExText(t, 0, 1), "a");
 }
 
+// A byte-order mark chooses the encoding and is no part of the first name,
+// as GDAL's CSV reader skips it.
+TEST(KvtDbTextImport, AByteOrderMarkChoosesTheEncoding) {
+  HxTestDir dir;
+  KvtDb utf8;
+  ASSERT_EQ(ImportCsvText(utf8, dir, "\xEF\xBB\xBF\xE5\x90\x8D\xE5\x89\x8D,b\n\xE5\x80\xA4,2\n", "", 1, "u8.csv").ok, 1);
+  ASSERT_EQ(utf8.GetFieldCount(), 2);
+  EXPECT_EQ(Utf8(utf8.GetFieldName(0)), "\xE5\x90\x8D\xE5\x89\x8D");
+  EXPECT_EQ(ExText(utf8, 0, 1), "\xE5\x80\xA4");
+  std::string wide = "\xFF\xFE";
+  for (char c : std::string("id,name\r\n7,x\r\n")) wide += std::string{c, '\0'};
+  KvtDb utf16;
+  ASSERT_EQ(ImportCsvText(utf16, dir, wide, "", 1, "u16.csv").ok, 1);
+  ASSERT_EQ(utf16.GetFieldCount(), 2);
+  EXPECT_EQ(Utf8(utf16.GetFieldName(0)), "id");
+  ASSERT_EQ(utf16.GetRecordCount(), 1);
+  EXPECT_EQ(ExText(utf16, 1, 1), "x");
+}
+
 TEST(KvtDbTextImport, EmptyAndMissingFiles) {
   HxTestDir dir;
   KvtDb empty;

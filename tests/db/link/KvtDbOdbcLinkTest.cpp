@@ -3,6 +3,7 @@
 // the table files' refresh on load and the bulk path after a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,7 @@
 #include "db/KvtDbLinkSql.h"
 #include "db/exchange/KvtDbFontMetrics.h"
 #include "db/KvtDbLinkTestSupport.h"
+#include "db/KvtDbTestSupport.h"
 #include "doc/DocError.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcException.h"
@@ -171,6 +173,26 @@ TEST(KvtDbDaoLink, ModeZeroAndAnEmptyResult) {
   EXPECT_EQ(e.GetField(0)->CharSize, 16);
 }
 
+// A refresh that leaves fewer records than the last selected one empties the
+// selection; a selection inside the new records stays.
+TEST(KvtDbDaoLink, ASelectionPastTheNewRecordsIsCleared) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("sel") + "/s.sqlite");
+  LinkExec(connect, {u"CREATE TABLE s (v INTEGER)", u"INSERT INTO s VALUES (1)", u"INSERT INTO s VALUES (2)"});
+  KvtDb t;
+  t.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  t.AddRecords(5, 0);
+  t.SetSelection({1, 4});
+  ASSERT_EQ(t.DaoRefresh(1, nullptr), 1);
+  ASSERT_EQ(t.GetRecordCount(), 2);
+  EXPECT_TRUE(t.Selection().empty());
+  KvtDb kept;
+  kept.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  kept.AddRecords(5, 0);
+  kept.SetSelection({2});
+  ASSERT_EQ(kept.DaoRefresh(1, nullptr), 1);
+  EXPECT_EQ(kept.Selection(), (std::vector<int>{2}));
+}
+
 TEST(KvtDbDaoLink, OddTableNamesAreOneIdentifierAndNamesCarryingSqlFindNothing) {
   const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("names") + "/n.sqlite");
   LinkExec(connect, {u"CREATE TABLE \"a]b \"\"c\" (v INTEGER)", u"INSERT INTO \"a]b \"\"c\" VALUES (7)",
@@ -275,6 +297,61 @@ TEST(KvtDbAdoLink, QuotedNamesAndNamesCarryingSql) {
   EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 4);
   EXPECT_EQ(err.m_strSource, u"AdoRecordset");
+}
+
+// A column meets the field of its name in any letter case and fills it, the
+// field keeping its type; an empty result gives fields of CharSize 16 and no
+// records; a refreshed link answers an unforced refresh without connecting.
+TEST(KvtDbAdoLink, FieldsByNameEmptyResultsAndFreshLinks) {
+  const std::string folder = odbctest::NewFolder("adofresh");
+  const std::u16string connect = odbctest::SqliteConnect(folder + "/a.sqlite");
+  LinkExec(connect, {u"CREATE TABLE a (n INTEGER, s VARCHAR(5))", u"INSERT INTO a VALUES (7, 'x')"});
+  KvtDb t;
+  t.AddFieldNamed(kFtString, u"N", 0, 16);
+  t.SetAdoLink(AdoLink(1, connect, u"a"), 1, 1);
+  EXPECT_EQ(t.IsLinkFresh(), 0);
+  ASSERT_EQ(t.AdoRefresh(0, nullptr), 1);
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(t.GetField(0)->Type, kFtString);
+  EXPECT_EQ(LinkCell(t, 0, 1), u"7");
+  EXPECT_EQ(std::u16string(t.GetFieldName(1)), u"s");
+  EXPECT_EQ(t.IsLinkFresh(), 1);
+
+  KvtDb empty;
+  empty.SetAdoLink(AdoLink(2, connect, u"SELECT n, s FROM a WHERE n > 100"), 1, 1);
+  ASSERT_EQ(empty.AdoRefresh(1, nullptr), 1);
+  EXPECT_EQ(empty.GetRecordCount(), 0);
+  ASSERT_EQ(empty.GetFieldCount(), 2);
+  EXPECT_EQ(empty.GetField(0)->CharSize, 16);
+  EXPECT_EQ(empty.GetField(1)->CharSize, 16);
+
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(t.AdoRefresh(0, nullptr), 1);  // fresh: no connection asked for
+  EXPECT_EQ(t.GetRecordCount(), 1);
+  DbErrorInfo err;
+  EXPECT_EQ(t.AdoRefresh(1, &err), 0);
+  EXPECT_EQ(t.GetRecordCount(), 1);
+}
+
+// With ADONoQuot set a name still goes to the database as identifiers: its
+// dotted parts quoted each, and a name carrying SQL refused.
+TEST(KvtDbAdoLink, UnquotedNamesAreStillIdentifiers) {
+  const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("noquot") + "/q.sqlite");
+  LinkExec(connect, {u"CREATE TABLE \"my t\" (n INTEGER)", u"INSERT INTO \"my t\" VALUES (3)"});
+  KvtDbSettingsScope settings("[SystemEnvMgr]\nADONoQuot=1\n");
+  KvtDb dotted;
+  dotted.SetAdoLink(AdoLink(1, connect, u"main.\"my t\""), 1, 1);
+  ASSERT_EQ(dotted.AdoRefresh(1, nullptr), 1);
+  EXPECT_EQ(LinkCell(dotted, 0, 1), u"3");
+  KvtDb evil;
+  evil.SetAdoLink(AdoLink(1, connect, u"\"my t\"; DROP TABLE \"my t\""), 1, 1);
+  DbErrorInfo err;
+  EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
+  EXPECT_EQ(err.m_nKind, 4);
+  KvtDb again;
+  again.SetAdoLink(AdoLink(1, connect, u"\"my t\""), 1, 1);
+  ASSERT_EQ(again.AdoRefresh(1, nullptr), 1);  // the table is still there
+  EXPECT_EQ(again.GetRecordCount(), 1);
 }
 
 // ---- PostgreSQL --------------------------------------------------------------------------------
@@ -475,6 +552,39 @@ TEST(KvtDbLinkFiles, SqlServerLinksMoveTheRowsInBulk) {
   EXPECT_EQ(back.Save(path, &error), TRUE);
   EXPECT_EQ(error, KvtErrDbBulkUpdate);
   EXPECT_TRUE(std::filesystem::exists(WinUtf8FromU16(path)));
+}
+
+// The bulk refresh fills the records by position: surplus records go, missing
+// ones are appended; a link that names no "{SQL Server}" driver is refused at once.
+TEST(KvtDbLinkFiles, BulkRefreshFitsTheRecordsToTheRows) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS fit; CREATE TABLE fit (k INTEGER, name VARCHAR(20));"
+                             u"INSERT INTO fit VALUES (1, 'a'), (2, 'b'), (3, 'c')"),
+            "");
+  for (int before : {5, 1, 0}) {
+    KvtDb t;
+    t.InsertField(new KvtDbField(kFtInteger));
+    t.InsertField(new KvtDbField(kFtString));
+    if (before) t.AddRecords(before, 0);
+    for (int r = 1; r <= before; ++r) t.SetText(1, r, u"old");
+    t.SetAdoLink(AdoLink(1, odbctest::PgConnect(u"SQL Server"), u"fit"), 1, 1);
+    std::u16string message;
+    ASSERT_EQ(t.BulkRefresh(&message, u""), 1) << WinUtf8FromU16(message);
+    ASSERT_EQ(t.GetRecordCount(), 3) << before;
+    std::vector<std::u16string> names;
+    for (int r = 1; r <= 3; ++r) names.push_back(LinkCell(t, 1, r));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"a", u"b", u"c"})) << before;
+  }
+  KvtDb other;
+  other.InsertField(new KvtDbField(kFtInteger));
+  other.AddRecords(2, 0);
+  other.SetAdoLink(AdoLink(1, odbctest::PgConnect(), u"fit"), 1, 1);
+  std::u16string message;
+  EXPECT_EQ(other.BulkRefresh(&message, u""), 0);
+  EXPECT_EQ(other.BulkUpdate(&message, u""), 0);
+  EXPECT_TRUE(message.empty());
+  EXPECT_EQ(other.GetRecordCount(), 2);
 }
 
 // ---- writing tables out --------------------------------------------------------------------

@@ -8,7 +8,10 @@
 
 #include "../../util/HxTestDir.h"
 #include "../NdvTestTable.h"
+#include "../KvtDbTestSupport.h"
+#include "db/KvtDbFieldType.h"
 #include "db/search/DbSearchCore.h"
+#include "db/search/KvtDbSearch.h"
 #include "db/KvtDb.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -195,6 +198,40 @@ TEST(DbSearchCore, CopyCloneAndDescribe) {
   auto clone = c.Clone();
   ExpectSame(c, *clone);
   EXPECT_EQ(clone->PathName, u"/x");
+}
+
+// A linked field's modes are named after the field its link leads to: an
+// integer key whose link gives texts takes the text names, and the other way
+// round; a link that leads nowhere keeps the field's own type.
+TEST(DbSearchCore, DescribeFollowsTheFieldsLinks) {
+  KvtDb texts, numbers;
+  AddNamed(texts, kFtInteger, u"Key");
+  AddNamed(texts, kFtString, u"Value");
+  AddNamed(numbers, kFtString, u"Key");
+  AddNamed(numbers, kFtInteger, u"Value");
+  texts.AddRecords(1, -1);
+  numbers.AddRecords(1, -1);
+  auto link = [](KvtDb& table, int type, const char16_t* name, const KvtDb* to) {
+    KvtDbField* f = new KvtDbField(type);
+    KvtCopyFixedText(f->Name, 256, name);
+    f->Link.Status = 1;
+    KvtCopyFixedText(f->Link.DbName, 256, to ? to->GetTitle().c_str() : u"no such table");
+    KvtCopyFixedText(f->Link.KeyField, 256, u"Key");
+    KvtCopyFixedText(f->Link.MapField, 256, u"Value");
+    table.InsertField(f);
+  };
+  KvtDb t;
+  link(t, kFtInteger, u"Code", &texts);
+  link(t, kFtString, u"Name", &numbers);
+  link(t, kFtInteger, u"Lost", nullptr);
+  t.AddRecords(1, -1);
+  ASSERT_EQ(t.GetFieldLinkStatus(0), 2);
+  DbSearchCore c;
+  const int begins = static_cast<int>(KvtDbMatch::TextBeginsWith);
+  c.Keys()[0] = DbSearchKey{1, 0, u"Code", -1, u"", 0, u"To", begins, 0, 0};
+  c.Keys()[1] = DbSearchKey{1, 1, u"Name", -1, u"", 0, u"5", begins, 1, 0};
+  c.Keys()[2] = DbSearchKey{1, 2, u"Lost", -1, u"", 0, u"9", begins, 0, 0};
+  EXPECT_EQ(c.Describe(&t), u"(Code) 先頭一致 {To} AND (Name) >= {5} OR (Lost) >= {9}");
 }
 
 TEST(DbSearchCore, StandAloneFileOfItsOwn) {

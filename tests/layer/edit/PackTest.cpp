@@ -171,10 +171,18 @@ TEST(KvtLayerPackTest, MeshCellsDropDeletedAndRepeatedCells) {
   layer.SetMeshGrid(4, 4);
   const _MESHCELL cells[] = {{1, 0}, {1, 0}, {-1, -1}, {2, 0}};
   for (const _MESHCELL& c : cells) layer.AddCell(&c);
+  KvtDb* values = layer.GetDb(KIND_MESH);
+  ASSERT_NE(values, nullptr);
+  values->AddFieldNamed(0, u"Name", 0, 16);
+  const char16_t* names[] = {u"first", u"second", u"gone", u"third"};
+  for (int r = 1; r <= 4; ++r) values->SetText(0, r, names[r - 1]);
   EXPECT_EQ(layer.PackMeshCells(nullptr), 2);
   ASSERT_EQ(layer.CountMeshCells(), 2);
   EXPECT_EQ(layer.GetMeshCell(1)->column, 1);
   EXPECT_EQ(layer.GetMeshCell(2)->column, 2);
+  // Of the repeated cell the record of the second stays; each cell keeps its own.
+  EXPECT_EQ(values->GetTextString(0, 1), u"second");
+  EXPECT_EQ(values->GetTextString(0, 2), u"third");
   EXPECT_EQ(layer.PackMeshCells(nullptr), 0);
 }
 

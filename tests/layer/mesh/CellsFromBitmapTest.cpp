@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/mesh/CellsFromBitmap.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -93,4 +94,82 @@ TEST(LayerCellsFromBitmap, SelectionsByPolygonAndEllipse) {
   EXPECT_EQ(SelectCellsInEllipse(layer, _FRECT(-20, 0, -16, 4), 1, ellipse), 12);
   HxArray<int> corners;
   EXPECT_EQ(SelectCellsInEllipse(layer, _FRECT(-20, 0, -16, 4), 0, corners), 4);
+}
+
+TEST(LayerCellsFromBitmap, DepthsPaletteAndTheFieldsOfAnEarlierBitmap) {
+  KvtLayer layer;
+  const std::vector<BYTE> wide = Bitmap(2, 1, 32);
+  ASSERT_EQ(CellsFromBitmap(layer, wide.data(), wide.size()), 2);
+  KvtDb* t = layer.GetDb(KIND_MESH);
+  ASSERT_EQ(t->GetFieldCount(), 4);
+  EXPECT_EQ(std::u16string(t->GetFieldName(3)), u"Band4");
+  EXPECT_EQ(t->GetInt(0, 2), 4);  // the first byte in memory (blue) is Band1
+  EXPECT_EQ(t->GetInt(3, 2), 7);
+  EXPECT_TRUE(layer.IsModified());
+  // Words: 16 bits one band, 48 three and 64 four, little-endian.
+  const std::vector<BYTE> w16 = Bitmap(2, 1, 16);
+  ASSERT_EQ(CellsFromBitmap(layer, w16.data(), w16.size()), 2);
+  ASSERT_EQ(t->GetFieldCount(), 1);  // the earlier bitmap's fields are gone
+  EXPECT_EQ(t->GetInt(0, 2), 4 | (5 << 8));
+  const std::vector<BYTE> w48 = Bitmap(1, 1, 48);
+  ASSERT_EQ(CellsFromBitmap(layer, w48.data(), w48.size()), 1);
+  ASSERT_EQ(t->GetFieldCount(), 3);
+  EXPECT_EQ(t->GetInt(2, 1), 4 | (5 << 8));
+  std::vector<BYTE> w64 = Bitmap(1, 1, 64);
+  w64[40 + 7] = 0xFF;  // the fourth word 0xFF06: unsigned, as an int
+  ASSERT_EQ(CellsFromBitmap(layer, w64.data(), w64.size()), 1);
+  ASSERT_EQ(t->GetFieldCount(), 4);
+  EXPECT_EQ(t->GetInt(3, 1), 0xFF06);
+  EXPECT_EQ(layer.GetMeshColumns(), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_MESH), 1);
+  // biClrUsed palette entries of 4 bytes come before the rows.
+  std::vector<BYTE> pal = Bitmap(1, 1, 8);
+  const uint32_t two = 2;
+  std::memcpy(&pal[32], &two, 4);
+  pal.insert(pal.begin() + 40, 8, BYTE(0xEE));
+  pal[48] = 99;
+  ASSERT_EQ(CellsFromBitmap(layer, pal.data(), pal.size()), 1);
+  EXPECT_EQ(t->GetInt(0, 1), 99);
+  std::vector<BYTE> head = Bitmap(1, 1, 8);
+  head[0] = 12;  // an older header size
+  EXPECT_EQ(CellsFromBitmap(layer, head.data(), head.size()), 0);
+  std::vector<BYTE> none = Bitmap(1, 1, 8);
+  std::memset(&none[4], 0, 4);  // width 0
+  EXPECT_EQ(CellsFromBitmap(layer, none.data(), none.size()), 0);
+  EXPECT_EQ(layer.GetTableCount(KIND_MESH), 1);
+}
+
+TEST(LayerCellsFromBitmap, SelectionsAppendSkipDeletedCellsAndStayInTheBox) {
+  KvtLayer layer;
+  const std::vector<BYTE> dib = Bitmap(4, 4, 8);
+  ASSERT_EQ(CellsFromBitmap(layer, dib.data(), dib.size()), 16);
+  layer.SetBounds(_FRECT(0, 0, 4, 4));  // centres at 0.5 .. 3.5
+  // A triangle over x 0..3, y 0..3 below the diagonal y = x: centres above
+  // it lie in its box but outside it.
+  HxArray<_FPOINT> triangle;
+  for (const _FPOINT& p : {_FPOINT(0, 0), _FPOINT(3, 0), _FPOINT(3, 3), _FPOINT(0, 0)}) triangle.Add(p);
+  HxArray<int> in;
+  in.Add(-7);  // appended to
+  const int inside = SelectCellsInPolygon(layer, triangle, 1, in);
+  EXPECT_EQ(inside, 1 + 6);  // (0.5,0.5) (1.5,0.5) (2.5,0.5) (1.5,1.5) (2.5,1.5) (2.5,2.5), diagonal ones on the edge
+  EXPECT_EQ(in[0], -7);
+  HxArray<int> out;
+  // Outside, within the box x, y 0..3 only: the three centres above the
+  // diagonal; the seven cells beyond the box are never chosen.
+  EXPECT_EQ(SelectCellsInPolygon(layer, triangle, 0, out), 3);
+  for (int i = 0; i < out.GetSize(); ++i) {
+    _FPOINT c;
+    ASSERT_TRUE(GetCellCentre(layer, *layer.GetMeshCell(out[i]), c));
+    EXPECT_GT(c.y, c.x);
+    EXPECT_LT(c.y, 3);
+  }
+  HxArray<int> ex;
+  EXPECT_EQ(SelectCellsInPolygonEx(layer, triangle, 0, ex, 12345), 3);
+  // A deleted cell (column -1) is never chosen.
+  ASSERT_EQ(LayerMeshSteps::DeleteCell(layer, out[0]), 1);
+  HxArray<int> after;
+  EXPECT_EQ(SelectCellsInPolygon(layer, triangle, 0, after), 2);
+  HxArray<int> ring, all;
+  EXPECT_EQ(SelectCellsInEllipse(layer, _FRECT(0, 0, 4, 4), 1, all), 11);  // 12 less the deleted one
+  EXPECT_EQ(SelectCellsInEllipse(layer, _FRECT(0, 0, 2, 2), 0, ring), 0);  // the four centres of the box lie inside
 }

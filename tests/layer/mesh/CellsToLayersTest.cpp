@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/mesh/CellsToLayers.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -72,4 +74,97 @@ TEST(LayerCellsToLayers, PointsAtTheCentresLastCellFirst) {
   KvtLayer empty;
   EXPECT_EQ(CellsToPointLayer(empty, nullptr), nullptr);
   EXPECT_EQ(CellsToPolygonLayer(empty, 1, nullptr), nullptr);
+}
+
+namespace {
+
+class StopAtOnce : public HxProgress {
+public:
+  int Step(int, int) override { return 1; }
+};
+
+}  // namespace
+
+TEST(LayerCellsToLayers, TheSharedRingsTheSquaresNodesAndTheirTables) {
+  KvtLayer layer;
+  TwoCells(layer);
+  layer.GetDb(KIND_ARC)->AddFieldNamed(kFtInteger, u"arcfield", 0, 16);
+  std::unique_ptr<KvtLayer> shared = CellsToPolygonLayer(layer, 1, nullptr);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->GetDb(KIND_ARC)->GetFieldCount(), 0);  // the arc table's fields are deleted
+  EXPECT_EQ(shared->GetDb(KIND_ARC)->GetRecordCount(), 7);  // one record for every arc
+  EXPECT_EQ(shared->GetDb(KIND_NODE)->GetRecordCount(), 6);
+  ASSERT_EQ(shared->GetDb(KIND_POL)->GetFieldCount(), 1);
+  EXPECT_EQ(std::u16string(shared->GetDb(KIND_POL)->GetFieldName(0)), u"v");
+  EXPECT_EQ(shared->GetPolType(), 0);
+  // Arcs in the order made: cell 1 bottom 1, top 2, left 3, right 4; cell 2
+  // bottom 5, top 6, its left the right of cell 1 (4), right 7. Rings run
+  // left, top, -right, -bottom.
+  const int rings[2][4] = {{3, 2, -4, -1}, {4, 6, -7, -5}};
+  for (int p = 1; p <= 2; ++p) {
+    const _POL* pol = shared->GetPol(p);
+    ASSERT_EQ(pol->nPBA, 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(pol->PBA[k], rings[p - 1][k]) << p << " " << k;
+  }
+  const _POL* root = shared->GetPol(0, 1);
+  ASSERT_TRUE(root);
+  ASSERT_EQ(root->nPCH, 2);
+  EXPECT_EQ(root->PCH[0], 1);
+  EXPECT_EQ(root->PCH[1], 2);
+  const _ARC* top = shared->GetArc(2);
+  ASSERT_EQ(top->nAP, 2);
+  EXPECT_EQ(top->AP[0].x, 0);
+  EXPECT_EQ(top->AP[0].y, 1);
+  EXPECT_EQ(top->AP[1].x, 1);
+  // Every arc is listed by both its nodes, +ID at the start, -ID at the end.
+  for (int a = 1; a <= 7; ++a) {
+    const _ARC* arc = shared->GetArc(a);
+    for (int end = 0; end < 2; ++end) {
+      const _NODE* node = shared->GetNode(end == 0 ? arc->N1 : arc->N2);
+      ASSERT_TRUE(node) << a;
+      int listed = 0;
+      for (int k = 0; k < node->nA; ++k) listed += node->A[k] == (end == 0 ? a : -a) ? 1 : 0;
+      EXPECT_EQ(listed, 1) << a << " " << end;
+    }
+  }
+
+  std::unique_ptr<KvtLayer> squares = CellsToPolygonLayer(layer, 0, nullptr);
+  ASSERT_TRUE(squares);
+  EXPECT_EQ(squares->GetPolType(), 1);
+  EXPECT_EQ(Live(*squares, KIND_NODE), 2);  // one node on each closed ring's end
+  const _ARC* first = squares->GetArc(1);  // the last cell's square
+  ASSERT_EQ(first->nAP, 5);
+  const double ring[5][2] = {{1, 0}, {1, 1}, {2, 1}, {2, 0}, {1, 0}};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(first->AP[k].x, ring[k][0]);
+    EXPECT_EQ(first->AP[k].y, ring[k][1]);
+  }
+  EXPECT_NE(first->N1, 0);
+  EXPECT_EQ(first->N1, first->N2);
+  EXPECT_EQ(squares->GetPol(1)->nPBA, 1);
+  EXPECT_EQ(squares->GetPol(1)->PBA[0], 1);
+}
+
+TEST(LayerCellsToLayers, DeletedCellsArePackedFirstAndAStopKeepsTheLayerAsFar) {
+  KvtLayer layer;
+  TwoCells(layer);
+  ASSERT_EQ(layer.DeleteCell(1), 1);
+  std::unique_ptr<KvtLayer> points = CellsToPointLayer(layer, nullptr);
+  ASSERT_TRUE(points);
+  EXPECT_EQ(layer.GetTableCount(KIND_MESH), 1);  // the source's cells were packed
+  ASSERT_EQ(Live(*points, KIND_PNT), 1);
+  EXPECT_EQ(points->GetDb(KIND_PNT)->GetInt(0, 1), 12);
+  EXPECT_EQ(points->GetTitle(), layer.GetTitle() + u"_PNT");
+  ASSERT_EQ(layer.DeleteCell(1), 1);
+  EXPECT_EQ(CellsToPolygonLayer(layer, 1, nullptr), nullptr);  // no live cell left
+
+  KvtLayer again;
+  TwoCells(again);
+  StopAtOnce stop;
+  std::unique_ptr<KvtLayer> stopped = CellsToPointLayer(again, &stop);
+  ASSERT_TRUE(stopped);  // returned as far as it got: nothing
+  EXPECT_EQ(Live(*stopped, KIND_PNT), 0);
+  std::unique_ptr<KvtLayer> stoppedPols = CellsToPolygonLayer(again, 1, &stop);
+  ASSERT_TRUE(stoppedPols);
+  EXPECT_EQ(Live(*stoppedPols, KIND_POL), 0);
 }

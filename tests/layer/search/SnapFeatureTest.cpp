@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "layer/search/SnapFeature.h"
 #include "util/HxProgress.h"
@@ -102,4 +104,61 @@ TEST(LayerSnapFeature, UnmatchedElementsOfALayerAndItsCopy) {
     int Step(int, int) override { return 1; }
   } stop;
   EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_ARC, 0, &stop), -1);
+}
+
+// Label points: an arc's stored label point (z above 0; the arc is looked at
+// when its box reaches the search box) and a polygon's; a polygon whose label
+// point is unplaced (z 0) is no target.
+TEST(LayerSnapFeature, LabelPointsOfArcsAndPolygons) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {10, 0}});
+  layer.GetArc(arc)->CP = _FPOINT(5, 1, 1);
+  const int ring = b.Arc(SquareRing(20, 20, 10));
+  const int pol = b.Pol({ring});
+  layer.GetPol(pol)->CP = _FPOINT(25, 25, 1);
+  _FPOINT pos{};
+  _ITEMID item;
+  ASSERT_EQ(SnapToFeature(layer, kSnapFeatureArcLabels, {5.2, 0.8}, 1, 1, 0, &pos, nullptr, &item, 0), 1);
+  EXPECT_EQ(item.Type, KIND_ARC);
+  EXPECT_EQ(item.ID, arc);
+  EXPECT_EQ(item.Flag, 1);
+  EXPECT_EQ(item.Index, 0);
+  EXPECT_DOUBLE_EQ(pos.x, 5);
+  EXPECT_DOUBLE_EQ(pos.y, 1);
+  ASSERT_EQ(SnapToFeature(layer, kSnapFeaturePolLabels, {25.4, 24.8}, 1, 1, 0, &pos, nullptr, &item, 0), 1);
+  EXPECT_EQ(item.Type, KIND_POL);
+  EXPECT_EQ(item.ID, pol);
+  EXPECT_DOUBLE_EQ(pos.x, 25);
+  layer.GetPol(pol)->CP.z = 0;
+  EXPECT_EQ(SnapToFeature(layer, kSnapFeaturePolLabels, {25.4, 24.8}, 1, 1, 0, &pos, nullptr, &item, 0), 0);
+}
+
+// Polygons by their boundary points, and the attribute and selection options.
+TEST(LayerSnapFeature, UnmatchedPolygonsAttributesAndSelection) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int first = b.Pol({b.Arc(SquareRing(0, 0, 10))});
+  const int second = b.Pol({b.Arc(SquareRing(20, 0, 10))});
+  KvtDb* arcs = layer.GetDb(KIND_ARC);
+  arcs->AddFieldNamed(kFtString, u"Name", 0, 16);
+  arcs->SetText(0, 1, u"a");
+  arcs->SetText(0, 2, u"b");
+  std::unique_ptr<KvtLayer> copy(layer.Dup(KvtLayer::kDupWhole));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_POL, 0, nullptr), 0);
+  copy->GetArc(2)->AP[1].x += 0.5;  // the second polygon's ring moves
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_POL, 0, nullptr), 1);
+  EXPECT_TRUE((layer.GetPol(second)->Flag & ELEM_SELECTED) != 0);
+  EXPECT_FALSE((layer.GetPol(first)->Flag & ELEM_SELECTED) != 0);
+  // Equal shapes with other attributes match only without 0x2.
+  copy->GetDb(KIND_ARC)->SetText(0, 1, u"changed");
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_ARC, 0, nullptr), 1);  // arc 2 moved
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_ARC, kUnmatchedAttributes, nullptr), 2);
+  // Only the selected arcs are looked at with 0x1: arc 1 alone.
+  layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
+  layer.ChangeFlags(KIND_ARC, 1, 0, ELEM_SELECTED);
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_ARC, kUnmatchedSelectedOnly, nullptr), 0);
+  layer.ChangeFlags(KIND_ARC, 1, 0, ELEM_SELECTED);
+  EXPECT_EQ(SelectUnmatched(layer, *copy, KIND_ARC, kUnmatchedSelectedOnly | kUnmatchedAttributes, nullptr), 1);
 }

@@ -483,6 +483,18 @@ TEST(VertexSnap, AVertexNearASegmentCutsItAtTheFoot) {
   EXPECT_EQ(DegreeCounts(L), (std::map<int, int>{{1, 3}, {3, 1}}));
 }
 
+TEST(VertexSnap, AVertexNearAnArcEndJoinsItsNodeWithoutACut) {
+  KvtLayer L;
+  L.SetEpsilon(0.001);
+  LayerBuilder b(L);
+  b.Arc({{0, 0}, {10, 0}});
+  b.Arc({{10.005, 0.005}, {10.005, 10}});
+  EXPECT_EQ(SnapArcVertices(L, 0, 10.0, nullptr), 1);
+  EXPECT_EQ(LiveArcs(L), 2);
+  EXPECT_EQ(LayerEditFault(L), "");
+  EXPECT_EQ(DegreeCounts(L), (std::map<int, int>{{1, 2}, {2, 1}}));
+}
+
 TEST(VertexSnap, TwoLayerFormNeverMovesThisLayer) {
   KvtLayer L, M;
   L.SetEpsilon(0.001);

@@ -88,3 +88,27 @@ TEST(LayerArcLabelAngle, DegreesAreMeasuredInMetres) {
   EXPECT_NEAR(angle, std::atan2(fy, fx), 1e-9);
   EXPECT_GT(std::fabs(angle - std::numbers::pi / 4), 0.05);
 }
+
+// The label point's segment (1-based, 0 for none): a point on the third
+// segment, arcs without a segment of length, and the earlier of two equally
+// near segments.
+TEST(LayerArcLabelAngle, SegmentOfTheLabelPoint) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> arc;
+    _FPOINT cp;
+    int segment;
+  } cases[] = {
+      {"on the third segment", {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}}, {15, 10, 1}, 3},
+      {"all ends equal", {{5, 5}, {5, 5}, {5, 5}}, {5, 5, 1}, 0},
+      {"equally near two feet", {{0, 0}, {10, 0}, {10, 10}}, {8, 2, 1}, 1},
+  };
+  for (const Case& c : cases) {
+    const int a = b.Arc(c.arc);
+    layer.GetArc(a)->CP = c.cp;
+    EXPECT_EQ(FindCPSegment(layer, a), c.segment) << c.name;
+  }
+}

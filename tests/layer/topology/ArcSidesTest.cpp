@@ -57,6 +57,22 @@ TEST(LayerArcSides, SharedAndDoublyClaimedSides) {
   EXPECT_EQ(Sides(layer, right), std::make_pair(p3, 0));
 }
 
+TEST(LayerArcSides, HolePassLeavesASideAnotherIslandClaims) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 20))});
+  const int a1 = b.Arc({{2, 2}, {2, 6}, {6, 6}});
+  const int shared = b.Arc({{6, 6}, {6, 2}});
+  const int a3 = b.Arc({{6, 2}, {2, 2}});
+  const int b1 = b.Arc({{6, 6}, {10, 6}, {10, 2}, {6, 2}});
+  const int left = b.Pol({a1, shared, a3}, outer);
+  const int right = b.Pol({b1, -shared}, outer);
+  ASSERT_EQ(layer.UpdateArcSides(0), 1);
+  EXPECT_EQ(Sides(layer, shared), std::make_pair(left, right));
+  EXPECT_EQ(Sides(layer, a1), std::make_pair(left, outer));
+  EXPECT_EQ(Sides(layer, b1), std::make_pair(right, outer));
+}
+
 TEST(LayerArcSides, WithoutPolygonsOldSidesStay) {
   KvtLayer layer;
   LayerBuilder b(layer);
@@ -68,11 +84,16 @@ TEST(LayerArcSides, WithoutPolygonsOldSidesStay) {
 
 TEST(LayerArcSides, DropAllPolygonsKeepsTheSidesAsMemory) {
   Islands s;
+  KvtDb* table = s.layer.GetDb(KIND_POL);
+  table->AddFieldNamed(0, u"Name", 0, 20);
+  table->SetText(0, s.c1, u"island");
   EXPECT_EQ(s.layer.SetArcSidePolygons(0), 1);
   EXPECT_EQ(s.layer.GetTableCount(KIND_POL), 0);
   EXPECT_EQ(s.layer.GetPol(1, 0), nullptr);
   EXPECT_EQ(Sides(s.layer, s.i1).first, s.c1);
   EXPECT_EQ(Sides(s.layer, s.outer).first, s.p);
+  // The rows stay for the rebuild that follows.
+  EXPECT_EQ(s.layer.GetDb(KIND_POL)->GetTextString(0, s.c1), u"island");
 }
 
 TEST(LayerArcSides, DropSelectedPolygons) {

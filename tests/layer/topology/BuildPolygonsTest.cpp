@@ -324,6 +324,27 @@ TEST(LayerBuildPolygons, IslandIsAChildAndTheOuterLabelAvoidsIt) {
   EXPECT_EQ(layer.GetArc(2, 0)->LA + layer.GetArc(2, 0)->RA, island + outer);
 }
 
+TEST(LayerBuildPolygons, FlatNestingListsEveryPolygonAtTheRootBySize) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  FourArcSquare(b, true);          // directed: one negative ring of size 100
+  b.Arc(SquareRing(20, 0, 2));     // one positive ring of size 4
+  b.Arc(SquareRing(2, 2, 6));      // inside the first, size 36
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x1000000 | 0x10000000, nullptr), 1);
+  ASSERT_EQ(Live(layer).size(), 3u);
+  const _POL* root = layer.GetPol(0, 1);
+  ASSERT_EQ(root->nPCH, 3);
+  double last = 0;
+  for (int k = 0; k < 3; ++k) {
+    const int p = root->PCH[k];
+    EXPECT_EQ(layer.GetPol(p, 0)->PAR, 0) << p;
+    const double size = std::fabs(NetArea(layer, p));
+    EXPECT_GE(size, last) << k;
+    last = size;
+  }
+  EXPECT_TRUE(layer.GetPol(root->PCH[2], 0)->Flag & 8);
+}
+
 TEST(LayerBuildPolygons, SourcesGiveTmAndMergesAreCounted) {
   KvtLayer layer;
   LayerBuilder b(layer);
@@ -708,10 +729,8 @@ TEST(LayerBuildPolygons, MicroFactorZeroMakesEveryRingMicro) {
   EXPECT_EQ(st.nMicro, 2);
 }
 
-// A polygon along the same arcs as before keeps its attribute row and,
-// with bit 26, its exclusion.
-TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
-  KvtLayer layer;
+// Two closed squares, left and right, as polygons 2 and 1 with their names.
+static std::pair<int, int> TwoNamedSquares(KvtLayer& layer) {
   LayerBuilder b(layer);
   const int left = b.Arc(SquareRing(0, 0, 10));
   const int right = b.Arc(SquareRing(20, 0, 10));
@@ -721,6 +740,15 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
   table->AddFieldNamed(0, u"Name", 0, 20);
   table->SetText(0, 1, u"right");
   table->SetText(0, 2, u"left");
+  return {left, right};
+}
+
+// A polygon along the same arcs as before keeps its attribute row and,
+// with bit 26, its exclusion.
+TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
+  KvtLayer layer;
+  const auto [left, right] = TwoNamedSquares(layer);
+  KvtDb* table = layer.GetDb(KIND_POL);
   layer.GetPol(1, 0)->Flag |= 8;
   ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x4000001, nullptr), 1);
   table = layer.GetDb(KIND_POL);
@@ -730,5 +758,20 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
     const bool isRight = std::abs(p->PBA[0]) == right;
     EXPECT_EQ(table->GetTextString(0, id), isRight ? u"right" : u"left");
     EXPECT_EQ((p->Flag & 8) != 0, isRight);
+  }
+}
+
+TEST(LayerLoopPolygons, RowsFromTheSidePolygonOfEachArc) {
+  KvtLayer layer;
+  const auto [left, right] = TwoNamedSquares(layer);
+  const int fresh = LayerBuilder(layer).Arc(SquareRing(40, 0, 10));  // no polygon before
+  KvtDb* table = nullptr;
+  ASSERT_EQ(layer.BuildLoopPolygons(0, 0x4000 | 0x1000, nullptr, nullptr), 3);
+  table = layer.GetDb(KIND_POL);
+  ASSERT_EQ(table->GetRecordCount(), 3);
+  const std::map<int, std::u16string> expect{{left, u"left"}, {right, u"right"}, {fresh, u""}};
+  for (int id = 1; id <= 3; ++id) {
+    const int arc = std::abs(layer.GetPol(id, 0)->PBA[0]);
+    EXPECT_EQ(table->GetTextString(0, id), expect.at(arc)) << id;
   }
 }

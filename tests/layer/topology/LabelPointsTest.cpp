@@ -45,6 +45,17 @@ TEST(LayerLabelPoints, ConvexPolygonTakesItsCentroid) {
   EXPECT_EQ(p.z, 1);
 }
 
+TEST(LayerLabelPoints, PositionBesideTheFirstEdge) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int id = b.Pol({b.Arc({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})});
+  _FPOINT p(7, 7, 7);
+  ASSERT_EQ(layer.GetPolInnerPoint(id, p, 999, 0), 1);
+  EXPECT_NEAR(p.x, 0.01, 1e-12);
+  EXPECT_NEAR(p.y, 5, 1e-12);
+  EXPECT_EQ(p.z, 7);  // z is the caller's
+}
+
 TEST(LayerLabelPoints, ChildOverTheMiddleIsAvoided) {
   KvtLayer layer;
   LayerBuilder b(layer);

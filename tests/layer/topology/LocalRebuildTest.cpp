@@ -94,3 +94,19 @@ TEST(LocalRebuild, LoopLayerRebuildsOneArcPolygonsOfTheListedArcs) {
   EXPECT_EQ(UpdatePolygons(L, 1), 1);
   EXPECT_EQ(LivePols(L), 3);
 }
+
+TEST(LocalRebuild, ANewFaceApartLeavesTheOtherPolygonsAlone) {
+  Square s;
+  s.L.GetPol(1, 0)->CP = _FPOINT(3, 3, 1);
+  LayerBuilder(s.L).Arc(SquareRing(20, 0, 5));
+  EXPECT_EQ(UpdatePolygons(s.L, 0), 1);
+  EXPECT_EQ(LivePols(s.L), 2);
+  const _POL* kept = s.L.GetPol(1, 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->nPBA, 4);
+  EXPECT_EQ(kept->CP.x, 3);
+  EXPECT_EQ(s.Name(1), u"old");
+  ASSERT_NE(s.L.GetPol(2, 0), nullptr);
+  EXPECT_EQ(s.L.GetPol(2, 0)->nPBA, 1);
+  EXPECT_EQ(LayerEditFault(s.L), "");
+}

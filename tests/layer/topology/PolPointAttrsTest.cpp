@@ -84,3 +84,22 @@ TEST(PolPointAttrs, PointValuesGoToTheInnermostPolygon) {
   EXPECT_EQ(PointAttrsToPolygonsFrom(L, &none, 0, nullptr), 0);
   EXPECT_EQ(PointAttrsToPolygonsFrom(L, nullptr, 0, nullptr), 0);
 }
+
+TEST(PolPointAttrs, SelectedPolygonsOnlyAndOldRowsGoneInModeOne) {
+  KvtLayer L;
+  Nested(L);
+  const int f = AddEditField(L.GetDb(KIND_PNT), 0, u"note");
+  const int old = LayerBuilder(L).Pnt(50, 50);
+  L.GetDb(KIND_PNT)->SetText(f, old, u"old");
+  const int child = L.FindPolAtPoint(_FPOINT(4, 4), 0, 0);
+  L.GetPol(child, 0)->Flag |= ELEM_SELECTED;
+  ASSERT_EQ(PolygonsToPoints(L, 0, 1, 0, 0, nullptr), 1);
+  ASSERT_EQ(L.GetTableCount(KIND_PNT), old + 1);  // one point, after the old one
+  const _PNT* made = L.GetPnt(old + 1, 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(L.FindPolAtPoint(made->GetP(), 0, 0), child);
+  // Mode 1: the old points and their rows go before the new ones come.
+  ASSERT_EQ(PolygonsToPoints(L, 1, 1, 0, 0, nullptr), 1);
+  ASSERT_EQ(L.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(Text(L.GetDb(KIND_PNT), f, 1), u"");
+}

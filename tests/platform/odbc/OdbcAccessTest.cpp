@@ -184,6 +184,43 @@ TEST(OdbcAccess, CatalogueRecordsets) {
   EXPECT_TRUE(empty.GetTablesRecordset()->IsEOF());
 }
 
+// Opening again closes the old connection first: its friendly-name and
+// catalogue record sets go with it, and the last operation's answer stays
+// until the new open reports. A source without owners lists bare names.
+TEST(OdbcAccess, OpeningAgainClosesTheOldRecordsets) {
+  CODBCAccess access;
+  AccessSqlite(access, "again1");
+  ASSERT_TRUE(access.AddRecordset(u"kept", u"SELECT id FROM t", u""));
+  ASSERT_TRUE(access.QueryOpenTables());
+  ASSERT_TRUE(access.QueryOpenColumns(u"t"));
+  std::vector<std::u16string> names;
+  EXPECT_EQ(access.GetTableNames(names, 1), 1);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"t"}));
+  EXPECT_FALSE(access.ExecuteSQL(u""));
+  EXPECT_EQ(access.GetErrorKind(), 1);
+
+  const std::string other = odbctest::NewFolder("again2") + "/db.sqlite";
+  EXPECT_FALSE(access.OpenReadOnly(u"ODBC;DRIVER={No Such Driver};DATABASE=" + WinU16FromUtf8(other)));
+  EXPECT_EQ(access.GetErrorKind(), 1);  // a failed open reports nothing of its own
+  EXPECT_EQ(access.GetErrorText(), u"sSQL not valid!");
+  EXPECT_FALSE(access.IsOpen());
+  ASSERT_TRUE(access.OpenConnect(odbctest::SqliteConnect(other)));
+  EXPECT_EQ(access.GetErrorKind(), 0);
+  std::vector<std::u16string> friendly;
+  access.GetFriendlyNames(friendly);
+  EXPECT_TRUE(friendly.empty());
+  EXPECT_EQ(access.GetTablesRecordset(), nullptr);
+  EXPECT_EQ(access.GetErrorText(), u"QueryOpenTables was not called to create the CTables object!");
+  EXPECT_EQ(access.GetColumnsRecordset(), nullptr);
+  EXPECT_EQ(access.GetErrorText(), u"QueryOpenColumns was not called to create the CColumns object!");
+  ASSERT_TRUE(access.ExecuteSQL(u"CREATE TABLE u (a INTEGER, b TEXT)"));
+  ASSERT_TRUE(access.QueryOpenColumns(u"u"));
+  CColumns* columns = access.GetColumnsRecordset();
+  ASSERT_NE(columns, nullptr);
+  EXPECT_EQ(columns->GetODBCFieldCount() >= 12, true);
+  EXPECT_EQ(columns->m_strColumnName, u"a");
+}
+
 // ---- the generic record set ------------------------------------------------------------
 
 TEST(RecordsetEx, StatementsWithoutResultOpenWithNoColumns) {
