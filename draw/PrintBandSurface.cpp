@@ -1,11 +1,18 @@
 #include "draw/PrintBandSurface.h"
 
 #include "draw/GdiCanvas.h"
+#include "draw/HxGdiContext.h"
 #include "platform/gdi/Gdi.h"
 
 PrintDeviceSize ReadPrintDeviceSize(HDC device) {
   return PrintDeviceSize{GetDeviceCaps(device, HORZRES), GetDeviceCaps(device, VERTRES),
                          GetDeviceCaps(device, LOGPIXELSX)};
+}
+
+std::unique_ptr<PaintCanvas> MakePrintPageCanvas(HDC device) {
+  std::unique_ptr<PaintCanvas> canvas = HxGdiContext::Get()->NoPrint ? nullptr : MakeOwnAntiAliasedCanvas(device);
+  if (!canvas) canvas = std::make_unique<GdiCanvas>(device);
+  return canvas;
 }
 
 namespace {

@@ -16,6 +16,11 @@ struct PrintDeviceSize {
 };
 PrintDeviceSize ReadPrintDeviceSize(HDC device);
 
+// The canvas a page is drawn on, on a printing device or a band: anti-aliased
+// over a drawing object of its own unless drawing objects are off for
+// printing (or none can be made there), else GDI.
+std::unique_ptr<PaintCanvas> MakePrintPageCanvas(HDC device);
+
 class PrintBandSurface {
 public:
   // A band of width x lines; null when it can't be made.
@@ -27,6 +32,8 @@ public:
   int Lines() const { return m_picture->Header().biHeight; }
   // The device the band of the page is drawn on.
   HDC Dc() const { return m_picture->Dc(); }
+  // The page's canvas on the band (MakePrintPageCanvas).
+  std::unique_ptr<PaintCanvas> PageCanvas() const { return MakePrintPageCanvas(Dc()); }
   // A new band whose first line is line y of the page: white, with hatches
   // and patterns going on from the band above.
   void Start(int y);

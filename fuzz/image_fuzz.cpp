@@ -2,7 +2,9 @@
 // 1 PNG information, palette and text, 2 JPEG header readers (Exif orientation too), 3 JPEG, 4 JPEG
 // thumbnail and sampled decode, 5 BMP, 6 GIF, 7 PCX, 8 TGA (the last three
 // from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
-// 11 a world file beside a picture, 12 the page count of a TIFF file.
+// 11 a world file beside a picture, 12 the page count of a TIFF file, 13 a
+// picture file without an extension opened by the driver its first bytes
+// name (image/ImageDrivers.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +16,10 @@
 #include "coord/CoordInfo.h"
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
+#include "image/ImageDrivers.h"
 #include "image/JpegCodec.h"
 #include "image/JpegExif.h"
+#include "image/KvtImage.h"
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterBilevelTiff.h"
@@ -37,7 +41,7 @@ struct Picture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 13);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 14);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   const uint8_t* p = bytes.data();
@@ -103,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Picture pic;
       int resolution[2];
       LoadPcxFromFile(path.c_str(), &pic.d, resolution, nullptr);
+      break;
+    }
+    case 13: {
+      const ImageDriver* driver = ImageDriverOfHead(p, std::min(n, kImageHeadBytes));
+      // The PDF driver hands its file to an outside program; the others decode here.
+      if (driver && std::string(driver->name) == "PDF") break;
+      KvtImage image;
+      int error = 0;
+      image.LoadByExtension(kvtfuzz::TempFile("picture", p, n), &error, 0, nullptr);
       break;
     }
     case 12: {

@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "util/HxRecords.h"
 
 class HxProgress;
+struct ImageDriver;
 class SheetConverter;
 struct SheetRectifyContext;
 // Output pixel (x, y) to source pixel (sx, sy), top-down; 0: no source.
@@ -228,9 +231,10 @@ public:
   static KvtImage* DupAs24(const KvtImage* image);
 
   // ---- files ---------------------------------------------------------------------
-  // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
-  // ".pcx", ".tga", ".jpg", ".jpeg" and registered decoders such as ".tif").
-  // Errors: 1002 an extension nothing reads, 100 a file that cannot be
+  // Loads a raster file by the driver its first bytes name, else by its
+  // extension (image/ImageDrivers.h): PNG, GIF, JPEG, BMP, TIFF, PCX, TGA,
+  // PDF, JPEG 2000, ECW, MrSID and the image's own ".nai" and ".naiex".
+  // Errors: 1002 a file no driver reads, 100 a file that cannot be
   // opened, 102 a damaged file. A PNG's or GIF's transparent colour becomes
   // the image's; a JPEG sets Compress to 1. `page` picks a TIFF page (from
   // 1; 0 the first); a page the file lacks gives 102.
@@ -243,7 +247,7 @@ public:
   // LoadFile takes them). TIFF files are opened through libtiff and only their
   // directories read. 1 read, 0 failed.
   BOOL LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, int* flags);
-  // Saves in the format of the extension; the target is replaced only by a
+  // Saves in the format of the extension's driver; the target is replaced only by a
   // complete file. Errors: 1002 unknown extension, 100 cannot be written, 90 no DIB.
   BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
 
@@ -440,11 +444,43 @@ protected:
   // Crops the frame to the fractions of its extent (from the lower left, y up).
   void CropFrame(double left, double bottom, double right, double top);
   int ReadStored(CFile* file, int* error, HxProgress* progress, int infoOnly);
-  // ".tif" and ".tiff" by the LibTIFF setting: libtiff (KvtWTiff) or the
-  // codec library's own codec; page counts from 1 (0 the first). Save answers
-  // a codec library result code.
-  int LoadTiff(const std::u16string& path, int* error, int page, HxProgress* progress);
+  // ---- the formats' openers and creators, which the drivers' table names
+  // (image/ImageDrivers.h; image/KvtImageFile.cpp) ----
+  friend std::span<const ImageDriver> ImageDrivers();
+  int OpenXml(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  int OpenStored(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  // JPEG 2000 decoded here, else (and ECW and MrSID) through a bound plug-in.
+  int OpenPlugin(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  int OpenPdf(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  int OpenPng(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  int OpenGif(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  int OpenJpeg(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  // A picture the driver's codec decodes whole (BMP, PCX, TGA).
+  int OpenDecoded(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
+  // The picture a format's opener decoded (null: a damaged file, 102) becomes the image's.
+  int TakeOpenedPicture(const std::u16string& path, BITMAPINFOHEADER* dib, COLORREF transparent, int dpi, bool jpeg,
+                        int* error);
+  // By the LibTIFF setting: libtiff (KvtWTiff) or the codec library's own
+  // codec; page counts from 1 (0 the first). SaveTiff answers a codec
+  // library result code.
+  int LoadTiff(const ImageDriver& driver, const std::u16string& path, int* error, int page, HxProgress* progress);
   int SaveTiff(const std::u16string& path) const;
+  int CreateXml(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateStored(const std::u16string& path, int* error, HxProgress* progress);
+  int CreatePng(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateBmp(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateJpeg(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateGif(const std::u16string& path, int* error, HxProgress* progress);
+  int CreatePcx(const std::u16string& path, int* error, HxProgress* progress);
+  int CreatePdf(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateTiff(const std::u16string& path, int* error, HxProgress* progress);
+  int CreateTga(const std::u16string& path, int* error, HxProgress* progress);
+  // The image with at most 256 colours: itself, or a reduced copy held in `reduced` (null without memory).
+  const KvtImage* PaletteForm(std::unique_ptr<KvtImage>& reduced, HxProgress* progress) const;
+  // The resolution in pixels a metre; 0 when none is set.
+  int PixelsPerMetre() const;
+  // A writer's result code as the image's: 1, or 0 with 100 (not written) or 1003.
+  static int Created(int rc, int* error);
   // The frame LoadFile takes from beside a picture file that carries none of
   // its own (a sheet name in its name, then a world file, for a picture of
   // width x height): 1 when one was found.

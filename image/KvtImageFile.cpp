@@ -1,5 +1,7 @@
-// KvtImage files: loading and saving by the path's extension through the
-// codec library. Every writer replaces its target safely (RasterEncodeToFile).
+// KvtImage files: each format's opening and creation, which the drivers'
+// table (image/ImageDrivers.h) names; a file is opened by the driver its
+// first bytes name and created by the driver of its extension. Every writer
+// replaces its target safely (RasterEncodeToFile).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
+#include "image/ImageDrivers.h"
 #include "image/Jp2Region.h"
 #include "image/JpegCodec.h"
 #include "image/JpegExif.h"
@@ -21,7 +24,6 @@
 #include "image/PcxCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
-#include "image/RasterLoad.h"
 #include "image/RasterPluginBridge.h"
 #include "image/TgaCodec.h"
 #include "image/TiffCodec.h"
@@ -37,15 +39,6 @@
 #include <iterator>
 
 namespace {
-
-std::u16string LowerExtension(const std::u16string& path) {
-  const size_t dot = path.find_last_of(u'.');
-  const size_t slash = path.find_last_of(u"/\\");
-  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return {};
-  std::u16string ext = path.substr(dot);
-  for (char16_t& c : ext) c = HxToLowerAscii(c);
-  return ext;
-}
 
 int CanOpen(const std::u16string& path) {
   const int fd = HxRoadOpenName(RasterPath(path.c_str()).string(), O_RDONLY);
@@ -81,121 +74,144 @@ int DpiFromDensity(int density, int unit) {
 }  // namespace
 
 int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress) {
-  const std::u16string ext = LowerExtension(path);
   m_bFrameFromFile = 0;
   m_strNoData.clear();
-  if (ext == u".naiex") {
-    m_nXmlState = 0;
-    if (!KvtBase::ReadXml(path, error, progress)) return 0;
-    if (m_nXmlState != 1) {
-      SetError(error, 1003);
-      return 0;
-    }
-    SetPathName(path);
-    SetError(error, 0);
-    return 1;
-  }
-  if (ext == u".nai") {
-    std::string bytes;
-    if (!HxRoadReadName(RasterPath(path.c_str()).string(), bytes)) {
-      SetError(error, 100);
-      return 0;
-    }
-    CMemFile mem(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()));
-    if (!ReadBinary(&mem, error, progress)) return 0;
-    SetPathName(path);
-    return 1;
-  }
-  if (ext == u".ecw" || ext == u".jp2" || ext == u".j2k" || ext == u".sid") {
-    // JPEG 2000 is decoded here, whole (a file the decoder refuses still goes
-    // to a bound plug-in); only a bound plug-in reads ECW and MrSID, without
-    // one the bridges answer null.
-    int code = 0;
-    BITMAPINFOHEADER* dib = nullptr;
-    if (ext == u".jp2" || ext == u".j2k") dib = LoadJp2Whole(path.c_str());
-    if (!dib)
-      dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
-                           : EcwLoadImage(path.c_str(), nullptr, &code, progress);
-    if (!dib) {
-      SetError(error, 1002);
-      return 0;
-    }
-    std::free(SetDib(this, dib));
-    SetPathName(path);
-    SetError(error, 0);
-    return 1;
-  }
-  if (ext == u".pdf") {
-    // The first page rasterised, with the georeference the PDF carries.
-    const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
-    if (!pdf.rasterize) {
-      SetError(error, 1002);
-      return 0;
-    }
-    int georeferenced = 0;
-    std::unique_ptr<KvtImage> page(pdf.rasterize(path, &georeferenced));
-    if (!page || !page->m_pDib) {
-      SetError(error, CanOpen(path) ? 102 : 100);
-      return 0;
-    }
-    std::free(SetDib(this, DetachDib(page.get())));
-    if (georeferenced) {
-      SetData(page->Info());
-      m_ControlPoints = page->m_ControlPoints;
-      m_bFrameFromFile = 1;
-    }
-    m_nSourceFormat = 6;
-    m_nResolution = static_cast<int>(std::lround(m_pDib->biXPelsPerMeter / 1000.0 * 25.4));
-    SetPathName(path);
-    SetError(error, 0);
-    return 1;
-  }
-  const bool png = ext == u".png", gif = ext == u".gif", jpeg = ext == u".jpg" || ext == u".jpeg";
-  const bool other = ext == u".bmp" || ext == u".dib" || ext == u".pcx" || ext == u".tga" || ext == u".tif" ||
-                     ext == u".tiff";
-  if (!png && !gif && !jpeg && !other) {
+  const ImageDriver* driver = ImageDriverOfFile(path);
+  if (!driver) {
     SetError(error, 1002);
     return 0;
   }
-  if (!CanOpen(path)) {
+  return (this->*driver->open)(*driver, path, error, page, progress);
+}
+
+int KvtImage::OpenXml(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress* progress) {
+  m_nXmlState = 0;
+  if (!KvtBase::ReadXml(path, error, progress)) return 0;
+  if (m_nXmlState != 1) {
+    SetError(error, 1003);
+    return 0;
+  }
+  SetPathName(path);
+  SetError(error, 0);
+  return 1;
+}
+
+int KvtImage::OpenStored(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress* progress) {
+  std::string bytes;
+  if (!HxRoadReadName(RasterPath(path.c_str()).string(), bytes)) {
     SetError(error, 100);
     return 0;
   }
-  if (ext == u".tif" || ext == u".tiff") return LoadTiff(path, error, page, progress);
+  CMemFile mem(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()));
+  if (!ReadBinary(&mem, error, progress)) return 0;
+  SetPathName(path);
+  return 1;
+}
+
+int KvtImage::OpenPlugin(const ImageDriver& driver, const std::u16string& path, int* error, int,
+                         HxProgress* progress) {
+  // JPEG 2000 is decoded here, whole (a file the decoder refuses still goes
+  // to a bound plug-in); only a bound plug-in reads ECW and MrSID, without
+  // one the bridges answer null.
+  const std::string_view name = driver.name;
+  int code = 0;
+  BITMAPINFOHEADER* dib = nullptr;
+  if (name == "JPEG2000") dib = LoadJp2Whole(path.c_str());
+  if (!dib)
+    dib = name == "MrSID" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
+                          : EcwLoadImage(path.c_str(), nullptr, &code, progress);
+  if (!dib) {
+    SetError(error, 1002);
+    return 0;
+  }
+  std::free(SetDib(this, dib));
+  SetPathName(path);
+  SetError(error, 0);
+  return 1;
+}
+
+int KvtImage::OpenPdf(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress*) {
+  // The first page rasterised, with the georeference the PDF carries.
+  const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
+  if (!pdf.rasterize) {
+    SetError(error, 1002);
+    return 0;
+  }
+  int georeferenced = 0;
+  std::unique_ptr<KvtImage> page(pdf.rasterize(path, &georeferenced));
+  if (!page || !page->m_pDib) {
+    SetError(error, CanOpen(path) ? 102 : 100);
+    return 0;
+  }
+  std::free(SetDib(this, DetachDib(page.get())));
+  if (georeferenced) {
+    SetData(page->Info());
+    m_ControlPoints = page->m_ControlPoints;
+    m_bFrameFromFile = 1;
+  }
+  m_nSourceFormat = 6;
+  m_nResolution = static_cast<int>(std::lround(m_pDib->biXPelsPerMeter / 1000.0 * 25.4));
+  SetPathName(path);
+  SetError(error, 0);
+  return 1;
+}
+
+int KvtImage::OpenPng(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress*) {
+  if (!CanOpen(path)) return SetError(error, 100), 0;
+  RASTERDESC desc{};
+  uint32_t trns = 0;
+  BITMAPINFOHEADER* dib = nullptr;
+  if (LoadPngFromFile(path.c_str(), &desc, &trns, nullptr) == RASTER_OK) dib = desc.lpHeader;
+  else RasterFreeImage(&desc);  // a decoder that fails may leave its picture half made
+  COLORREF transparent = 0xFFFFFFFFu;
+  if (dib && (trns & PNG_TRANS_ON)) {
+    transparent = dib->biBitCount <= 8
+                      ? PaletteColour(dib, trns & 0xFFu)
+                      : RGB(static_cast<BYTE>(trns >> 16), static_cast<BYTE>(trns >> 8), static_cast<BYTE>(trns));
+  }
+  int x = 0, y = 0, unit = 0, dpi = 0;
+  if (dib && GetPngResolution(path.c_str(), &x, &y, &unit) == RASTER_OK && unit == 1)
+    dpi = static_cast<int>(std::lround(x * 0.0254));
+  return TakeOpenedPicture(path, dib, transparent, dpi, false, error);
+}
+
+int KvtImage::OpenGif(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress*) {
+  if (!CanOpen(path)) return SetError(error, 100), 0;
   RASTERDESC desc{};
   BITMAPINFOHEADER* dib = nullptr;
   COLORREF transparent = 0xFFFFFFFFu;
+  if (LoadGifFromFile(path.c_str(), &desc, nullptr, &transparent) == RASTER_OK) dib = desc.lpHeader;
+  else RasterFreeImage(&desc);
+  return TakeOpenedPicture(path, dib, transparent, 0, false, error);
+}
+
+int KvtImage::OpenJpeg(const ImageDriver&, const std::u16string& path, int* error, int, HxProgress*) {
+  if (!CanOpen(path)) return SetError(error, 100), 0;
+  RASTERDESC desc{};
+  BITMAPINFOHEADER* dib = nullptr;
+  if (LoadJpegFromFile(path.c_str(), &desc, nullptr) == RASTER_OK) dib = desc.lpHeader;
+  else RasterFreeImage(&desc);
+  JpegInfoEx info{};
   int dpi = 0;
-  if (png) {
-    uint32_t trns = 0;
-    if (LoadPngFromFile(path.c_str(), &desc, &trns, nullptr) == RASTER_OK) dib = desc.lpHeader;
-    else RasterFreeImage(&desc);  // a decoder that fails may leave its picture half made
-    if (dib && (trns & PNG_TRANS_ON)) {
-      transparent = dib->biBitCount <= 8
-                        ? PaletteColour(dib, trns & 0xFFu)
-                        : RGB(static_cast<BYTE>(trns >> 16), static_cast<BYTE>(trns >> 8), static_cast<BYTE>(trns));
-    }
-    int x = 0, y = 0, unit = 0;
-    if (dib && GetPngResolution(path.c_str(), &x, &y, &unit) == RASTER_OK && unit == 1)
-      dpi = static_cast<int>(std::lround(x * 0.0254));
-  } else if (gif) {
-    if (LoadGifFromFile(path.c_str(), &desc, nullptr, &transparent) == RASTER_OK) dib = desc.lpHeader;
-    else RasterFreeImage(&desc);
-  } else if (jpeg) {
-    if (LoadJpegFromFile(path.c_str(), &desc, nullptr) == RASTER_OK) dib = desc.lpHeader;
-    else RasterFreeImage(&desc);
-    JpegInfoEx info{};
-    if (dib && GetJpegInfoExFromFile(path.c_str(), &info) == RASTER_OK)
-      dpi = DpiFromDensity(info.densityX, info.densityUnit);
-  } else {
-    dib = LoadImageByExtension(path.c_str());
-  }
+  if (dib && GetJpegInfoExFromFile(path.c_str(), &info) == RASTER_OK)
+    dpi = DpiFromDensity(info.densityX, info.densityUnit);
+  if (!TakeOpenedPicture(path, dib, 0xFFFFFFFFu, dpi, true, error)) return 0;
+  TurnUpright(JpegExifOrientationOfFile(path.c_str()));
+  return 1;
+}
+
+int KvtImage::OpenDecoded(const ImageDriver& driver, const std::u16string& path, int* error, int, HxProgress*) {
+  if (!CanOpen(path)) return SetError(error, 100), 0;
+  return TakeOpenedPicture(path, driver.decode(path.c_str()), 0xFFFFFFFFu, 0, false, error);
+}
+
+int KvtImage::TakeOpenedPicture(const std::u16string& path, BITMAPINFOHEADER* dib, COLORREF transparent, int dpi,
+                                bool jpeg, int* error) {
   if (!dib) {
     SetError(error, 102);
     return 0;
   }
   std::free(SetDib(this, dib));
-  if (jpeg) TurnUpright(JpegExifOrientationOfFile(path.c_str()));
   SetMask(this, nullptr);
   ResetControlPoints(this);
   if (transparent != 0xFFFFFFFFu)
@@ -211,7 +227,8 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
   return 1;
 }
 
-int KvtImage::LoadTiff(const std::u16string& path, int* error, int page, HxProgress* progress) {
+int KvtImage::LoadTiff(const ImageDriver&, const std::u16string& path, int* error, int page, HxProgress* progress) {
+  if (!CanOpen(path)) return SetError(error, 100), 0;
   // libtiff by default; with the LibTIFF setting off the codec library's own
   // reader, and libtiff when that one gives up. Both count pages from 1; page
   // 0 (or below) is the first.
@@ -284,7 +301,7 @@ void KvtImage::TurnUpright(int orientation) {
 }
 
 int KvtImage::TakeFrameBesideFile(const std::u16string& path, int width, int height) {
-  if (LowerExtension(path) == u".nai") return 0;
+  if (ImageFileExtension(path) == u".nai") return 0;
   int found = 0;
   // A picture file carries no frame of its own here (the stored form does):
   // a grid-square code or map sheet number in its name gives one, unless the
@@ -308,10 +325,11 @@ BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* prog
 
 BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, int* flags) {
   if (flags) *flags = 0;
-  const std::u16string ext = LowerExtension(path);
+  const ImageDriver* driver = ImageDriverOfFile(path);
+  const std::string_view format = driver ? driver->name : "";
   BITMAPINFOHEADER info{};
   int georef = 0;
-  if (ext == u".pdf") {
+  if (format == "PDF") {
     // No pixels are made for the header: only the georeference is read.
     const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
     if (!pdf.georef || !CanOpen(path)) return 0;
@@ -335,7 +353,7 @@ BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, 
     if (header) *header = info;
     return 1;
   }
-  if (ext == u".tif" || ext == u".tiff") {
+  if (format == "TIFF") {
     KvtWTiff tiff;
     if (tiff.OpenRead(path) <= 0 || !tiff.GetDibHeader(&info)) return 0;
     SetData(tiff.Info());
@@ -368,87 +386,118 @@ BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, 
 }
 
 BOOL KvtImage::Save(const std::u16string& path, int* error, HxProgress* progress) {
-  const std::u16string ext = LowerExtension(path);
-  if (ext == u".naiex") return KvtBase::SaveXml(path, error, progress, 0);
-  if (!m_pDib && ext != u".nai") {
+  const ImageDriver* driver = ImageDriverOfExtension(path);
+  // The document's own forms are written without a picture too.
+  const std::string_view format = driver ? driver->name : "";
+  if (!m_pDib && format != "NAI" && format != "NAIEX") {
     SetError(error, 90);
     return 0;
   }
-  const char16_t* p = path.c_str();
-  const int bits = GetBitCount();
-  const int ppm = m_nResolution > 0 ? static_cast<int>(std::lround(m_nResolution * 1000.0 / 25.4)) : 0;
-  int rc = RASTER_EVARIANT;
-  if (ext == u".nai") {
-    CMemFile mem;
-    if (!WriteBinary(&mem, error, progress)) return 0;
-    const std::string_view bytes(reinterpret_cast<const char*>(mem.GetBufferPtr()), mem.GetLength());
-    rc = FsSaveFile(RasterPath(p).string(), bytes) ? RASTER_OK : RASTER_ECREATE;
-  } else if (ext == u".png") {
-    uint32_t trns = 0;
-    if (m_bTransparent) {
-      if (bits <= 8) {
-        const int index = PaletteIndexOf(*this, m_crTransparent);
-        if (index >= 0) trns = PNG_TRANS_ON | static_cast<uint32_t>(index);
-      } else {
-        trns = PNG_TRANS_ON | (static_cast<uint32_t>(m_crTransparent & 0xFF) << 16) | (m_crTransparent & 0xFF00) |
-               ((m_crTransparent >> 16) & 0xFF);
-      }
-    }
-    PngResolution res;
-    if (ppm > 0) res.x = res.y = static_cast<uint32_t>(ppm);
-    rc = SavePngToFile(p, m_pDib, nullptr, 0, trns, ppm > 0 ? &res : nullptr);
-  } else if (ext == u".bmp" || ext == u".dib") {
-    RASTERDESC desc{};
-    rc = RasterDescFromDib(m_pDib, &desc);
-    if (rc == RASTER_OK) rc = SaveBmpFile(p, &desc, 0);
-  } else if (ext == u".jpg" || ext == u".jpeg") {
-    JpegSaveSettings settings;
-    if (m_nResolution > 0) {
-      settings.densityX = settings.densityY = m_nResolution;
-      settings.densityUnit = 1;
-    }
-    rc = SaveJpegToFile(p, m_pDib, nullptr, m_nJpegQuality, 0, &settings);
-  } else if (ext == u".gif" || ext == u".pcx") {
-    // Both writers take palette images: deeper ones are reduced to 256 colours.
-    std::unique_ptr<KvtImage> reduced;
-    const KvtImage* src = this;
-    if (bits > 8) {
-      reduced.reset(ReduceTo8Bit(this, 256, nullptr, progress));
-      src = reduced.get();
-    }
-    if (!src) {
-      rc = RASTER_ENOMEM;
-    } else if (ext == u".gif") {
-      const int index = m_bTransparent ? PaletteIndexOf(*src, m_crTransparent) : -1;
-      rc = SaveGifToFile(p, src->m_pDib, nullptr, index >= 0 ? GIF_TRANSPARENT : 0, index);
-    } else {
-      const int res[2] = {m_nResolution, m_nResolution};
-      rc = SavePcxToFile(p, src->m_pDib, m_nResolution > 0 ? res : nullptr, nullptr);
-    }
-  } else if (ext == u".pdf") {
-    const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
-    if (!pdf.write) {
-      SetError(error, 1002);
-      return 0;
-    }
-    rc = pdf.write(*this, path) ? RASTER_OK : RASTER_ECREATE;
-  } else if (ext == u".tif" || ext == u".tiff") {
-    rc = SaveTiff(path);
-  } else if (ext == u".tga") {
-    // The writer takes 24 bits: other depths are widened (or lose their fourth byte).
-    std::unique_ptr<KvtImage> wide;
-    switch (bits) {
-      case 1: wide.reset(Convert1To24(this, nullptr, progress)); break;
-      case 4: wide.reset(Convert4To24(this, nullptr, progress)); break;
-      case 8: wide.reset(Convert8To24(this, nullptr, progress)); break;
-      case 32: wide.reset(Convert32To24(this, nullptr, progress)); break;
-      default: break;
-    }
-    rc = SaveTgaToFile(p, wide ? wide->m_pDib : m_pDib, nullptr, 0);
-  } else {
+  if (!driver || !driver->create) {
     SetError(error, 1002);
     return 0;
   }
+  return (this->*driver->create)(path, error, progress);
+}
+
+int KvtImage::CreateXml(const std::u16string& path, int* error, HxProgress* progress) {
+  return KvtBase::SaveXml(path, error, progress, 0);
+}
+
+int KvtImage::CreateStored(const std::u16string& path, int* error, HxProgress* progress) {
+  CMemFile mem;
+  if (!WriteBinary(&mem, error, progress)) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(mem.GetBufferPtr()), mem.GetLength());
+  return Created(FsSaveFile(RasterPath(path.c_str()).string(), bytes) ? RASTER_OK : RASTER_ECREATE, error);
+}
+
+int KvtImage::CreatePng(const std::u16string& path, int* error, HxProgress*) {
+  uint32_t trns = 0;
+  if (m_bTransparent) {
+    if (GetBitCount() <= 8) {
+      const int index = PaletteIndexOf(*this, m_crTransparent);
+      if (index >= 0) trns = PNG_TRANS_ON | static_cast<uint32_t>(index);
+    } else {
+      trns = PNG_TRANS_ON | (static_cast<uint32_t>(m_crTransparent & 0xFF) << 16) | (m_crTransparent & 0xFF00) |
+             ((m_crTransparent >> 16) & 0xFF);
+    }
+  }
+  const int ppm = PixelsPerMetre();
+  PngResolution res;
+  if (ppm > 0) res.x = res.y = static_cast<uint32_t>(ppm);
+  return Created(SavePngToFile(path.c_str(), m_pDib, nullptr, 0, trns, ppm > 0 ? &res : nullptr), error);
+}
+
+int KvtImage::CreateBmp(const std::u16string& path, int* error, HxProgress*) {
+  RASTERDESC desc{};
+  int rc = RasterDescFromDib(m_pDib, &desc);
+  if (rc == RASTER_OK) rc = SaveBmpFile(path.c_str(), &desc, 0);
+  return Created(rc, error);
+}
+
+int KvtImage::CreateJpeg(const std::u16string& path, int* error, HxProgress*) {
+  JpegSaveSettings settings;
+  if (m_nResolution > 0) {
+    settings.densityX = settings.densityY = m_nResolution;
+    settings.densityUnit = 1;
+  }
+  return Created(SaveJpegToFile(path.c_str(), m_pDib, nullptr, m_nJpegQuality, 0, &settings), error);
+}
+
+int KvtImage::CreateGif(const std::u16string& path, int* error, HxProgress* progress) {
+  std::unique_ptr<KvtImage> reduced;
+  const KvtImage* src = PaletteForm(reduced, progress);
+  if (!src) return Created(RASTER_ENOMEM, error);
+  const int index = m_bTransparent ? PaletteIndexOf(*src, m_crTransparent) : -1;
+  return Created(SaveGifToFile(path.c_str(), src->m_pDib, nullptr, index >= 0 ? GIF_TRANSPARENT : 0, index), error);
+}
+
+int KvtImage::CreatePcx(const std::u16string& path, int* error, HxProgress* progress) {
+  std::unique_ptr<KvtImage> reduced;
+  const KvtImage* src = PaletteForm(reduced, progress);
+  if (!src) return Created(RASTER_ENOMEM, error);
+  const int res[2] = {m_nResolution, m_nResolution};
+  return Created(SavePcxToFile(path.c_str(), src->m_pDib, m_nResolution > 0 ? res : nullptr, nullptr), error);
+}
+
+const KvtImage* KvtImage::PaletteForm(std::unique_ptr<KvtImage>& reduced, HxProgress* progress) const {
+  // The GIF and PCX writers take palette images: deeper ones are reduced to 256 colours.
+  if (GetBitCount() <= 8) return this;
+  reduced.reset(ReduceTo8Bit(this, 256, nullptr, progress));
+  return reduced.get();
+}
+
+int KvtImage::CreatePdf(const std::u16string& path, int* error, HxProgress*) {
+  const KvtImagePdfHooks& pdf = KvtImageGetPdfHooks();
+  if (!pdf.write) {
+    SetError(error, 1002);
+    return 0;
+  }
+  return Created(pdf.write(*this, path) ? RASTER_OK : RASTER_ECREATE, error);
+}
+
+int KvtImage::CreateTiff(const std::u16string& path, int* error, HxProgress*) {
+  return Created(SaveTiff(path), error);
+}
+
+int KvtImage::CreateTga(const std::u16string& path, int* error, HxProgress* progress) {
+  // The writer takes 24 bits: other depths are widened (or lose their fourth byte).
+  std::unique_ptr<KvtImage> wide;
+  switch (GetBitCount()) {
+    case 1: wide.reset(Convert1To24(this, nullptr, progress)); break;
+    case 4: wide.reset(Convert4To24(this, nullptr, progress)); break;
+    case 8: wide.reset(Convert8To24(this, nullptr, progress)); break;
+    case 32: wide.reset(Convert32To24(this, nullptr, progress)); break;
+    default: break;
+  }
+  return Created(SaveTgaToFile(path.c_str(), wide ? wide->m_pDib : m_pDib, nullptr, 0), error);
+}
+
+int KvtImage::PixelsPerMetre() const {
+  return m_nResolution > 0 ? static_cast<int>(std::lround(m_nResolution * 1000.0 / 25.4)) : 0;
+}
+
+int KvtImage::Created(int rc, int* error) {
   if (rc != RASTER_OK) {
     SetError(error, rc == RASTER_ECREATE || rc == RASTER_EWRITE ? 100 : 1003);
     return 0;

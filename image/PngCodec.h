@@ -66,12 +66,8 @@ int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width,
 // there instead of in a block of its own).
 int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int width, int height, size_t stride,
                                int option);
-// The same PNG in a new global block (RasterIo.h), which the caller frees;
-// *block is null after any failure past the descriptor's check.
-int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
-                    RasterProgress progress);
-// The descriptor's region, without progress, into a new global block.
-int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency);
+// The descriptor's region, without progress, as a picture of its own size.
+int SavePngDescToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, uint32_t transparency);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
 // Sets the resolution of the calling thread's next successful write; a unit

@@ -973,17 +973,16 @@ uint32_t FlagsFromTransparency(uint32_t transparency) {
 // Resolution of this write: the caller's, else the thread's pending one.
 const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
 
-// The PNG into `bytes`, or, given `block`, into a new global block.
+// The PNG into `bytes`.
 int WriteToMemory(std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
-                  const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {},
-                  void** block = nullptr) {
+                  const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
   MemStreamWriter mem;
   const uint32_t colour = transparency & 0xFFFFFF;
   int rc =
       WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress, spent);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
-  if (rc == RASTER_OK) rc = block ? mem.ToGlobal(block) : mem.TakeBytes(*bytes);
+  if (rc == RASTER_OK) rc = mem.TakeBytes(*bytes);
   if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
   return rc;
 }
@@ -1029,24 +1028,11 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
   return WriteToMemory(&out, &d, option, transparency, resolution, state);
 }
 
-int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
-                    RasterProgress progress) {
-  RASTERDESC d;
-  RasterDescFromDib(dib, &d);
-  RasterProgressState state(progress);
-  if (dib) state.Begin(dib->biHeight);
-  if (const int rc = RasterCheckDescAny(&d)) return rc;
-  if (!block) return RASTER_ENOMEM;
-  *block = nullptr;
-  return WriteToMemory(nullptr, &d, option, transparency, nullptr, state, {}, block);
-}
-
-int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency) {
+int SavePngDescToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, uint32_t transparency) {
+  out.clear();
   if (const int rc = RasterCheckDescAny(desc)) return rc;
-  if (!block) return RASTER_ENOMEM;
-  *block = nullptr;
   RasterProgressState none(nullptr);
-  return WriteToMemory(nullptr, desc, option, transparency, nullptr, none, {}, block);
+  return WriteToMemory(&out, desc, option, transparency, nullptr, none);
 }
 
 namespace {

@@ -160,16 +160,24 @@ int64_t MemStreamWriter::Seek(int64_t distance, int origin) {
 }
 
 int MemStreamWriter::ToGlobal(void** block) const {
+  if (m_failed) {
+    if (block) *block = nullptr;
+    return RASTER_ENOMEM;
+  }
+  return RasterBytesToGlobal(m_bytes, block);
+}
+
+int RasterBytesToGlobal(const std::vector<uint8_t>& bytes, void** block) {
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
-  if (m_failed || m_bytes.empty()) return RASTER_ENOMEM;
-  HGLOBAL h = GlobalAlloc(GPTR, m_bytes.size());
+  if (bytes.empty()) return RASTER_ENOMEM;
+  HGLOBAL h = GlobalAlloc(GPTR, bytes.size());
   void* p = h ? GlobalLock(h) : nullptr;
   if (!p) {
     if (h) GlobalFree(h);
     return RASTER_ENOMEM;
   }
-  std::memcpy(p, m_bytes.data(), m_bytes.size());
+  std::memcpy(p, bytes.data(), bytes.size());
   GlobalUnlock(h);
   *block = h;
   return RASTER_OK;

@@ -111,6 +111,9 @@ private:
 // them through GlobalLock, learns the length from GlobalSize and frees them
 // with GlobalFree. These name the three steps for the codecs' callers.
 void* RasterGlobalAlloc(size_t size);
+// A new global block holding `bytes`: 0, or -14 when there are none or the
+// block cannot be allocated (*block is then null).
+int RasterBytesToGlobal(const std::vector<uint8_t>& bytes, void** block);
 size_t RasterGlobalSize(void* block);
 void RasterGlobalFree(void* block);
 

@@ -64,8 +64,8 @@ bool RasterLoadPicture(const std::u16string& path, std::vector<uint8_t>& dib) {
     std::free(loaded);
     return true;
   }
-  // The form this library writes 1-bit pictures in, until a TIFF decoder is
-  // registered for the extension.
+  // The form this library writes 1-bit pictures in, where the TIFF driver's
+  // decoder refuses it.
   return HasTiffExtension(path) && LoadBilevelTiff(path, dib);
 }
 

@@ -52,6 +52,3 @@ int SaveTiffDesc(const char16_t* path, RASTERDESC* desc, RasterProgress progress
                  const char* noData = nullptr);
 int SaveTiffToFileNoText(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int flags,
                          int dpi, int page, const CoordInfo* coord, int planeParams);
-
-// Makes ".tif" and ".tiff" loadable by LoadImageByExtension.
-void TiffRegisterDecoder();

@@ -2,7 +2,6 @@
 
 #include "image/JpegCodec.h"
 #include "image/RasterBits.h"
-#include "image/RasterLoad.h"
 #include "image/TiffFax.h"
 #include "image/TiffLzw.h"
 
@@ -577,12 +576,4 @@ int GetTiffInfo(const char16_t* path, BITMAPINFOHEADER* header, int* dpi, int pa
     if (flags) *flags = info.photometric == 5 && info.samples == 4 && info.pixelSize == 8 ? kTiffCmykFlag : 0;
     return 0;
   });
-}
-
-void TiffRegisterDecoder() {
-  auto decode = [](const char16_t* path, RASTERDESC* desc) {
-    return LoadTiffFromFileChecked(path, desc, nullptr, nullptr, nullptr, -1, nullptr);
-  };
-  RasterRegisterDecoder(u".tif", decode);
-  RasterRegisterDecoder(u".tiff", decode);
 }

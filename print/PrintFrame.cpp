@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "draw/GdiCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
@@ -264,6 +265,11 @@ void DrawFrameText(HDC dc, int dpi, const std::u16string& input, int x, int y, c
     px = T(px + c * a);
     py = T(py - n * a);
   }
+}
+
+int PrintFrame::DrawFrame(PaintCanvas& canvas, const _FRECT& map, int dpi, const PrintFramePage& page) {
+  GdiCanvas* gdi = canvas.Gdi();
+  return gdi ? DrawFrame(gdi->Dc(), map, dpi, page) : 1;
 }
 
 int PrintFrame::DrawFrame(HDC dc, const _FRECT& map, int dpi, const PrintFramePage& page) {

@@ -15,6 +15,8 @@
 #include "print/PrintFrameInfo.h"
 #include "util/HxRecords.h"
 
+class PaintCanvas;
+
 class CoordInfo;
 class KvtAuxDev;
 
@@ -53,6 +55,9 @@ public:
   // Draws the frame round the map rectangle (device pixels, y downwards)
   // at the device's resolution; 1.
   int DrawFrame(HDC dc, const _FRECT& map, int dpi, const PrintFramePage& page);
+  // The same on a page's canvas, through its GDI backend (nothing on a
+  // canvas without one); 1.
+  int DrawFrame(PaintCanvas& canvas, const _FRECT& map, int dpi, const PrintFramePage& page);
   // The same on the export device: the map rectangle in page millimetres
   // with y upwards (y1 its bottom); 1. Built with the export painter
   // (render/export), which links this folder.

@@ -27,6 +27,9 @@
 #    fetch entry stands on, are listed in scripts/road-allow.txt; a new one
 #    fails: go through the road (or FsSafeSave) instead. A row of that list
 #    whose line is no longer in its file fails too: the list only shrinks.
+#  - A function of more than 150 lines in library code (every folder but
+#    tests/, bench/, fuzz/ and scripts/), measured by scripts/long-functions.py
+#    (Universal Ctags): split it where its steps split.
 #
 #   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 set -euo pipefail
@@ -126,6 +129,15 @@ if [ -f "$road_allow" ]; then
       report "$road_allow: $row  (no such line any more: remove the row)"
     fi
   done <"$road_allow"
+fi
+
+# Long functions.
+if command -v ctags >/dev/null; then
+  while IFS= read -r hit; do
+    [ -n "$hit" ] && report "$hit  (a function over 150 lines: split it where its steps split)"
+  done < <(python3 "$(dirname "$0")/long-functions.py" --root "$root" --over 150)
+else
+  report "check-habits: Universal Ctags (ctags) is needed for the long-function check: scripts/install-deps.sh"
 fi
 
 exit $status

@@ -21,7 +21,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev libjsoncpp-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin python3-gdal mapserver-bin geographiclib-tools libgeos-dev libgdal-dev libxml2-utils qhull-bin libtiff-tools
   python3 python3-networkx python3-aiosmtpd python3-numpy python3-pyproj locales
-  clang libclang-rt-dev lld strace
+  clang libclang-rt-dev lld strace universal-ctags
   ghostscript
   optipng
   curl nginx tinyproxy openssl mapproxy unzip

@@ -77,6 +77,7 @@ def tiff_pages(pages):
 
 def images(c, tmp):
     c.add(12, "three-pages.tif", tiff_pages(3))
+    c.add(13, "unnamed-three-pages-tif", tiff_pages(3))
     for name in ("brush-fills.png", "rotated-text.png"):
         c.add(0, name, data("gdiplus", name))
         c.add(1, name, data("gdiplus", name))
@@ -106,6 +107,9 @@ def images(c, tmp):
         out = os.path.join(tmp, label)
         if tool("convert", src, *args[:-1], args[-1] + out):
             c.add(mode, label, open(out, "rb").read())
+            # The same picture with no name to go by: the drivers' table identifies it.
+            if label in ("rgb.png", "24.bmp", "plain.gif", "24.pcx", "magick.jpg"):
+                c.add(13, "unnamed-" + label.replace(".", "-"), open(out, "rb").read())
     if tool("convert", src, "-compress", "LZW", "-type", "Grayscale", "-depth", "8", "tiff:" + tmp + "/lzw.tif"):
         c.add(9, "strip.lzw", tiff_strip(tmp + "/lzw.tif"))
     if tool("convert", src, "-monochrome", "-compress", "Group4", "tiff:" + tmp + "/g4.tif"):

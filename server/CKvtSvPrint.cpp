@@ -263,7 +263,7 @@ BOOL CKvtSvPrint::PrintPage(HDC dc, WinPrintInfo& info) {
 BOOL CKvtSvPrint::PrintPageDirect(HDC dc, WinPrintInfo& info) {
   const PrintDeviceSize size = ReadPrintDeviceSize(dc);
   PdfPrintStartPage(dc);
-  if (!DrawPage(dc, 0, size.width, size.height, size.dpi, info)) return FALSE;
+  if (!DrawPage(*MakePrintPageCanvas(dc), 0, size.width, size.height, size.dpi, info)) return FALSE;
   PdfPrintSetPageFrame(dc, PageFrame(size.width, size.height, size.dpi, info));
   return PdfPrintEndPage(dc) > 0;
 }
@@ -338,7 +338,7 @@ BOOL CKvtSvPrint::DrawBands(PrintBand& band, int width, int height, int dpi, con
   for (int y = 0; y < height; y += surface.Lines()) {
     const int count = std::min(surface.Lines(), height - y);
     surface.Start(y);
-    result = DrawPage(surface.Dc(), -y, width, height, dpi, info);
+    result = DrawPage(*surface.PageCanvas(), -y, width, height, dpi, info);
     surface.Finish();
     if (!result) break;
     put(y, count);

@@ -24,6 +24,7 @@ class KvtDb;
 class KvtImage;
 class KvtLayer;
 class KvtMgr;
+class PaintCanvas;
 class PrintBand;
 class PrintRenderHost;
 
@@ -52,10 +53,10 @@ public:
   // 0 when it does not load (nothing changed).
   BOOL SetTempDb(const char16_t* path, int record);
 
-  // The page of a page description on a device: the map placed, painted,
+  // The page of a page description on a canvas: the map placed, painted,
   // masked, and the caption; a band offset `offset` (0 or minus the band's
   // first line). 1 unless the map paint fails.
-  BOOL DrawPage(HDC dc, double offset, int width, int height, int dpi, const WinPrintInfo& info);
+  BOOL DrawPage(PaintCanvas& canvas, double offset, int width, int height, int dpi, const WinPrintInfo& info);
   // The scale denominator of `view` printed into `rect` at `dpi`.
   BOOL CalcPrintScale(const HxRotRect& view, const _FRECT& rect, double* out, int dpi) const;
   // The same in the frame of a layer; 0 without one.

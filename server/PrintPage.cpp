@@ -8,7 +8,6 @@
 #include <numbers>
 
 #include "draw/GdiCanvas.h"
-#include "draw/HxGdiContext.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "image/KvtImage.h"
@@ -175,11 +174,9 @@ std::u16string CKvtSvPrint::CaptionText(const WinPrintInfo& info) const {
   return text;
 }
 
-BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi, const WinPrintInfo& info) {
-  // The page's canvas: anti-aliased unless the drawing object is off, or off for printing.
-  std::unique_ptr<PaintCanvas> canvas = HxGdiContext::Get()->NoPrint ? nullptr : MakeOwnAntiAliasedCanvas(dc);
-  if (!canvas) canvas = std::make_unique<GdiCanvas>(dc);
-  PaintCanvas& plain = canvas->Aliased();
+BOOL CKvtSvPrint::DrawPage(PaintCanvas& canvas, double offset, int width, int height, int dpi,
+                           const WinPrintInfo& info) {
+  PaintCanvas& plain = canvas.Aliased();
   // A print template of the page, loaded afresh for every page or band.
   std::unique_ptr<KvtMgr> templ = LoadPageTemplate(info);
   std::unique_ptr<KvtDb> templDb;
@@ -195,7 +192,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   const double rot = m_fRotation * kDegree;
   BOOL result = TRUE;
   if (m_pMgr && m_pAuto) {
-    std::unique_ptr<KvtPaint> paint = MapPainter(*canvas, m_pMgr, info.PrintView, rot, r, dpi, scale);
+    std::unique_ptr<KvtPaint> paint = MapPainter(canvas, m_pMgr, info.PrintView, rot, r, dpi, scale);
     const KvtDispMode* mode = m_pMgr->GetDispMode();
     if (mode && mode->GetModeRecord()->InScreenText) {
       const RECT clip{static_cast<LONG>(std::lround(r.x1)), static_cast<LONG>(std::lround(r.y1)),
@@ -241,7 +238,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     if (layout) page.keywords.layoutTitle = layout->GetTitle();
     page.baseFrame = base;
     info.PrintView.GetCorners(page.corners);
-    frame.DrawFrame(dc, r, dpi, page);
+    frame.DrawFrame(canvas, r, dpi, page);
     plain.SelectDevicePen(nullptr);
   }
 
@@ -254,7 +251,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     const double mx = (r.x1 + r.x2) / 2.0, my = (r.y1 + r.y2) / 2.0;
     const double hw = (r.x2 - r.x1) / 2.0 * tx, hh = (r.y2 - r.y1) / 2.0 * ty;
     const _FRECT page(mx - hw, my - hh, mx + hw, my + hh);
-    std::unique_ptr<KvtPaint> paint = MapPainter(*canvas, m_pMgr, view, rot, page, dpi, scale);
+    std::unique_ptr<KvtPaint> paint = MapPainter(canvas, m_pMgr, view, rot, page, dpi, scale);
     paint->SetNoFastPaint(1);
     paint->UpdateTransform();
     paint->DrawPolygonLayersOfKind(3);
@@ -288,7 +285,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     double s2 = s1;
     CalcPrintScale(templ->GetBaseLayer(), src, device, &s2, dpi);
     auto paint = std::make_unique<KvtPaint>();
-    paint->Attach(*canvas, templ.get(), &src, &device, &clip, 0.0, dpi, scale);
+    paint->Attach(canvas, templ.get(), &src, &device, &clip, 0.0, dpi, scale);
     paint->SetRefScale(s2);
     paint->SetPrinting(1);
     paint->SetNoFastPaint(1);

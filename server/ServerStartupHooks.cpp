@@ -3,7 +3,6 @@
 #include "server/AttrAnswers.h"
 #include "shape/QShape.h"
 
-#include "image/TiffCodec.h"
 #include "net/layerserver/LayerServerClient.h"
 #include "print/PrintFrameInfo.h"
 #include "project/KvtProjectServices.h"
@@ -43,8 +42,6 @@ void ServerInstallStartupHooks() {
   EngineServices services;
   ServerProvideServices(services);
   EngineSetServices(services);
-  // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
-  TiffRegisterDecoder();
   // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
   RegisterFurnitureDefaults();
   RegisterWaiLevelDefaults();

@@ -1,5 +1,7 @@
 #include "util/HxRoadProgram.h"
 
+#include "util/HxOwnedThreads.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -429,11 +432,12 @@ void HxRoadCall::Stop() {
   m_exit = -1;
 }
 
-int HxRoadCall::Wait() {
+int HxRoadCall::Wait(const std::function<bool()>& keepGoing) {
   if (!m_running) return m_exit;
   for (;;) {
     if (Poll()) return m_exit;
-    if (std::chrono::steady_clock::now() >= m_deadline || (m_options.keepGoing && !m_options.keepGoing())) {
+    if (std::chrono::steady_clock::now() >= m_deadline || (m_options.keepGoing && !m_options.keepGoing()) ||
+        (keepGoing && !keepGoing())) {
       Stop();
       m_stopped = true;
       return -1;
@@ -449,9 +453,15 @@ int HxRoadCall::Run(const std::vector<std::string>& argv, const HxRoadRunOptions
 
 void HxRoadForget(std::unique_ptr<HxRoadCall> call, std::function<void(HxRoadCall&, int)> done) {
   if (!call) return;
-  std::thread([owned = std::move(call), done = std::move(done)]() mutable {
-    const int code = owned->Wait();
-    if (done) done(*owned, code);
-    owned.reset();
-  }).detach();
+  std::shared_ptr<HxRoadCall> owned(std::move(call));
+  auto ending = std::make_shared<std::atomic<bool>>(false);
+  const bool started = HxStartOwnedThread(
+      [owned, done = std::move(done), ending]() mutable {
+        const int code = owned->Wait([&ending] { return !ending->load(); });
+        if (done) done(*owned, code);
+        owned.reset();
+      },
+      [ending] { ending->store(true); });
+  // With no thread to wait on it, the program is stopped and reaped here.
+  if (!started) owned->Wait([] { return false; });
 }

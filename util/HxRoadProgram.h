@@ -71,9 +71,10 @@ public:
   // Whether the started program has ended (reaped); its exit code in *exitCode
   // (-1 when it did not exit by itself). Never waits.
   bool Poll(int* exitCode = nullptr);
-  // Waits until the program ends or its time runs out (it is then stopped
-  // with its descendants); the exit code, -1 when it was stopped or never started.
-  int Wait();
+  // Waits until the program ends or its time runs out, or the options' or
+  // this call's keepGoing says no (it is then stopped with its
+  // descendants); the exit code, -1 when it was stopped or never started.
+  int Wait(const std::function<bool()>& keepGoing = {});
   // Start and Wait in one.
   int Run(const std::vector<std::string>& argv, const HxRoadRunOptions& options = {});
   // The warden's process id (the program runs below it).
@@ -98,5 +99,7 @@ private:
 std::string HxRoadFindProgram(const std::string& program);
 
 // Leaves a started call to a thread of its own that waits for it (with its
-// time-out), runs `done` with the exit code and removes the call.
+// time-out), runs `done` with the exit code and removes the call. The thread
+// is the process's (util/HxOwnedThreads.h): a program still running when the
+// process ends is stopped then, and its waiter joined.
 void HxRoadForget(std::unique_ptr<HxRoadCall> call, std::function<void(HxRoadCall&, int)> done = {});

@@ -38,7 +38,6 @@ private:
   };
   uint8_t NextKeyByte();
 
-  int m_nRegisters = 3;
   std::unique_ptr<Register[]> m_pRegisters;
   int m_nMode;
   int m_nChain;

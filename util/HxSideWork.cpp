@@ -1,5 +1,7 @@
 #include "util/HxSideWork.h"
 
+#include "util/HxOwnedThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -30,7 +32,8 @@ void WorkOn(SideJob& job) {
 class SideWork {
 public:
   static SideWork& Get() {
-    // Never destroyed: helpers sleep through the end of the process.
+    // Never destroyed: the helpers, owned by the process, are stopped and
+    // joined at its end, and a call after that works alone.
     static SideWork& work = *new SideWork;
     return work;
   }
@@ -39,7 +42,8 @@ public:
 
   void Start() {
     std::call_once(m_started, [this] {
-      for (int i = 0; i < m_helpers; ++i) std::thread([this] { Serve(); }).detach();
+      for (int i = 0; i < m_helpers; ++i)
+        if (!HxStartOwnedThread([this] { Serve(); }, [this] { Stop(); })) break;
     });
   }
 
@@ -67,12 +71,20 @@ private:
     m_helpers = std::clamp(static_cast<int>(cores) - 1, 0, kHxSideHelpers);
   }
 
+  // Every helper leaves once it has finished the piece it is on.
+  void Stop() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stopping = true;
+    m_wake.notify_all();
+  }
+
   void Serve() {
     // The thread's allocator arena is set up now, not inside its first piece.
     std::free(std::malloc(size_t(64) << 10));
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-      m_wake.wait(hold, [&] { return !m_jobs.empty(); });
+      m_wake.wait(hold, [&] { return m_stopping || !m_jobs.empty(); });
+      if (m_stopping) return;
       SideJob& job = *m_jobs.front();
       // A job whose pieces are all claimed leaves the list; its caller
       // removes it too, whichever comes first.
@@ -93,6 +105,7 @@ private:
   std::mutex m_lock;
   std::condition_variable m_wake, m_left;
   std::deque<SideJob*> m_jobs;
+  bool m_stopping = false;  // under m_lock
 };
 
 }  // namespace

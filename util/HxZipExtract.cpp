@@ -59,7 +59,8 @@ bool MakeFolders(const std::string& root, const std::string& relative) {
   while (start < relative.size()) {
     const size_t slash = relative.find('/', start);
     if (slash == std::string::npos) break;
-    at += "/" + relative.substr(start, slash - start);
+    at += '/';
+    at.append(relative, start, slash - start);
     start = slash + 1;
     if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};

@@ -243,153 +243,181 @@ void* LayerListCursor::Take(int64_t elementSize, int64_t count, bool& bad) {
   return list;
 }
 
-int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
-                                 HxProgress* progress, int* error) {
-  // Every table and the bulk are checked against one length of the file (-1
-  // when it cannot be had); the reads that follow still stop short where the
-  // file shrinks meanwhile.
+namespace {
+
+// The counts of the stored tables, each checked against the file's length.
+struct StoredElementCounts {
+  int nodes = 0, arcs = 0, pols = 0, pnts = 0, nrm = 0;
+  int unions[4] = {0, 0, 0, 0};
+  unsigned Total() const {
+    unsigned total = static_cast<unsigned>(nodes) + arcs + pols + pnts + nrm;
+    for (int n : unions) total += static_cast<unsigned>(n);
+    return total;
+  }
+};
+
+// Every table and the bulk are checked against one length of the file (-1
+// when it cannot be had); the reads that follow still stop short where the
+// file shrinks meanwhile. False when a table or the bulk does not fit.
+bool CountStoredElements(CFile* file, uint64_t base, const _LAYERINFO& info, StoredElementCounts& n) {
   const int64_t size = LayerFileBytesAfter(file, 0, 0);
-  const int nNodes = CheckTable(size, base, info.fp[kLayerNodes], kStoredNodeSize);
-  const int nArcs = CheckTable(size, base, info.fp[kLayerArcs], kStoredArcSize);
-  const int nPols = CheckTable(size, base, info.fp[kLayerPols], kStoredPolSize);
-  const int nPnts = CheckTable(size, base, info.fp[kLayerPnts], kStoredPntSize);
-  const int nNrm = CheckTable(size, base, info.fp[kLayerNrmPnts], kStoredNrmPntSize);
-  int nUnions[4];
-  bool malformed = nNodes < 0 || nArcs < 0 || nPols < 0 || nPnts < 0 || nNrm < 0;
+  n.nodes = CheckTable(size, base, info.fp[kLayerNodes], kStoredNodeSize);
+  n.arcs = CheckTable(size, base, info.fp[kLayerArcs], kStoredArcSize);
+  n.pols = CheckTable(size, base, info.fp[kLayerPols], kStoredPolSize);
+  n.pnts = CheckTable(size, base, info.fp[kLayerPnts], kStoredPntSize);
+  n.nrm = CheckTable(size, base, info.fp[kLayerNrmPnts], kStoredNrmPntSize);
+  bool malformed = n.nodes < 0 || n.arcs < 0 || n.pols < 0 || n.pnts < 0 || n.nrm < 0;
   for (int i = 0; i < 4; ++i) {
-    nUnions[i] = CheckTable(size, base, info.fp[kLayerUnions + i], kStoredUnionSize);
-    malformed = malformed || nUnions[i] < 0;
+    n.unions[i] = CheckTable(size, base, info.fp[kLayerUnions + i], kStoredUnionSize);
+    malformed = malformed || n.unions[i] < 0;
   }
   const int64_t bulkRoom = info.nBulkSize > 0 ? BytesAfter(size, base, info.nBulkOffset) : 0;
-  if (malformed || info.nBulkSize < 0 || bulkRoom < info.nBulkSize) return SetLayerError(error, KvtErrBadBlock), 0;
+  return !malformed && info.nBulkSize >= 0 && bulkRoom >= info.nBulkSize;
+}
 
-  unsigned total = static_cast<unsigned>(nNodes) + nArcs + nPols + nPnts + nNrm;
-  for (int n : nUnions) total += static_cast<unsigned>(n);
-  LayerReadProgress p{progress, total};
-
-  layer.FreeElements();
-  layer.SetBulkBlock(nullptr, 0);
-  // The record tables of nodes and arcs come first: their counts say where
-  // the vertices lie in the bulk.
-  if (nNodes > 0) {
-    if (!layer.ReserveNodes(nNodes + 16)) return 0;
+// The record tables of nodes and arcs, which come first: their counts say
+// where the vertices lie in the bulk.
+int ReadNodeArcRecords(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
+                       const StoredElementCounts& n, LayerReadProgress& p, int* error) {
+  if (n.nodes > 0) {
+    if (!layer.ReserveNodes(n.nodes + 16)) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerNodes], ElementTables(layer).nodes.rec, sizeof(_NODE), kStoredNodeSize,
-                     nNodes))
+                     n.nodes))
       return SetLayerError(error, KvtErrRead), 0;
-    if (p.Step(nNodes)) return SetLayerError(error, KvtErrStopped), 0;
+    if (p.Step(n.nodes)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  if (nArcs > 0) {
-    if (!layer.ReserveArcs(nArcs + 16)) return 0;
+  if (n.arcs > 0) {
+    if (!layer.ReserveArcs(n.arcs + 16)) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize,
-                     nArcs))
+                     n.arcs))
       return SetLayerError(error, KvtErrRead), 0;
-    if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
+    if (p.Step(n.arcs)) return SetLayerError(error, KvtErrStopped), 0;
   }
+  return 1;
+}
 
-  const uint64_t bulkStart = base + static_cast<uint64_t>(info.nBulkOffset);
-  const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
-  uint8_t* bulk = nullptr;
-  std::unique_ptr<WinFileView> view;
-  BulkRuns runs;
-  if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
-    runs = MeasureRuns(ElementTables(layer).nodes.rec, nNodes, ElementTables(layer).arcs.rec, nArcs);
-    view = MapVertices(file, bulkStart, bulkSize, runs);
-    const uint64_t kept = view ? bulkSize - runs.vertices : bulkSize;
-    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kept + 1024)));
-    if (bulk) {
-      layer.SetBulkBlock(bulk, static_cast<int64_t>(kept) + 1024);
-      if (view) {
-        if (!ReadReferenceLists(file, bulk, bulkStart, bulkSize, runs)) return SetLayerError(error, KvtErrRead), 0;
-      } else {
-        file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
-        if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
-      }
-      std::memset(bulk + kept, 0, 1024);
-    } else {
-      view.reset();
-    }
+// The bulk block the lists are taken from: read into the layer's bulk
+// block whole, or its vertices shown through a view of the file and only
+// the reference lists read (`view` then holds it, `runs` where it lies).
+// Too large a bulk is left in the file (`bulk` null): the lists are then
+// read one by one.
+int ReadLayerBulk(KvtLayer& layer, CFile* file, uint64_t bulkStart, uint64_t bulkSize, const StoredElementCounts& n,
+                  uint8_t*& bulk, std::unique_ptr<WinFileView>& view, BulkRuns& runs, int* error) {
+  bulk = nullptr;
+  if (bulkSize == 0 || static_cast<int64_t>(bulkSize) + 1024 > KvtLayerGetBulkBlockLimit()) return 1;
+  runs = MeasureRuns(ElementTables(layer).nodes.rec, n.nodes, ElementTables(layer).arcs.rec, n.arcs);
+  view = MapVertices(file, bulkStart, bulkSize, runs);
+  const uint64_t kept = view ? bulkSize - runs.vertices : bulkSize;
+  bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kept + 1024)));
+  if (!bulk) {
+    view.reset();
+    return 1;
   }
-  LayerListCursor lists(file, bulk, bulkStart, bulkSize);
+  layer.SetBulkBlock(bulk, static_cast<int64_t>(kept) + 1024);
   if (view) {
-    lists.SetVertexRun(view->Data(), runs.nodeLists, runs.vertices);
-    ElementTables(layer).bulk.TakeView(std::move(view));
+    if (!ReadReferenceLists(file, bulk, bulkStart, bulkSize, runs)) return SetLayerError(error, KvtErrRead), 0;
+  } else {
+    file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
+    if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
   }
-  bool bad = false;
+  std::memset(bulk + kept, 0, 1024);
+  return 1;
+}
 
-  if (nNodes > 0) {
-    for (int i = 1; i <= nNodes; ++i) {
-      _NODE& n = ElementTables(layer).nodes.rec[i];
-      if (n.Status == 1 && n.nA > 0) n.A = static_cast<int32_t*>(lists.Take(4, n.nA, bad));
-      else n.nA = 0;
+// The arc lists of the nodes and the vertex lists of the arcs.
+int TakeNodeArcLists(KvtLayer& layer, LayerListCursor& lists, const StoredElementCounts& n, int* error) {
+  bool bad = false;
+  if (n.nodes > 0) {
+    for (int i = 1; i <= n.nodes; ++i) {
+      _NODE& node = ElementTables(layer).nodes.rec[i];
+      if (node.Status == 1 && node.nA > 0) node.A = static_cast<int32_t*>(lists.Take(4, node.nA, bad));
+      else node.nA = 0;
       if (bad) {
-        ClearNodeLists(ElementTables(layer).nodes.rec, i, nNodes);
+        ClearNodeLists(ElementTables(layer).nodes.rec, i, n.nodes);
         return ElementTables(layer).nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
       }
     }
-    ElementTables(layer).nodes.count = nNodes;
+    ElementTables(layer).nodes.count = n.nodes;
   }
-  if (nArcs > 0) {
-    for (int j = 1; j <= nArcs; ++j) {
-      _ARC& a = ElementTables(layer).arcs.rec[j];
-      if (a.nAP <= 0) continue;
-      // A dead arc keeps its stored vertex count without a vertex list.
-      if (a.Status == 1) a.AP = static_cast<_FPOINT*>(lists.Take(sizeof(_FPOINT), a.nAP, bad));
-      if (bad) return SetLayerError(error, KvtErrBadBlock), 0;
-      ElementTables(layer).arcs.count = j;
+  for (int j = 1; j <= n.arcs; ++j) {
+    _ARC& a = ElementTables(layer).arcs.rec[j];
+    if (a.nAP <= 0) continue;
+    // A dead arc keeps its stored vertex count without a vertex list.
+    if (a.Status == 1) a.AP = static_cast<_FPOINT*>(lists.Take(sizeof(_FPOINT), a.nAP, bad));
+    if (bad) return SetLayerError(error, KvtErrBadBlock), 0;
+    ElementTables(layer).arcs.count = j;
+  }
+  return 1;
+}
+
+// The polygon table with its boundary and child lists.
+int ReadStoredPolygons(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info, int nPols,
+                       LayerListCursor& lists, LayerReadProgress& p, int* error) {
+  if (nPols <= 0) return 1;
+  if (!layer.ReservePols(nPols + 16)) return 0;
+  if (!ReadRecords(file, base, info.fp[kLayerPols], ElementTables(layer).pols.rec, sizeof(_POL), kStoredPolSize,
+                   nPols))
+    return SetLayerError(error, KvtErrRead), 0;
+  if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
+  LayerVertexTally tally;
+  bool bad = false;
+  for (int k = 0; k <= nPols; ++k) {
+    _POL& pol = ElementTables(layer).pols.rec[k];
+    if (k > 0 && pol.Status != 1) {
+      pol.nPBA = 0;
+      pol.nPCH = 0;
+      continue;
+    }
+    if (k > 0 && pol.nPBA > 0) {
+      pol.PBA = static_cast<int32_t*>(lists.Take(4, pol.nPBA, bad));
+    } else {
+      pol.Status = 0;
+      pol.nPBA = 0;
+    }
+    if (!bad && pol.nPCH > 0) pol.PCH = static_cast<int32_t*>(lists.Take(4, pol.nPCH, bad));
+    else if (pol.nPCH < 0) pol.nPCH = 0;
+    if (!bad && LayerBoundaryAmplifies(layer, pol.PBA, pol.nPBA, tally)) {
+      pol.nPBA = 0;  // the list stays attached only to be freed with the others
+      bad = true;
+    }
+    if (bad) {
+      ClearPolLists(ElementTables(layer).pols.rec, k, nPols);
+      return ElementTables(layer).pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
     }
   }
-  if (nPols > 0) {
-    if (!layer.ReservePols(nPols + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerPols], ElementTables(layer).pols.rec, sizeof(_POL), kStoredPolSize,
-                     nPols))
-      return SetLayerError(error, KvtErrRead), 0;
-    if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
-    LayerVertexTally tally;
-    for (int k = 0; k <= nPols; ++k) {
-      _POL& pol = ElementTables(layer).pols.rec[k];
-      if (k > 0 && pol.Status != 1) {
-        pol.nPBA = 0;
-        pol.nPCH = 0;
-        continue;
-      }
-      if (k > 0 && pol.nPBA > 0) {
-        pol.PBA = static_cast<int32_t*>(lists.Take(4, pol.nPBA, bad));
-      } else {
-        pol.Status = 0;
-        pol.nPBA = 0;
-      }
-      if (!bad && pol.nPCH > 0) pol.PCH = static_cast<int32_t*>(lists.Take(4, pol.nPCH, bad));
-      else if (pol.nPCH < 0) pol.nPCH = 0;
-      if (!bad && LayerBoundaryAmplifies(layer, pol.PBA, pol.nPBA, tally)) {
-        pol.nPBA = 0;  // the list stays attached only to be freed with the others
-        bad = true;
-      }
-      if (bad) {
-        ClearPolLists(ElementTables(layer).pols.rec, k, nPols);
-        return ElementTables(layer).pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
-      }
-    }
-    ElementTables(layer).pols.count = nPols;
-  }
-  if (nPnts > 0) {
-    layer.ReservePnts(nPnts + 16);
-    if (ElementTables(layer).pnts.capacity <= nPnts) return 0;
+  ElementTables(layer).pols.count = nPols;
+  return 1;
+}
+
+// The point and normal point tables, which hold no lists.
+int ReadStoredPoints(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info, const StoredElementCounts& n,
+                     LayerReadProgress& p, int* error) {
+  if (n.pnts > 0) {
+    layer.ReservePnts(n.pnts + 16);
+    if (ElementTables(layer).pnts.capacity <= n.pnts) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerPnts], ElementTables(layer).pnts.rec, sizeof(_PNT), kStoredPntSize,
-                     nPnts))
+                     n.pnts))
       return SetLayerError(error, KvtErrRead), 0;
-    ElementTables(layer).pnts.count = nPnts;
-    if (p.Step(nPnts)) return SetLayerError(error, KvtErrStopped), 0;
+    ElementTables(layer).pnts.count = n.pnts;
+    if (p.Step(n.pnts)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  if (nNrm > 0) {
-    layer.ReserveNrmPnts(nNrm + 16);
-    if (ElementTables(layer).nrmPnts.capacity <= nNrm) return 0;
+  if (n.nrm > 0) {
+    layer.ReserveNrmPnts(n.nrm + 16);
+    if (ElementTables(layer).nrmPnts.capacity <= n.nrm) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], ElementTables(layer).nrmPnts.rec, sizeof(_NRMPNT),
-                     kStoredNrmPntSize, nNrm))
+                     kStoredNrmPntSize, n.nrm))
       return SetLayerError(error, KvtErrRead), 0;
-    ElementTables(layer).nrmPnts.count = nNrm;
+    ElementTables(layer).nrmPnts.count = n.nrm;
   }
+  return 1;
+}
+
+// The four union tables with their member lists.
+int ReadStoredUnions(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info, const StoredElementCounts& c,
+                     LayerListCursor& lists, LayerReadProgress& p, int* error) {
+  bool bad = false;
   for (int index = 0; index < 4; ++index) {
-    const int n = nUnions[index];
+    const int n = c.unions[index];
     if (n <= 0) continue;
     LayerTable<_UNION>& table = ElementTables(layer).unions[index];
     table.Grow(n + 16);
@@ -409,4 +437,33 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
     table.count = n;
   }
   return 1;
+}
+
+}  // namespace
+
+int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
+                                 HxProgress* progress, int* error) {
+  StoredElementCounts n;
+  if (!CountStoredElements(file, base, info, n)) return SetLayerError(error, KvtErrBadBlock), 0;
+  LayerReadProgress p{progress, n.Total()};
+
+  layer.FreeElements();
+  layer.SetBulkBlock(nullptr, 0);
+  if (!ReadNodeArcRecords(layer, file, base, info, n, p, error)) return 0;
+
+  const uint64_t bulkStart = base + static_cast<uint64_t>(info.nBulkOffset);
+  const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
+  uint8_t* bulk = nullptr;
+  std::unique_ptr<WinFileView> view;
+  BulkRuns runs;
+  if (!ReadLayerBulk(layer, file, bulkStart, bulkSize, n, bulk, view, runs, error)) return 0;
+  LayerListCursor lists(file, bulk, bulkStart, bulkSize);
+  if (view) {
+    lists.SetVertexRun(view->Data(), runs.nodeLists, runs.vertices);
+    ElementTables(layer).bulk.TakeView(std::move(view));
+  }
+  return TakeNodeArcLists(layer, lists, n, error) &&
+         ReadStoredPolygons(layer, file, base, info, n.pols, lists, p, error) &&
+         ReadStoredPoints(layer, file, base, info, n, p, error) &&
+         ReadStoredUnions(layer, file, base, info, n, lists, p, error);
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "net/http/HttpOwnedThreads.h"
+#include "util/HxOwnedThreads.h"
 #include "net/http/HxHttpClientRequest.h"
 #include "net/http/HxServiceXml.h"
 #include "util/net/HxRoadFetch.h"
@@ -172,7 +172,7 @@ int HttpReader::Start(CFile* target) {
     return 0;
   }
   // On a thread the process owns and waits for at its end.
-  if (!HttpStartOwnedThread([this] {
+  if (!HxStartOwnedThread([this] {
         ThreadMain(this);
         g_readerThreads.fetch_sub(1);
       })) {

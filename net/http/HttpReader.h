@@ -30,7 +30,7 @@ public:
   // Runs on the calling thread; returns m_bResult (0 at once when the URL is not served).
   int Request(CFile* target, HxProgress* progress);
   // Runs on a new thread, which the process owns and waits for at its end
-  // (net/http/HttpOwnedThreads.h); 1 when it started. With m_bAutoDelete set the thread
+  // (util/HxOwnedThreads.h); 1 when it started. With m_bAutoDelete set the thread
   // owns the reader from then on; when Start fails the caller deletes it.
   int Start(CFile* target);
   static int ThreadMain(HttpReader* reader);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "net/http/HttpClientCatalogue.h"
-#include "net/http/HttpOwnedThreads.h"
+#include "util/HxOwnedThreads.h"
 #include "net/http/HxCacheFolder.h"
 #include "net/http/HxHttpCache.h"
 #include "net/http/HxHttpClientRequest.h"
@@ -542,7 +542,7 @@ int HxHttpClient::SendAlive(const char16_t* url, int wait) {
   }
   // Sent without waiting for it, on a thread the process owns.
   std::shared_ptr<HxHttpClientRequest> check(std::move(request));
-  return HttpStartOwnedThread([check] { check->Execute(); }) ? 1 : 0;
+  return HxStartOwnedThread([check] { check->Execute(); }) ? 1 : 0;
 }
 
 std::unique_ptr<HttpClientCatalogue> HxHttpClient::ReadCatalogue(const char16_t* url, const char16_t* user,

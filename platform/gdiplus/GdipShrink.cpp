@@ -991,6 +991,339 @@ void ColumnInkRows(ShrinkScratch& s, int bw, int rw, int rx0, int c1, int c2, in
   }
 }
 
+// The source's part under any kernel, copied as the drawing sees it (a pad
+// of kPad zeros each side of a row), and where it has ink.
+struct InkPart {
+  int rx0 = 0, rx1 = 0, ry0 = 0, ry1 = 0;  // its source columns and rows
+  int rs = 0;                              // a row's stride, its pads included
+  const uint32_t* pixels = nullptr;
+  int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+};
+
+// Copies the part with the columns of each row that are not transparent,
+// and for each column its first and last rows with ink (of the part's
+// rows); false when there is nothing to draw. Past the source's edge pixman
+// repeats the edge, which is transparent: only the taps on the source's own
+// pixels add to the sums.
+bool CopyInkPart(ShrinkScratch& s, cairo_surface_t* source, int w, int h, const Kernel& k, const GdipPixelMap* map,
+                 InkPart& part) {
+  const int cw = k.width[0], ch = k.width[1];
+  const auto [cMin, cMax] = std::minmax_element(s.colX1.begin(), s.colX1.end());
+  const auto [rMin, rMax] = std::minmax_element(s.rowY1.begin(), s.rowY1.end());
+  const int rx0 = std::max(0, *cMin), rx1 = std::min(w, *cMax + cw);
+  const int ry0 = std::max(0, *rMin), ry1 = std::min(h, *rMax + ch);
+  if (rx0 >= rx1 || ry0 >= ry1) return false;  // the kernels meet only the transparent outside
+  const int rw = rx1 - rx0, rh = ry1 - ry0, rs = rw + 2 * kPad;
+  uint32_t* const sourcePixels = s.source.Take(size_t(rs) * size_t(rh));
+  s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
+  s.last.assign(size_t(rh), rx0 - 1);
+  int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
+  void (*const markInk)(const uint32_t*, int, int*, int*, int) = TheLanes().markInk;
+  s.inkTop.assign(size_t(rw) + 8, INT_MAX);
+  s.inkBottom.assign(size_t(rw) + 8, -1);
+  // Only pixels that are not transparent are written as they are met, the
+  // transparent ones between them and the rows' pads as runs of zeros once
+  // a row is known to have ink: a row without ink is never read.
+  for (int y = 0; y < rh; ++y) {
+    uint32_t* const row = sourcePixels + size_t(y) * size_t(rs) + kPad;
+    const uint32_t* r = Row(source, ry0 + y) + rx0;
+    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, s.seen, pass)
+                              : CopyRow<false>(r, rx1 - rx0, row, s.seen, pass);
+    if (b0 < 0) continue;
+    markInk(row + a0, b0 - a0 + 1, s.inkTop.data() + a0, s.inkBottom.data() + a0, y);
+    const int a = rx0 + a0, b = rx0 + b0;
+    s.first[size_t(y)] = a;
+    s.last[size_t(y)] = b;
+    inkX1 = std::min(inkX1, a);
+    inkX2 = std::max(inkX2, b + 1);
+    inkY1 = std::min(inkY1, ry0 + y);
+    inkY2 = ry0 + y + 1;
+  }
+  if (inkX2 < 0) return false;  // all of it transparent
+  part = InkPart{rx0, rx1, ry0, ry1, rs, sourcePixels, inkX1, inkX2, inkY1, inkY2};
+  return true;
+}
+
+// The phases down whose taps are kept.
+constexpr int kTapBanks = 4;
+
+// The taps' weights of each kernel row, for the phases met in the device
+// row being made (a kernel row's weight is the same all along a device
+// row, and in the next row when its phase down is the same), made when
+// first needed, kept for the last few phases down (a shrink by a scale
+// such as 3.5 meets two by turns). A kernel too large for a table of
+// every phase across keeps the last phase's. Weights that all fit 16
+// bits (every shrink past a scale of about 1.5) are summed two taps at a
+// time in vector lanes; the sums are the same integers either way.
+struct TapTables {
+  bool lanes = false, narrow = false, everyPhase = false;
+  int tapStride = 0, slots = 0, banks = 0;
+  size_t slotTaps = 0;
+  int16_t* taps16 = nullptr;  // in lanes
+  int32_t* taps32 = nullptr;  // otherwise
+};
+
+TapTables MakeTapTables(ShrinkScratch& s, const Kernel& k) {
+  const int cw = k.width[0], ch = k.width[1];
+  TapTables t;
+  const int64_t largestX = k.largest[0], largestY = k.largest[1];
+  t.lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
+  t.narrow = t.lanes && largestX <= 32767 && largestY <= 32767;
+  const int phases = 1 << k.bits[0];
+  // In lanes a table row is read in blocks of eight from any even tap of
+  // the kernel, and made sixteen at a time.
+  t.tapStride = t.lanes ? (cw + 1 + 15) / 16 * 16 + 16 : cw + 1;
+  t.everyPhase = int64_t{phases} * ch * t.tapStride <= (int64_t{1} << 18);
+  t.slots = t.everyPhase ? phases : 1;
+  t.slotTaps = size_t(ch) * size_t(t.tapStride);
+  t.banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{t.slots} * int64_t(t.slotTaps)), 1, kTapBanks));
+  // A slot's kernel row is read only once made.
+  const size_t entries = size_t(t.banks) * size_t(t.slots) * t.slotTaps;
+  if (t.lanes) t.taps16 = s.taps16.Take(entries);
+  else t.taps32 = s.taps32.Take(entries);
+  s.slotPhase.assign(size_t(t.banks) * size_t(t.slots), -1);
+  s.made.assign(size_t(t.banks) * size_t(t.slots), 0);
+  if (t.narrow && s.fx16Stride != t.tapStride) {
+    s.fx16Stride = t.tapStride;
+    s.fx16.assign(size_t(phases) * size_t(t.tapStride), 0);
+    for (int p = 0; p < phases; ++p)
+      for (int j = 0; j < cw; ++j)
+        s.fx16[size_t(p) * size_t(t.tapStride) + size_t(j)] =
+            static_cast<int16_t>(k.weights[0][size_t(p) * size_t(cw) + size_t(j)]);
+  }
+  return t;
+}
+
+// Which bank of taps serves a device row's phase down: the one that holds
+// it, or the next in turn, emptied for it.
+class TapBanks {
+ public:
+  explicit TapBanks(int banks) : m_banks(banks) {}
+  int For(int phaseY, int slots, int* slotPhase) {
+    if (phaseY == m_madePhaseY) return m_bank;
+    m_bank = int(std::find(m_phaseY, m_phaseY + m_banks, phaseY) - m_phaseY);
+    if (m_bank == m_banks) {
+      m_bank = m_next;
+      m_next = (m_next + 1) % m_banks;
+      m_phaseY[m_bank] = phaseY;
+      std::fill(slotPhase + m_bank * slots, slotPhase + (m_bank + 1) * slots, -1);
+    }
+    m_madePhaseY = phaseY;
+    return m_bank;
+  }
+
+ private:
+  int m_banks;
+  int m_phaseY[kTapBanks] = {-1, -1, -1, -1};
+  int m_next = 0, m_bank = 0, m_madePhaseY = -1;
+};
+
+// The device columns c1..c2 and rows r1..r2 whose kernels meet the ink;
+// every other pixel of the rectangle stays transparent and is left as it
+// is by OVER. False when there are none.
+struct InkedCells {
+  int c1 = 0, c2 = 0, r1 = 0, r2 = 0;
+};
+
+bool FindInkedCells(const ShrinkScratch& s, int bw, int bh, const Kernel& k, const InkPart& part, InkedCells& cells) {
+  const int cw = k.width[0], ch = k.width[1];
+  int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
+  for (int col = 0; col < bw; ++col) {
+    const int x1 = s.colX1[size_t(col)];
+    if (x1 < part.inkX2 && x1 + cw > part.inkX1) c1 = std::min(c1, col), c2 = col + 1;
+  }
+  for (int row = 0; row < bh; ++row) {
+    const int y1 = s.rowY1[size_t(row)];
+    if (y1 < part.inkY2 && y1 + ch > part.inkY1) r1 = std::min(r1, row), r2 = row + 1;
+  }
+  cells = InkedCells{c1, c2, r1, r2};
+  return c1 < c2 && r1 < r2;
+}
+
+// In lanes, the kernel rows i1..i2 of a device row (whose kernel's first
+// source row is y1) that have ink, each as where its pixels and taps start
+// from tap 0 of column 0 (its row of the kernel in place of a count), and
+// for each kernel row the first of those spans at or past it; the bits of
+// the rows with ink.
+uint64_t LaneSpans(const ShrinkScratch& s, const InkPart& part, int ch, int tapStride, int y1, int i1, int i2,
+                   const pixman_fixed_t* fyp, Span* spans, int* spanAt) {
+  int inkRows = 0;
+  uint64_t inkRowBits = 0;
+  for (int i = 0; i < std::min(i1, ch); ++i) spanAt[i] = 0;
+  for (int i = i1; i < i2; ++i) {
+    spanAt[i] = inkRows;
+    const int ry = y1 + i - part.ry0;
+    if (fyp[i] && s.first[size_t(ry)] <= s.last[size_t(ry)]) {
+      spans[inkRows++] = Span{int(size_t(ry) * size_t(part.rs)), i * tapStride, i};
+      inkRowBits |= uint64_t{1} << i;
+    }
+  }
+  for (int i = std::max(i1, i2); i <= ch; ++i) spanAt[i] = inkRows;
+  return inkRowBits;
+}
+
+// A device row made tap by tap in 32 bits, for kernels whose weights do not
+// fit the lanes' 16 bits.
+struct ScalarRow {
+  const ShrinkScratch& s;
+  const Kernel& k;
+  const InkPart& part;
+  const TapTables& taps;
+  uint64_t* made;  // for each slot, its kernel rows made
+  int* slotPhase;  // for each slot, the phase across it holds
+  Span* spans;
+};
+
+// The pixels c1 to c2 of the device row in o, its kernel rows i1..i2 from
+// source row y1 with weights down fyp, from the taps of `bank`; the columns
+// of those not transparent widen [ox1, ox2). Whether any is not.
+bool ScalarColumns(const ScalarRow& r, int bank, int y1, int i1, int i2, const pixman_fixed_t* fyp, int c1, int c2,
+                   uint32_t* o, int& ox1, int& ox2) {
+  const int cw = r.k.width[0];
+  const InkPart& part = r.part;
+  const TapTables& taps = r.taps;
+  bool any = false;
+  for (int col = c1; col < c2; ++col) {
+    const int x1 = r.s.colX1[size_t(col)];
+    const int j1 = std::max(0, part.inkX1 - x1), j2 = std::min(cw, part.inkX2 - x1);
+    if (i1 >= i2 || j1 >= j2) {
+      o[col] = 0;
+      continue;
+    }
+    const int phaseX = r.s.colPhase[size_t(col)];
+    const int slot = bank * taps.slots + (taps.everyPhase ? phaseX : 0);
+    uint64_t& made = r.made[slot];
+    if (r.slotPhase[slot] != phaseX) {
+      made = 0;
+      r.slotPhase[slot] = phaseX;
+    }
+    const size_t slotAt = size_t(slot) * taps.slotTaps;
+    int sa = 0, sr = 0, sg = 0, sb = 0;
+    int n = 0;
+    for (int i = i1; i < i2; ++i) {
+      const int ry = y1 + i - part.ry0;
+      const int jj1 = std::max(j1, r.s.first[size_t(ry)] - x1);
+      const int jj2 = std::min(j2, r.s.last[size_t(ry)] + 1 - x1);
+      if (!fyp[i] || jj1 >= jj2) continue;
+      const size_t at = slotAt + size_t(i) * size_t(taps.tapStride);
+      if (!(made >> i & 1)) {
+        const pixman_fixed_t fy = fyp[i];
+        const pixman_fixed_t* fxp = r.k.weights[0].data() + phaseX * cw;
+        for (int j = 0; j < cw; ++j)
+          taps.taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+        taps.taps32[at + size_t(cw)] = 0;
+        made |= uint64_t{1} << i;
+      }
+      // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+      r.spans[n++] = Span{int(size_t(ry) * size_t(part.rs)) + kPad + x1 + jj1 - part.rx0, int(at) + jj1, jj2 - jj1};
+    }
+    for (int q = 0; q < n; ++q) {
+      const uint32_t* p0 = part.pixels + r.spans[q].pixel;
+      const int32_t* f = taps.taps32 + r.spans[q].tap;
+      for (int j = 0; j < r.spans[q].count; ++j) {
+        const uint32_t p = p0[j];
+        if (!p) continue;
+        const int32_t weight = f[j];
+        sr += static_cast<int>((p >> 16) & 0xff) * weight;
+        sg += static_cast<int>((p >> 8) & 0xff) * weight;
+        sb += static_cast<int>(p & 0xff) * weight;
+        sa += static_cast<int>(p >> 24) * weight;
+      }
+    }
+    const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
+                        (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+    o[col] = px;
+    if (px) {
+      ox1 = std::min(ox1, col);
+      ox2 = std::max(ox2, col + 1);
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The device pixels of the inked cells, row by row into devicePixels (bw a
+// row); the rectangle of those made that are not transparent.
+struct MadeBox {
+  int ox1, ox2, oy1, oy2;
+};
+
+MadeBox MakeDeviceRows(ShrinkScratch& s, const Kernel& k, const InkPart& part, const TapTables& taps,
+                       const InkedCells& cells, int bw, int rx0, uint32_t* devicePixels) {
+  const int cw = k.width[0], ch = k.width[1];
+  const Lanes& simd = TheLanes();
+  const auto [c1, c2, r1, r2] = cells;
+  const int* const colInkTop = s.colInkTop.data();
+  const int* const colInkBottom = s.colInkBottom.data();
+  uint64_t* const madeRows = s.made.data();
+  int* const slotPhase = s.slotPhase.data();
+  // The kernel rows of a device pixel that meet ink.
+  std::vector<Span>& spans = s.spans;
+  spans.resize(size_t(ch));
+  // In lanes, the first of those spans at or past each kernel row.
+  s.spanAt.resize(size_t(ch) + 1);
+  int* const spanAt = s.spanAt.data();
+  // (Read only in lanes.)
+  LaneRow laneRow{.src = part.pixels + kPad - rx0,
+                  .taps16 = taps.taps16,
+                  .fx16 = taps.narrow ? s.fx16.data() : nullptr,
+                  .fx = k.weights[0].data(),
+                  .fyp = nullptr,
+                  .colX1 = s.colX1.data(),
+                  .colPhase = s.colPhase.data(),
+                  .colInkTop = colInkTop,
+                  .colInkBottom = colInkBottom,
+                  .made = madeRows,
+                  .slotPhase = slotPhase,
+                  .spans = spans.data(),
+                  .spanAt = spanAt,
+                  .tapRow = simd.tapRow,
+                  .inkRowBits = 0,
+                  .slotTaps = taps.slotTaps,
+                  .inkX1 = part.inkX1,
+                  .inkX2 = part.inkX2,
+                  .cw = cw,
+                  .tapStride = taps.tapStride,
+                  .slot0 = 0,
+                  .everyPhase = taps.everyPhase,
+                  .i1 = 0,
+                  .i2 = 0,
+                  .rowShift = 0};
+  const ScalarRow scalar{s, k, part, taps, madeRows, slotPhase, spans.data()};
+  TapBanks banks(taps.banks);
+  MadeBox box{c2, c1, r2, r1};
+  for (int row = r1; row < r2; ++row) {
+    uint32_t* const o = devicePixels + size_t(row) * size_t(bw);
+    const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
+    const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
+    const int bank = banks.For(phaseY, taps.slots, slotPhase);
+    const int i1 = std::max(0, part.inkY1 - y1), i2 = std::min(ch, part.inkY2 - y1);
+    bool any = false;
+    if (!taps.lanes) {
+      any = ScalarColumns(scalar, bank, y1, i1, i2, fyp, c1, c2, o, box.ox1, box.ox2);
+    } else {
+      const uint64_t inkRowBits = LaneSpans(s, part, ch, taps.tapStride, y1, i1, i2, fyp, spans.data(), spanAt);
+      if (i1 < i2) {
+        laneRow.fyp = fyp;
+        laneRow.inkRowBits = inkRowBits;
+        laneRow.slot0 = bank * taps.slots;
+        laneRow.i1 = i1;
+        laneRow.i2 = i2;
+        laneRow.rowShift = part.ry0 - y1;
+        any = simd.laneColumns(laneRow, c1, c2, o, box.ox1, box.ox2);
+      } else {
+        std::fill(o + c1, o + c2, 0u);
+      }
+    }
+    if (any) {
+      box.oy1 = std::min(box.oy1, row);
+      box.oy2 = row + 1;
+    }
+  }
+  return box;
+}
+
 }  // namespace
 
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
@@ -1012,15 +1345,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     case ShrinkPlanResult::kNothing: return true;
     case ShrinkPlanResult::kDraw: break;
   }
-  const cairo_matrix_t& pattern = plan.pattern;
   const IntRect& bounded = plan.bounded;
-  const double scaleX = plan.scaleX, scaleY = plan.scaleY;
-  const KernelKind kind = plan.kind;
-
   const int bw = bounded.x2 - bounded.x1, bh = bounded.y2 - bounded.y1;
   pixman_transform_t t;
   int ix = 0, iy = 0;
-  if (!ToPixmanWithOffset(pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
+  if (!ToPixmanWithOffset(plan.pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
   if (t.matrix[1][0] != 0 || t.matrix[0][1] != 0) return false;  // rows of the device are rows of the source
 
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
@@ -1031,258 +1360,24 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     ShrinkScratch& s;
     ~TrimOnReturn() { s.TrimAll(); }
   } trim{s};
-  SeenPixels& seen = s.seen;
-  seen.Use(map);
-  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
-  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen, pass)) return false;
-  const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
-  const int cw = k.width[0], ch = k.width[1];
-  if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
+  s.seen.Use(map);
+  if (!s.seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, s.seen, TheLanes().passTransparent))
+    return false;
+  const Kernel& k = s.KernelFor(plan.kind, plan.scaleX, plan.scaleY);
+  if (k.width[1] > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
 
   // Where the kernel lies for each device column and row: its first source
   // pixel and its phase. Columns are the same in every row.
   if (!PlaceKernels(s, t, k, bounded, bw, bh, ix, iy)) return false;
-
-  // The source's part under any kernel, copied as the drawing sees it, with
-  // the columns of each row that are not transparent. Past the source's
-  // edge pixman repeats the edge, which is transparent: only the taps on
-  // the source's own pixels add to the sums.
-  const auto [cMin, cMax] = std::minmax_element(s.colX1.begin(), s.colX1.end());
-  const auto [rMin, rMax] = std::minmax_element(s.rowY1.begin(), s.rowY1.end());
-  const int rx0 = std::max(0, *cMin), rx1 = std::min(w, *cMax + cw);
-  const int ry0 = std::max(0, *rMin), ry1 = std::min(h, *rMax + ch);
-  if (rx0 >= rx1 || ry0 >= ry1) return true;  // the kernels meet only the transparent outside
-  const int rw = rx1 - rx0, rh = ry1 - ry0, rs = rw + 2 * kPad;
-  uint32_t* const sourcePixels = s.source.Take(size_t(rs) * size_t(rh));
-  s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
-  s.last.assign(size_t(rh), rx0 - 1);
-  int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
-  // For each column, its first and last rows with ink (of the part's rows).
-  void (*const markInk)(const uint32_t*, int, int*, int*, int) = TheLanes().markInk;
-  s.inkTop.assign(size_t(rw) + 8, INT_MAX);
-  s.inkBottom.assign(size_t(rw) + 8, -1);
-  // Only pixels that are not transparent are written as they are met, the
-  // transparent ones between them and the rows' pads as runs of zeros once
-  // a row is known to have ink: a row without ink is never read.
-  for (int y = 0; y < rh; ++y) {
-    uint32_t* const row = sourcePixels + size_t(y) * size_t(rs) + kPad;
-    const uint32_t* r = Row(source, ry0 + y) + rx0;
-    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen, pass)
-                              : CopyRow<false>(r, rx1 - rx0, row, seen, pass);
-    if (b0 < 0) continue;
-    markInk(row + a0, b0 - a0 + 1, s.inkTop.data() + a0, s.inkBottom.data() + a0, y);
-    const int a = rx0 + a0, b = rx0 + b0;
-    s.first[size_t(y)] = a;
-    s.last[size_t(y)] = b;
-    inkX1 = std::min(inkX1, a);
-    inkX2 = std::max(inkX2, b + 1);
-    inkY1 = std::min(inkY1, ry0 + y);
-    inkY2 = ry0 + y + 1;
-  }
-  if (inkX2 < 0) return true;  // all of it transparent: nothing to draw
-
-  // The taps' weights of each kernel row, for the phases met in the device
-  // row being made (a kernel row's weight is the same all along a device
-  // row, and in the next row when its phase down is the same), made when
-  // first needed, kept for the last few phases down (a shrink by a scale
-  // such as 3.5 meets two by turns). A kernel too large for a table of
-  // every phase across keeps the last phase's. Weights that all fit 16
-  // bits (every shrink past a scale of about 1.5) are summed two taps at a
-  // time in vector lanes; the sums are the same integers either way.
-  const int64_t largestX = k.largest[0], largestY = k.largest[1];
-  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
-  const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
-  const int phases = 1 << k.bits[0];
-  // In lanes a table row is read in blocks of eight from any even tap of
-  // the kernel, and made sixteen at a time.
-  const int tapStride = lanes ? (cw + 1 + 15) / 16 * 16 + 16 : cw + 1;
-  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
-  const int slots = everyPhase ? phases : 1;
-  const size_t slotTaps = size_t(ch) * size_t(tapStride);
-  constexpr int kBanks = 4;  // the phases down whose taps are kept
-  const int banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{slots} * int64_t(slotTaps)), 1, kBanks));
-  // A slot's kernel row is read only once made.
-  int16_t* const taps16 = lanes ? s.taps16.Take(size_t(banks) * size_t(slots) * slotTaps) : nullptr;
-  int32_t* const taps32 = lanes ? nullptr : s.taps32.Take(size_t(banks) * size_t(slots) * slotTaps);
-  s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
-  s.made.assign(size_t(banks) * size_t(slots), 0);
-  int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
-  if (narrow && s.fx16Stride != tapStride) {
-    s.fx16Stride = tapStride;
-    s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
-    for (int p = 0; p < phases; ++p)
-      for (int j = 0; j < cw; ++j)
-        s.fx16[size_t(p) * size_t(tapStride) + size_t(j)] = static_cast<int16_t>(k.weights[0][size_t(p) * size_t(cw) + size_t(j)]);
-  }
-
-
-  // The device pixels of the columns and rows whose kernels meet the ink;
-  // every other pixel of the rectangle stays transparent and is left as it
-  // is by OVER.
-  const Lanes& simd = TheLanes();
-  const int* const colX1 = s.colX1.data();
-  const int* const colPhase = s.colPhase.data();
-  int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
-  for (int col = 0; col < bw; ++col) {
-    const int x1 = colX1[col];
-    if (x1 < inkX2 && x1 + cw > inkX1) c1 = std::min(c1, col), c2 = col + 1;
-  }
-  for (int row = 0; row < bh; ++row) {
-    const int y1 = s.rowY1[size_t(row)];
-    if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
-  }
-  if (c1 >= c2 || r1 >= r2) return true;
-  ColumnInkRows(s, bw, rw, rx0, c1, c2, cw, inkX1, inkX2);
-  const int* const colInkTop = s.colInkTop.data();
-  const int* const colInkBottom = s.colInkBottom.data();
+  InkPart part;
+  if (!CopyInkPart(s, source, w, h, k, map, part)) return true;  // nothing to draw
+  const TapTables taps = MakeTapTables(s, k);
+  InkedCells cells;
+  if (!FindInkedCells(s, bw, bh, k, part, cells)) return true;
+  ColumnInkRows(s, bw, part.rx1 - part.rx0, part.rx0, cells.c1, cells.c2, k.width[0], part.inkX1, part.inkX2);
   uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
-  const uint32_t* const src = sourcePixels;
-  const int* const rowFirst = s.first.data();
-  const int* const rowLast = s.last.data();
-  const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
-  uint64_t* const madeRows = s.made.data();
-  int* const slotPhase = s.slotPhase.data();
-  // The kernel rows of a device pixel that meet ink.
-  std::vector<Span>& spans = s.spans;
-  spans.resize(size_t(ch));
-  // In lanes, the first of those spans at or past each kernel row.
-  s.spanAt.resize(size_t(ch) + 1);
-  int* const spanAt = s.spanAt.data();
-  // (Read only in lanes.)
-  LaneRow laneRow{.src = src + kPad - rx0,
-                  .taps16 = taps16,
-                  .fx16 = fx16,
-                  .fx = k.weights[0].data(),
-                  .fyp = nullptr,
-                  .colX1 = colX1,
-                  .colPhase = colPhase,
-                  .colInkTop = colInkTop,
-                  .colInkBottom = colInkBottom,
-                  .made = madeRows,
-                  .slotPhase = slotPhase,
-                  .spans = spans.data(),
-                  .spanAt = spanAt,
-                  .tapRow = simd.tapRow,
-                  .inkRowBits = 0,
-                  .slotTaps = slotTaps,
-                  .inkX1 = inkX1,
-                  .inkX2 = inkX2,
-                  .cw = cw,
-                  .tapStride = tapStride,
-                  .slot0 = 0,
-                  .everyPhase = everyPhase,
-                  .i1 = 0,
-                  .i2 = 0,
-                  .rowShift = 0};
-  int madePhaseY = -1;
-  int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
-  for (int row = r1; row < r2; ++row) {
-    uint32_t* const o = devicePixels + size_t(row) * size_t(bw);
-    const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
-    const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
-    if (phaseY != madePhaseY) {
-      bank = int(std::find(bankPhaseY, bankPhaseY + banks, phaseY) - bankPhaseY);
-      if (bank == banks) {
-        bank = nextBank;
-        nextBank = (nextBank + 1) % banks;
-        bankPhaseY[bank] = phaseY;
-        std::fill(slotPhase + bank * slots, slotPhase + (bank + 1) * slots, -1);
-      }
-      madePhaseY = phaseY;
-    }
-    const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
-    // In lanes, the kernel rows of this device row that have ink, each as
-    // where its pixels and taps start from tap 0 of column 0 (its row of
-    // the kernel in place of a count).
-    int inkRows = 0;
-    uint64_t inkRowBits = 0;
-    for (int i = 0; i < std::min(i1, ch) && lanes; ++i) spanAt[i] = 0;
-    for (int i = i1; i < i2 && lanes; ++i) {
-      spanAt[i] = inkRows;
-      const int ry = y1 + i - ry0;
-      if (fyp[i] && rowFirst[ry] <= rowLast[ry]) {
-        spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
-        inkRowBits |= uint64_t{1} << i;
-      }
-    }
-    for (int i = std::max(i1, i2); i <= ch && lanes; ++i) spanAt[i] = inkRows;
-    bool any = false;
-    if (lanes) {
-      if (i1 < i2) {
-        laneRow.fyp = fyp;
-        laneRow.inkRowBits = inkRowBits;
-        laneRow.slot0 = bank * slots;
-        laneRow.i1 = i1;
-        laneRow.i2 = i2;
-        laneRow.rowShift = ry0 - y1;
-        any = simd.laneColumns(laneRow, c1, c2, o, ox1, ox2);
-      } else {
-        std::fill(o + c1, o + c2, 0u);
-      }
-    }
-    for (int col = c1; col < c2 && !lanes; ++col) {
-      const int x1 = colX1[col];
-      const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
-      if (i1 >= i2 || j1 >= j2) {
-        o[col] = 0;
-        continue;
-      }
-      const int phaseX = colPhase[col];
-      const int slot = bank * slots + (everyPhase ? phaseX : 0);
-      uint64_t& made = madeRows[slot];
-      if (slotPhase[slot] != phaseX) {
-        made = 0;
-        slotPhase[slot] = phaseX;
-      }
-      const size_t slotAt = size_t(slot) * slotTaps;
-      int sa = 0, sr = 0, sg = 0, sb = 0;
-      int n = 0;
-      for (int i = i1; i < i2; ++i) {
-        const int ry = y1 + i - ry0;
-        const int jj1 = std::max(j1, rowFirst[ry] - x1);
-        const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
-        if (!fyp[i] || jj1 >= jj2) continue;
-        const size_t at = slotAt + size_t(i) * size_t(tapStride);
-        if (!(made >> i & 1)) {
-          const pixman_fixed_t fy = fyp[i];
-          const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
-          for (int j = 0; j < cw; ++j)
-            taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-          taps32[at + size_t(cw)] = 0;
-          made |= uint64_t{1} << i;
-        }
-        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
-      }
-      for (int q = 0; q < n; ++q) {
-        const uint32_t* r = src + spans[size_t(q)].pixel;
-        const int32_t* f = taps32 + spans[size_t(q)].tap;
-        for (int j = 0; j < spans[size_t(q)].count; ++j) {
-          const uint32_t p = r[j];
-          if (!p) continue;
-          const int32_t weight = f[j];
-          sr += static_cast<int>((p >> 16) & 0xff) * weight;
-          sg += static_cast<int>((p >> 8) & 0xff) * weight;
-          sb += static_cast<int>(p & 0xff) * weight;
-          sa += static_cast<int>(p >> 24) * weight;
-        }
-      }
-      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) |
-                          (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) | (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) |
-                          Clip8((sb + 0x8000) >> 16);
-      o[col] = px;
-      if (px) {
-        ox1 = std::min(ox1, col);
-        ox2 = std::max(ox2, col + 1);
-        any = true;
-      }
-    }
-    if (any) {
-      oy1 = std::min(oy1, row);
-      oy2 = row + 1;
-    }
-  }
-  return CompositeShrunk(cr, devicePixels, bw, bounded, ox1, ox2, oy1, oy2);
+  const MadeBox box = MakeDeviceRows(s, k, part, taps, cells, bw, part.rx0, devicePixels);
+  return CompositeShrunk(cr, devicePixels, bw, bounded, box.ox1, box.ox2, box.oy1, box.oy2);
 }
 
 int GdipShrinkLanes(int widest) {

@@ -1,5 +1,6 @@
 #include "ImageTestUtil.h"
 #include "image/PngCodec.h"
+#include "image/PngGlobalBlock.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxSideWork.h"

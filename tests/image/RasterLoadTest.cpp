@@ -10,14 +10,6 @@
 
 using imgtest::Image;
 
-namespace {
-int g_calls = 0;
-int FakeDecoder(const char16_t*, RASTERDESC* d) {
-  ++g_calls;
-  return RasterCreateImage(d, 2, 2, 24);
-}
-}  // namespace
-
 TEST(LoadImageByExtension, ChoosesTheDecoderWithoutRegardToCase) {
   Image img(3, 2, 24);
   img.Row(0)[0] = 99;
@@ -31,11 +23,9 @@ TEST(LoadImageByExtension, ChoosesTheDecoderWithoutRegardToCase) {
   std::free(dib);
 
   EXPECT_EQ(LoadImageByExtension(imgtest::TempPath("missing.xyz").c_str()), nullptr);
-  RasterRegisterDecoder(u".XyZ", FakeDecoder);
-  dib = LoadImageByExtension(imgtest::TempPath("anything.xyz").c_str());
-  ASSERT_NE(dib, nullptr);
-  EXPECT_EQ(g_calls, 1);
-  std::free(dib);
+  // Bytes no driver claims under an extension none has.
+  imgtest::WriteFileBytes(imgtest::ToPath(imgtest::TempPath("anything.xyz")), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(LoadImageByExtension(imgtest::TempPath("anything.xyz").c_str()), nullptr);
 }
 
 TEST(LoadImageByExtension, BmpFilesAreReadAsPackedDibs) {

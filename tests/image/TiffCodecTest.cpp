@@ -965,7 +965,6 @@ TEST(TiffLoadTest, CmykInfoAndLoadByExtension) {
   ASSERT_EQ(0, LoadTiffFromFile(p.c_str(), &loaded.d, nullptr, &index, nullptr, -1, nullptr));
   EXPECT_EQ(kTiffCmykFlag | TIFF_INDEX_PACKBITS, index);
   for (int y = 0; y < 6; ++y) EXPECT_EQ(0, std::memcmp(img.Row(y), RasterRow(&loaded.d, y), 48));
-  TiffRegisterDecoder();
   BITMAPINFOHEADER* dib = LoadImageByExtension(p.c_str());
   ASSERT_NE(nullptr, dib);
   EXPECT_EQ(12, dib->biWidth);

@@ -15,6 +15,13 @@ clean_tree() {
   printf '#include <numbers>\ndouble Half() { return std::numbers::pi / 2; }\n' >"$tmp/t/render/paint/A.cpp"
 }
 
+# A function of n lines, its name's line and its closing brace counted.
+function_of() {
+  local body=""
+  for ((i = 3; i < $1; ++i)); do body+='  ++n;\n'; done
+  printf '%s' "int Long(int n) {\n${body}  return n;\n}"
+}
+
 # path | content | expected exit code | text the report must hold ("" for none)
 cases=(
   'render/paint/P.cpp|constexpr double kPi = 3.14159265358979323846;|1|render/paint/P.cpp:1:'
@@ -51,6 +58,9 @@ cases=(
   'draw/T.cpp|  InetOptions o = HxInetOptionsFromSettings();|1|draw/T.cpp:1:'
   'util/net/HxRoadFetch.cpp|  InetSession session(o);|0|'
   'draw/K.cpp|#include "util/net/HxRoadFetch.h"\n  HxRoadFetch(request, response, body);\n  bool InetSessionUsed = false;|0|'
+  "layer/Long.cpp|$(function_of 150)|0|"
+  "layer/Long.cpp|$(function_of 151)|1|layer/Long.cpp:1 Long"
+  "tests/render/Long.cpp|$(function_of 200)|0|"
 )
 
 failed=0 passed=0

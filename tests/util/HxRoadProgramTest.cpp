@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -122,4 +125,38 @@ TEST(HxRoadProgram, AProgramThatCannotStartFailsTheStart) {
   int code = 0;
   EXPECT_TRUE(call.Poll(&code));
   EXPECT_EQ(code, -1);
+}
+
+// A program left to run (HxRoadForget) is waited for on a thread the process
+// owns: when the process ends, the program is stopped and reaped before the
+// exit completes, instead of running on past its waiter.
+TEST(HxRoadProgram, AProgramLeftToRunEndsWithTheProcess) {
+  const std::string sleep = HxRoadFindProgram("sleep");
+  ASSERT_FALSE(sleep.empty());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    auto call = std::make_unique<HxRoadCall>();
+    HxRoadRunOptions options;
+    options.timeoutMilliseconds = 600000;
+    if (!call->Start({sleep, "600"}, options)) std::_Exit(2);
+    const pid_t warden = call->Pid();
+    HxRoadForget(std::move(call));
+    if (::write(fds[1], &warden, sizeof warden) != sizeof warden) std::_Exit(3);
+    std::exit(0);  // the exit handlers stop the owned threads' work and join them
+  }
+  ::close(fds[1]);
+  pid_t warden = 0;
+  const ssize_t got = ::read(fds[0], &warden, sizeof warden);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof warden));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const bool alive = Exists(warden);
+  EXPECT_FALSE(alive) << "the program " << warden << " outlived the process that left it to run";
+  if (alive) ::kill(-warden, SIGKILL);
 }

@@ -14,6 +14,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
 #include "doc/PrintFrameRecord.h"
+#include "draw/PrintBandSurface.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
@@ -282,7 +283,7 @@ TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
   } bands[] = {{0, 5}, {-1000, -1}};
   for (const auto& band : bands) {
     PatBlt(dc, 0, 0, w, h, WHITENESS);
-    ASSERT_TRUE(job.DrawPage(dc, band.offset, w, h, dpi, info));
+    ASSERT_TRUE(job.DrawPage(*MakePrintPageCanvas(dc), band.offset, w, h, dpi, info));
     GdiFlush();
     if (band.offset == 0) {
       const _FRECT r = job.MapRect(w, h, dpi, info);
@@ -371,7 +372,7 @@ TEST(CKvtSvPrint, PrintTemplates) {
     if (!c.templateThere) std::remove(dir.Path("sheet.kvt").c_str());
     WinPrintInfo info(held);
     PatBlt(dc, 0, 0, w, h, WHITENESS);
-    EXPECT_TRUE(job.DrawPage(dc, 0, w, h, dpi, info)) << c.templateThere;
+    EXPECT_TRUE(job.DrawPage(*MakePrintPageCanvas(dc), 0, w, h, dpi, info)) << c.templateThere;
     GdiFlush();
     EXPECT_EQ(blueInk() > 0, c.framed) << c.templateThere;
   }
@@ -434,7 +435,7 @@ TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
   {
     WinPrintInfo info(held);
     PatBlt(dib.dc, 0, 0, w, h, WHITENESS);
-    ASSERT_TRUE(job.DrawPage(dib.dc, 0, w, h, dpi, info));
+    ASSERT_TRUE(job.DrawPage(*MakePrintPageCanvas(dib.dc), 0, w, h, dpi, info));
     GdiFlush();
   }
   const auto drawn = ink();
@@ -459,7 +460,7 @@ TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
   {
     WinPrintInfo info(held);
     PatBlt(dib.dc, 0, 0, w, h, WHITENESS);
-    ASSERT_TRUE(job.DrawPage(dib.dc, 0, w, h, dpi, info));
+    ASSERT_TRUE(job.DrawPage(*MakePrintPageCanvas(dib.dc), 0, w, h, dpi, info));
     GdiFlush();
   }
   // Without its template the page keeps the frame of its frame settings;

@@ -1,4 +1,4 @@
-#include "net/http/HttpOwnedThreads.h"
+#include "util/HxOwnedThreads.h"
 
 #include <pthread.h>
 
@@ -22,12 +22,22 @@ public:
   OwnedThreads(const OwnedThreads&) = delete;
   OwnedThreads& operator=(const OwnedThreads&) = delete;
   ~OwnedThreads() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (Owned& t : m_threads) t.thread.join();
+    // Joined outside the lock: a thread that ends by starting another one
+    // does not wait for the exit.
+    std::list<Owned> all;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_ending = true;
+      all.swap(m_threads);
+    }
+    for (Owned& t : all)
+      if (t.stop) t.stop();
+    for (Owned& t : all) t.thread.join();
   }
 
-  bool Start(std::function<void()> work) {
+  bool Start(std::function<void()> work, std::function<void()> stop) {
     std::lock_guard<std::mutex> hold(m_lock);
+    if (m_ending) return false;
     JoinEnded();
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
@@ -35,7 +45,7 @@ public:
         work();
         done->store(true);
       });
-      m_threads.push_back(Owned{std::move(thread), std::move(done)});
+      m_threads.push_back(Owned{std::move(thread), std::move(done), std::move(stop)});
     } catch (const std::system_error&) {
       return false;
     }
@@ -64,6 +74,7 @@ private:
   struct Owned {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::function<void()> stop;
   };
   // Under m_lock.
   void JoinEnded() {
@@ -76,8 +87,13 @@ private:
 
   std::mutex m_lock;
   std::list<Owned> m_threads;
+  bool m_ending = false;
 };
 
 }  // namespace
 
-bool HttpStartOwnedThread(std::function<void()> work) { return OwnedThreads::Get().Start(std::move(work)); }
+bool HxStartOwnedThread(std::function<void()> work) { return OwnedThreads::Get().Start(std::move(work), {}); }
+
+bool HxStartOwnedThread(std::function<void()> work, std::function<void()> stop) {
+  return OwnedThreads::Get().Start(std::move(work), std::move(stop));
+}
