@@ -98,18 +98,23 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
         else
           continue;
       }
-      if (HxPointNear(cand, v0, tol)) {
+      // A crossing the layer takes for a vertex (within its epsilon, which
+      // may be wider than tol) is one there: the arc refuses a cut at the
+      // point itself, and a split reported but not made had the caller
+      // ask again and again, never reaching the arc's other crossings.
+      const bool at0 = HxPointNear(cand, v0, tol) || layer.IsSamePoint(cand, v0);
+      const bool at1 = !at0 && (HxPointNear(cand, v1, tol) || layer.IsSamePoint(cand, v1));
+      if (at0) {
         if (i == 0) continue;
-        LayerEditSteps::SplitArc(layer, arc, i, nullptr, nullptr, 1);
-        return 1;
+        if (LayerEditSteps::SplitArc(layer, arc, i, nullptr, nullptr, 1)) return 1;
+        continue;
       }
-      if (HxPointNear(cand, v1, tol)) {
+      if (at1) {
         if (i == segs - 1) continue;
-        LayerEditSteps::SplitArc(layer, arc, i + 1, nullptr, nullptr, 1);
-        return 1;
+        if (LayerEditSteps::SplitArc(layer, arc, i + 1, nullptr, nullptr, 1)) return 1;
+        continue;
       }
-      LayerEditSteps::SplitArc(layer, arc, i, &cand, nullptr, 1);
-      return 1;
+      if (LayerEditSteps::SplitArc(layer, arc, i, &cand, nullptr, 1)) return 1;
     }
   }
   return 0;

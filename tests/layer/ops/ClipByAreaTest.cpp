@@ -141,6 +141,30 @@ TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
   EXPECT_EQ(fb.y1, -10);
 }
 
+// A crossing farther than the tenth of a millimetre from a vertex but
+// within the layer's epsilon (1 cm) is one at the vertex: the arc is split
+// there, and the next call reaches the arc's next crossing. The split at
+// the point was refused (the layer takes it for the vertex) but reported
+// as made, so that every later call asked for it again and the arc was
+// never cut at all.
+TEST(LayerClipByArea, SplitAtPolylineTakesACrossingWithinTheEpsilonAtTheVertex) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100, 0.01));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+  layer.UpdateAllBounds();
+  const _FPOINT zig[] = {{10.005, -5}, {10.005, 5}, {15, 5}, {15, -5}};
+  int calls = 0;
+  while (calls < 10 && SplitArcAtPolyline(layer, arc, zig, 4)) ++calls;
+  for (int id = arc + 1; id <= layer.GetTableCount(KIND_ARC); ++id)
+    while (calls < 10 && SplitArcAtPolyline(layer, id, zig, 4)) ++calls;
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(OpsLiveCount(layer, KIND_ARC), 3);
+  EXPECT_EQ(layer.GetArc(arc, 0)->nAP, 2);
+  EXPECT_EQ(layer.GetArc(arc, 0)->AP[1].x, 10);  // at the vertex, not at 10.005
+  EXPECT_EQ(layer.GetArc(arc + 1, 0)->AP[layer.GetArc(arc + 1, 0)->nAP - 1].x, 15);
+}
+
 TEST(LayerClipByArea, SplitAtPolylineOneCrossingPerCall) {
   KvtLayer layer;
   layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
