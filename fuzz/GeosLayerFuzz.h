@@ -9,7 +9,8 @@
 // pieces covering GEOS's geometry for it to 1e-9 of the input's area, as
 // many pieces as GEOS's polygons. Only polygons GEOS finds valid, also in
 // the layer's terms (no vertex within its epsilon of another side), and
-// that overlap no other polygon of their layer, go into a layer. A disagreement
+// that overlap no other polygon of their layer nor come within its epsilon
+// of one other than where they touch, go into a layer. A disagreement
 // is written to standard error and ends the run (abort), so that libFuzzer
 // keeps the input.
 #pragma once
@@ -311,6 +312,32 @@ inline bool ClearOfItself(const std::vector<std::vector<_FPOINT>>& rings, double
   return true;
 }
 
+// True when no vertex of either polygon lies within `eps` of a side of the
+// other other than on it: two polygons a few units in the last place apart
+// along a side (a corner beside the other's side) are apart for GEOS and
+// touch in the layer's terms, where points within the epsilon are one (a
+// union of two pieces to GEOS is one to the layer).
+inline bool ClearOfEachOther(const std::vector<std::vector<_FPOINT>>& a, const std::vector<std::vector<_FPOINT>>& b,
+                             double eps) {
+  auto distSq = [](const _FPOINT& p, const _FPOINT& u, const _FPOINT& v) {
+    const double dx = v.x - u.x, dy = v.y - u.y, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / len, 0.0, 1.0) : 0;
+    const double ex = u.x + t * dx - p.x, ey = u.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+  };
+  auto clearOf = [&](const std::vector<std::vector<_FPOINT>>& points, const std::vector<std::vector<_FPOINT>>& sides) {
+    for (const auto& r : points)
+      for (const _FPOINT& p : r)
+        for (const auto& s : sides)
+          for (size_t k = 0; k + 1 < s.size(); ++k) {
+            const double d = distSq(p, s[k], s[k + 1]);
+            if (d > 0 && d <= eps * eps) return false;
+          }
+    return true;
+  };
+  return clearOf(a, b) && clearOf(b, a);
+}
+
 // Reads one layer: its placement, then up to `most` polygons. Polygons GEOS
 // finds invalid, or that overlap an earlier one, are left out; the labels
 // are "<prefix><index>".
@@ -335,7 +362,9 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
     bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0 &&
                 ClearOfItself(sp.rings, FrameOf(at).Epsilon);
     for (const SourcePolygon& other : s.polygons)
-      if (keep && GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1) keep = false;
+      if (keep && (GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1 ||
+                   !ClearOfEachOther(sp.rings, other.rings, FrameOf(at).Epsilon)))
+        keep = false;
     if (!keep) {
       g.Free(sp.geom);
       continue;

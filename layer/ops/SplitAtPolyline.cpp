@@ -23,8 +23,11 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
   // The shared terms: s along A, t along B from its end; for collinear
   // segments the positions of b0 and b1 along A.
   if (!SegmentCrossParams(a0, a1, b0, b1, s, t)) return 0;
+  // From a0 along A: a vertical or horizontal A keeps its x or y exactly
+  // (the weighted mean of its ends rounds a far coordinate a unit in the
+  // last place off, beside the line the crossing lies on).
   auto put = [&](double f) {
-    if (at) *at = _FPOINT((1 - f) * a0.x + f * a1.x, (1 - f) * a0.y + f * a1.y, 0);
+    if (at) *at = _FPOINT(a0.x + f * (a1.x - a0.x), a0.y + f * (a1.y - a0.y), 0);
   };
   if (CrossTerms(a0, a1, b0, b1).den != 0.0) {
     tA = s;
@@ -33,6 +36,9 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
     SnapUnitParam(tA, 1e-10);
     SnapUnitParam(tB, 1e-10);
     put(tA);
+    // A crossing at an end of B is that end (a corner of the ring cutting
+    // A), not a point of A beside it.
+    if (at && tA != 0 && tA != 1 && (tB == 0 || tB == 1)) *at = tB == 1 ? b0 : b1;
     return (tA == 0 || tA == 1) ? 1 : -1;
   }
   tA = std::min(s, t);

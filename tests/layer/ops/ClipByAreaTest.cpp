@@ -189,6 +189,17 @@ TEST(LayerClipByArea, SplitAtPolylineOneCrossingPerCall) {
   EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {3, 0}, {6, 0}, &at, tA, tB), -1);  // B strictly inside A
   EXPECT_DOUBLE_EQ(at.x, 3);
   EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {5, -5}, {5, 0}, &at, tA, tB), -1);  // ends on A's interior
+  // Far from the origin a vertical A keeps its x, and a crossing at a
+  // corner of B is that corner: the weighted mean of A's ends put it a unit
+  // in the last place beside A's line, and the arc cut there no longer ran
+  // along the ring's side it lies on.
+  for (const double x : {-9949013.0, 4e6 + 0.5, -180.0 + 1e-4}) {
+    ASSERT_EQ(SegmentCrossParams({x, 3098046}, {x, 3098055}, {x - 22, 3098047}, {x, 3098047}, &at, tA, tB), -1) << x;
+    EXPECT_EQ(at.x, x);
+    EXPECT_EQ(at.y, 3098047);
+    ASSERT_EQ(SegmentCrossParams({x, 3098046}, {x, 3098055}, {x - 22, 3098047.5}, {x + 3, 3098047.5}, &at, tA, tB), -1);
+    EXPECT_EQ(at.x, x);
+  }
 }
 
 TEST(LayerClipByArea, PolygonDepth) {

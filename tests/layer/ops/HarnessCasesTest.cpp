@@ -656,3 +656,33 @@ TEST(HarnessCases, AreaSideAlongATeethSideWithinTheEpsilonKeepsTheShare) {
     FreeAll(g, want);
   }
 }
+
+// A comb far west of the origin cut by a rectangle whose bottom lies on its
+// notches and whose right side runs along the comb's outer side, in plane
+// frames at -1e7 m and in degrees: GEOS keeps every tooth's share. The
+// comb's side was cut at the rectangle's corner a unit in the last place
+// east of it (the crossing taken as a weighted mean of the side's ends), so
+// the piece kept along the rectangle's side ran beside it and the
+// outermost tooth's piece was not closed.
+TEST(HarnessCases, CombCutAlongItsOuterSideKeepsEveryTooth) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-9949028, 3098046, 1}, Frame{-9949028e1, 3098046, 10}, Frame{-179.5, 60.25, 0.01, true}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    // Eight teeth of one step standing on a base one step high, drawn from
+    // the right as the harness drew them: the outer side at x = 15.
+    std::vector<_FPOINT> comb{{0, 0}, {15, 0}};
+    for (int t = 7; t >= 0; --t) {
+      comb.emplace_back(2 * t + 1, 9), comb.emplace_back(2 * t, 9);
+      if (t > 0) comb.emplace_back(2 * t, 1), comb.emplace_back(2 * t - 1, 1);
+    }
+    comb.emplace_back(0, 0);
+    AddNamedPolygons(*L, {Placed(f, comb)});
+    const std::vector<_FPOINT> cutter = Placed(f, Box(-7, 1, 22, 6));
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
