@@ -7,7 +7,10 @@
 // anywhere from -180 to 180 and near the poles, and GEOS's answer on the
 // same coordinates judges the result: every piece valid, each label's
 // pieces covering GEOS's geometry for it to 1e-9 of the input's area, as
-// many pieces as GEOS's polygons. Only polygons GEOS finds valid, also in
+// many pieces as GEOS's polygons (unless a polygon comes within the
+// epsilon of the other layer or the cutter other than where they touch,
+// where GEOS and the layer may join or part pieces at a neck of a few
+// units in the last place). Only polygons GEOS finds valid, also in
 // the layer's terms (no vertex within its epsilon of another side), and
 // that overlap no other polygon of their layer nor come within its epsilon
 // of one other than where they touch, go into a layer. A disagreement
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "geom/Orientation.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
@@ -330,8 +334,9 @@ inline bool ClearOfEachOther(const std::vector<std::vector<_FPOINT>>& a, const s
       for (const _FPOINT& p : r)
         for (const auto& s : sides)
           for (size_t k = 0; k + 1 < s.size(); ++k) {
-            const double d = distSq(p, s[k], s[k + 1]);
-            if (d > 0 && d <= eps * eps) return false;
+            // Off the side's line by the exact orientation (the rounded
+            // distance of a point a unit in the last place off may be 0).
+            if (distSq(p, s[k], s[k + 1]) <= eps * eps && OrientationSign(s[k], s[k + 1], p) != 0) return false;
           }
     return true;
   };
@@ -389,6 +394,25 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
   L.UpdateAllBounds();
   L.UpdateArcSides(0);
   return s;
+}
+
+// True when no polygon of the scene comes within the layer's epsilon of
+// the rings other than where they touch (ClearOfEachOther). Where one
+// does, GEOS may join two pieces through a neck a few units in the last
+// place wide that the layer, whose points within the epsilon are one,
+// pinches at the point, or part what the layer joins: the pieces are then
+// judged by their area, not counted.
+inline bool SceneClearOf(const Scene& s, const std::vector<std::vector<_FPOINT>>& rings) {
+  const double eps = FrameOf(s.at).Epsilon;
+  for (const SourcePolygon& p : s.polygons)
+    if (!ClearOfEachOther(p.rings, rings, eps)) return false;
+  return true;
+}
+
+inline bool ScenesClear(const Scene& a, const Scene& b) {
+  for (const SourcePolygon& q : b.polygons)
+    if (!SceneClearOf(a, q.rings)) return false;
+  return true;
 }
 
 // GEOS's union of every polygon of the scene (the scene keeps its own).
@@ -582,7 +606,8 @@ int CutHarness(const uint8_t* data, size_t size, bool rectangle, const char* ope
     std::map<std::string, GEOSGeometry*> want = CutEach(g, s, cutter);
     std::unique_ptr<KvtLayer> out = op(*s.layer, ring, box);
     const int f = out ? NameField(*out) : -1;
-    Judge(g, out.get(), [&](int i) { return TextOf(*out, f, i); }, want, AreaTolerance(s, s.area), true, operation);
+    Judge(g, out.get(), [&](int i) { return TextOf(*out, f, i); }, want, AreaTolerance(s, s.area),
+          SceneClearOf(s, {ring}), operation);
     FreeAll(g, want);
   }
   g.Free(cutter);
