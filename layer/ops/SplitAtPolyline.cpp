@@ -96,13 +96,19 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
         // end of B, so its first point is tB = 1 of the first segment and
         // its last tB = 0 of the last. A ring has no ends: a vertex of the
         // arc on the ring's first or last corner splits it as on any other.
-        if (!closed && ((j == 0 && tB == 1) || (j == count - 2 && tB == 0))) continue;
         if (tA == 0)
           cand = v0;
         else if (tA == 1)
           cand = v1;
         else
           continue;
+        // Passed over only where the arc's vertex is that end itself: a
+        // vertex a few units in the last place inside the polyline (its
+        // parameter rounded onto the end) meets it there, and the next
+        // polyline of a ring cut into arcs passes over it as its own start.
+        const bool atStart = j == 0 && tB == 1 && cand.x == points[0].x && cand.y == points[0].y;
+        const bool atEnd = j == count - 2 && tB == 0 && cand.x == points[count - 1].x && cand.y == points[count - 1].y;
+        if (!closed && (atStart || atEnd)) continue;
       }
       // A crossing the layer takes for a vertex (within its epsilon, which
       // may be wider than tol) is one there: the arc refuses a cut at the

@@ -686,3 +686,33 @@ TEST(HarnessCases, CombCutAlongItsOuterSideKeepsEveryTooth) {
     FreeAll(g, want);
   }
 }
+
+// A square stored as an arc a side (a node on each corner) and a star whose
+// corner lies on the square's top side a few units in the last place from
+// its corner, in a plane frame of steps of 10 km: GEOS gives the square its
+// share. The split of the star's ring at the square's sides passed over a
+// meeting at an end of either side (its parameter rounded onto the end),
+// so the ring was cut at no node there and the piece went.
+TEST(HarnessCases, RingCornerBesideASquaresCornerKeepsTheShare) {
+  LayerGeosKit g;
+  const Frame f{-9922, -9922, 10000};
+  for (const double x : {-9921.9999999999945, std::nextafter(-9922.0, 0.0), -9921.9999999999}) {
+    const std::string what = "star's corner at x " + std::to_string(x);
+    auto L = FramedLayer(f);
+    AddPolygonOfSides(*L, Placed(f, Box(0, 0, 10, 10)));
+    const std::vector<_FPOINT> cutter = {{290078, -9922},
+                                         {78466.34764831845, 78466.347648318435},
+                                         {x, 90078},
+                                         {-80632.678118654745, 60788.678118654760},
+                                         {-109922, -9921.9999999999873},
+                                         {-80632.678118654774, -80632.678118654745},
+                                         {-9922.0000000000455, -259922},
+                                         {202210.03435596419, -222054.03435596428},
+                                         {290078, -9922}};
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
