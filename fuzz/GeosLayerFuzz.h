@@ -308,9 +308,12 @@ inline bool ClearOfItself(const std::vector<std::vector<_FPOINT>>& rings, double
           const size_t k1 = (k + 1) % n;
           if (r == s && (i == k || i == k1)) continue;
           // A vertex on a side (a hole's corner on its shell) is a touch
-          // GEOS reads as one too.
-          const double d = distSq(clean[r][i], clean[s][k], clean[s][k1]);
-          if (d > 0 && d <= eps * eps) return false;
+          // GEOS reads as one too; on it by the exact orientation (the
+          // rounded distance of a vertex a unit in the last place off, a
+          // neck that wide, may be 0).
+          if (distSq(clean[r][i], clean[s][k], clean[s][k1]) <= eps * eps &&
+              OrientationSign(clean[s][k], clean[s][k1], clean[r][i]) != 0)
+            return false;
         }
       }
   return true;
