@@ -98,28 +98,14 @@ void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
 int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
   const double t = layer.GetEpsilon();
-  // The first node of p's bucket within the tolerance, and of the buckets
-  // of the points the tolerance away in x and y: a node within it may lie
-  // across the edge of p's cell of the snapped grid (two computations of
-  // one crossing a unit in the last place apart, on either side of a half),
-  // and every arc end near both then takes the same one, the lowest ID (the
-  // first of a bucket, as the nodes are hashed in order).
-  int best = 0;
-  std::vector<const std::vector<int>*> seen;
-  for (const double dx : {0.0, -t, t})
-    for (const double dy : {0.0, -t, t}) {
-      const std::vector<int>& bucket = hash.Bucket(_FPOINT(p.x + dx, p.y + dy, p.z));
-      if (std::find(seen.begin(), seen.end(), &bucket) != seen.end()) continue;
-      seen.push_back(&bucket);
-      for (int id : bucket) {
-        if (id < 1 || id > ElementTables(layer).nodes.count || (best && id >= best)) continue;
-        const _NODE& n = ElementTables(layer).nodes.rec[id];
-        if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
-        if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
-        best = id;
-      }
-    }
-  return best;
+  for (int id : hash.Bucket(p)) {
+    if (id < 1 || id > ElementTables(layer).nodes.count) continue;
+    const _NODE& n = ElementTables(layer).nodes.rec[id];
+    if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
+    if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
+    return id;
+  }
+  return 0;
 }
 
 int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {

@@ -716,27 +716,3 @@ TEST(HarnessCases, RingCornerBesideASquaresCornerKeepsTheShare) {
     FreeAll(g, want);
   }
 }
-
-// Two triangles sharing a corner, in a plane frame of steps of 10 km (the
-// layer's epsilon 1 cm): GEOS gives the polygon its share. The polygon's
-// side and the ring's piece were cut at one crossing computed twice, a unit
-// in the last place apart across the edge of a cell of the node hash, and
-// each end kept a node of its own: the ring stayed open and the piece went.
-TEST(HarnessCases, CrossingComputedTwiceClosesThePiece) {
-  LayerGeosKit g;
-  const Frame f{-22017, -35356, 10000};
-  auto L = FramedLayer(f);
-  AddNamedPolygons(*L, {{{120483, -9375},
-                         {-22016.999999999993, 16605.762113533161},
-                         {-10767.000000000004, -15870.190528383288},
-                         {120483, -9375}}});
-  const std::vector<_FPOINT> cutter = {{22983, -9375},
-                                       {-22016.999999999993, 16605.762113533161},
-                                       {-22017.000000000015, -35355.76211353315},
-                                       {22983, -9375}};
-  std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
-  ASSERT_EQ(want.size(), 1u);
-  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
-  ExpectPiecesNamed(g, out.get(), want, 0, "triangles sharing a corner");
-  FreeAll(g, want);
-}

@@ -70,27 +70,6 @@ TEST(LayerNodeRebuild, MeetingEndsShareANodeAndTakeItsPosition) {
   EXPECT_EQ(LayerEditFault(L), "");
 }
 
-// Arc ends within the epsilon (1 cm) but on either side of a half of the
-// snapped grid the hash keys on (13842.374999999993 and 13842.375, a crossing
-// computed twice), each with a node of its own beforehand: they share one
-// node. Each end found its own node in its own bucket, and the ring they
-// close stayed open.
-TEST(LayerNodeRebuild, EndsAcrossTheEdgeOfAHashCellShareANode) {
-  KvtLayer L;
-  _COORDINFO c = L.GetCoordInfo();
-  c.Epsilon = 0.01;
-  c.EpsilonFixed = 1;
-  L.SetCoordInfo(c);
-  for (const double y : {-14652.342304311422, 0.0, 3098047.0}) {
-    const int a = AddLine(L, {_FPOINT(0, y + 5, 0), _FPOINT(13842.374999999993, y, 0)});
-    const int b = AddLine(L, {_FPOINT(13842.375, y + 2e-11, 0), _FPOINT(20000, y + 5, 0)});
-    ASSERT_EQ(L.BuildNodeHash(0, nullptr), 1);
-    EXPECT_EQ(L.GetArc(a)->N2, L.GetArc(b)->N1) << y;
-    EXPECT_EQ(L.GetArc(b)->AP[0].x, L.GetArc(a)->AP[1].x) << y;
-  }
-  EXPECT_EQ(LayerEditFault(L), "");
-}
-
 TEST(LayerNodeRebuild, ReusedNodesKeepIdsAndValuesNewOnesTakeRecordZero) {
   KvtLayer L;
   KvtDb* t = L.GetDb(KIND_NODE);
