@@ -500,8 +500,20 @@ int CoordInfo::MetersToDegLength(double meters, double* x, double* y, const _FPO
     if (m < 1e-30) return 0.0;
     double d = m / (firstStep * 3600.0);
     for (int i = 0; i < 5; ++i) {
-      const _FPOINT a = alongX ? _FPOINT(p.x - d / 2.0, p.y) : _FPOINT(p.x, p.y - d / 2.0);
-      const _FPOINT b = alongX ? _FPOINT(p.x + d / 2.0, p.y) : _FPOINT(p.x, p.y + d / 2.0);
+      // The step about the point, or beside it on the point's side of the
+      // meridian where the projection's longitudes fold (0, where a
+      // negative longitude is turned by a full circle and 1e-10 radians,
+      // and -180, west of which it fails): a step across 0 measured the
+      // fold's 0.6 mm, one across -180 nothing sensible, so that a tenth
+      // of a millimetre at the antimeridian came out as 3e-20 degrees.
+      double from = p.x - d / 2.0, to = p.x + d / 2.0;
+      for (const double fold : {-180.0, 0.0})
+        if (alongX && from < fold && fold < to) {
+          from = p.x >= fold ? p.x : p.x - d;
+          to = from + d;
+        }
+      const _FPOINT a = alongX ? _FPOINT(from, p.y) : _FPOINT(p.x, p.y - d / 2.0);
+      const _FPOINT b = alongX ? _FPOINT(to, p.y) : _FPOINT(p.x, p.y + d / 2.0);
       double g;
       if (geodesic > 0) {
         g = GeodesicDistance(a.y, a.x, b.y, b.x, datum ? 1 : 3);

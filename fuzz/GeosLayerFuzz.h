@@ -7,9 +7,13 @@
 // anywhere from -180 to 180 and near the poles, and GEOS's answer on the
 // same coordinates judges the result: every piece valid, each label's
 // pieces covering GEOS's geometry for it to 1e-9 of the input's area, as
-// many pieces as GEOS's polygons. Only polygons GEOS finds valid, also in
+// many pieces as GEOS's polygons (unless a polygon comes within the
+// epsilon of the other layer or the cutter other than where they touch,
+// where GEOS and the layer may join or part pieces at a neck of a few
+// units in the last place). Only polygons GEOS finds valid, also in
 // the layer's terms (no vertex within its epsilon of another side), and
-// that overlap no other polygon of their layer, go into a layer. A disagreement
+// that overlap no other polygon of their layer nor come within its epsilon
+// of one other than where they touch, go into a layer. A disagreement
 // is written to standard error and ends the run (abort), so that libFuzzer
 // keeps the input.
 #pragma once
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "geom/Orientation.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
@@ -303,12 +308,42 @@ inline bool ClearOfItself(const std::vector<std::vector<_FPOINT>>& rings, double
           const size_t k1 = (k + 1) % n;
           if (r == s && (i == k || i == k1)) continue;
           // A vertex on a side (a hole's corner on its shell) is a touch
-          // GEOS reads as one too.
-          const double d = distSq(clean[r][i], clean[s][k], clean[s][k1]);
-          if (d > 0 && d <= eps * eps) return false;
+          // GEOS reads as one too; on it by the exact orientation (the
+          // rounded distance of a vertex a unit in the last place off, a
+          // neck that wide, may be 0).
+          if (distSq(clean[r][i], clean[s][k], clean[s][k1]) <= eps * eps &&
+              OrientationSign(clean[s][k], clean[s][k1], clean[r][i]) != 0)
+            return false;
         }
       }
   return true;
+}
+
+// True when no vertex of either polygon lies within `eps` of a side of the
+// other other than on it: two polygons a few units in the last place apart
+// along a side (a corner beside the other's side) are apart for GEOS and
+// touch in the layer's terms, where points within the epsilon are one (a
+// union of two pieces to GEOS is one to the layer).
+inline bool ClearOfEachOther(const std::vector<std::vector<_FPOINT>>& a, const std::vector<std::vector<_FPOINT>>& b,
+                             double eps) {
+  auto distSq = [](const _FPOINT& p, const _FPOINT& u, const _FPOINT& v) {
+    const double dx = v.x - u.x, dy = v.y - u.y, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(((p.x - u.x) * dx + (p.y - u.y) * dy) / len, 0.0, 1.0) : 0;
+    const double ex = u.x + t * dx - p.x, ey = u.y + t * dy - p.y;
+    return ex * ex + ey * ey;
+  };
+  auto clearOf = [&](const std::vector<std::vector<_FPOINT>>& points, const std::vector<std::vector<_FPOINT>>& sides) {
+    for (const auto& r : points)
+      for (const _FPOINT& p : r)
+        for (const auto& s : sides)
+          for (size_t k = 0; k + 1 < s.size(); ++k) {
+            // Off the side's line by the exact orientation (the rounded
+            // distance of a point a unit in the last place off may be 0).
+            if (distSq(p, s[k], s[k + 1]) <= eps * eps && OrientationSign(s[k], s[k + 1], p) != 0) return false;
+          }
+    return true;
+  };
+  return clearOf(a, b) && clearOf(b, a);
 }
 
 // Reads one layer: its placement, then up to `most` polygons. Polygons GEOS
@@ -335,7 +370,9 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
     bool keep = sp.geom && GEOSisValid_r(g.h, sp.geom) == 1 && g.Area(sp.geom) > 0 &&
                 ClearOfItself(sp.rings, FrameOf(at).Epsilon);
     for (const SourcePolygon& other : s.polygons)
-      if (keep && GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1) keep = false;
+      if (keep && (GEOSRelatePattern_r(g.h, sp.geom, other.geom, "T********") == 1 ||
+                   !ClearOfEachOther(sp.rings, other.rings, FrameOf(at).Epsilon)))
+        keep = false;
     if (!keep) {
       g.Free(sp.geom);
       continue;
@@ -360,6 +397,25 @@ inline Scene ReadScene(Geos& g, Bytes& in, const Placement& at, int most, const 
   L.UpdateAllBounds();
   L.UpdateArcSides(0);
   return s;
+}
+
+// True when no polygon of the scene comes within the layer's epsilon of
+// the rings other than where they touch (ClearOfEachOther). Where one
+// does, GEOS may join two pieces through a neck a few units in the last
+// place wide that the layer, whose points within the epsilon are one,
+// pinches at the point, or part what the layer joins: the pieces are then
+// judged by their area, not counted.
+inline bool SceneClearOf(const Scene& s, const std::vector<std::vector<_FPOINT>>& rings) {
+  const double eps = FrameOf(s.at).Epsilon;
+  for (const SourcePolygon& p : s.polygons)
+    if (!ClearOfEachOther(p.rings, rings, eps)) return false;
+  return true;
+}
+
+inline bool ScenesClear(const Scene& a, const Scene& b) {
+  for (const SourcePolygon& q : b.polygons)
+    if (!SceneClearOf(a, q.rings)) return false;
+  return true;
 }
 
 // GEOS's union of every polygon of the scene (the scene keeps its own).
@@ -553,7 +609,8 @@ int CutHarness(const uint8_t* data, size_t size, bool rectangle, const char* ope
     std::map<std::string, GEOSGeometry*> want = CutEach(g, s, cutter);
     std::unique_ptr<KvtLayer> out = op(*s.layer, ring, box);
     const int f = out ? NameField(*out) : -1;
-    Judge(g, out.get(), [&](int i) { return TextOf(*out, f, i); }, want, AreaTolerance(s, s.area), true, operation);
+    Judge(g, out.get(), [&](int i) { return TextOf(*out, f, i); }, want, AreaTolerance(s, s.area),
+          SceneClearOf(s, {ring}), operation);
     FreeAll(g, want);
   }
   g.Free(cutter);

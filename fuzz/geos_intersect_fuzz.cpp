@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<KvtLayer> out(IntersectPolygons(a.layer.get(), 0, b.layer.get(), 0, 0, nullptr));
     const int second = a.layer->GetDb(KIND_POL)->GetFieldCount();
     Judge(g, out.get(), [&](int i) { return TextOf(*out, 0, i) + " x " + TextOf(*out, second, i); }, want,
-          AreaTolerance(a, a.area + b.area), true, "pairwise intersection");
+          AreaTolerance(a, a.area + b.area), ScenesClear(a, b), "pairwise intersection");
     FreeAll(g, want);
   }
   FreeScene(g, a);

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // of the two enclose, a hole of both): such a face is a live polygon
     // that names neither layer's polygon (the project overlay gives it no
     // ID), no piece of GEOS's answer. It is only checked for validity.
-    Judge(g, out, keyOf, want, AreaTolerance(a, a.area + b.area), true, "overlay");
+    Judge(g, out, keyOf, want, AreaTolerance(a, a.area + b.area), ScenesClear(a, b), "overlay");
     FreeAll(g, want);
   }
   FreeScene(g, a);

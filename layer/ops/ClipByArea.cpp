@@ -173,7 +173,8 @@ public:
     std::vector<std::pair<int, const Entry*>> deepest;  // top-level polygon -> innermost holder
     for (const auto& e : entries) {
       if (PointOutcode(p, e->box) ||
-          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) <= 0)
+          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) <= 0 ||
+          e->OnRing(p, scratch))
         continue;
       auto at = std::find_if(deepest.begin(), deepest.end(), [&](const auto& d) { return d.first == e->top; });
       if (at == deepest.end()) deepest.push_back({e->top, e.get()});
@@ -185,9 +186,7 @@ public:
   // The point lies on the ring of some polygon near the box.
   bool OnSomeRing(const _FPOINT& p, std::vector<int>& scratch) const {
     for (const auto& e : entries)
-      if (!PointOutcode(p, e->box) &&
-          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) == 0)
-        return true;
+      if (e->OnRing(p, scratch)) return true;
     return false;
   }
 
@@ -199,6 +198,22 @@ private:
     bool excluded = false;
     int top = 0;
     int depth = 0;
+
+    // The point lies on a side, within the inside test's tolerance or the
+    // rounding its split points carry. The inside test alone does not
+    // tell: on a vertical side it answers by the parity of a ray moved off
+    // the side (inside for a point on a polygon's left side, or on its
+    // right side where x is negative).
+    bool OnRing(const _FPOINT& p, std::vector<int>& scratch) const {
+      const double tol = std::max(kGeomTolerance, 64 * DBL_EPSILON * std::max({std::fabs(p.x), std::fabs(p.y), 1.0}));
+      if (p.x < box.x1 - tol || p.x > box.x2 + tol || p.y < box.y1 - tol || p.y > box.y2 + tol) return false;
+      grid->Candidates(_FPOINT(p.x - tol, p.y - tol, 0), _FPOINT(p.x + tol, p.y + tol, 0), scratch);
+      for (const int s : scratch) {
+        const size_t k = static_cast<size_t>(s);
+        if (SegmentDistanceSq(ring[k], ring[k + 1], p) <= tol * tol) return true;
+      }
+      return false;
+    }
   };
   std::vector<std::unique_ptr<Entry>> entries;
 };
@@ -614,7 +629,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
         // frame's centre, leaving the piece judged by its end on the ring).
         _FPOINT mid(0, 0, 0);
         if (!GetArcMidPoint(*rim, i, &mid, nullptr, nullptr, 0)) continue;
-        if (near.Covered(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
+        if (near.Covered(mid, scratch) && !near.OnSomeRing(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
       }
     }
   }

@@ -239,6 +239,19 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   AutoCrossInsertNodes(*l2, points, secondSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer,
                        nullptr, progress);
   if (IsStopped(progress)) return nullptr;
+  // A cut at a crossing moves a vertex near it onto it, and a side from
+  // that vertex may then pass a corner of the other layer by a few units in
+  // the last place (a side along a tooth's, its end moved onto the tooth):
+  // the exact search saw the two apart, and the border would run along the
+  // corner's side with no node between them, losing the faces on both
+  // sides. Such corners cut the side too.
+  HxArray<_FPOINT> near;
+  if (CollectVerticesNearWith(*l1, *l2, near, firstSel, secondSel) > 0) {
+    AutoCrossInsertNodes(*l1, near, firstSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer,
+                         nullptr, nullptr);
+    AutoCrossInsertNodes(*l2, near, secondSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer,
+                         nullptr, nullptr);
+  }
   OverlayText(progress, title + u" Pass3... ");
   LayerEditSteps::MergeArcs(*l1, l2, progress);
   LayerTopologySteps::BuildNodeHash(*l1, 0, nullptr);

@@ -10,10 +10,12 @@
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/Orientation.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
+#include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
@@ -135,6 +137,77 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
   }
   points.Append(local);
   return points.GetSize();
+}
+
+namespace {
+
+// How near a side a vertex lies on it: within the rounding that crossing
+// points and cut vertices carry at the vertex's magnitude (64 units in the
+// last place), never farther than the layer's epsilon. A side bent through
+// such a vertex moves by no more than that rounding; a wider reach (the
+// epsilon itself) would bend a long straight side, a cell's border, onto
+// every vertex of a coast beside it.
+double NearSideReach(const _FPOINT& v, double eps) {
+  const double rounding = 64 * std::numeric_limits<double>::epsilon() * std::max({std::fabs(v.x), std::fabs(v.y), 1.0});
+  return eps > 0 ? std::min(eps, rounding) : rounding;
+}
+
+// The vertices of `a` within that reach of a side of `b` (not within it of
+// the side's ends, not exactly on it: the exact search gives those), into out.
+void VerticesNearArc(const _ARC& a, const _ARC& b, double eps, const SegmentBoxGrid* gridB, std::vector<int>& near,
+                     HxArray<_FPOINT>& out) {
+  for (int k = 0; k < a.nAP; ++k) {
+    const _FPOINT& v = a.AP[k];
+    const double reach = NearSideReach(v, eps);
+    if (v.x < b.Box.x1 - reach || v.x > b.Box.x2 + reach || v.y < b.Box.y1 - reach || v.y > b.Box.y2 + reach) continue;
+    const _FPOINT lo(v.x - reach, v.y - reach, 0), hi(v.x + reach, v.y + reach, 0);
+    if (gridB) {
+      gridB->Candidates(lo, hi, near);
+    } else {
+      near.resize(static_cast<size_t>(b.nAP - 1));
+      for (int j = 0; j + 1 < b.nAP; ++j) near[static_cast<size_t>(j)] = j;
+    }
+    for (const int j : near) {
+      const _FPOINT& q1 = b.AP[j];
+      const _FPOINT& q2 = b.AP[j + 1];
+      if (std::max(q1.x, q2.x) < lo.x || std::min(q1.x, q2.x) > hi.x || std::max(q1.y, q2.y) < lo.y ||
+          std::min(q1.y, q2.y) > hi.y || HxPointNear(v, q1, reach) || HxPointNear(v, q2, reach))
+        continue;
+      const double d = SegmentDistanceSq(q1, q2, v);
+      if (d <= reach * reach && OrientationSign(q1, q2, v) != 0) {
+        out.Add(_FPOINT(v.x, v.y, kArcMeetCross));
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int CollectVerticesNearWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther) {
+  const double eps = layer.GetEpsilon();
+  LayerCoverAdapter view(other);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&view, (nSelOther & 1) ? 1 : 0);
+  ArcSegmentGrids grids(layer), otherGrids(other);
+  std::vector<int> arcs, near;
+  const int before = points.GetSize();
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i);
+    if (!LiveArcRec(a) || a->nAP < 2 || ((nSelThis & 1) && !(a->Flag & ELEM_SELECTED))) continue;
+    const double reach = std::max(NearSideReach(_FPOINT(a->Box.x1, a->Box.y1, 0), eps),
+                                  NearSideReach(_FPOINT(a->Box.x2, a->Box.y2, 0), eps));
+    ArcsInBox(cover, _FRECT(a->Box.x1 - reach, a->Box.y1 - reach, a->Box.x2 + reach, a->Box.y2 + reach), arcs);
+    for (const int j : arcs) {
+      const _ARC* b = other.GetArc(j);
+      if (!LiveArcRec(b) || b->nAP < 2 || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) ||
+          RectOutcodeTol(a->Box, b->Box, reach))
+        continue;
+      VerticesNearArc(*a, *b, eps, otherGrids.Of(j, *b), near, points);
+      VerticesNearArc(*b, *a, eps, grids.Of(i, *a), near, points);
+    }
+  }
+  return points.GetSize() - before;
 }
 
 int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int /*ignored*/,

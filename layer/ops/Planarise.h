@@ -39,6 +39,12 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int ig
 // each selection: that layer's selected arcs only). Cleared first; its size.
 int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther,
                          int ignored, HxProgress* progress);
+// The vertices of the arcs of each layer that lie within the rounding of
+// the coordinates (64 units in the last place, at most the layer's
+// epsilon) of a side of the other's but not on it nor that near its ends (a
+// corner the other's border passes by a few units in the last place),
+// appended to points; how many. The side is cut there, as at a crossing.
+int CollectVerticesNearWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther);
 // Appends the live nodes (inside clip when given) not already listed, z 9.
 int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int ignored,
                            HxProgress* progress);

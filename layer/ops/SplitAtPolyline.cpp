@@ -23,8 +23,11 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
   // The shared terms: s along A, t along B from its end; for collinear
   // segments the positions of b0 and b1 along A.
   if (!SegmentCrossParams(a0, a1, b0, b1, s, t)) return 0;
+  // From a0 along A: a vertical or horizontal A keeps its x or y exactly
+  // (the weighted mean of its ends rounds a far coordinate a unit in the
+  // last place off, beside the line the crossing lies on).
   auto put = [&](double f) {
-    if (at) *at = _FPOINT((1 - f) * a0.x + f * a1.x, (1 - f) * a0.y + f * a1.y, 0);
+    if (at) *at = _FPOINT(a0.x + f * (a1.x - a0.x), a0.y + f * (a1.y - a0.y), 0);
   };
   if (CrossTerms(a0, a1, b0, b1).den != 0.0) {
     tA = s;
@@ -33,6 +36,9 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
     SnapUnitParam(tA, 1e-10);
     SnapUnitParam(tB, 1e-10);
     put(tA);
+    // A crossing at an end of B is that end (a corner of the ring cutting
+    // A), not a point of A beside it.
+    if (at && tA != 0 && tA != 1 && (tB == 0 || tB == 1)) *at = tB == 1 ? b0 : b1;
     return (tA == 0 || tA == 1) ? 1 : -1;
   }
   tA = std::min(s, t);
@@ -90,26 +96,37 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
         // end of B, so its first point is tB = 1 of the first segment and
         // its last tB = 0 of the last. A ring has no ends: a vertex of the
         // arc on the ring's first or last corner splits it as on any other.
-        if (!closed && ((j == 0 && tB == 1) || (j == count - 2 && tB == 0))) continue;
         if (tA == 0)
           cand = v0;
         else if (tA == 1)
           cand = v1;
         else
           continue;
+        // Passed over only where the arc's vertex is that end itself: a
+        // vertex a few units in the last place inside the polyline (its
+        // parameter rounded onto the end) meets it there, and the next
+        // polyline of a ring cut into arcs passes over it as its own start.
+        const bool atStart = j == 0 && tB == 1 && cand.x == points[0].x && cand.y == points[0].y;
+        const bool atEnd = j == count - 2 && tB == 0 && cand.x == points[count - 1].x && cand.y == points[count - 1].y;
+        if (!closed && (atStart || atEnd)) continue;
       }
-      if (HxPointNear(cand, v0, tol)) {
+      // A crossing the layer takes for a vertex (within its epsilon, which
+      // may be wider than tol) is one there: the arc refuses a cut at the
+      // point itself, and a split reported but not made had the caller
+      // ask again and again, never reaching the arc's other crossings.
+      const bool at0 = HxPointNear(cand, v0, tol) || layer.IsSamePoint(cand, v0);
+      const bool at1 = !at0 && (HxPointNear(cand, v1, tol) || layer.IsSamePoint(cand, v1));
+      if (at0) {
         if (i == 0) continue;
-        LayerEditSteps::SplitArc(layer, arc, i, nullptr, nullptr, 1);
-        return 1;
+        if (LayerEditSteps::SplitArc(layer, arc, i, nullptr, nullptr, 1)) return 1;
+        continue;
       }
-      if (HxPointNear(cand, v1, tol)) {
+      if (at1) {
         if (i == segs - 1) continue;
-        LayerEditSteps::SplitArc(layer, arc, i + 1, nullptr, nullptr, 1);
-        return 1;
+        if (LayerEditSteps::SplitArc(layer, arc, i + 1, nullptr, nullptr, 1)) return 1;
+        continue;
       }
-      LayerEditSteps::SplitArc(layer, arc, i, &cand, nullptr, 1);
-      return 1;
+      if (LayerEditSteps::SplitArc(layer, arc, i, &cand, nullptr, 1)) return 1;
     }
   }
   return 0;

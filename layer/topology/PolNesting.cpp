@@ -160,10 +160,15 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   const int n = ElementTables(layer).pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
   _POL& r = ElementTables(layer).pols.rec[id];
-  auto contains = [&](const _FPOINT& q, int pol) {
-    return index && index->locator ? index->locator->Contains(q, pol, 0) : PolContainsPoint(layer, q, pol, 0);
+  auto contains = [&](const _FPOINT& q, int pol, int flags = 0) {
+    return index && index->locator ? index->locator->Contains(q, pol, flags) : PolContainsPoint(layer, q, pol, flags);
   };
-  // 1 when a point of the arc (vertex at) lies inside polygon pol.
+  // 1 when a point of the arc (vertex at) lies inside polygon pol. For a
+  // hole, a point on pol's boundary tells nothing (a hole may touch its
+  // shell at a vertex, as OGC rings may): the arc then tells when its
+  // vertices and the middles of its sides lie inside pol or on its
+  // boundary, one of them inside. (Other polygons that touch a larger one
+  // so, in layers with overlaps, stay beside it as before.)
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
     for (int k = 0; k < owner.nPBA; ++k) {
       const _ARC* arc = layer.GetArc(ArcNumber(owner.PBA[k]), 0);
@@ -176,6 +181,16 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
         q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
       }
       if (contains(q, pol)) return 1;
+      if (!(owner.Flag & ELEM_EXCLUDED) || contains(q, pol, 0x1) != -1) continue;
+      bool in = false, out = false;
+      for (int v = 0; v + 1 < 2 * arc->nAP && !out; ++v) {
+        const _FPOINT& a = arc->AP[v / 2];
+        const _FPOINT& b = arc->AP[(v + 1) / 2];
+        const int where = contains(_FPOINT((a.x + b.x) / 2, (a.y + b.y) / 2, 0), pol, 0x1);
+        in = in || where == 1;
+        out = where == 0;
+      }
+      if (in && !out) return 1;
     }
     return 0;
   };

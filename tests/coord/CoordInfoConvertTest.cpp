@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ToolRunner.h"
+
 // Block fields are packed: read them by value before a test macro takes a reference.
 inline double V(double x) { return x; }
 
@@ -96,6 +102,42 @@ TEST(CoordInfoExtent, degreeLengths) {
   f.DegLengthToMeters(dx, &half, nullptr, nullptr);
   EXPECT_NEAR(half / -1000.0, 1.0, 1e-3);  // UTM metres there against geodesic metres here
   (void)one;
+}
+
+// The degrees of longitude that cover a length at a point, about the
+// meridians where the projection's longitudes fold (0 and the
+// antimeridian) as well, judged by PROJ's geod: the step along the
+// parallel measures the length to the scale of the point's UTM zone
+// (within 0.1 %). About -180 the step ran across the antimeridian, west
+// of which the projection fails (a tenth of a millimetre came out as 3e-20
+// degrees), and about 0 across the fold that turns a negative longitude by
+// a full circle and 1e-10 radians (2e-13 degrees).
+TEST(CoordInfoExtent, metresToDegreesAtTheFoldingMeridians) {
+  if (!ToolAvailable("geod")) GTEST_SKIP() << "PROJ's geod not installed (scripts/install-deps.sh)";
+  CoordInfo f = Frame(2);
+  struct Step {
+    double metres, lon;
+  };
+  std::vector<Step> steps;
+  std::ostringstream input;
+  input.precision(17);
+  for (const double metres : {0.0001, 1000.0})
+    for (const double lon : {-180.0, -179.99999999999, -1e-12, 0.0, 1e-12, 179.99999999999, 180.0, 139.7}) {
+      const _FPOINT p(lon, 27.88);
+      double dx = 0;
+      ASSERT_EQ(f.MetersToDegLength(metres, &dx, nullptr, &p), 1);
+      input << 27.88 << ' ' << lon - dx / 2 << ' ' << 27.88 << ' ' << lon + dx / 2 << '\n';
+      steps.push_back({metres, lon});
+    }
+  bool ok = false;
+  const std::string out = RunTool({"geod", "+ellps=GRS80", "-I", "-f", "%.12f", "-F", "%.15g"}, input.str(), ok);
+  ASSERT_TRUE(ok) << out;
+  std::istringstream lines(out);
+  for (const Step& s : steps) {
+    double az1 = 0, az2 = 0, metres = 0;
+    ASSERT_TRUE(static_cast<bool>(lines >> az1 >> az2 >> metres)) << out;
+    EXPECT_NEAR(metres / s.metres, 1.0, 1e-3) << s.metres << " m at longitude " << s.lon;
+  }
 }
 
 TEST(CoordInfoPoints, planeAndUtmRoundTrips) {

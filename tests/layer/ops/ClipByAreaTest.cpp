@@ -141,6 +141,30 @@ TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
   EXPECT_EQ(fb.y1, -10);
 }
 
+// A crossing farther than the tenth of a millimetre from a vertex but
+// within the layer's epsilon (1 cm) is one at the vertex: the arc is split
+// there, and the next call reaches the arc's next crossing. The split at
+// the point was refused (the layer takes it for the vertex) but reported
+// as made, so that every later call asked for it again and the arc was
+// never cut at all.
+TEST(LayerClipByArea, SplitAtPolylineTakesACrossingWithinTheEpsilonAtTheVertex) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100, 0.01));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+  layer.UpdateAllBounds();
+  const _FPOINT zig[] = {{10.005, -5}, {10.005, 5}, {15, 5}, {15, -5}};
+  int calls = 0;
+  while (calls < 10 && SplitArcAtPolyline(layer, arc, zig, 4)) ++calls;
+  for (int id = arc + 1; id <= layer.GetTableCount(KIND_ARC); ++id)
+    while (calls < 10 && SplitArcAtPolyline(layer, id, zig, 4)) ++calls;
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(OpsLiveCount(layer, KIND_ARC), 3);
+  EXPECT_EQ(layer.GetArc(arc, 0)->nAP, 2);
+  EXPECT_EQ(layer.GetArc(arc, 0)->AP[1].x, 10);  // at the vertex, not at 10.005
+  EXPECT_EQ(layer.GetArc(arc + 1, 0)->AP[layer.GetArc(arc + 1, 0)->nAP - 1].x, 15);
+}
+
 TEST(LayerClipByArea, SplitAtPolylineOneCrossingPerCall) {
   KvtLayer layer;
   layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
@@ -165,6 +189,17 @@ TEST(LayerClipByArea, SplitAtPolylineOneCrossingPerCall) {
   EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {3, 0}, {6, 0}, &at, tA, tB), -1);  // B strictly inside A
   EXPECT_DOUBLE_EQ(at.x, 3);
   EXPECT_EQ(SegmentCrossParams({0, 0}, {10, 0}, {5, -5}, {5, 0}, &at, tA, tB), -1);  // ends on A's interior
+  // Far from the origin a vertical A keeps its x, and a crossing at a
+  // corner of B is that corner: the weighted mean of A's ends put it a unit
+  // in the last place beside A's line, and the arc cut there no longer ran
+  // along the ring's side it lies on.
+  for (const double x : {-9949013.0, 4e6 + 0.5, -180.0 + 1e-4}) {
+    ASSERT_EQ(SegmentCrossParams({x, 3098046}, {x, 3098055}, {x - 22, 3098047}, {x, 3098047}, &at, tA, tB), -1) << x;
+    EXPECT_EQ(at.x, x);
+    EXPECT_EQ(at.y, 3098047);
+    ASSERT_EQ(SegmentCrossParams({x, 3098046}, {x, 3098055}, {x - 22, 3098047.5}, {x + 3, 3098047.5}, &at, tA, tB), -1);
+    EXPECT_EQ(at.x, x);
+  }
 }
 
 TEST(LayerClipByArea, PolygonDepth) {

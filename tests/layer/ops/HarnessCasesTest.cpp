@@ -4,10 +4,13 @@
 // notches a rectangle closes (union), a star passing a comb's corner by a
 // few hundredths of a millimetre (cut by a polygon), a square whose cut-off
 // neighbour is a C about it (extraction by an area), micro-parts grouped
-// with larger polygons (dissolve) and a gap that pieces of two layers
-// enclose (overlay).
+// with larger polygons (dissolve), a gap that pieces of two layers enclose
+// (overlay), a cut along two copies of a border and a sliver on the
+// antimeridian (cut by a polygon), a hole touching its shell and an area's
+// side along a tooth's (extraction by an area).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -470,5 +473,246 @@ TEST(HarnessCases, RectangleOverTwoCombsNamesNoFaceBetweenThem) {
     ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
     FreeAll(g, want);
     GEOSGeom_destroy_r(g.h, cutter);
+  }
+}
+
+namespace harness_cases_test {
+
+// The polygons (a shell and its holes each, named "p<k>") as the harnesses
+// store them: one arc a ring, each hole an excluded polygon nested in its
+// shell.
+void AddPolygonsWithHoles(KvtLayer& L, const std::vector<std::vector<std::vector<_FPOINT>>>& polygons) {
+  LayerBuilder b(L);
+  KvtDb* db = L.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  for (size_t k = 0; k < polygons.size(); ++k) {
+    int shell = 0;
+    for (size_t r = 0; r < polygons[k].size(); ++r) {
+      const int pol = b.Pol({b.Arc(polygons[k][r])}, shell);
+      if (r == 0) {
+        shell = pol;
+        db->SetText(name, pol, HxU16FromUtf8("p" + std::to_string(k)).c_str());
+      } else {
+        L.GetPol(pol, 1)->Flag |= ELEM_EXCLUDED;
+      }
+    }
+  }
+  L.UpdateAllBounds();
+}
+
+// Each polygon's share of the cutter by GEOS, by name (empty ones left out).
+std::map<std::string, GEOSGeometry*> GeosShares(LayerGeosKit& g, const KvtLayer& L, const std::vector<_FPOINT>& cutter) {
+  GEOSGeometry* ring = RingPolygon(g, cutter);
+  std::map<std::string, GEOSGeometry*> want;
+  for (int pol = 1; pol <= L.GetTableCount(KIND_POL); ++pol) {
+    if (!LiveCoveredPolygon(L, pol)) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, L, pol);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, p, ring);
+    if (GeosAreaOf(g, cut) > 0) want[NameOf(L, u"name", pol)] = cut;
+    else GEOSGeom_destroy_r(g.h, cut);
+    GEOSGeom_destroy_r(g.h, p);
+  }
+  GEOSGeom_destroy_r(g.h, ring);
+  return want;
+}
+
+// As ExpectPieces, a difference within four units in the last place (`ulp`)
+// along GEOS's boundary not counted: a sliver's crossings rounded apart.
+void ExpectPiecesNamed(LayerGeosKit& g, const KvtLayer* out, const std::map<std::string, GEOSGeometry*>& want,
+                       double ulp, const std::string& what) {
+  ASSERT_NE(out, nullptr) << what;
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return NameOf(*out, u"name", i); });
+  EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9, ulp), std::vector<std::string>{}) << what;
+  for (const auto& [key, geom] : want) {
+    auto it = j.byKey.find(key);
+    if (it != j.byKey.end()) EXPECT_EQ(GeosPartsAndHoles(g, it->second), GeosPartsAndHoles(g, geom)) << what << ": " << key;
+  }
+  EXPECT_EQ(j.pieceArea, j.unionArea) << what << ": pieces overlap";
+  FreeJudgement(g, j);
+}
+
+}  // namespace harness_cases_test
+
+// A polygon whose vertical side runs along the cutter's side, beside a comb
+// whose side runs along the same line over part of it (two copies of that
+// stretch with different vertices), at negative x: the rim piece beyond the
+// comb lies on the polygon's side. The inside test takes a point on a
+// vertical side for inside when the ray moved off the side runs into the
+// polygon (x negative moves it west), so the piece was judged on no ring
+// and added beside the polygon's own side: its piece came out twice.
+TEST(HarnessCases, CutAlongTwoCopiesOfABorderGivesEachPieceOnce) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-118.98680094605936, -24.048676279850469, 5, true}, kFrames[1],
+                         Frame{-600987, 1307061, 1000}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    AddNamedPolygons(*L, {Placed(f, {{-4, -4}, {0, 19}, {0, 2}, {0, 0}, {-4, -4}}), Placed(f, Comb(0, 0, 5, 4))});
+    const std::vector<_FPOINT> cutter = Placed(f, Box(-7, -10, 7, 22));
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
+
+// A triangle of 2.7e-10 square degrees on the antimeridian cut by a smaller
+// one on it, in a world frame: GEOS keeps the share. The tenth of a
+// millimetre within which the cut takes a crossing at a vertex was
+// measured across -180, where the projection's longitudes fold, as 3e-20
+// degrees: a crossing 3e-15 degrees from a vertex was split there, the
+// split refused (the layer's epsilon takes the two for one point), and
+// the split asked for again until the cut gave up on the arc.
+TEST(HarnessCases, SliverOnTheAntimeridianKeepsItsShare) {
+  LayerGeosKit g;
+  const Frame world{0, 0, 1e-4, true};
+  const std::vector<_FPOINT> polygon = {{-179.999875, 27.880257254901963},
+                                        {-180, 27.88062531569857},
+                                        {-179.9999125, 27.880235604266868},
+                                        {-179.999875, 27.880257254901963}};
+  const std::vector<_FPOINT> cutter = {{-179.9999, 27.880257254901963},
+                                       {-180, 27.880343857442341},
+                                       {-180, 27.880170652361585},
+                                       {-179.9999, 27.880257254901963}};
+  auto L = FramedLayer(world);
+  AddNamedPolygons(*L, {polygon});
+  std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+  ASSERT_EQ(want.size(), 1u);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+  ExpectPiecesNamed(g, out.get(), want, 180 * DBL_EPSILON, "at the antimeridian");
+  FreeAll(g, want);
+}
+
+// A triangular hole whose apex (the middle vertex of its arc) lies on its
+// shell's side, extracted by an area over both: GEOS gives the polygon's
+// share less the hole's. The copy of the selection nests its polygons
+// again by their geometry, and took the hole for no hole of the shell when
+// the vertex it tests lay on the shell's ring: the hole's share came out
+// as a piece named after the polygon. The harness's case at 90°N, and the
+// same shape in plane and degree frames.
+TEST(HarnessCases, HoleTouchingItsShellStaysAHoleOfTheExtraction) {
+  LayerGeosKit g;
+  {
+    const std::vector<_FPOINT> shell = {{86.989204242008086, 68.386129549095898}, {76.005708536503604, 90},
+                                        {49.489204242008086, 90},                 {22.972699947512552, 90},
+                                        {11.989204242008086, 68.386129549095898}, {22.972699947512552, 41.869625254600365},
+                                        {49.489204242008086, 65.886129549095898}, {76.005708536503604, 41.869625254600365},
+                                        {86.989204242008086, 68.386129549095898}};
+    const std::vector<_FPOINT> hole = {{54.489204242008086, 73.386129549095898},
+                                       {74.489204242008086, 73.386129549095898},
+                                       {54.489204242008086, 90},
+                                       {54.489204242008086, 73.386129549095898}};
+    // The star over it, its points past the pole put on it.
+    std::vector<_FPOINT> area;
+    for (int i = 0; i < 28; ++i) {
+      const double a = 2 * M_PI * i / 28;
+      area.emplace_back(14.489204242008086 + 72.5 * std::cos(a), std::min(90.0, 33.386129549095898 + 72.5 * std::sin(a)));
+    }
+    area.push_back(area.front());
+    auto L = FramedLayer(Frame{14.5, 33.4, 2.5, true});
+    AddPolygonsWithHoles(*L, {{shell, hole}});
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, area);
+    ASSERT_EQ(want.size(), 1u);
+    std::unique_ptr<KvtLayer> out = ExtractByArea(*L, area, 4, 0, 2);
+    ExpectPiecesNamed(g, out.get(), want, 0, "at the pole");
+    FreeAll(g, want);
+  }
+  for (const Frame& f : kFrames) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    AddPolygonsWithHoles(*L, {{Placed(f, Box(0, 0, 12, 10)), Placed(f, {{2, 3}, {8, 3}, {2, 10}, {2, 3}})}});
+    const std::vector<_FPOINT> area = Placed(f, Box(1, 1, 14, 14));
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, area);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = ExtractByArea(*L, area, 4, 0, 2);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
+
+// A comb in plane metres (steps of 10 km, the layer's epsilon 1 cm) and a
+// triangle one of whose sides runs along a tooth's side, off it by a few
+// hundredths of a nanometre to a few nanometres: GEOS gives the comb its
+// share. The overlay found no crossing where the side passes the tooth's
+// corner, cut the tooth's side where the triangle's next side leaves it,
+// moving the triangle's corner onto it, and so laid the side along the
+// tooth's with no node at the corner: the comb's piece was lost.
+TEST(HarnessCases, AreaSideAlongATeethSideWithinTheEpsilonKeepsTheShare) {
+  LayerGeosKit g;
+  const Frame f{97022, 20958, 10000};
+  for (const double off : {3e-11, 1e-9, 2e-8}) {
+    const std::string what = "side off the tooth by " + std::to_string(off);
+    auto L = FramedLayer(f);
+    AddNamedPolygons(*L, {Placed(f, Comb(0, 0, 5, 5))});
+    const std::vector<_FPOINT> area = {{347022, 190958},
+                                       {137022 + off, 312201.55652982148},
+                                       {137022 - 2 * off, 69714.443470178623},
+                                       {347022, 190958}};
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, area);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = ExtractByArea(*L, area, 4, 0, 2);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
+
+// A comb far west of the origin cut by a rectangle whose bottom lies on its
+// notches and whose right side runs along the comb's outer side, in plane
+// frames at -1e7 m and in degrees: GEOS keeps every tooth's share. The
+// comb's side was cut at the rectangle's corner a unit in the last place
+// east of it (the crossing taken as a weighted mean of the side's ends), so
+// the piece kept along the rectangle's side ran beside it and the
+// outermost tooth's piece was not closed.
+TEST(HarnessCases, CombCutAlongItsOuterSideKeepsEveryTooth) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-9949028, 3098046, 1}, Frame{-9949028e1, 3098046, 10}, Frame{-179.5, 60.25, 0.01, true}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    // Eight teeth of one step standing on a base one step high, drawn from
+    // the right as the harness drew them: the outer side at x = 15.
+    std::vector<_FPOINT> comb{{0, 0}, {15, 0}};
+    for (int t = 7; t >= 0; --t) {
+      comb.emplace_back(2 * t + 1, 9), comb.emplace_back(2 * t, 9);
+      if (t > 0) comb.emplace_back(2 * t, 1), comb.emplace_back(2 * t - 1, 1);
+    }
+    comb.emplace_back(0, 0);
+    AddNamedPolygons(*L, {Placed(f, comb)});
+    const std::vector<_FPOINT> cutter = Placed(f, Box(-7, 1, 22, 6));
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
+
+// A square stored as an arc a side (a node on each corner) and a star whose
+// corner lies on the square's top side a few units in the last place from
+// its corner, in a plane frame of steps of 10 km: GEOS gives the square its
+// share. The split of the star's ring at the square's sides passed over a
+// meeting at an end of either side (its parameter rounded onto the end),
+// so the ring was cut at no node there and the piece went.
+TEST(HarnessCases, RingCornerBesideASquaresCornerKeepsTheShare) {
+  LayerGeosKit g;
+  const Frame f{-9922, -9922, 10000};
+  for (const double x : {-9921.9999999999945, std::nextafter(-9922.0, 0.0), -9921.9999999999}) {
+    const std::string what = "star's corner at x " + std::to_string(x);
+    auto L = FramedLayer(f);
+    AddPolygonOfSides(*L, Placed(f, Box(0, 0, 10, 10)));
+    const std::vector<_FPOINT> cutter = {{290078, -9922},
+                                         {78466.34764831845, 78466.347648318435},
+                                         {x, 90078},
+                                         {-80632.678118654745, 60788.678118654760},
+                                         {-109922, -9921.9999999999873},
+                                         {-80632.678118654774, -80632.678118654745},
+                                         {-9922.0000000000455, -259922},
+                                         {202210.03435596419, -222054.03435596428},
+                                         {290078, -9922}};
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
   }
 }
