@@ -3,7 +3,32 @@
 
 #include <cmath>
 
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
+
+// The proxy and its login come from section "Proxy": a scrambled "UserE" or
+// "PasswdE" wins over the plain "User" or "Passwd"; without the section all
+// three are empty (the system's own proxy set-up applies).
+TEST(KvtCJBK, ProxySettings) {
+  {
+    webtest::SettingsScope none;
+    KvtCJBK doc;
+    EXPECT_EQ(doc.m_strProxy, u"");
+    EXPECT_EQ(doc.m_strProxyUser, u"");
+    EXPECT_EQ(doc.m_strProxyPassword, u"");
+  }
+  webtest::SettingsScope settings;
+  HxConfWriteString(u"Proxy", u"Name", u"proxy.example:8080");
+  HxConfWriteString(u"Proxy", u"User", u"plainuser");
+  HxConfWriteString(u"Proxy", u"Passwd", u"plainpass");
+  ASSERT_TRUE(HxConfWriteScrambled(u"Proxy", u"UserE", u"scrambleduser", 1));
+  EXPECT_EQ(HxConfGetString(u"Proxy", u"UserE", u"").find(u"scrambleduser"), std::u16string::npos);
+  KvtCJBK doc;
+  EXPECT_EQ(doc.m_strProxy, u"proxy.example:8080");
+  EXPECT_EQ(doc.m_strProxyUser, u"scrambleduser");
+  EXPECT_EQ(doc.m_strProxyPassword, u"plainpass");  // no "PasswdE": the plain one
+}
 
 TEST(KvtCJBK, LevelOverrideTable) {
   KvtCJBK doc;
