@@ -603,3 +603,46 @@ TEST(KvtImageTurn, StoppedByteColumnTurnFallsBackToThePixelMapping) {
   EXPECT_EQ(src->TurnFlip(0, &error, &always), nullptr);
   EXPECT_EQ(error, 9);
 }
+
+TEST(KvtImageTurn, BilevelPolygonCropWhitensTheOutsideAndEraseWhitensTheInside) {
+  const std::vector<_LPOINT> l = {{3, 4}, {9, 4}, {9, 6}, {5, 6}, {5, 10}, {3, 10}};
+  auto insideCrop = [](int x, int y) { return (y < 2 && x < 6) || (x < 2 && y < 6); };
+  // The lighter palette entry fills the outside: entry 1 with white first, entry 0 with it inverted.
+  for (const RGBQUAD* pal : {kGreyPal, kInvPal}) {
+    ImagePtr src = OpsImage(20, 20, 1, 2, pal);
+    OpsFillDistinct(src.get());
+    std::unique_ptr<KvtImage> c(src->CropToPolygonBilevel(&l));
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->GetWidth(), 7);
+    EXPECT_EQ(KvtImage::GetMask(c.get()), nullptr);
+    const uint64_t light = pal == kGreyPal ? 1 : 0;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(OpsPixel(c.get(), x, y), insideCrop(x, y) ? OpsPixel(src.get(), x + 3, y + 4) : light)
+            << x << "," << y;
+  }
+  ImagePtr deep = OpsImage(20, 20, 24);
+  EXPECT_EQ(deep->CropToPolygonBilevel(&l), nullptr);
+  // A polygon without width or height crops and erases nothing.
+  const std::vector<_LPOINT> flat = {{3, 4}, {9, 4}, {6, 4}};
+  EXPECT_EQ(deep->CropToPolygon(&flat), nullptr);
+  EXPECT_EQ(deep->ErasePolygon(&flat), 0);
+  // Erasing: inside white, the rest kept; 32 bits take a plain copy, so the whole box whitens.
+  for (int bits : {24, 32}) {
+    ImagePtr img = OpsImage(20, 20, bits);
+    OpsFillDistinct(img.get());
+    ImagePtr before(KvtImage::Dup(img.get(), 0));
+    ASSERT_EQ(img->ErasePolygon(&l), 1);
+    const uint64_t white = 0xFFFFFF;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool inBox = x >= 3 && x <= 9 && y >= 4 && y <= 10;
+        const bool erased = bits == 32 ? inBox : inBox && insideCrop(x - 3, y - 4);
+        const uint64_t got = OpsPixel(img.get(), x, y) & 0xFFFFFF;
+        if (erased)
+          EXPECT_EQ(got, white) << bits << " at " << x << "," << y;
+        else
+          EXPECT_EQ(got, OpsPixel(before.get(), x, y) & 0xFFFFFF) << bits << " at " << x << "," << y;
+      }
+  }
+}
