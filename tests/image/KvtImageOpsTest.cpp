@@ -646,3 +646,46 @@ TEST(KvtImageTurn, BilevelPolygonCropWhitensTheOutsideAndEraseWhitensTheInside) 
       }
   }
 }
+
+TEST(KvtImageWarp, FortyFiveDegreesNibblesAtTheEdgeAndMargins) {
+  // 45 degrees: the output's four corners lie outside the turned picture; the
+  // frame becomes the box around the turned extent.
+  ImagePtr src = OpsImage(200, 100, 24);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> r(src->Rotate(45, nullptr, nullptr));
+  ASSERT_TRUE(r);
+  const int w = r->GetWidth(), h = KvtImage::GetHeight(r.get());
+  EXPECT_NEAR(w, 150 * std::sqrt(2.0), 2);
+  EXPECT_NEAR(h, 150 * std::sqrt(2.0), 2);
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+    EXPECT_EQ(OpsPixel(r.get(), x, y), 0xFFFFFFu) << x << "," << y;
+  EXPECT_NE(OpsPixel(r.get(), w / 2, h / 2), 0xFFFFFFu);
+  _FRECT b;
+  r->GetBounds(b);
+  const double half = 150 / std::sqrt(2.0);
+  EXPECT_NEAR(b.x1, 100 - half, 1e-6);
+  EXPECT_NEAR(b.x2, 100 + half, 1e-6);
+  EXPECT_NEAR(b.y1, 50 - half, 1e-6);
+  EXPECT_NEAR(b.y2, 50 + half, 1e-6);
+  // A 4-bit pixel pair straddling the source's left edge: the outer pixel
+  // keeps the background, the inner one takes source column 0.
+  ImagePtr four = OpsImage(4, 4, 4, 16);
+  OpsFillDistinct(four.get());
+  const _FPOINT shifted[4] = {{-1, 0}, {3, 0}, {3, 4}, {-1, 4}};
+  const _FPOINT outside[4] = {{-9, 0}, {-5, 0}, {-5, 4}, {-9, 4}};
+  std::unique_ptr<KvtImage> s(four->WarpQuadEx(4, 4, shifted, nullptr, nullptr, nullptr));
+  std::unique_ptr<KvtImage> bg(four->WarpQuadEx(4, 4, outside, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(s && bg);
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(OpsPixel(s.get(), 0, y), OpsPixel(bg.get(), 0, y)) << y;
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(OpsPixel(s.get(), x, y), OpsPixel(four.get(), x - 1, y)) << x << "," << y;
+  }
+  // With margins an output side of one pixel is refused.
+  const _FPOINT quad[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const int none[4] = {0, 0, 0, 0}, ten[4] = {10, 10, 10, 10};
+  EXPECT_EQ(four->WarpQuadEx(1, 4, quad, none, nullptr, nullptr), nullptr);
+  std::unique_ptr<KvtImage> wide(four->WarpQuadEx(1, 4, quad, ten, nullptr, nullptr));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->GetWidth(), 21);
+  EXPECT_EQ(four->WarpQuad(0, 4, quad, nullptr, nullptr), nullptr);
+}
