@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -688,4 +689,65 @@ TEST(KvtImageWarp, FortyFiveDegreesNibblesAtTheEdgeAndMargins) {
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->GetWidth(), 21);
   EXPECT_EQ(four->WarpQuad(0, 4, quad, nullptr, nullptr), nullptr);
+}
+
+namespace {
+
+// The blue, green and red of pixel (x, y), through the palette for palette images.
+uint32_t OpsColour(const KvtImage* img, int x, int y) {
+  const uint64_t v = OpsPixel(img, x, y);
+  if (img->GetBitCount() <= 8) {
+    const RGBQUAD& q = img->GetPalette()[v];
+    return q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16;
+  }
+  return static_cast<uint32_t>(v & 0xFFFFFF);
+}
+
+}  // namespace
+
+TEST(KvtImageCopy, ConvertToDepthOfFollowsTheDepthTable) {
+  const RGBQUAD grey16[16] = {{0, 0, 0, 0},       {17, 17, 17, 0},    {34, 34, 34, 0},    {51, 51, 51, 0},
+                              {68, 68, 68, 0},    {85, 85, 85, 0},    {102, 102, 102, 0}, {119, 119, 119, 0},
+                              {136, 136, 136, 0}, {153, 153, 153, 0}, {170, 170, 170, 0}, {187, 187, 187, 0},
+                              {204, 204, 204, 0}, {221, 221, 221, 0}, {238, 238, 238, 0}, {255, 255, 255, 0}};
+  std::vector<RGBQUAD> grey256(256);
+  for (int i = 0; i < 256; ++i) grey256[static_cast<size_t>(i)] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  auto make = [&](int bits) {
+    ImagePtr img = bits == 1   ? OpsImage(24, 20, 1, 2, kGreyPal)
+                   : bits == 4 ? OpsImage(24, 20, 4, 16, grey16)
+                   : bits == 8 ? OpsImage(24, 20, 8, 256, grey256.data())
+                               : OpsImage(24, 20, bits);
+    OpsFillDistinct(img.get());
+    return img;
+  };
+  for (int from : {1, 4, 8, 24, 32})
+    for (int to : {1, 4, 8, 24, 32}) {
+      if (from == to) continue;
+      ImagePtr src = make(from), partner = OpsImage(2, 2, to, to <= 8 ? 1 << to : 0);
+      std::unique_ptr<KvtImage> out(KvtImage::ConvertToDepthOf(src.get(), partner.get()));
+      ASSERT_TRUE(out) << from << " -> " << to;
+      ASSERT_NE(out.get(), src.get());
+      EXPECT_EQ(out->GetBitCount(), to) << from << " -> " << to;
+      EXPECT_EQ(out->GetWidth(), 24);
+      std::set<uint64_t> used;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) used.insert(OpsPixel(out.get(), x, y));
+      if (to == 8) EXPECT_LE(used.size(), from >= 24 ? 236u : 256u) << from;
+      if (to == 4) EXPECT_LE(out->GetColorCount(), 16) << from;
+      // Widening keeps every colour.
+      if (to >= 24 && to > from)
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(OpsColour(out.get(), x, y), OpsColour(src.get(), x, y)) << from << " -> " << to << " at " << x;
+    }
+  ImagePtr rgb = make(24), s16 = OpsImage(2, 2, 16);
+  EXPECT_EQ(KvtImage::ConvertToDepthOf(rgb.get(), s16.get()), nullptr);
+  EXPECT_EQ(KvtImage::ConvertTo32Bit(s16.get()), nullptr);
+  EXPECT_EQ(KvtImage::ConvertTo32Bit(nullptr), nullptr);
+  // A 32-bit image's copy is another object with the same pixels.
+  ImagePtr deep = make(32);
+  std::unique_ptr<KvtImage> copy(KvtImage::ConvertTo32Bit(deep.get()));
+  ASSERT_TRUE(copy);
+  ASSERT_NE(copy.get(), deep.get());
+  EXPECT_EQ(OpsPixel(copy.get(), 5, 7), OpsPixel(deep.get(), 5, 7));
 }
