@@ -259,15 +259,11 @@ TEST(BmpCodec, GdalReadsTheWrittenFiles) {
       void* block = nullptr;
       ASSERT_EQ(SaveBmpMemory(&block, &img.d, rle), 0);
       const std::filesystem::path bmp = dir / ("gdal" + std::to_string(bits) + "r" + std::to_string(rle) + ".bmp");
-      const std::filesystem::path png = dir / ("gdal" + std::to_string(bits) + "r" + std::to_string(rle) + ".png");
       imgtest::WriteFileBytes(bmp, imgtest::TakeBlock(block));
-      bool ok = false;
-      const std::string msg =
-          RunTool({"gdal_translate", "-q", "-of", "PNG", bmp.string(), png.string()}, "", ok, true);
-      ASSERT_TRUE(ok) << msg;
       int gw = 0, gh = 0;
       std::vector<uint8_t> rgba;
-      ASSERT_TRUE(imgtest::LibpngDecodeRgba(imgtest::ReadFileBytes(png), &gw, &gh, &rgba));
+      const std::string failed = imgtest::GdalReadRgba(bmp, &gw, &gh, &rgba);
+      ASSERT_EQ(failed, "");
       ASSERT_EQ(gw, w);
       ASSERT_EQ(gh, h);
       for (int y = 0; y < h; ++y)
