@@ -25,10 +25,12 @@ std::vector<uint8_t> Written(const KvtScreenOverlay& o) {
 
 int Links(const uint8_t* data, size_t size) {
   std::vector<CJKmlLink> links;
-  const int n = CJKmlLinksRead(std::vector<uint8_t>(data, data + size), 4, links);
+  CJKmlLinksRead(std::vector<uint8_t>(data, data + size), 4, links);
+  // The links kept (those with an address) are written and read back alike.
+  const int n = static_cast<int>(links.size());
   const std::vector<uint8_t> first = CJKmlLinksWrite(links);
   std::vector<CJKmlLink> back;
-  if (CJKmlLinksRead(first, n, back) != n) std::abort();
+  if (CJKmlLinksRead(first, n, back) != n || static_cast<int>(back.size()) != n) std::abort();
   if (CJKmlLinksWrite(back) != first) std::abort();
   return 0;
 }

@@ -124,5 +124,5 @@ int PointInPolygon(const _FPOINT& p, const std::vector<_FPOINT>& ring) {
     if (c.empty() || c.back().x != q.x || c.back().y != q.y) c.push_back(q);
   if (c.empty()) return 0;
   if (c.front().x != c.back().x || c.front().y != c.back().y) c.push_back(c.front());
-  return UpwardRayWalk(p, c.data(), c.size(), UpwardRayRules{0, false, false, false});
+  return UpwardRayWalk(p, c.data(), c.size(), UpwardRayRules{0, true, false, false});
 }

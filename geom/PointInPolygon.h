@@ -73,9 +73,10 @@ int RayCrossingParityVector(const _FPOINT& origin, double a, double b, const std
 // 1 when the ring winds around p (summed turning angle).
 int WindingContains(const _FPOINT& p, const std::vector<_FPOINT>& ring);
 
-// 1 inside, 0 otherwise (a point on a vertex is 0); the drawing layers'
-// simple test on a copy without consecutive duplicates, closed when open
-// (UpwardRayWalk on each side's start, vertical sides on p's x only).
+// 1 inside, 0 otherwise (a point on a vertex is 0, also the end of a
+// vertical side on p's x); the drawing layers' simple test on a copy without
+// consecutive duplicates, closed when open (UpwardRayWalk on both ends of each
+// side, vertical sides on p's x only).
 int PointInPolygon(const _FPOINT& p, const std::vector<_FPOINT>& ring);
 
 // A copy of the ring closed by repeating its first point when needed.

@@ -256,7 +256,9 @@ int Load(RasterStream* s, RASTERDESC* d) {
   return RASTER_OK;
 }
 
-// RLE8 encoding of one padded row, ending with 0, 0.
+// RLE8 encoding of one row of n pixels, ending with 0, 0. The row's padding
+// is not encoded: a row that decodes to more pixels than the width is refused
+// by other readers (GDAL among them).
 void EncodeRle8(const uint8_t* row, size_t n, std::vector<uint8_t>& out) {
   auto literal = [&](const uint8_t* p, size_t len) {
     if (len == 0) return;
@@ -309,7 +311,7 @@ int Save(RasterStream* out, RASTERDESC* d, int rle) {
     } else {
       std::memcpy(row.data(), src + static_cast<size_t>(d->nLeft) * (bits / 8), static_cast<size_t>(width) * (bits / 8));
     }
-    if (rle) EncodeRle8(row.data(), padded, buffer);
+    if (rle) EncodeRle8(row.data(), static_cast<size_t>(width), buffer);
     else buffer.insert(buffer.end(), row.begin(), row.begin() + padded);
     if (k == 0 && rle) buffer.insert(buffer.end(), {0, 1});
     if (buffer.size() >= std::max<size_t>(786420, worst) - worst || k == 0) {

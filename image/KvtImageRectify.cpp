@@ -240,7 +240,7 @@ KvtImage* KvtImage::RectifyByMode(SheetRectifyContext* context, const _COORDINFO
     case 5:
     case 7:
     case 8:
-      result = job.RectifyByCornerFit(self, error, progress);
+      result = job.RectifyByCornerFit(self, error, progress, true);
       break;
     default:
       return nullptr;

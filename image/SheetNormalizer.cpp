@@ -176,7 +176,7 @@ KvtImage* SheetNormalizer::RunFit(KvtImage* source, int* err, HxProgress* progre
 // A singular fit: the fallback fits the image's pixel corners into the target
 // frame with the fit of the method and rectifies through those four corners.
 // It works on its own corner records; the source's control points stay as they are.
-KvtImage* SheetNormalizer::RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress) {
+KvtImage* SheetNormalizer::RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress, bool withReport) {
   if (!source || !KvtImage::GetDib(source)) return nullptr;
   m_pSrcImage = source;
   const double W = source->GetWidth(), H = KvtImage::GetHeight(source);
@@ -211,7 +211,9 @@ KvtImage* SheetNormalizer::RectifyByCornerFit(KvtImage* source, int* err, HxProg
     PackedPointSet(&corners[k].P, image[k]);
     PackedPointSet(&corners[k].R, m);
   }
-  return RectifyQuadFrom(corners, 0, err, progress);
+  KvtImage* result = RectifyQuadFrom(corners, 0, err, progress);
+  if (result && withReport) AppendReport(result, fit);
+  return result;
 }
 
 KvtImage* SheetNormalizer::RunFourPoint(KvtImage* source, int projective, int* err, HxProgress* progress) {

@@ -114,8 +114,9 @@ public:
 
   // The fit of the method (2, 3, 5, 7, 8) carries the source's pixel
   // corners into the target frame; the output is rectified through those
-  // four corners. The source's control points are not changed.
-  KvtImage* RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress);
+  // four corners. The source's control points are not changed. With
+  // `withReport` the fit's report is appended to the result's memo.
+  KvtImage* RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress, bool withReport = false);
 
   // ---- triangle method ----
   KvtImage* RectifyByTriangles(int noCorners, int* err, HxProgress* progress);

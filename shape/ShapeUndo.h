@@ -84,10 +84,15 @@ private:
     std::vector<uint8_t> bytes;
   };
 
+  // A change or removal of an element the layer does not hold records
+  // nothing: the count of actions stays.
   int Record(int i, int32_t code, bool withBytes) {
     Action a{i, code, {}};
-    if (withBytes)
-      if (auto* e = m_owner.GetElement(i)) e->Serialize(a.bytes);
+    if (withBytes) {
+      auto* e = m_owner.GetElement(i);
+      if (!e) return static_cast<int>(m_actions.size());
+      e->Serialize(a.bytes);
+    }
     m_actions.push_back(std::move(a));
     return static_cast<int>(m_actions.size());
   }

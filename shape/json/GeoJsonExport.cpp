@@ -16,6 +16,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "db/exchange/KvtDbExportList.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
 #include "platform/fs/FsSafeSave.h"
@@ -273,7 +274,7 @@ void GetExportColumns(const KvtDb& table, std::vector<int>& columns, std::vector
   numeric.clear();
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const KvtDbField* f = table.GetField(i);
-    if (!f || f->Hide[0]) continue;
+    if (!f || f->Hide[0] || KvtDbExportExcluded(f)) continue;
     columns.push_back(i);
     const int t = f->Type;
     numeric.push_back(t == kFtInteger || t == kFtInteger64 || t == kFtReal || t == kFtRotation ? 1 : 0);

@@ -44,8 +44,9 @@ int AppendGeoJsonLayer(GeoJsonExportOptions& options, GeoJsonOutput& out, KvtLay
 // Writes the tail and the file; 1, or 0 when the file cannot be written.
 int EndGeoJsonCollection(GeoJsonOutput& out);
 
-// The exported columns of a table (every field not hidden from windows) and
-// their numeric flags (Integer, Integer64, Real, Rotation).
+// The exported columns of a table (every field neither hidden from windows
+// nor confidential) and their numeric flags (Integer, Integer64, Real,
+// Rotation).
 void GetExportColumns(const KvtDb& table, std::vector<int>& columns, std::vector<int>& numeric);
 // Appends "\"properties\": { ... }," of one record; `owner` gives the
 // description and title for the description option.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "doc/FilePtr.h"
 #include "draw/HxGdiTestDib.h"
@@ -297,6 +298,48 @@ TEST(KvtScreenOverlay, DrawsThroughTheDeviceContext) {
     EXPECT_EQ(s.At(9, 50), 0xFFFFFFu);
     EXPECT_EQ(s.At(12, 44), 0xFFFFFFu);  // keyed as on the device context
   }
+}
+
+// The transparent colour counts only with bit 31 of TransColor; an Alpha of 0
+// (or less) draws opaque, 1 to 255 blends; through the device context and
+// through the drawing object alike.
+TEST(KvtScreenOverlay, TransparentColourNeedsBit31AndAlphaZeroIsOpaque) {
+  HxGdiTestDib dib = Solid(20, 10, 0xFF0000);
+  for (int x = 0; x < 5; ++x) dib.Set(x, 0, 0x0000FF);  // blue in the top row
+  struct Case {
+    const char* what;
+    uint32_t transColor;
+    int alpha;
+    uint32_t keyed;  // the top row's blue pixel afterwards
+    uint32_t body;   // a red pixel afterwards
+  } cases[] = {
+      {"key with bit 31", 0x80FF0000u, 0, 0xFFFFFF, 0xFF0000},
+      {"the same colour without bit 31", 0x00FF0000u, 0, 0x0000FF, 0xFF0000},
+      {"alpha 0 is opaque", 0, 0, 0x0000FF, 0xFF0000},
+      {"alpha 255 is opaque", 0, 255, 0x0000FF, 0xFF0000},
+  };
+  for (bool throughGraphics : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (throughGraphics ? " (drawing object)" : " (device context)"));
+      KvtScreenOverlay o = ReadyOverlay(dib);
+      o.SetScreenXY(10, 10);
+      o.SetScreenUnits(kOverlayPixels, kOverlayPixels);
+      o.SetImage(dib.Header(), static_cast<int>(c.transColor), c.alpha, dib.bytes.size());
+      HxGdiTestSurface s(64, 64);
+      o.Draw(*MakePaintCanvas(throughGraphics ? s.g : nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
+      EXPECT_EQ(s.At(12, 44), c.keyed);
+      EXPECT_EQ(s.At(15, 50), c.body);
+    }
+  // Alpha 128 blends the red over the white beneath.
+  KvtScreenOverlay half = ReadyOverlay(dib);
+  half.SetScreenXY(10, 10);
+  half.SetScreenUnits(kOverlayPixels, kOverlayPixels);
+  half.SetImage(dib.Header(), 0, 128, dib.bytes.size());
+  HxGdiTestSurface s(64, 64);
+  half.Draw(*MakePaintCanvas(nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
+  const uint32_t p = s.At(15, 50);
+  EXPECT_EQ(p >> 16, 0xFFu);
+  EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 127, 3);
 }
 
 TEST(KvtScreenOverlay, SettingsFileRoundTrip) {

@@ -67,7 +67,7 @@ TEST(PointInPolygon, WindingAndSimpleTest) {
 }
 
 TEST(PointInPolygon, UpwardRayWalkUnderEachRule) {
-  const UpwardRayRules drawing{0, false, false, false};  // PointInPolygon's rules
+  const UpwardRayRules drawing{0, true, false, false};  // PointInPolygon's rules
   const UpwardRayRules mesh{-1, true, true, true};       // the elevation mesh's rules
   const UpwardRayRules startOnly{-1, false, false, false};
   struct Case {

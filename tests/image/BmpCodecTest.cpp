@@ -1,6 +1,7 @@
 #include "ImageTestUtil.h"
 #include "image/BmpCodec.h"
 #include "image/RasterIo.h"
+#include "../coord/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -233,5 +234,56 @@ TEST(BmpCodec, SetMasksTakesBitFieldsOrTheDefaults) {
     EXPECT_EQ(masks[0], c.r) << c.bits << " " << c.compression;
     EXPECT_EQ(masks[1], c.g) << c.bits << " " << c.compression;
     EXPECT_EQ(masks[2], c.b) << c.bits << " " << c.compression;
+  }
+}
+
+// GDAL reads the files the writer makes (1, 4, 8 bits, RLE8 and 24 bits) as
+// the pixels and palette colours they were made from.
+TEST(BmpCodec, GdalReadsTheWrittenFiles) {
+  if (!ToolAvailable("gdal_translate")) FAIL() << "gdal-bin is needed";
+  std::mt19937 rng(11);
+  const std::filesystem::path dir = imgtest::TempDir();
+  for (int bits : {1, 4, 8, 24}) {
+    for (int rle : {0, 1}) {
+      if (rle && bits != 8) continue;
+      SCOPED_TRACE(testing::Message() << bits << " bits rle " << rle);
+      const int w = 21, h = 9;
+      Image img(w, h, bits);
+      if (bits <= 8) {
+        img.d.nColors = 1 << bits;
+        for (int i = 0; i < img.d.nColors; ++i)
+          img.d.lpPalette[i] = RGBQUAD{BYTE(i * 7), BYTE(255 - i), BYTE(i * 3 + 1), 0};
+      }
+      for (int y = 0; y < h; ++y)
+        for (uint32_t i = 0; i < img.d.nRowBytes; ++i) img.Row(y)[i] = static_cast<BYTE>(rng() % (rle ? 5 : 256));
+      void* block = nullptr;
+      ASSERT_EQ(SaveBmpMemory(&block, &img.d, rle), 0);
+      const std::filesystem::path bmp = dir / ("gdal" + std::to_string(bits) + "r" + std::to_string(rle) + ".bmp");
+      imgtest::WriteFileBytes(bmp, imgtest::TakeBlock(block));
+      int gw = 0, gh = 0;
+      std::vector<uint8_t> rgba;
+      const std::string failed = imgtest::GdalReadRgba(bmp, &gw, &gh, &rgba);
+      ASSERT_EQ(failed, "");
+      ASSERT_EQ(gw, w);
+      ASSERT_EQ(gh, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const BYTE* s = img.Row(y);
+          BYTE b, g, r;
+          if (bits == 24) {
+            b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+          } else {
+            const int index = bits == 1 ? (s[x / 8] >> (7 - x % 8)) & 1
+                              : bits == 4 ? ((x & 1) ? s[x / 2] & 15 : s[x / 2] >> 4)
+                                          : s[x];
+            const RGBQUAD& q = img.d.lpPalette[index];
+            b = q.rgbBlue, g = q.rgbGreen, r = q.rgbRed;
+          }
+          const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+          ASSERT_EQ(p[0], r) << x << "," << y;
+          ASSERT_EQ(p[1], g) << x << "," << y;
+          ASSERT_EQ(p[2], b) << x << "," << y;
+        }
+    }
   }
 }

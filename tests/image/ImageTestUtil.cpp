@@ -2,6 +2,7 @@
 
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
+#include "../coord/ToolRunner.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -185,3 +186,13 @@ std::vector<uint8_t> PngFilterBytes(const std::vector<uint8_t>& png, int rowByte
 }
 
 }  // namespace imgtest
+
+std::string imgtest::GdalReadRgba(const std::filesystem::path& file, int* w, int* h, std::vector<uint8_t>* rgba) {
+  std::filesystem::path png = file;
+  png += ".gdal.png";
+  bool ok = false;
+  const std::string msg = RunTool({"gdal_translate", "-q", "-of", "PNG", file.string(), png.string()}, "", ok, true);
+  if (!ok) return "gdal_translate: " + msg;
+  if (!LibpngDecodeRgba(ReadFileBytes(png), w, h, rgba)) return "libpng refused GDAL's PNG";
+  return "";
+}

@@ -36,6 +36,9 @@ std::filesystem::path ToPath(const std::u16string& p);
 
 // libpng decodes a PNG into 8-bit RGBA rows, top row first; false when it refuses.
 bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba);
+// GDAL reads a picture file (gdal_translate into a PNG beside it, decoded by
+// libpng) into 8-bit RGBA rows, top row first; empty on success, else what failed.
+std::string GdalReadRgba(const std::filesystem::path& file, int* w, int* h, std::vector<uint8_t>* rgba);
 // libpng encodes rows of packed samples (top row first), choosing among the
 // given filters (PNG_FILTER_NONE .. PNG_FILTER_PAETH flags, by default all
 // five, 0xF8) row by row.

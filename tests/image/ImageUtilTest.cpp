@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ImageTestUtil.h"
+#include "image/DibPixels.h"
 #include "image/ImageUtil.h"
 #include "image/KvtImage.h"
 
@@ -93,4 +94,48 @@ TEST(ImageUtil, ReportTexts) {
   const _FPOINT a(0, 0), b(0, 5), c(3, 3), d(3, 9), e(5, 3);
   EXPECT_EQ(FormatAngleDifference(a, b, c, d), u"0.000");
   EXPECT_EQ(FormatAngleDifference(a, b, c, e), u"90.000");  // north to east
+}
+
+TEST(ImageUtil, BlendByOpacityAdditivelyPastTheKeyAndTheEdges) {
+  // Pixels as blue | green << 8 | red << 16 (| alpha << 24).
+  auto at = [](const KvtImage* img, int x) {
+    const int n = img->GetBitCount() / 8;
+    const BYTE* p = DibTopDownRow(KvtImage::GetBits(img), KvtImage::GetDib(img), 0) + n * x;
+    uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = v << 8 | p[k];
+    return v;
+  };
+  auto set = [](KvtImage* img, int x, uint32_t v) {
+    const int n = img->GetBitCount() / 8;
+    BYTE* p = DibTopDownRow(KvtImage::GetBits(img), KvtImage::GetDib(img), 0) + n * x;
+    for (int k = 0; k < n; ++k) p[k] = static_cast<BYTE>(v >> (8 * k));
+  };
+  auto fill = [&](int bits, uint32_t v) {
+    ImagePtr img = PatternImage(3, 1, bits);
+    for (int x = 0; x < 3; ++x) set(img.get(), x, v);
+    return img;
+  };
+  // Opacity 128 of an opaque source: k = 128. Plain: (100 x 127 + 200 x 128) / 255 = 150;
+  // additive: (100 x 127 + 200 x 255) / 255 = 249.
+  for (int options : {0, 1}) {
+    ImagePtr dst = fill(24, 0x646464), src = fill(24, 0xC8C8C8);
+    ASSERT_EQ(AlphaBlendImage(dst.get(), 0, 0, 3, 1, src.get(), 0, 0, 128, options), 1);
+    EXPECT_EQ(at(dst.get(), 0), options ? 0xF9F9F9u : 0x969696u) << options;
+  }
+  // The source's transparent colour is skipped; so are negative positions.
+  ImagePtr dst = fill(24, 0x646464), src = fill(24, 0xC8C8C8);
+  set(src.get(), 2, 0x102030);
+  src->SetTransparentColor(0xC8C8C8);
+  ASSERT_EQ(AlphaBlendImage(dst.get(), -1, 0, 3, 1, src.get(), 0, 0, 255, 0), 1);
+  EXPECT_EQ(at(dst.get(), 0), 0x646464u);  // from source column 1, the key
+  EXPECT_EQ(at(dst.get(), 1), 0x102030u);  // from source column 2
+  EXPECT_EQ(at(dst.get(), 2), 0x646464u);  // beyond the source's row
+  // 32 over an opaque 32: alpha 255 and the weighted colours, (200 x 128 + 100 x 127) / 255 = 150.
+  ImagePtr opaque = fill(32, 0xFF646464u), half = fill(32, 0x80C8C8C8u);
+  ASSERT_EQ(AlphaBlendImage(opaque.get(), 0, 0, 1, 1, half.get(), 0, 0, 255, 0), 1);
+  EXPECT_EQ(at(opaque.get(), 0), 0xFF969696u);
+  // Over a half-transparent 32: n = 128 + 127 x 128 / 255 = 191, colours (200 x 128 + 100 x 128 x 127 / 255) / 191 = 167.
+  ImagePtr veil = fill(32, 0x80646464u);
+  ASSERT_EQ(AlphaBlendImage(veil.get(), 0, 0, 1, 1, half.get(), 0, 0, 255, 0), 1);
+  EXPECT_EQ(at(veil.get(), 0), 0xBFA7A7A7u);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -602,4 +603,151 @@ TEST(KvtImageTurn, StoppedByteColumnTurnFallsBackToThePixelMapping) {
   TurnStopOnTotal always(0);
   EXPECT_EQ(src->TurnFlip(0, &error, &always), nullptr);
   EXPECT_EQ(error, 9);
+}
+
+TEST(KvtImageTurn, BilevelPolygonCropWhitensTheOutsideAndEraseWhitensTheInside) {
+  const std::vector<_LPOINT> l = {{3, 4}, {9, 4}, {9, 6}, {5, 6}, {5, 10}, {3, 10}};
+  auto insideCrop = [](int x, int y) { return (y < 2 && x < 6) || (x < 2 && y < 6); };
+  // The lighter palette entry fills the outside: entry 1 with white first, entry 0 with it inverted.
+  for (const RGBQUAD* pal : {kGreyPal, kInvPal}) {
+    ImagePtr src = OpsImage(20, 20, 1, 2, pal);
+    OpsFillDistinct(src.get());
+    std::unique_ptr<KvtImage> c(src->CropToPolygonBilevel(&l));
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->GetWidth(), 7);
+    EXPECT_EQ(KvtImage::GetMask(c.get()), nullptr);
+    const uint64_t light = pal == kGreyPal ? 1 : 0;
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 7; ++x)
+        EXPECT_EQ(OpsPixel(c.get(), x, y), insideCrop(x, y) ? OpsPixel(src.get(), x + 3, y + 4) : light)
+            << x << "," << y;
+  }
+  ImagePtr deep = OpsImage(20, 20, 24);
+  EXPECT_EQ(deep->CropToPolygonBilevel(&l), nullptr);
+  // A polygon without width or height crops and erases nothing.
+  const std::vector<_LPOINT> flat = {{3, 4}, {9, 4}, {6, 4}};
+  EXPECT_EQ(deep->CropToPolygon(&flat), nullptr);
+  EXPECT_EQ(deep->ErasePolygon(&flat), 0);
+  // Erasing: inside white, the rest kept; 32 bits take a plain copy, so the whole box whitens.
+  for (int bits : {24, 32}) {
+    ImagePtr img = OpsImage(20, 20, bits);
+    OpsFillDistinct(img.get());
+    ImagePtr before(KvtImage::Dup(img.get(), 0));
+    ASSERT_EQ(img->ErasePolygon(&l), 1);
+    const uint64_t white = 0xFFFFFF;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool inBox = x >= 3 && x <= 9 && y >= 4 && y <= 10;
+        const bool erased = bits == 32 ? inBox : inBox && insideCrop(x - 3, y - 4);
+        const uint64_t got = OpsPixel(img.get(), x, y) & 0xFFFFFF;
+        if (erased)
+          EXPECT_EQ(got, white) << bits << " at " << x << "," << y;
+        else
+          EXPECT_EQ(got, OpsPixel(before.get(), x, y) & 0xFFFFFF) << bits << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(KvtImageWarp, FortyFiveDegreesNibblesAtTheEdgeAndMargins) {
+  // 45 degrees: the output's four corners lie outside the turned picture; the
+  // frame becomes the box around the turned extent.
+  ImagePtr src = OpsImage(200, 100, 24);
+  OpsFillDistinct(src.get());
+  std::unique_ptr<KvtImage> r(src->Rotate(45, nullptr, nullptr));
+  ASSERT_TRUE(r);
+  const int w = r->GetWidth(), h = KvtImage::GetHeight(r.get());
+  EXPECT_NEAR(w, 150 * std::sqrt(2.0), 2);
+  EXPECT_NEAR(h, 150 * std::sqrt(2.0), 2);
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+    EXPECT_EQ(OpsPixel(r.get(), x, y), 0xFFFFFFu) << x << "," << y;
+  EXPECT_NE(OpsPixel(r.get(), w / 2, h / 2), 0xFFFFFFu);
+  _FRECT b;
+  r->GetBounds(b);
+  const double half = 150 / std::sqrt(2.0);
+  EXPECT_NEAR(b.x1, 100 - half, 1e-6);
+  EXPECT_NEAR(b.x2, 100 + half, 1e-6);
+  EXPECT_NEAR(b.y1, 50 - half, 1e-6);
+  EXPECT_NEAR(b.y2, 50 + half, 1e-6);
+  // A 4-bit pixel pair straddling the source's left edge: the outer pixel
+  // keeps the background, the inner one takes source column 0.
+  ImagePtr four = OpsImage(4, 4, 4, 16);
+  OpsFillDistinct(four.get());
+  const _FPOINT shifted[4] = {{-1, 0}, {3, 0}, {3, 4}, {-1, 4}};
+  const _FPOINT outside[4] = {{-9, 0}, {-5, 0}, {-5, 4}, {-9, 4}};
+  std::unique_ptr<KvtImage> s(four->WarpQuadEx(4, 4, shifted, nullptr, nullptr, nullptr));
+  std::unique_ptr<KvtImage> bg(four->WarpQuadEx(4, 4, outside, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(s && bg);
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(OpsPixel(s.get(), 0, y), OpsPixel(bg.get(), 0, y)) << y;
+    for (int x = 1; x < 4; ++x) EXPECT_EQ(OpsPixel(s.get(), x, y), OpsPixel(four.get(), x - 1, y)) << x << "," << y;
+  }
+  // With margins an output side of one pixel is refused.
+  const _FPOINT quad[4] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+  const int none[4] = {0, 0, 0, 0}, ten[4] = {10, 10, 10, 10};
+  EXPECT_EQ(four->WarpQuadEx(1, 4, quad, none, nullptr, nullptr), nullptr);
+  std::unique_ptr<KvtImage> wide(four->WarpQuadEx(1, 4, quad, ten, nullptr, nullptr));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->GetWidth(), 21);
+  EXPECT_EQ(four->WarpQuad(0, 4, quad, nullptr, nullptr), nullptr);
+}
+
+namespace {
+
+// The blue, green and red of pixel (x, y), through the palette for palette images.
+uint32_t OpsColour(const KvtImage* img, int x, int y) {
+  const uint64_t v = OpsPixel(img, x, y);
+  if (img->GetBitCount() <= 8) {
+    const RGBQUAD& q = img->GetPalette()[v];
+    return q.rgbBlue | q.rgbGreen << 8 | q.rgbRed << 16;
+  }
+  return static_cast<uint32_t>(v & 0xFFFFFF);
+}
+
+}  // namespace
+
+TEST(KvtImageCopy, ConvertToDepthOfFollowsTheDepthTable) {
+  const RGBQUAD grey16[16] = {{0, 0, 0, 0},       {17, 17, 17, 0},    {34, 34, 34, 0},    {51, 51, 51, 0},
+                              {68, 68, 68, 0},    {85, 85, 85, 0},    {102, 102, 102, 0}, {119, 119, 119, 0},
+                              {136, 136, 136, 0}, {153, 153, 153, 0}, {170, 170, 170, 0}, {187, 187, 187, 0},
+                              {204, 204, 204, 0}, {221, 221, 221, 0}, {238, 238, 238, 0}, {255, 255, 255, 0}};
+  std::vector<RGBQUAD> grey256(256);
+  for (int i = 0; i < 256; ++i) grey256[static_cast<size_t>(i)] = {BYTE(i), BYTE(i), BYTE(i), 0};
+  auto make = [&](int bits) {
+    ImagePtr img = bits == 1   ? OpsImage(24, 20, 1, 2, kGreyPal)
+                   : bits == 4 ? OpsImage(24, 20, 4, 16, grey16)
+                   : bits == 8 ? OpsImage(24, 20, 8, 256, grey256.data())
+                               : OpsImage(24, 20, bits);
+    OpsFillDistinct(img.get());
+    return img;
+  };
+  for (int from : {1, 4, 8, 24, 32})
+    for (int to : {1, 4, 8, 24, 32}) {
+      if (from == to) continue;
+      ImagePtr src = make(from), partner = OpsImage(2, 2, to, to <= 8 ? 1 << to : 0);
+      std::unique_ptr<KvtImage> out(KvtImage::ConvertToDepthOf(src.get(), partner.get()));
+      ASSERT_TRUE(out) << from << " -> " << to;
+      ASSERT_NE(out.get(), src.get());
+      EXPECT_EQ(out->GetBitCount(), to) << from << " -> " << to;
+      EXPECT_EQ(out->GetWidth(), 24);
+      std::set<uint64_t> used;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) used.insert(OpsPixel(out.get(), x, y));
+      if (to == 8) EXPECT_LE(used.size(), from >= 24 ? 236u : 256u) << from;
+      if (to == 4) EXPECT_LE(out->GetColorCount(), 16) << from;
+      // Widening keeps every colour.
+      if (to >= 24 && to > from)
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(OpsColour(out.get(), x, y), OpsColour(src.get(), x, y)) << from << " -> " << to << " at " << x;
+    }
+  ImagePtr rgb = make(24), s16 = OpsImage(2, 2, 16);
+  EXPECT_EQ(KvtImage::ConvertToDepthOf(rgb.get(), s16.get()), nullptr);
+  EXPECT_EQ(KvtImage::ConvertTo32Bit(s16.get()), nullptr);
+  EXPECT_EQ(KvtImage::ConvertTo32Bit(nullptr), nullptr);
+  // A 32-bit image's copy is another object with the same pixels.
+  ImagePtr deep = make(32);
+  std::unique_ptr<KvtImage> copy(KvtImage::ConvertTo32Bit(deep.get()));
+  ASSERT_TRUE(copy);
+  ASSERT_NE(copy.get(), deep.get());
+  EXPECT_EQ(OpsPixel(copy.get(), 5, 7), OpsPixel(deep.get(), 5, 7));
 }

@@ -136,6 +136,30 @@ TEST(KvtImageControlPoints, GrowthAppendAndRemove) {
   EXPECT_EQ(sizeof(_BPOS), 76u);
 }
 
+TEST(KvtImageControlPoints, NearestSearchSkipsCornersAndKeepsTheFirstOfATie) {
+  KvtImage img;
+  _BPOS r;
+  std::memset(&r, 0, sizeof r);
+  r.Used = 1;
+  // A corner record right on the point, then two records one unit away on either side.
+  PackedPointSet(&r.P, _FPOINT(5, 5));
+  ASSERT_EQ(img.SetControlPoint(1, r), 1);
+  EXPECT_EQ(img.SetControlPoint(4, r), 0);
+  EXPECT_EQ(img.SetControlPoint(-1, r), 0);
+  PackedPointSet(&r.P, _FPOINT(6, 5));
+  ASSERT_EQ(img.AppendControlPoint(r), 1);
+  PackedPointSet(&r.P, _FPOINT(4, 5));
+  ASSERT_EQ(img.AppendControlPoint(r), 1);
+  const double at[2] = {5, 5}, half[2] = {1, 1}, narrow[2] = {0.5, 0.5};
+  EXPECT_EQ(img.FindNearestControlPoint(at, half, 0), 1);
+  EXPECT_EQ(img.FindNearestControlPoint(at, half, 1), 4);  // the box's edge counts; the tie keeps the lower index
+  EXPECT_EQ(img.FindNearestControlPoint(at, narrow, 1), -1);
+  // A record not in use is never found.
+  img.GetControlPoint(4)->Used = 0;
+  EXPECT_EQ(img.FindNearestControlPoint(at, half, 1), 5);
+  EXPECT_EQ(img.CountUsedControlPoints(), 2);
+}
+
 TEST(KvtImageSmallOps, RefPointsAndTheMaskAsAnImage) {
   KvtImage img;
   _LPOINT p;

@@ -139,3 +139,44 @@ TEST(KvtImageRectify, DegreeSheetGridsPerContext) {
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(SamePixels(got[static_cast<size_t>(i)].get(), i % 2 ? all.get() : inner.get()), 1.0);
 }
+
+TEST(KvtImageRectify, LayerFitsTakeTheirPoints) {
+  ImagePtr img = PatternImage(40, 30, 24);
+  const _FRECT box(500, 600, 540, 630);
+  const _COORDINFO frame = PlaneFrame(box);
+  img->SetData(frame);
+  // Pixel (x, y) lies at (500 + x, 630 - y): three points say so, two more do not.
+  const std::vector<Cp> five = {{{5, 5}, {505, 625}},
+                                {{35, 5}, {535, 625}},
+                                {{20, 25}, {520, 605}},
+                                {{10, 20}, {531, 612}},
+                                {{30, 10}, {508, 619}}};
+  SheetRectifyContext context;
+  SetControlPoints(img.get(), five, false);
+  auto rectify = [&](const std::vector<Cp>& cps, int method) {
+    SetControlPoints(img.get(), cps, false);
+    return ImagePtr(img->RectifyByMode(&context, frame, 40, 30, method, 0, nullptr, nullptr, nullptr));
+  };
+  const std::vector<Cp> three(five.begin(), five.begin() + 3);
+  // Method 2 fits the affine map from the first three points only; method 5 over all five.
+  ImagePtr first3 = rectify(five, 2), only3 = rectify(three, 2), all = rectify(five, 5), all3 = rectify(three, 5);
+  ASSERT_TRUE(first3 && only3 && all && all3);
+  EXPECT_EQ(SamePixels(first3.get(), only3.get()), 1.0);
+  EXPECT_EQ(SamePixels(all3.get(), only3.get()), 1.0);
+  EXPECT_LT(SamePixels(all.get(), only3.get()), 0.5);
+  SetControlPoints(img.get(), five, false);
+  for (const KvtImage* r : {first3.get(), all.get()}) {
+    const std::u16string memo = r->GetKeyString(u"Memo", u"");
+    EXPECT_GT(memo.size(), 2u);
+    EXPECT_EQ(memo.substr(0, 2), u"\r\n");
+  }
+  EXPECT_EQ(img->GetKeyString(u"Memo", u""), u"");
+  EXPECT_EQ(img->CountUsedControlPoints(), 5);
+  // Two points: method 2 fits a similarity (as method 3 does); method 5 wants three.
+  const std::vector<Cp> two = {five[0], {{35, 25}, {535, 605}}};
+  ImagePtr similar = rectify(two, 2), similar3 = rectify(two, 3);
+  ASSERT_TRUE(similar && similar3);
+  EXPECT_EQ(SamePixels(similar.get(), similar3.get()), 1.0);
+  EXPECT_EQ(SamePixels(similar.get(), only3.get()), 1.0);
+  EXPECT_EQ(img->RectifyByMode(&context, frame, 40, 30, 5, 0, nullptr, nullptr, nullptr), nullptr);
+}

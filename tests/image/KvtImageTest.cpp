@@ -153,6 +153,9 @@ TEST(KvtImage, SetDibDetachAndSetResolution) {
   BITMAPINFOHEADER* dib = KvtImage::DetachDib(&a);
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(KvtImage::GetDib(&a), nullptr);
+  EXPECT_EQ(KvtImage::DetachDib(&a), nullptr);  // a second detach right after the first
+  KvtImage empty;
+  EXPECT_EQ(KvtImage::DetachDib(&empty), nullptr);
   dib->biClrUsed = 0;
   KvtImage b;
   EXPECT_EQ(KvtImage::SetDib(&b, dib), nullptr);

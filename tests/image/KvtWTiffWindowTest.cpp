@@ -490,3 +490,31 @@ TEST(KvtWTiffWindow, FourBitWindowsMatchLibtiff) {
     }
   }
 }
+
+// With flags bit 1 the white pixels of a block are painted, not passed over.
+TEST(KvtWTiffTiled, FlagBitOnePaintsWhitePixels) {
+  auto block = [](KvtImage& img, BYTE b, BYTE g, BYTE r) {
+    ASSERT_EQ(1, KvtImage::Create(&img, 40, 30, 24, 0, nullptr, 0));
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        BYTE* q = KvtImage::GetBits(&img) + size_t(y) * KvtImage::GetRowBytes(&img) + 3 * x;
+        q[0] = b, q[1] = g, q[2] = r;
+      }
+  };
+  KvtImage red, white;
+  block(red, 0, 0, 255);
+  block(white, 255, 255, 255);
+  for (unsigned flags : {0u, 2u}) {
+    const std::u16string p = imgtest::TempPath("tiled_white" + std::to_string(flags) + ".tif");
+    KvtWTiff out;
+    ASSERT_EQ(1, out.OpenWriteTiled(p, nullptr, 300, 200, 24, 0, nullptr, -1, flags));
+    ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&red), 0, 0, 0));
+    ASSERT_EQ(1, out.PutImage(KvtImage::GetDib(&white), 0, 0, 0));
+    ASSERT_EQ(1, out.WriteTiledLevels(nullptr, nullptr, nullptr));
+    ASSERT_EQ(1, out.Close());
+    const std::vector<uint32_t> colours = WtLibtiffColours(p, 0);
+    ASSERT_EQ(size_t(300) * 200, colours.size());
+    // libtiff's rows run from the bottom: the block's pixel (10, 10).
+    EXPECT_EQ(flags ? 0xFFFFFFu : 0x0000FFu, colours[size_t(200 - 1 - 10) * 300 + 10]) << flags;
+  }
+}

@@ -1,10 +1,12 @@
 #include "ImageTestUtil.h"
 #include "image/PcxCodec.h"
 #include "image/TgaCodec.h"
+#include "../coord/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 using imgtest::Image;
@@ -273,4 +275,33 @@ TEST(TgaCodec, RefusedFiles) {
   Image rgb(2, 2, 24);
   const std::u16string missing = (imgtest::TempDir() / "nope" / "x.tga").u16string();
   EXPECT_EQ(SaveTgaToFile(missing.c_str(), rgb.Dib(), nullptr, 0), -10);
+}
+
+// GDAL reads the TGA files the writer makes, plain and run-length encoded,
+// as the pixels they were made from.
+TEST(TgaCodec, GdalReadsTheWrittenFiles) {
+  if (!ToolAvailable("gdal_translate")) FAIL() << "gdal-bin is needed";
+  const std::filesystem::path dir = imgtest::TempDir();
+  for (int rle : {0, 1}) {
+    SCOPED_TRACE(rle);
+    const int w = 23, h = 11;
+    Image img(w, h, 24);
+    imgtest::FillPattern24(img);
+    const std::filesystem::path tga = dir / ("gdal" + std::to_string(rle) + ".tga");
+    ASSERT_EQ(SaveTgaToFile(tga.u16string().c_str(), img.Dib(), nullptr, rle), 0);
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> rgba;
+    const std::string failed = imgtest::GdalReadRgba(tga, &gw, &gh, &rgba);
+    ASSERT_EQ(failed, "");
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const BYTE* s = img.Row(y) + 3 * x;
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+        ASSERT_EQ(p[0], s[2]) << x << "," << y;
+        ASSERT_EQ(p[1], s[1]) << x << "," << y;
+        ASSERT_EQ(p[2], s[0]) << x << "," << y;
+      }
+  }
 }

@@ -114,3 +114,28 @@ TEST(RasterCopy, PaletteCopyAndExpansion) {
   EXPECT_EQ(rgb.Row(1)[5], 3);
   EXPECT_EQ(RasterPaletteTo24(&rgb.d, &big.d), -26);
 }
+
+TEST(RasterCopy, RegionsOverlapOnlyWhereTheirColumnsAndStoredRowsMeet) {
+  Image img(20, 20, 8), other(20, 20, 8), narrow(10, 20, 8);
+  struct Case {
+    const RASTERDESC* a;
+    int ax1, ay1, ax2, ay2;
+    const RASTERDESC* b;
+    int bx1, by1, bx2, by2;
+    int overlap;
+  } cases[] = {
+      {&img.d, 0, 0, 9, 9, &img.d, 5, 5, 14, 14, 1},       // one pixel block, shared corner area
+      {&img.d, 0, 0, 9, 9, &img.d, 10, 0, 19, 9, 0},       // side by side
+      {&img.d, 10, 0, 19, 9, &img.d, 0, 0, 9, 9, 0},       // the same, in the other order
+      {&img.d, 0, 0, 9, 4, &img.d, 0, 5, 9, 9, 0},         // rows apart
+      {&img.d, 0, 0, 9, 5, &img.d, 0, 5, 9, 9, 1},         // one shared row
+      {&img.d, 0, 0, 19, 19, &other.d, 0, 0, 19, 19, 0},   // another image
+      {&img.d, 0, 0, 9, 9, &narrow.d, 0, 0, 9, 9, 0},      // other row lengths
+  };
+  for (const Case& c : cases) {
+    RASTERDESC a = *c.a, b = *c.b;
+    RasterSetRegion(&a, c.ax1, c.ay1, c.ax2, c.ay2);
+    RasterSetRegion(&b, c.bx1, c.by1, c.bx2, c.by2);
+    EXPECT_EQ(RasterRegionsOverlap(&a, &b), c.overlap) << c.ax1 << "," << c.ay1 << " / " << c.bx1 << "," << c.by1;
+  }
+}

@@ -124,3 +124,19 @@ TEST(Filter, MedianConvolutionAndInPlace) {
   ASSERT_EQ(RasterSharpen(&pic.d, &pic.d), 0);
   EXPECT_EQ(std::memcmp(a.d.lpBits, pic.d.lpBits, a.d.nRowBytes * 7), 0);
 }
+
+TEST(Resize, ReductionBlocksFollowTheRatio) {
+  // Alternating 0 and 100: a block of two averages to 50 wherever it starts;
+  // one pixel or three would give 0, 100, 33 or 67.
+  struct Case {
+    int from, to;  // steps 40,960 (1.25 taken upwards), 52,428 (1.6 to the nearest), 78,643 (2.4 to the nearest)
+  } cases[] = {{10, 8}, {16, 10}, {24, 10}};
+  for (const Case& c : cases) {
+    // Two rows onto one: both directions reduced, so the box resampler runs.
+    Image src(c.from, 2, 8), dst(c.to, 1, 8);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < c.from; ++x) src.Row(y)[x] = static_cast<BYTE>(x % 2 ? 100 : 0);
+    ASSERT_EQ(RasterResize(&src.d, &dst.d, 1, nullptr), 0);
+    for (int x = 0; x < c.to; ++x) EXPECT_EQ(dst.Row(0)[x], 50) << c.from << " -> " << c.to << " at " << x;
+  }
+}

@@ -204,6 +204,57 @@ TEST_F(DownloadCache, GetFileStoresAndServesWithinTheWindow) {
   EXPECT_EQ(Names(), std::vector<std::string>{"a-kvt1.kvtcp7"});
 }
 
+// Without the validity window (a "CacheTime" of 0, or a "CacheSpan" outside
+// days, hours and minutes) every use of a cached copy asks the service for
+// the file's time first: a file-info record (84) whose time is not later
+// than the copy serves the copy; any other answer deletes it and downloads.
+TEST_F(DownloadCache, WithoutTheWindowTheServiceIsAskedBeforeACopyIsServed) {
+  for (const auto& [span, time] : {std::pair{0, 0}, std::pair{3, 7}}) {
+    SCOPED_TRACE(span);
+    HxConfWriteInt(u"HxHttpClient", u"CacheSpan", span);
+    HxConfWriteInt(u"HxHttpClient", u"CacheTime", time);
+    m_client = std::make_unique<HxHttpClient>();
+    m_client->LoadSettings();
+    EXPECT_EQ(HxConfGetInt(u"HxHttpClient", u"CacheMode", -1), 1);  // the keys written back
+    EXPECT_EQ(HxConfGetInt(u"HxHttpClient", u"CacheSpan", -1), span);
+    int32_t kind = 84;
+    uint64_t serviceTime = 0;
+    int downloads = 0, infos = 0;
+    nettest::RecordingService service([&](const InetTestRequest& r) {
+      InetTestReply reply;
+      if (r.body.find("QueryFileInfo=1") != std::string::npos) {
+        ++infos;
+        std::string record(12, '\0');
+        std::memcpy(record.data(), &kind, 4);
+        std::memcpy(record.data() + 4, &serviceTime, 8);
+        reply.body = record;  // asked without compression
+      } else {
+        ++downloads;
+        reply.body = nettest::Deflate("served " + std::to_string(downloads));
+      }
+      return reply;
+    });
+    const std::u16string name = u"w" + std::u16string(1, static_cast<char16_t>(u'0' + span)) + u".kvt";
+    const auto fetch = [&] {
+      std::unique_ptr<CFile> f(m_client->GetFile(service.WUrl("/svc/main.aspx").c_str(), u"u", u"pw", 0x1,
+                                                 name.c_str(), u"/maps/org.kvt", nullptr, nullptr, nullptr, nullptr));
+      return f ? nettest::FileBytes(f.get()) : std::string("(none)");
+    };
+    EXPECT_EQ(fetch(), "served 1");
+    EXPECT_EQ(infos, 0);
+    EXPECT_EQ(fetch(), "served 1");  // asked, and the copy is as new as the service's file
+    EXPECT_EQ(infos, 1);
+    EXPECT_EQ(downloads, 1);
+    kind = 85;  // no file-info record: the copy goes
+    EXPECT_EQ(fetch(), "served 2");
+    EXPECT_EQ(infos, 2);
+    kind = 84;
+    serviceTime = ~uint64_t{0} >> 2;  // the service's file is newer than the copy
+    EXPECT_EQ(fetch(), "served 3");
+    EXPECT_EQ(infos, 3);
+  }
+}
+
 TEST_F(DownloadCache, MoveCacheDirTakesTheCacheFilesAlong) {
   Store(u"u", u"/m.kvt", "m");
   const std::string target = m_settings.Dir().Path("moved");

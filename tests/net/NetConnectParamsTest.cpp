@@ -96,6 +96,55 @@ TEST(NetConnectParams, CommandPageOfAServiceUrl) {
   EXPECT_EQ(NetConnectParams::CommandUrl(u"main.aspx"), u"main.aspx");
 }
 
+// The binary block: written and read back it gives the seven texts and three
+// numbers; a block whose first word is not 304, or a text entry reaching past
+// the block, is refused and leaves the record as it was.
+TEST(NetConnectParams, BinaryBlockRoundTripAndRefusals) {
+  NetConnectParams p;
+  p.m_strOrgPath = u"maps/p.kvt";
+  p.m_strDirectServer = u"files.example";
+  p.m_strDirectName = u"name";
+  p.m_nDirectPort = 7001;
+  p.m_strUrl = u"http://h/svc/main.aspx";
+  p.m_strUserName = u"hanako";
+  p.m_strPasswd = u"s3cret";
+  p.m_strComment = u"東京";
+  p.m_nConnectionFlags = 0x30000;
+  p.m_nRequestFlags = 2;
+  HxFile file(HxFile::typeMemory);
+  p.Write(&file);
+  const std::string bytes = nettest::FileBytes(&file);
+  ASSERT_GE(bytes.size(), 304u);
+  EXPECT_EQ(bytes.find("hanako"), std::string::npos);  // the texts are scrambled
+  const auto readBack = [](const std::string& b, NetConnectParams& into) {
+    HxFile in(HxFile::typeMemory);
+    in.Write(b.data(), static_cast<unsigned>(b.size()));
+    in.SeekToBegin();
+    return into.Read(&in, static_cast<int>(b.size()));
+  };
+  NetConnectParams back;
+  ASSERT_EQ(readBack(bytes, back), 1);
+  EXPECT_EQ(back.m_strOrgPath, p.m_strOrgPath);
+  EXPECT_EQ(back.m_strDirectServer, p.m_strDirectServer);
+  EXPECT_EQ(back.m_strDirectName, p.m_strDirectName);
+  EXPECT_EQ(back.m_strUrl, p.m_strUrl);
+  EXPECT_EQ(back.m_strUserName, p.m_strUserName);
+  EXPECT_EQ(back.m_strPasswd, p.m_strPasswd);
+  EXPECT_EQ(back.m_strComment, p.m_strComment);
+  EXPECT_EQ(back.m_nDirectPort, 7001);
+  EXPECT_EQ(back.m_nConnectionFlags, 0x30000u);
+  EXPECT_EQ(back.m_nRequestFlags, 2u);
+  std::string wrongSize = bytes;
+  wrongSize[0] = 0x31;  // 305 as its first word
+  wrongSize[1] = 1;
+  NetConnectParams kept;
+  kept.m_strUrl = u"kept";
+  EXPECT_EQ(readBack(wrongSize, kept), 0);
+  EXPECT_EQ(kept.m_strUrl, u"kept");
+  EXPECT_EQ(readBack(bytes.substr(0, bytes.size() - 2), kept), 0);  // the last text cut short
+  EXPECT_EQ(kept.m_strUrl, u"kept");
+}
+
 TEST(NetConnectParams, XmlFormKeepsThePasswordEnciphered) {
   NetConnectParams p;
   p.SetClientParams(u"http://h/svc/main.aspx", u"hanako", u"s3cret <&>", u"maps/p.kvt", 0x30000);

@@ -38,6 +38,14 @@ TEST(PointInRing, UnitSquareTable) {
   for (const std::vector<_FPOINT>* ring : {&open, static_cast<const std::vector<_FPOINT>*>(&closed), static_cast<const std::vector<_FPOINT>*>(&repeated), static_cast<const std::vector<_FPOINT>*>(&zOnly)})
     for (const auto& c : cases)
       EXPECT_EQ(PointInPolygon(c.p, *ring), c.inside) << c.p.x << "," << c.p.y << " ring of " << ring->size();
+  // A vertex is 0 also where it ends a vertical side whose x the point shares:
+  // the notch's corner (1, 1) tops the side from (1, 0), and the ring lies
+  // above it, so a ray count would say inside.
+  const std::vector<_FPOINT> notched = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0},
+                                        {2, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+  for (const _FPOINT& corner : notched) EXPECT_EQ(PointInPolygon(corner, notched), 0) << corner.x << "," << corner.y;
+  EXPECT_EQ(PointInPolygon(_FPOINT(1.5, 2, 0), notched), 1);
+  EXPECT_EQ(PointInPolygon(_FPOINT(1.5, 0.5, 0), notched), 0);  // in the notch
   EXPECT_EQ(PointInPolygon(_FPOINT(0, 0, 0), std::vector<_FPOINT>{{0, 0, 0}}), 0);
   EXPECT_EQ(PointInPolygon(_FPOINT(0, 0, 0), std::vector<_FPOINT>{}), 0);
 }

@@ -8,6 +8,7 @@
 
 #include "coord/Geodesic.h"
 #include "coord/ToolRunner.h"
+#include "doc/KvtKeyList.h"
 #include "shape/CJShape.h"
 #include "shape/ShapeKml.h"
 #include "util/HxMemFile.h"
@@ -275,6 +276,101 @@ TEST(CJShapeKml, ReaderCases) {
   CJShape layer;
   EXPECT_EQ(layer.ReadKmlMemory(cut.data(), cut.size()), 1);
   EXPECT_EQ(layer.GetElementCount(), 1);
+}
+
+// The reader's rules beyond the writer's own form: which style and folder
+// count, where the status comes from, what a polygon style alone gives.
+TEST(CJShapeKml, ReaderRules) {
+  const std::string line = "<Style id=\"L\"><LineStyle><color>ff0000ff</color><width>2</width></LineStyle></Style>";
+  const auto placemark = [](const std::string& inside) {
+    return "<Placemark><styleUrl>#L</styleUrl>" + inside + "<coordinates>1,2 3,4</coordinates></Placemark>";
+  };
+  const auto valid = [](const char* v) {
+    return std::string("<ExtendedData><Data name=\"valid\"><value>") + v + "</value></Data></ExtendedData>";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    int elements;
+    int status;           // of the first element
+    double width;         // of the first element's line
+    const char16_t* title;  // nullptr: the constructor's
+  } cases[] = {
+      {"the first style of an id wins",
+       line + "<Style id=\"L\"><LineStyle><width>9</width></LineStyle></Style><Folder>" + placemark("") + "</Folder>",
+       1, 1, 2, nullptr},
+      {"a nested folder's end ends the outer folder, its name the title",
+       line + "<Folder><name>outer</name><Folder><name>inner</name>" + placemark("") + "</Folder>" + placemark("") +
+           "</Folder>",
+       1, 1, 2, u"inner"},
+      {"a placemark outside any folder is not read", line + placemark(""), 0, 0, 0, nullptr},
+      {"Data valid overrides visibility", line + "<Folder>" + placemark("<visibility>1</visibility>" + valid("0")) +
+                                              "</Folder>",
+       1, 0, 2, nullptr},
+      {"visibility alone carries the status", line + "<Folder>" + placemark("<visibility>0</visibility>") + "</Folder>",
+       1, 0, 2, nullptr},
+      {"names in any case", line + "<FOLDER><placemark><STYLEURL>#L</STYLEURL><Coordinates>1,2 3,4</Coordinates>"
+                                   "</placemark></FOLDER>",
+       1, 1, 2, nullptr},
+      {"a prefixed name matches nothing",
+       "<k:kml xmlns:k=\"http://www.opengis.net/kml/2.2\"><k:Style id=\"L\"><k:LineStyle><k:width>2</k:width>"
+       "</k:LineStyle></k:Style><k:Folder><k:name>x</k:name>" + placemark("") + "</k:Folder></k:kml>",
+       0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = c.body.rfind("<k:", 0) == 0 ? c.body : "<kml><Document>" + c.body + "</Document></kml>";
+    CJShape layer;
+    const std::u16string before = layer.GetTitle();
+    ASSERT_EQ(layer.ReadKmlMemory(text.data(), text.size()), 1);
+    ASSERT_EQ(layer.GetElementCount(), c.elements);
+    EXPECT_EQ(layer.GetTitle(), c.title ? std::u16string(c.title) : before);
+    if (!c.elements) continue;
+    auto* l = dynamic_cast<CJShape::CJLine*>(layer.GetElement(1));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->m_nStatus, c.status);
+    EXPECT_EQ(l->m_fWidth, c.width);
+  }
+
+  // Folder descriptions add to the key text, a line each; elements read are
+  // appended to those there.
+  const std::string keys = "<kml><Document>" + line + "<Folder><description>a=1</description><description>b=2</description>" +
+                           placemark("") + "</Folder></Document></kml>";
+  CJShape layer;
+  ASSERT_EQ(layer.ReadKmlMemory(keys.data(), keys.size()), 1);
+  ASSERT_EQ(layer.ReadKmlMemory(keys.data(), keys.size()), 1);
+  EXPECT_EQ(layer.GetElementCount(), 2);
+  EXPECT_EQ(layer.KeyList().GetKeyTextAll(), u"a=1\r\nb=2\r\na=1\r\nb=2");
+  EXPECT_EQ(layer.KeyList().GetKeyText(u"b="), u"2");
+
+  // A polygon style without a line style keeps the outline defaults; a
+  // "radius" makes a circle that keeps the ring as read.
+  const std::string areas =
+      "<kml><Document><Style id=\"P\"><PolyStyle><color>80112233</color><fill>3</fill></PolyStyle></Style><Folder>"
+      "<Placemark><styleUrl>#P</styleUrl><ExtendedData><Data name=\"linestyle\"><value>4</value></Data>"
+      "<Data name=\"fillstyle\"><value>6</value></Data></ExtendedData>"
+      "<coordinates>0,0 1,0 1,1</coordinates></Placemark>"
+      "<Placemark><styleUrl>#P</styleUrl><ExtendedData><Data name=\"radius\"><value>250.5</value></Data>"
+      "<Data name=\"center\"><value>139.5,35.25</value></Data></ExtendedData>"
+      "<coordinates>0,0 1,0 1,1 0,0</coordinates></Placemark></Folder></Document></kml>";
+  CJShape shapes;
+  ASSERT_EQ(shapes.ReadKmlMemory(areas.data(), areas.size()), 1);
+  ASSERT_EQ(shapes.GetElementCount(), 2);
+  auto* g = dynamic_cast<CJShape::CJPolygon*>(shapes.GetElement(1));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->m_crFill, 0x80112233u);
+  EXPECT_EQ(g->m_nFillStyle, 6);  // from the Data, not from the PolyStyle's fill
+  EXPECT_EQ(g->m_nLineStyle, 0);  // no line style: the Data "linestyle" is not taken
+  EXPECT_EQ(g->m_fWidth, 0.0);
+  EXPECT_EQ(g->m_crLine, 0xB200FFFFu);
+  EXPECT_EQ(g->m_pts.size(), 4u);  // closed when added
+  auto* circle = dynamic_cast<CJShape::CJCircle*>(shapes.GetElement(2));
+  ASSERT_NE(circle, nullptr);
+  EXPECT_EQ(circle->m_fRadius, 250.5);
+  EXPECT_EQ(circle->m_ptCenter.x, 139.5);
+  EXPECT_EQ(circle->m_ptCenter.y, 35.25);
+  EXPECT_EQ(circle->m_pts.size(), 4u);  // the ring as read, not rebuilt from centre and radius
+  EXPECT_EQ(circle->m_fWidth, 1.0);
 }
 
 TEST(CJShapeStorage, WriteAtOffsetAndReadBackInChunks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -188,7 +189,7 @@ TEST(DKShapeKml, ReaderCases) {
   struct Case {
     std::string body;
     int elements;
-    int kind;
+    int kind;  // negative: a polygon that is no circle
   } cases[] = {
       {"<Placemark><styleUrl>#S</styleUrl><LineString><coordinates>1,2</coordinates></LineString></Placemark>", 1, 1},
       {"<placemark><styleUrl>xS</styleUrl><LineString><COORDINATES>1,2 3,4</COORDINATES></LineString></placemark>", 1, 3},
@@ -196,6 +197,9 @@ TEST(DKShapeKml, ReaderCases) {
       {"<Folder><name>my CIRCLE</name><Placemark><styleUrl>#S</styleUrl><LinearRing><coordinates>0,0 1,0 0,1"
        "</coordinates></LinearRing></Placemark></Folder>", 1, 4},
       {"<Placemark><styleUrl>#S</styleUrl><LineString><coordinates></coordinates></LineString></Placemark>", 0, 0},
+      // Only the upper-case word makes a circle.
+      {"<Folder><name>my circle</name><Placemark><styleUrl>#S</styleUrl><LinearRing><coordinates>0,0 1,0 0,1"
+       "</coordinates></LinearRing></Placemark></Folder>", 1, -4},
   };
   for (const Case& c : cases) {
     const std::string text = "<kml><Document>" + styles + c.body + "</Document></kml>";
@@ -203,13 +207,13 @@ TEST(DKShapeKml, ReaderCases) {
     ASSERT_EQ(layer.ReadKmlMemory(text.data(), text.size()), 1);
     ASSERT_EQ(layer.GetElementCount(), c.elements) << c.body;
     if (!c.elements) continue;
-    EXPECT_EQ(layer.GetElement(1)->m_nType, c.kind);
+    EXPECT_EQ(layer.GetElement(1)->m_nType, std::abs(c.kind));
     if (auto* l = dynamic_cast<DKShape::DKLine*>(layer.GetElement(1))) {
       EXPECT_EQ(l->m_crLine, 0xff0000ffu);
       EXPECT_EQ(l->m_fWidth, 3);
     }
     if (auto* g = dynamic_cast<DKShape::DKPolygon*>(layer.GetElement(1))) {
-      EXPECT_EQ(g->m_bCircle, 1);
+      EXPECT_EQ(g->m_bCircle, c.kind > 0 ? 1 : 0);
       EXPECT_EQ(g->m_pts.size(), 4u);
     }
   }

@@ -83,6 +83,75 @@ TEST(DKShapeUndo, TwoLayersKeepTheirOwnStacks) {
   EXPECT_EQ(fresh.GetUndoStep(nullptr), 0);
 }
 
+// Removing all, removing the deleted, and what each does to the modified
+// mark and to the layer's undo and redo steps.
+TEST(DKShapeEdit, RemovalsClearTheStepsAndMarkAsWritten) {
+  const auto filled = [](DKShape& layer, int deleted) {
+    layer.RemoveAll();
+    for (int i = 1; i <= 3; ++i) {
+      auto p = std::make_unique<DKShape::DKPoint>();
+      p->m_pt = _FPOINT(i, 0, 0);
+      layer.AddElement(std::move(p));
+    }
+    for (int i = 1; i <= deleted; ++i) layer.DeleteElement(i, 0);
+    layer.BeginUndoStep(u"move");
+    layer.RecordModify(1);
+    layer.Undo();  // one step on the redo stack
+    layer.BeginUndoStep(u"again");
+    layer.SetModified(0);
+  };
+  struct Case {
+    const char* what;
+    int deleted;  // of the three points, the first ones
+    void (*op)(DKShape&);
+    int count;
+    bool modified;
+    bool stepsCleared;
+  } cases[] = {
+      {"RemoveAll", 0, [](DKShape& l) { l.RemoveAll(); }, 0, true, true},
+      {"RemoveAllIfLive with a live element", 2, [](DKShape& l) { l.RemoveAllIfLive(); }, 0, true, true},
+      {"RemoveAllIfLive without one", 3, [](DKShape& l) { l.RemoveAllIfLive(); }, 3, true, false},
+      {"Compact", 2, [](DKShape& l) { l.Compact(); }, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DKShape layer;
+    filled(layer, c.deleted);
+    ASSERT_EQ(layer.GetUndoStep(nullptr), 1);
+    ASSERT_EQ(layer.GetRedoStep(nullptr), 1);
+    c.op(layer);
+    EXPECT_EQ(layer.GetElementCount(), c.count);
+    EXPECT_EQ(layer.IsModified() != 0, c.modified);
+    EXPECT_EQ(layer.GetUndoStep(nullptr), c.stepsCleared ? 0 : 1);
+    EXPECT_EQ(layer.GetRedoStep(nullptr), c.stepsCleared ? 0 : 1);
+  }
+  DKShape empty;
+  empty.SetModified(0);
+  EXPECT_EQ(empty.RemoveAll(), 0);
+  EXPECT_FALSE(empty.IsModified());
+}
+
+// A change or removal recorded for an element the layer does not hold
+// records nothing; the step keeps only the actions that name elements.
+TEST(DKShapeUndo, RecordsOfMissingElementsAreNotKept) {
+  DKShape layer;
+  auto p = std::make_unique<DKShape::DKPoint>();
+  layer.AddElement(std::move(p));
+  layer.BeginUndoStep(u"edit");
+  EXPECT_EQ(layer.RecordModify(1), 1);
+  EXPECT_EQ(layer.RecordModify(2), 1);
+  EXPECT_EQ(layer.RecordDelete(0), 1);
+  EXPECT_EQ(layer.RecordAdd(2), 2);  // an addition names the index it will have
+  EXPECT_EQ(layer.Undo(), 2);        // the addition of 2 (nothing there to take out), the change of 1
+  EXPECT_EQ(layer.GetElementCount(), 1);
+  EXPECT_EQ(layer.GetRedoStep(nullptr), 1);
+  CJShape cj;
+  cj.BeginUndoStep(u"edit");
+  EXPECT_EQ(cj.RecordModify(1), 0);
+  EXPECT_EQ(cj.RecordDelete(1), 0);
+  EXPECT_EQ(cj.Undo(), 0);
+}
+
 TEST(DKShapeEdit, ListEditsAlphaAndCircles) {
   DKShape layer;
   auto polygon = std::make_unique<DKShape::DKPolygon>();

@@ -119,7 +119,7 @@ int CJKmlLinksRead(const std::vector<uint8_t>& bytes, int count, std::vector<CJK
   for (int i = 0; i < count; ++i) {
     CJKmlLink link;
     if (!link.Read(&file)) break;
-    out.push_back(std::move(link));
+    if (!link.strUrl.empty()) out.push_back(std::move(link));  // a link without an address is dropped
     ++read;
   }
   return read;

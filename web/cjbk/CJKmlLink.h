@@ -45,6 +45,7 @@ struct CJKmlLink {
   static constexpr int kMaxOverlays = 99;
 };
 
-// The stored list of links: `count` records one after another.
+// The stored list of links: `count` records one after another; the number of
+// records read. A record without an address is read and not appended.
 int CJKmlLinksRead(const std::vector<uint8_t>& bytes, int count, std::vector<CJKmlLink>& out);
 std::vector<uint8_t> CJKmlLinksWrite(const std::vector<CJKmlLink>& links);

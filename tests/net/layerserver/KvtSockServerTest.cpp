@@ -93,6 +93,35 @@ TEST_F(LayerServerTest, TwoClientsFetchOneLayerAndTwoAbandonsUnloadIt) {
   EXPECT_EQ(m[2], u"GETLAYERDATA roads");
 }
 
+// The host hears of every change of the layers: a read, an addition, a
+// deletion, an abandon; a refused change or a question tells it nothing.
+TEST_F(LayerServerTest, TheHostIsToldOfEveryChange) {
+  std::mutex noticeLock;
+  int notices = 0;
+  server.AddNotifySink([&] {
+    std::lock_guard<std::mutex> g(noticeLock);
+    ++notices;
+  });
+  const auto count = [&] {
+    server.FlushSinks();
+    std::lock_guard<std::mutex> g(noticeLock);
+    return notices;
+  };
+  EXPECT_EQ(Ask(port, LayerRequest(kSockGetInfo, u"")), kPayloadAt);
+  EXPECT_EQ(count(), 0);
+  ASSERT_EQ(Ask(port, LayerRequest(kSockGetLayerData, u"roads")), kPayloadAt);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(Ask(port, WithArc(LayerRequest(kSockUpdateItem, u"roads", KIND_ARC, 2), {{0, 0, 0}, {9, 9, 0}})), 2);
+  EXPECT_EQ(Ask(port, LayerRequest(kSockLockItem, u"roads", KIND_ARC, 2)), 1);
+  EXPECT_EQ(count(), 1);  // refused, and a lock: no change of the layer
+  EXPECT_EQ(Ask(port, WithArc(LayerRequest(kSockAddItem, u"roads", KIND_ARC, 99), {{50, 50, 0}, {60, 60, 0}})), 1);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(Ask(port, LayerRequest(kSockDelItem, u"roads", KIND_ARC, 2)), 1);
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(Ask(port, LayerRequest(kSockAbandon, u"roads")), 1);
+  EXPECT_EQ(count(), 4);
+}
+
 TEST_F(LayerServerTest, LocksAnswerOnceAndGuardUpdatesAndDeletions) {
   ASSERT_EQ(Ask(port, LayerRequest(kSockGetLayerData, u"roads")), kPayloadAt);
   EXPECT_EQ(Ask(port, LayerRequest(kSockGetItemStatus, u"roads", KIND_ARC, 1)), 2);

@@ -207,6 +207,25 @@ TEST_F(GeoJsonExportTest, CollectionOfThreeLayersSharesTheCounter) {
   EXPECT_EQ(PythonJson(path, "[f['properties']['i'] for f in d['features']]"), "[0, 1, 2]\n");
 }
 
+// Fields hidden from windows and fields whose values are confidential stay
+// out of both exports; the other fields go out.
+TEST_F(GeoJsonExportTest, HiddenAndConfidentialFieldsStayOut) {
+  auto L = Import(Fc(R"({"type":"Feature","properties":{"name":"a","secret":"s3cr3t","hidden":"h"},)"
+                     R"("geometry":{"type":"Point","coordinates":[1,2]}})"));
+  KvtDb* t = L->GetDb(KIND_PNT);
+  t->GetField(t->FindField(u"secret"))->Confidential = 1;
+  t->GetField(t->FindField(u"hidden"))->Hide[0] = 1;
+  const std::string text = Export(*L);
+  EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\"hidden\""), std::string::npos) << text;
+  EXPECT_EQ(PythonJson(PathOf("out.geojson"), "sorted(d['features'][0]['properties'])"), "['name']\n");
+  const std::string topo = Topo(*L, 0.001);
+  EXPECT_EQ(topo.find("s3cr3t"), std::string::npos) << topo;
+  EXPECT_EQ(PythonJson(PathOf("out.topojson"),
+                       "sorted(list(d['objects'].values())[0]['geometries'][0]['properties'])"),
+            "['name']\n");
+}
+
 TEST_F(GeoJsonExportTest, UnwritableFileLeavesNothing) {
   auto L = Import(Fc(R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[1,2]}})"));
   GeoJsonExportOptions o;

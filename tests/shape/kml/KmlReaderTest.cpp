@@ -259,6 +259,8 @@ TEST(KmlReader, CollapseDotDot) {
       {u"http://h/a/b/../c.kml", u"http://h/a/c.kml"},
       {u"x/a/b/../../c", u"x/c"},
       {u"/../a", u"/../a"},
+      {u"a/b/c/../d.kml", u"a/b/d.kml"},
+      {u"a/../../b", u"/../b"},  // the head "a" has no "/": nothing of it is kept
       {u"a/../b", u"/b"},
       {u"ab/..", u""},
       {u"plain", u"plain"},

@@ -132,6 +132,26 @@ TEST(CJKmlLink, LongNamesAndManyOverlaysKeepTheirNeighbours) {
   EXPECT_EQ(links[1].strName, u"Roads");
 }
 
+// A stored link without an address is not taken into the list; the stored
+// records are still written back as they were.
+TEST(CJKmlLink, ALinkWithoutAnAddressIsDropped) {
+  KvtCJBK doc;
+  CJKmlLink empty = Sample();
+  empty.strUrl.clear();
+  doc.m_KmlLinks.push_back(empty);
+  doc.m_KmlLinks.push_back(Sample());
+  CMemFile f;
+  ASSERT_TRUE(doc.WriteBinary(&f, nullptr, nullptr));
+  f.SeekToBegin();
+  KvtCJBK back;
+  ASSERT_TRUE(back.ReadBinary(&f, nullptr, nullptr));
+  ASSERT_EQ(back.m_KmlLinks.size(), 1u);
+  EXPECT_EQ(back.m_KmlLinks[0].strUrl, Sample().strUrl);
+  CMemFile again;
+  ASSERT_TRUE(back.WriteBinary(&again, nullptr, nullptr));
+  EXPECT_EQ(Bytes(again), Bytes(f));
+}
+
 TEST(CJKmlLink, TheBackgroundMapStoresItsLinks) {
   KvtCJBK doc;
   doc.m_KmlLinks.push_back(Sample());

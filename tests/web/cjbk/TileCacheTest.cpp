@@ -1,6 +1,7 @@
 // The tile caches and tile preparation.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <unistd.h>
@@ -38,6 +39,40 @@ BITMAPINFOHEADER* PaletteTile() {
 TileDib Dib(BITMAPINFOHEADER* raw) { return MakeTileDib(raw); }
 
 }  // namespace
+
+// The cache root: "CJBK" "CacheFolder" with a slash at its end; a folder that
+// cannot be made or written, or that another user owns, gives way to the
+// private folder of this user.
+TEST(TileCache, TheCacheRootAndWhenItGivesWay) {
+  webtest::SettingsScope settings;
+  HxConfWriteString(u"CJBK", u"CacheFolder", u"");
+  const std::u16string fallback = GetTileCacheRoot();
+  ASSERT_FALSE(fallback.empty());
+  EXPECT_EQ(fallback.back(), u'/');
+  struct stat st {};
+  ASSERT_EQ(::stat(std::string(fallback.begin(), fallback.end()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+
+  const std::string own = settings.Dir().Path("own");
+  HxConfWriteString(u"CJBK", u"CacheFolder", W(own).c_str());
+  EXPECT_EQ(GetTileCacheRoot(), W(own) + u"/");
+  EXPECT_EQ(GetCj3CacheFolder(), W(own) + u"/CJ3/");
+  EXPECT_EQ(GetCj4CacheFolder(), W(own) + u"/CJ4/");
+
+  HxConfWriteString(u"CJBK", u"CacheFolder", u"/dev/null/tiles");  // no folder can be made there
+  EXPECT_EQ(GetTileCacheRoot(), fallback);
+  // A writable folder of another user: one handed to user 1 when the test
+  // runs as root, else /tmp (root's, writable by all).
+  std::string foreign = "/tmp";
+  if (::geteuid() == 0) {
+    foreign = settings.Dir().Path("foreign");
+    std::filesystem::create_directories(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 1, 1), 0);
+  }
+  HxConfWriteString(u"CJBK", u"CacheFolder", W(foreign).c_str());
+  EXPECT_EQ(GetTileCacheRoot(), fallback) << "a folder of another user";
+}
 
 TEST(TileCache, AgeOfCachedFiles) {
   webtest::SettingsScope settings;

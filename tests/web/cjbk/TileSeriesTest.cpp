@@ -3,7 +3,32 @@
 
 #include <cmath>
 
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
+
+// The proxy and its login come from section "Proxy": a scrambled "UserE" or
+// "PasswdE" wins over the plain "User" or "Passwd"; without the section all
+// three are empty (the system's own proxy set-up applies).
+TEST(KvtCJBK, ProxySettings) {
+  {
+    webtest::SettingsScope none;
+    KvtCJBK doc;
+    EXPECT_EQ(doc.m_strProxy, u"");
+    EXPECT_EQ(doc.m_strProxyUser, u"");
+    EXPECT_EQ(doc.m_strProxyPassword, u"");
+  }
+  webtest::SettingsScope settings;
+  HxConfWriteString(u"Proxy", u"Name", u"proxy.example:8080");
+  HxConfWriteString(u"Proxy", u"User", u"plainuser");
+  HxConfWriteString(u"Proxy", u"Passwd", u"plainpass");
+  ASSERT_TRUE(HxConfWriteScrambled(u"Proxy", u"UserE", u"scrambleduser", 1));
+  EXPECT_EQ(HxConfGetString(u"Proxy", u"UserE", u"").find(u"scrambleduser"), std::u16string::npos);
+  KvtCJBK doc;
+  EXPECT_EQ(doc.m_strProxy, u"proxy.example:8080");
+  EXPECT_EQ(doc.m_strProxyUser, u"scrambleduser");
+  EXPECT_EQ(doc.m_strProxyPassword, u"plainpass");  // no "PasswdE": the plain one
+}
 
 TEST(KvtCJBK, LevelOverrideTable) {
   KvtCJBK doc;
@@ -67,6 +92,36 @@ TEST(KvtCJBK, SeriesOfTheDefaultDocument) {
   }
   std::u16string product, edition, type, ext;
   EXPECT_EQ(doc.GetTileSeries(8192, product, edition, type, ext), 0);
+}
+
+// The level codes that name an edition by the partner or erosion-control map
+// number, and a photo period of level 1.
+TEST(KvtCJBK, SeriesOfTheNumberedEditions) {
+  struct Case {
+    int levelSeries, level;
+    const char16_t* product;
+    const char16_t* edition;
+    const char16_t* type;
+    const char16_t* title;
+  } cases[] = {
+      {0x0001, 0, u"3dm", u"12345dm", u"img", u"代理発信地図:12345"},
+      {0x0002, 0, u"3dm", u"07sabo", u"img", u"砂防基盤図:07"},
+      {0x0020, 1, u"7.5dm", u"07sabo", u"img", u"砂防基盤図:07"},
+      {0x00B0, 1, u"7.5nlii", u"1", u"ort", u"国土画像情報（第1期：1974～1978年）"},
+      {0x0E00, 2, u"15nlii", u"4", u"ort", u"国土画像情報（第4期：1988～1990年）"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levelSeries);
+    KvtCJBK doc;
+    doc.SetKindAndSeries(1, c.levelSeries, 0, 0);
+    doc.SetMapNumbers(12345, 7);
+    std::u16string product, edition, type, ext;
+    EXPECT_EQ(doc.GetTileSeries(c.level, product, edition, type, ext), 1);
+    EXPECT_EQ(product, c.product);
+    EXPECT_EQ(edition, c.edition);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(doc.m_strSeriesTitle, c.title);
+  }
 }
 
 TEST(KvtCJBK, SeriesOfTheFixedKinds) {

@@ -337,6 +337,19 @@ TEST_F(WaiLevelDrawing, TopLevelsAndHiddenEntries) {
   EXPECT_EQ(picture.Pixel(50, 50), kImageColour);
 }
 
+// A top level leaves its transparent colour out even when its transparent
+// setting is off; at code 21 a level so set draws it.
+TEST_F(WaiLevelDrawing, ATopLevelAlwaysLeavesItsTransparentColourOut) {
+  level->SetTransparent(0);
+  level->SetColorTP(kImageColour);
+  level->SetTopLevel(1);
+  Draw(22);
+  EXPECT_NE(picture.Pixel(50, 50), kImageColour);
+  level->SetTopLevel(0);
+  Draw(21);
+  EXPECT_EQ(picture.Pixel(50, 50), kImageColour);
+}
+
 TEST_F(WaiLevelDrawing, AHiddenOrMisHeadedEntryDrawsNothing) {
   level->GetImage(0)->Header.biSize = 41;
   Draw(21);

@@ -40,15 +40,16 @@ protected:
     SetBlankTileName(u"BLANKTILE");
   }
   // A w x h picture of the view, the painter attached and on the layer.
-  // With `graphics`, the paint has a drawing object as the server's have.
-  void Attach(const HxRotRect& view, int w, int h, double scale, bool graphics = false) {
+  // With `graphics`, the paint has a drawing object as the server's have;
+  // `dpi` is the device's resolution.
+  void Attach(const HxRotRect& view, int w, int h, double scale, bool graphics = false, int dpi = 96) {
     canvas.reset();  // before the picture it draws on
     drawing.reset();
-    picture = std::make_unique<PaintPicture>(w, h);
+    picture = std::make_unique<PaintPicture>(w, h, dpi);
     const _FRECT device(0, 0, w, h);
     drawing.reset(graphics ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
     canvas = MakePaintCanvas(drawing.get(), picture->dc);
-    ASSERT_EQ(painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    ASSERT_EQ(painter.Attach(*canvas, &project, &view, &device, &device, 0.0, dpi, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);

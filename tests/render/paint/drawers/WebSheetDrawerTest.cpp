@@ -180,6 +180,75 @@ TEST_F(Sheets, LocalSetFromTheProjectKeys) {
   EXPECT_EQ(Asked(" /"), 0);
 }
 
+// The photo set (2) has no product at level 8: a view whose base level is 8
+// (600 pixels over 100 seconds) is drawn from the next candidate, level 4
+// (the 30-second sheets of "30ort", JPEG files without a sub-folder).
+TEST_F(Sheets, APhotoSetWithoutTheBaseLevelTakesTheNextCandidate) {
+  KvtCJBK probe;
+  probe.SetKindAndSeries(2, 0, 0, 0);
+  ASSERT_EQ(probe.ChooseSecondLevel(600, 100.0 / 3600), 8);
+  const std::string local = settings.Dir().Path("photo");
+  const double side = 30, cx = 139.75, cy = 35.675, width = 100, height = 50;
+  const int l0 = static_cast<int>(std::floor((cx * 3600 - width / 2) / side));
+  const int l1 = static_cast<int>(std::ceil((cx * 3600 + width / 2) / side));
+  const int k0 = static_cast<int>(std::floor((cy * 3600 - height / 2) / side));
+  const int k1 = static_cast<int>(std::ceil((cy * 3600 + height / 2) / side));
+  for (int k = k0; k < k1; ++k)
+    for (int l = l0; l < l1; ++l) {
+      const int west = SheetCornerCode(l, side), south = SheetCornerCode(k, side);
+      const std::string path = local + "/30ort/" + std::to_string(west) + "/" + std::to_string(west) + "-" +
+                               std::to_string(south) + "-ort.jpg";
+      fs::create_directories(fs::path(path).parent_path());
+      BITMAPINFOHEADER* dib = Solid(300, SheetRowHeight(k, side, false), l < l0 + (l1 - l0) / 2 ? kWest : kEast);
+      ASSERT_TRUE(webtest::WriteJpeg(path, dib));
+      std::free(dib);
+    }
+  project.SetKeyInt(u"CJBK", 2);
+  project.SetKey(u"CJBKRoot", W(local).c_str());
+  mode.VectorTileLevel = 0;
+  Attach(HxRotRect(cx, cy, width / 3600, height / 3600), 600, 300, 25000);
+  painter.Drawers().Run(PaintOp::kCjbkMap, painter.MakeDrawArgs());
+  const auto close = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+  };
+  EXPECT_PRED2(close, picture->Pixel(20, 150), kWest);
+  EXPECT_PRED2(close, picture->Pixel(580, 150), kEast);
+  EXPECT_EQ(Asked(" /"), 0);
+}
+
+// A printer above 150 dpi chooses the level as if the view were 150 / dpi as
+// wide: 600 pixels over 60 seconds is level 4 on the screen, and at 600 dpi
+// (150 pixels) level 16, the 120-second sheets of "120bafd".
+TEST_F(Sheets, APrinterChoosesTheLevelOfAQuarterOfItsPixels) {
+  KvtCJBK probe;
+  probe.SetKindAndSeries(1, 0, 0, 0);
+  ASSERT_EQ(probe.ChooseSecondLevel(600, 60.0 / 3600), 4);
+  ASSERT_EQ(probe.ChooseSecondLevel(150, 60.0 / 3600), 16);
+  const std::string local = settings.Dir().Path("print");
+  const double side = 120, cx = 139.75, cy = 35.675, width = 60, height = 30;
+  const int l0 = static_cast<int>(std::floor((cx * 3600 - width / 2) / side));
+  const int l1 = static_cast<int>(std::ceil((cx * 3600 + width / 2) / side));
+  const int k0 = static_cast<int>(std::floor((cy * 3600 - height / 2) / side));
+  const int k1 = static_cast<int>(std::ceil((cy * 3600 + height / 2) / side));
+  for (int k = k0; k < k1; ++k)
+    for (int l = l0; l < l1; ++l) {
+      const int west = SheetCornerCode(l, side), south = SheetCornerCode(k, side);
+      PutPng(local + "/120bafd/new/" + std::to_string(west) + "/" + std::to_string(west) + "-" +
+                 std::to_string(south) + "-img.png",
+             300, SheetRowHeight(k, side, true), kWest);
+    }
+  project.SetKeyInt(u"CJBK", 1);
+  project.SetKey(u"CJBKRoot", W(local).c_str());
+  mode.VectorTileLevel = 0;
+  for (int dpi : {96, 600}) {
+    SCOPED_TRACE(dpi);
+    Attach(HxRotRect(cx, cy, width / 3600, height / 3600), 600, 300, 25000, false, dpi);
+    painter.Drawers().Run(PaintOp::kCjbkMap, painter.MakeDrawArgs());
+    EXPECT_EQ(picture->Pixel(300, 150), dpi == 600 ? kWest : kWhite);  // the screen asks for level 4, not there
+  }
+}
+
 // ---- mosaic ceilings ----------------------------------------------------------------
 
 // "CJMaxDib" left unset: the local sheet sets make a mosaic below 16 MiB, the

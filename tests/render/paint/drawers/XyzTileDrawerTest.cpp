@@ -137,6 +137,52 @@ TEST_F(XyzTiles, UpRedirectTakesTheFinerZoomForTheRestOfTheLayer) {
   EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-F (Zoomレベル 13）");
 }
 
+// Redirects that only point at each other stop after twenty steps: the
+// entry draws nothing and asks for nothing, and the paint ends.
+TEST_F(XyzTiles, ARedirectLoopStopsAndDrawsNothing) {
+  KvtCJBK& bk = *project.GetCJBK();
+  bk.m_MapSets[0].Levels[kZoom] = {u"@up"};
+  bk.m_MapSets[0].Levels[kZoom + 1] = {u"@low"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
+  EXPECT_EQ(Asked("a") + Asked("fine") + Asked("base"), 0);
+}
+
+// A set whose extension is "jpg", fetched one at a time and from the pool,
+// is decoded as JPEG.
+TEST_F(XyzTiles, AJpegSetIsDecodedAsJpeg) {
+  const COLORREF c[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const std::string folder = root + "/j/" + std::to_string(kZoom) + "/" + std::to_string(kX - 1 + dx);
+      fs::create_directories(folder);
+      BITMAPINFOHEADER* dib = webtest::MakeDib(256, 256, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+        p[0] = GetBValue(c[dy][dx]), p[1] = GetGValue(c[dy][dx]), p[2] = GetRValue(c[dy][dx]);
+      });
+      ASSERT_TRUE(webtest::WriteJpeg(folder + "/" + std::to_string(kY - 1 + dy) + ".jpg", dib));
+      std::free(dib);
+    }
+  AddCatalogueEntry(u"xjpg", u"SRC-J", 2, 18, u"J", nginx->Url("j/").c_str(), u"jpg", 0, 0);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xjpg"};
+  const auto close = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 6 && std::abs(GetGValue(a) - GetGValue(b)) <= 6 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 6;
+  };
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("j" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    Paint();
+    EXPECT_PRED2(close, picture->Pixel(128, 64), kNW);
+    EXPECT_PRED2(close, picture->Pixel(384, 64), kNE);
+    EXPECT_PRED2(close, picture->Pixel(128, 192), kSW);
+    EXPECT_PRED2(close, picture->Pixel(384, 192), kSE);
+    EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-J (Zoomレベル 12）");
+  }
+}
+
 TEST_F(XyzTiles, APool404IsNotAskedAgain) {
   fs::remove(root + "/a/12/3638/1613.png");
   HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
