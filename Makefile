@@ -53,9 +53,12 @@ build: deps
 # and the fuzzer's coverage, so that the fuzz harnesses link the same libraries
 # (one compile of the tree serves `make test` and `make fuzz`).
 # Under CI (CI=true, as .ci/run sets it) a warning in our code fails the build.
+# Its libraries compile in batches of up to 48 files, as in `make tsan` (the
+# same batches: four libraries took 441 CPU-seconds where batches of 16 took
+# 498, two runs each at loads of 24-34).
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_BENCH=ON -DKVT_WERROR=$(WERROR)
+	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_BENCH=ON -DKVT_WERROR=$(WERROR) -DKVT_UNITY_LIBRARY_BATCH=48
 
 test: deps
 	$(CHECKED_CONFIG)
