@@ -88,6 +88,10 @@ struct IniEntry {
   // Sections this process has written keys into (the start counter's
   // [App]): a file without them is an administrator's own, not one cut short.
   std::vector<std::u16string> written;
+  // Versions this process has written and put in: a reader that began
+  // before one of them parsed what may be an older file, and change times
+  // within one clock tick cannot tell which is newer.
+  uint64_t writes = 0;
 };
 
 // The cache of parsed files: readers look a version up under the shared
@@ -335,6 +339,12 @@ Loaded Judge(IniEntry& entry, const std::shared_ptr<IniDoc>& doc, bool operatorA
 // one's version in use, go on meanwhile) and judged. A version parsed by two
 // readers at once is judged once: the second finds it judged.
 Loaded Load(const std::string& path, const std::optional<FileStamp>& known, bool operatorAsked = false) {
+  uint64_t writesBefore = 0;
+  {
+    std::shared_lock<std::shared_mutex> lock(g_cacheLock);
+    const auto it = Cache().find(path);
+    if (it != Cache().end()) writesBefore = it->second.writes;
+  }
   const FileStamp stamp = known ? *known : Stamp(path);
   std::shared_ptr<IniDoc> doc;
   if (!operatorAsked) {
@@ -352,6 +362,9 @@ Loaded Load(const std::string& path, const std::optional<FileStamp>& known, bool
     std::unique_lock<std::shared_mutex> lock(g_cacheLock);
     IniEntry& entry = Cache()[path];
     if (!operatorAsked && entry.doc && entry.judged == stamp) return {entry.doc, entry.doc->stamp == stamp};
+    // A write of this process came in while this version was parsed: the
+    // written one stays, and the next read judges the file as it is then.
+    if (!operatorAsked && entry.doc && entry.writes != writesBefore) return {entry.doc, true};
     loaded = Judge(entry, doc, operatorAsked, refusal, taken);
   }
   if (!refusal.empty()) NoteRefused(path, refusal);
@@ -369,6 +382,7 @@ void Keep(const std::string& path, std::shared_ptr<IniDoc> doc, const std::u16st
   if (!known) entry.written.push_back(section);
   entry.judged = doc->stamp;
   entry.doc = std::move(doc);
+  ++entry.writes;
 }
 
 // The bytes a version is written as.
