@@ -27,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int error = 0;
   const int loaded = image.LoadFile(path, &error, nullptr);
   if (!loaded) return 0;
+  // The image object knows its drivers by content: bytes of another format
+  // under the name load as that format, and are that harness's to judge.
   int w = 0, h = 0;
-  if (!Jp2ImageSize(path.c_str(), &w, &h)) std::abort();
+  if (!Jp2ImageSize(path.c_str(), &w, &h)) return 0;
   const int width = image.GetWidth(), height = KvtImage::GetHeight(&image);
   if (width <= 0 || height <= 0 || width > w || height > h) std::abort();
   return 0;

@@ -97,6 +97,51 @@ TEST(Jp2Region, WindowsEqualGdalsAtFullAndHalfResolution) {
   EXPECT_EQ(LoadJp2Region(u"/nowhere/missing.jp2", &any, 1.0), nullptr);
 }
 
+// The decoder walks every packet of the tiles it decodes, data or not: 282
+// bytes stating 63,998 quality layers over 21 tiles of 165 x 524,288 pixels
+// (2.7 billion packets, once minutes of decoding) are refused before
+// decoding, by windows and whole. A file that has its packets still reads:
+// 320 x 240 written by GDAL in 80 tiles of 40 layers (about 100,000 packets
+// in 96 KB), its window as GDAL reads it.
+TEST(Jp2Region, FilesStatingFarMorePacketsThanBytesAreRefused) {
+  if (!ToolAvailable("gdal_translate")) FAIL() << "gdal_translate (gdal-bin) is needed";
+  const std::u16string path = KvtTestDataPath("image/layers-past-the-bytes.j2k").u16string();
+  int w = 0, h = 0;
+  ASSERT_EQ(Jp2ImageSize(path.c_str(), &w, &h), 1);
+  EXPECT_EQ(w, 165);
+  EXPECT_EQ(h, 524288);
+  for (double factor : {1.0, 0.5, 0.0625}) {
+    RECT rect{0, 0, 255, 255};
+    EXPECT_EQ(LoadJp2Region(path.c_str(), &rect, factor), nullptr) << factor;
+  }
+  EXPECT_EQ(LoadJp2Whole(path.c_str()), nullptr);
+
+  const std::string layers = KvtTestDataPath("image/forty-layers-eighty-tiles.jp2").string();
+  RECT rect{40, 30, 199, 149};
+  BITMAPINFOHEADER* part = LoadJp2Region(HxU16FromUtf8(layers).c_str(), &rect, 1.0);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->biWidth, 160);
+  EXPECT_EQ(std::abs(part->biHeight), 120);
+  const std::string folder = sheettest::FreshFolder("jp2-packets");
+  bool ok = false;
+  const std::string msg = RunTool({"gdal_translate", "-q", "-of", "BMP", "-srcwin", "40", "30", "160", "120", layers,
+                                   folder + "/gdal.bmp"},
+                                  "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  sheettest::ImagePtr theirs = sheettest::LoadBmp(folder + "/gdal.bmp");
+  ASSERT_TRUE(theirs);
+  const BITMAPINFOHEADER* b = KvtImage::GetDib(theirs.get());
+  ASSERT_EQ(b->biWidth, part->biWidth);
+  ASSERT_EQ(b->biHeight, part->biHeight);
+  ASSERT_EQ(b->biBitCount, 24);
+  EXPECT_EQ(WorstDifference(part, b), 0);
+  std::free(part);
+  BITMAPINFOHEADER* all = LoadJp2Whole(HxU16FromUtf8(layers).c_str());
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->biWidth, 320);
+  std::free(all);
+}
+
 // A picture loaded whole is decoded only when its samples stay within the
 // whole-picture budget, whatever its file's size: 2,371 bytes of flat grey
 // declaring 11000 x 11000 pixels (once 7 s and 0.77 GB) are refused before
