@@ -18,7 +18,7 @@ build_packages=(
 # What the tests, the benchmarks and the fuzzing add: test libraries, the
 # outside tools that judge our output and the servers the tests start.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev libjsoncpp-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin python3-gdal mapserver-bin geographiclib-tools libgeos-dev libgdal-dev libxml2-utils qhull-bin libtiff-tools
   python3 python3-networkx python3-aiosmtpd python3-numpy python3-pyproj locales
   clang libclang-rt-dev lld strace universal-ctags

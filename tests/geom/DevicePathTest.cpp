@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <json/json.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/TestDataPath.h"
+#include "support/JsonOf.h"
 
 // Device points compare by their coordinates.
 bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
@@ -549,23 +549,21 @@ namespace {
 // The arcs of a world-atlas TopoJSON file as map points: each arc's
 // quantized steps summed and scaled.
 std::vector<std::vector<_FPOINT>> TopoJsonArcs(const char* relative) {
-  std::ifstream in(KvtTestDataPath(relative));
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
+  using testjson::Number;
   std::vector<std::vector<_FPOINT>> arcs;
-  if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
-    ADD_FAILURE() << relative << " cannot be read: " << errors;
+  const auto doc = testjson::ParseFile(KvtTestDataPath(relative).string());
+  if (!*doc) {
+    ADD_FAILURE() << relative << " cannot be read: " << doc->error;
     return arcs;
   }
-  const Json::Value& t = root["transform"];
-  const double sx = t["scale"][0].asDouble(), sy = t["scale"][1].asDouble();
-  const double tx = t["translate"][0].asDouble(), ty = t["translate"][1].asDouble();
-  for (const Json::Value& arc : root["arcs"]) {
+  const auto t = doc->root["transform"];
+  const double sx = Number(t["scale"].at(0)), sy = Number(t["scale"].at(1));
+  const double tx = Number(t["translate"].at(0)), ty = Number(t["translate"].at(1));
+  for (simdjson::dom::element arc : testjson::Items(doc->root["arcs"])) {
     std::vector<_FPOINT>& points = arcs.emplace_back();
     long long x = 0, y = 0;
-    for (const Json::Value& step : arc) {
-      x += step[0].asInt64(), y += step[1].asInt64();
+    for (simdjson::dom::element step : testjson::Items(arc)) {
+      x += static_cast<long long>(Number(step.at(0))), y += static_cast<long long>(Number(step.at(1)));
       points.emplace_back(x * sx + tx, y * sy + ty);
     }
   }

@@ -8,12 +8,12 @@
 #include <regex>
 #include <sstream>
 
-#include <json/json.h>
 
 #include "../util/HxTestDir.h"
 #include "PdfTools.h"
 #include "pdf/PdfDib.h"
 #include "util/HxProgress.h"
+#include "support/JsonOf.h"
 
 using pdftest::Pixels;
 
@@ -312,24 +312,22 @@ TEST(KvtPdfWriter, ProgressStops) {
 
 namespace {
 
-// gdalinfo's JSON of a file; a null value when it cannot read it.
-Json::Value GdalInfo(const std::string& path) {
+// gdalinfo's JSON of a file; a document whose members read as missing when
+// it cannot read it.
+std::unique_ptr<testjson::Parsed> GdalInfo(const std::string& path) {
   std::string said;
-  Json::Value root;
   if (pdftest::Run({"gdalinfo", "-json", path}, &said) != 0) {
     ADD_FAILURE() << said;
-    return root;
+    said.clear();
   }
-  std::istringstream in(said.substr(said.find('{')));
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-  return root;
+  auto doc = testjson::Parse(said, true);
+  EXPECT_TRUE(*doc) << doc->error;
+  return doc;
 }
 
-_FPOINT Corner(const Json::Value& info, const char* name) {
-  const Json::Value& c = info["cornerCoordinates"][name];
-  return _FPOINT(c[0].asDouble(), c[1].asDouble());
+_FPOINT Corner(const testjson::Parsed& info, const char* name) {
+  const auto c = info.root["cornerCoordinates"][name];
+  return _FPOINT(testjson::Number(c.at(0)), testjson::Number(c.at(1)));
 }
 
 }  // namespace
@@ -355,12 +353,12 @@ TEST(KvtPdfWriter, GdalReadsTheGeospatialEntries) {
     const std::string path = WriteOne(dir, "geo.pdf", *img);
     EXPECT_EQ(pdftest::StructureProblems(path), "");
     EXPECT_NE(Bytes(path).find(c.wktHas), std::string::npos) << c.wktHas;
-    const Json::Value info = GdalInfo(path);
-    EXPECT_FALSE(info["coordinateSystem"]["wkt"].asString().empty()) << c.wktHas;
+    const auto info = GdalInfo(path);
+    EXPECT_FALSE(testjson::Text(info->root["coordinateSystem"]["wkt"]).empty()) << c.wktHas;
     _FPOINT q[4];
     c.frame.GetCorners(q);
-    const _FPOINT ll = Corner(info, "lowerLeft"), ul = Corner(info, "upperLeft"), ur = Corner(info, "upperRight"),
-                  lr = Corner(info, "lowerRight");
+    const _FPOINT ll = Corner(*info, "lowerLeft"), ul = Corner(*info, "upperLeft"), ur = Corner(*info, "upperRight"),
+                  lr = Corner(*info, "lowerRight");
     const _FPOINT got[4] = {ll, ul, ur, lr};
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(got[i].x, q[i].x, c.tolerance) << c.wktHas << " corner " << i;
@@ -396,10 +394,10 @@ TEST(KvtPdfWriter, CoordinateSystemTexts) {
   const std::string path = WriteOne(dir, "escaped.pdf", *img);
   EXPECT_EQ(pdftest::StructureProblems(path), "");
   EXPECT_NE(Bytes(path).find("/Type /GEOGCS\r\n/WKT (GEOGCS[\"JGD2011 \\(a\\\\b\\)\""), std::string::npos);
-  const Json::Value info = GdalInfo(path);
-  EXPECT_NE(info["coordinateSystem"]["wkt"].asString().find("JGD2011 (a\\b)"), std::string::npos)
-      << info["coordinateSystem"]["wkt"].asString();
-  EXPECT_NEAR(Corner(info, "upperLeft").x, 139.70, 1e-6);
+  const auto info = GdalInfo(path);
+  EXPECT_NE(testjson::Text(info->root["coordinateSystem"]["wkt"]).find("JGD2011 (a\\b)"), std::string::npos)
+      << testjson::Text(info->root["coordinateSystem"]["wkt"]);
+  EXPECT_NEAR(Corner(*info, "upperLeft").x, 139.70, 1e-6);
 
   // Four control points give both lists; fewer give the corners and the unit square.
   auto pts = Pattern(40, 30, 24);
@@ -416,7 +414,7 @@ TEST(KvtPdfWriter, CoordinateSystemTexts) {
                              "1.0000000000 1.0000000000 ]"),
             std::string::npos);
   EXPECT_NE(Bytes(four).find("/GPTS [ 35.600000000000 139.700000000000"), std::string::npos);
-  EXPECT_NEAR(Corner(GdalInfo(four), "lowerRight").y, 35.60, 1e-6);
+  EXPECT_NEAR(Corner(*GdalInfo(four), "lowerRight").y, 35.60, 1e-6);
   EXPECT_NE(Bytes(path).find("/LPTS [ 0 1 0 0 1 0 1 1  ]\r\n"), std::string::npos);
 
   // Form 0 of a zone-9 frame.

@@ -2,13 +2,13 @@
 // what the export writes, and the text import reads it back.
 #include <gtest/gtest.h>
 
-#include <json/json.h>
 
 #include "ExchangeTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/win/WinGlobal.h"
 #include "util/HxProgress.h"
+#include "support/JsonOf.h"
 
 using namespace exchangetest;
 
@@ -26,14 +26,14 @@ std::vector<std::vector<std::string>> PythonRows(const std::string& path, const 
                                                  bool& ok) {
   const std::string out = RunTool({Python(), FixtureScript("csv_tool.py"), "read", path, encoding, delimiter}, "", ok);
   std::vector<std::vector<std::string>> rows;
-  Json::Value all;
-  if (!ok || !Json::Reader().parse(out, all)) {
+  const auto all = ok ? testjson::Parse(out) : nullptr;
+  if (!all || !*all) {
     ok = false;
     return rows;
   }
-  for (const Json::Value& r : all) {
+  for (simdjson::dom::element r : testjson::Items(all->root)) {
     rows.emplace_back();
-    for (const Json::Value& c : r) rows.back().push_back(c.asString());
+    for (simdjson::dom::element c : testjson::Items(r)) rows.back().push_back(testjson::Text(c));
   }
   return rows;
 }

@@ -2,11 +2,11 @@
 // type file, files written by Python's csv module, and hostile lines.
 #include <gtest/gtest.h>
 
-#include <json/json.h>
 
 #include "ExchangeTestSupport.h"
 #include "../../util/HxProgressLog.h"
 #include "db/KvtDbFieldType.h"
+#include "support/JsonOf.h"
 
 using namespace exchangetest;
 
@@ -27,13 +27,13 @@ TextImport ImportCsvText(KvtDb& t, const HxTestDir& dir, const std::string& byte
 
 // Rows as JSON text for Python's csv writer.
 std::string RowsJson(const std::vector<std::vector<std::string>>& rows) {
-  Json::Value all(Json::arrayValue);
+  std::string all = "[";
   for (const auto& row : rows) {
-    Json::Value r(Json::arrayValue);
-    for (const auto& cell : row) r.append(cell);
-    all.append(r);
+    all += all.size() > 1 ? ",[" : "[";
+    for (size_t i = 0; i < row.size(); ++i) all += (i ? "," : "") + testjson::Quoted(row[i]);
+    all += "]";
   }
-  return Json::FastWriter().write(all);
+  return all + "]\n";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // level a channel, and only on an edge: where cairo paints neither white
 // nor one of the drawing's colours.
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,7 @@
 #include "platform/gdiplus/GdipPen.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
 #include "platform/gdiplus/GdipRandomDrawing.h"
+#include "support/JsonOf.h"
 
 using namespace Gdiplus;
 
@@ -32,41 +32,45 @@ namespace {
 using Ring = std::vector<PointF>;  // longitude, latitude
 using Country = std::vector<Ring>;
 
-Json::Value ReadJson(const std::string& name) {
+using JsonElement = simdjson::dom::element;
+
+std::unique_ptr<testjson::Parsed> ReadJson(const std::string& name) {
   const char* dir = std::getenv("KVT_TEST_DATA");
   const std::string path = std::string(dir ? dir : ".") + "/world/" + name;
-  std::ifstream in(path);
-  Json::Value root;
-  Json::CharReaderBuilder b;
-  std::string error;
-  if (!in || !Json::parseFromStream(b, in, &root, &error)) ADD_FAILURE() << path << ": " << error;
-  return root;
+  auto doc = testjson::ParseFile(path);
+  if (!*doc) ADD_FAILURE() << doc->error;
+  return doc;
 }
 
 // The rings of a Polygon's or MultiPolygon's coordinates (GeoJSON) or arcs
 // (TopoJSON, its arcs decoded already), each polygon's rings in turn.
 template <class RingOf>
-Country CountryOf(const Json::Value& geometry, const Json::Value& parts, RingOf ringOf) {
+Country CountryOf(JsonElement geometry, JsonElement parts, RingOf ringOf) {
   Country c;
-  auto rings = [&](const Json::Value& polygon) {
-    for (const Json::Value& ring : polygon) c.push_back(ringOf(ring));
+  auto rings = [&](JsonElement polygon) {
+    for (JsonElement ring : testjson::Items(polygon)) c.push_back(ringOf(ring));
   };
-  if (geometry["type"].asString() == "MultiPolygon") {
-    for (const Json::Value& polygon : parts) rings(polygon);
-  } else if (geometry["type"].asString() == "Polygon") {
+  const std::string type = testjson::Text(geometry["type"]);
+  if (type == "MultiPolygon") {
+    for (JsonElement polygon : testjson::Items(parts)) rings(polygon);
+  } else if (type == "Polygon") {
     rings(parts);
   }
   return c;
 }
 
 std::vector<Country> GeoJsonCountries(const std::string& name) {
-  const Json::Value root = ReadJson(name);
+  const auto doc = ReadJson(name);
   std::vector<Country> out;
-  for (const Json::Value& f : root["features"]) {
-    const Json::Value& g = f["geometry"];
-    out.push_back(CountryOf(g, g["coordinates"], [](const Json::Value& ring) {
+  if (!*doc) return out;
+  for (JsonElement f : testjson::Items(doc->root["features"])) {
+    JsonElement g;
+    if (f["geometry"].get(g)) continue;
+    JsonElement coordinates;
+    if (g["coordinates"].get(coordinates)) continue;
+    out.push_back(CountryOf(g, coordinates, [](JsonElement ring) {
       Ring r;
-      for (const Json::Value& p : ring) r.emplace_back(p[0].asFloat(), p[1].asFloat());
+      for (JsonElement p : testjson::Items(ring)) r.emplace_back(REAL(testjson::Number(p.at(0))), REAL(testjson::Number(p.at(1))));
       return r;
     }));
   }
@@ -74,32 +78,36 @@ std::vector<Country> GeoJsonCountries(const std::string& name) {
 }
 
 std::vector<Country> TopoJsonCountries(const std::string& name) {
-  const Json::Value root = ReadJson(name);
-  const Json::Value& t = root["transform"];
-  const double sx = t["scale"][0].asDouble(), sy = t["scale"][1].asDouble();
-  const double tx = t["translate"][0].asDouble(), ty = t["translate"][1].asDouble();
+  const auto doc = ReadJson(name);
+  std::vector<Country> out;
+  if (!*doc) return out;
+  const JsonElement root = doc->root;
+  const double sx = testjson::Number(root["transform"]["scale"].at(0)), sy = testjson::Number(root["transform"]["scale"].at(1));
+  const double tx = testjson::Number(root["transform"]["translate"].at(0)), ty = testjson::Number(root["transform"]["translate"].at(1));
   std::vector<Ring> arcs;
-  for (const Json::Value& a : root["arcs"]) {
+  for (JsonElement a : testjson::Items(root["arcs"])) {
     Ring r;
     long x = 0, y = 0;
-    for (const Json::Value& p : a) {
-      x += p[0].asInt64(), y += p[1].asInt64();
+    for (JsonElement p : testjson::Items(a)) {
+      x += long(testjson::Number(p.at(0))), y += long(testjson::Number(p.at(1)));
       r.emplace_back(REAL(tx + double(x) * sx), REAL(ty + double(y) * sy));
     }
     arcs.push_back(std::move(r));
   }
-  std::vector<Country> out;
-  for (const Json::Value& g : root["objects"]["countries"]["geometries"])
-    out.push_back(CountryOf(g, g["arcs"], [&](const Json::Value& ring) {
+  for (JsonElement g : testjson::Items(root["objects"]["countries"]["geometries"])) {
+    JsonElement parts;
+    if (g["arcs"].get(parts)) continue;
+    out.push_back(CountryOf(g, parts, [&](JsonElement ring) {
       Ring r;
-      for (const Json::Value& i : ring) {
-        const int k = i.asInt();
+      for (JsonElement i : testjson::Items(ring)) {
+        const int k = int(testjson::Number(i));
         Ring a = arcs[size_t(k >= 0 ? k : ~k)];
         if (k < 0) std::reverse(a.begin(), a.end());
         r.insert(r.end(), a.begin() + (r.empty() ? 0 : 1), a.end());
       }
       return r;
     }));
+  }
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "server/SvPrintPdf.h"
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "server/PrintRenderHost.h"
 #include "support/RealPrintFrames.h"
 #include "util/HxWideText.h"
+#include "support/JsonOf.h"
 
 namespace {
 
@@ -68,14 +68,8 @@ std::string Said(const std::vector<std::string>& argv) {
   return out;
 }
 
-Json::Value GdalInfo(const std::string& path) {
-  std::string said = Said({"gdalinfo", "-json", path});
-  Json::Value root;
-  std::istringstream in(said.substr(std::min(said.find('{'), said.size())));
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  Json::parseFromStream(builder, in, &root, &errors);
-  return root;
+std::unique_ptr<testjson::Parsed> GdalInfo(const std::string& path) {
+  return testjson::Parse(Said({"gdalinfo", "-json", path}), true);
 }
 
 // The centre of the black pixels of the page image (pdfimages' own pixels).
@@ -170,17 +164,17 @@ TEST(SvPrintPdf, PrintedPagesAreGeoreferenced) {
   host.marks.push_back(_FPOINT(430.0, 402.5));
   const std::string path = dir.Path("geo.pdf");
   ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
-  const Json::Value info = GdalInfo(path);
+  const auto info = GdalInfo(path);
   const double w = std::lround(105 / 25.4 * 100), h = std::lround(85 / 25.4 * 100), s = 262.5 / (105 / 25.4 * 100);
   const double left = 500 - 131.25, top = 375 + 106.25;
-  const Json::Value& ul = info["cornerCoordinates"]["upperLeft"];
-  const Json::Value& lr = info["cornerCoordinates"]["lowerRight"];
+  const auto ul = info->root["cornerCoordinates"]["upperLeft"];
+  const auto lr = info->root["cornerCoordinates"]["lowerRight"];
   // The map rectangle is whole pixels centred on the page: within a pixel.
-  EXPECT_NEAR(ul[0].asDouble(), left, s * 1.01);
-  EXPECT_NEAR(ul[1].asDouble(), top, s * 1.01);
-  EXPECT_NEAR(lr[0].asDouble() - ul[0].asDouble(), w * s, 1e-3);
-  EXPECT_NEAR(ul[1].asDouble() - lr[1].asDouble(), h * s, 1e-3);
-  EXPECT_NE(info["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
+  EXPECT_NEAR(testjson::Number(ul.at(0)), left, s * 1.01);
+  EXPECT_NEAR(testjson::Number(ul.at(1)), top, s * 1.01);
+  EXPECT_NEAR(testjson::Number(lr.at(0)) - testjson::Number(ul.at(0)), w * s, 1e-3);
+  EXPECT_NEAR(testjson::Number(ul.at(1)) - testjson::Number(lr.at(1)), h * s, 1e-3);
+  EXPECT_NE(testjson::Text(info->root["coordinateSystem"]["wkt"]).find("JGD2000"), std::string::npos);
   const std::string where = Said({"gdallocationinfo", "-geoloc", path, "430", "402.5"});
   std::smatch m;
   ASSERT_TRUE(std::regex_search(where, m, std::regex("Location: \\((\\d+)P,(\\d+)L\\)"))) << where;
@@ -233,10 +227,10 @@ TEST(SvPrintPdf, BothRoadsPrintTheAskedPaperAtTheAskedScale) {
     ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), asked, 9, 210, 297, 0, road, u""), 1) << road;
     const std::string info = Said({"pdfinfo", path});
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts \\(A4\\)"))) << info;
-    const Json::Value geo = GdalInfo(path);
+    const auto geo = GdalInfo(path);
     const double dpi = 300, metresPerPixel = 0.0254 / dpi;
-    const double scaleX = geo["geoTransform"][1].asDouble() * perDegreeX / metresPerPixel;
-    const double scaleY = -geo["geoTransform"][5].asDouble() * perDegreeY / metresPerPixel;
+    const double scaleX = testjson::Number(geo->root["geoTransform"].at(1)) * perDegreeX / metresPerPixel;
+    const double scaleY = -testjson::Number(geo->root["geoTransform"].at(5)) * perDegreeY / metresPerPixel;
     EXPECT_NEAR(scaleX, asked, asked * 0.005) << road;
     EXPECT_NEAR(scaleY, asked, asked * 0.005) << road;
     // The caption's "1 / 20000000" is the scale laid out.
@@ -267,7 +261,7 @@ TEST(SvPrintPdf, WorldSampleIsGeoreferencedOnTheFrameOfWgs84) {
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u) << "the usual mode of a new file: others may read it";
-  const std::string wkt = GdalInfo(path)["coordinateSystem"]["wkt"].asString();
+  const std::string wkt = testjson::Text(GdalInfo(path)->root["coordinateSystem"]["wkt"]);
   EXPECT_NE(wkt.find("JGD2000"), std::string::npos) << wkt;
   EXPECT_NE(wkt.find("GRS 1980"), std::string::npos) << wkt;
   EXPECT_EQ(wkt.find("Tokyo"), std::string::npos) << wkt;
@@ -319,7 +313,7 @@ TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
   EXPECT_EQ(pdftest::StructureProblems(direct), "");
   const std::string info = Said({"pdfinfo", direct});
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts"))) << info;
-  EXPECT_NE(GdalInfo(direct)["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
+  EXPECT_NE(testjson::Text(GdalInfo(direct)->root["coordinateSystem"]["wkt"]).find("JGD2000"), std::string::npos);
 
   CKvtSvPrint job;
   std::vector<std::u16string> lines;
@@ -366,7 +360,7 @@ TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
   host.marks.push_back(_FPOINT(560.0, 402.5));
   const std::string path = dir.Path("turned.pdf");
   ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
-  const Json::Value info = GdalInfo(path);
+  const auto info = GdalInfo(path);
   const double pw = 105 / 25.4 * 100, ph = 85 / 25.4 * 100, s = 262.5 / pw;
   const double w = std::lround(pw), h = std::lround(ph);
   struct {
@@ -379,8 +373,8 @@ TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
     const double x = 500 + dx * std::cos(view.angle) + dy * std::sin(view.angle);
     const double y = 375 - dx * std::sin(view.angle) + dy * std::cos(view.angle);
     // The map rectangle is whole pixels centred on the page: within a pixel.
-    EXPECT_NEAR(info["cornerCoordinates"][c.name][0].asDouble(), x, s * 1.5) << c.name;
-    EXPECT_NEAR(info["cornerCoordinates"][c.name][1].asDouble(), y, s * 1.5) << c.name;
+    EXPECT_NEAR(testjson::Number(info->root["cornerCoordinates"][c.name].at(0)), x, s * 1.5) << c.name;
+    EXPECT_NEAR(testjson::Number(info->root["cornerCoordinates"][c.name].at(1)), y, s * 1.5) << c.name;
   }
   const std::string where = Said({"gdallocationinfo", "-geoloc", path, "560", "402.5"});
   std::smatch m;
