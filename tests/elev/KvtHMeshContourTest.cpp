@@ -138,3 +138,28 @@ TEST(KvtHMeshContour, EdgesAndNearbyPointsAsLayers) {
   EXPECT_TRUE(corner);
   EXPECT_TRUE(centre);
 }
+
+// A level through a plateau of cells equal to it counts them one unit
+// higher: the plateau's inside gives no crossing, its rim does. A line that
+// reaches the grid's border is open and ends at nodes of one arc.
+TEST(KvtHMeshContour, APlateauAtTheLevelCrossesOnlyAtItsRim) {
+  std::vector<std::vector<int32_t>> rows(6, std::vector<int32_t>(6, 20));
+  for (int c = 0; c < 6; ++c) rows[5][c] = 0;  // the southern row lies below
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(20, 20, 20), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer layer;
+  ASSERT_EQ(mesh->JoinContours(&layer, nullptr, 20), 1);
+  ASSERT_EQ(layer.GetTableCount(KIND_ARC), 1);
+  const _ARC* arc = layer.GetArc(1);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->nAP, 6) << "one vertex between each pair of rows 4 and 5";
+  const double y = arc->AP[0].y;
+  for (int k = 0; k < arc->nAP; ++k) EXPECT_EQ(arc->AP[k].y, y) << "only between the plateau and the row below";
+  EXPECT_NE(arc->AP[0].x, arc->AP[arc->nAP - 1].x) << "open from border to border";
+  for (int node : {arc->N1, arc->N2}) {
+    const _NODE* n = layer.GetNode(node);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->nA, 1);
+  }
+}
