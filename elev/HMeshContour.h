@@ -29,6 +29,9 @@ struct HMeshContourLevel {
   std::vector<HMeshContourEdge> edges{1};  // from 1
   std::vector<HMeshContourNode> nodes{1};  // from 1
   std::unordered_map<uint64_t, int> lookup;
+  // The height of the lines a saddle pairing must not cross (those of the
+  // level drawn before); -9999 tests against every line.
+  double saddleHeight = -9999;
 
   int NodeAt(int u, int v, bool create);
   void AddEdge(int ua, int va, int ub, int vb, const _FPOINT& world);
@@ -43,8 +46,9 @@ struct HMeshContourLevel {
   int NextEdge(KvtLayer* output, int e, int previous, bool firstStep, int startEdge);
   // One polyline from edge s into the output; 1 when it had two points.
   int TraceLine(KvtLayer* output, int s);
-  // Every line of the level into the output; saddles tested against the arcs at saddleHeight.
-  int Join(KvtLayer* output, double saddleHeight);
+  // Every line of the level into the output; saddles, also those met while
+  // tracing, tested against the arcs at the height `above`.
+  int Join(KvtLayer* output, double above);
 };
 
 // 1 when segment PQ crosses an arc of the layer whose first vertex lies at

@@ -186,7 +186,7 @@ int HMeshContourLevel::NextEdge(KvtLayer* output, int e, int previous, bool firs
     m.visited = true;
     next = std::abs(m.arcs[0]) == e ? std::abs(m.arcs[1]) : std::abs(m.arcs[0]);
   } else if (m.arcs.size() == 4) {
-    if (edges[e].pair[0] == 0 && edges[e].pair[1] == 0) ResolveSaddle(output, 0.0, through);
+    if (edges[e].pair[0] == 0 && edges[e].pair[1] == 0) ResolveSaddle(output, saddleHeight, through);
     for (int slot = 0; slot < 2 && !next; ++slot) {
       const int f = edges[e].pair[slot];
       if (f > 0 && edges[f].pair[slot] == e) {
@@ -239,11 +239,12 @@ int HMeshContourLevel::TraceLine(KvtLayer* output, int s) {
   return 1;
 }
 
-int HMeshContourLevel::Join(KvtLayer* output, double saddleHeight) {
+int HMeshContourLevel::Join(KvtLayer* output, double above) {
   ResetMarks();
+  saddleHeight = above;
   const int count = static_cast<int>(nodes.size());
   for (int n = 1; n < count; ++n)
-    if (nodes[n].arcs.size() == 4 && !nodes[n].visited) ResolveSaddle(output, saddleHeight, n);
+    if (nodes[n].arcs.size() == 4 && !nodes[n].visited) ResolveSaddle(output, above, n);
   // Open lines start at the grid's border (a node with one edge).
   for (int n = 1; n < count; ++n)
     if (nodes[n].arcs.size() == 1 && !nodes[n].visited) TraceLine(output, std::abs(nodes[n].arcs[0]));

@@ -188,6 +188,15 @@ void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* node
   }
 }
 
+namespace {
+bool ExtractPieceIsWholeArc(const _ARC& a, const _ARC& b) {
+  if (a.nAP != b.nAP) return false;
+  for (int k = 0; k < a.nAP; ++k)
+    if (a.AP[k].x != b.AP[k].x || a.AP[k].y != b.AP[k].y) return false;
+  return true;
+}
+}  // namespace
+
 void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource) {
   SplineFitMap* fits = src.GetSplineFits();
   for (int i = 1; i <= out.GetTableCount(KIND_ARC); ++i) {
@@ -196,7 +205,9 @@ void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& 
     const _ARC* sa = s ? src.GetArc(s, 0) : nullptr;
     if (!a || !sa) continue;
     CopyElementRow(out, KIND_ARC, i, src, s);
-    if (a->nAP == sa->nAP && fits && out.GetSplineFits())
+    // Only an arc taken whole keeps its shape: a cut piece may keep the
+    // vertex count while the shape describes the whole arc.
+    if (ExtractPieceIsWholeArc(*a, *sa) && fits && out.GetSplineFits())
       if (SplineFit* fit = fits->Lookup(s)) {
         std::unique_ptr<SplineFit> copy = fit->Clone();
         copy->arc = i;
@@ -264,6 +275,9 @@ struct RectExtraction {
         }
     if (!loop) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
+    // The scratch layer works in plane mode like the result: its frame takes
+    // the rectangle as extent and is closed along it.
+    if (temp && temp->IsPaper()) temp->ConvertToRect(0);
   }
 
   // The scratch layer decides which pieces of the rectangle's edge close a

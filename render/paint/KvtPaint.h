@@ -201,6 +201,8 @@ public:
     m_view.CalcClipRect(device, world, corners);
   }
   int ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT corners[4]) const;
+  // The layer frame's scale denominator, or the reference scale when one is set.
+  double LayerScaleOf(const CoordInfo* frame) const;
   int GetProjectedRect(const _FPOINT q[4], const _FRECT& img, _FRECT& out, double* scale) const {
     return m_view.GetProjectedRect(q, img, out, scale);
   }
@@ -230,7 +232,9 @@ public:
   int GetRowRenderKey(KvtDb* table, int field, int row, int* key);
   _POLBRUSH* FindRowBrush(KvtDb* table, int field, int row, RenderParams* rp);
   _PNTPAT* FindRowPntPat(KvtDb* table, int field, int row, RenderParams* rp);
+  _ARCPEN* FindRowPen(KvtDb* table, int field, int row, RenderParams* rp);
   _POLBRUSH* FindPolBrush(int key) const;
+  _ARCPEN* FindArcPen(int key) const;
   HPEN CreatePenForKey(int key);
   HBRUSH CreateBrushForKey(int key, int scaledHatch);
   COLORREF ResolveSymbolColor(int elementKey, COLORREF color) const;
@@ -417,8 +421,6 @@ public:
 protected:
   // This painter's drawers of the operations of other libraries.
   PaintDrawers m_drawers;
-  // The layer frame's scale denominator, or the reference scale when one is set.
-  double LayerScaleOf(const CoordInfo* frame) const;
 
 private:
   PaintView m_view;

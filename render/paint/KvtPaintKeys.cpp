@@ -86,6 +86,17 @@ _PNTPAT* PaintFindRowPntPat(const PaintView& view, KvtDb* table, int field, int 
   return FirstInScale(view, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
 }
 
+_ARCPEN* KvtPaint::FindRowPen(KvtDb* table, int field, int row, RenderParams* rp) {
+  int key = 0;
+  if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
+  _ARCPEN* found[kMaxEntries];
+  return FirstInScale(m_view, found, RenderParams::FindArcPens(rp, key, found, kMaxEntries));
+}
+
+_ARCPEN* KvtPaint::FindArcPen(int key) const {
+  return m_session.ProjectRenderParams() ? RenderParams::FindArcPen(m_session.ProjectRenderParams(), key, 1) : nullptr;
+}
+
 _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
   return m_session.ProjectRenderParams() ? RenderParams::FindPolBrush(m_session.ProjectRenderParams(), key, 1) : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,4 +138,73 @@ TEST(KvtHMeshContour, EdgesAndNearbyPointsAsLayers) {
   }
   EXPECT_TRUE(corner);
   EXPECT_TRUE(centre);
+}
+
+// A level through a plateau of cells equal to it counts them one unit
+// higher: the plateau's inside gives no crossing, its rim does. A line that
+// reaches the grid's border is open and ends at nodes of one arc.
+TEST(KvtHMeshContour, APlateauAtTheLevelCrossesOnlyAtItsRim) {
+  std::vector<std::vector<int32_t>> rows(6, std::vector<int32_t>(6, 20));
+  for (int c = 0; c < 6; ++c) rows[5][c] = 0;  // the southern row lies below
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(20, 20, 20), 1);
+  ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+  KvtLayer layer;
+  ASSERT_EQ(mesh->JoinContours(&layer, nullptr, 20), 1);
+  ASSERT_EQ(layer.GetTableCount(KIND_ARC), 1);
+  const _ARC* arc = layer.GetArc(1);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->nAP, 6) << "one vertex between each pair of rows 4 and 5";
+  const double y = arc->AP[0].y;
+  for (int k = 0; k < arc->nAP; ++k) EXPECT_EQ(arc->AP[k].y, y) << "only between the plateau and the row below";
+  EXPECT_NE(arc->AP[0].x, arc->AP[arc->nAP - 1].x) << "open from border to border";
+  for (int node : {arc->N1, arc->N2}) {
+    const _NODE* n = layer.GetNode(node);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->nA, 1);
+  }
+}
+
+namespace {
+
+// 1 when segments p1-p2 and q1-q2 cross at a point inside both.
+bool ContourSegmentsCross(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, const _FPOINT& q2) {
+  auto side = [](const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) {
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+  };
+  const double d1 = side(q1, q2, p1), d2 = side(q1, q2, p2), d3 = side(p1, p2, q1), d4 = side(p1, p2, q2);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+}  // namespace
+
+// Rough ground full of saddles: every saddle pairing, also one made while a
+// line is traced, is tested against the lines of the level above already
+// made, so no line crosses a line of the next level.
+TEST(KvtHMeshContour, SaddlesPairSoThatLevelsNeverCross) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int32_t> height(0, 100);
+    std::vector<std::vector<int32_t>> rows(24, std::vector<int32_t>(24));
+    for (auto& row : rows)
+      for (int32_t& v : row) v = height(rng);
+    auto mesh = HMeshFromNorthRows(rows);
+    ASSERT_EQ(mesh->SetContourLevels(10, 10, 90), 1);
+    ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+    KvtLayer layer;
+    ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
+    int crossings = 0;
+    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
+      for (int j = i + 1; j <= layer.GetTableCount(KIND_ARC); ++j) {
+        const _ARC* a = layer.GetArc(i);
+        const _ARC* b = layer.GetArc(j);
+        if (!a || !b || std::fabs(a->AP[0].z - b->AP[0].z) != 10) continue;
+        for (int k = 0; k + 1 < a->nAP; ++k)
+          for (int m = 0; m + 1 < b->nAP; ++m)
+            crossings += ContourSegmentsCross(a->AP[k], a->AP[k + 1], b->AP[m], b->AP[m + 1]);
+      }
+    EXPECT_EQ(crossings, 0);
+    EXPECT_GT(layer.GetTableCount(KIND_ARC), 20);
+  }
 }

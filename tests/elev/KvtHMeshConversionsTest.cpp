@@ -11,6 +11,7 @@
 
 #include "HMeshTestKit.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "elev/HMeshContour.h"
 #include "elev/KvtHMesh.h"
 #include "layer/KvtLayer.h"
@@ -71,6 +72,36 @@ TEST(HMeshToLayer, OutlineIsAClosedArcWithItsFields) {
   EXPECT_EQ(db->GetInt(db->FindField(u"ID"), 1), 0);
   EXPECT_DOUBLE_EQ(db->GetDouble(db->FindField(u"X1"), 1), 3);
   EXPECT_DOUBLE_EQ(db->GetDouble(db->FindField(u"Y1"), 1), 2);
+}
+
+// The outline's fields replace whatever fields the arc table of a layer
+// without arcs holds; a layer that has arcs keeps its own fields.
+TEST(HMeshToLayer, OutlineFieldsReplaceAnEmptyLayersFieldsOnly) {
+  const struct {
+    const char* name;
+    bool hasArc;
+    std::vector<std::u16string> fields;
+  } cases[] = {
+      {"no arcs: the five outline fields", false, {u"ID", u"X0", u"X1", u"Y0", u"Y1"}},
+      {"an arc already: its fields stay", true, {u"name"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto mesh = HMeshFromNorthRows({{1, 2, 3}, {4, 5, 6}});
+    KvtLayer layer;
+    KvtDb* table = layer.GetDb(KIND_ARC);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->AddFieldNamed(kFtString, u"name", 0, 1));
+    if (c.hasArc) {
+      const _FPOINT line[2] = {_FPOINT(0, 0), _FPOINT(1, 1)};
+      ASSERT_GT(layer.AddArc(line, 2, -1), 0);
+    }
+    ASSERT_EQ(mesh->ToLayer(&layer, -2, 0, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(layer.GetTableCount(KIND_ARC), c.hasArc ? 2 : 1);
+    ASSERT_EQ(table->GetFieldCount(), static_cast<int>(c.fields.size()));
+    for (size_t i = 0; i < c.fields.size(); ++i)
+      EXPECT_EQ(std::u16string(table->GetFieldName(static_cast<int>(i))), c.fields[i]);
+  }
 }
 
 TEST(HMeshToLayer, ContourModesPickTheirLevels) {

@@ -314,3 +314,78 @@ TEST(HMeshBirdsEye, WithACameraTheFarMeshesComeFirst) {
   ASSERT_EQ(p.mgr.SortMeshes(&cam), 1);
   EXPECT_DOUBLE_EQ(p.mgr.GetMesh(0)->Extent().y1, 0);
 }
+
+// A mesh drawn into a view: hill shading only with a camera, below an
+// interval of 1 and from ShadowCutHeight up; a positive interval terraces
+// the colours instead. Flat ground of 70 m under the default light.
+TEST(HMeshRelief, ShadingAndTerracesByCameraIntervalAndCutHeight) {
+  ViewProject p;
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 4, 4), 4, 4, 70));
+  const COLORREF plain = ColourOf(*p.mgr.GetColorMap(0), 70);
+  const MeshNeighbours none;
+  auto draw = [&](bool camera, int interval, double cut) {
+    HColorMap& map = *p.mgr.GetColorMap(0);
+    map.ShadowCutHeight = cut;
+    H3DCamera eye;
+    Dib dib(HMeshNewDib(10, 10, 24, 0));
+    EXPECT_EQ(p.mgr.GetMesh(0)->DrawRelief(dib.get(), _FRECT(0, 0, 1, 1), camera ? &eye : nullptr, map, none,
+                                           &p.mgr, interval, nullptr, 0, 0, nullptr),
+              1);
+    return PixelAt(dib.get(), 5, 5);
+  };
+  const COLORREF shaded = draw(true, 0, -9999);
+  EXPECT_NE(shaded, plain);
+  EXPECT_LE(GetRValue(shaded), GetRValue(plain));
+  EXPECT_LE(GetGValue(shaded), GetGValue(plain));
+  EXPECT_LE(GetBValue(shaded), GetBValue(plain));
+  const struct {
+    const char* name;
+    bool camera;
+    int interval;
+    double cut;
+    COLORREF expected;
+  } cases[] = {
+      {"no camera: plain colours", false, 0, -9999, plain},
+      {"below the cut height: unshaded", true, 0, 100, plain},
+      {"interval 50: terraced to 50 m, unshaded", true, 50, -9999, ColourOf(*p.mgr.GetColorMap(0), 50)},
+      {"interval -50: smooth colours, shaded", true, -50, -9999, shaded},
+  };
+  for (const auto& c : cases) EXPECT_EQ(draw(c.camera, c.interval, c.cut), c.expected) << c.name;
+}
+
+// Samples without heights take the "none" colour, or the sea colour for no
+// data in the slope map; a transparent "none" colour leaves the view's
+// pixels as they were.
+TEST(HMeshRelief, CellsWithoutHeightsTakeNoneOrSeaOrLeaveTheView) {
+  const COLORREF opaque = RGB(9, 8, 7), sea = RGB(1, 2, 200);
+  const struct {
+    const char* name;
+    int32_t cell;
+    uint32_t noneColour;
+    bool slope;
+    COLORREF expected;
+  } cases[] = {
+      {"relief, absent, opaque none", kHMeshAbsent, opaque, false, opaque},
+      {"relief, absent, transparent none", kHMeshAbsent, 0x80000000u | opaque, false, RGB(0x55, 0x55, 0x55)},
+      {"slope, no data: sea", kHMeshNoData, opaque, true, sea},
+      {"slope, absent: none", kHMeshAbsent, opaque, true, opaque},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewProject p;
+    auto mesh = MgrTestMesh(1, _FRECT(0, 0, 4, 4), 4, 4, 70);
+    for (int i = 0; i < 16; ++i) mesh->GetData()[i] = c.cell;
+    p.Add(std::move(mesh));
+    HColorMap& map = *p.mgr.GetColorMap(0);
+    map.ColorNone = c.noneColour;
+    map.ColorSea = sea;
+    const MeshNeighbours none;
+    Dib dib(HMeshNewDib(10, 10, 24, 0x55));
+    KvtHMesh* m = p.mgr.GetMesh(0);
+    const int drawn = c.slope ? m->DrawSlope(dib.get(), _FRECT(0, 0, 1, 1), nullptr, map, none, &p.mgr, 0, 0, nullptr)
+                              : m->DrawRelief(dib.get(), _FRECT(0, 0, 1, 1), nullptr, map, none, &p.mgr, 0, nullptr,
+                                              0, 0, nullptr);
+    ASSERT_EQ(drawn, 1);
+    EXPECT_EQ(PixelAt(dib.get(), 5, 5), c.expected);
+  }
+}

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "HMeshTestKit.h"
+#include "coord/SheetNumber.h"
+#include "util/HxRecords.h"
 #include "elev/KvtHMeshPoints.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -127,4 +129,28 @@ TEST(SurfacePoints, GapFillingEqualsTheSearchOfGrowingSquares) {
         }
     }
   }
+}
+
+// A text named by a map sheet number (up to an underscore) takes the
+// sheet's extent and zone; the same single point under another name has no
+// extent of its own and is refused.
+TEST(SurfacePoints, ASheetNumberNameGivesTheSheetsExtent) {
+  _FRECT sheet;
+  int zone = 0, scale = 0;
+  ASSERT_EQ(ParseSheetNumber(u"09LD162", sheet, &zone, &scale), 1);
+  const double cx = (sheet.x1 + sheet.x2) / 2, cy = (sheet.y1 + sheet.y2) / 2;
+  const std::string text = "1," + std::to_string(cx) + "," + std::to_string(cy) + ",12.5\n";
+  HMeshScratch dir;
+  KvtGsiMeshDSM named(10.0);
+  ASSERT_EQ(named.Load(dir.Write("09LD162_dsm.txt", text)), 1);
+  EXPECT_EQ(named.Extent().x1, sheet.x1);
+  EXPECT_EQ(named.Extent().y1, sheet.y1);
+  EXPECT_EQ(named.Extent().x2, sheet.x2);
+  EXPECT_EQ(named.Extent().y2, sheet.y2);
+  EXPECT_EQ(named.GetKei(), zone);
+  EXPECT_EQ(named.GetWidth(), HxRound((sheet.x2 - sheet.x1) / 10));
+  EXPECT_EQ(named.GetHeight(), HxRound((sheet.y2 - sheet.y1) / 10));
+  EXPECT_EQ(named.Cell(named.GetWidth() / 2, named.GetHeight() / 2), 12500);
+  KvtGsiMeshDSM unnamed(10.0);
+  EXPECT_EQ(unnamed.Load(dir.Write("dsm_09LD162.txt", text)), 0);
 }

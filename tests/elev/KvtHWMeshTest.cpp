@@ -272,3 +272,29 @@ TEST(KvtHWMesh, BlockEntriesPastTheEndBombsAndRawBlocks) {
   EXPECT_EQ(f.ReadBlock(lastBlock, 0, cells), 1) << "raw cells read back";
   EXPECT_EQ(cells[5 * 128 + 7], 12);
 }
+
+// The block cache holds decompressed blocks only within its budget of
+// cells; a budget of 0 (the default) keeps none.
+TEST(KvtHWMesh, TheBlockCacheKeepsBlocksOnlyWithABudget) {
+  HMeshScratch dir;
+  auto a = BlockTestMesh(300, 200, 1000, 2000, BlockTestValue);
+  auto f = BlockTestBuild(dir, {a.get()});
+  ASSERT_TRUE(f);
+  const struct {
+    const char* name;
+    int budgetBlocks;
+    int cached;
+  } cases[] = {{"no budget", 0, 0}, {"room for four blocks", 4, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->ClearBlockCache();
+    f->SetCacheBudget(c.budgetBlocks * f->GetBlockWidth() * f->GetBlockHeight());
+    std::vector<int32_t> first, again;
+    ASSERT_EQ(f->ReadBlock(1, 0, first), 1);
+    EXPECT_EQ(f->IsCached(1, 0), c.cached);
+    EXPECT_EQ(f->IsCached(0, 0), 0);
+    ASSERT_EQ(f->ReadBlock(1, 0, again), 1);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again[0], BlockTestValue(f->GetBlockWidth(), 0));
+  }
+}

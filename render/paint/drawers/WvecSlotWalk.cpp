@@ -19,6 +19,8 @@ constexpr int kWvecLabels = 801, kWvecElements = 821, kWvecFills = 899;
 // Display records of an entry by kind: node, arc, polygon, point.
 enum : int { kNodeDisp = 0, kArcDisp = 1, kPntDisp = 3 };
 constexpr int kSlaveOwnScale = 2;  // LayerSlave bit: entries ignore their own scale range
+// Template key: the slot's layers are sized at the template layer's scale.
+constexpr const char16_t* kTemplateScaleKey = u"広域ベクタ縮尺対象";
 
 // Whether a slot is drawn; its template layer (or null) through `templ`.
 bool SlotShown(KvtPaint& painter, KvtWvecSlot& slot, int index, bool byTitle, KvtLayer** templ) {
@@ -88,6 +90,12 @@ const BYTE* BeginWvecSlots(KvtPaint& painter, KvtWaLine** set) {
 
 void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, const WvecSlotWalk& walk) {
   PaintSession& session = painter.Session();
+  // The slot layers' scales hold only while they are drawn.
+  struct LayerScaleRestore {
+    PaintView& view;
+    const double scale;
+    ~LayerScaleRestore() { view.SetLayerScaleDenomi(scale); }
+  } restore{painter.View(), painter.View().LayerScaleDenomi()};
   std::vector<int> order;
   set.GetDrawOrder(order, 1);
   size_t n = 0;
@@ -115,6 +123,11 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
       const LayerFeatureSource entrySource(layer.get()), templSource(templ);
       if (session.Printing() && entrySource.SettingInt(u"NoPrint", 0) > 0) continue;
       painter.BeginLayer(layer.get());
+      // Sizes follow the slot layer's own scale, or the template's when the
+      // template asks for it; the painter holds it, the cached layer is not
+      // written.
+      const bool templateScale = templ && templSource.SettingInt(kTemplateScaleKey, 0) > 0;
+      painter.View().SetLayerScaleDenomi(painter.LayerScaleOf(templateScale ? templSource.Frame() : entrySource.Frame()));
       const int noTextAlign =
           templ ? templSource.NoTextAlign() : (slot->GetNoTextAlign() || entrySource.NoTextAlign());
       const int textInScreen =

@@ -7,6 +7,8 @@
 
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "layer/SplineFitMap.h"
 
 namespace {
 
@@ -238,4 +240,93 @@ TEST(LayerMerge, ArcsAloneWithoutNodesAndWithTheirValues) {
   ASSERT_GE(g, 0);
   EXPECT_EQ(got->GetInt(g, 1), 4);
   EXPECT_LE(target.GetTableCount(KIND_NODE), 0);
+}
+
+// A target field that holds a calculation never receives values, by name
+// or by position.
+TEST(LayerMerge, ACalculatedTargetFieldReceivesNothing) {
+  for (int options : {0x11, 0x1011}) {
+    SCOPED_TRACE(options);
+    KvtLayer target, source;
+    SquareLayer(target, 0, 0);
+    SquareLayer(source, 50, 0);
+    KvtDb* t = target.GetDb(KIND_ARC);
+    KvtDb* s = source.GetDb(KIND_ARC);
+    const int tCalc = AddField(t, 0, u"Name"), tPlain = AddField(t, 0, u"Lanes");
+    t->GetField(tCalc)->CalcKind = 1;
+    AddField(s, 0, u"Name");
+    AddField(s, 0, u"Lanes");
+    s->SetText(0, 1, u"Main street");
+    s->SetText(1, 1, u"4");
+    ASSERT_EQ(target.MergeLayer(&source, options, nullptr), 1);
+    t->GetField(tCalc)->CalcKind = 0;  // what the field holds, not what it calculates
+    EXPECT_EQ(t->GetTextString(tCalc, 5), u"");
+    EXPECT_EQ(t->GetTextString(tPlain, 5), u"4");
+  }
+}
+
+// Nodes of the two layers at one place stay two nodes, each with its own
+// arcs; an arc's shape record comes along and survives a purge of stale
+// records.
+TEST(LayerMerge, NodesAtOnePlaceStayApartAndShapesComeAlong) {
+  KvtLayer target, source;
+  SquareLayer(target, 0, 0);
+  SquareLayer(source, 0, 0);
+  source.GetSplineFits()->Set(2, std::make_unique<SplineFit>(
+                                     SplineFit{{_FPOINT(3, 11, 0), _FPOINT(6, 12, 0)}, 2, 10, source.GetArc(2)->TM}));
+  ASSERT_EQ(target.MergeLayer(&source, 0x1 | 0x4, nullptr), 1);
+  EXPECT_EQ(LiveCount(target, KIND_NODE), 8);
+  ExpectLinked(target);
+  for (int n = 1; n <= 8; ++n) EXPECT_EQ(target.GetNode(n, 0)->nA, 2) << n;
+  target.GetSplineFits()->PurgeStale();
+  const SplineFit* fit = target.GetSplineFits()->Lookup(6);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->GetCount(), 2);
+  EXPECT_EQ(fit->points[1].x, 6);
+}
+
+// A target frame that covers the source's extent stays, one that does not
+// grows to take it in; a source in another kind of frame, whose extent
+// cannot be combined with the target's, leaves the frame as it is and its
+// coordinates are copied as they stand.
+TEST(LayerMerge, TheFrameGrowsOnlyToTakeInTheSource) {
+  const struct {
+    const char* name;
+    double x;
+    int degrees;
+    double x2;
+  } cases[] = {{"inside", 40, 0, 100}, {"beyond", 150, 0, 160}, {"a degree source", 130, 1, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer target, source;
+    target.SetCoordType(1);
+    target.SetBounds(_FRECT(0, 0, 100, 100));
+    SquareLayer(target, 0, 0);
+    if (c.degrees) source.SetCoordType(2);
+    SquareLayer(source, c.x, 20);
+    source.SetBounds(_FRECT(c.x, 20, c.x + 10, 30));
+    ASSERT_EQ(target.MergeLayer(&source, 0x1 | 0x4 | 0x8, nullptr), 1);
+    _FRECT frame;
+    target.CoordInfo::GetBounds(frame);
+    EXPECT_EQ(frame.x1, 0);
+    EXPECT_EQ(frame.x2, c.x2);
+    EXPECT_EQ(target.GetType(), 1);
+    EXPECT_EQ(target.GetArc(5, 0)->AP[0].x, c.x);
+  }
+}
+
+// Merged polygons are nested among the target's own: a source polygon
+// inside a target polygon becomes its child.
+TEST(LayerMerge, NestingIsRebuiltOverBothLayers) {
+  KvtLayer target, source;
+  LayerBuilder tb(target);
+  const int outer = tb.Pol({tb.Arc({{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}})});
+  SquareLayer(source, 40, 40);
+  ASSERT_EQ(target.MergeLayer(&source, 0x1 | 0x4, nullptr), 1);
+  const _POL* inner = target.GetPol(2, 0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->PAR, outer);
+  const _POL* o = target.GetPol(outer, 0);
+  ASSERT_EQ(o->nPCH, 1);
+  EXPECT_EQ(o->PCH[0], 2);
 }

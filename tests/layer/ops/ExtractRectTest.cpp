@@ -9,6 +9,7 @@
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/LayerGeosKit.h"
+#include "layer/SplineFitMap.h"
 
 namespace {
 
@@ -189,4 +190,79 @@ TEST(LayerExtractRect, NeighboursWithTheirOwnCopyOfABorderKeepOnePieceEach) {
   }
   EXPECT_EQ(pieces, 3);
   GEOSGeom_destroy_r(g.h, box);
+}
+
+// An arc wholly inside keeps its vertices and a copy of its shape record;
+// a piece of a cut arc has none.
+TEST(LayerExtractRect, OnlyUncutArcsKeepTheirShapeRecords) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int inside = b.Arc({{10, 10}, {20, 15}, {30, 10}});
+  const int cut = b.Arc({{10, 60}, {45, 70}, {80, 60}});
+  layer.UpdateAllBounds();
+  for (int arc : {inside, cut})
+    layer.GetSplineFits()->Set(arc, std::make_unique<SplineFit>(SplineFit{
+                                        {_FPOINT(1, 2, 0), _FPOINT(3, 4, 0)}, arc, 10, layer.GetArc(arc)->TM}));
+  std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 50, 100), 1, 2, nullptr));
+  ASSERT_TRUE(out);
+  int whole = 0, pieces = 0;
+  for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = out->GetArc(i, 0);
+    if (!a) continue;
+    const SplineFit* fit = out->GetSplineFits() ? out->GetSplineFits()->Lookup(i) : nullptr;
+    if (a->AP[0].y == 10) {
+      ++whole;
+      EXPECT_EQ(a->nAP, 3);
+      ASSERT_NE(fit, nullptr);
+      EXPECT_EQ(fit->GetCount(), 2);
+    } else {
+      ++pieces;
+      EXPECT_EQ(a->AP[a->nAP - 1].x, 50);
+      EXPECT_EQ(fit, nullptr);
+    }
+  }
+  EXPECT_EQ(whole, 1);
+  EXPECT_EQ(pieces, 1);
+}
+
+// Mode 1 adds the rectangle's border after the polygons are built: the cut
+// polygon is closed by its own piece of the border, the rest of the border
+// closes no polygon (mode 3 makes an excluded one of the empty area). A
+// paper layer's polygons come through as a plane layer's do, in a paper
+// frame again.
+TEST(LayerExtractRect, ModeOneBorderClosesNoPolygonAndPaperStaysPaper) {
+  const struct {
+    const char* name;
+    int mode;
+    bool paper;
+    int polygons;
+    double border;  // length of the border along the rectangle's west edge
+  } cases[] = {{"mode 1", 1, false, 1, 100},
+               {"mode 1 on paper", 1, true, 1, 100},
+               {"mode 2 on paper: the empty area's border goes", 2, true, 1, 0},
+               {"mode 3", 3, false, 2, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    layer.SetCoordInfo(c.paper ? OpsPaperFrame(100, 100, 1000) : OpsPlaneFrame(0, 0, 100, 100));
+    ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+    LayerBuilder b(layer);
+    const int pol = b.Pol({b.Arc(SquareRing(20, 20, 40))});
+    layer.GetDb(KIND_POL)->SetText(0, pol, u"field");
+    layer.UpdateAllBounds();
+    std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 40, 100), 1, c.mode, nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->IsPaper(), c.paper ? 1 : 0);
+    EXPECT_NEAR(AreaNamed(*out, u"field"), 20 * 40, 1e-9);
+    EXPECT_EQ(OpsLiveCount(*out, KIND_POL), c.polygons);
+    double border = 0;
+    for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+      const _ARC* a = out->GetArc(i, 0);
+      if (!a) continue;
+      for (int k = 0; k + 1 < a->nAP; ++k)
+        if (a->AP[k].x == 0 && a->AP[k + 1].x == 0) border += std::fabs(a->AP[k + 1].y - a->AP[k].y);
+    }
+    EXPECT_EQ(border, c.border);
+  }
 }

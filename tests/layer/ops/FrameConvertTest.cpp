@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -232,5 +234,69 @@ TEST(LayerFrameConvert, UtmZonesAgreeWithProjOverAGrid) {
     deg.UtmZone = static_cast<uint32_t>(zone);
     ASSERT_EQ(UtmToDeg(layer, deg, 0, 0, nullptr), 1);
     ExpectPoints(layer, grid, false, 1e-8);
+  }
+}
+
+namespace {
+
+// PROJ's meridian convergence in degrees at (lon, lat) in a UTM zone (GRS80).
+double ProjConvergence(double lon, double lat, int zone, bool& ok) {
+  const std::string out = RunTool({"proj", "-V", "+proj=utm", "+zone=" + std::to_string(zone), "+ellps=GRS80"},
+                                  std::to_string(lon) + " " + std::to_string(lat) + "\n", ok);
+  const size_t at = out.find("Convergence");
+  const size_t open = out.find('[', at);
+  ok = ok && at != std::string::npos && open != std::string::npos;
+  return ok ? std::stod(out.substr(open + 1)) : 0;
+}
+
+}  // namespace
+
+// A paper sheet of a degree extent goes to UTM turned so that its lower
+// edge lies level, the turned corners' places written as fractions of the
+// turned extent; a sheet whose lower edge is level already (centred on the
+// zone's meridian) is not turned and gets no such keys. The meridian
+// convergence at the first corner is PROJ's.
+TEST(LayerFrameConvert, PaperSheetsTurnedLevelInUtm) {
+  ASSERT_TRUE(ToolAvailable("proj"));
+  const struct {
+    const char* name;
+    double lon1, lon2;
+    bool turned;
+  } cases[] = {{"centred on 141 E", 140.5, 141.5, false}, {"east of 141 E", 141.5, 142.5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsDegFrame(c.lon1, 36, c.lon2, 37));
+    LayerBuilder b(layer);
+    b.Pnt((c.lon1 + c.lon2) / 2, 36.5);
+    _COORDINFO sheet = OpsDegFrame(c.lon1, 36, c.lon2, 37);
+    sheet.CoordType = 3;
+    sheet.UtmZone = 54;
+    sheet.DegScaleDenomi = 25000;
+    ASSERT_EQ(DegToUtm(layer, sheet, 0, 0, nullptr), 1);
+    const char16_t* keys[4][2] = {
+        {u"UTM_QP1X", u"UTM_QP1Y"}, {u"UTM_QP2X", u"UTM_QP2Y"}, {u"UTM_QP3X", u"UTM_QP3Y"}, {u"UTM_QP4X", u"UTM_QP4Y"}};
+    if (!c.turned) {
+      for (const auto& k : keys) EXPECT_EQ(layer.GetKeyDouble(k[0], -1), -1);
+    } else {
+      double x[4], y[4];
+      for (int k = 0; k < 4; ++k) {
+        x[k] = layer.GetKeyDouble(keys[k][0], -1);
+        y[k] = layer.GetKeyDouble(keys[k][1], -1);
+        EXPECT_GE(x[k], 0);
+        EXPECT_LE(x[k], 1);
+        EXPECT_GE(y[k], 0);
+        EXPECT_LE(y[k], 1);
+      }
+      EXPECT_NEAR(y[0], y[3], 1e-12) << "the lower edge lies level";
+      EXPECT_EQ(y[0], 1) << "the lower edge at the bottom";
+      EXPECT_EQ(*std::min_element(x, x + 4), 0);
+      EXPECT_EQ(*std::max_element(x, x + 4), 1);
+      EXPECT_EQ(*std::min_element(y, y + 4), 0);
+    }
+    bool ok = false;
+    const double proj = ProjConvergence(c.lon1, 36, 54, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(layer.GetKeyDouble(u"子午線収差角", 0) * 180 / std::numbers::pi, proj, 1e-6);
   }
 }

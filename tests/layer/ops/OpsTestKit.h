@@ -30,6 +30,16 @@ inline _COORDINFO OpsPlaneFrame(double x1, double y1, double x2, double y2, doub
 inline _COORDINFO OpsDegFrame(double x1, double y1, double x2, double y2, double eps = 1e-9) {
   return OpsFrame(2, x1, y1, x2, y2, eps);
 }
+// A paper sheet of width x height mm at 1:scale from the world origin.
+inline _COORDINFO OpsPaperFrame(double width, double height, double scale) {
+  _COORDINFO c = OpsFrame(1, 0, 0, width * scale / 1000, height * scale / 1000, 1e-6);
+  c.CoordType = 3;
+  c.PaperSize.x = width;
+  c.PaperSize.y = height;
+  c.PaperScaleDenomi = scale;
+  c.PaperResolution.x = c.PaperResolution.y = 1;
+  return c;
+}
 
 // The text of a cell of the kind's table (links not followed).
 inline std::u16string OpsCellText(const KvtLayer& layer, int kind, int field, int row) {

@@ -52,3 +52,62 @@ TEST(LayerRectify, SameCornersLeaveTheLayerWhereItIs) {
   layer.GetBounds(fb);
   EXPECT_EQ(fb.x2, 200);
 }
+
+// A paper target frame reads the targets as millimetres on the sheet; the
+// variant with option bit 0 takes them as world values. Deleted elements
+// stay where they were.
+TEST(LayerRectify, PaperTargetsInMillimetresAndDeletedElementsStay) {
+  const _COORDINFO paper = OpsPaperFrame(100, 100, 10000);
+  CoordInfo sheet;
+  sheet.SetData(paper);
+  _FPOINT mmCentre;
+  sheet.MmToWorld(_FPOINT(5, 5, 0), mmCentre);
+  const struct {
+    const char* name;
+    bool ex;
+    int options;
+    double x, y;
+  } cases[] = {
+      {"aligned: millimetres", false, 0, mmCentre.x, mmCentre.y},
+      {"variant: millimetres", true, 0, mmCentre.x, mmCentre.y},
+      {"variant with bit 0: world values", true, 1, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+    LayerBuilder b(layer);
+    const int arc = b.Arc({{20, 20}, {50, 50}, {80, 80}});
+    const int dead = b.Pnt(50, 50);
+    layer.UpdateAllBounds();
+    layer.GetPnt(dead, 1)->Status = 0;
+    std::vector<ControlPair> pts{{{0, 0}, {0, 0}, -1}, {{0, 100}, {0, 10}, -2}, {{100, 100}, {10, 10}, -3},
+                                 {{100, 0}, {10, 0}, -4}};
+    int failures = -1;
+    ASSERT_EQ(c.ex ? RectifyFourCornerEx(layer, pts, paper, nullptr, &failures, c.options)
+                   : RectifyFourCorner(layer, pts, paper, nullptr, &failures),
+              1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_NEAR(layer.GetArc(arc, 0)->AP[1].x, c.x, 1e-6);
+    EXPECT_NEAR(layer.GetArc(arc, 0)->AP[1].y, c.y, 1e-6);
+    EXPECT_EQ(layer.GetPnt(dead, 1)->GetP().x, 50) << "a deleted point is not moved";
+  }
+}
+
+// A fit the aligned form cannot use (three corners on one line) leaves the
+// layer and its frame exactly as they were.
+TEST(LayerRectify, AFailedFitLeavesTheLayerAsItWas) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{20, 20}, {50, 50}, {80, 80}});
+  layer.UpdateAllBounds();
+  std::vector<ControlPair> line{{{0, 0}, {0, 0}, -1}, {{10, 10}, {0, 100}, -2}, {{20, 20}, {100, 100}, -3},
+                                {{30, 30}, {100, 0}, -4}};
+  EXPECT_EQ(RectifyFourCorner(layer, line, OpsPlaneFrame(0, 0, 500, 500), nullptr, nullptr), 0);
+  EXPECT_EQ(layer.GetArc(arc, 0)->AP[1].x, 50);
+  _FRECT fb;
+  layer.GetBounds(fb);
+  EXPECT_EQ(fb.x2, 100);
+  EXPECT_EQ(line[1].P.x, 10);
+}

@@ -3,6 +3,13 @@
 #include <cmath>
 
 #include "layer/LayerBuilder.h"
+#include "layer/SearchServicesStub.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 #include "layer/search/NearArc.h"
 #include "layer/search/Snap.h"
 
@@ -122,4 +129,40 @@ TEST(LayerNearArc, TheSkipOriginSwitchesLeaveTheExtendedArcOut) {
   EXPECT_EQ(h.arc, other);
   EXPECT_EQ(h.seg, 0);
   EXPECT_DOUBLE_EQ(h.at.y, 0);
+}
+
+// With a display scale, an arc whose render key has pens and none of them
+// shown at that scale is passed over; scale 0 searches every arc.
+TEST(LayerNearArc, ArcsTheMapHidesAtTheScaleAreNoCandidates) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int nearArc = b.Arc({{3, -5}, {3, 5}});
+  const int farArc = b.Arc({{5, -5}, {5, 5}});
+  KvtDb* table = layer.GetDb(KIND_ARC);
+  ASSERT_TRUE(table->AddField(kFtInteger, 0, 16));
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->SetInt(key, nearArc, 5);  // pens shown only up to 1:30,000
+  table->SetInt(key, farArc, 9);   // no pen: always drawn
+  RenderParams rp;
+  _ARCPEN pen;
+  pen.Range0 = pen.Range1 = 5;
+  pen.ScaleDispControl.Ctrl = 1;
+  pen.ScaleDispControl.MinDenomi = 30000;
+  rp.AddArcPens(&pen, 1, 0);
+  SearchServicesStub stub;
+  stub.styles[u"Arcs"] = &rp;
+  stub.project.HasProject = 1;
+  layer.SetRenderName(KIND_ARC, u"Arcs");
+  ASSERT_EQ(layer.GetRenderParams(KIND_ARC), &rp);
+  const struct {
+    double scale;
+    int arc;
+  } cases[] = {{0, nearArc}, {25000, nearArc}, {60000, farArc}};
+  for (const auto& c : cases) {
+    Hit h;
+    h.found = SearchNearArc(layer, {0, 0}, {-1, 0}, {10, 10}, h.arc, h.seg, h.at, h.dist, 1, 1, 0, 0, c.scale);
+    ASSERT_EQ(h.found, 1) << c.scale;
+    EXPECT_EQ(h.arc, c.arc) << c.scale;
+  }
 }

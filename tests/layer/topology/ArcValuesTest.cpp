@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -9,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/SplineFitMap.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Heights.h"
@@ -137,4 +139,22 @@ TEST(Heights, ElementsVerticesAndFields) {
   const int p = b.Pnt(1, 1);
   EXPECT_EQ(SetPntsZ(L, 2, 0, 2), 1);
   EXPECT_EQ(SetElementZ(L, KIND_PNT, p, 0, 0, 0), 0);
+}
+
+// Setting the heights of arcs keeps their shape records fresh: a record
+// stamped with its arc's old time goes with the next purge of stale records
+// unless the height setting moved its stamp (and its points' heights) along.
+TEST(Heights, ArcHeightsKeepTheShapeRecordFresh) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a = b.Arc({{0, 0, 1}, {5, 5, 1}, {10, 0, 1}});
+  L.GetArc(a)->TM = 100;
+  L.GetSplineFits()->Set(a, std::make_unique<SplineFit>(SplineFit{{_FPOINT(2, 3, 1), _FPOINT(7, 3, 1)}, a, 10, 100}));
+  ASSERT_EQ(SetArcsZ(L, 8, 0, 0), 1);
+  EXPECT_EQ(L.GetArc(a)->AP[1].z, 8);
+  L.GetSplineFits()->PurgeStale();
+  const SplineFit* fit = L.GetSplineFits()->Lookup(a);
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->TM, L.GetArc(a)->TM);
+  EXPECT_EQ(fit->points[0].z, 8);
 }

@@ -28,10 +28,12 @@ class MarkingPainter : public RecordingPainter {
 public:
   void DrawArcs(const BYTE* g, int other, int code) override {
     RecordingPainter::DrawArcs(g, other, code);
+    layerScales.push_back(View().LayerScaleDenomi());
     int x = 0, y = 0;
     if (MapToView(_FPOINT{25, 75}, &x, &y)) SetPixel(dc, x, y, kMark);
   }
   HDC dc = nullptr;
+  std::vector<double> layerScales;
 };
 
 class WvecSlotDrawing : public ::testing::Test {
@@ -234,4 +236,38 @@ TEST_F(WvecSlotDrawing, WithTheModeOnTheTemplateIsTakenByItsVisibility) {
   EXPECT_EQ(Draw(821).size(), 3u);
   templ->SetVisible(FALSE);
   EXPECT_TRUE(Draw(821).empty());
+}
+
+// A slot layer's sizes follow its own frame's scale, or its template's when
+// the template carries the scale key; the painter's layer scale is its own
+// again after the slots.
+TEST_F(WvecSlotDrawing, SlotLayersAreSizedAtTheirOwnScaleOrTheTemplates) {
+  std::unique_ptr<KvtLayer> own(NewPlaneLayer(u"roads"));
+  own->SetScaleDenomi(5000);
+  own->SetPathName(path);
+  ASSERT_TRUE(own->Save(path));
+  set->FlushCache();
+  KvtLayer* templ = data.layers.at(0);
+  templ->SetScaleDenomi(2500);
+  const double before = painter.View().LayerScaleDenomi();
+  const struct {
+    const char* name;
+    int slave, key;
+    double expected;
+  } cases[] = {
+      {"no template", 0, 0, 5000},
+      {"a template without the key", 1, 0, 5000},
+      {"a template with the key", 1, 1, 2500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slot->SetTitle(c.slave ? templ->GetTitle() : std::u16string(u"roads"));
+    slot->SetLayerSlave(c.slave);
+    templ->SetKeyInt(u"広域ベクタ縮尺対象", c.key);
+    painter.layerScales.clear();
+    ASSERT_EQ(Draw(801).size(), 1u);
+    ASSERT_EQ(painter.layerScales.size(), 1u);
+    EXPECT_EQ(painter.layerScales[0], c.expected);
+    EXPECT_EQ(painter.View().LayerScaleDenomi(), before);
+  }
 }
