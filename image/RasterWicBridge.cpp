@@ -3,6 +3,7 @@
 #include "image/BmpCodec.h"
 #include "image/DibTransparent.h"
 #include "image/GifCodec.h"
+#include "image/IconFile.h"
 #include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterCopy.h"
@@ -100,6 +101,79 @@ double FileDpi(const BYTE* bytes, uint64_t size, int kind, int tiffDpi) {
   }
 }
 
+BYTE* Decode(const BYTE* bytes, uint64_t size, int kind, int* code);
+
+// The first image of an icon file as a 32-bit bitmap: its colours, and as
+// alpha its own alpha bytes when it has any, else 0 where the AND mask makes
+// the pixel transparent and 255 elsewhere. A PNG image goes to the PNG decoder.
+BYTE* DecodeIcon(const BYTE* bytes, uint64_t size, int* code) {
+  const std::vector<IconImage> images = IconImages(bytes, static_cast<size_t>(size));
+  if (images.empty()) {
+    *code = HXWIC_ERR_INIT;
+    return nullptr;
+  }
+  const IconImage& first = images.front();
+  if (first.png) return Decode(first.bytes, first.size, kPng, code);
+  // Icons are small pictures: a header claiming sides above this is refused.
+  constexpr int kIconMaxSide = 4096;
+  std::vector<uint8_t> dib = IconColourDib(first, kIconMaxSide);
+  if (dib.empty()) {
+    *code = HXWIC_ERR_INIT;
+    return nullptr;
+  }
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), sizeof h);
+  const int bits = h.biBitCount;
+  const bool depthKnown = bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32;
+  if (h.biCompression != 0 || h.biWidth <= 0 || h.biWidth > kIconMaxSide || !depthKnown) {
+    *code = HXWIC_ERR_FORMAT;
+    return nullptr;
+  }
+  const std::vector<uint8_t> clear = IconMask(dib);
+  if (bits <= 8 && (h.biClrUsed == 0 || h.biClrUsed > (1u << bits))) {
+    h.biClrUsed = 1u << bits;  // an icon's table is full unless it says otherwise
+    std::memcpy(dib.data(), &h, sizeof h);
+  }
+  const size_t rowsAt = size_t{h.biSize} + (bits <= 8 ? size_t{h.biClrUsed} * 4 : 0);
+  const size_t inStride = static_cast<size_t>(HxDibStride(h.biWidth * bits));
+  if (rowsAt > dib.size() || inStride * h.biHeight > dib.size() - rowsAt) {
+    *code = HXWIC_ERR_INIT;
+    return nullptr;
+  }
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  BITMAPINFOHEADER* wide = bits <= 8 ? ExpandDibTo24(header, dib.data() + rowsAt) : nullptr;
+  if (bits <= 8 && !wide) {
+    *code = HXWIC_ERR_MEMORY;
+    return nullptr;
+  }
+  const BYTE* rows = wide ? reinterpret_cast<const BYTE*>(wide + 1) : dib.data() + rowsAt;
+  const int rowBits = wide ? 24 : bits;
+  const size_t stride = static_cast<size_t>(HxDibStride(h.biWidth * rowBits));
+  const int w = h.biWidth, height = h.biHeight;
+  bool ownAlpha = false;
+  if (bits == 32)
+    for (int y = 0; y < height && !ownAlpha; ++y)
+      for (int x = 0; x < w && !ownAlpha; ++x) ownAlpha = rows[y * stride + x * 4 + 3] != 0;
+  const size_t outStride = static_cast<size_t>(w) * 4;
+  auto* out = static_cast<BYTE*>(std::calloc(1, 40 + outStride * height));
+  if (!out) {
+    std::free(wide);
+    *code = HXWIC_ERR_MEMORY;
+    return nullptr;
+  }
+  DibInitHeader(reinterpret_cast<BITMAPINFOHEADER*>(out), w, height, 32, 0);
+  for (int y = 0; y < height; ++y)  // stored rows, bottom first
+    for (int x = 0; x < w; ++x) {
+      const BYTE* p = rows + y * stride + x * (rowBits / 8);
+      BYTE* q = out + 40 + y * outStride + x * 4;
+      q[0] = p[0], q[1] = p[1], q[2] = p[2];
+      const bool transparent = !clear.empty() && clear[static_cast<size_t>(height - 1 - y) * w + x];
+      q[3] = ownAlpha ? p[3] : transparent ? 0 : 255;
+    }
+  std::free(wide);
+  return out;
+}
+
 BYTE* Decode(const BYTE* bytes, uint64_t size, int kind, int* code) {
   RASTERDESC desc{};
   int rc = 0;
@@ -119,7 +193,8 @@ BYTE* Decode(const BYTE* bytes, uint64_t size, int kind, int* code) {
       break;
     }
     case kJpg: rc = LoadJpegFromMemory(bytes, static_cast<size_t>(size), &desc, nullptr); break;
-    case kIco: default:
+    case kIco: return DecodeIcon(bytes, size, code);
+    default:
       *code = HXWIC_ERR_CODEC;
       return nullptr;
   }

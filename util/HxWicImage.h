@@ -2,8 +2,7 @@
 // first, 24 or 32 bits a pixel) through the codecs of the service record
 // (EngineServices::WicCodecs, served by the image library). Without codecs
 // every decode and encode answers as when the imaging component is missing
-// (-2); a record without them is reported as a missing service. ".hdp" (JPEG XR) has no codec here,
-// and the image library decodes no ".ico" through this road.
+// (-2); a record without them is reported as a missing service. ".hdp" (JPEG XR) has no codec here.
 #pragma once
 
 #include "platform/win/WinTypes.h"

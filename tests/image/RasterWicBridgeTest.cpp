@@ -134,7 +134,7 @@ TEST(RasterWicBridge, GifRoundTripKeepsAFewColoursAndBadBytesFail) {
   icon.Write("\0\0\1\0", 4);
   icon.SeekToBegin();
   EXPECT_EQ(HxWicDecode(&icon, 1, &code), nullptr);
-  EXPECT_EQ(code, HXWIC_ERR_CODEC);
+  EXPECT_EQ(code, HXWIC_ERR_INIT);
 }
 
 // JPEG halves the colour resolution, so a tiny colour gradient is judged by its mean error.
@@ -354,4 +354,129 @@ TEST(RasterWicBridge, JpegQualityZeroIsTheCoarsestAndOneTheFinest) {
     for (uint16_t& v : want) v = std::min<uint16_t>(v, 4095);
     EXPECT_EQ(tables[0], want) << c.quality;
   }
+}
+
+namespace {
+
+void PutLe(std::vector<BYTE>& b, size_t at, uint32_t v, int bytes) {
+  for (int k = 0; k < bytes; ++k) b[at + k] = static_cast<BYTE>(v >> (8 * k));
+}
+
+// An icon file of one image: a DIB of `bits` a pixel, `w` x `h`, whose
+// colour rows (stored bottom first) the caller fills, then the AND mask
+// (unless left out) with the top-left pixel transparent.
+struct IconFixture {
+  int w, h, bits;
+  bool mask = true;
+  std::vector<BYTE> file;
+  size_t rowsAt = 0, stride = 0;
+  IconFixture(int width, int height, int bitCount, bool withMask) : w(width), h(height), bits(bitCount), mask(withMask) {
+    const size_t palette = bits <= 8 ? (size_t(1) << bits) * 4 : 0;
+    stride = ((size_t(w) * bits + 31) / 32) * 4;
+    const size_t maskRow = ((size_t(w) + 31) / 32) * 4;
+    const size_t image = 40 + palette + stride * h + (mask ? maskRow * h : 0);
+    file.assign(6 + 16 + image, 0);
+    PutLe(file, 2, 1, 2);
+    PutLe(file, 4, 1, 2);
+    file[6] = static_cast<BYTE>(w), file[7] = static_cast<BYTE>(h);
+    PutLe(file, 6 + 8, static_cast<uint32_t>(image), 4);
+    PutLe(file, 6 + 12, 22, 4);
+    const size_t at = 22;
+    PutLe(file, at, 40, 4);
+    PutLe(file, at + 4, w, 4);
+    PutLe(file, at + 8, 2 * h, 4);
+    PutLe(file, at + 12, 1, 2);
+    PutLe(file, at + 14, bits, 2);
+    rowsAt = at + 40 + palette;
+    if (bits == 4) {  // entries 0 red, 1 green, 2 blue (blue, green, red, 0)
+      const BYTE table[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+      std::memcpy(&file[at + 40], table, sizeof table);
+    }
+    if (mask) file[rowsAt + stride * h + maskRow * (h - 1)] = 0x80;  // top row, pixel 0
+  }
+  BYTE* Row(int storedRow) { return &file[rowsAt + stride * storedRow]; }
+};
+
+// Blue, green, red, alpha of pixel (x, y) of a 32-bit bitmap, counted from the top row.
+std::vector<int> Bgra(const BYTE* dib, int x, int y) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, 40);
+  const BYTE* p = dib + 40 + (h.biHeight - 1 - y) * h.biWidth * 4 + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+// Frame 0 of an icon file decodes to 32 bits: palette and true-colour images
+// with their AND mask as alpha, an image with alpha bytes keeping them, a
+// missing mask showing every pixel, and a PNG image through the PNG decoder.
+TEST(RasterWicBridge, IconsDecodeTheirFirstImageWithTheMaskAsAlpha) {
+  Installed codecs;
+  struct Case {
+    const char* name;
+    int bits;
+    bool mask;
+    int alpha;  // stored in 32-bit pixels, 0 for none
+    std::vector<int> topLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {"4-bit palette", 4, true, 0, {0, 0, 255, 0}, {255, 0, 0, 255}},
+      {"24-bit", 24, true, 0, {10, 20, 30, 0}, {12, 22, 32, 255}},
+      {"32-bit with alpha", 32, true, 0x80, {10, 20, 30, 0x80}, {12, 22, 32, 0x80}},
+      {"24-bit without mask", 24, false, 0, {10, 20, 30, 255}, {12, 22, 32, 255}},
+  };
+  for (const Case& c : cases) {
+    IconFixture icon(3, 2, c.bits, c.mask);
+    if (c.bits == 4) {
+      icon.Row(1)[0] = 0x01;  // top row: red, green
+      icon.Row(0)[0] = 0x12, icon.Row(0)[1] = 0x20;  // bottom row: green, blue, blue
+    } else {
+      const int step = c.bits / 8;
+      for (int row = 0; row < 2; ++row)
+        for (int x = 0; x < 3; ++x) {
+          BYTE* p = icon.Row(row) + x * step;
+          const int v = (row == 1 ? 0 : 1) * 2 * (x == 2 ? 1 : 0);  // top-left 0, bottom-right +2
+          p[0] = static_cast<BYTE>(10 + v), p[1] = static_cast<BYTE>(20 + v), p[2] = static_cast<BYTE>(30 + v);
+          if (step == 4) p[3] = static_cast<BYTE>(c.alpha);
+        }
+    }
+    int code = 1;
+    BYTE* back = DecodeBytes(icon.file, 1, &code);
+    ASSERT_NE(back, nullptr) << c.name << " " << code;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, back, 40);
+    EXPECT_EQ(h.biBitCount, 32) << c.name;
+    EXPECT_EQ(h.biWidth, 3) << c.name;
+    EXPECT_EQ(h.biHeight, 2) << c.name;
+    EXPECT_EQ(Bgra(back, 0, 0), c.topLeft) << c.name;
+    EXPECT_EQ(Bgra(back, 2, 1), c.bottomRight) << c.name;
+    std::free(back);
+  }
+  // A header claiming a side beyond any icon is refused, whatever the directory says.
+  IconFixture wide(3, 2, 4, true);
+  PutLe(wide.file, 22 + 4, 0x20000007, 4);
+  int refused = 0;
+  EXPECT_EQ(DecodeBytes(wide.file, 1, &refused), nullptr);
+  EXPECT_EQ(refused, HXWIC_ERR_FORMAT);
+  // So is a header size running past the image (the colour table would be read beyond it).
+  IconFixture longHeader(3, 2, 4, true);
+  PutLe(longHeader.file, 22, 0xFFFFFFDD, 4);
+  EXPECT_EQ(DecodeBytes(longHeader.file, 1, &refused), nullptr);
+  EXPECT_EQ(refused, HXWIC_ERR_INIT);
+  // A PNG stored as the icon's image.
+  HxMemFile stream;
+  ASSERT_EQ(HxWicEncode(Gradient().data(), &stream, 3, 1.0), 1);
+  const std::vector<BYTE> png = Bytes(stream);
+  std::vector<BYTE> file(22, 0);
+  PutLe(file, 2, 1, 2);
+  PutLe(file, 4, 1, 2);
+  PutLe(file, 6 + 8, static_cast<uint32_t>(png.size()), 4);
+  PutLe(file, 6 + 12, 22, 4);
+  file.insert(file.end(), png.begin(), png.end());
+  int code = 1;
+  BYTE* back = DecodeBytes(file, 1, &code);
+  ASSERT_NE(back, nullptr) << code;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) EXPECT_EQ(Pixel(back, x, y), Pixel(Gradient().data(), x, y));
+  std::free(back);
 }
