@@ -1,6 +1,7 @@
 // The Windows helper families as this system answers them.
 #include "util/HxDde.h"
 #include "util/HxFileTree.h"
+#include "util/HxOsPath.h"
 #include "util/HxProcess.h"
 #include "util/EngineServices.h"
 #include "util/HxWicImage.h"
@@ -208,6 +209,18 @@ TEST(HxFileTree, FilterDepthAndTheDescendingMove) {
   EXPECT_TRUE(fs::is_directory(dir / "src" / "a" / "b"));  // emptied source folders stay
   EXPECT_EQ(moved.total, 4);
   EXPECT_EQ(moved.files.size(), 4u);
+}
+
+// A share's own levels cannot be made: the walk goes past them, and the
+// folders below the share are made where the share is mapped.
+TEST(HxFileTree, FolderPathsOnAShare) {
+  auto dir = TestFolder("tree-share");
+  HxOsSetDriveMap(u"\\\\srv\\share", PathU(dir));
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\srv\\share\\a\\b"), 1);
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\srv\\share\\a\\b\\"), 1);
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\other\\share\\a"), 0);  // an unmapped share opens nothing
+  HxOsClearDriveMap();
 }
 
 TEST(HxFileTree, CreateDeleteAndAttributes) {
