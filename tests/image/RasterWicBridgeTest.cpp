@@ -480,3 +480,27 @@ TEST(RasterWicBridge, IconsDecodeTheirFirstImageWithTheMaskAsAlpha) {
     for (int x = 0; x < kWidth; ++x) EXPECT_EQ(Pixel(back, x, y), Pixel(Gradient().data(), x, y));
   std::free(back);
 }
+
+// A 24-bit bitmap may carry a colour table (its colours-used field says how
+// long): its rows begin after it, for every encoder.
+TEST(RasterWicBridge, RowsBeginAfterTheAnnouncedColourTable) {
+  Installed codecs;
+  const std::vector<BYTE> plain = Gradient();
+  std::vector<BYTE> dib(plain.begin(), plain.begin() + 40);
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib.data(), 40);
+  h.biClrUsed = 2;
+  std::memcpy(dib.data(), &h, 40);
+  dib.insert(dib.end(), {1, 2, 3, 0, 4, 5, 6, 0});
+  dib.insert(dib.end(), plain.begin() + 40, plain.end());
+  for (int kind : {3, 2, int(HXWIC_KIND_BMP)}) {
+    HxMemFile stream;
+    int code = 1;
+    ASSERT_EQ(HxWicEncode(dib.data(), &stream, kind, 1.0, &code), 1) << kind << " " << code;
+    BYTE* back = DecodeBytes(Bytes(stream), kind, &code);
+    ASSERT_NE(back, nullptr) << kind << " " << code;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) EXPECT_EQ(Pixel(back, x, y), Pixel(plain.data(), x, y)) << kind << " " << x << "," << y;
+    std::free(back);
+  }
+}
