@@ -211,6 +211,19 @@ TEST(HxFileTree, FilterDepthAndTheDescendingMove) {
   EXPECT_EQ(moved.files.size(), 4u);
 }
 
+// The shell's folder copy takes every entry at every depth, the set-up files
+// the tree copy leaves out among them.
+TEST(HxFileTree, ShellCopyTakesEveryEntry) {
+  auto dir = TestFolder("tree-shell");
+  fs::create_directories(dir / "src" / "a" / "b");
+  std::ofstream(dir / "src" / "AutoRun.inf") << "i";
+  std::ofstream(dir / "src" / "a" / "b" / "Install.exe") << "e";
+  std::ofstream(dir / "src" / "a" / "b" / "deep.txt") << "d";
+  ASSERT_EQ(HxShellCopyFolder(PathU(dir / "src").c_str(), PathU(dir / "dst").c_str(), u"Copying", nullptr), 1);
+  for (const char* f : {"AutoRun.inf", "a/b/Install.exe", "a/b/deep.txt"}) EXPECT_TRUE(fs::exists(dir / "dst" / f)) << f;
+  EXPECT_EQ(HxShellCopyFolder(u"", PathU(dir / "x").c_str(), nullptr, nullptr), 0);
+}
+
 // A share's own levels cannot be made: the walk goes past them, and the
 // folders below the share are made where the share is mapped.
 TEST(HxFileTree, FolderPathsOnAShare) {
