@@ -4,7 +4,8 @@
 // from a file in the harness's temporary folder), 9 TIFF LZW strips, 10 G4,
 // 11 a world file beside a picture, 12 the page count of a TIFF file, 13 a
 // picture file without an extension opened by the driver its first bytes
-// name (image/ImageDrivers.h).
+// name (image/ImageDrivers.h), 14 the imaging bridge's icon and TIFF
+// decoders (image/RasterWicBridge.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "image/PngCodec.h"
 #include "image/RasterBilevelTiff.h"
 #include "image/RasterDesc.h"
+#include "image/RasterWicBridge.h"
 #include "image/TgaCodec.h"
 #include "image/TiffLzw.h"
 #include "image/WorldFile.h"
@@ -41,7 +43,7 @@ struct Picture {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 14);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 15);
   if (in.mode < 0 || in.size > (1u << 20)) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   const uint8_t* p = bytes.data();
@@ -137,6 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> strip(out.size() + 1 + n % 97);
         const size_t got = LzwDecodeBytesInto(p, n, strip.data(), strip.size());
         if (got != out.size() || !std::equal(out.begin(), out.end(), strip.begin())) __builtin_trap();
+      }
+      break;
+    }
+    case 14: {
+      for (int kind : {1, 2}) {
+        int code = 0;
+        std::free(RasterWicCodecs().decode(p, n, kind, &code));
       }
       break;
     }

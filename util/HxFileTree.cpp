@@ -64,13 +64,29 @@ int CopyOne(const std::u16string& source, const std::u16string& target, HxTreePr
   return ok ? 1 : 0;
 }
 
+// The copy of one file with the one retry after its target folder is made.
+int CopyWithRetry(const char16_t* source, const char16_t* target, const char16_t* targetFolder,
+                  HxTreeProgress* progress) {
+  if (progress) progress->CurrentFile(source);
+  HxFileCancel = 0;
+  if (CopyOne(source, target, progress)) return 1;
+  if (!targetFolder) return 0;
+  HxCreateFolderPath(targetFolder);
+  HxFileCancel = 0;
+  return CopyOne(source, target, progress);
+}
+
+// setupFilesToo: the shell's copy, which takes every file, set-up files too.
 int CopyTree(const std::u16string& source, const std::u16string& target, HxTreeProgress* progress, HxTreeFilter filter,
-             int depth) {
+             int depth, bool setupFilesToo = false) {
   for (const Entry& e : List(source)) {
     if (!e.folder) {
       std::u16string from = source + e.name;
       if (filter && !filter(from.c_str())) continue;
-      if (!HxCopyFileProgress(from.c_str(), (target + e.name).c_str(), target.c_str(), progress)) return 0;
+      const std::u16string to = target + e.name;
+      const int copied = setupFilesToo ? CopyWithRetry(from.c_str(), to.c_str(), target.c_str(), progress)
+                                       : HxCopyFileProgress(from.c_str(), to.c_str(), target.c_str(), progress);
+      if (!copied) return 0;
       if (progress) {
         progress->done += HxProgressWeight(e.size);
         if (progress->Progress(progress->done, progress->total)) return 1;
@@ -78,7 +94,7 @@ int CopyTree(const std::u16string& source, const std::u16string& target, HxTreeP
     } else if (depth > 0) {
       std::u16string sub = target + e.name + u"\\";
       HxCreateFolderPath(sub.c_str());
-      if (!CopyTree(source + e.name + u"\\", sub, progress, filter, depth - 1)) return 0;
+      if (!CopyTree(source + e.name + u"\\", sub, progress, filter, depth - 1, setupFilesToo)) return 0;
     }
   }
   return 1;
@@ -128,13 +144,7 @@ int HxTreeWeight(const char16_t* folder, int& sum, HxTreeFilter filter, int dept
 int HxCopyFileProgress(const char16_t* source, const char16_t* target, const char16_t* targetFolder, HxTreeProgress* progress) {
   if (!source || !target) return 0;
   if (HxIsSetupFile(source)) return 1;
-  if (progress) progress->CurrentFile(source);
-  HxFileCancel = 0;
-  if (CopyOne(source, target, progress)) return 1;
-  if (!targetFolder) return 0;
-  HxCreateFolderPath(targetFolder);
-  HxFileCancel = 0;
-  return CopyOne(source, target, progress);
+  return CopyWithRetry(source, target, targetFolder, progress);
 }
 
 int HxMoveFileProgress(const char16_t* source, const char16_t* target, const char16_t* targetFolder, HxTreeProgress* progress) {
@@ -252,5 +262,8 @@ void HxSetTreeAttributes(const char16_t* folder, DWORD clear, DWORD set, int rec
 }
 
 int HxShellCopyFolder(const char16_t* source, const char16_t* target, const char16_t*, void*) {
-  return HxCopyFolder(source, target, nullptr, nullptr, 9999);
+  if (!source || !*source || !target || !*target) return 0;
+  const std::u16string s = WithBackslash(source), t = WithBackslash(target);
+  HxCreateFolderPath(t.c_str());
+  return CopyTree(s, t, nullptr, nullptr, 9999, true);
 }

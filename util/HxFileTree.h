@@ -42,7 +42,8 @@ int HxCreateOpenFolder(const char16_t* path);
 int HxCreateFolderWithAcl(const char16_t* path, const void* owner, const void* acl);
 // Only the read-only bit (0x01) has a meaning here: it clears or sets the write permission.
 void HxSetTreeAttributes(const char16_t* folder, DWORD clear, DWORD set, int recurse);
-// No shell progress window here: a tree copy of every entry without progress.
+// No shell progress window here: a tree copy of every entry (set-up files too,
+// as the shell takes them) at every depth, without progress.
 int HxShellCopyFolder(const char16_t* source, const char16_t* target, const char16_t* title, void* owner);
 int HxTreeWeight(const char16_t* folder, int& sum, HxTreeFilter filter, int depth);
 int HxCopyFileProgress(const char16_t* source, const char16_t* target, const char16_t* targetFolder, HxTreeProgress* progress);

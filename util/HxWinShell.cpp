@@ -47,53 +47,6 @@ int HxListFindString(void*, const char16_t*, int) { return -1; }
 
 namespace {
 
-std::u16string SectionKey(const char16_t* company, const char16_t* product, const char16_t* section) {
-  std::u16string key = u"Software";
-  for (const char16_t* part : {company, product, section})
-    if (part && *part) key += u"\\" + std::u16string(part);
-  return key;
-}
-
-}  // namespace
-
-int HxRegReadString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
-                    std::u16string& out, const char16_t* defaultText) {
-  out = defaultText ? defaultText : u"";
-  if (!name) return 0;
-  auto v = RegKeyTree::User().GetValue(SectionKey(company, product, section), name);
-  if (!v) return 0;
-  out = *v;
-  return 1;
-}
-
-int HxRegWriteString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
-                     const char16_t* text) {
-  if (!name) return 0;
-  return RegKeyTree::User().SetValue(SectionKey(company, product, section), name, text ? text : u"") ? 1 : 0;
-}
-
-int HxRegWriteInt(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
-                  int value) {
-  return HxRegWriteString(company, product, section, name, HxU16FromAscii(std::to_string(value)).c_str());
-}
-
-int HxRegDeleteSubKey(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* subKey) {
-  if (!subKey || !*subKey) return 1;
-  RegKeyTree::User().DeleteKey(SectionKey(company, product, section) + u"\\" + subKey);
-  return 1;
-}
-
-int HxRegDeleteSection(const char16_t* company, const char16_t* product, const char16_t* section) {
-  RegKeyTree::User().DeleteKey(SectionKey(company, product, section));
-  return 1;
-}
-
-namespace {
-
-struct AppKey {
-  std::u16string path;
-};
-
 bool Present(const char16_t* part) { return part && *part; }
 
 // A path below a key: no empty, "." or ".." parts and no leading separator, so
@@ -110,16 +63,66 @@ bool SoundSubPath(std::u16string_view path) {
   }
 }
 
+bool SoundPart(const char16_t* part) { return Present(part) && SoundSubPath(part); }
+
+// "Software\<company>\<product>\<section>", or empty when a part is missing or
+// would climb out of its key: a call that names no section never reaches the
+// product, the company or "Software" itself.
+std::u16string SectionKey(const char16_t* company, const char16_t* product, const char16_t* section) {
+  if (!SoundPart(company) || !SoundPart(product) || !SoundPart(section)) return {};
+  return u"Software\\" + std::u16string(company) + u"\\" + product + u"\\" + section;
+}
+
+struct AppKey {
+  std::u16string path;
+};
+
 }  // namespace
 
+int HxRegReadString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
+                    std::u16string& out, const char16_t* defaultText) {
+  out = defaultText ? defaultText : u"";
+  const std::u16string key = SectionKey(company, product, section);
+  if (!name || key.empty()) return 0;
+  auto v = RegKeyTree::User().GetValue(key, name);
+  if (!v) return 0;
+  out = *v;
+  return 1;
+}
+
+int HxRegWriteString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
+                     const char16_t* text) {
+  const std::u16string key = SectionKey(company, product, section);
+  if (!name || key.empty()) return 0;
+  return RegKeyTree::User().SetValue(key, name, text ? text : u"") ? 1 : 0;
+}
+
+int HxRegWriteInt(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
+                  int value) {
+  return HxRegWriteString(company, product, section, name, HxU16FromAscii(std::to_string(value)).c_str());
+}
+
+int HxRegDeleteSubKey(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* subKey) {
+  const std::u16string key = SectionKey(company, product, section);
+  if (key.empty() || !SoundPart(subKey)) return 0;
+  RegKeyTree::User().DeleteKey(key + u"\\" + subKey);
+  return 1;
+}
+
+int HxRegDeleteSection(const char16_t* company, const char16_t* product, const char16_t* section) {
+  const std::u16string key = SectionKey(company, product, section);
+  if (key.empty()) return 0;
+  RegKeyTree::User().DeleteKey(key);
+  return 1;
+}
+
 HxRegHandle HxOpenAppKey(const char16_t* company, const char16_t* product) {
-  if (!Present(company) || !Present(product)) return nullptr;
-  if (!SoundSubPath(company) || !SoundSubPath(product)) return nullptr;
-  return new AppKey{SectionKey(company, product, nullptr)};
+  if (!SoundPart(company) || !SoundPart(product)) return nullptr;
+  return new AppKey{u"Software\\" + std::u16string(company) + u"\\" + product};
 }
 
 HxRegHandle HxOpenAppSectionKey(const char16_t* company, const char16_t* product, const char16_t* section) {
-  if (!Present(section) || !SoundSubPath(section)) return nullptr;
+  if (!SoundPart(section)) return nullptr;
   auto* key = static_cast<AppKey*>(HxOpenAppKey(company, product));
   if (key) key->path += u"\\" + std::u16string(section);
   return key;

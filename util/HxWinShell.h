@@ -35,6 +35,9 @@ int HxComboFindString(void* comboBox, const char16_t* text, int exact);
 int HxListFindString(void* listBox, const char16_t* text, int exact);
 
 // ---- The application's registry area: "Software\<company>\<product>\<section>" ----
+// Every part must be given and stay inside its key (no empty, "." or ".." parts):
+// otherwise the call answers 0 and touches nothing, so a missing section never
+// reads, writes or deletes the keys above it.
 int HxRegReadString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,
                     std::u16string& out, const char16_t* defaultText);
 int HxRegWriteString(const char16_t* company, const char16_t* product, const char16_t* section, const char16_t* name,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "image/IconFile.h"
 #include "image/RasterPictureHooks.h"
 #include "util/HxLog.h"
 #include "util/HxOsPath.h"
@@ -97,46 +98,22 @@ bool HtmlFileImageLoader::LoadIcon(std::u16string_view name, int width, int heig
 }
 
 bool HtmlPictureFromIco(const uint8_t* bytes, size_t size, int width, int height, HtmlPicture& out) {
-  if (!bytes || size < 6 || Le16(bytes) != 0 || Le16(bytes + 2) != 1) return false;
-  const size_t count = Le16(bytes + 4);
-  if (count == 0 || 6 + count * 16 > size) return false;
   // The uncompressed image nearest in size, the deeper one of two alike.
   long long best = -1;
-  const uint8_t* chosen = nullptr;
-  size_t chosenSize = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = bytes + 6 + i * 16;
-    const int w = e[0] == 0 ? 256 : e[0];
-    const int h = e[1] == 0 ? 256 : e[1];
-    const size_t length = Le32(e + 8), offset = Le32(e + 12);
-    if (offset >= size || length > size - offset || length < 40) continue;
-    const uint8_t* dib = bytes + offset;
-    if (Le32(dib) < 40) continue;  // a compressed (PNG) image
-    const long long score = (static_cast<long long>(std::abs(w - width)) + std::abs(h - height)) * 64 + (64 - std::min<int>(Le16(dib + 14), 64));
-    if (best < 0 || score < best) best = score, chosen = dib, chosenSize = length;
+  const IconImage* chosen = nullptr;
+  const std::vector<IconImage> images = IconImages(bytes, size);
+  for (const IconImage& image : images) {
+    if (image.png || image.size < 40 || Le32(image.bytes) < 40) continue;
+    const long long score = (static_cast<long long>(std::abs(image.width - width)) + std::abs(image.height - height)) * 64 +
+                            (64 - std::min<int>(Le16(image.bytes + 14), 64));
+    if (best < 0 || score < best) best = score, chosen = &image;
   }
   if (!chosen) return false;
-  // The image's header counts the colour rows and the mask rows together.
-  std::vector<uint8_t> dib(chosen, chosen + chosenSize);
-  const int32_t doubled = static_cast<int32_t>(Le32(dib.data() + 8));
-  if (doubled < 2 || doubled > 2 * kHtmlMaxPictureSide) return false;
-  const int32_t h = doubled / 2;
-  for (int k = 0; k < 4; ++k) dib[8 + k] = static_cast<uint8_t>(static_cast<uint32_t>(h) >> (8 * k));
-  if (!HtmlPictureFromDib(dib.data(), dib.size(), out)) return false;
-  const uint32_t headerSize = Le32(dib.data());
-  const int bits = Le16(dib.data() + 14);
-  const uint32_t used = Le32(dib.data() + 32);
-  const size_t palette = bits <= 8 ? (used != 0 && used <= (1u << bits) ? used : (1u << bits)) : 0;
-  const size_t colourRow = ((static_cast<size_t>(out.width) * bits + 31) / 32) * 4;
-  const size_t maskRow = ((static_cast<size_t>(out.width) + 31) / 32) * 4;
-  const size_t maskAt = headerSize + palette * 4 + colourRow * h;
-  if (maskAt > dib.size() || maskRow * h > dib.size() - maskAt) return true;  // no mask: all shows
-  out.clear.assign(out.pixels.size(), 0);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = dib.data() + maskAt + maskRow * (h - 1 - y);
-    for (int x = 0; x < out.width; ++x)
-      out.clear[static_cast<size_t>(y) * out.width + x] = (row[x / 8] >> (7 - x % 8)) & 1;
-  }
+  const std::vector<uint8_t> dib = IconColourDib(*chosen, kHtmlMaxPictureSide);
+  if (dib.empty() || !HtmlPictureFromDib(dib.data(), dib.size(), out)) return false;
+  // Without a whole mask every pixel shows.
+  out.clear = IconMask(dib);
+  if (out.clear.size() != out.pixels.size()) out.clear.clear();
   return true;
 }
 

@@ -89,6 +89,24 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
   ASSERT_EQ(grid.Load(U16(TempFile("grid3.par", missingSe)).c_str(), nullptr), 3);
   EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 0), 2);
 
+  // Back from JGD2000 through a cell of one shift: the first guess and the
+  // second look-up both fall inside it, so the way back is exact.
+  std::string uniform = "JGD2000-TokyoDatum\r\nheading\r\n" + Line(53394516, 11.0, -12.0) +
+                        Line(53394526, 11.0, -12.0) + Line(53394527, 11.0, -12.0) + Line(53394517, 11.0, -12.0);
+  ASSERT_EQ(grid.Load(U16(TempFile("grid-uniform.par", uniform)).c_str(), nullptr), 4);
+  const _FPOINT start(139.7 + 30.0 / 3600.0, 35.675 + 5.0 / 3600.0, 7.0);
+  _FPOINT there, back;
+  ASSERT_EQ(TokyoToJgd2000(start, there, &grid, 1), 1);
+  EXPECT_NEAR(there.x, start.x - 12.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(there.y, start.y + 11.0 / 3600.0, 1e-12);
+  EXPECT_EQ(Jgd2000ToTokyo(there, back, &grid, 1), 1);
+  EXPECT_NEAR(back.x, start.x, 1e-12);
+  EXPECT_NEAR(back.y, start.y, 1e-12);
+  EXPECT_EQ(back.z, 7.0);
+  // Outside the area, or where a look-up finds no node, the three-parameter shift answers 0.
+  EXPECT_EQ(Jgd2000ToTokyo(_FPOINT(118.0, 35.0), back, &grid, 1), 0);
+  EXPECT_EQ(Jgd2000ToTokyo(_FPOINT(139.95, 35.95), back, &grid, 1), 0);
+
   EXPECT_EQ(grid.Load(U16(TempFile("bad.par", "Something else\r\n")).c_str(), nullptr), 0);
   grid.Clear();
   EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 1), 0);

@@ -390,6 +390,23 @@ TEST(StyleXmlWrite, PictureWithoutFolderOrHookGivesAnEmptyPath) {
   EXPECT_EQ(WriteStylePicture(&out.writer, StyleBlock(), u"ArcPenPat"), u"");
 }
 
+bool RefusingSave(const uint8_t*, size_t, const std::u16string&) { return false; }
+
+// A picture file that could not be written is not named: the element stays empty.
+TEST(StyleXmlWrite, PictureThatCannotBeWrittenGivesAnEmptyPath) {
+  HxTestDir dir;
+  MemWriter out;
+  out.writer.SetFileName(dir.WPath("x.xml"));
+  static const KvtPictureHooks refusing{&RawLoad, &RefusingSave};
+  EngineServicesScope services;
+  services.Set(&EngineServices::Pictures, &refusing);
+  EXPECT_EQ(WriteStylePicture(&out.writer, TestDib(2, 2, 8), u"ArcPenPat"), u"");
+  _ARCPEN pen;
+  pen.PatternDib = TestDib(8, 8, 24);
+  WriteArcPenXml(&out.writer, 0, pen);
+  EXPECT_EQ(out.Text().find(u".png</BitmapFile>"), std::u16string::npos);
+}
+
 TEST(StyleXmlWrite, ImagePicturesOfOneTitleAreNumbered) {
   HxTestDir dir;
   RawPictureHooks hooks;

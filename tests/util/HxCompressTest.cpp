@@ -95,3 +95,35 @@ TEST(HxCompress, InflatingPastTheCapacityCountsTheWholeOutputAndWritesOnlyTheCap
     for (size_t i = capacity; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << capacity;
   }
 }
+
+// Memory to file and back: a stream written at a file's position reads back
+// from that position, also with bytes after it (the reader takes the file in
+// 4096-byte pieces and may stand past the stream's end afterwards); a memory
+// destination is filled up to its capacity.
+TEST(HxCompress, MemoryToFileAndBack) {
+  const std::vector<BYTE> src = Random(10000, 3);
+  HxMemFile file;
+  file.Write("head", 4);
+  int rc = 1;
+  const uint64_t written = HxCompressToFile(src.data(), src.size(), &file, nullptr, &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_GT(written, 0u);
+  EXPECT_EQ(file.GetLength(), 4 + written);
+  file.Write("tail bytes after the stream", 27);
+  file.Seek(4, CFile::begin);
+  std::vector<BYTE> back(src.size());
+  rc = 1;
+  EXPECT_EQ(HxDecompressFromFile(&file, back.data(), back.size(), nullptr, &rc), src.size());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(back, src);
+  EXPECT_GE(file.GetPosition(), 4 + written);
+  file.Seek(4, CFile::begin);
+  std::vector<BYTE> part(100);
+  EXPECT_EQ(HxDecompressFromFile(&file, part.data(), part.size()), src.size());
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), src.begin()));
+  std::vector<BYTE> viaBuffer(src.size());
+  std::vector<BYTE> packed(src.size() + 512);
+  const uint64_t m = HxCompressBuffer(packed.data(), src.data(), src.size());
+  EXPECT_EQ(HxDecompressBuffer(viaBuffer.data(), packed.data(), m, viaBuffer.size()), src.size());
+  EXPECT_EQ(viaBuffer, src);
+}

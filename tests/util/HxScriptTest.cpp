@@ -1,3 +1,4 @@
+#include "util/HxConf.h"
 #include "util/HxScript.h"
 
 #include "HxXmlTestUtil.h"
@@ -74,6 +75,19 @@ TEST(HxScriptCode, LanguageFromTheFoundExtension) {
   EXPECT_EQ(s.SetCode(nullptr), 0);
   EXPECT_EQ(s.GetCode(), u"");
   EXPECT_EQ(HxGetMainWnd(), nullptr);
+}
+
+// The time-out lives in the settings ("ScriptControl" / "TimeOut"), -1 when none is set.
+TEST(HxScriptCode, TimeOutFromTheSettings) {
+  auto dir = TestFolder("script-timeout");
+  HxConfSetTarget(PathU(dir / "s.ini").c_str());
+  EXPECT_EQ(HxGetScriptTimeOut(), -1);
+  EXPECT_EQ(HxScript().GetTimeOut(), -1);
+  ASSERT_EQ(HxSetScriptTimeOut(45), 1);
+  EXPECT_EQ(HxGetScriptTimeOut(), 45);
+  EXPECT_EQ(HxScript().GetTimeOut(), 45);
+  HxConfSetTarget(u"@None");
+  EXPECT_EQ(HxGetScriptTimeOut(), -1);
 }
 
 }  // namespace

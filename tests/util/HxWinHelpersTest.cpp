@@ -1,6 +1,7 @@
 // The Windows helper families as this system answers them.
 #include "util/HxDde.h"
 #include "util/HxFileTree.h"
+#include "util/HxOsPath.h"
 #include "util/HxProcess.h"
 #include "util/EngineServices.h"
 #include "util/HxWicImage.h"
@@ -9,6 +10,8 @@
 #include "HxXmlTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,46 @@ TEST(HxProcess, StartsProgramsWithoutAShell) {
   EXPECT_EQ(HxRunHidden(nullptr), 0);
   DWORD pid = 5;
   EXPECT_EQ(HxActivatePackagedApp(u"", &pid), E_NOTIMPL);
+}
+
+// The pid a started shell wrote into its file, 0 while the file is not whole.
+pid_t StartedPid(const fs::path& file) {
+  std::ifstream in(file);
+  long pid = 0;
+  std::string end;
+  if (!(in >> pid >> end) || end != "ready") return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// A hidden start is forgotten at once: the call answers while the program
+// still runs, and the program runs at idle priority; a start in the temporary
+// folder works in a folder below it.
+TEST(HxProcess, HiddenStartsRunOnAtIdlePriorityAndTempStartsWorkBelowTheTemporaryFolder) {
+  auto dir = TestFolder("process-idle");
+  const fs::path pidFile = dir / "pid.txt";
+  const std::u16string line =
+      u"sh -c \"echo $$ ready > '" + PathU(pidFile) + u"'; exec sleep 60\"";
+  ASSERT_EQ(HxRunHidden(line.c_str()), 1);
+  pid_t pid = 0;
+  for (int i = 0; i < 500 && !(pid = StartedPid(pidFile)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the started program is still running after the call answered";
+  EXPECT_EQ(sched_getscheduler(pid), SCHED_IDLE);
+  ::kill(pid, SIGKILL);
+
+  const fs::path where = dir / "where.txt";
+  for (int wait : {0, 1}) {
+    fs::remove(where);
+    const std::u16string pwd = u"sh -c \"pwd > '" + PathU(where) + u".part'; mv '" + PathU(where) + u".part' '" +
+                               PathU(where) + u"'\"";
+    ASSERT_EQ(HxRunInTempFolder(pwd.c_str(), wait, 0), 1);
+    ASSERT_TRUE(WaitFor(where)) << wait;
+    std::ifstream in(where);
+    std::string folder;
+    std::getline(in, folder);
+    const fs::path temp = fs::weakly_canonical(fs::temp_directory_path());
+    EXPECT_EQ(folder.rfind(temp.string() + "/", 0), 0u) << folder << " is not below " << temp;
+  }
 }
 
 TEST(HxProcess, CountsAndPaths) {
@@ -123,6 +166,74 @@ TEST(HxFileTree, WeightsAndCancel) {
   ASSERT_EQ(HxMoveFolder(PathU(dir / "src").c_str(), PathU(dir / "moved").c_str(), nullptr), 1);
   EXPECT_TRUE(fs::exists(dir / "moved" / "f3"));
   EXPECT_FALSE(fs::exists(dir / "src" / "f3"));
+}
+
+int TakeTextFiles(const char16_t* path) {
+  std::u16string p = path;
+  return p.size() > 4 && p.compare(p.size() - 4, 4, u".txt") == 0;
+}
+
+// The filter decides per file (its weight counts only taken files), the copy
+// enters subfolders only down to its depth, and the move always descends.
+TEST(HxFileTree, FilterDepthAndTheDescendingMove) {
+  auto dir = TestFolder("tree-filter");
+  fs::create_directories(dir / "src" / "a" / "b");
+  std::ofstream(dir / "src" / "top.txt") << "t";
+  std::ofstream(dir / "src" / "top.dat") << "d";
+  std::ofstream(dir / "src" / "a" / "mid.txt") << "m";
+  std::ofstream(dir / "src" / "a" / "b" / "deep.txt") << "x";
+  struct Case {
+    int depth;
+    HxTreeFilter filter;
+    std::vector<std::string> copied, absent;
+    int weight;
+  } cases[] = {
+      {0, &TakeTextFiles, {"top.txt"}, {"top.dat", "a/mid.txt"}, 1},
+      {1, &TakeTextFiles, {"top.txt", "a/mid.txt"}, {"top.dat", "a/b/deep.txt"}, 2},
+      {2, nullptr, {"top.txt", "top.dat", "a/mid.txt", "a/b/deep.txt"}, {}, 4},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path target = dir / ("dst" + std::to_string(n++));
+    Receiver r;
+    ASSERT_EQ(HxCopyFolder(PathU(dir / "src").c_str(), PathU(target).c_str(), &r, c.filter, c.depth), 1);
+    for (const auto& f : c.copied) EXPECT_TRUE(fs::exists(target / f)) << c.depth << " " << f;
+    for (const auto& f : c.absent) EXPECT_FALSE(fs::exists(target / f)) << c.depth << " " << f;
+    EXPECT_EQ(r.total, c.weight) << c.depth;
+    EXPECT_EQ(r.done, static_cast<DWORD>(c.weight)) << c.depth;
+  }
+  Receiver moved;
+  ASSERT_EQ(HxMoveFolder(PathU(dir / "src").c_str(), PathU(dir / "moved").c_str(), &moved), 1);
+  EXPECT_TRUE(fs::exists(dir / "moved" / "a" / "b" / "deep.txt"));
+  EXPECT_FALSE(fs::exists(dir / "src" / "a" / "b" / "deep.txt"));
+  EXPECT_TRUE(fs::is_directory(dir / "src" / "a" / "b"));  // emptied source folders stay
+  EXPECT_EQ(moved.total, 4);
+  EXPECT_EQ(moved.files.size(), 4u);
+}
+
+// The shell's folder copy takes every entry at every depth, the set-up files
+// the tree copy leaves out among them.
+TEST(HxFileTree, ShellCopyTakesEveryEntry) {
+  auto dir = TestFolder("tree-shell");
+  fs::create_directories(dir / "src" / "a" / "b");
+  std::ofstream(dir / "src" / "AutoRun.inf") << "i";
+  std::ofstream(dir / "src" / "a" / "b" / "Install.exe") << "e";
+  std::ofstream(dir / "src" / "a" / "b" / "deep.txt") << "d";
+  ASSERT_EQ(HxShellCopyFolder(PathU(dir / "src").c_str(), PathU(dir / "dst").c_str(), u"Copying", nullptr), 1);
+  for (const char* f : {"AutoRun.inf", "a/b/Install.exe", "a/b/deep.txt"}) EXPECT_TRUE(fs::exists(dir / "dst" / f)) << f;
+  EXPECT_EQ(HxShellCopyFolder(u"", PathU(dir / "x").c_str(), nullptr, nullptr), 0);
+}
+
+// A share's own levels cannot be made: the walk goes past them, and the
+// folders below the share are made where the share is mapped.
+TEST(HxFileTree, FolderPathsOnAShare) {
+  auto dir = TestFolder("tree-share");
+  HxOsSetDriveMap(u"\\\\srv\\share", PathU(dir));
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\srv\\share\\a\\b"), 1);
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\srv\\share\\a\\b\\"), 1);
+  EXPECT_EQ(HxCreateFolderPath(u"\\\\other\\share\\a"), 0);  // an unmapped share opens nothing
+  HxOsClearDriveMap();
 }
 
 TEST(HxFileTree, CreateDeleteAndAttributes) {
