@@ -75,25 +75,31 @@ inline size_t EncodeWorldPng(PictureSurface& canvas, const char* writeTo) {
   return bytes.size();
 }
 
-// One picture of width x height over the world's view (its height in
-// degrees, 360 wide): paint into a white canvas, take it as a 24-bit image,
-// encode; the PNG's size (0 on failure), its bytes written to `writeTo` when named.
-inline size_t RenderWorldPngSized(KvtMgr& project, KvtDispMode* mode, int width, int height, double viewHeight,
-                                  const char* writeTo) {
+// One picture of width x height of a view of the world (its middle and
+// sides in degrees) as the server's pictures are made: painted on the white
+// picture's own canvas (anti-aliased through the GDI+ layer where the
+// settings turn drawing objects on), then encoded; the PNG's size (0 on
+// failure), its bytes written to `writeTo` when named.
+inline size_t RenderWorldPngView(KvtMgr& project, KvtDispMode* mode, int width, int height, const HxRotRect& view,
+                                 const char* writeTo) {
   const _FRECT device(0, 0, width, height);
-  const HxRotRect view(0, 0, 360, viewHeight);
   PictureSurface canvas;
   if (canvas.Create(width, height, {}) != PictureSurface::kCreated) return 0;
   {
     KvtPaint painter;
-    // 360 degrees over the width at 96 dpi, a degree taken as 111 km.
-    const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
-    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
-    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, scale);
+    // The view's width over the picture's at 96 dpi, a degree taken as 111 km.
+    const double scale = view.width * 111000.0 / (width / 96.0 * 0.0254);
+    painter.Attach(canvas.Canvas(), &project, &view, &device, &device, 0, 96, scale);
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }
   return EncodeWorldPng(canvas, writeTo);
+}
+
+// The same over the world's view, 360 degrees wide and viewHeight high.
+inline size_t RenderWorldPngSized(KvtMgr& project, KvtDispMode* mode, int width, int height, double viewHeight,
+                                  const char* writeTo) {
+  return RenderWorldPngView(project, mode, width, height, HxRotRect(0, 0, 360, viewHeight), writeTo);
 }
 
 // The same at 1024 x 768 of the whole world, 4:3.

@@ -3,7 +3,12 @@
 // bytes included, beside MapServer's C API (Debian libmapserver-dev) drawing
 // the same polygons from a shapefile with msDrawMap and msSaveImageBuffer, as
 // mapscript's draw() does: both in every iteration (BenchAlternate), at
-// 1024 x 512 and 1024 x 768 of the whole world. The 1:110m level is the
+// 1024 x 512 and 1024 x 768 of the whole world and as 256 x 256 tiles. Both
+// label the countries with their names (MapServer at 8 points, centred, no
+// label over another or the edge, as ours keeps them apart). Ours draws with
+// the demo module's settings (samples/world/KvtSv1.ini: anti-aliased lines,
+// fills and text, labels kept apart) in the rows of road 1; road 0 is the
+// aliased road of a module folder without them. The 1:110m level is the
 // bundled sample; the others come from scripts/make-bench-data.sh in
 // $KVT_BENCH_DATA (default build/bench-data) and are skipped without it. The
 // shapefile is made from the project's own polygons with ogr2ogr (gdal-bin).
@@ -23,6 +28,7 @@
 #include "bench/BenchAlternate.h"
 #include "bench/BenchMapServer.h"
 #include "bench/BenchWorld.h"
+#include "draw/HxGdiContext.h"
 #include "util/HxConf.h"
 
 #ifdef KVT_HAVE_MAPSERVER
@@ -64,14 +70,33 @@ struct ScratchCleanup {
   }
 } cleanup;
 
-// The project of a level, loaded once.
+// The road ours draws by: 1, the demo module's settings (a copy of
+// samples/world/KvtSv1.ini as the settings file); 0, none (the aliased road).
+void UseRoad(int demo) {
+  static int current = -1;
+  if (current == demo) return;
+  if (demo) {
+    const std::string copy = ScratchDir() + "/KvtSv1.ini";
+    fs::copy_file(std::string(KVT_SOURCE_DIR) + "/samples/world/KvtSv1.ini", copy, fs::copy_options::overwrite_existing);
+    HxConfSetTarget(HxU16FromUtf8(copy).c_str());
+  } else {
+    HxConfSetTarget(u"@None");
+  }
+  HxGdiContext::Get()->Startup();
+  HxGdiContext::Get()->Load();
+  current = demo;
+}
+
+const char* RoadName(int demo) { return demo ? "demo settings (anti-aliased)" : "aliased road"; }
+
+// The project of a level, loaded once, its countries labelled.
 KvtMgr* Project(int level) {
   static std::map<int, std::unique_ptr<KvtMgr>> loaded;
   auto& p = loaded[level];
   if (!p) {
-    HxConfSetTarget(u"@None");
     auto mgr = std::make_unique<KvtMgr>(1);
     if (!mgr->LoadFile(HxU16FromUtf8(LevelPath(level)))) return nullptr;
+    LabelCountries(*mgr);
     p = std::move(mgr);
   }
   return p.get();
@@ -91,6 +116,16 @@ KvtMgr* ProjectOrSkip(benchmark::State& state, int level) {
 }
 
 #ifdef KVT_HAVE_MAPSERVER
+// The font set MapServer's labels name ("sans": DejaVu Sans, fonts-dejavu-core), beside the maps.
+std::string FontSet() {
+  static const std::string path = [] {
+    const std::string file = ScratchDir() + "/fonts.txt";
+    std::ofstream(file) << "sans /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\n";
+    return file;
+  }();
+  return path;
+}
+
 // The level's polygons as a shapefile (path without extension), made once; empty on failure.
 std::string Shapefile(int level) {
   static std::map<int, std::string> made;
@@ -115,13 +150,15 @@ std::string Shapefile(int level) {
 }
 #endif
 
-// range(0): level (110, 50, 10); range(1): picture height (512 or 768), 1024 wide.
-void BM_WorldBesideMapServer(benchmark::State& state) {
-  const int level = static_cast<int>(state.range(0));
-  const int height = static_cast<int>(state.range(1));
+// Ours and MapServer's picture of `view` (its middle and sides in degrees)
+// at width x height of a level, alternated; `name` names the pictures
+// KVT_WORLD_PNG asks for.
+void BesideMapServer(benchmark::State& state, int level, int width, int height, const HxRotRect& view, int demo,
+                     const std::string& name) {
+  UseRoad(demo);
+  state.SetLabel(RoadName(demo));
   KvtMgr* project = ProjectOrSkip(state, level);
   if (!project) return;
-  const double viewHeight = 360.0 * height / 1024;
 #ifdef KVT_HAVE_MAPSERVER
   const std::string shapefile = Shapefile(level);
   if (shapefile.empty()) {
@@ -130,7 +167,8 @@ void BM_WorldBesideMapServer(benchmark::State& state) {
   }
   static const int setUp = msSetup();
   (void)setUp;
-  std::string text = WorldMapText(shapefile, false, 1024, height, -180, -viewHeight / 2, 180, viewHeight / 2);
+  std::string text = WorldMapText(shapefile, false, width, height, view.cx - view.width / 2, view.cy - view.height / 2,
+                                  view.cx + view.width / 2, view.cy + view.height / 2, FontSet());
   std::string mapPath = ScratchDir() + "/";
   mapObj* map = msLoadMapFromString(text.data(), mapPath.data());
   if (!map) {
@@ -140,7 +178,7 @@ void BM_WorldBesideMapServer(benchmark::State& state) {
   outputFormatObj* png = msSelectOutputFormat(map, "png");
   size_t oursBytes = 0, peerBytes = 0;
   BenchAlternate(
-      state, [&] { oursBytes = RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, nullptr); },
+      state, [&] { oursBytes = RenderWorldPngView(*project, nullptr, width, height, view, nullptr); },
       [&] {
         imageObj* image = msDrawMap(map, 0);
         int size = 0;
@@ -151,12 +189,12 @@ void BM_WorldBesideMapServer(benchmark::State& state) {
       });
   // KVT_WORLD_PNG names a file prefix for one picture of each side to look at.
   if (const char* prefix = std::getenv("KVT_WORLD_PNG")) {
-    const std::string name = std::string(prefix) + "-" + std::to_string(level) + "m-" + std::to_string(height);
-    RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, (name + "-ours.png").c_str());
+    const std::string file = std::string(prefix) + "-" + name + (demo ? "" : "-aliased");
+    RenderWorldPngView(*project, nullptr, width, height, view, (file + "-ours.png").c_str());
     if (imageObj* image = msDrawMap(map, 0)) {
       int size = 0;
       unsigned char* bytes = msSaveImageBuffer(image, &size, png);
-      if (bytes) std::ofstream(name + "-mapserver.png", std::ios::binary).write(reinterpret_cast<char*>(bytes), size);
+      if (bytes) std::ofstream(file + "-mapserver.png", std::ios::binary).write(reinterpret_cast<char*>(bytes), size);
       std::free(bytes);
       msFreeImage(image);
     }
@@ -166,16 +204,40 @@ void BM_WorldBesideMapServer(benchmark::State& state) {
   state.counters["ours_bytes"] = static_cast<double>(oursBytes);
   state.counters["peer_bytes"] = static_cast<double>(peerBytes);
 #else
+  (void)name;
   size_t bytes = 0;
-  for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, viewHeight, nullptr);
+  for (auto _ : state) bytes = RenderWorldPngView(*project, nullptr, width, height, view, nullptr);
   state.counters["ours_bytes"] = static_cast<double>(bytes);
-  state.SetLabel("MapServer's library is not installed (libmapserver-dev): ours alone");
+  state.SetLabel(std::string(RoadName(demo)) + "; MapServer's library is not installed (libmapserver-dev): ours alone");
 #endif
 }
+
+// range(0): level (110, 50, 10); range(1): picture height (512 or 768), 1024
+// wide; range(2): road (1 the demo settings, 0 aliased).
+void BM_WorldBesideMapServer(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  BesideMapServer(state, level, 1024, height, HxRotRect(0, 0, 360, 360.0 * height / 1024),
+                  static_cast<int>(state.range(2)), std::to_string(level) + "m-" + std::to_string(height));
+}
 BENCHMARK(BM_WorldBesideMapServer)
-    ->ArgsProduct({{110, 50, 10}, {512, 768}})
-    ->ArgNames({"level", "height"})
+    ->ArgsProduct({{110, 50, 10}, {512, 768}, {1, 0}})
+    ->ArgNames({"level", "height", "road"})
     ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+// A 256 x 256 tile of 45 degrees square (Europe, 0 to 45 east, 22.5 to 67.5
+// north: a tile of zoom 3 in degrees) at a level: the picture pays for what
+// it shows. range(0): level; range(1): road.
+void BM_WorldTileBesideMapServer(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  BesideMapServer(state, level, 256, 256, HxRotRect(22.5, 45, 45, 45), static_cast<int>(state.range(1)),
+                  std::to_string(level) + "m-tile");
+}
+BENCHMARK(BM_WorldTileBesideMapServer)
+    ->ArgsProduct({{110, 10}, {1, 0}})
+    ->ArgNames({"level", "road"})
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
 // Ours alone at the sizes and levels of the rows above, for profiles of
@@ -183,6 +245,8 @@ BENCHMARK(BM_WorldBesideMapServer)
 void BM_WorldAlone(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
+  UseRoad(static_cast<int>(state.range(2)));
+  state.SetLabel(RoadName(static_cast<int>(state.range(2))));
   KvtMgr* project = ProjectOrSkip(state, level);
   if (!project) return;
   size_t bytes = 0;
@@ -190,13 +254,15 @@ void BM_WorldAlone(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WorldAlone)
-    ->ArgsProduct({{110, 50, 10}, {512, 768}})
-    ->ArgNames({"level", "height"})
+    ->ArgsProduct({{110, 50, 10}, {512, 768}, {1, 0}})
+    ->ArgNames({"level", "height", "road"})
     ->Unit(benchmark::kMillisecond);
 
-// Ours alone at growing sizes of the 1:110m world (2:1), the canvas and the
-// picture copied out of it kept between pictures.
+// Ours alone at growing sizes of the 1:110m world (square), the canvas and
+// the picture copied out of it kept between pictures; range(1): road.
 void BM_WorldLargePicture(benchmark::State& state) {
+  UseRoad(static_cast<int>(state.range(1)));
+  state.SetLabel(RoadName(static_cast<int>(state.range(1))));
   KvtMgr* project = Project(110);
   if (!project) {
     state.SkipWithError("the world sample was not loaded");
@@ -207,12 +273,16 @@ void BM_WorldLargePicture(benchmark::State& state) {
   for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, width, width, 360, nullptr);
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_WorldLargePicture)->Arg(1024)->Arg(2048)->Arg(2896)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldLargePicture)
+    ->ArgsProduct({{1024, 2048, 2896, 4096}, {1, 0}})
+    ->ArgNames({"width", "road"})
+    ->Unit(benchmark::kMillisecond);
 
-// Ours alone from 256 x 256 to 8192 x 4096 of the 1:110m world (the view
-// keeps the picture's sides): the seconds per million pixels show whether
+// Ours alone from 256 x 256 to 8192 x 4096 of the 1:110m world with the
+// demo settings (the view keeps the picture's sides): the seconds per million pixels show whether
 // a picture's time grows with its area.
 void BM_WorldPictureArea(benchmark::State& state) {
+  UseRoad(1);
   KvtMgr* project = Project(110);
   if (!project) {
     state.SkipWithError("the world sample was not loaded");
@@ -244,6 +314,7 @@ BENCHMARK(BM_WorldPictureArea)
 // page threads hands pictures to whichever thread is free: buffers kept
 // with one thread would be cold on the next.
 void BM_WorldLargePictureNewThread(benchmark::State& state) {
+  UseRoad(1);
   KvtMgr* project = Project(110);
   if (!project) {
     state.SkipWithError("the world sample was not loaded");
@@ -266,6 +337,7 @@ BENCHMARK(BM_WorldLargePictureNewThread)->Arg(1024)->Arg(4096)->UseRealTime()->U
 // sizes; KVT_WORLD_PNG names a file prefix for the pictures.
 void BM_WorldViews(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
+  UseRoad(1);
   KvtMgr* project = ProjectOrSkip(state, level);
   if (!project) return;
   struct View {
@@ -288,8 +360,7 @@ void BM_WorldViews(benchmark::State& state) {
         if (canvas.Create(w, h, {}) != PictureSurface::kCreated) return;
         {
           KvtPaint painter;
-          const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
-          painter.Attach(*paintCanvas, project, &v.rect, &device, &device, v.angle, 96,
+          painter.Attach(canvas.Canvas(), project, &v.rect, &device, &device, v.angle, 96,
                          v.rect.width * 111000.0 / (w / 96.0 * 0.0254));
           painter.Paint(1);
         }

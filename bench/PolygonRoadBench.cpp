@@ -67,22 +67,10 @@ KvtMgr* Project(benchmark::State& state, int level) {
   return p.get();
 }
 
-// The world picture as RenderWorldPngSized draws it, but on the picture's
-// own anti-aliased canvas (the GDI+ layer), as the server's pictures are.
+// The world picture as the server draws it (RenderWorldPngSized: the
+// picture's own anti-aliased canvas, the GDI+ layer).
 size_t DrawWorld(KvtMgr& project, KvtDispMode* mode, int width, int height, double viewHeight) {
-  const _FRECT device(0, 0, width, height);
-  const HxRotRect view(0, 0, 360, viewHeight);
-  PictureSurface canvas;
-  if (canvas.Create(width, height, {}) != PictureSurface::kCreated) return 0;
-  canvas.Fill(RGB(255, 255, 255));
-  {
-    KvtPaint painter;
-    const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
-    painter.Attach(canvas.Canvas(), &project, &view, &device, &device, 0, 96, scale);
-    if (mode) painter.SetDispMode(mode);
-    painter.Paint(1);
-  }
-  return EncodeWorldPng(canvas, nullptr);
+  return RenderWorldPngSized(project, mode, width, height, viewHeight, nullptr);
 }
 
 // The project of the level range(0), where this program may take the own road.

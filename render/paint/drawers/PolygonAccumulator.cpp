@@ -5,6 +5,7 @@
 #include "render/paint/drawers/PolygonAccumulator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,7 +122,8 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   return {run, out};
 }
 
-void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc) {
+void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc,
+                                const _FRECT* box) {
   if (count <= 0) return;
   PolFillState& s = m_ctx.session.PolFill();
   // The node the ring enters the arc by is never thinned away (the
@@ -130,6 +132,13 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   const bool marked = TakeMark(firstFlags);
   if (marked || s.nPts == 0 || points[0].x != s.ptLast.x || points[0].y != s.ptLast.y) Append(points[0], marked);
   if (count == 1) return;
+  // An arc wholly beyond one side of the clip box gives the clipped rings
+  // nothing of its inner vertices: the clip drops every point beyond that
+  // side, and its crossings of the side lie on the segments to and from
+  // the arc's ends (or on the lines of sides clipped before). Its ends
+  // alone give the same rings, without the walk and mapping of its
+  // vertices.
+  if (box && BeyondOneClipSide(*box)) return;
   // The arc's inner vertices (count - 1 of them) kept by a walk in the arc's
   // stored order from its first vertex.
   const int inner = count - 1;
@@ -186,32 +195,57 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& 
 
 }  // namespace
 
-bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
-  const MapViewTransform& xform = m_ctx.view.Transform();
+namespace {
+
+// The device points of the map points of a box under an affine mapping, x
+// (c 0) or y (c 1): every one lies from *lo to *hi. Over the box each device
+// coordinate lies between its values at the corners, and rounding keeps the
+// order. False under another mapping or far off the device.
+bool DeviceRangeOfBox(const MapViewTransform& xform, const _FRECT& box, int c, int32_t* lo, int32_t* hi) {
   if (xform.UsesWebMercator()) return false;
-  // The transform is affine: over the box each device coordinate lies
-  // between its values at the corners, and rounding keeps the order.
   const HxMatrix3& m = xform.Affine().forward;
   const double xs[2] = {box.x1, box.x2}, ys[2] = {box.y1, box.y2};
+  double low = 0, high = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double v = xs[k & 1] * m.m[0][c] + ys[k >> 1] * m.m[1][c] + m.m[2][c];
+    if (k == 0 || v < low) low = v;
+    if (k == 0 || v > high) high = v;
+  }
+  // A margin far above the rounding of a vertex's products and sums.
+  if (!(std::fabs(low) < 1e9 && std::fabs(high) < 1e9)) return false;
+  const double margin = 1e-9 * (1 + std::max(std::fabs(low), std::fabs(high)));
+  *lo = HxRound(low - margin);
+  *hi = HxRound(high + margin);
+  return true;
+}
+
+std::atomic<bool> g_keepOutsideRuns{false};
+
+}  // namespace
+
+bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
   POINT at{};
   for (int c = 0; c < 2; ++c) {
-    double lo = 0, hi = 0;
-    for (int k = 0; k < 4; ++k) {
-      const double v = xs[k & 1] * m.m[0][c] + ys[k >> 1] * m.m[1][c] + m.m[2][c];
-      if (k == 0 || v < lo) lo = v;
-      if (k == 0 || v > hi) hi = v;
-    }
-    // A margin far above the rounding of a vertex's products and sums.
-    if (!(std::fabs(lo) < 1e9 && std::fabs(hi) < 1e9)) return false;
-    const double margin = 1e-9 * (1 + std::max(std::fabs(lo), std::fabs(hi)));
-    const int32_t first = HxRound(lo - margin);
-    if (first != HxRound(hi + margin)) return false;
-    (c == 0 ? at.x : at.y) = first;
+    int32_t lo = 0, hi = 0;
+    if (!DeviceRangeOfBox(m_ctx.view.Transform(), box, c, &lo, &hi) || lo != hi) return false;
+    (c == 0 ? at.x : at.y) = lo;
   }
   const _FRECT& clip = m_ctx.view.DeviceClip();
   const double x = at.x, y = at.y;
   return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
 }
+
+bool PolygonAccumulator::BeyondOneClipSide(const _FRECT& box) const {
+  if (g_keepOutsideRuns.load(std::memory_order_relaxed)) return false;
+  const _FRECT& clip = m_ctx.view.DeviceClip();
+  int32_t lo = 0, hi = 0;
+  if (!DeviceRangeOfBox(m_ctx.view.Transform(), box, 0, &lo, &hi)) return false;
+  if (hi < clip.x1 || lo > clip.x2) return true;
+  if (!DeviceRangeOfBox(m_ctx.view.Transform(), box, 1, &lo, &hi)) return false;
+  return hi < clip.y1 || lo > clip.y2;
+}
+
+void PolygonAccumulator::KeepOutsideRunsForTest(bool keep) { g_keepOutsideRuns.store(keep, std::memory_order_relaxed); }
 
 void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
   PaintKeptRuns& table = *m_runs;

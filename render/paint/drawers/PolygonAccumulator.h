@@ -30,8 +30,17 @@ public:
   // way the ring runs, so that two polygons sharing the arc keep the same
   // vertices and meet without a gap. An arc number (arc >= 1) lets the
   // accumulator keep the arc's thinned vertices for the next ring through
-  // it: the view and the vertices must not change while it lives.
-  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc = 0);
+  // it: the view and the vertices must not change while it lives. `box`,
+  // when given, holds every vertex of the arc: an arc wholly beyond one side
+  // of the clip box adds its first vertex alone (the rings Fill clips are
+  // the same).
+  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc = 0,
+              const _FRECT* box = nullptr);
+  // True when every map point of the box lands beyond one side of the device clip.
+  bool BeyondOneClipSide(const _FRECT& box) const;
+  // Tests: arcs beyond a side of the clip walked as the others (true) or
+  // not (false, the default), to compare the pictures.
+  static void KeepOutsideRunsForTest(bool keep);
   // The numbered runs kept in a layer's slot for the paint's other passes.
   void KeepRunsIn(PaintKeptRuns* runs) { m_runs = runs ? runs : &m_ownRuns; }
   // Fills the accumulated rings with the state's brush entry and outlines

@@ -148,7 +148,7 @@ const _ARC* PolygonPass::LiveArc(int32_t ref) const {
 // The arc's number lets the accumulator thin it once a paint for all its rings.
 bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags) {
   const int n = arc.nAP;
-  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref));
+  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref), &arc.Box);
   return true;
 }
 

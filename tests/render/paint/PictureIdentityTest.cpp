@@ -7,9 +7,11 @@
 
 #include <cairo.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ElementMap.h"
 #include "PaintFixture.h"
@@ -17,6 +19,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleDrawFixtures.h"
+#include "render/paint/drawers/PolygonAccumulator.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 #include "util/PictureDigest.h"
@@ -95,6 +98,49 @@ TEST(PictureIdentity, WorldSampleCloser) {
       CheckPicture(table, std::string(c.name) + "-" + road.name, picture);
     }
   table.ExpectAllSeen();
+}
+
+// Tiles of the world at three zoom levels and turned views, on both roads:
+// the fill leaves out the vertices of an arc wholly beyond one side of the
+// clip box; every picture is the one the walk of all its vertices gives.
+TEST(PictureIdentity, WorldTilesSameWithArcsBeyondTheClipWalked) {
+  KvtMgr project(1);
+  ASSERT_TRUE(LoadTreeWorldSample(project));
+  struct Tile {
+    HxRotRect view;
+    double angle;
+  };
+  std::vector<Tile> tiles;
+  for (int zoom = 1; zoom <= 3; ++zoom) {
+    const int across = 2 << zoom;
+    const double side = 360.0 / across;
+    for (int i = 0; i < across; ++i)
+      for (int j = 0; j < across / 2; ++j)
+        tiles.push_back({HxRotRect(-180 + side * (i + 0.5), -90 + side * (j + 0.5), side, side), 0.0});
+  }
+  for (double angle : {0.4, -1.1, 2.5}) tiles.push_back({HxRotRect(20, 50, 40, 40), angle});
+  tiles.push_back({HxRotRect(-100, 45, 30, 30), 0.7});
+  const int w = 128, h = 128;
+  int differing = 0, compared = 0;
+  for (const PaintRoad& road : kRoads)
+    for (const Tile& t : tiles) {
+      PaintPicture skipped(w, h), walked(w, h);
+      const double scale = t.view.width * 111000.0 / (w / 96.0 * 0.0254);
+      PaintOnRoad(road, skipped, project, t.view, w, h, scale, t.angle);
+      PolygonAccumulator::KeepOutsideRunsForTest(true);
+      PaintOnRoad(road, walked, project, t.view, w, h, scale, t.angle);
+      PolygonAccumulator::KeepOutsideRunsForTest(false);
+      DIBSECTION a{}, b{};
+      ASSERT_EQ(GetObject(skipped.bm, sizeof a, &a), static_cast<int>(sizeof a));
+      ASSERT_EQ(GetObject(walked.bm, sizeof b, &b), static_cast<int>(sizeof b));
+      const size_t bytes = static_cast<size_t>(a.dsBm.bmWidthBytes) * h;
+      const bool same = std::memcmp(a.dsBm.bmBits, b.dsBm.bmBits, bytes) == 0;
+      if (!same) ++differing;
+      ++compared;
+      EXPECT_TRUE(same) << road.name << " view " << t.view.cx << "," << t.view.cy << " " << t.view.width
+                        << " turned " << t.angle;
+    }
+  EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 TEST(PictureIdentity, ElementMap) {
