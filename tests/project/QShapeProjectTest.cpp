@@ -62,6 +62,72 @@ TEST(QShapeProject, UndoStepsOfChangesRestoreTheSet) {
   EXPECT_EQ(Body(set), after);
 }
 
+// Removed elements come back as the class they were, in their places; an
+// entry that is not live (a one-point vector shape) is recorded without
+// payload and does not come back: its place stays empty.
+TEST(QShapeProject, RemovedElementsComeBackAsTheirClass) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  struct Case {
+    int type;
+    std::unique_ptr<QShapeElm> element;
+    int (QShapeElm::*is)() const;
+    size_t points;  // of a vector shape
+  };
+  std::vector<Case> cases;
+  cases.push_back({15, std::make_unique<QShapeS>(), &QShapeElm::IsS, 0});
+  cases.push_back({3, std::make_unique<QShapeV>(), &QShapeElm::IsV, 1});
+  cases.push_back({50, std::make_unique<QShapePat>(), &QShapeElm::IsPat, 0});
+  cases.push_back({91, std::make_unique<QShapeT>(), &QShapeElm::IsT, 0});
+  cases.push_back({3, std::make_unique<QShapeV>(), &QShapeElm::IsV, 2});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].element->Type = cases[i].type;
+    cases[i].element->uID = static_cast<int64_t>(i + 1);
+    if (cases[i].element->IsV())
+      static_cast<QShapeV&>(*cases[i].element).Points.assign(cases[i].points, _FPOINT(1, 2));
+    ASSERT_TRUE(set.AppendRead(std::move(cases[i].element)));
+  }
+  ASSERT_EQ(set.GetElm(2), nullptr);  // one point: not live
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
+  for (int i = static_cast<int>(cases.size()); i >= 1; --i) ASSERT_EQ(set.RemoveElm(i, 1), 1);
+  ASSERT_EQ(set.GetElmCount(), 0);
+  ASSERT_GT(project.Undo(nullptr, nullptr), 0);
+  EXPECT_EQ(project.GetUndoBuffer()->GetSkippedCount(), 0);
+  ASSERT_EQ(set.GetElmCount(), static_cast<int>(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const QShapeElm* e = set.GetEntry(static_cast<int>(i + 1));
+    if (cases[i].points == 1) {
+      EXPECT_EQ(e, nullptr);
+      continue;
+    }
+    ASSERT_NE(e, nullptr) << cases[i].type;
+    EXPECT_EQ(e->Type, cases[i].type);
+    EXPECT_EQ(e->uID, static_cast<int64_t>(i + 1));
+    EXPECT_EQ((e->*cases[i].is)(), 1) << cases[i].type;
+  }
+}
+
+// A record of an index the set does not hold brings nothing back, and its
+// redo record is that of an added element.
+TEST(QShapeProject, RecordOfAnIndexWithoutElementRestoresNothing) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  set.AddElm(QpSpot(1, 1));
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
+  const int before = project.GetUndoBuffer()->GetUsed();
+  ASSERT_EQ(project.UndoSaveQShapeElm(2), 1);
+  EXPECT_EQ(project.GetUndoBuffer()->GetUsed() - before, static_cast<int>(sizeof(_UNDOREC)));
+  std::vector<_UNDOREC> headers;
+  ASSERT_GT(project.Undo(&headers, nullptr), 0);
+  EXPECT_EQ(project.GetUndoBuffer()->GetSkippedCount(), 0);
+  EXPECT_EQ(Body(set), "1@1.000000 ");
+  std::vector<_UNDOREC> redo;
+  ASSERT_GT(project.Redo(&redo, nullptr), 0);
+  EXPECT_EQ(Body(set), "1@1.000000 ");
+}
+
 TEST(QShapeProject, HiddenMarkersKeepTheirFlagsThroughUndo) {
   KvtMgr project(nullptr, 1);
   KvtQShape& set = *project.GetQShape();

@@ -289,7 +289,6 @@ TEST_F(Undo, WholeLayerUndoPutsTheSpilledLayerBack) {
 TEST_F(Undo, KindsWithoutDocumentsRecordNothing) {
   const RECT rect{10, 10, 9, 20};
   EXPECT_EQ(project.UndoSaveBkImage(id, &rect), 0);  // the layer has no background image
-  EXPECT_EQ(project.UndoSaveQShapeElm(1), 0);
   EXPECT_EQ(project.UndoSaveEShapeElm(1, 1), 0);
   EXPECT_EQ(store().GetUsed(), 0);
   // A picture the project does not hold is recorded as added.
