@@ -64,6 +64,9 @@ template <class T, class InfoReader>
 int ReadFromNet(KvtMgr& mgr, T& doc, const std::u16string& path, int flags, int info, HxProgress* progress,
                 int* error, InfoReader&& readInfo) {
   std::unique_ptr<CFile> file(mgr.OpenNetFile(path.c_str(), flags, progress));
+  if constexpr (std::is_same_v<T, KvtLayer>)
+    HxLogPrint(u"KvtMgr::_Read& GetDataByNet path=<%s> return pFile=%p", path.c_str(),
+               static_cast<const void*>(file.get()));
   if (!file) {
     if (error) *error = KvtErrOpen;
     return 0;
