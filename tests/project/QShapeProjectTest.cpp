@@ -4,7 +4,13 @@
 
 #include <memory>
 
+#include <cstring>
+#include <filesystem>
+
 #include "project/KvtMemberDocs.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtPrjTestKit.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
 #include "util/HxMemFile.h"
@@ -164,4 +170,60 @@ TEST(QShapeProject, SetTravelsInTheProjectFileAndItsXml) {
   ASSERT_EQ(fromXml.GetQShape()->GetElmCount(), 1);
   EXPECT_EQ(static_cast<const QShapeS*>(fromXml.GetQShape()->GetElm(1))->Pos.x, 12.5);
   EXPECT_EQ(fromXml.GetQShape()->GetTitle(), u"Marks");
+}
+
+// The quick-shape section of a project file: an item head, then the set's
+// image followed by two zero bytes (nDataLen counts them), or, for a set kept
+// in a file of its own, its reference: the full path also when the project
+// keeps relative paths. A changed set of its own is saved to its file.
+TEST(QShapeProject, SectionHoldsAnItemHeadThenTheImageOrTheReference) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("data"));
+  struct Case {
+    bool ownFile;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(prjtest::NewLayer(u"Roads"));
+    project.SetRelativePaths(1);
+    project.SetPathName(dir.WPath("p.kvt"));
+    KvtQShape& set = *project.GetQShape();
+    set.SetTitle(u"Marks");
+    set.AddElm(QpSpot(0x77, 12.5));
+    const std::u16string own = dir.WPath("data/marks.xml");
+    if (c.ownFile) set.SetPathName(own);
+    ASSERT_TRUE(set.IsModified());
+    const prjtest::ImageBytes bytes = prjtest::Write(project);
+    ASSERT_FALSE(bytes.empty());
+    const _FILEPTR& fp = prjtest::Header(bytes).fp[kPrjQShape];
+    ASSERT_GT(fp.offset, 0) << c.ownFile;
+    ASSERT_LE(static_cast<uint64_t>(fp.offset) + sizeof(_ITEMHEAD), bytes.size());
+    _ITEMHEAD head;
+    std::memcpy(&head, bytes.data() + fp.offset, sizeof head);
+    EXPECT_EQ(head.nSize, static_cast<int32_t>(sizeof head));
+    if (c.ownFile) {
+      EXPECT_EQ(head.v[kItemPathLen], static_cast<int32_t>(own.size()));
+      EXPECT_EQ(head.v[kItemDataLen], 0);
+      EXPECT_TRUE(std::filesystem::exists(dir.Path("data/marks.xml")));
+      EXPECT_FALSE(set.IsModified());
+    } else {
+      EXPECT_EQ(head.v[kItemPathLen], 0);
+      ASSERT_GT(head.v[kItemDataLen], 2);
+      EXPECT_EQ(fp.length, static_cast<int64_t>(sizeof head) + head.v[kItemDataLen]);
+      const size_t end = static_cast<size_t>(fp.offset) + sizeof head + static_cast<size_t>(head.v[kItemDataLen]);
+      ASSERT_LE(end, bytes.size());
+      EXPECT_EQ(bytes[end - 1], 0);
+      EXPECT_EQ(bytes[end - 2], 0);
+    }
+    KvtMgr back(nullptr, 1);
+    back.SetPathName(dir.WPath("p.kvt"));
+    int error = 0;
+    ASSERT_TRUE(prjtest::Read(back, bytes, &error)) << error;
+    ASSERT_NE(back.GetQShape(), nullptr);
+    EXPECT_EQ(back.GetQShape()->GetTitle(), u"Marks") << c.ownFile;
+    ASSERT_EQ(back.GetQShape()->GetElmCount(), 1) << c.ownFile;
+    EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x77);
+    EXPECT_FALSE(back.GetQShape()->IsModified());
+    EXPECT_EQ(back.PrjStore().FindKept(kPrjQShape), nullptr) << c.ownFile;
+  }
 }
