@@ -12,6 +12,8 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMemberLoad.h"
+#include "shape/KvtEShape.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileSearch.h"
@@ -338,7 +340,11 @@ int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int i
   const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, false, status);
   int error = 0;
   if (mgr.IsNetLinked()) {
-    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) ? 1 : 0;
+    // The area map and the shape sets are fetched with flag 1, the others with 0.
+    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) || doc.IsKindOf(&KvtQShape::classRuntimeKvtQShape) ||
+                              doc.IsKindOf(&KvtEShape::classRuntimeKvtEShape)
+                          ? 1
+                          : 0;
     if (!ReadFromNet(mgr, doc, status.strRealPath, flags, 0, nullptr, &error, &NoInfoReader)) {
       status.nError = error;
       return 0;
