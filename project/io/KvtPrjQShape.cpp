@@ -59,6 +59,7 @@ int KvtPrjReadQShape(KvtMgr& mgr, CFile* file, uint64_t base, const _MGRHEADER& 
     KvtFileStatus status;  // quick shapes keep no file status
     if (ReadFileString(&mem, stored, 0) == head.v[kItemPathLen] && KvtPrjLoadDoc(mgr, *shapes, stored, info, status)) {
       shapes->ClearModified();
+      if (mgr.IsNetLinked()) shapes->NetFlag = 1;
       mgr.SetQShape(shapes.release());
       mgr.GetQShape()->SetMgr(&mgr);
       read = true;

@@ -21,7 +21,9 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "shape/QShape.h"
 #include "util/HxLog.h"
+#include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxScrambler.h"
 #include "util/HxTestDir.h"
@@ -316,6 +318,36 @@ TEST_F(PrjNet, MembersOfALinkedProjectComeFromTheService) {
   EXPECT_FALSE(file.empty());
   EXPECT_NE(file, "(nil)");
   EXPECT_NE(file.find_first_not_of('0'), std::string::npos) << file;
+}
+
+// A quick-shape set the linked project names by reference comes from the
+// service and is marked as fetched from there.
+TEST_F(PrjNet, QuickShapesOfALinkedProjectComeFromTheService) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"Base"));
+  KvtQShape& set = *project.GetQShape();
+  set.SetTitle(u"Remote marks");
+  auto spot = std::make_unique<QShapeS>();
+  spot->Type = 11;
+  spot->uID = 0x51;
+  spot->Pos = _FPOINT(3, 4);
+  set.AddElm(std::move(spot));
+  HxMemFile image;
+  set.WriteBinary(&image, nullptr, nullptr);
+  set.SetPathName(u"data\\marks.xml");
+  set.ClearModified();
+  remote.Put(kNetRemotePath, Write(project));
+  remote.Put("data%5Cmarks.xml", ImageBytes(image.GetBufferPtr(), image.GetBufferPtr() + image.GetLength()));
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  ASSERT_TRUE(Read(back, NetStub(remote.Url(), 0, false), &error)) << error;
+  ASSERT_NE(back.GetQShape(), nullptr);
+  EXPECT_EQ(back.GetQShape()->GetTitle(), u"Remote marks");
+  ASSERT_EQ(back.GetQShape()->GetElmCount(), 1);
+  EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x51);
+  EXPECT_EQ(back.GetQShape()->NetFlag, 1);
 }
 
 TEST_F(PrjNet, DownloadsGoToNamesOfTheirOwn) {
