@@ -234,6 +234,9 @@ public:
   int32_t Type = 0;  // 1 plane-rectangular, 2 degrees, 3 paper, 4 plane without zone; 0 unknown
   int32_t Kei = 0;
   int32_t Zone = 0;
+  // 1 when the set came from the service of a network-linked project: its
+  // path names a file there, not one of this machine.
+  int32_t NetFlag = 0;
   // The block as a frame record (CoordType = Type, JGD = Std, zone numbers).
   void GetCoordInfo(_COORDINFO& out) const;
 

@@ -32,14 +32,22 @@ struct KvtLayerPacker {
     return next;
   }
 
-  // Keeps the attribute rows of the records whose map entry is not 0; the
-  // table's selection is emptied on the way.
-  void CompactTable(int kind, const std::vector<int>& map) {
+  // Empties a table's selection while it is detached, so that the elements
+  // keep their flag bits.
+  KvtDb* ClearTableSelection(int kind) {
     KvtDb* table = L.GetDb(kind);
-    if (!table) return;
+    if (!table) return nullptr;
     table->SetLayer(nullptr, 0);
     table->ClearSelection();
     table->SetLayer(L.GetDbOwner(), kind);
+    return table;
+  }
+
+  // Keeps the attribute rows of the records whose map entry is not 0; the
+  // table's selection is emptied on the way.
+  void CompactTable(int kind, const std::vector<int>& map) {
+    KvtDb* table = ClearTableSelection(kind);
+    if (!table) return;
     // keep[r] for records 1..count (entry 0 unused).
     std::vector<uint8_t> keep(map.size(), 0);
     for (size_t i = 1; i < map.size(); ++i) keep[i] = map[i] ? 1 : 0;
@@ -68,7 +76,10 @@ struct KvtLayerPacker {
 
   void PackPoints(std::vector<int>& map) {
     const int kept = BuildMap(ElementTables(L).pnts, map);
-    if (kept == ElementTables(L).pnts.count) return;
+    if (kept == ElementTables(L).pnts.count) {
+      ClearTableSelection(KIND_PNT);
+      return;
+    }
     CompactTable(KIND_PNT, map);
     MoveDown(ElementTables(L).pnts, map, kept);
   }
@@ -206,6 +217,8 @@ struct KvtLayerPacker {
     PackArcs(nodeMap, arcMap, arcs);
     const int passed = RenumberBoundaries(arcMap, arcs);
     const bool polsMoved = passed != ElementTables(L).pols.count && CompactPolygons(passed, polMap);
+    // Every table ends without a selection, also those whose rows all stayed.
+    if (!polsMoved) ClearTableSelection(KIND_POL);
     RenumberUnions(KIND_ARC, arcMap);
     RenumberUnions(KIND_NODE, nodeMap);
     if (polsMoved) RenumberUnions(KIND_POL, polMap);

@@ -179,6 +179,7 @@ int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProg
 
     std::u16string text;
     if (ReadNarrow(file, e[kLayerTitle], text)) StoredSettings(layer).title = text;
+    if (progress) progress->SetText(layer.GetTitle());
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1916);
       if (!ReadAt(file, e[kLayerInfo].offset, info.data(), info.size()) || I32(info.data(), 0) != 1916)
@@ -255,10 +256,12 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
     std::u16string text;
     if (ReadNarrow(file, e[kLayerTitle], text)) StoredSettings(layer).title = text;
     if (ReadNarrow(file, e[kLayerPath], text)) StoredSettings(layer).pathName = text;
+    if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) layer.SetKey(kLayerMemoKey, text.c_str());
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
       if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) StoredSettings(layer).scaleDispControl = scale;
     }
+    if (progress) progress->SetText(layer.GetTitle());
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1648);
       if (!ReadAt(file, e[kLayerInfo].offset, info.data(), info.size()) || I32(info.data(), 0) != 1648)

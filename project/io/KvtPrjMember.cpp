@@ -12,6 +12,8 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMemberLoad.h"
+#include "shape/KvtEShape.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileSearch.h"
@@ -64,6 +66,9 @@ template <class T, class InfoReader>
 int ReadFromNet(KvtMgr& mgr, T& doc, const std::u16string& path, int flags, int info, HxProgress* progress,
                 int* error, InfoReader&& readInfo) {
   std::unique_ptr<CFile> file(mgr.OpenNetFile(path.c_str(), flags, progress));
+  if constexpr (std::is_same_v<T, KvtLayer>)
+    HxLogPrint(u"KvtMgr::_Read& GetDataByNet path=<%s> return pFile=%p", path.c_str(),
+               static_cast<const void*>(file.get()));
   if (!file) {
     if (error) *error = KvtErrOpen;
     return 0;
@@ -335,7 +340,11 @@ int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int i
   const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, false, status);
   int error = 0;
   if (mgr.IsNetLinked()) {
-    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) ? 1 : 0;
+    // The area map and the shape sets are fetched with flag 1, the others with 0.
+    const int flags = doc.IsKindOf(&KvtMgr::classRuntimeKvtMgr) || doc.IsKindOf(&KvtQShape::classRuntimeKvtQShape) ||
+                              doc.IsKindOf(&KvtEShape::classRuntimeKvtEShape)
+                          ? 1
+                          : 0;
     if (!ReadFromNet(mgr, doc, status.strRealPath, flags, 0, nullptr, &error, &NoInfoReader)) {
       status.nError = error;
       return 0;

@@ -1,6 +1,7 @@
-// The quick-shape set of a project file: its section holds the set's XML
-// text, read into the project's own set. Bytes that do not read as a set stay
-// kept and are written back as they came, so nothing of the file is lost.
+// The quick-shape set of a project file: its section holds an item head and
+// the set's XML text, or the reference of a set kept in a file of its own.
+// Bytes that do not read as a set stay kept and are written back as they
+// came, so nothing of the file is lost.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,9 @@ class CFile;
 class KvtMgr;
 struct _MGRHEADER;
 
-// Reads the section of the current format (base: the block's start); always 1.
-int KvtPrjReadQShape(KvtMgr& mgr, CFile* file, uint64_t base, const _MGRHEADER& header);
+// Reads the section of the current format (base: the block's start; info:
+// the information-only read); always 1.
+int KvtPrjReadQShape(KvtMgr& mgr, CFile* file, uint64_t base, const _MGRHEADER& header, int info);
 // Reads `length` bytes at the file's position as the project's set (older
 // formats); 1 when they read.
 int KvtPrjReadQShapeBytes(KvtMgr& mgr, CFile* file, uint64_t length);

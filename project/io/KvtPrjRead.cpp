@@ -284,7 +284,7 @@ int PrjReader::ReadSection(int entry) {
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
     case kPrjHMesh: return ReadHMesh();
-    case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head);
+    case kPrjQShape: return KvtPrjReadQShape(m_mgr, m_file, m_base, m_head, m_info);
     case kPrjWai: return KvtPrjReadWai(m_mgr, m_file, m_base, m_head);
     case kPrjEShape: return ReadEShape();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().ReadBlobSection(m_file, &fp, m_base), 1);

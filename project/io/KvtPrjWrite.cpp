@@ -91,13 +91,16 @@ private:
     WriteFileString(m_file, SaveForReference(what, index, doc, path), 0);
     return 2;
   }
-  std::u16string SaveForReference(const char16_t* what, int index, KvtBase& doc, const std::u16string& path) {
+  // `relative`: the reference takes the project's relative form (the shape
+  // sets are stored by their aliased paths only).
+  std::u16string SaveForReference(const char16_t* what, int index, KvtBase& doc, const std::u16string& path,
+                                  bool relative = true) {
     if (doc.IsModified()) {
       int error = 0;
       if (!doc.Save(path, &error, nullptr))
         HxLogPrint(u"KvtMgr::Save(%s) [%d] %s %s failed[%d]", what, index, doc.GetTitle().c_str(), path.c_str(), error);
     }
-    return KvtPrjStoredReference(m_mgr, path, true, true);
+    return KvtPrjStoredReference(m_mgr, path, true, relative);
   }
 
   // The member table of `n` members at the position: writeOne(i) writes
@@ -124,6 +127,8 @@ private:
   int WritePrintInfos();
   int WriteDbs();
   int WriteAreaMap();
+  int WriteQShape();
+  int WriteShapeSection(int entry, const std::u16string& reference, HxMemFile& data);
   int WriteTin();
   int WriteHMesh();
   int WriteEShape();
@@ -277,12 +282,7 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjQShape: {
       // Bytes that did not read as a set go back as they came.
       if (KvtPrjWriteKept(m_file, m_base, m_head, kPrjQShape, store)) return 1;
-      KvtQShape* shapes = m_mgr.GetQShape();
-      if (!shapes || !shapes->HasContent()) return 1;
-      Begin(kPrjQShape, 1);
-      shapes->WriteBinary(m_file, nullptr, nullptr);
-      End(kPrjQShape);
-      return 1;
+      return WriteQShape();
     }
     case kPrjEShape: return WriteEShape();
     case kPrjBlobs: return (m_mgr.ValueStores().Blobs().WriteBlobSection(m_file, &m_head.fp[entry], m_base), 1);
@@ -553,6 +553,25 @@ int PrjWriter::WriteHMesh() {
   return 1;
 }
 
+// The quick-shape set: the item head, then the reference of a set kept in a
+// file of its own, or the set's image followed by two zero bytes (nDataLen
+// counts them).
+int PrjWriter::WriteQShape() {
+  KvtQShape* shapes = m_mgr.GetQShape();
+  if (!shapes || !shapes->HasContent()) return 1;
+  const std::u16string path = shapes->GetPathName();
+  const std::u16string reference =
+      path.empty() ? std::u16string() : SaveForReference(u"KvtQShape", 0, *shapes, path, false);
+  HxMemFile image;
+  if (reference.empty()) {
+    shapes->WriteBinary(&image, nullptr, nullptr);
+    const uint8_t end[2] = {0, 0};
+    image.Write(end, sizeof end);
+    if (image.GetLength() > 0x7FFFFFFFu) return Fail(u"KvtQShape", 0, shapes->GetTitle(), KvtErrCreate);
+  }
+  return WriteShapeSection(kPrjQShape, reference, image);
+}
+
 int PrjWriter::WriteEShape() {
   KvtEShape* shapes = m_mgr.GetEShape();
   if (!shapes || shapes->IsEmpty()) {
@@ -561,7 +580,8 @@ int PrjWriter::WriteEShape() {
     return 1;
   }
   const std::u16string path = shapes->GetPathName();
-  const std::u16string reference = path.empty() ? std::u16string() : SaveForReference(u"KvtEShape", 0, *shapes, path);
+  const std::u16string reference =
+      path.empty() ? std::u16string() : SaveForReference(u"KvtEShape", 0, *shapes, path, false);
   HxMemFile packed;
   if (reference.empty()) {
     HxMemFile text;
@@ -572,18 +592,21 @@ int PrjWriter::WriteEShape() {
     HxCompressFile(&packed, &text, nullptr, &result);
     if (result != 0 || packed.GetLength() > 0x7FFFFFFFu) return Fail(u"KvtEShape", 0, shapes->GetTitle(), KvtErrCreate);
   }
-  Begin(kPrjEShape, 1);
+  return WriteShapeSection(kPrjEShape, reference, packed);
+}
+
+// A shape set's section: the item head {nPathLen, nDataLen}, then the
+// reference, or (no reference) the set's data.
+int PrjWriter::WriteShapeSection(int entry, const std::u16string& reference, HxMemFile& data) {
+  Begin(entry, 1);
   _ITEMHEAD head{};
   head.nSize = sizeof head;
   head.v[kItemPathLen] = static_cast<int32_t>(reference.size());
-  head.v[kItemDataLen] = reference.empty() ? static_cast<int32_t>(packed.GetLength()) : 0;
+  head.v[kItemDataLen] = reference.empty() ? static_cast<int32_t>(data.GetLength()) : 0;
   WriteHead(head);
-  if (reference.empty()) {
-    if (packed.GetLength()) m_file->Write(packed.GetBufferPtr(), static_cast<unsigned>(packed.GetLength()));
-  } else {
-    WriteFileString(m_file, reference, 0);
-  }
-  End(kPrjEShape);
+  if (!reference.empty()) WriteFileString(m_file, reference, 0);
+  else if (data.GetLength()) m_file->Write(data.GetBufferPtr(), static_cast<unsigned>(data.GetLength()));
+  End(entry);
   return 1;
 }
 

@@ -160,7 +160,7 @@ namespace {
 
 // An empty quick-shape element of the recorded class, else of the Type's range.
 std::unique_ptr<QShapeElm> NewQShapeElmOfClass(int32_t cls, int32_t type) {
-  if (cls == 0) cls = type >= 1 && type <= 10 ? 1 : type >= 11 && type <= 20 ? 2 : type >= 91 ? 3 : type >= 81 ? 4 : 0;
+  if (cls == 0) cls = type <= 10 ? 1 : type <= 20 ? 2 : type <= 90 ? 4 : 3;
   switch (cls) {
     case 1: return std::make_unique<QShapeV>();
     case 2: return std::make_unique<QShapeS>();
@@ -212,11 +212,14 @@ int UndoBuffer::AddedUnion(int layerId, int unionKind, int id) {
 // A quick-shape element of the project's set in its binary record; the
 // record's Type is the element's, and `extra` names its class (1 vector
 // shape, 2 marker, 3 text, 4 pattern), which a Type outside the usual ranges
-// does not tell.
+// does not tell. Where the set holds no live element (none at the index, a
+// deleted one, a vector shape of fewer than two points) the record has no
+// payload: undo brings nothing back.
 int UndoBuffer::SaveQShapeElm(int index) {
   KvtQShape* set = m_bEnabled && m_pOwner ? m_pOwner->GetQShape() : nullptr;
-  const QShapeElm* e = set ? set->GetEntry(index) : nullptr;
-  if (!e) return 0;
+  if (!set) return 0;
+  const QShapeElm* e = set->GetElm(index);
+  if (!e) return Record(kUndoQShapeElm, 0, 0, index, 0, {});
   std::vector<uint8_t> bytes;
   e->AppendRecord(bytes);
   if (bytes.size() > static_cast<size_t>(INT32_MAX / 2)) return 0;
@@ -322,6 +325,11 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
     }
     case kUndoQShapeElm: {
       KvtQShape* set = m_pOwner ? m_pOwner->GetQShape() : nullptr;
+      if (set && size <= 0) {
+        // There was no element at the index: nothing comes back.
+        if (target) target->AddedQShapeElm(h.index);
+        return;
+      }
       std::unique_ptr<QShapeElm> e = NewQShapeElmOfClass(h.extra, h.sub);
       if (!set || !e || !e->ReadRecord(payload, static_cast<size_t>(std::max(size, 0)))) break;
       if (!set->InsertElmNoUndo(h.index, std::move(e))) break;

@@ -4,7 +4,13 @@
 
 #include <memory>
 
+#include <cstring>
+#include <filesystem>
+
 #include "project/KvtMemberDocs.h"
+#include "project/KvtPrjStore.h"
+#include "project/KvtPrjTestKit.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
 #include "util/HxMemFile.h"
@@ -62,6 +68,72 @@ TEST(QShapeProject, UndoStepsOfChangesRestoreTheSet) {
   EXPECT_EQ(Body(set), after);
 }
 
+// Removed elements come back as the class they were, in their places; an
+// entry that is not live (a one-point vector shape) is recorded without
+// payload and does not come back: its place stays empty.
+TEST(QShapeProject, RemovedElementsComeBackAsTheirClass) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  struct Case {
+    int type;
+    std::unique_ptr<QShapeElm> element;
+    int (QShapeElm::*is)() const;
+    size_t points;  // of a vector shape
+  };
+  std::vector<Case> cases;
+  cases.push_back({15, std::make_unique<QShapeS>(), &QShapeElm::IsS, 0});
+  cases.push_back({3, std::make_unique<QShapeV>(), &QShapeElm::IsV, 1});
+  cases.push_back({50, std::make_unique<QShapePat>(), &QShapeElm::IsPat, 0});
+  cases.push_back({91, std::make_unique<QShapeT>(), &QShapeElm::IsT, 0});
+  cases.push_back({3, std::make_unique<QShapeV>(), &QShapeElm::IsV, 2});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].element->Type = cases[i].type;
+    cases[i].element->uID = static_cast<int64_t>(i + 1);
+    if (cases[i].element->IsV())
+      static_cast<QShapeV&>(*cases[i].element).Points.assign(cases[i].points, _FPOINT(1, 2));
+    ASSERT_TRUE(set.AppendRead(std::move(cases[i].element)));
+  }
+  ASSERT_EQ(set.GetElm(2), nullptr);  // one point: not live
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
+  for (int i = static_cast<int>(cases.size()); i >= 1; --i) ASSERT_EQ(set.RemoveElm(i, 1), 1);
+  ASSERT_EQ(set.GetElmCount(), 0);
+  ASSERT_GT(project.Undo(nullptr, nullptr), 0);
+  EXPECT_EQ(project.GetUndoBuffer()->GetSkippedCount(), 0);
+  ASSERT_EQ(set.GetElmCount(), static_cast<int>(cases.size()));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const QShapeElm* e = set.GetEntry(static_cast<int>(i + 1));
+    if (cases[i].points == 1) {
+      EXPECT_EQ(e, nullptr);
+      continue;
+    }
+    ASSERT_NE(e, nullptr) << cases[i].type;
+    EXPECT_EQ(e->Type, cases[i].type);
+    EXPECT_EQ(e->uID, static_cast<int64_t>(i + 1));
+    EXPECT_EQ((e->*cases[i].is)(), 1) << cases[i].type;
+  }
+}
+
+// A record of an index the set does not hold brings nothing back, and its
+// redo record is that of an added element.
+TEST(QShapeProject, RecordOfAnIndexWithoutElementRestoresNothing) {
+  KvtMgr project(nullptr, 1);
+  KvtQShape& set = *project.GetQShape();
+  set.AddElm(QpSpot(1, 1));
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
+  const int before = project.GetUndoBuffer()->GetUsed();
+  ASSERT_EQ(project.UndoSaveQShapeElm(2), 1);
+  EXPECT_EQ(project.GetUndoBuffer()->GetUsed() - before, static_cast<int>(sizeof(_UNDOREC)));
+  std::vector<_UNDOREC> headers;
+  ASSERT_GT(project.Undo(&headers, nullptr), 0);
+  EXPECT_EQ(project.GetUndoBuffer()->GetSkippedCount(), 0);
+  EXPECT_EQ(Body(set), "1@1.000000 ");
+  std::vector<_UNDOREC> redo;
+  ASSERT_GT(project.Redo(&redo, nullptr), 0);
+  EXPECT_EQ(Body(set), "1@1.000000 ");
+}
+
 TEST(QShapeProject, HiddenMarkersKeepTheirFlagsThroughUndo) {
   KvtMgr project(nullptr, 1);
   KvtQShape& set = *project.GetQShape();
@@ -98,4 +170,60 @@ TEST(QShapeProject, SetTravelsInTheProjectFileAndItsXml) {
   ASSERT_EQ(fromXml.GetQShape()->GetElmCount(), 1);
   EXPECT_EQ(static_cast<const QShapeS*>(fromXml.GetQShape()->GetElm(1))->Pos.x, 12.5);
   EXPECT_EQ(fromXml.GetQShape()->GetTitle(), u"Marks");
+}
+
+// The quick-shape section of a project file: an item head, then the set's
+// image followed by two zero bytes (nDataLen counts them), or, for a set kept
+// in a file of its own, its reference: the full path also when the project
+// keeps relative paths. A changed set of its own is saved to its file.
+TEST(QShapeProject, SectionHoldsAnItemHeadThenTheImageOrTheReference) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("data"));
+  struct Case {
+    bool ownFile;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(prjtest::NewLayer(u"Roads"));
+    project.SetRelativePaths(1);
+    project.SetPathName(dir.WPath("p.kvt"));
+    KvtQShape& set = *project.GetQShape();
+    set.SetTitle(u"Marks");
+    set.AddElm(QpSpot(0x77, 12.5));
+    const std::u16string own = dir.WPath("data/marks.xml");
+    if (c.ownFile) set.SetPathName(own);
+    ASSERT_TRUE(set.IsModified());
+    const prjtest::ImageBytes bytes = prjtest::Write(project);
+    ASSERT_FALSE(bytes.empty());
+    const _FILEPTR& fp = prjtest::Header(bytes).fp[kPrjQShape];
+    ASSERT_GT(fp.offset, 0) << c.ownFile;
+    ASSERT_LE(static_cast<uint64_t>(fp.offset) + sizeof(_ITEMHEAD), bytes.size());
+    _ITEMHEAD head;
+    std::memcpy(&head, bytes.data() + fp.offset, sizeof head);
+    EXPECT_EQ(head.nSize, static_cast<int32_t>(sizeof head));
+    if (c.ownFile) {
+      EXPECT_EQ(head.v[kItemPathLen], static_cast<int32_t>(own.size()));
+      EXPECT_EQ(head.v[kItemDataLen], 0);
+      EXPECT_TRUE(std::filesystem::exists(dir.Path("data/marks.xml")));
+      EXPECT_FALSE(set.IsModified());
+    } else {
+      EXPECT_EQ(head.v[kItemPathLen], 0);
+      ASSERT_GT(head.v[kItemDataLen], 2);
+      EXPECT_EQ(fp.length, static_cast<int64_t>(sizeof head) + head.v[kItemDataLen]);
+      const size_t end = static_cast<size_t>(fp.offset) + sizeof head + static_cast<size_t>(head.v[kItemDataLen]);
+      ASSERT_LE(end, bytes.size());
+      EXPECT_EQ(bytes[end - 1], 0);
+      EXPECT_EQ(bytes[end - 2], 0);
+    }
+    KvtMgr back(nullptr, 1);
+    back.SetPathName(dir.WPath("p.kvt"));
+    int error = 0;
+    ASSERT_TRUE(prjtest::Read(back, bytes, &error)) << error;
+    ASSERT_NE(back.GetQShape(), nullptr);
+    EXPECT_EQ(back.GetQShape()->GetTitle(), u"Marks") << c.ownFile;
+    ASSERT_EQ(back.GetQShape()->GetElmCount(), 1) << c.ownFile;
+    EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x77);
+    EXPECT_FALSE(back.GetQShape()->IsModified());
+    EXPECT_EQ(back.PrjStore().FindKept(kPrjQShape), nullptr) << c.ownFile;
+  }
 }

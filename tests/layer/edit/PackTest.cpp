@@ -51,6 +51,46 @@ TEST(KvtLayerPackTest, DeletedPointIsDroppedAndUnionMembersFollow) {
   EXPECT_TRUE(layer.IsModified());
 }
 
+// Nothing dead: every ID stays, yet the attribute tables lose their
+// selections (the elements keep their flag bits) and the layer is modified.
+TEST(KvtLayerPackTest, LayerWithoutDeadRecordsKeepsItsIdsAndLosesTableSelections) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Arc(SquareRing(0, 0, 100));
+  const int inner = b.Arc(SquareRing(10, 10, 10));
+  const int p1 = b.Pol({outer});
+  const int p2 = b.Pol({inner}, p1);
+  for (int i = 1; i <= 3; ++i) b.Pnt(i, 0);
+  b.Union(KIND_PNT, {1, 3});
+  ASSERT_EQ(layer.ChangeFlags(KIND_PNT, 3, 0, 1), 1);
+  struct Selected {
+    int kind;
+    std::vector<int> rows;
+  };
+  const Selected selected[] = {{KIND_PNT, {1, 3}}, {KIND_ARC, {2}}, {KIND_POL, {1, 2}}, {KIND_NODE, {1}}};
+  for (const Selected& s : selected) {
+    KvtDb* table = layer.GetDb(s.kind);
+    ASSERT_NE(table, nullptr);
+    if (table->GetRecordCount() < s.rows.back()) table->SetRecordCount(s.rows.back());
+    table->SetSelection(s.rows);
+    ASSERT_EQ(table->GetSelectedCount(), static_cast<int>(s.rows.size())) << s.kind;
+  }
+  const int nodes = layer.GetTableCount(KIND_NODE);
+  layer.SetModified(FALSE);
+
+  ASSERT_EQ(layer.Pack(), 1);
+  EXPECT_TRUE(layer.IsModified());
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 2);
+  EXPECT_EQ(layer.GetTableCount(KIND_NODE), nodes);
+  ASSERT_EQ(layer.GetTableCount(KIND_POL), 2);
+  EXPECT_EQ(layer.GetPol(p2)->PAR, p1);
+  EXPECT_EQ(layer.GetPol(p2)->PBA[0], inner);
+  EXPECT_EQ(PointXs(layer), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(Members(layer, KIND_PNT, 1), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(layer.GetPnt(3)->Flag & 1u, 1u);
+  for (const Selected& s : selected) EXPECT_EQ(layer.GetDb(s.kind)->GetSelectedCount(), 0) << s.kind;
+}
+
 TEST(KvtLayerPackTest, PolygonOnADeletedArcIsDeletedAndChildrenMoveUp) {
   KvtLayer layer;
   LayerBuilder b(layer);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "coord/CoordInfo.h"
 #include "layer/io/FileBlocks.h"
 #include "util/HxMemFile.h"
+#include "util/HxProgressLog.h"
 
 namespace {
 
@@ -23,9 +25,28 @@ std::vector<BYTE> Fixture(const std::string& name) {
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int Read(KvtLayer& layer, std::vector<BYTE> bytes, int* error) {
+int Read(KvtLayer& layer, std::vector<BYTE> bytes, int* error, HxProgress* progress = nullptr) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  return layer.ReadBinary(&file, error, nullptr);
+  return layer.ReadBinary(&file, error, progress);
+}
+
+// The legacy images start the fixture files: the head block follows the
+// 496-byte header, its entries (byte length or count, offset) at 1040 in
+// version 5 and at 520 in version 4; either kind of offset is then a file
+// position.
+void PutI32(std::vector<BYTE>& bytes, size_t at, int32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+int32_t GetI32(const std::vector<BYTE>& bytes, size_t at) {
+  int32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+size_t LegacyEntryAt(bool v5, int entry) { return 496 + (v5 ? 1040 : 520) + 8 * static_cast<size_t>(entry); }
+
+// Appends `block` and points the head entry at it.
+void AppendEntry(std::vector<BYTE>& bytes, bool v5, int entry, int32_t size, const std::vector<BYTE>& block) {
+  PutI32(bytes, LegacyEntryAt(v5, entry), size);
+  PutI32(bytes, LegacyEntryAt(v5, entry) + 4, static_cast<int32_t>(bytes.size()));
+  bytes.insert(bytes.end(), block.begin(), block.end());
 }
 
 }  // namespace
@@ -200,5 +221,106 @@ TEST(LayerOldLegacy, PackOnLoadOfOlderImages) {
     if (!read) continue;
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT})
       EXPECT_EQ(packed.GetElementCount(kind, 0), plain.GetElementCount(kind, 0)) << name << " kind " << kind;
+  }
+}
+
+// Both legacy forms carry a memo (entry 7) and twelve older display records
+// (entry 3) of which the first ten are the layer's, two per table index; the
+// progress object is told the title.
+TEST(LayerOldLegacy, MemoDisplayRecordsAndTitleOfBothVersions) {
+  for (const char* name : {"v5.nav", "v4.nav"}) {
+    const bool v5 = name[1] == '5';
+    std::vector<BYTE> bytes = Fixture(name);
+    const std::string memo = "Surveyed 1996";
+    AppendEntry(bytes, v5, 7, static_cast<int32_t>(memo.size()), std::vector<BYTE>(memo.begin(), memo.end()));
+    // Record r: NoMark r, FontColor 1000 + r.
+    std::vector<BYTE> records(12 * 152, 0);
+    for (int r = 0; r < 12; ++r) {
+      records[152 * static_cast<size_t>(r) + 19] = static_cast<BYTE>(r);
+      PutI32(records, 152 * static_cast<size_t>(r) + 84, 1000 + r);
+    }
+    std::vector<BYTE> block(v5 ? 80 : 84, 0);
+    PutI32(block, 0, static_cast<int32_t>(block.size()));
+    PutI32(block, 4, 152);
+    // Version 5: the records follow the block; version 4: a file position at 16.
+    if (!v5) PutI32(block, 16, static_cast<int32_t>(bytes.size() + block.size()));
+    block.insert(block.end(), records.begin(), records.end());
+    AppendEntry(bytes, v5, 3, v5 ? 80 : 84, block);
+
+    KvtLayer layer;
+    HxProgressLog progress;
+    int error = -1;
+    ASSERT_EQ(Read(layer, bytes, &error, &progress), 1) << name << " " << error;
+    EXPECT_EQ(layer.GetKeyString(u"Memo"), u"Surveyed 1996") << name;
+    ASSERT_FALSE(progress.texts.empty()) << name;
+    EXPECT_EQ(progress.texts.front(), u"Old roads") << name;
+    const int kinds[] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_MESH};
+    for (int i = 0; i < 5; ++i) {
+      for (int bk = 0; bk < 2; ++bk) {
+        const LayerDisp* d = layer.GetLayerDisp(kinds[i], bk);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->FontColor, 1000 + 2 * i + bk) << name << " index " << i << " bk " << bk;
+        EXPECT_EQ(d->NoMark, 2 * i + bk) << name << " index " << i << " bk " << bk;
+      }
+    }
+  }
+}
+
+// A version-5 header whose head block is short or of another size fails with
+// that block's code; the image is not handed to the version-4 reader.
+TEST(LayerOldLegacy, DamagedVersionFiveHeadFailsWithItsOwnCode) {
+  const std::vector<BYTE> v5 = Fixture("v5.nav");
+  struct Case {
+    const char* what;
+    size_t keep;     // bytes kept of the image
+    int32_t size;    // the head block's size field (0: as written)
+    int error;
+  };
+  const Case cases[] = {{"head cut short", 496 + 100, 0, 102}, {"size field 2000", v5.size(), 2000, 1003},
+                        {"size field 1544", v5.size(), 1544, 1003}};
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes(v5.begin(), v5.begin() + static_cast<ptrdiff_t>(c.keep));
+    if (c.size) PutI32(bytes, 496, c.size);
+    KvtLayer layer;
+    int error = 0;
+    EXPECT_EQ(Read(layer, bytes, &error), 0) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+}
+
+// Version 4 written before program version 4512: a table whose title begins
+// with the table word or the layer word and goes on keeps its title as fixed
+// (and so keeps it when the layer is renamed); a table titled the word itself
+// follows the layer's title. From 4512 on the stored flags stand.
+TEST(LayerOldLegacy, OlderVersionFourTablesFixTitlesThatBeginWithTheWords) {
+  const std::vector<BYTE> fixture = Fixture("v4-tables.nav");
+  ASSERT_GT(fixture.size(), 2100u);
+  const size_t block = static_cast<size_t>(GetI32(fixture, LegacyEntryAt(false, 2) + 4));
+  ASSERT_EQ(GetI32(fixture, block), 1092);
+  const int kinds[] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_MESH};
+  const char16_t* titles[] = {u"DBroads", u"DB", u"Layer 7", u"Old roads-Point", u"Mesh"};
+  struct Case {
+    int32_t writer;
+    int fixed[5];
+  };
+  const Case cases[] = {{4511, {1, 0, 1, 0, 1}}, {4512, {0, 0, 0, 0, 1}}};
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes = fixture;
+    PutI32(bytes, block + 84, c.writer);
+    KvtLayer layer;
+    int error = -1;
+    ASSERT_EQ(Read(layer, bytes, &error), 1) << c.writer << " " << error;
+    for (int i = 0; i < 5; ++i) {
+      const KvtDb* table = layer.GetDb(kinds[i]);
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table->GetTitle(), titles[i]) << c.writer << " index " << i;
+      EXPECT_EQ(layer.IsDbTitleFixed(kinds[i]), c.fixed[i]) << c.writer << " index " << i;
+    }
+    layer.SetTitle(u"Streets");
+    for (int i = 0; i < 5; ++i) {
+      const std::u16string title = layer.GetDb(kinds[i])->GetTitle();
+      if (c.fixed[i]) EXPECT_EQ(title, titles[i]) << c.writer << " index " << i;
+      else if (kinds[i] != KIND_MESH) EXPECT_EQ(title.rfind(u"Streets", 0), 0u) << c.writer << " " << i;
+    }
   }
 }

@@ -90,3 +90,52 @@ TEST(LayerElementText, MeshCellsShowColumnAndRow) {
   EXPECT_EQ(FormatMeshCellText(layer, id, _FPOINT(), 1, 1, nullptr, nullptr, nullptr, text), 1);
   EXPECT_EQ(text, u"2:3");
 }
+
+// A multi-valued link field gives one piece per linked record; empty pieces
+// are dropped only when the table's "@MultiSkipBlank" is 1. A stored value
+// that ends in a lone backslash keeps it.
+TEST(LayerElementText, MultiValuedFieldsAndTheSkipBlankKey) {
+  KvtDb linked;
+  linked.SetTitle(u"TextLinkedRuns");
+  const int key = AddField(linked, kFtInteger, u"Key");
+  const int value = AddField(linked, kFtString, u"Value");
+  linked.AddRecords(4, -1);
+  const char16_t* runs[] = {u"x", u"", u"z"};
+  for (int r = 1; r <= 3; ++r) {
+    linked.SetInt(key, r, 7);
+    linked.SetText(value, r, runs[r - 1]);
+  }
+  linked.SetInt(key, 4, 8);
+  linked.SetText(value, 4, u"other");
+
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  KvtDb& table = *layer.GetDb(KIND_ARC);
+  auto* ref = new KvtDbField(kFtInteger);
+  KvtCopyFixedText(ref->Name, 256, u"Ref");
+  ref->Link.Status = 1;
+  ref->Link.Mode = 2;  // multi-valued
+  KvtCopyFixedText(ref->Link.DbName, 256, linked.GetTitle().c_str());
+  KvtCopyFixedText(ref->Link.KeyField, 256, u"Key");
+  KvtCopyFixedText(ref->Link.MapField, 256, u"Value");
+  table.InsertField(ref);
+  const int refField = table.GetFieldCount() - 1;
+  const int note = AddField(table, kFtString, u"note");
+  table.SetRecordCount(20);
+  table.SetInt(refField, 12, 7);
+  table.SetText(note, 12, u"end\\");
+  const int values[] = {refField, note, -1};
+  struct Case {
+    const char16_t* skip;  // the key's text, null: no key
+    const char16_t* text;
+  };
+  const Case cases[] = {{nullptr, u"x,,z,end\\"}, {u"0", u"x,,z,end\\"}, {u"1", u"x,z,end\\"}};
+  for (const Case& c : cases) {
+    if (c.skip) table.SetKey(u"@MultiSkipBlank", c.skip);
+    std::u16string text;
+    ASSERT_EQ(layer.FormatElementText(12, _FPOINT(), 0, 0, 0, nullptr, nullptr, &table, values, nullptr, u",", 1,
+                                      text),
+              1);
+    EXPECT_EQ(text, c.text) << (c.skip ? "key" : "no key");
+  }
+}

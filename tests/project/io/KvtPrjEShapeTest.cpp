@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "project/KvtPrjStore.h"
@@ -14,6 +15,7 @@
 #include "shape/EShapeText.h"
 #include "shape/KvtEShape.h"
 #include "util/HxMemFile.h"
+#include "util/HxTestDir.h"
 
 using namespace prjtest;
 
@@ -121,4 +123,31 @@ TEST_F(PrjEShape, UnreadableDocumentIsKeptAsStoredAndWrittenBack) {
   EXPECT_EQ(back.GetEShape()->GetElmCount(), 0);
   ASSERT_NE(back.PrjStore().FindKept(kPrjEShape), nullptr);
   EXPECT_EQ(Section(Write(back)), section);
+}
+
+// A document kept in a file of its own is stored by its reference, which
+// takes the aliases but not the project's relative form: the full path also
+// when the project keeps relative paths. A changed document is saved there.
+TEST_F(PrjEShape, DocumentOfItsOwnIsStoredByItsFullPath) {
+  HxTestDir dir;
+  auto project = ProjectWithShapes();
+  project->SetRelativePaths(1);
+  project->SetPathName(dir.WPath("p.kvt"));
+  const std::u16string own = dir.WPath("drawing.xml");
+  project->GetEShape()->SetPathName(own);
+  project->GetEShape()->SetModified(TRUE);
+  const ImageBytes image = Write(*project);
+  const std::vector<uint8_t> section = Section(image);
+  ASSERT_GT(section.size(), sizeof(_ITEMHEAD));
+  _ITEMHEAD head;
+  std::memcpy(&head, section.data(), sizeof head);
+  EXPECT_EQ(head.v[kItemPathLen], static_cast<int32_t>(own.size()));
+  EXPECT_EQ(head.v[kItemDataLen], 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("drawing.xml")));
+  KvtMgr back(nullptr, 1);
+  back.SetPathName(dir.WPath("p.kvt"));
+  int error = 0;
+  ASSERT_TRUE(Read(back, image, &error)) << error;
+  ASSERT_NE(back.GetEShape(), nullptr);
+  EXPECT_EQ(back.GetEShape()->GetElmCount(), 2);
 }

@@ -21,6 +21,9 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "shape/QShape.h"
+#include "util/HxLog.h"
+#include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxScrambler.h"
 #include "util/HxTestDir.h"
@@ -298,10 +301,53 @@ TEST_F(PrjNet, MembersOfALinkedProjectComeFromTheService) {
   remote.Put("data%5Croads.nav", NetFileBytes(dir + "/served.nav"));
   KvtMgr back(nullptr, 1);
   int error = 0;
-  ASSERT_TRUE(Read(back, NetStub(remote.Url(), 0, false), &error)) << error;
+  // The layer's fetch is logged with the path asked for and the file that came back.
+  HxTestDir logDir;
+  ASSERT_TRUE(HxLogOpen(logDir.WPath("net.log").c_str(), 1));
+  const bool read = Read(back, NetStub(remote.Url(), 0, false), &error);
+  HxLogClose();
+  ASSERT_TRUE(read) << error;
   ASSERT_EQ(back.GetLayerCount(), 1);
   EXPECT_EQ(back.GetLayerAt(0)->GetTitle(), u"FromNet");
   EXPECT_EQ(back.GetLayerAt(0)->GetPathName(), u"data\\roads.nav");
+  const std::string log = logDir.Read("net.log");
+  const std::string line = "KvtMgr::_Read& GetDataByNet path=<data\\roads.nav> return pFile=";
+  const size_t at = log.find(line);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string file = log.substr(at + line.size(), log.find('\r', at) - at - line.size());
+  EXPECT_FALSE(file.empty());
+  EXPECT_NE(file, "(nil)");
+  EXPECT_NE(file.find_first_not_of('0'), std::string::npos) << file;
+}
+
+// A quick-shape set the linked project names by reference comes from the
+// service and is marked as fetched from there.
+TEST_F(PrjNet, QuickShapesOfALinkedProjectComeFromTheService) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"Base"));
+  KvtQShape& set = *project.GetQShape();
+  set.SetTitle(u"Remote marks");
+  auto spot = std::make_unique<QShapeS>();
+  spot->Type = 11;
+  spot->uID = 0x51;
+  spot->Pos = _FPOINT(3, 4);
+  set.AddElm(std::move(spot));
+  HxMemFile image;
+  set.WriteBinary(&image, nullptr, nullptr);
+  set.SetPathName(u"data\\marks.xml");
+  set.ClearModified();
+  remote.Put(kNetRemotePath, Write(project));
+  remote.Put("data%5Cmarks.xml", ImageBytes(image.GetBufferPtr(), image.GetBufferPtr() + image.GetLength()));
+  KvtMgr back(nullptr, 1);
+  int error = 0;
+  ASSERT_TRUE(Read(back, NetStub(remote.Url(), 0, false), &error)) << error;
+  ASSERT_NE(back.GetQShape(), nullptr);
+  EXPECT_EQ(back.GetQShape()->GetTitle(), u"Remote marks");
+  ASSERT_EQ(back.GetQShape()->GetElmCount(), 1);
+  EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x51);
+  EXPECT_EQ(back.GetQShape()->NetFlag, 1);
 }
 
 TEST_F(PrjNet, DownloadsGoToNamesOfTheirOwn) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -211,6 +212,65 @@ TEST_F(Undo, PolygonReturnsToItsParentOnce) {
   EXPECT_EQ(layer->GetPol(pol)->PCH[0], child);
 }
 
+// What a node or polygon record carries: a deleted node only its record,
+// without its arc list; the root polygon its child list although it is not
+// live, a polygon its boundary only while it is live.
+TEST_F(Undo, ListsRecordedWithNodesAndPolygons) {
+  LayerBuilder b(*layer);
+  const int child = b.Pol({arc}, pol);
+  _NODE* node = layer->GetNode(1, 1);
+  ASSERT_NE(node, nullptr);
+  ASSERT_GT(node->nA, 0);
+  _POL* root = layer->GetPol(0, 1);
+  ASSERT_GT(root->nPCH, 0);
+  ASSERT_NE(root->Status, 1);
+  const int head = static_cast<int>(sizeof(_UNDOREC));
+  struct Case {
+    const char* what;
+    std::function<int()> save;
+    int payload;  // bytes after the record
+  };
+  const int nodeList = 4 * node->nA;
+  const Case cases[] = {
+      {"live node", [&] { return project.UndoSaveNode(id, 1); }, static_cast<int>(sizeof(_NODE)) + nodeList},
+      {"deleted node",
+       [&] {
+         node->Status = 0;
+         const int r = project.UndoSaveNode(id, 1);
+         node->Status = 1;
+         return r;
+       },
+       static_cast<int>(sizeof(_NODE))},
+      {"root polygon", [&] { return project.UndoSavePolygon(id, 0); },
+       static_cast<int>(sizeof(_POL)) + 4 * root->nPCH},
+      {"live polygon", [&] { return project.UndoSavePolygon(id, child); },
+       static_cast<int>(sizeof(_POL)) + 4 * layer->GetPol(child)->nPBA},
+      {"deleted polygon",
+       [&] {
+         layer->GetPol(child, 1)->Status = 0;
+         const int r = project.UndoSavePolygon(id, child);
+         layer->GetPol(child, 1)->Status = 1;
+         return r;
+       },
+       static_cast<int>(sizeof(_POL))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(project.BeginUndoStep(u"lists", nullptr), 1);
+    const int before = store().GetUsed();
+    ASSERT_EQ(c.save(), 1) << c.what;
+    EXPECT_EQ(store().GetUsed() - before, head + c.payload) << c.what;
+  }
+  // The deleted node comes back without a list.
+  ASSERT_EQ(project.BeginUndoStep(u"node", nullptr), 1);
+  node->Status = 0;
+  ASSERT_EQ(project.UndoSaveNode(id, 1), 1);
+  node->Status = 1;
+  ASSERT_EQ(project.UndoNoRedo(nullptr, nullptr), 1);
+  const _NODE* back = layer->GetNode(1, 1);
+  EXPECT_EQ(back->Status, 0);
+  EXPECT_EQ(back->A, nullptr);
+}
+
 TEST_F(Undo, RowRecordNamingAnotherRowLeavesTheTable) {
   KvtDb* table = layer->GetDb(KIND_ARC);
   table->AddFieldNamed(3, u"Width", 0, 0);
@@ -289,7 +349,6 @@ TEST_F(Undo, WholeLayerUndoPutsTheSpilledLayerBack) {
 TEST_F(Undo, KindsWithoutDocumentsRecordNothing) {
   const RECT rect{10, 10, 9, 20};
   EXPECT_EQ(project.UndoSaveBkImage(id, &rect), 0);  // the layer has no background image
-  EXPECT_EQ(project.UndoSaveQShapeElm(1), 0);
   EXPECT_EQ(project.UndoSaveEShapeElm(1, 1), 0);
   EXPECT_EQ(store().GetUsed(), 0);
   // A picture the project does not hold is recorded as added.
