@@ -6,6 +6,7 @@
 // GDI+ drawing object, the export's AuxCanvas on its vector device).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gdi/GdiTypes.h"
@@ -55,13 +56,55 @@ struct CanvasPaint {
   COLORREF colour = 0;
 };
 
+struct _ARCPEN;
+
 // The line a path's outline is drawn with: a colour, a width in pixels (0
-// and 1: one pixel) and a dash kind.
+// and 1: one pixel) and a dash kind; a thin line is the device's one-pixel
+// line in that dash. A wide line is the shape of the line with its end caps
+// and joins, painted in the colour, in one of the device hatches in it
+// (hatch 0 to 5: horizontal, vertical, forward and backward diagonal, cross,
+// diagonal cross), or tiled with a packed DIB (image, imageBytes long; a
+// canvas leaves out one it can't read), and dashed by the user dash lengths
+// in pixels when dash is kUserDashes.
+//
+// A canvas that smooths its lines draws them as smooth asks: never, while
+// its line switch is on, or always; with its own resolution of the line
+// (an unrounded width, an opacity, its dash and wideness and its dash
+// lengths in widths), since smoothing keeps what rounding to pixels drops.
+// entry is the pen entry the stroke was resolved from, for a vector device
+// that writes pens in page lengths of its own (the export); the pixel
+// canvases never read it.
 struct CanvasStroke {
-  enum Dash { kSolid, kDash, kDot, kDashDot, kDashDotDot };
+  enum Dash : int { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull, kInsideFrame, kUserDashes };
+  enum Cap : int { kRoundCap, kSquareCap, kFlatCap };
+  enum Join : int { kRoundJoin, kBevelJoin, kMiterJoin };
+  enum Smoothing { kNever, kWithLineSwitch, kAlways };
+  static constexpr int kMaxDashes = 16;
+  // Whether a line is wide, and its end caps and joins.
+  struct Form {
+    bool wide = false;
+    Cap cap = kRoundCap;
+    Join join = kRoundJoin;
+  };
   COLORREF colour = 0;
   int width = 0;
   Dash dash = kSolid;
+  Form form{};
+  int hatch = -1;
+  const void* image = nullptr;
+  size_t imageBytes = 0;
+  int dashes[kMaxDashes] = {};
+  int dashCount = 0;
+  struct Smooth {
+    Smoothing when = kNever;
+    float width = 1;
+    uint8_t alpha = 255;
+    Dash dash = kSolid;
+    Form form{};
+    float dashes[kMaxDashes] = {};
+    int dashCount = 0;
+  } smooth{};
+  const _ARCPEN* entry = nullptr;
 };
 
 // An affine transform of device points: x' = m11 x + m21 y + dx,

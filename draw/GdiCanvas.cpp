@@ -160,26 +160,6 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   DeleteObject(solid);
 }
 
-void GdiCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
-  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, dpi), points, count);
-}
-
-void GdiCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
-                                   int, double) {
-  const int width = ArcPenGdiWidth(pen, dpi);
-  DWORD entries[16];
-  for (int j = 0; j < n; ++j) entries[j] = static_cast<DWORD>(style[j]);
-  const LOGBRUSH lb{BS_SOLID, pen.Color, 0};
-  PolylineWithOwnPen(Dc(),
-                     ExtCreatePen(pen.Style | PS_GEOMETRIC, static_cast<DWORD>(width > 1 ? width : 1), &lb,
-                                  static_cast<DWORD>(n), entries),
-                     points, count);
-}
-
-void GdiCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int) {
-  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, 96), line, 2);
-}
-
 void GdiCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
   if (brush.Mode == kBrushModeTransparent) return GdiFillTransparentPattern(Dc(), brush, rect, false);
   FillPlainPattern(Dc(), brush, rect);

@@ -34,10 +34,6 @@ class GdiCanvas final : public PaintCanvas {
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
   int EllipseBandStep() const override { return 3; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
-                          double scale) override;
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
@@ -219,6 +215,11 @@ class GdiCanvas final : public PaintCanvas {
 
   HRGN StyleClip() const;
 };
+
+// The device's pen of a stroke (null when GDI refuses it): a cosmetic pen of
+// its dash for a thin line, a geometric one with its caps, joins, paint and
+// dash lengths for a wide one.
+HPEN GdiStrokePen(const CanvasStroke& stroke);
 
 // Selects an object made for one part (or the fallback when none was made)
 // and deletes it when the part is done.

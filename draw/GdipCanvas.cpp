@@ -1,5 +1,6 @@
 #include "draw/GdipCanvas.h"
 
+#include <cstring>
 #include <vector>
 
 #include "draw/HxGdiContext.h"
@@ -130,49 +131,47 @@ void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, B
   HxGdiDeleteBrush(solid);
 }
 
-bool GdipCanvas::StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
-                             double scale) {
-  if (!HxGdiGraphics::IsLineDraw()) return false;
-  // With a fitted pattern its first copy becomes the pen's dash array.
-  if (style && m > 0) {
-    Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
-    if (!pen) return false;
-    const double w = ArcPenGdipDashWidth(entry, dpi);
-    float dashes[16];
-    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
-    HxGdiSetDashPattern(pen, dashes, m);
-    const int drawn = m_graphics->DrawPolyline(pen, points, count);
-    HxGdiDeletePen(pen);
-    return drawn != 0;
+void GdipCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (!fill && stroke && path.kind == CanvasPath::kPolyline && StrokeSmoothly(path, *stroke)) return;
+  m_gdi.DrawPath(path, fill, stroke);
+}
+
+bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke) {
+  const CanvasStroke::Smoothing when = stroke.smooth.when;
+  if (when == CanvasStroke::kNever || (when == CanvasStroke::kWithLineSwitch && !HxGdiGraphics::IsLineDraw()))
+    return false;
+  Gdiplus::Pen* pen = StrokePen(stroke);
+  if (!pen) return false;
+  // A figure the drawing object refuses goes to GDI.
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+    const CanvasPath figure = CanvasPath::Polyline(path.points + first, path.FigureCount(i));
+    if (!m_graphics->DrawPolyline(pen, figure.points, figure.count)) m_gdi.DrawPath(figure, nullptr, &stroke);
   }
-  Gdiplus::Pen* pen = EntryPen(entry, dpi);
-  return pen && m_graphics->DrawPolyline(pen, points, count) != 0;
+  return true;
 }
 
-Gdiplus::Pen* GdipCanvas::EntryPen(const _ARCPEN& entry, int dpi) {
-  if (!m_entryPen || m_entryPenDpi != dpi || !ArcPenGdipSame(m_entryPenOf, entry)) {
-    m_entryPen.reset(CreateArcPenGdip(&entry, dpi, entry.Alpha > 0));
-    m_entryPenOf = entry;
-    m_entryPenDpi = dpi;
+namespace {
+
+// Whether two strokes make the same smoothed pen: every value it is made of
+// equal, the floats compared as bytes (so that NaN widths match what made them).
+bool SameSmoothPen(const CanvasStroke& a, const CanvasStroke& b) {
+  const CanvasStroke::Smooth &p = a.smooth, &q = b.smooth;
+  return a.colour == b.colour && a.hatch == b.hatch && a.image == b.image && a.imageBytes == b.imageBytes &&
+         std::memcmp(&p.width, &q.width, sizeof p.width) == 0 && p.alpha == q.alpha && p.dash == q.dash &&
+         p.form.wide == q.form.wide && p.form.cap == q.form.cap &&
+         p.form.join == q.form.join && p.dashCount == q.dashCount &&
+         std::memcmp(p.dashes, q.dashes, sizeof p.dashes) == 0;
+}
+
+}  // namespace
+
+Gdiplus::Pen* GdipCanvas::StrokePen(const CanvasStroke& stroke) {
+  // A pen painting with an image is made anew: the image stays the caller's.
+  if (stroke.image || !m_strokePen || !SameSmoothPen(m_strokePenOf, stroke)) {
+    m_strokePen.reset(HxGdiCreateStrokePen(stroke));
+    m_strokePenOf = stroke;
   }
-  return m_entryPen.get();
-}
-
-void GdipCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
-  if (!StrokeEntry(pen, points, count, dpi, nullptr, 0, 0.0)) m_gdi.StrokeArcPen(pen, points, count, dpi);
-}
-
-void GdipCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style,
-                                    int n, int m, double scale) {
-  if (!StrokeEntry(pen, points, count, dpi, style, m, scale))
-    m_gdi.StrokeArcPenDashes(pen, points, count, dpi, style, n, m, scale);
-}
-
-void GdipCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) {
-  Gdiplus::Pen* gdipPen = CreateArcPenGdip(&pen, dpi, 1);
-  const int drawn = gdipPen && m_graphics->DrawPolyline(gdipPen, line, 2);
-  HxGdiDeletePen(gdipPen);
-  if (!drawn) m_gdi.StrokePenSample(pen, line, dpi);
+  return m_strokePen.get();
 }
 
 void GdipCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& r) {

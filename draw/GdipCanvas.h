@@ -26,12 +26,12 @@ class GdipCanvas final : public PaintCanvas {
 
   HxGdiGraphics& Graphics() const { return *m_graphics; }
 
-  // Paths, transforms and images are GDI's on the same device context (aliased);
-  // the drawing object is clipped to a rectangle as the device is, and left
-  // without a clip when that rectangle's clip is popped.
-  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override {
-    m_gdi.DrawPath(path, fill, stroke);
-  }
+  // Paths, transforms and images are GDI's on the same device context
+  // (aliased), but for polylines whose stroke asks to be smoothed: those go
+  // on the drawing object while it can draw them. The drawing object is
+  // clipped to a rectangle as the device is, and left without a clip when
+  // that rectangle's clip is popped.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
   void PushClip(const CanvasPath& area) override;
   void PopClip() override;
   void PushTransform(const CanvasTransform& transform) override { m_gdi.PushTransform(transform); }
@@ -52,10 +52,6 @@ class GdipCanvas final : public PaintCanvas {
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
   int EllipseBandStep() const override { return 2; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
-                          double scale) override;
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
@@ -174,12 +170,12 @@ class GdipCanvas final : public PaintCanvas {
     void operator()(Gdiplus::Brush* brush) const;
   };
 
-  // A polyline with the entry's pen when the line switch is on; true when drawn.
-  bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
-                   double scale);
-  // The pen of a plain entry: the one made for the last entry stroked while
-  // the entries make the same pen (the arcs of a layer mostly share theirs).
-  Gdiplus::Pen* EntryPen(const _ARCPEN& entry, int dpi);
+  // The polylines of a path smoothed in its stroke; false when the stroke
+  // is not drawn smoothed here (nothing drawn).
+  bool StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke);
+  // The pen of a stroke's smoothed line: the one made for the last stroke
+  // while the strokes make the same pen (the arcs of a layer mostly share theirs).
+  Gdiplus::Pen* StrokePen(const CanvasStroke& stroke);
 
   std::unique_ptr<HxGdiGraphics> m_owned;
   HxGdiGraphics* m_graphics;
@@ -193,10 +189,9 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_linePen;
   Gdiplus::Pen* m_oldLinePen = nullptr;
   bool m_lineOnGdi = false, m_lineOnGraphics = false;
-  // The pen EntryPen made last, the entry and resolution it was made of.
-  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_entryPen;
-  _ARCPEN m_entryPenOf;
-  int m_entryPenDpi = 0;
+  // The pen StrokePen made last and the stroke it was made of.
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_strokePen;
+  CanvasStroke m_strokePenOf;
   // For each clip pushed, whether the drawing object was clipped with it.
   std::vector<bool> m_graphicsClips;
 };

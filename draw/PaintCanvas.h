@@ -78,14 +78,6 @@ class PaintCanvas : public Canvas {
   // The width of the rings an ellipse's aurora bands are filled in.
   virtual int EllipseBandStep() const = 0;
 
-  // A polyline with the pen of a pen entry at dpi.
-  virtual void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) = 0;
-  // The same with a fitted user dash list: n device lengths of which the
-  // first m (one copy) are the pattern, scale their stretch.
-  virtual void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
-                                  int m, double scale) = 0;
-  // The two-point sample of a pen entry in a legend box (GDI draws it at 96 dpi).
-  virtual void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) = 0;
   // A rectangle filled with a brush entry (hatches, patterns, gradients).
   virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
   // A w x h tile of a memory device context blended on with a constant alpha.

@@ -127,7 +127,7 @@ void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   StrokeSolidPolyline(ring, 5, color);
 }
 
-void AuxCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int) {
+void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   UsePen(&pen);
   Line(points, count);
 }
@@ -396,7 +396,10 @@ void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
 }
 
 void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
-  if (stroke) {
+  // A stroke resolved from a pen entry goes out as that entry, in page lengths.
+  if (stroke && stroke->entry) {
+    UsePen(stroke->entry);
+  } else if (stroke) {
     _ARCPEN e;
     e.Style = PS_SOLID;
     e.Color = stroke->colour;

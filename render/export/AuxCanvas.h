@@ -60,12 +60,6 @@ class AuxCanvas final : public PaintCanvas {
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
   int EllipseBandStep() const override { return 3; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int*, int, int,
-                          double) override {
-    StrokeArcPen(pen, points, count, dpi);
-  }
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override { StrokeArcPen(pen, line, 2, dpi); }
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
   // Memory tiles have no counterpart on a vector device.
   void BlendTile(int, int, int, int, HDC, int, int, BYTE) override {}
@@ -138,12 +132,12 @@ class AuxCanvas final : public PaintCanvas {
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   // The device has no offset lines: the pen's line itself.
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int, int) override {
-    StrokeArcPen(pen, points, count, dpi);
+  void StrokeOffsetPolyline(const _ARCPEN& pen, int, const POINT* points, int count, int, int) override {
+    EntryLine(pen, points, count);
   }
-  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) override {
+  void StrokeArcPenLine(const _ARCPEN& pen, int, POINT from, POINT to, const RECT&) override {
     const POINT line[2] = {from, to};
-    StrokeArcPen(pen, line, 2, dpi);
+    EntryLine(pen, line, 2);
   }
   void FillEntryEllipse(const EntryEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
@@ -201,6 +195,8 @@ class AuxCanvas final : public PaintCanvas {
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
+  // A polyline in the pen of an entry.
+  void EntryLine(const _ARCPEN& pen, const POINT* points, int count);
   void UseSolidPen(COLORREF color);
   void UseBrush(const _POLBRUSH* brush);
   void UseSolidBrush(COLORREF color);

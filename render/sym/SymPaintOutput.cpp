@@ -5,6 +5,7 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StylePenStroke.h"
 #include "geom/Outcode.h"
 #include "coord/CoordInfo.h"
 #include "draw/FeatureSource.h"
@@ -76,7 +77,9 @@ struct Output {
   }
   void Stroke(const std::vector<POINT>& d, COLORREF colour, int px, unsigned style) {
     if (d.size() < 2) return;
-    canvas.StrokeArcPen(Pen(colour, px, style), d.data(), static_cast<int>(d.size()), Dpi());
+    const _ARCPEN pen = Pen(colour, px, style);
+    const CanvasStroke stroke = ArcPenStroke(pen, Dpi(), CanvasStroke::kWithLineSwitch, pen.Alpha > 0);
+    canvas.DrawPath(CanvasPath::Polyline(d.data(), static_cast<int>(d.size())), nullptr, &stroke);
   }
   // The device radii of a circle of radii in millimetres at a centre.
   void Radii(const _FPOINT& c, double rxMm, double ryMm, double& rx, double& ry) const {
