@@ -256,9 +256,9 @@ void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, cons
 
 void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
-void GdiCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
+void GdiCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
   HDC dc = Dc();
-  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  HPEN gdiPen = GdiStrokePen(pen);
   if (gdiPen) SelectObject(dc, gdiPen);
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   if (box)
@@ -285,15 +285,13 @@ void GdiCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int
   if (gdiBrush) DeleteObject(gdiBrush);
 }
 
-void GdiCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                 bool knockOut) {
+void GdiCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
   HDC dc = Dc();
-  HPEN gdiPen = knockOut ? CreatePen(PS_SOLID, 3, 0xFFFFFF) : CreateArcPenObject(&pen, dpi);
-  GdiPartObject selected(dc, gdiPen, GetStockObject(BLACK_PEN));
+  GdiPartObject selected(dc, GdiStrokePen(pen), GetStockObject(BLACK_PEN));
   if (box)
     GdiEllipseBox(dc, box, 0);
   else if (count < 2)
-    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : pen.Color);
+    SetPixelV(dc, points[0].x, points[0].y, pen.colour);
   else
     Polyline(dc, points, count);
 }
@@ -317,10 +315,10 @@ void GdiCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int 
     Polygon(dc, points, count);
 }
 
-void GdiCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE) {
+void GdiCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
   EndOutlines();
   HDC dc = Dc();
-  m_outlinePen = CreateArcPenObject(&pen, dpi);
+  m_outlinePen = GdiStrokePen(pen);
   if (fill >= 0) m_outlineBrush = CreateSolidBrush(static_cast<COLORREF>(fill));
   if (m_outlinePen) m_oldPen = SelectObject(dc, m_outlinePen);
   m_oldBrush = SelectObject(dc, m_outlineBrush ? static_cast<HGDIOBJ>(m_outlineBrush) : GetStockObject(NULL_BRUSH));
@@ -388,9 +386,9 @@ void GdiCanvas::EndFittedParts() {
   m_partPen = nullptr, m_partBrush = nullptr;
 }
 
-void GdiCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int dpi, const FittedFigure& part) {
+void GdiCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
   HDC dc = Dc();
-  HPEN own = pen ? CreateArcPenObject(pen, dpi) : nullptr;
+  HPEN own = pen ? GdiStrokePen(*pen) : nullptr;
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   GdiPartObject selected(dc, own, !pen && m_partPen ? m_partPen : GetStockObject(BLACK_PEN));
   if (part.box) {

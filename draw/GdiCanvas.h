@@ -42,11 +42,10 @@ class GdiCanvas final : public PaintCanvas {
   void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override;
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                        bool knockOut) override;
+  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
@@ -55,11 +54,11 @@ class GdiCanvas final : public PaintCanvas {
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override;
-  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
   void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                       const FittedFigure& part) override;
 
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
@@ -82,13 +81,11 @@ class GdiCanvas final : public PaintCanvas {
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                            int sides) override;
-  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
+  void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
+  void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
-  bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
+  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
-  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;

@@ -84,10 +84,9 @@ void GdiCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT al
 
 void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
 
-void GdiCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                                     int sides) {
+void GdiCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   HDC dc = Dc();
-  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  HPEN gdiPen = GdiStrokePen(pen);
   HGDIOBJ old = gdiPen ? SelectObject(dc, gdiPen) : nullptr;
   if (sides) DrawOffsetPolylineSides(dc, points, count, offset, sides);
   else DrawOffsetPolyline(dc, points, count, offset);
@@ -97,8 +96,8 @@ void GdiCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* p
   }
 }
 
-void GdiCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) {
-  HPEN h = CreateArcPenObject(&pen, dpi);
+void GdiCanvas::StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT&) {
+  HPEN h = GdiStrokePen(pen);
   if (!h) return;
   HDC dc = Dc();
   HGDIOBJ old = SelectObject(dc, h);
@@ -173,14 +172,12 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
   if (hb) DeleteObject(hb);
 }
 
-bool GdiCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) { return HoldLinePenBy(pen, dpi, LinePenRoad::kDrawingObject); }
-
-bool GdiCanvas::HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) {
+bool GdiCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
   ReleaseLinePen();
-  m_linePen = CreateArcPenObject(&pen, dpi);
+  m_linePen = GdiStrokePen(pen);
   SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
   m_lineHeld = true;
-  if (road == LinePenRoad::kDrawingObject) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
+  if (transparent) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
   return false;
 }
 

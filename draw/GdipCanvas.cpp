@@ -136,10 +136,13 @@ void GdipCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const
   m_gdi.DrawPath(path, fill, stroke);
 }
 
-bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke) {
+bool GdipCanvas::Smooths(const CanvasStroke& stroke) {
   const CanvasStroke::Smoothing when = stroke.smooth.when;
-  if (when == CanvasStroke::kNever || (when == CanvasStroke::kWithLineSwitch && !HxGdiGraphics::IsLineDraw()))
-    return false;
+  return when == CanvasStroke::kAlways || (when == CanvasStroke::kWithLineSwitch && HxGdiGraphics::IsLineDraw());
+}
+
+bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (!Smooths(stroke)) return false;
   Gdiplus::Pen* pen = StrokePen(stroke);
   if (!pen) return false;
   // A figure the drawing object refuses goes to GDI.
@@ -242,8 +245,8 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, con
 
 void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
-void GdipCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
-  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+void GdipCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
   m_graphics->SelectPen(gp);
   m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
   if (box)
@@ -267,12 +270,9 @@ void GdipCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, in
   HxGdiDeleteBrush(gb);
 }
 
-void GdipCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                  bool knockOut) {
-  // The knock-out silhouette is GDI's.
-  if (knockOut || !HxGdiGraphics::IsLineDraw() || !(box || count >= 2))
-    return m_gdi.StrokeSymbolPart(pen, dpi, points, count, box, knockOut);
-  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+void GdipCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  if (!Smooths(pen) || !(box || count >= 2)) return m_gdi.StrokeSymbolPart(pen, points, count, box);
+  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
   if (gp) GdipStrokeFigure(*m_graphics, gp, points, count, box, 0);
   HxGdiDeletePen(gp);
 }
@@ -304,13 +304,9 @@ void GdipCanvas::EndFittedParts() {
   m_partBrush.reset();
 }
 
-void GdipCanvas::StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) {
+void GdipCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> own;
-  if (pen) {
-    _ARCPEN translucent = *pen;
-    translucent.Alpha = static_cast<uint8_t>(alpha);
-    own.reset(CreateArcPenGdip(&translucent, dpi, 1));
-  }
+  if (pen) own.reset(HxGdiCreateStrokePen(*pen));
   Gdiplus::Pen* use = pen ? own.get() : m_partPen.get();
   // Lines in the smoothing mode the parts began with.
   m_graphics->SetSmoothingMode(m_partSmoothing);
@@ -337,9 +333,9 @@ void GdipCanvas::FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* 
   GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, 0);
 }
 
-void GdipCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) {
+void GdipCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) {
   EndOutlines();
-  m_outlinePen.reset(CreateArcPenGdip(&pen, dpi, 1));
+  m_outlinePen.reset(HxGdiCreateStrokePen(pen));
   if (fill >= 0) m_outlineBrush.reset(HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(fill), fillAlpha)));
   m_graphics->SelectPen(m_outlinePen.get());
   m_graphics->SelectBrush(m_outlineBrush.get());

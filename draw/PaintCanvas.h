@@ -99,18 +99,18 @@ class PaintCanvas : public Canvas {
   virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
-  // when box is given) with a pen entry, a polygon (or that ellipse) filled
-  // with a brush entry; figure is the polygon the brush is fitted to.
-  virtual void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) = 0;
+  // when box is given) with a stroke (on the drawing object, unsmoothed,
+  // where the canvas has one), a polygon (or that ellipse) filled with a
+  // brush entry; figure is the polygon the brush is fitted to.
+  virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
   virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                                const POINT* figure, int figureCount) = 0;
 
   // A part of a vector symbol placed directly: the polyline (or the ellipse
-  // of box, x y w h) with a pen entry, a single point as a pixel; the
-  // polygon (or ellipse) with a brush entry fitted to figure. knockOut draws
-  // the white silhouette instead.
-  virtual void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                bool knockOut) = 0;
+  // of box, x y w h) with a stroke, a single point as a pixel in its colour;
+  // the polygon (or ellipse) with a brush entry fitted to figure, knockOut
+  // filling the white silhouette instead.
+  virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
   virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                               const POINT* figure, int figureCount, bool knockOut) = 0;
 
@@ -139,17 +139,19 @@ class PaintCanvas : public Canvas {
   // canvas holds them.
   virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
   virtual void EndFittedParts() = 0;
-  // A line part with its own pen entry (null: the override) at the entry's
-  // opacity alpha; a polygon part with its own brush entry (null: the
-  // override) fitted to figure, the outline copy filled first.
-  virtual void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) = 0;
+  // A line part with its own stroke (null: the override's), on the drawing
+  // object where the canvas has one; a polygon part with its own brush entry
+  // (null: the override) at the entry's opacity alpha fitted to figure, the
+  // outline copy filled first.
+  virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
   virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                               const FittedFigure& part) = 0;
 
-  // The pen of an entry and, for a fill of 0 or above, a solid fill of that
-  // COLORREF at an opacity (GDI: opaque) for the outline figures below,
-  // until EndOutlines; the canvas holds them.
-  virtual void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) = 0;
+  // The pen of a stroke (on the drawing object where the canvas has one)
+  // and, for a fill of 0 or above, a solid fill of that COLORREF at an
+  // opacity (GDI: opaque) for the outline figures below, until EndOutlines;
+  // the canvas holds them.
+  virtual void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) = 0;
   virtual void EndOutlines() = 0;
   // An open polyline with the outline pen.
   virtual void OutlinePolyline(const POINT* points, int count) = 0;
@@ -185,16 +187,15 @@ class PaintCanvas : public Canvas {
   virtual void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                              int width) = 0;
 
-  // A polyline with a pen entry at dpi moved sideways by offset pixels
-  // (positive: to the right going along), or with sides (bit 0 right, bit 1
-  // left; 0: one line at the offset) the lines at that distance on the
-  // sides; the anti-aliased canvas draws it while its line switch is on.
-  virtual void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+  // A polyline in a stroke moved sideways by offset pixels (positive: to the
+  // right going along), or with sides (bit 0 right, bit 1 left; 0: one line
+  // at the offset) the lines at that distance on the sides, smoothed as the
+  // stroke asks.
+  virtual void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset,
                                     int sides) = 0;
-  // A straight line with the pen of a pen entry at dpi; the anti-aliased
-  // canvas draws it inside clip (GDI ignores the clip), the aliased one for
-  // entries that ask for GDI.
-  virtual void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) = 0;
+  // A straight line in a stroke on a transparent background; smoothed as
+  // the stroke asks, inside clip (the aliased line ignores the clip).
+  virtual void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) = 0;
 
   // The ellipse of the box (x1, y1)-(x2, y2), ends included, filled with a
   // brush entry and outlined with a pen entry (either may be null).
@@ -212,11 +213,12 @@ class PaintCanvas : public Canvas {
   };
   virtual void FillEntryEllipse(const EntryEllipse& e) = 0;
 
-  // The pen the painter's device polylines draw with: a pen entry at dpi,
-  // held until ReleaseLinePen. True when the anti-aliased drawing object
-  // holds it (the polylines then go there), false when the device context
-  // does (also for entries that ask for GDI, or with line drawing off).
-  virtual bool HoldLinePen(const _ARCPEN& pen, int dpi) = 0;
+  // The pen the painter's device polylines draw with: a stroke, held until
+  // ReleaseLinePen, on the drawing object when the stroke is smoothed there,
+  // else in the device context (on a transparent background when asked; the
+  // background mode is put back with the pen). True when the drawing object
+  // holds it (the polylines then go there).
+  virtual bool HoldLinePen(const CanvasStroke& pen, bool transparent) = 0;
   virtual void ReleaseLinePen() = 0;
 
   // The state text and fills are drawn in, kept on the device context both
@@ -282,14 +284,6 @@ class PaintCanvas : public Canvas {
   // opaque on GDI.
   virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
 
-  // The pen of the painter's device polylines for a road the caller names:
-  // kAsSettings as HoldLinePen chooses, the device's background mode left as
-  // it is; kDrawingObject on the drawing object whenever the canvas has one
-  // (the entry's opacity kept), else the device context on a transparent
-  // background. True when the drawing object holds it; ReleaseLinePen ends
-  // either.
-  enum class LinePenRoad { kAsSettings, kDrawingObject };
-  virtual bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) = 0;
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).
   virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;

@@ -103,3 +103,19 @@ CanvasStroke ArcPenSampleStroke(const _ARCPEN& pen, int dpi) {
   s.smooth = atDpi.smooth;
   return s;
 }
+
+CanvasStroke::Smoothing ArcPenSmoothing(const _ARCPEN& pen) {
+  return (pen.GdiplusFlag & 1) ? CanvasStroke::kNever : CanvasStroke::kWithLineSwitch;
+}
+
+CanvasStroke ArcPenHeldStroke(const _ARCPEN& pen, int dpi, bool onDrawingObject) {
+  return ArcPenStroke(pen, dpi, onDrawingObject ? CanvasStroke::kAlways : ArcPenSmoothing(pen), true);
+}
+
+_ARCPEN SilhouettePen(int dpi) {
+  _ARCPEN white;
+  white.Style = kPenSolid;
+  white.Color = 0xFFFFFF;
+  white.Width = static_cast<float>(3 * 25.4 / (dpi > 0 ? dpi : 96));
+  return white;
+}

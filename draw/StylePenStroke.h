@@ -23,6 +23,17 @@ CanvasStroke ArcPenFittedStroke(const _ARCPEN& pen, int dpi, const int* style, i
 // 96 dpi, the smoothed one at dpi, always smoothed where the canvas smooths,
 // at the entry's own opacity.
 CanvasStroke ArcPenSampleStroke(const _ARCPEN& pen, int dpi);
+// The pen of a symbol's white knock-out silhouette: solid, three pixels wide at dpi.
+_ARCPEN SilhouettePen(int dpi);
+// How an entry's lines are smoothed where the settings smooth lines: never
+// for an entry that asks for plain GDI drawing, else while the line switch is on.
+CanvasStroke::Smoothing ArcPenSmoothing(const _ARCPEN& pen);
+// The pen the painter's device polylines are held in (HoldLinePen): smoothed
+// whatever the settings on a canvas with a drawing object when
+// onDrawingObject is set, else as the settings and the entry ask; at the
+// entry's opacity.
+CanvasStroke ArcPenHeldStroke(const _ARCPEN& pen, int dpi, bool onDrawingObject);
+
 // The pen-style word (dash kind, end cap, join and the geometric bit, as
 // _ARCPEN::Style has them) of a line's dash and form.
 uint32_t StrokeStyleWord(CanvasStroke::Dash dash, const CanvasStroke::Form& form);

@@ -140,10 +140,8 @@ void AuxCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
   Shape(ring, 4);
 }
 
-void AuxCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                 bool knockOut) {
-  _ARCPEN e = pen;
-  if (knockOut) e = _ARCPEN(), e.Style = PS_SOLID, e.Color = 0xFFFFFF, e.Width = static_cast<float>(3 * 25.4 / dpi);
+void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  const _ARCPEN e = EntryOf(pen);
   UsePen(&e);
   m_dev.SelectStockObject(NULL_BRUSH);
   if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
@@ -173,8 +171,9 @@ void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* br
   if (brushOverride) m_partBrush = *brushOverride;
 }
 
-void AuxCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int, const FittedFigure& part) {
-  const _ARCPEN* use = pen ? pen : m_hasPartPen ? &m_partPen : nullptr;
+void AuxCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
+  const _ARCPEN own = pen ? EntryOf(*pen) : _ARCPEN();
+  const _ARCPEN* use = pen ? &own : m_hasPartPen ? &m_partPen : nullptr;
   _ARCPEN black;
   black.Style = PS_SOLID;
   UsePen(use ? use : &black);
@@ -204,9 +203,9 @@ void AuxCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, c
   Shape(part.points, part.count);
 }
 
-void AuxCanvas::BeginOutlines(const _ARCPEN& pen, int, int fill, BYTE) {
+void AuxCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
   m_outlining = true;
-  m_outlinePen = pen;
+  m_outlinePen = EntryOf(pen);
   m_outlineFill = fill;
 }
 
@@ -395,15 +394,19 @@ void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
   ::PlainPolyline(*this, style, line.points, line.count);
 }
 
-void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
+_ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
   // A stroke resolved from a pen entry goes out as that entry, in page lengths.
-  if (stroke && stroke->entry) {
-    UsePen(stroke->entry);
-  } else if (stroke) {
-    _ARCPEN e;
-    e.Style = PS_SOLID;
-    e.Color = stroke->colour;
-    e.Width = static_cast<float>(std::max(stroke->width, 1) * 25.4 / m_dpi);
+  if (stroke.entry) return *stroke.entry;
+  _ARCPEN e;
+  e.Style = PS_SOLID;
+  e.Color = stroke.colour;
+  e.Width = static_cast<float>(std::max(stroke.width, 1) * 25.4 / m_dpi);
+  return e;
+}
+
+void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (stroke) {
+    const _ARCPEN e = EntryOf(*stroke);
     UsePen(&e);
   } else {
     m_dev.SelectStockObject(NULL_PEN);

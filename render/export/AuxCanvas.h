@@ -72,15 +72,14 @@ class AuxCanvas final : public PaintCanvas {
   // The device takes every figure's pen and brush with the figure.
   void BeginStyleFigures(StyleFigures) override {}
   void EndStyleFigures() override {}
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override {
-    StrokeSymbolPart(pen, dpi, points, count, box, false);
+  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
+    StrokeSymbolPart(pen, points, count, box);
   }
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override {
     FillSymbolPart(brush, points, count, box, figure, figureCount, false);
   }
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                        bool knockOut) override;
+  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
@@ -89,11 +88,11 @@ class AuxCanvas final : public PaintCanvas {
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
-  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
   void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                       const FittedFigure& part) override;
 
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override { m_outlining = false; }
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
@@ -132,21 +131,21 @@ class AuxCanvas final : public PaintCanvas {
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   // The device has no offset lines: the pen's line itself.
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int, const POINT* points, int count, int, int) override {
-    EntryLine(pen, points, count);
+  void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int, int) override {
+    EntryLine(EntryOf(pen), points, count);
   }
-  void StrokeArcPenLine(const _ARCPEN& pen, int, POINT from, POINT to, const RECT&) override {
+  void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT&) override {
     const POINT line[2] = {from, to};
-    EntryLine(pen, line, 2);
+    EntryLine(EntryOf(pen), line, 2);
   }
   void FillEntryEllipse(const EntryEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
-  bool HoldLinePen(const _ARCPEN& pen, int) override {
-    UsePen(&pen);
+  bool HoldLinePen(const CanvasStroke& pen, bool) override {
+    const _ARCPEN entry = EntryOf(pen);
+    UsePen(&entry);
     return false;
   }
   void ReleaseLinePen() override {}
-  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
@@ -195,6 +194,9 @@ class AuxCanvas final : public PaintCanvas {
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
+  // The pen entry a stroke goes out as: the entry it was resolved from, else
+  // a solid pen of its colour and width on the grid.
+  _ARCPEN EntryOf(const CanvasStroke& stroke) const;
   // A polyline in the pen of an entry.
   void EntryLine(const _ARCPEN& pen, const POINT* points, int count);
   void UseSolidPen(COLORREF color);

@@ -12,6 +12,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
@@ -104,7 +105,7 @@ public:
   LinePen(KvtPaint& p, const _ARCPEN& pen) : m_p(p), m_lines(p.Session().GdipLines()) {
     const int dpi = p.View().Dpi();
     PaintCanvas& canvas = p.Canvas();
-    const bool smooth = canvas.HoldLinePenBy(CanvasPen(canvas, pen, dpi), dpi, PaintCanvas::LinePenRoad::kDrawingObject);
+    const bool smooth = canvas.HoldLinePen(ArcPenHeldStroke(CanvasPen(canvas, pen, dpi), dpi, true), true);
     p.Session().SetGdipLines(smooth ? 1 : 0);
   }
   ~LinePen() {

@@ -12,6 +12,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/PaintSession.h"
@@ -47,8 +48,11 @@ void PenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, i
   const int m = (c.top + c.bottom) / 2;
   int i = ti;
   if ((pen.Style & kPenCapMask) != kPenCapFlat) i += static_cast<int>(pen.Width / 25.4 * D / 2 + 1);
-  ctx.canvas.StrokeArcPenLine(pen, D, POINT{c.left + i, m}, POINT{c.right - i, m},
-                              RECT{c.left + 1, c.top + 1, c.right, c.bottom});
+  // Smoothed whatever the line switch, but for an entry that asks for GDI.
+  const CanvasStroke stroke =
+      ArcPenStroke(pen, D, (pen.GdiplusFlag & 1) ? CanvasStroke::kNever : CanvasStroke::kAlways, true);
+  ctx.canvas.StrokeClippedLine(stroke, POINT{c.left + i, m}, POINT{c.right - i, m},
+                               RECT{c.left + 1, c.top + 1, c.right, c.bottom});
 }
 
 void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT& c, int bi, int level,

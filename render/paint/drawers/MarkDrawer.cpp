@@ -13,6 +13,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "render/paint/KvtPaint.h"
@@ -52,7 +53,7 @@ void FurnDrawLayerFrame(const PaintDrawArgs& a) {
     p.FlushPolyline();
   };
   const int lines = a.session.GdipLines();
-  a.session.SetGdipLines(a.canvas.HoldLinePen(*pen, a.view.Dpi()) ? 1 : 0);
+  a.session.SetGdipLines(a.canvas.HoldLinePen(ArcPenHeldStroke(*pen, a.view.Dpi(), false), true) ? 1 : 0);
   ring();
   a.canvas.ReleaseLinePen();
   a.session.SetGdipLines(lines);

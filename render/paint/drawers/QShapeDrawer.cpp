@@ -10,6 +10,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
@@ -119,7 +120,7 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
 void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
   const _ARCPEN pen = PenOf(v, ratio);
   const int lines = q.a.session.GdipLines();
-  q.a.session.SetGdipLines(q.canvas.HoldLinePenBy(pen, q.dpi, PaintCanvas::LinePenRoad::kDrawingObject) ? 1 : 0);
+  q.a.session.SetGdipLines(q.canvas.HoldLinePen(ArcPenHeldStroke(pen, q.dpi, true), true) ? 1 : 0);
   if (v.Type == 5 && v.Arrow > 0) {
     DrawArrowHeads(q, v, ratio);
   } else {
