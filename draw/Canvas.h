@@ -107,6 +107,25 @@ struct CanvasStroke {
   const _ARCPEN* entry = nullptr;
 };
 
+// A face resolved for a run of text: its height in pixels (negative: of the
+// characters, positive: of the cell), its average character width (0: the
+// face's own), the turn of the run and of each character in tenths of a
+// degree counter-clockwise, its weight (100 to 900), italic, underline and
+// strike-out, its character set, the precision, quality and pitch-and-family
+// hints of the face's choice, and the face's name (NUL-terminated).
+struct CanvasFace {
+  int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+  uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0;
+  uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+  char16_t name[32] = {};
+};
+
+// The measures of a face in pixels: its cell height, the ascent above the
+// base line and the descent below it, and its average character width.
+struct CanvasFaceMetrics {
+  int height = 0, ascent = 0, descent = 0, averageWidth = 0;
+};
+
 // An affine transform of device points: x' = m11 x + m21 y + dx,
 // y' = m12 x + m22 y + dy.
 struct CanvasTransform {

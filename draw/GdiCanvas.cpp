@@ -60,8 +60,9 @@ void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
 }
 
 // A 1-bit copy whose darker colour is the replacement (the foreground).
-std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
-  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
+std::vector<uint8_t> ForegroundDib(const void* image, size_t counted, COLORREF replacement) {
+  const auto* bytes = static_cast<const uint8_t*>(image);
+  std::vector<uint8_t> dib(bytes, bytes + counted);
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib.data(), sizeof h);
   if (h.biClrUsed < 2) return dib;
@@ -120,25 +121,8 @@ GdiCanvas::~GdiCanvas() {
   if (m_partPen || m_partBrush) EndFittedParts();
 }
 
-std::unique_ptr<PaintCanvas> GdiCanvas::OnDc(HDC dc) const { return std::make_unique<GdiCanvas>(dc); }
-
-void GdiCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(Dc(), pen);
-  Polyline(Dc(), points, count);
-  SelectObject(Dc(), old);
-  DeleteObject(pen);
-}
-
-void GdiCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  HDC dc = Dc();
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Ellipse(dc, x, y, x + cx, y + cy);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
+std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {
+  return std::make_unique<GdiCanvas>(picture.Dc());
 }
 
 void GdiCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
@@ -338,15 +322,16 @@ void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(D
 
 void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }
 
-void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t, const int box[4], double,
-                                 int, int, bool foreground, COLORREF replacement) {
+void GdiCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   HDC dc = Dc();
+  const int* box = symbol.box;
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(symbol.dib);
   std::vector<uint8_t> copy;
-  if (foreground) {
-    copy = ForegroundDib(entry, replacement);
+  if (symbol.foreground) {
+    copy = ForegroundDib(symbol.dib, symbol.counted, symbol.replacement);
     dib = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
   }
-  const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
+  const int alpha = symbol.alpha == 0 ? 255 : symbol.alpha;
   // The colour table as a background palette, the transparent colour only
   // in mode 1; the angle does not apply.
   HPALETTE palette = nullptr;
@@ -365,7 +350,7 @@ void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* d
       RealizePalette(dc);
     }
   }
-  const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
+  const int mode = symbol.keyMode == 1 ? static_cast<int>(symbol.key | 0x80000000u) : 0;
   DrawBitmapGdi(dc, dib, box, mode, alpha);
   if (palette) {
     SelectPalette(dc, oldPalette, TRUE);

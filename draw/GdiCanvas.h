@@ -24,18 +24,14 @@ class GdiCanvas final : public PaintCanvas {
 
   PaintCanvas& Aliased() override { return *this; }
   GdiCanvas* Gdi() override { return this; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 3; }
 
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
@@ -49,8 +45,7 @@ class GdiCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override;
@@ -64,10 +59,9 @@ class GdiCanvas final : public PaintCanvas {
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
@@ -91,8 +85,8 @@ class GdiCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's road.
@@ -112,17 +106,18 @@ class GdiCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // A w x h tile of a memory device context blended on with a constant alpha.
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record
   // (null: none) selected from BeginChartOutline to EndChartOutline, which
   // selects the black pen (black set, as a pie slice leaves it) or the pen

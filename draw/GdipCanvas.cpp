@@ -21,15 +21,6 @@ Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
          GetBValue(color);
 }
 
-// Draws with a one-pixel opaque pen of the colour; true when GDI+ drew.
-template <class Draw>
-bool WithThinPen(COLORREF color, Draw draw) {
-  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
-  const int drawn = pen && draw(pen);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
-}
-
 bool Within(const POINT* pts, int n, const RECT& box) {
   for (int i = 0; i < n; ++i)
     if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
@@ -38,16 +29,17 @@ bool Within(const POINT* pts, int n, const RECT& box) {
 
 // A bitmap symbol through the graphics object: true when it drew.
 // A recoloured 1-bit bitmap takes the replacement as its foreground.
-bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
-  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
-                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
-                                         : 0;
-  const int drawn = foreground
+bool BitmapThroughGdip(HxGdiGraphics& graphics, const PaintCanvas::SymbolBitmap& s) {
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(s.dib);
+  const int* box = s.box;
+  const double angle = s.angle;
+  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(s.x), static_cast<float>(s.y), 0);
+  const uint32_t key =
+      s.keyMode != 0 ? 0xFF000000u | (GetRValue(s.key) << 16) | (GetGValue(s.key) << 8) | GetBValue(s.key) : 0;
+  const int drawn = s.foreground
                         ? graphics.StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
-                                              entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
-                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
+                                              s.alpha == 0 ? 255 : s.alpha, key, s.replacement & 0xFFFFFF, s.bytes)
+                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], s.alpha, key);
   if (angle != 0) graphics.ResetTransform();
   return drawn != 0;
 }
@@ -94,7 +86,8 @@ void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePe
 
 void GdipCanvas::BrushDeleter::operator()(Gdiplus::Brush* brush) const { HxGdiDeleteBrush(brush); }
 
-std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
+std::unique_ptr<PaintCanvas> GdipCanvas::OnPicture(const Picture& picture) const {
+  HDC dc = picture.Dc();
   std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
   if (!graphics) return std::make_unique<GdiCanvas>(dc);
   return std::make_unique<GdipCanvas>(std::move(graphics), dc);
@@ -103,16 +96,6 @@ std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
 int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode(); }
 
 void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
-
-void GdipCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawPolyline(pen, points, count); })) return;
-  m_gdi.StrokeSolidPolyline(points, count, color);
-}
-
-void GdipCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawEllipseWith(pen, x, y, cx, cy); })) return;
-  m_gdi.StrokeSolidEllipse(x, y, cx, cy, color);
-}
 
 void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
   Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
@@ -132,7 +115,9 @@ void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, B
 }
 
 void GdipCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
-  if (!fill && stroke && path.kind == CanvasPath::kPolyline && StrokeSmoothly(path, *stroke)) return;
+  if (!fill && stroke && (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kEllipses) &&
+      StrokeSmoothly(path, *stroke))
+    return;
   m_gdi.DrawPath(path, fill, stroke);
 }
 
@@ -146,6 +131,14 @@ bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stro
   Gdiplus::Pen* pen = StrokePen(stroke);
   if (!pen) return false;
   // A figure the drawing object refuses goes to GDI.
+  if (path.kind == CanvasPath::kEllipses) {
+    for (int i = 0; i < path.figures; ++i) {
+      const RECT& b = path.Box(i);
+      if (!m_graphics->DrawEllipseWith(pen, b.left, b.top, b.right - b.left, b.bottom - b.top))
+        m_gdi.DrawPath(CanvasPath::Ellipse(b), nullptr, &stroke);
+    }
+    return true;
+  }
   for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
     const CanvasPath figure = CanvasPath::Polyline(path.points + first, path.FigureCount(i));
     if (!m_graphics->DrawPolyline(pen, figure.points, figure.count)) m_gdi.DrawPath(figure, nullptr, &stroke);
@@ -286,10 +279,8 @@ void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int
   HxGdiDeleteBrush(gb);
 }
 
-void GdipCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                                  double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (!BitmapThroughGdip(*m_graphics, dib, bytes, box, entry, angle, x, y, foreground, replacement))
-    m_gdi.DrawSymbolBitmap(entry, dib, bytes, box, angle, x, y, foreground, replacement);
+void GdipCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
+  if (!BitmapThroughGdip(*m_graphics, symbol)) m_gdi.DrawSymbolBitmap(symbol);
 }
 
 void GdipCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {

@@ -42,18 +42,14 @@ class GdipCanvas final : public PaintCanvas {
 
   PaintCanvas& Aliased() override { return m_gdi; }
   GdiCanvas* Gdi() override { return &m_gdi; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 2; }
 
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
@@ -67,8 +63,7 @@ class GdipCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override;
@@ -83,12 +78,9 @@ class GdipCanvas final : public PaintCanvas {
   void OutlineEllipse(int x, int y, int w, int h) override;
 
   // Text runs and plain figures are GDI's on the same device context.
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override { return m_gdi.TextRunMetrics(font); }
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override {
-    m_gdi.DrawTextRun(font, color, x, y, text);
-  }
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override { return m_gdi.TextRunMetrics(font); }
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
@@ -118,10 +110,10 @@ class GdipCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
   }
@@ -144,15 +136,12 @@ class GdipCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
-    m_gdi.PutPictureSkewed(picture, corners, sw, sh);
-  }
   int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);
   }
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override {
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
@@ -167,6 +156,9 @@ class GdipCanvas final : public PaintCanvas {
     void operator()(Gdiplus::Brush* brush) const;
   };
 
+  // A w x h tile of a memory device context blended on through the drawing
+  // object with a constant alpha (by GDI when the drawing object can't).
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // Whether a stroke is smoothed here now: as it asks, by the line switch.
   static bool Smooths(const CanvasStroke& stroke);
   // The polylines of a path smoothed in its stroke; false when the stroke

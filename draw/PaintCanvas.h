@@ -54,9 +54,10 @@ class PaintCanvas : public Canvas {
   // still hand the device GDI objects of their own; null on a canvas
   // without a device context of its own to draw on (the export's).
   virtual GdiCanvas* Gdi() = 0;
-  // A canvas of the same kind on another device context (a memory tile);
-  // GDI when the anti-aliased one can't be made there.
-  virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
+  class Picture;
+  // A canvas of the same kind drawing into a picture of its own; GDI when
+  // the anti-aliased one can't be made there.
+  virtual std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const = 0;
   // Whether this canvas draws anti-aliased (it is not its own aliased canvas).
   bool IsAntiAliased() { return &Aliased() != this; }
   // An anti-aliased canvas on the same device context over a drawing object
@@ -67,21 +68,21 @@ class PaintCanvas : public Canvas {
   virtual int GetSmoothingMode() const = 0;
   virtual void SetSmoothingMode(int mode) = 0;
 
-  // One-pixel solid outlines.
-  virtual void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) = 0;
-  virtual void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) = 0;
+  // One-pixel solid outlines (paths in a thin stroke, smoothed wherever
+  // the canvas smooths).
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color);
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color);
   // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
   // fill mode selected in the device context).
   virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
   // The one-pixel frame inside (left, top, right, bottom).
   virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
-  // The width of the rings an ellipse's aurora bands are filled in.
-  virtual int EllipseBandStep() const = 0;
+  // The width of the rings an ellipse's aurora bands are filled in: finer
+  // where the canvas smooths.
+  int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
   // A rectangle filled with a brush entry (hatches, patterns, gradients).
   virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
-  // A w x h tile of a memory device context blended on with a constant alpha.
-  virtual void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -114,13 +115,26 @@ class PaintCanvas : public Canvas {
   virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                               const POINT* figure, int figureCount, bool knockOut) = 0;
 
-  // A bitmap symbol of the entry: the packed DIB (bytes long; the entry's
-  // own or a tinted copy) stretched into box (x, y, w, h) with the entry's
-  // opacity and transparent colour, turned by angle degrees about (x, y)
-  // where the backend can; foreground recolours the dark colour of a 1-bit
-  // DIB to the replacement.
-  virtual void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                                double angle, int x, int y, bool foreground, COLORREF replacement) = 0;
+  // A bitmap symbol: a packed DIB (bytes long, of which its header counts
+  // counted; the entry's own image or a tinted copy) stretched into box (x,
+  // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)
+  // where the backend can, with the key colour left out by keyMode (1: on
+  // every canvas; another mode but 0: where the canvas draws on its drawing
+  // object); foreground recolours the dark colour of a 1-bit DIB to the
+  // replacement.
+  struct SymbolBitmap {
+    const void* dib = nullptr;
+    size_t bytes = 0, counted = 0;
+    int box[4] = {};
+    double angle = 0;
+    int x = 0, y = 0;
+    uint8_t alpha = 0;
+    int keyMode = 0;
+    COLORREF key = 0;
+    bool foreground = false;
+    COLORREF replacement = 0;
+  };
+  virtual void DrawSymbolBitmap(const SymbolBitmap& symbol) = 0;
 
   // A part of a vector symbol fitted to a size: the polyline (or the ellipse
   // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
@@ -161,11 +175,14 @@ class PaintCanvas : public Canvas {
   // The ellipse in (x, y, w, h) with the outline pen and fill.
   virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
 
-  // Text runs: a text in a font (turned by the font's escapement) and a
-  // colour, drawn on a transparent background from its top left corner.
-  virtual SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) = 0;
-  virtual TEXTMETRICW TextRunMetrics(const LOGFONTW& font) = 0;
-  virtual void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) = 0;
+  // Text runs: a text in a face (turned by the face's escapement) and a
+  // colour, drawn on a transparent background from its top left corner; the
+  // face's measures.
+  virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  virtual CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) = 0;
+  void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
+    DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
+  }
 
   // The rectangle painted white.
   virtual void ClearRect(const RECT& box) = 0;
@@ -240,7 +257,7 @@ class PaintCanvas : public Canvas {
   static LOGFONTW GuiFont();
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
-  virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                                   std::u16string_view text) = 0;
 
   // An enhanced metafile played into dest (device pixels, right and bottom
@@ -348,8 +365,8 @@ class PaintCanvas : public Canvas {
   // and the block drawn in a colour from the top left corner of box, on the
   // background colour when opaque is set, else transparent. The device's
   // state is put back.
-  virtual SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) = 0;
-  virtual void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  virtual SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
   // What the drawing object holds goes onto the device now (nothing to do on GDI).
@@ -462,16 +479,17 @@ class PaintCanvas : public Canvas {
   // rectangle follows.
   virtual void ClipTo(const RECT& box) = 0;
 
-  // A picture of its own: the canvas's pixels of an off-screen paint. A
-  // painter attached to one of its canvases paints into it; PutPicture puts
-  // it onto a canvas.
-  class Picture;
+  // A picture of its own (declared above): the canvas's pixels of an
+  // off-screen paint. A painter attached to one of its canvases paints into
+  // it; PutPicture puts it onto a canvas.
   // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
   // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
   // the word of the transfers). On the drawing object when the canvas has
   // one and onDrawingObject is set, there on a drawing object of its own
   // when ownDrawingObject is set (the device's turn then applies); else a
-  // copy or a keyed stretch of the device.
+  // copy or a keyed stretch of the device. With an opacity below 255 the
+  // w x h pixels at (sx, sy) are blended on unstretched at that opacity
+  // instead, on the drawing object where the canvas has one.
   struct PictureTransfer {
     int x = 0, y = 0, w = 0, h = 0;
     int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -479,11 +497,12 @@ class PaintCanvas : public Canvas {
     uint32_t keyWord = 0;
     bool onDrawingObject = true;
     bool ownDrawingObject = false;
+    BYTE alpha = 255;
+    // The top left, top right and bottom left corners of a parallelogram the
+    // picture's (0, 0, sw, sh) goes into instead (the device's PlgBlt).
+    const POINT* corners = nullptr;
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
-  // (0, 0, sw, sh) of the picture into the parallelogram whose top left,
-  // top right and bottom left corners are given (the device's PlgBlt).
-  virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
 
   // A packed DIB (bytes long) stretched on the drawing object through the
   // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
@@ -516,9 +535,9 @@ class PaintCanvas : public Canvas {
   // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
   // ...); the device's state is put back. MeasureTextInBox answers the box
   // the text takes with those flags (DT_CALCRECT).
-  virtual void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              UINT format) = 0;
-  virtual RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
@@ -644,6 +663,10 @@ class PaintCanvas : public Canvas {
  private:
   HDC m_dc;
 };
+
+// The face of a font description, and the description of a face.
+CanvasFace FaceOf(const LOGFONTW& font);
+LOGFONTW LogFontOf(const CanvasFace& face);
 
 // A font made from its description and selected on a canvas's device for
 // the text painter's runs while it lives (nothing selected when it can't be

@@ -115,11 +115,16 @@ void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, d
   const bool oneBit = header.biBitCount == 1;
   std::vector<uint8_t> copy;
   if (recolor && !oneBit) copy = TintedDib(entry, replacement);
-  auto current = [&] {
-    return reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
-  };
-  const size_t bytes = copy.empty() ? entry.Image.Size() : copy.size();
-  canvas.DrawSymbolBitmap(entry, current(), bytes, box, angle, x, y, recolor && oneBit, replacement);
+  PaintCanvas::SymbolBitmap symbol;
+  symbol.dib = copy.empty() ? static_cast<const void*>(entry.Image.Data()) : copy.data();
+  symbol.bytes = copy.empty() ? entry.Image.Size() : copy.size();
+  symbol.counted = copy.empty() ? static_cast<size_t>(StyleDibSize(entry.Image)) : copy.size();
+  std::copy(box, box + 4, symbol.box);
+  symbol.angle = angle, symbol.x = x, symbol.y = y;
+  symbol.alpha = entry.Alpha;
+  symbol.keyMode = entry.tpMode, symbol.key = entry.ColorTP;
+  symbol.foreground = recolor && oneBit, symbol.replacement = replacement;
+  canvas.DrawSymbolBitmap(symbol);
 }
 
 const _ARCPEN& KnockOutPen() {

@@ -105,17 +105,6 @@ void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
   if (r > 0) m_dev.Circle(centre, r);
 }
 
-void AuxCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  UseSolidPen(color);
-  Line(points, count);
-}
-
-void AuxCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  UseSolidPen(color);
-  m_dev.SelectStockObject(NULL_BRUSH);
-  EllipseBox(x, y, cx, cy);
-}
-
 void AuxCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
   m_dev.SelectStockObject(NULL_PEN);
   UseSolidBrush(color);
@@ -162,8 +151,7 @@ void AuxCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int 
   Shape(points, count);
 }
 
-void AuxCanvas::DrawSymbolBitmap(const _PNTPAT&, const BITMAPINFOHEADER*, size_t, const int*, double, int, int, bool,
-                                 COLORREF) {}
+void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
 void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int) {
   m_hasPartPen = penOverride != nullptr, m_hasPartBrush = brushOverride != nullptr;
@@ -228,30 +216,34 @@ void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
   EllipseBox(x, y, w, h);
 }
 
-SIZE AuxCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) { return ::TextRunExtent(font, text); }
+SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+  return ::TextRunExtent(LogFontOf(font), text);
+}
 
-TEXTMETRICW AuxCanvas::TextRunMetrics(const LOGFONTW& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
+CanvasFaceMetrics AuxCanvas::TextRunMetrics(const CanvasFace& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
 
-void AuxCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
+void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
+  const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   const double height = std::abs(static_cast<double>(font.lfHeight)) * 25.4 / m_dpi;
   const double width = font.lfWidth ? std::abs(static_cast<double>(font.lfWidth)) * 25.4 / m_dpi : height / 2;
-  const std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+  const std::u16string name(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
   const std::u16string run(text);
-  m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), face.c_str(), height, width, 0.0, 0,
+  m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), name.c_str(), height, width, 0.0, 0,
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
-void AuxCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, UINT align, int x, int y,
                                    std::u16string_view text) {
+  const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
-  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(font).tmAscent;
-  else if (align & TA_BOTTOM) down = -TextRunExtent(font, text).cy;
-  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(font, text).cx / 2.0;
-  else if (align & TA_RIGHT) across = -TextRunExtent(font, text).cx;
+  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(face).ascent;
+  else if (align & TA_BOTTOM) down = -TextRunExtent(face, text).cy;
+  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(face, text).cx / 2.0;
+  else if (align & TA_RIGHT) across = -TextRunExtent(face, text).cx;
   const double a = font.lfEscapement / 10.0 * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
-  DrawTextRun(font, color, static_cast<int>(std::lround(x + across * c + down * s)),
+  OutRun(face, color, static_cast<int>(std::lround(x + across * c + down * s)),
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
 
@@ -356,23 +348,23 @@ void AuxCanvas::PopClip() {
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
-SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
-  return GdiCanvas(m_state->dc).TextBlockExtent(font, text);
+SIZE AuxCanvas::TextBlockExtent(const CanvasFace& face, std::u16string_view text) {
+  return GdiCanvas(m_state->dc).TextBlockExtent(face, text);
 }
 
-void AuxCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               bool opaque, COLORREF background) {
   if (opaque) {
-    const SIZE e = TextBlockExtent(font, text);
+    const SIZE e = TextBlockExtent(face, text);
     FillTranslucentRect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}, background, 255);
   }
-  const int line = TextRunMetrics(font).tmHeight;
+  const int line = TextRunMetrics(face).height;
   int y = box.top;
   for (size_t start = 0; start <= text.size();) {
     const size_t end = std::min(text.find(u'\n', start), text.size());
     std::u16string_view run = text.substr(start, end - start);
     if (!run.empty() && run.back() == u'\r') run.remove_suffix(1);
-    DrawTextRun(font, colour, box.left, y, run);
+    DrawTextRun(face, colour, box.left, y, run);
     y += line;
     start = end + 1;
   }
@@ -509,19 +501,19 @@ bool AuxCanvas::FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, d
   return true;
 }
 
-void AuxCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               UINT format) {
   if (text.empty()) return;
-  const SIZE e = TextRunExtent(font, text);
+  const SIZE e = TextRunExtent(face, text);
   int x = box.left, y = box.top;
   if (format & DT_CENTER) x = box.left + (box.right - box.left - e.cx) / 2;
   else if (format & DT_RIGHT) x = box.right - e.cx;
   if (format & DT_VCENTER) y = box.top + (box.bottom - box.top - e.cy) / 2;
   else if (format & DT_BOTTOM) y = box.bottom - e.cy;
-  DrawTextRun(font, colour, x, y, text);
+  DrawTextRun(face, colour, x, y, text);
 }
 
-RECT AuxCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT) {
-  const SIZE e = TextRunExtent(font, text);
+RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text, UINT) {
+  const SIZE e = TextRunExtent(face, text);
   return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
 }

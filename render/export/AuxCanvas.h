@@ -48,21 +48,16 @@ class AuxCanvas final : public PaintCanvas {
   PaintCanvas& Aliased() override { return *this; }
   // The drawers' GDI objects have no form on the vector device.
   GdiCanvas* Gdi() override { return nullptr; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC) const override {
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 3; }
 
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  // Memory tiles have no counterpart on a vector device.
-  void BlendTile(int, int, int, int, HDC, int, int, BYTE) override {}
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
@@ -83,8 +78,7 @@ class AuxCanvas final : public PaintCanvas {
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
@@ -101,11 +95,10 @@ class AuxCanvas final : public PaintCanvas {
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
   // top left corner.
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
@@ -154,8 +147,8 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's runs in the state context's selected font go
@@ -180,11 +173,10 @@ class AuxCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
@@ -194,6 +186,8 @@ class AuxCanvas final : public PaintCanvas {
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
+  // A run from its top left corner as the device's text.
+  void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a solid pen of its colour and width on the grid.
   _ARCPEN EntryOf(const CanvasStroke& stroke) const;

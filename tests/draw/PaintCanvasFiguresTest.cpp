@@ -264,9 +264,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"two lines of text on an opaque background",
        [&](PaintCanvas& c) {
-         const SIZE e = c.TextBlockExtent(font, u"Gate\nNorth");
+         const SIZE e = c.TextBlockExtent(FaceOf(font), u"Gate\nNorth");
          EXPECT_GT(e.cy, 20);
-         c.DrawTextBlock(font, RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth", true, RGB(255, 255, 160));
+         c.DrawTextBlock(FaceOf(font), RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth", true, RGB(255, 255, 160));
        },
        [&](HDC dc) {
          HFONT f = CreateFontIndirectW(&font);

@@ -207,7 +207,7 @@ void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
   lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
   if (p.Session().RotText()) lf.lfEscapement = lf.lfOrientation = HxRound(10.0 * p.GetViewRotationDeg());
   const POINT at = DevicePoint(p, e.m_pt);
-  p.Canvas().DrawTextBlock(lf, Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
+  p.Canvas().DrawTextBlock(FaceOf(lf), Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
                            e.m_crTextBack >= 0x1000000u, Rgb(e.m_crTextBack));
 }
 
@@ -218,7 +218,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   LOGFONTW lf = BaseFont();
   lf.lfHeight = h;
   PaintCanvas& canvas = p.Canvas();
-  const SIZE size = canvas.TextRunExtent(lf, e.m_strName);
+  const SIZE size = canvas.TextRunExtent(FaceOf(lf), e.m_strName);
   double iconWidth = 0.0;
   if (icon && icon.Size() >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER bh;
@@ -227,7 +227,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   }
   const int x = static_cast<int>(at.x + dpi / 96.0 * (iconWidth / 2.0 + 4.0) + 2.0);
   const int y = at.y - size.cy / 2;
-  canvas.DrawTextRun(lf, Rgb(e.m_crLabel), x, y, e.m_strName);
+  canvas.DrawTextRun(FaceOf(lf), Rgb(e.m_crLabel), x, y, e.m_strName);
 }
 
 // A polygon or a circle: its ring with the element's pen and brush.

@@ -162,7 +162,7 @@ void DrawLabels(const PaintDrawArgs& a) {
     const std::u16string text = GcpLabelText(*p, degDecimals, japanese);
     int X, Y;
     a.view.MapToView(p->GetP(), &X, &Y);
-    a.canvas.DrawTextRun(lf, (p->Flag & kNrmWhite) ? 0xFFFFFF : color, X, Y, text);
+    a.canvas.DrawTextRun(FaceOf(lf), (p->Flag & kNrmWhite) ? 0xFFFFFF : color, X, Y, text);
   }
 }
 

@@ -97,21 +97,21 @@ void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT
 void DrawLegendCellText(PaintCanvas& canvas, const std::u16string& text, int l, int t, int r, int b, bool stretch,
                         const LOGFONTW& font, COLORREF color, bool centre) {
   if (text.empty()) return;
-  SIZE e = canvas.TextRunExtent(font, text);
+  SIZE e = canvas.TextRunExtent(FaceOf(font), text);
   if (!stretch || (e.cx < r - l && e.cy < b - t - 2)) {
-    canvas.DrawTextRun(font, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
+    canvas.DrawTextRun(FaceOf(font), color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
     return;
   }
   LOGFONTW lf = font;
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(r - l) / std::max<LONG>(1, e.cx) * 0.85));
   lf.lfWidth = 0;
   if (std::abs(static_cast<int>(lf.lfHeight)) < 3) return;
-  e = canvas.TextRunExtent(lf, text);
+  e = canvas.TextRunExtent(FaceOf(lf), text);
   if (e.cy >= b - t - 2 && e.cy > 0) {
     lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(b - t - 2) / e.cy));
-    e = canvas.TextRunExtent(lf, text);
+    e = canvas.TextRunExtent(FaceOf(lf), text);
   }
-  canvas.DrawTextRun(lf, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
+  canvas.DrawTextRun(FaceOf(lf), color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
 }
 
 std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese) {
@@ -163,9 +163,9 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
     DrawLegendCellText(canvas, title, left + 8, HxRound(y0), right - 8, HxRound(y0 + titleUnits * sy),
                        w.StretchText != 0, lf, ink, true);
   const bool japanese = HxUseJapanese() != 0;
-  const TEXTMETRICW tm = canvas.TextRunMetrics(lf);
-  const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth);
-  const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth / 2);
+  const CanvasFaceMetrics tm = canvas.TextRunMetrics(FaceOf(lf));
+  const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.averageWidth);
+  const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.averageWidth / 2);
   const _FRECT& dv = ctx.view.DeviceView();
   const double mx = (dv.x1 + dv.x2) / 2, my = (dv.y1 + dv.y2) / 2;
   const _FRECT cull(mx - (mx - dv.x1) * 1.5, my - (my - dv.y1) * 1.5, mx + (dv.x2 - mx) * 1.5, my + (dv.y2 - my) * 1.5);

@@ -272,12 +272,12 @@ MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi) {
 
 void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
                        COLORREF color, const PlainStyle& style, int dpi) {
-  const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(font, text), dpi);
+  const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(FaceOf(font), text), dpi);
   PlainRoundRect(canvas, style, b.box, b.corner);
   const POINT stem[2] = {b.stemTop, b.stemEnd};
   PlainLines(canvas, style, stem, 1);
   PlainRect(canvas, style, b.dot);
-  canvas.DrawTextRun(font, color, b.text.x, b.text.y, text);
+  canvas.DrawTextRun(FaceOf(font), color, b.text.x, b.text.y, text);
 }
 
 void RegisterMarkDrawers(PaintDrawers& table) {

@@ -205,7 +205,7 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   const int turn = q.env && q.env->RotText ? HxRound(10 * q.view.RotationDeg()) : 0;
   lf.lfEscapement = lf.lfOrientation = turn;
   const std::u16string& text = t.Text;
-  const SIZE extent = q.canvas.TextBlockExtent(lf, text);
+  const SIZE extent = q.canvas.TextBlockExtent(FaceOf(lf), text);
   const int w = extent.cx, hh = extent.cy;
   int x = at.x, y = at.y;
   if (t.Align & 1) x -= w / 2;
@@ -215,7 +215,7 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   const COLORREF background = t.ColorBk & 0xFFFFFF;
   auto drawAt = [&](int dx, int dy, COLORREF colour, bool opaque = false) {
     const RECT r{x + dx, y + dy, x + dx + w, y + dy + hh};
-    q.canvas.DrawTextBlock(lf, colour, r, text, opaque, background);
+    q.canvas.DrawTextBlock(FaceOf(lf), colour, r, text, opaque, background);
   };
   drawAt(0, 0, t.Color, t.ColorBk < 0x1000000u);
   if (t.BkMode & 3) {
