@@ -66,7 +66,7 @@ void ResolveLinePaint(const _ARCPEN& pen, CanvasStroke& s) {
 
 uint32_t StrokeStyleWord(CanvasStroke::Dash dash, const CanvasStroke::Form& form) {
   return static_cast<uint32_t>(dash) | static_cast<uint32_t>(form.cap) << 8 | static_cast<uint32_t>(form.join) << 12 |
-         (form.wide ? kPenGeometric : 0);
+         (form.wide ? static_cast<uint32_t>(kPenGeometric) : 0u);
 }
 
 CanvasStroke ArcPenStroke(const _ARCPEN& pen, int dpi, CanvasStroke::Smoothing smoothing, bool useAlpha) {
