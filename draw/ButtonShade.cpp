@@ -315,14 +315,14 @@ KvtImage* BtnShade::MakeImage(int width, int height, const char16_t* text, BOOL 
     const LOGFONTW font = PaintCanvas::GuiFont();
     const std::u16string_view words(text);
     constexpr UINT kFormat = DT_WORDBREAK | DT_CENTER;
-    RECT M = device.MeasureTextInBox(font, T, words, kFormat);
+    RECT M = device.MeasureTextInBox(FaceOf(font), T, words, kFormat);
     const int dx = ((T.right - T.left) - (M.right - M.left)) / 2, dy = ((T.bottom - T.top) - (M.bottom - M.top)) / 2;
     M = RECT{T.left + dx, T.top + dy, T.left + dx + (M.right - M.left), T.top + dy + (M.bottom - M.top)};
     if (disabled) {
-      device.DrawTextInBox(font, kBtnHighlight, RECT{M.left + 1, M.top + 1, M.right + 1, M.bottom + 1}, words, kFormat);
-      device.DrawTextInBox(font, kBtnShadow, M, words, kFormat);
+      device.DrawTextInBox(FaceOf(font), kBtnHighlight, RECT{M.left + 1, M.top + 1, M.right + 1, M.bottom + 1}, words, kFormat);
+      device.DrawTextInBox(FaceOf(font), kBtnShadow, M, words, kFormat);
     } else {
-      device.DrawTextInBox(font, highlighted || pressed ? tColorOn : tColorOff, M, words, kFormat);
+      device.DrawTextInBox(FaceOf(font), highlighted || pressed ? tColorOn : tColorOff, M, words, kFormat);
     }
   }
   return canvas.Take();

@@ -6,6 +6,7 @@
 // GDI+ drawing object, the export's AuxCanvas on its vector device).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/gdi/GdiTypes.h"
@@ -55,13 +56,74 @@ struct CanvasPaint {
   COLORREF colour = 0;
 };
 
+struct _ARCPEN;
+
 // The line a path's outline is drawn with: a colour, a width in pixels (0
-// and 1: one pixel) and a dash kind.
+// and 1: one pixel) and a dash kind; a thin line is the device's one-pixel
+// line in that dash. A wide line is the shape of the line with its end caps
+// and joins, painted in the colour, in one of the device hatches in it
+// (hatch 0 to 5: horizontal, vertical, forward and backward diagonal, cross,
+// diagonal cross), or tiled with a packed DIB (image, imageBytes long; a
+// canvas leaves out one it can't read), and dashed by the user dash lengths
+// in pixels when dash is kUserDashes.
+//
+// A canvas that smooths its lines draws them as smooth asks: never, while
+// its line switch is on, or always; with its own resolution of the line
+// (an unrounded width, an opacity, its dash and wideness and its dash
+// lengths in widths), since smoothing keeps what rounding to pixels drops.
+// entry is the pen entry the stroke was resolved from, for a vector device
+// that writes pens in page lengths of its own (the export); the pixel
+// canvases never read it.
 struct CanvasStroke {
-  enum Dash { kSolid, kDash, kDot, kDashDot, kDashDotDot };
+  enum Dash : int { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull, kInsideFrame, kUserDashes };
+  enum Cap : int { kRoundCap, kSquareCap, kFlatCap };
+  enum Join : int { kRoundJoin, kBevelJoin, kMiterJoin };
+  enum Smoothing { kNever, kWithLineSwitch, kAlways };
+  static constexpr int kMaxDashes = 16;
+  // Whether a line is wide, and its end caps and joins.
+  struct Form {
+    bool wide = false;
+    Cap cap = kRoundCap;
+    Join join = kRoundJoin;
+  };
   COLORREF colour = 0;
   int width = 0;
   Dash dash = kSolid;
+  Form form{};
+  int hatch = -1;
+  const void* image = nullptr;
+  size_t imageBytes = 0;
+  int dashes[kMaxDashes] = {};
+  int dashCount = 0;
+  struct Smooth {
+    Smoothing when = kNever;
+    float width = 1;
+    uint8_t alpha = 255;
+    Dash dash = kSolid;
+    Form form{};
+    float dashes[kMaxDashes] = {};
+    int dashCount = 0;
+  } smooth{};
+  const _ARCPEN* entry = nullptr;
+};
+
+// A face resolved for a run of text: its height in pixels (negative: of the
+// characters, positive: of the cell), its average character width (0: the
+// face's own), the turn of the run and of each character in tenths of a
+// degree counter-clockwise, its weight (100 to 900), italic, underline and
+// strike-out, its character set, the precision, quality and pitch-and-family
+// hints of the face's choice, and the face's name (NUL-terminated).
+struct CanvasFace {
+  int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 0;
+  uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0;
+  uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+  char16_t name[32] = {};
+};
+
+// The measures of a face in pixels: its cell height, the ascent above the
+// base line and the descent below it, and its average character width.
+struct CanvasFaceMetrics {
+  int height = 0, ascent = 0, descent = 0, averageWidth = 0;
 };
 
 // An affine transform of device points: x' = m11 x + m21 y + dx,

@@ -60,8 +60,9 @@ void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
 }
 
 // A 1-bit copy whose darker colour is the replacement (the foreground).
-std::vector<uint8_t> ForegroundDib(const _PNTPAT& entry, COLORREF replacement) {
-  std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
+std::vector<uint8_t> ForegroundDib(const void* image, size_t counted, COLORREF replacement) {
+  const auto* bytes = static_cast<const uint8_t*>(image);
+  std::vector<uint8_t> dib(bytes, bytes + counted);
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib.data(), sizeof h);
   if (h.biClrUsed < 2) return dib;
@@ -120,25 +121,8 @@ GdiCanvas::~GdiCanvas() {
   if (m_partPen || m_partBrush) EndFittedParts();
 }
 
-std::unique_ptr<PaintCanvas> GdiCanvas::OnDc(HDC dc) const { return std::make_unique<GdiCanvas>(dc); }
-
-void GdiCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ old = SelectObject(Dc(), pen);
-  Polyline(Dc(), points, count);
-  SelectObject(Dc(), old);
-  DeleteObject(pen);
-}
-
-void GdiCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  HDC dc = Dc();
-  HPEN pen = CreatePen(PS_SOLID, 1, color);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Ellipse(dc, x, y, x + cx, y + cy);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
+std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {
+  return std::make_unique<GdiCanvas>(picture.Dc());
 }
 
 void GdiCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
@@ -158,26 +142,6 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   DeleteObject(inner);
   DeleteObject(outer);
   DeleteObject(solid);
-}
-
-void GdiCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
-  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, dpi), points, count);
-}
-
-void GdiCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
-                                   int, double) {
-  const int width = ArcPenGdiWidth(pen, dpi);
-  DWORD entries[16];
-  for (int j = 0; j < n; ++j) entries[j] = static_cast<DWORD>(style[j]);
-  const LOGBRUSH lb{BS_SOLID, pen.Color, 0};
-  PolylineWithOwnPen(Dc(),
-                     ExtCreatePen(pen.Style | PS_GEOMETRIC, static_cast<DWORD>(width > 1 ? width : 1), &lb,
-                                  static_cast<DWORD>(n), entries),
-                     points, count);
-}
-
-void GdiCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int) {
-  PolylineWithOwnPen(Dc(), CreateArcPenObject(&pen, 96), line, 2);
 }
 
 void GdiCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
@@ -276,9 +240,9 @@ void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, cons
 
 void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
-void GdiCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
+void GdiCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
   HDC dc = Dc();
-  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  HPEN gdiPen = GdiStrokePen(pen);
   if (gdiPen) SelectObject(dc, gdiPen);
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   if (box)
@@ -305,15 +269,13 @@ void GdiCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int
   if (gdiBrush) DeleteObject(gdiBrush);
 }
 
-void GdiCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                 bool knockOut) {
+void GdiCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
   HDC dc = Dc();
-  HPEN gdiPen = knockOut ? CreatePen(PS_SOLID, 3, 0xFFFFFF) : CreateArcPenObject(&pen, dpi);
-  GdiPartObject selected(dc, gdiPen, GetStockObject(BLACK_PEN));
+  GdiPartObject selected(dc, GdiStrokePen(pen), GetStockObject(BLACK_PEN));
   if (box)
     GdiEllipseBox(dc, box, 0);
   else if (count < 2)
-    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : pen.Color);
+    SetPixelV(dc, points[0].x, points[0].y, pen.colour);
   else
     Polyline(dc, points, count);
 }
@@ -337,10 +299,10 @@ void GdiCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int 
     Polygon(dc, points, count);
 }
 
-void GdiCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE) {
+void GdiCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
   EndOutlines();
   HDC dc = Dc();
-  m_outlinePen = CreateArcPenObject(&pen, dpi);
+  m_outlinePen = GdiStrokePen(pen);
   if (fill >= 0) m_outlineBrush = CreateSolidBrush(static_cast<COLORREF>(fill));
   if (m_outlinePen) m_oldPen = SelectObject(dc, m_outlinePen);
   m_oldBrush = SelectObject(dc, m_outlineBrush ? static_cast<HGDIOBJ>(m_outlineBrush) : GetStockObject(NULL_BRUSH));
@@ -360,15 +322,16 @@ void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(D
 
 void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }
 
-void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t, const int box[4], double,
-                                 int, int, bool foreground, COLORREF replacement) {
+void GdiCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   HDC dc = Dc();
+  const int* box = symbol.box;
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(symbol.dib);
   std::vector<uint8_t> copy;
-  if (foreground) {
-    copy = ForegroundDib(entry, replacement);
+  if (symbol.foreground) {
+    copy = ForegroundDib(symbol.dib, symbol.counted, symbol.replacement);
     dib = reinterpret_cast<const BITMAPINFOHEADER*>(copy.data());
   }
-  const int alpha = entry.Alpha == 0 ? 255 : entry.Alpha;
+  const int alpha = symbol.alpha == 0 ? 255 : symbol.alpha;
   // The colour table as a background palette, the transparent colour only
   // in mode 1; the angle does not apply.
   HPALETTE palette = nullptr;
@@ -387,7 +350,7 @@ void GdiCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* d
       RealizePalette(dc);
     }
   }
-  const int mode = entry.tpMode == 1 ? static_cast<int>(entry.ColorTP | 0x80000000u) : 0;
+  const int mode = symbol.keyMode == 1 ? static_cast<int>(symbol.key | 0x80000000u) : 0;
   DrawBitmapGdi(dc, dib, box, mode, alpha);
   if (palette) {
     SelectPalette(dc, oldPalette, TRUE);
@@ -408,9 +371,9 @@ void GdiCanvas::EndFittedParts() {
   m_partPen = nullptr, m_partBrush = nullptr;
 }
 
-void GdiCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int dpi, const FittedFigure& part) {
+void GdiCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
   HDC dc = Dc();
-  HPEN own = pen ? CreateArcPenObject(pen, dpi) : nullptr;
+  HPEN own = pen ? GdiStrokePen(*pen) : nullptr;
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   GdiPartObject selected(dc, own, !pen && m_partPen ? m_partPen : GetStockObject(BLACK_PEN));
   if (part.box) {

@@ -24,55 +24,44 @@ class GdiCanvas final : public PaintCanvas {
 
   PaintCanvas& Aliased() override { return *this; }
   GdiCanvas* Gdi() override { return this; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 3; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
-                          double scale) override;
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override;
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                        bool knockOut) override;
+  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override;
-  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
   void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                       const FittedFigure& part) override;
 
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
@@ -86,20 +75,18 @@ class GdiCanvas final : public PaintCanvas {
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                            int sides) override;
-  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
+  void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
+  void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
-  bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
+  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
-  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's road.
@@ -119,17 +106,18 @@ class GdiCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // A w x h tile of a memory device context blended on with a constant alpha.
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record
   // (null: none) selected from BeginChartOutline to EndChartOutline, which
   // selects the black pen (black set, as a pie slice leaves it) or the pen
@@ -219,6 +207,11 @@ class GdiCanvas final : public PaintCanvas {
 
   HRGN StyleClip() const;
 };
+
+// The device's pen of a stroke (null when GDI refuses it): a cosmetic pen of
+// its dash for a thin line, a geometric one with its caps, joins, paint and
+// dash lengths for a wide one.
+HPEN GdiStrokePen(const CanvasStroke& stroke);
 
 // Selects an object made for one part (or the fallback when none was made)
 // and deletes it when the part is done.

@@ -21,6 +21,7 @@ class RunFont {
   RunFont(HDC dc, const LOGFONTW& font) : m_dc(dc), m_font(CreateFontIndirectW(&font)) {
     if (m_font) m_old = SelectObject(dc, m_font);
   }
+  RunFont(HDC dc, const CanvasFace& face) : RunFont(dc, LogFontOf(face)) {}
   ~RunFont() {
     if (!m_font) return;
     SelectObject(m_dc, m_old);
@@ -50,25 +51,21 @@ void OutlineEntryEllipse(HDC dc, const _ARCPEN* pen, int dpi, int x1, int y1, in
 
 }  // namespace
 
-SIZE GdiCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) {
+SIZE GdiCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
   SIZE e{};
   RunFont f(Dc(), font);
   if (f.Ok()) GetTextExtentPoint32W(Dc(), Wide(text), static_cast<int>(text.size()), &e);
   return e;
 }
 
-TEXTMETRICW GdiCanvas::TextRunMetrics(const LOGFONTW& font) {
+CanvasFaceMetrics GdiCanvas::TextRunMetrics(const CanvasFace& font) {
   TEXTMETRICW tm{};
   RunFont f(Dc(), font);
   if (f.Ok()) GetTextMetricsW(Dc(), &tm);
-  return tm;
+  return {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmAveCharWidth};
 }
 
-void GdiCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
-  DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
-}
-
-void GdiCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                                    std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
@@ -84,10 +81,9 @@ void GdiCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT al
 
 void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
 
-void GdiCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                                     int sides) {
+void GdiCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   HDC dc = Dc();
-  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  HPEN gdiPen = GdiStrokePen(pen);
   HGDIOBJ old = gdiPen ? SelectObject(dc, gdiPen) : nullptr;
   if (sides) DrawOffsetPolylineSides(dc, points, count, offset, sides);
   else DrawOffsetPolyline(dc, points, count, offset);
@@ -97,8 +93,8 @@ void GdiCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* p
   }
 }
 
-void GdiCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) {
-  HPEN h = CreateArcPenObject(&pen, dpi);
+void GdiCanvas::StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT&) {
+  HPEN h = GdiStrokePen(pen);
   if (!h) return;
   HDC dc = Dc();
   HGDIOBJ old = SelectObject(dc, h);
@@ -173,14 +169,12 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
   if (hb) DeleteObject(hb);
 }
 
-bool GdiCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) { return HoldLinePenBy(pen, dpi, LinePenRoad::kDrawingObject); }
-
-bool GdiCanvas::HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) {
+bool GdiCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
   ReleaseLinePen();
-  m_linePen = CreateArcPenObject(&pen, dpi);
+  m_linePen = GdiStrokePen(pen);
   SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
   m_lineHeld = true;
-  if (road == LinePenRoad::kDrawingObject) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
+  if (transparent) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
   return false;
 }
 
@@ -237,14 +231,14 @@ void GdiCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   GdiFigure(dc, f);
 }
 
-SIZE GdiCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
+SIZE GdiCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view text) {
   RunFont f(Dc(), font);
   RECT box{0, 0, 0, 0};
   if (f.Ok()) DrawTextW(Dc(), Wide(text), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX);
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-void GdiCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void GdiCanvas::DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                               bool opaque, COLORREF background) {
   HDC dc = Dc();
   RunFont f(dc, font);
@@ -259,7 +253,7 @@ void GdiCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT&
   SetTextColor(dc, oldColour);
 }
 
-void GdiCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                               UINT format) {
   HDC dc = Dc();
   RunFont f(dc, font);
@@ -274,7 +268,7 @@ void GdiCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT&
   SetTextColor(dc, oldColour);
 }
 
-RECT GdiCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) {
+RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) {
   HDC dc = Dc();
   RECT r = box;
   RunFont f(dc, font);

@@ -1,25 +1,35 @@
 // The aliased canvas's device operations: paths in a GDI pen and brush,
 // clips as regions, transforms as the device's world transform, images.
+#include <algorithm>
 #include <vector>
 
 #include "draw/GdiCanvas.h"
+#include "draw/HxGdiDib.h"
+#include "draw/StylePenStroke.h"
 #include "image/KvtImage.h"
 #include "platform/gdi/Gdi.h"
+#include "style/StyleRecords.h"
 
 namespace {
 
 // The pen and brush of a path, selected while it lives (the null pen and
-// brush for what is left out).
+// brush for what is left out; the pen the device has when the stroke's
+// can't be made).
 struct GdiPathObjects {
   GdiPathObjects(HDC dc, const CanvasPaint* fill, const CanvasStroke* stroke)
-      : pen(dc, stroke ? CreatePen(static_cast<int>(stroke->dash), stroke->width, stroke->colour) : nullptr,
-            GetStockObject(NULL_PEN)),
+      : pen(dc, stroke ? GdiStrokePen(*stroke) : nullptr,
+            stroke ? GetCurrentObject(dc, OBJ_PEN) : GetStockObject(NULL_PEN)),
         brush(dc, fill ? CreateSolidBrush(fill->colour) : nullptr, GetStockObject(NULL_BRUSH)) {}
   GdiPartObject pen, brush;
 };
 
 static_assert(CanvasStroke::kSolid == PS_SOLID && CanvasStroke::kDash == PS_DASH && CanvasStroke::kDot == PS_DOT &&
-              CanvasStroke::kDashDot == PS_DASHDOT && CanvasStroke::kDashDotDot == PS_DASHDOTDOT);
+              CanvasStroke::kDashDot == PS_DASHDOT && CanvasStroke::kDashDotDot == PS_DASHDOTDOT &&
+              CanvasStroke::kNull == PS_NULL && CanvasStroke::kInsideFrame == PS_INSIDEFRAME &&
+              CanvasStroke::kUserDashes == PS_USERSTYLE);
+// The pen-style word is GDI's.
+static_assert(PS_GEOMETRIC == kPenGeometric && PS_ENDCAP_SQUARE == kPenCapSquare && PS_ENDCAP_FLAT == kPenCapFlat &&
+              PS_JOIN_BEVEL == kPenJoinBevel && PS_JOIN_MITER == kPenJoinMiter);
 
 // A copy of the device's clip region; null when it has none.
 HRGN GdiSavedClip(HDC dc) {
@@ -32,6 +42,23 @@ HRGN GdiSavedClip(HDC dc) {
 }
 
 }  // namespace
+
+HPEN GdiStrokePen(const CanvasStroke& s) {
+  if (!s.form.wide) return CreatePen(static_cast<int>(s.dash), s.width, s.colour);
+  const DWORD style = StrokeStyleWord(s.dash, s.form);
+  LOGBRUSH lb{BS_SOLID, s.colour, 0};
+  if (s.image && s.imageBytes >= sizeof(BITMAPINFOHEADER) &&
+      HxGdiDibUsable(static_cast<const BITMAPINFOHEADER*>(s.image), s.imageBytes)) {
+    lb = LOGBRUSH{BS_DIBPATTERNPT, DIB_RGB_COLORS, reinterpret_cast<UINT_PTR>(s.image)};
+  } else if (s.hatch >= 0) {
+    lb = LOGBRUSH{BS_HATCHED, s.colour, static_cast<UINT_PTR>(s.hatch)};
+  }
+  DWORD dashes[CanvasStroke::kMaxDashes];
+  const int n = std::clamp(s.dashCount, 0, CanvasStroke::kMaxDashes);
+  for (int i = 0; i < n; ++i) dashes[i] = static_cast<DWORD>(s.dashes[i]);
+  return ExtCreatePen(style, static_cast<DWORD>(s.width > 1 ? s.width : 1), &lb, static_cast<DWORD>(n),
+                      n ? dashes : nullptr);
+}
 
 void GdiCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
   HDC dc = Dc();

@@ -2,6 +2,7 @@
 // their shadows and edges, turned text, a clip that keeps a leader out of
 // its frame, leaders in geometric pens, the pixels of HTML labels' pictures
 // put and read back; and what every canvas keeps of it on its device context.
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -120,4 +121,27 @@ bool GdiCanvas::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {
       out[static_cast<size_t>(j) * w + i] = c == CLR_INVALID ? 0xFFFFFF : c;
     }
   return true;
+}
+
+CanvasFace FaceOf(const LOGFONTW& f) {
+  CanvasFace face;
+  face.height = f.lfHeight, face.width = f.lfWidth, face.escapement = f.lfEscapement;
+  face.orientation = f.lfOrientation, face.weight = f.lfWeight;
+  face.italic = f.lfItalic, face.underline = f.lfUnderline, face.strikeOut = f.lfStrikeOut;
+  face.charSet = f.lfCharSet, face.outPrecision = f.lfOutPrecision, face.clipPrecision = f.lfClipPrecision;
+  face.quality = f.lfQuality, face.pitchAndFamily = f.lfPitchAndFamily;
+  static_assert(sizeof face.name == sizeof f.lfFaceName);
+  std::memcpy(face.name, f.lfFaceName, sizeof face.name);
+  return face;
+}
+
+LOGFONTW LogFontOf(const CanvasFace& face) {
+  LOGFONTW f{};
+  f.lfHeight = face.height, f.lfWidth = face.width, f.lfEscapement = face.escapement;
+  f.lfOrientation = face.orientation, f.lfWeight = face.weight;
+  f.lfItalic = face.italic, f.lfUnderline = face.underline, f.lfStrikeOut = face.strikeOut;
+  f.lfCharSet = face.charSet, f.lfOutPrecision = face.outPrecision, f.lfClipPrecision = face.clipPrecision;
+  f.lfQuality = face.quality, f.lfPitchAndFamily = face.pitchAndFamily;
+  std::memcpy(f.lfFaceName, face.name, sizeof f.lfFaceName);
+  return f;
 }

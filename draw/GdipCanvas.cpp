@@ -1,5 +1,6 @@
 #include "draw/GdipCanvas.h"
 
+#include <cstring>
 #include <vector>
 
 #include "draw/HxGdiContext.h"
@@ -20,15 +21,6 @@ Gdiplus::ARGB Argb(BYTE alpha, COLORREF color) {
          GetBValue(color);
 }
 
-// Draws with a one-pixel opaque pen of the colour; true when GDI+ drew.
-template <class Draw>
-bool WithThinPen(COLORREF color, Draw draw) {
-  Gdiplus::Pen* pen = HxGdiCreatePen(Argb(255, color), 1.0f, 0);
-  const int drawn = pen && draw(pen);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
-}
-
 bool Within(const POINT* pts, int n, const RECT& box) {
   for (int i = 0; i < n; ++i)
     if (pts[i].x < box.left || pts[i].x > box.right || pts[i].y < box.top || pts[i].y > box.bottom) return false;
@@ -37,16 +29,17 @@ bool Within(const POINT* pts, int n, const RECT& box) {
 
 // A bitmap symbol through the graphics object: true when it drew.
 // A recoloured 1-bit bitmap takes the replacement as its foreground.
-bool BitmapThroughGdip(HxGdiGraphics& graphics, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                       const _PNTPAT& entry, double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(x), static_cast<float>(y), 0);
-  const uint32_t key = entry.tpMode != 0 ? 0xFF000000u | (GetRValue(entry.ColorTP) << 16) |
-                                               (GetGValue(entry.ColorTP) << 8) | GetBValue(entry.ColorTP)
-                                         : 0;
-  const int drawn = foreground
+bool BitmapThroughGdip(HxGdiGraphics& graphics, const PaintCanvas::SymbolBitmap& s) {
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(s.dib);
+  const int* box = s.box;
+  const double angle = s.angle;
+  if (angle != 0) graphics.RotateAt(static_cast<float>(-angle), static_cast<float>(s.x), static_cast<float>(s.y), 0);
+  const uint32_t key =
+      s.keyMode != 0 ? 0xFF000000u | (GetRValue(s.key) << 16) | (GetGValue(s.key) << 8) | GetBValue(s.key) : 0;
+  const int drawn = s.foreground
                         ? graphics.StretchDib(dib, box[0], box[1], box[2], box[3], 0, 0, dib->biWidth, dib->biHeight,
-                                              entry.Alpha == 0 ? 255 : entry.Alpha, key, replacement & 0xFFFFFF, bytes)
-                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], entry.Alpha, key);
+                                              s.alpha == 0 ? 255 : s.alpha, key, s.replacement & 0xFFFFFF, s.bytes)
+                        : graphics.StretchDibAlpha(dib, box[0], box[1], box[2], box[3], s.alpha, key);
   if (angle != 0) graphics.ResetTransform();
   return drawn != 0;
 }
@@ -93,7 +86,8 @@ void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePe
 
 void GdipCanvas::BrushDeleter::operator()(Gdiplus::Brush* brush) const { HxGdiDeleteBrush(brush); }
 
-std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
+std::unique_ptr<PaintCanvas> GdipCanvas::OnPicture(const Picture& picture) const {
+  HDC dc = picture.Dc();
   std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
   if (!graphics) return std::make_unique<GdiCanvas>(dc);
   return std::make_unique<GdipCanvas>(std::move(graphics), dc);
@@ -102,16 +96,6 @@ std::unique_ptr<PaintCanvas> GdipCanvas::OnDc(HDC dc) const {
 int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode(); }
 
 void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
-
-void GdipCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawPolyline(pen, points, count); })) return;
-  m_gdi.StrokeSolidPolyline(points, count, color);
-}
-
-void GdipCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  if (WithThinPen(color, [&](Gdiplus::Pen* pen) { return m_graphics->DrawEllipseWith(pen, x, y, cx, cy); })) return;
-  m_gdi.StrokeSolidEllipse(x, y, cx, cy, color);
-}
 
 void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
   Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
@@ -130,49 +114,60 @@ void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, B
   HxGdiDeleteBrush(solid);
 }
 
-bool GdipCanvas::StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
-                             double scale) {
-  if (!HxGdiGraphics::IsLineDraw()) return false;
-  // With a fitted pattern its first copy becomes the pen's dash array.
-  if (style && m > 0) {
-    Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
-    if (!pen) return false;
-    const double w = ArcPenGdipDashWidth(entry, dpi);
-    float dashes[16];
-    for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
-    HxGdiSetDashPattern(pen, dashes, m);
-    const int drawn = m_graphics->DrawPolyline(pen, points, count);
-    HxGdiDeletePen(pen);
-    return drawn != 0;
+void GdipCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (!fill && stroke && (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kEllipses) &&
+      StrokeSmoothly(path, *stroke))
+    return;
+  m_gdi.DrawPath(path, fill, stroke);
+}
+
+bool GdipCanvas::Smooths(const CanvasStroke& stroke) {
+  const CanvasStroke::Smoothing when = stroke.smooth.when;
+  return when == CanvasStroke::kAlways || (when == CanvasStroke::kWithLineSwitch && HxGdiGraphics::IsLineDraw());
+}
+
+bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (!Smooths(stroke)) return false;
+  Gdiplus::Pen* pen = StrokePen(stroke);
+  if (!pen) return false;
+  // A figure the drawing object refuses goes to GDI.
+  if (path.kind == CanvasPath::kEllipses) {
+    for (int i = 0; i < path.figures; ++i) {
+      const RECT& b = path.Box(i);
+      if (!m_graphics->DrawEllipseWith(pen, b.left, b.top, b.right - b.left, b.bottom - b.top))
+        m_gdi.DrawPath(CanvasPath::Ellipse(b), nullptr, &stroke);
+    }
+    return true;
   }
-  Gdiplus::Pen* pen = EntryPen(entry, dpi);
-  return pen && m_graphics->DrawPolyline(pen, points, count) != 0;
-}
-
-Gdiplus::Pen* GdipCanvas::EntryPen(const _ARCPEN& entry, int dpi) {
-  if (!m_entryPen || m_entryPenDpi != dpi || !ArcPenGdipSame(m_entryPenOf, entry)) {
-    m_entryPen.reset(CreateArcPenGdip(&entry, dpi, entry.Alpha > 0));
-    m_entryPenOf = entry;
-    m_entryPenDpi = dpi;
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+    const CanvasPath figure = CanvasPath::Polyline(path.points + first, path.FigureCount(i));
+    if (!m_graphics->DrawPolyline(pen, figure.points, figure.count)) m_gdi.DrawPath(figure, nullptr, &stroke);
   }
-  return m_entryPen.get();
+  return true;
 }
 
-void GdipCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {
-  if (!StrokeEntry(pen, points, count, dpi, nullptr, 0, 0.0)) m_gdi.StrokeArcPen(pen, points, count, dpi);
+namespace {
+
+// Whether two strokes make the same smoothed pen: every value it is made of
+// equal, the floats compared as bytes (so that NaN widths match what made them).
+bool SameSmoothPen(const CanvasStroke& a, const CanvasStroke& b) {
+  const CanvasStroke::Smooth &p = a.smooth, &q = b.smooth;
+  return a.colour == b.colour && a.hatch == b.hatch && a.image == b.image && a.imageBytes == b.imageBytes &&
+         std::memcmp(&p.width, &q.width, sizeof p.width) == 0 && p.alpha == q.alpha && p.dash == q.dash &&
+         p.form.wide == q.form.wide && p.form.cap == q.form.cap &&
+         p.form.join == q.form.join && p.dashCount == q.dashCount &&
+         std::memcmp(p.dashes, q.dashes, sizeof p.dashes) == 0;
 }
 
-void GdipCanvas::StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style,
-                                    int n, int m, double scale) {
-  if (!StrokeEntry(pen, points, count, dpi, style, m, scale))
-    m_gdi.StrokeArcPenDashes(pen, points, count, dpi, style, n, m, scale);
-}
+}  // namespace
 
-void GdipCanvas::StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) {
-  Gdiplus::Pen* gdipPen = CreateArcPenGdip(&pen, dpi, 1);
-  const int drawn = gdipPen && m_graphics->DrawPolyline(gdipPen, line, 2);
-  HxGdiDeletePen(gdipPen);
-  if (!drawn) m_gdi.StrokePenSample(pen, line, dpi);
+Gdiplus::Pen* GdipCanvas::StrokePen(const CanvasStroke& stroke) {
+  // A pen painting with an image is made anew: the image stays the caller's.
+  if (stroke.image || !m_strokePen || !SameSmoothPen(m_strokePenOf, stroke)) {
+    m_strokePen.reset(HxGdiCreateStrokePen(stroke));
+    m_strokePenOf = stroke;
+  }
+  return m_strokePen.get();
 }
 
 void GdipCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& r) {
@@ -243,8 +238,8 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, con
 
 void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
-void GdipCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
-  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+void GdipCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
   m_graphics->SelectPen(gp);
   m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
   if (box)
@@ -268,12 +263,9 @@ void GdipCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, in
   HxGdiDeleteBrush(gb);
 }
 
-void GdipCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                  bool knockOut) {
-  // The knock-out silhouette is GDI's.
-  if (knockOut || !HxGdiGraphics::IsLineDraw() || !(box || count >= 2))
-    return m_gdi.StrokeSymbolPart(pen, dpi, points, count, box, knockOut);
-  Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);
+void GdipCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  if (!Smooths(pen) || !(box || count >= 2)) return m_gdi.StrokeSymbolPart(pen, points, count, box);
+  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
   if (gp) GdipStrokeFigure(*m_graphics, gp, points, count, box, 0);
   HxGdiDeletePen(gp);
 }
@@ -287,10 +279,8 @@ void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int
   HxGdiDeleteBrush(gb);
 }
 
-void GdipCanvas::DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                                  double angle, int x, int y, bool foreground, COLORREF replacement) {
-  if (!BitmapThroughGdip(*m_graphics, dib, bytes, box, entry, angle, x, y, foreground, replacement))
-    m_gdi.DrawSymbolBitmap(entry, dib, bytes, box, angle, x, y, foreground, replacement);
+void GdipCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
+  if (!BitmapThroughGdip(*m_graphics, symbol)) m_gdi.DrawSymbolBitmap(symbol);
 }
 
 void GdipCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
@@ -305,13 +295,9 @@ void GdipCanvas::EndFittedParts() {
   m_partBrush.reset();
 }
 
-void GdipCanvas::StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) {
+void GdipCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> own;
-  if (pen) {
-    _ARCPEN translucent = *pen;
-    translucent.Alpha = static_cast<uint8_t>(alpha);
-    own.reset(CreateArcPenGdip(&translucent, dpi, 1));
-  }
+  if (pen) own.reset(HxGdiCreateStrokePen(*pen));
   Gdiplus::Pen* use = pen ? own.get() : m_partPen.get();
   // Lines in the smoothing mode the parts began with.
   m_graphics->SetSmoothingMode(m_partSmoothing);
@@ -338,9 +324,9 @@ void GdipCanvas::FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* 
   GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, 0);
 }
 
-void GdipCanvas::BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) {
+void GdipCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) {
   EndOutlines();
-  m_outlinePen.reset(CreateArcPenGdip(&pen, dpi, 1));
+  m_outlinePen.reset(HxGdiCreateStrokePen(pen));
   if (fill >= 0) m_outlineBrush.reset(HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(fill), fillAlpha)));
   m_graphics->SelectPen(m_outlinePen.get());
   m_graphics->SelectBrush(m_outlineBrush.get());

@@ -26,12 +26,12 @@ class GdipCanvas final : public PaintCanvas {
 
   HxGdiGraphics& Graphics() const { return *m_graphics; }
 
-  // Paths, transforms and images are GDI's on the same device context (aliased);
-  // the drawing object is clipped to a rectangle as the device is, and left
-  // without a clip when that rectangle's clip is popped.
-  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override {
-    m_gdi.DrawPath(path, fill, stroke);
-  }
+  // Paths, transforms and images are GDI's on the same device context
+  // (aliased), but for polylines whose stroke asks to be smoothed: those go
+  // on the drawing object while it can draw them. The drawing object is
+  // clipped to a rectangle as the device is, and left without a clip when
+  // that rectangle's clip is popped.
+  void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
   void PushClip(const CanvasPath& area) override;
   void PopClip() override;
   void PushTransform(const CanvasTransform& transform) override { m_gdi.PushTransform(transform); }
@@ -42,58 +42,45 @@ class GdipCanvas final : public PaintCanvas {
 
   PaintCanvas& Aliased() override { return m_gdi; }
   GdiCanvas* Gdi() override { return &m_gdi; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC dc) const override;
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 2; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n, int m,
-                          double scale) override;
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override;
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
+  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override;
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                        bool knockOut) override;
+  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
 
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override;
-  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
   void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                       const FittedFigure& part) override;
 
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
   // Text runs and plain figures are GDI's on the same device context.
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override { return m_gdi.TextRunMetrics(font); }
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override {
-    m_gdi.DrawTextRun(font, color, x, y, text);
-  }
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override { return m_gdi.TextRunMetrics(font); }
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
@@ -113,22 +100,20 @@ class GdipCanvas final : public PaintCanvas {
   void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                            int sides) override;
-  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
+  void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
+  void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
-  bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
+  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
-  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
   }
@@ -151,15 +136,12 @@ class GdipCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
-    m_gdi.PutPictureSkewed(picture, corners, sw, sh);
-  }
   int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);
   }
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override {
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
@@ -174,12 +156,17 @@ class GdipCanvas final : public PaintCanvas {
     void operator()(Gdiplus::Brush* brush) const;
   };
 
-  // A polyline with the entry's pen when the line switch is on; true when drawn.
-  bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
-                   double scale);
-  // The pen of a plain entry: the one made for the last entry stroked while
-  // the entries make the same pen (the arcs of a layer mostly share theirs).
-  Gdiplus::Pen* EntryPen(const _ARCPEN& entry, int dpi);
+  // A w x h tile of a memory device context blended on through the drawing
+  // object with a constant alpha (by GDI when the drawing object can't).
+  void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
+  // Whether a stroke is smoothed here now: as it asks, by the line switch.
+  static bool Smooths(const CanvasStroke& stroke);
+  // The polylines of a path smoothed in its stroke; false when the stroke
+  // is not drawn smoothed here (nothing drawn).
+  bool StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke);
+  // The pen of a stroke's smoothed line: the one made for the last stroke
+  // while the strokes make the same pen (the arcs of a layer mostly share theirs).
+  Gdiplus::Pen* StrokePen(const CanvasStroke& stroke);
 
   std::unique_ptr<HxGdiGraphics> m_owned;
   HxGdiGraphics* m_graphics;
@@ -193,10 +180,9 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_linePen;
   Gdiplus::Pen* m_oldLinePen = nullptr;
   bool m_lineOnGdi = false, m_lineOnGraphics = false;
-  // The pen EntryPen made last, the entry and resolution it was made of.
-  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_entryPen;
-  _ARCPEN m_entryPenOf;
-  int m_entryPenDpi = 0;
+  // The pen StrokePen made last and the stroke it was made of.
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_strokePen;
+  CanvasStroke m_strokePenOf;
   // For each clip pushed, whether the drawing object was clipped with it.
   std::vector<bool> m_graphicsClips;
 };

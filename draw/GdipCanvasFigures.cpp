@@ -33,22 +33,21 @@ std::vector<POINT> EllipseOutline(POINT c1, POINT c2, POINT c) {
 
 }  // namespace
 
-void GdipCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
-                                      int sides) {
-  if (HxGdiGraphics::IsLineDraw()) {
-    if (Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, pen.Alpha > 0)) {
+void GdipCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
+  if (Smooths(pen)) {
+    if (Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen)) {
       if (sides) m_graphics->DrawOffsetPolylineSides(gp, points, count, offset, sides);
       else m_graphics->DrawOffsetPolyline(gp, points, count, offset);
       HxGdiDeletePen(gp);
       return;
     }
   }
-  m_gdi.StrokeOffsetPolyline(pen, dpi, points, count, offset, sides);
+  m_gdi.StrokeOffsetPolyline(pen, points, count, offset, sides);
 }
 
-void GdipCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) {
-  if (pen.GdiplusFlag & 1) return m_gdi.StrokeArcPenLine(pen, dpi, from, to, clip);
-  Gdiplus::Pen* g = CreateArcPenGdip(&pen, dpi, 1);
+void GdipCanvas::StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) {
+  if (!Smooths(pen)) return m_gdi.StrokeClippedLine(pen, from, to, clip);
+  Gdiplus::Pen* g = HxGdiCreateStrokePen(pen);
   if (!g) return;
   m_graphics->SetClipRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, 0);
   m_graphics->DrawLineWith(g, from.x, from.y, to.x, to.y);
@@ -92,14 +91,13 @@ void GdipCanvas::FillEntryEllipse(const EntryEllipse& e) {
   }
 }
 
-bool GdipCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) {
+bool GdipCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
   ReleaseLinePen();
-  const int lineDraw = HxGdiGraphics::IsLineDraw();
-  if ((pen.GdiplusFlag & 1) || !lineDraw) {
+  if (!Smooths(pen)) {
     m_lineOnGdi = true;
-    return m_gdi.HoldLinePen(pen, dpi);
+    return m_gdi.HoldLinePen(pen, transparent);
   }
-  m_linePen.reset(CreateArcPenGdip(&pen, dpi, lineDraw));
+  m_linePen.reset(HxGdiCreateStrokePen(pen));
   m_oldLinePen = m_graphics->SelectPen(m_linePen.get());
   m_lineOnGraphics = true;
   return true;
@@ -150,24 +148,6 @@ void GdipCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n,
     case K::kDot: fill(ColorToArgb(color), true); break;
     case K::kNone: break;
   }
-}
-
-bool GdipCanvas::HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) {
-  if (road == LinePenRoad::kAsSettings) {
-    ReleaseLinePen();
-    const int lineDraw = HxGdiGraphics::IsLineDraw();
-    if ((pen.GdiplusFlag & 1) || !lineDraw) {
-      m_lineOnGdi = true;
-      return m_gdi.HoldLinePenBy(pen, dpi, road);
-    }
-    m_linePen.reset(CreateArcPenGdip(&pen, dpi, lineDraw));
-  } else {
-    ReleaseLinePen();
-    m_linePen.reset(CreateArcPenGdip(&pen, dpi, 1));
-  }
-  m_oldLinePen = m_graphics->SelectPen(m_linePen.get());
-  m_lineOnGraphics = true;
-  return true;
 }
 
 void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {

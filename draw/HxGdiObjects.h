@@ -26,6 +26,7 @@ class Font;
 }  // namespace Gdiplus
 struct _ARCPEN;
 struct _POLBRUSH;
+struct CanvasStroke;
 
 // A COLORREF whose top byte is an alpha (0 meaning opaque) as ARGB.
 Gdiplus::ARGB ColorToArgb(COLORREF color);
@@ -56,10 +57,8 @@ int HxGdiSetDashPattern(Gdiplus::Pen* pen, const float* dashes, int count);
 // The pen of a pen entry at a resolution (96 when dpi is not positive); the
 // entry's alpha only when useAlpha is non-zero.
 Gdiplus::Pen* CreateArcPenGdip(const _ARCPEN* entry, int dpi, int useAlpha);
-// True when CreateArcPenGdip makes the same pen of both entries at one
-// resolution: every field it reads is equal (the pattern bitmap the very
-// same block).
-bool ArcPenGdipSame(const _ARCPEN& a, const _ARCPEN& b);
+// The pen of a stroke's smoothed line; the caller deletes it.
+Gdiplus::Pen* HxGdiCreateStrokePen(const CanvasStroke& stroke);
 // The device pen width of an entry width in mm: 1 at most, never rounded.
 float HxGdiPenWidth(float widthMm, int dpi);
 // The dash array CreateArcPenGdip gives a user-style pen of width w pixels

@@ -6,6 +6,7 @@
 
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/StylePenStroke.h"
 #include "platform/gdiplus/GdipPen.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -101,43 +102,29 @@ int HxGdiPenDashes(const _ARCPEN* e, int dpi, float w, float* dashes) {
 
 G::Pen* CreateArcPenGdip(const _ARCPEN* e, int dpi, int useAlpha) {
   if (!e) return nullptr;
-  const float w = HxGdiPenWidth(e->Width, dpi);
-  int s = int(e->Style);
-  // Wide dashed pens become geometric, with round caps and joins.
-  if (w > 1 && !(s & kPenGeometric)) {
-    s &= kPenStyleMask;
-    if (s != kPenSolid && s != kPenNull) s |= kPenGeometric;
-  }
-  const BYTE a = useAlpha ? e->Alpha : 255;
-  if (!(s & kPenGeometric)) return HxGdiCreatePen(HxColorRefToArgb(e->Color, a), w, s);
+  return HxGdiCreateStrokePen(ArcPenStroke(*e, dpi, CanvasStroke::kAlways, useAlpha != 0));
+}
+
+G::Pen* HxGdiCreateStrokePen(const CanvasStroke& stroke) {
+  const CanvasStroke::Smooth& m = stroke.smooth;
+  const int s = static_cast<int>(StrokeStyleWord(m.dash, m.form));
   G::Brush* brush = nullptr;
-  if (e->Pattern == kPatternBitmap && e->PatternDib.IsDib())
-    brush = HxGdiCreateTextureBrush(reinterpret_cast<const BITMAPINFOHEADER*>(e->PatternDib.Data()), 0, 0,
-                                    e->PatternDib.Size());
-  else if (e->Pattern >= kPatternBDiagonal && e->Pattern <= kPatternVertical)
-    brush = HxGdiCreateHatchBrush(HxGdiBasicHatch(e->Pattern), ColorToArgb(e->Color), 0);
-  float dashes[kMaxDashCount];
-  const int m = HxGdiPenDashes(e, dpi, w, dashes);
+  if (m.form.wide) {
+    uint32_t first = 0;
+    if (stroke.image && stroke.imageBytes >= sizeof first) std::memcpy(&first, stroke.image, sizeof first);
+    if (first == kStyleBlockDib)
+      brush = HxGdiCreateTextureBrush(static_cast<const BITMAPINFOHEADER*>(stroke.image), 0, 0, stroke.imageBytes);
+    else if (stroke.hatch >= 0)
+      brush = HxGdiCreateHatchBrush(stroke.hatch, ColorToArgb(stroke.colour), 0);
+  }
   G::Pen* pen;
   if (brush) {
-    pen = HxGdiCreatePenFromBrush(brush, w, s);
+    pen = HxGdiCreatePenFromBrush(brush, m.width, s);
     HxGdiDeleteBrush(brush);
   } else {
-    pen = HxGdiCreatePen(HxColorRefToArgb(e->Color, a), w, s);
+    pen = HxGdiCreatePen(HxColorRefToArgb(stroke.colour, m.alpha), m.width, s);
   }
-  if (pen && m > 0) HxGdiSetDashPattern(pen, dashes, m);
+  if (pen && m.dashCount > 0) HxGdiSetDashPattern(pen, m.dashes, m.dashCount);
   return pen;
 }
 
-bool ArcPenGdipSame(const _ARCPEN& a, const _ARCPEN& b) {
-  // Style to DashStyle lie side by side (with the two flags between that
-  // the pen is not made of): compared as bytes, so that NaN widths match
-  // what made them too.
-  constexpr size_t from = offsetof(_ARCPEN, Style), to = offsetof(_ARCPEN, DashStyle) + sizeof a.DashStyle;
-  static_assert(to - from == sizeof(uint32_t) + sizeof(int32_t) + sizeof(COLORREF) + sizeof(float) + 4 * sizeof(uint8_t) +
-                                 sizeof(_ARCPEN::DashStyle),
-                "the fields from Style to DashStyle lie side by side, without padding");
-  return std::memcmp(reinterpret_cast<const char*>(&a) + from, reinterpret_cast<const char*>(&b) + from, to - from) ==
-             0 &&
-         a.PatternDib.Is(b.PatternDib) && a.DashByWidth == b.DashByWidth;
-}

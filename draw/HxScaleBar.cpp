@@ -192,5 +192,5 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
   ScaleBarCanvasFigure figure(gdi, pen);
   DrawScaleBarFigure(Mode, l.x0, l.yc, figure, n, q, g, l.halfHeight, l.allTicks);
 
-  for (const auto& label : l.labels) gdi.DrawAlignedTextRun(font, m_crText, label.align, label.x, label.y, label.text);
+  for (const auto& label : l.labels) gdi.DrawAlignedTextRun(FaceOf(font), m_crText, label.align, label.x, label.y, label.text);
 }

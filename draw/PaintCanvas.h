@@ -54,9 +54,10 @@ class PaintCanvas : public Canvas {
   // still hand the device GDI objects of their own; null on a canvas
   // without a device context of its own to draw on (the export's).
   virtual GdiCanvas* Gdi() = 0;
-  // A canvas of the same kind on another device context (a memory tile);
-  // GDI when the anti-aliased one can't be made there.
-  virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
+  class Picture;
+  // A canvas of the same kind drawing into a picture of its own; GDI when
+  // the anti-aliased one can't be made there.
+  virtual std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const = 0;
   // Whether this canvas draws anti-aliased (it is not its own aliased canvas).
   bool IsAntiAliased() { return &Aliased() != this; }
   // An anti-aliased canvas on the same device context over a drawing object
@@ -67,29 +68,21 @@ class PaintCanvas : public Canvas {
   virtual int GetSmoothingMode() const = 0;
   virtual void SetSmoothingMode(int mode) = 0;
 
-  // One-pixel solid outlines.
-  virtual void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) = 0;
-  virtual void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) = 0;
+  // One-pixel solid outlines (paths in a thin stroke, smoothed wherever
+  // the canvas smooths).
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color);
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color);
   // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
   // fill mode selected in the device context).
   virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
   // The one-pixel frame inside (left, top, right, bottom).
   virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
-  // The width of the rings an ellipse's aurora bands are filled in.
-  virtual int EllipseBandStep() const = 0;
+  // The width of the rings an ellipse's aurora bands are filled in: finer
+  // where the canvas smooths.
+  int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
-  // A polyline with the pen of a pen entry at dpi.
-  virtual void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) = 0;
-  // The same with a fitted user dash list: n device lengths of which the
-  // first m (one copy) are the pattern, scale their stretch.
-  virtual void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int* style, int n,
-                                  int m, double scale) = 0;
-  // The two-point sample of a pen entry in a legend box (GDI draws it at 96 dpi).
-  virtual void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) = 0;
   // A rectangle filled with a brush entry (hatches, patterns, gradients).
   virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
-  // A w x h tile of a memory device context blended on with a constant alpha.
-  virtual void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -107,28 +100,41 @@ class PaintCanvas : public Canvas {
   virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
-  // when box is given) with a pen entry, a polygon (or that ellipse) filled
-  // with a brush entry; figure is the polygon the brush is fitted to.
-  virtual void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) = 0;
+  // when box is given) with a stroke (on the drawing object, unsmoothed,
+  // where the canvas has one), a polygon (or that ellipse) filled with a
+  // brush entry; figure is the polygon the brush is fitted to.
+  virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
   virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                                const POINT* figure, int figureCount) = 0;
 
   // A part of a vector symbol placed directly: the polyline (or the ellipse
-  // of box, x y w h) with a pen entry, a single point as a pixel; the
-  // polygon (or ellipse) with a brush entry fitted to figure. knockOut draws
-  // the white silhouette instead.
-  virtual void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                bool knockOut) = 0;
+  // of box, x y w h) with a stroke, a single point as a pixel in its colour;
+  // the polygon (or ellipse) with a brush entry fitted to figure, knockOut
+  // filling the white silhouette instead.
+  virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
   virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
                               const POINT* figure, int figureCount, bool knockOut) = 0;
 
-  // A bitmap symbol of the entry: the packed DIB (bytes long; the entry's
-  // own or a tinted copy) stretched into box (x, y, w, h) with the entry's
-  // opacity and transparent colour, turned by angle degrees about (x, y)
-  // where the backend can; foreground recolours the dark colour of a 1-bit
-  // DIB to the replacement.
-  virtual void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4],
-                                double angle, int x, int y, bool foreground, COLORREF replacement) = 0;
+  // A bitmap symbol: a packed DIB (bytes long, of which its header counts
+  // counted; the entry's own image or a tinted copy) stretched into box (x,
+  // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)
+  // where the backend can, with the key colour left out by keyMode (1: on
+  // every canvas; another mode but 0: where the canvas draws on its drawing
+  // object); foreground recolours the dark colour of a 1-bit DIB to the
+  // replacement.
+  struct SymbolBitmap {
+    const void* dib = nullptr;
+    size_t bytes = 0, counted = 0;
+    int box[4] = {};
+    double angle = 0;
+    int x = 0, y = 0;
+    uint8_t alpha = 0;
+    int keyMode = 0;
+    COLORREF key = 0;
+    bool foreground = false;
+    COLORREF replacement = 0;
+  };
+  virtual void DrawSymbolBitmap(const SymbolBitmap& symbol) = 0;
 
   // A part of a vector symbol fitted to a size: the polyline (or the ellipse
   // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
@@ -147,17 +153,19 @@ class PaintCanvas : public Canvas {
   // canvas holds them.
   virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
   virtual void EndFittedParts() = 0;
-  // A line part with its own pen entry (null: the override) at the entry's
-  // opacity alpha; a polygon part with its own brush entry (null: the
-  // override) fitted to figure, the outline copy filled first.
-  virtual void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) = 0;
+  // A line part with its own stroke (null: the override's), on the drawing
+  // object where the canvas has one; a polygon part with its own brush entry
+  // (null: the override) at the entry's opacity alpha fitted to figure, the
+  // outline copy filled first.
+  virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
   virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                               const FittedFigure& part) = 0;
 
-  // The pen of an entry and, for a fill of 0 or above, a solid fill of that
-  // COLORREF at an opacity (GDI: opaque) for the outline figures below,
-  // until EndOutlines; the canvas holds them.
-  virtual void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) = 0;
+  // The pen of a stroke (on the drawing object where the canvas has one)
+  // and, for a fill of 0 or above, a solid fill of that COLORREF at an
+  // opacity (GDI: opaque) for the outline figures below, until EndOutlines;
+  // the canvas holds them.
+  virtual void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) = 0;
   virtual void EndOutlines() = 0;
   // An open polyline with the outline pen.
   virtual void OutlinePolyline(const POINT* points, int count) = 0;
@@ -167,11 +175,14 @@ class PaintCanvas : public Canvas {
   // The ellipse in (x, y, w, h) with the outline pen and fill.
   virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
 
-  // Text runs: a text in a font (turned by the font's escapement) and a
-  // colour, drawn on a transparent background from its top left corner.
-  virtual SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) = 0;
-  virtual TEXTMETRICW TextRunMetrics(const LOGFONTW& font) = 0;
-  virtual void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) = 0;
+  // Text runs: a text in a face (turned by the face's escapement) and a
+  // colour, drawn on a transparent background from its top left corner; the
+  // face's measures.
+  virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  virtual CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) = 0;
+  void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
+    DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
+  }
 
   // The rectangle painted white.
   virtual void ClearRect(const RECT& box) = 0;
@@ -193,16 +204,15 @@ class PaintCanvas : public Canvas {
   virtual void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                              int width) = 0;
 
-  // A polyline with a pen entry at dpi moved sideways by offset pixels
-  // (positive: to the right going along), or with sides (bit 0 right, bit 1
-  // left; 0: one line at the offset) the lines at that distance on the
-  // sides; the anti-aliased canvas draws it while its line switch is on.
-  virtual void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+  // A polyline in a stroke moved sideways by offset pixels (positive: to the
+  // right going along), or with sides (bit 0 right, bit 1 left; 0: one line
+  // at the offset) the lines at that distance on the sides, smoothed as the
+  // stroke asks.
+  virtual void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset,
                                     int sides) = 0;
-  // A straight line with the pen of a pen entry at dpi; the anti-aliased
-  // canvas draws it inside clip (GDI ignores the clip), the aliased one for
-  // entries that ask for GDI.
-  virtual void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) = 0;
+  // A straight line in a stroke on a transparent background; smoothed as
+  // the stroke asks, inside clip (the aliased line ignores the clip).
+  virtual void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) = 0;
 
   // The ellipse of the box (x1, y1)-(x2, y2), ends included, filled with a
   // brush entry and outlined with a pen entry (either may be null).
@@ -220,11 +230,12 @@ class PaintCanvas : public Canvas {
   };
   virtual void FillEntryEllipse(const EntryEllipse& e) = 0;
 
-  // The pen the painter's device polylines draw with: a pen entry at dpi,
-  // held until ReleaseLinePen. True when the anti-aliased drawing object
-  // holds it (the polylines then go there), false when the device context
-  // does (also for entries that ask for GDI, or with line drawing off).
-  virtual bool HoldLinePen(const _ARCPEN& pen, int dpi) = 0;
+  // The pen the painter's device polylines draw with: a stroke, held until
+  // ReleaseLinePen, on the drawing object when the stroke is smoothed there,
+  // else in the device context (on a transparent background when asked; the
+  // background mode is put back with the pen). True when the drawing object
+  // holds it (the polylines then go there).
+  virtual bool HoldLinePen(const CanvasStroke& pen, bool transparent) = 0;
   virtual void ReleaseLinePen() = 0;
 
   // The state text and fills are drawn in, kept on the device context both
@@ -246,7 +257,7 @@ class PaintCanvas : public Canvas {
   static LOGFONTW GuiFont();
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
-  virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                                   std::u16string_view text) = 0;
 
   // An enhanced metafile played into dest (device pixels, right and bottom
@@ -290,14 +301,6 @@ class PaintCanvas : public Canvas {
   // opaque on GDI.
   virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
 
-  // The pen of the painter's device polylines for a road the caller names:
-  // kAsSettings as HoldLinePen chooses, the device's background mode left as
-  // it is; kDrawingObject on the drawing object whenever the canvas has one
-  // (the entry's opacity kept), else the device context on a transparent
-  // background. True when the drawing object holds it; ReleaseLinePen ends
-  // either.
-  enum class LinePenRoad { kAsSettings, kDrawingObject };
-  virtual bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) = 0;
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).
   virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
@@ -362,8 +365,8 @@ class PaintCanvas : public Canvas {
   // and the block drawn in a colour from the top left corner of box, on the
   // background colour when opaque is set, else transparent. The device's
   // state is put back.
-  virtual SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) = 0;
-  virtual void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  virtual SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
   // What the drawing object holds goes onto the device now (nothing to do on GDI).
@@ -476,16 +479,17 @@ class PaintCanvas : public Canvas {
   // rectangle follows.
   virtual void ClipTo(const RECT& box) = 0;
 
-  // A picture of its own: the canvas's pixels of an off-screen paint. A
-  // painter attached to one of its canvases paints into it; PutPicture puts
-  // it onto a canvas.
-  class Picture;
+  // A picture of its own (declared above): the canvas's pixels of an
+  // off-screen paint. A painter attached to one of its canvases paints into
+  // it; PutPicture puts it onto a canvas.
   // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
   // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
   // the word of the transfers). On the drawing object when the canvas has
   // one and onDrawingObject is set, there on a drawing object of its own
   // when ownDrawingObject is set (the device's turn then applies); else a
-  // copy or a keyed stretch of the device.
+  // copy or a keyed stretch of the device. With an opacity below 255 the
+  // w x h pixels at (sx, sy) are blended on unstretched at that opacity
+  // instead, on the drawing object where the canvas has one.
   struct PictureTransfer {
     int x = 0, y = 0, w = 0, h = 0;
     int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -493,11 +497,12 @@ class PaintCanvas : public Canvas {
     uint32_t keyWord = 0;
     bool onDrawingObject = true;
     bool ownDrawingObject = false;
+    BYTE alpha = 255;
+    // The top left, top right and bottom left corners of a parallelogram the
+    // picture's (0, 0, sw, sh) goes into instead (the device's PlgBlt).
+    const POINT* corners = nullptr;
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
-  // (0, 0, sw, sh) of the picture into the parallelogram whose top left,
-  // top right and bottom left corners are given (the device's PlgBlt).
-  virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
 
   // A packed DIB (bytes long) stretched on the drawing object through the
   // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
@@ -530,9 +535,9 @@ class PaintCanvas : public Canvas {
   // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
   // ...); the device's state is put back. MeasureTextInBox answers the box
   // the text takes with those flags (DT_CALCRECT).
-  virtual void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              UINT format) = 0;
-  virtual RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
@@ -658,6 +663,10 @@ class PaintCanvas : public Canvas {
  private:
   HDC m_dc;
 };
+
+// The face of a font description, and the description of a face.
+CanvasFace FaceOf(const LOGFONTW& font);
+LOGFONTW LogFontOf(const CanvasFace& face);
 
 // A font made from its description and selected on a canvas's device for
 // the text painter's runs while it lives (nothing selected when it can't be

@@ -116,3 +116,26 @@ void GdipCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alph
   m_graphics->FillRect(brush, box.left, box.top, box.right - box.left, box.bottom - box.top);
   HxGdiDeleteBrush(brush);
 }
+
+namespace {
+
+// A one-pixel solid line, smoothed wherever the canvas smooths.
+CanvasStroke ThinSolidStroke(COLORREF colour) {
+  CanvasStroke stroke;
+  stroke.colour = colour;
+  stroke.width = 1;
+  stroke.smooth.when = CanvasStroke::kAlways;
+  return stroke;
+}
+
+}  // namespace
+
+void PaintCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
+  const CanvasStroke stroke = ThinSolidStroke(color);
+  DrawPath(CanvasPath::Polyline(points, count), nullptr, &stroke);
+}
+
+void PaintCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
+  const CanvasStroke stroke = ThinSolidStroke(color);
+  DrawPath(CanvasPath::Ellipse(RECT{x, y, x + cx, y + cy}), nullptr, &stroke);
+}

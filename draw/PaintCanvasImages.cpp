@@ -114,7 +114,11 @@ void GdiCanvas::ClipTo(const RECT& b) {
 }
 
 void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
-  if (!t.keyed) {
+  if (t.corners) {
+    PlgBlt(Dc(), t.corners, picture.Dc(), 0, 0, t.sw, t.sh, nullptr, 0, 0);
+  } else if (t.alpha != 255) {
+    BlendTile(t.x, t.y, t.w, t.h, picture.Dc(), t.sx, t.sy, t.alpha);
+  } else if (!t.keyed) {
     // The DIB's rows are stored bottom-up: the source y counts from the last row.
     const int stored = picture.Header().biHeight - t.sy - t.sh;
     DibStretchBlt(Dc(), t.x, t.y, t.w, t.h, t.sx, stored, t.sw, t.sh, picture.Bits(), &picture.Header(),
@@ -125,9 +129,6 @@ void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   }
 }
 
-void GdiCanvas::PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) {
-  PlgBlt(Dc(), corners, picture.Dc(), 0, 0, sw, sh, nullptr, 0, 0);
-}
 
 int GdiCanvas::BlitDib(const DibBlit& b) {
   switch (b.kind) {
@@ -221,6 +222,15 @@ bool GdipCanvas::OutlineRingsSmoothly(const Rings& g) {
 }
 
 void GdipCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
+  // Skewed pictures are GDI's.
+  if (t.corners) {
+    m_gdi.PutPicture(picture, t);
+    return;
+  }
+  if (t.alpha != 255) {
+    BlendTile(t.x, t.y, t.w, t.h, picture.Dc(), t.sx, t.sy, t.alpha);
+    return;
+  }
   if (!t.onDrawingObject) {
     m_gdi.PutPicture(picture, t);
     return;

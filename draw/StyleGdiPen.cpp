@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiDib.h"
+#include "draw/StylePenStroke.h"
 #include "platform/gdi/Gdi.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
@@ -144,30 +146,7 @@ int ArcPenDeviceDashes(const _ARCPEN& pen, int dpi, DWORD dashes[12]) {
 
 HPEN CreateArcPenObject(const _ARCPEN* pen, int dpi) {
   if (!pen) return nullptr;
-  const int d = dpi > 0 ? dpi : 96;
-  const int w = ArcPenGdiWidth(*pen, d);
-  DWORD s = pen->Style;
-  if (w > 1 && !(s & kPenGeometric)) {
-    s &= kPenStyleMask;
-    if (s != kPenSolid && s != kPenNull) s |= kPenGeometric;
-  }
-  if (!(s & kPenGeometric)) return CreatePen(static_cast<int>(s & kPenStyleMask), w, pen->Color);
-
-  LOGBRUSH lb{BS_SOLID, pen->Color, 0};
-  const int hatch = StylePatternHatch(pen->Pattern);
-  if (pen->Pattern == kPatternBitmap && StyleBlockUsableDib(pen->PatternDib)) {
-    lb = LOGBRUSH{BS_DIBPATTERNPT, DIB_RGB_COLORS, reinterpret_cast<UINT_PTR>(pen->PatternDib.Data())};
-  } else if (hatch >= 0) {
-    lb = LOGBRUSH{BS_HATCHED, pen->Color, static_cast<UINT_PTR>(hatch)};
-  }
-  DWORD dashes[kMaxDashCount] = {};
-  const int m = ArcPenDeviceDashes(*pen, d, dashes);
-  if (m > 0) {
-    s = (s & ~kPenStyleMask) | kPenUserStyle;
-  } else if ((s & kPenStyleMask) == kPenUserStyle) {
-    s &= ~kPenStyleMask;
-  }
-  return ExtCreatePen(s, static_cast<DWORD>(w > 1 ? w : 1), &lb, static_cast<DWORD>(m), m ? dashes : nullptr);
+  return GdiStrokePen(ArcPenStroke(*pen, dpi, CanvasStroke::kNever, false));
 }
 
 int PolBrushToLogBrush(const _POLBRUSH* brush, LOGBRUSH* out) {

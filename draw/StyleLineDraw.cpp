@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "draw/PaintCanvas.h"
+#include "draw/StylePenStroke.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 #include "util/HxRecords.h"
@@ -22,7 +23,8 @@ double PolylineLength(const POINT* points, int count) {
 
 BOOL DrawPenPolyline(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* points, int count, int dpi) {
   if (!pen || !points || count < 1) return TRUE;
-  canvas.StrokeArcPen(*pen, points, count, dpi);
+  const CanvasStroke stroke = ArcPenStroke(*pen, dpi, CanvasStroke::kWithLineSwitch, pen->Alpha > 0);
+  canvas.DrawPath(CanvasPath::Polyline(points, count), nullptr, &stroke);
   return TRUE;
 }
 
@@ -122,7 +124,8 @@ BOOL DrawUserStyleLine(PaintCanvas& canvas, const _ARCPEN* pen, const POINT* poi
   int m = 0;
   const int n = UserStylePattern(*pen, points, count, dpi, style, &scale, &m);
   if (n == 0) return DrawPenPolyline(canvas, pen, points, count, dpi);
-  canvas.StrokeArcPenDashes(*pen, points, count, dpi, style, n, m, scale);
+  const CanvasStroke stroke = ArcPenFittedStroke(*pen, dpi, style, n, m, scale);
+  canvas.DrawPath(CanvasPath::Polyline(points, count), nullptr, &stroke);
   return TRUE;
 }
 

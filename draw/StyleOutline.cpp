@@ -217,6 +217,3 @@ int PntPatSymbolBounds(const _PNTPAT* entry, StyleBounds* bounds) {
 
 COLORREF KeepWhite(COLORREF color, COLORREF replacement) { return color == 0xFFFFFF ? color : replacement; }
 
-void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
-  canvas.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
-}

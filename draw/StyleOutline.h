@@ -40,5 +40,3 @@ void BoundsInit(StyleBounds* bounds);
 void BoundsAdd(StyleBounds* bounds, const _FPOINT& point);
 // White stays white; any other colour becomes the replacement.
 COLORREF KeepWhite(COLORREF color, COLORREF replacement);
-// A w x h tile of a memory device context blended onto the canvas with a constant alpha.
-void AlphaBlendTile(PaintCanvas& canvas, int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);

@@ -8,6 +8,7 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/Angle.h"
 #include "geom/LineCross.h"
@@ -190,7 +191,8 @@ class PatternPainter {
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
     int box[4] = {0, 0, 0, 0};
     if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], nullptr);
-    m_canvas.StrokePatternPart(pen, m_dpi, pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr);
+    m_canvas.StrokePatternPart(ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true), pts.data(),
+                               static_cast<int>(pts.size()), circle ? box : nullptr);
   }
 
   void Fill(const _POLBRUSH& brush, const std::vector<POINT>& pts, bool circle) {

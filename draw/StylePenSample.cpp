@@ -6,6 +6,7 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolParts.h"
 #include "platform/gdi/Gdi.h"
 #include "style/StyleRecords.h"
@@ -29,7 +30,8 @@ void DrawArcPenSample(PaintCanvas& canvas, const _ARCPEN* pen, const RECT& rect)
     return;
   }
   const POINT line[2] = {{rect.left + 8, y}, {rect.right - 8, y}};
-  canvas.StrokePenSample(*pen, line, canvas.Dpi());
+  const CanvasStroke stroke = ArcPenSampleStroke(*pen, canvas.Dpi());
+  canvas.DrawPath(CanvasPath::Polyline(line, 2), nullptr, &stroke);
 }
 
 void DrawArcPenSampleNoGdip(HDC dc, const _ARCPEN* pen, const RECT& rect) {

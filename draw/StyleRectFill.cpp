@@ -68,8 +68,11 @@ void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r)
   const std::unique_ptr<PaintCanvas::Picture> tile = PaintCanvas::Picture::MakeExact(canvas, w, h);
   if (!tile) return;
   tile->FillWhite();
-  DrawSymbolGrid(*canvas.OnDc(tile->Dc()), pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
-  canvas.BlendTile(r.left, r.top, w, h, tile->Dc(), 0, 0, brush.Alpha);
+  DrawSymbolGrid(*canvas.OnPicture(*tile), pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
+  PaintCanvas::PictureTransfer blend;
+  blend.x = r.left, blend.y = r.top, blend.w = blend.sw = w, blend.h = blend.sh = h;
+  blend.alpha = brush.Alpha;
+  canvas.PutPicture(*tile, blend);
 }
 
 void FillAuroraFrames(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r) {

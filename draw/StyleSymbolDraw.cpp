@@ -11,6 +11,7 @@
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/PolylineOffset.h"
 #include "platform/gdi/GdiTypes.h"
@@ -114,11 +115,16 @@ void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, d
   const bool oneBit = header.biBitCount == 1;
   std::vector<uint8_t> copy;
   if (recolor && !oneBit) copy = TintedDib(entry, replacement);
-  auto current = [&] {
-    return reinterpret_cast<const BITMAPINFOHEADER*>(copy.empty() ? entry.Image.Data() : copy.data());
-  };
-  const size_t bytes = copy.empty() ? entry.Image.Size() : copy.size();
-  canvas.DrawSymbolBitmap(entry, current(), bytes, box, angle, x, y, recolor && oneBit, replacement);
+  PaintCanvas::SymbolBitmap symbol;
+  symbol.dib = copy.empty() ? static_cast<const void*>(entry.Image.Data()) : copy.data();
+  symbol.bytes = copy.empty() ? entry.Image.Size() : copy.size();
+  symbol.counted = copy.empty() ? static_cast<size_t>(StyleDibSize(entry.Image)) : copy.size();
+  std::copy(box, box + 4, symbol.box);
+  symbol.angle = angle, symbol.x = x, symbol.y = y;
+  symbol.alpha = entry.Alpha;
+  symbol.keyMode = entry.tpMode, symbol.key = entry.ColorTP;
+  symbol.foreground = recolor && oneBit, symbol.replacement = replacement;
+  canvas.DrawSymbolBitmap(symbol);
 }
 
 const _ARCPEN& KnockOutPen() {
@@ -175,7 +181,12 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
       PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
       pen.Alpha = entry.Alpha;
       if (recolor) pen.Color = KeepWhite(pen.Color, replacement);
-      canvas.StrokeSymbolPart(pen, d, pts.data(), n, circle, knockOut != 0);
+      // The knock-out silhouette is aliased.
+      const _ARCPEN white = SilhouettePen(d);
+      const CanvasStroke stroke =
+          knockOut ? ArcPenStroke(white, d, CanvasStroke::kNever, true)
+                   : ArcPenStroke(pen, d, CanvasStroke::kWithLineSwitch, true);
+      canvas.StrokeSymbolPart(stroke, pts.data(), n, circle);
     } else if (part.Drawing() == kVPatPolygon) {
       _POLBRUSH brush;
       VPatBrushToPolBrush(part.head.Style.Brush, brush);
@@ -285,7 +296,16 @@ void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbo
       if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
       _ARCPEN pen;
       if (!penOverride) PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-      canvas.StrokeFittedPart(penOverride ? nullptr : &pen, entry.Alpha, d, figure);
+      if (penOverride) {
+        canvas.StrokeFittedPart(nullptr, figure);
+        continue;
+      }
+      // The part's own pen at the entry's opacity (written out as the part's pen).
+      _ARCPEN translucent = pen;
+      translucent.Alpha = entry.Alpha;
+      CanvasStroke stroke = ArcPenStroke(translucent, d, CanvasStroke::kAlways, true);
+      stroke.entry = &pen;
+      canvas.StrokeFittedPart(&stroke, figure);
     } else if (part.Drawing() == kVPatPolygon) {
       const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
       _POLBRUSH brush;

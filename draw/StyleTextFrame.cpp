@@ -8,6 +8,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "draw/StyleOutline.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Angle.h"
 #include "geom/ArcPolyline.h"
@@ -177,7 +178,7 @@ void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   const int shape = m_kind > 5 ? m_kind - 5 : m_kind;
   const bool doubled = m_kind > 5;
 
-  if (!m_regionMode) canvas.BeginOutlines(pen, m_dpi, m_fill, m_fillAlpha);
+  if (!m_regionMode) canvas.BeginOutlines(ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true), m_fill, m_fillAlpha);
   switch (shape) {
     case 1:
       Underline(canvas, c, doubled, gap);

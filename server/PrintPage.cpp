@@ -303,10 +303,10 @@ BOOL CKvtSvPrint::DrawPage(PaintCanvas& canvas, double offset, int width, int he
     LOGFONTW font = PaintCanvas::GuiFont();
     font.lfHeight = static_cast<LONG>(0.125 * dpi);
     font.lfWidth = 0;
-    const SIZE size = plain.TextRunExtent(font, text);
+    const SIZE size = plain.TextRunExtent(FaceOf(font), text);
     const int bx = width / 2 - size.cx / 2 - 2, by = static_cast<int>(offset);
     plain.PatternFillRect(RECT{bx, by, bx + size.cx + 4, by + size.cy + 4}, RGB(255, 255, 230));
-    plain.DrawAlignedTextRun(font, RGB(0, 0, 64), TA_CENTER, width / 2, by + 2, text);
+    plain.DrawAlignedTextRun(FaceOf(font), RGB(0, 0, 64), TA_CENTER, width / 2, by + 2, text);
   }
   return result;
 }

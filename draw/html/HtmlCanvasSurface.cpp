@@ -53,8 +53,8 @@ void HtmlCanvasSurface::SelectFont(const HtmlFont& f) {
     auto font = std::make_unique<PaintKeptFont>();
     font->Make(lf);
     if (!font->Object()) return;
-    const TEXTMETRICW tm = m_canvas.TextRunMetrics(lf);
-    it = m_fonts.emplace(key, MadeFont{std::move(font), HtmlMetrics{tm.tmHeight, tm.tmAscent}}).first;
+    const CanvasFaceMetrics tm = m_canvas.TextRunMetrics(FaceOf(lf));
+    it = m_fonts.emplace(key, MadeFont{std::move(font), HtmlMetrics{tm.height, tm.ascent}}).first;
   }
   HGDIOBJ previous = m_canvas.UseTextFont(it->second.font->Object());
   if (!m_oldFont) m_oldFont = previous;

@@ -105,17 +105,6 @@ void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
   if (r > 0) m_dev.Circle(centre, r);
 }
 
-void AuxCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
-  UseSolidPen(color);
-  Line(points, count);
-}
-
-void AuxCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
-  UseSolidPen(color);
-  m_dev.SelectStockObject(NULL_BRUSH);
-  EllipseBox(x, y, cx, cy);
-}
-
 void AuxCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
   m_dev.SelectStockObject(NULL_PEN);
   UseSolidBrush(color);
@@ -127,7 +116,7 @@ void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   StrokeSolidPolyline(ring, 5, color);
 }
 
-void AuxCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int) {
+void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   UsePen(&pen);
   Line(points, count);
 }
@@ -140,10 +129,8 @@ void AuxCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
   Shape(ring, 4);
 }
 
-void AuxCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                                 bool knockOut) {
-  _ARCPEN e = pen;
-  if (knockOut) e = _ARCPEN(), e.Style = PS_SOLID, e.Color = 0xFFFFFF, e.Width = static_cast<float>(3 * 25.4 / dpi);
+void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+  const _ARCPEN e = EntryOf(pen);
   UsePen(&e);
   m_dev.SelectStockObject(NULL_BRUSH);
   if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
@@ -164,8 +151,7 @@ void AuxCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int 
   Shape(points, count);
 }
 
-void AuxCanvas::DrawSymbolBitmap(const _PNTPAT&, const BITMAPINFOHEADER*, size_t, const int*, double, int, int, bool,
-                                 COLORREF) {}
+void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
 void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int) {
   m_hasPartPen = penOverride != nullptr, m_hasPartBrush = brushOverride != nullptr;
@@ -173,8 +159,9 @@ void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* br
   if (brushOverride) m_partBrush = *brushOverride;
 }
 
-void AuxCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int, const FittedFigure& part) {
-  const _ARCPEN* use = pen ? pen : m_hasPartPen ? &m_partPen : nullptr;
+void AuxCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
+  const _ARCPEN own = pen ? EntryOf(*pen) : _ARCPEN();
+  const _ARCPEN* use = pen ? &own : m_hasPartPen ? &m_partPen : nullptr;
   _ARCPEN black;
   black.Style = PS_SOLID;
   UsePen(use ? use : &black);
@@ -204,9 +191,9 @@ void AuxCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, c
   Shape(part.points, part.count);
 }
 
-void AuxCanvas::BeginOutlines(const _ARCPEN& pen, int, int fill, BYTE) {
+void AuxCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
   m_outlining = true;
-  m_outlinePen = pen;
+  m_outlinePen = EntryOf(pen);
   m_outlineFill = fill;
 }
 
@@ -229,30 +216,34 @@ void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
   EllipseBox(x, y, w, h);
 }
 
-SIZE AuxCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) { return ::TextRunExtent(font, text); }
+SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+  return ::TextRunExtent(LogFontOf(font), text);
+}
 
-TEXTMETRICW AuxCanvas::TextRunMetrics(const LOGFONTW& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
+CanvasFaceMetrics AuxCanvas::TextRunMetrics(const CanvasFace& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
 
-void AuxCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
+void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
+  const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   const double height = std::abs(static_cast<double>(font.lfHeight)) * 25.4 / m_dpi;
   const double width = font.lfWidth ? std::abs(static_cast<double>(font.lfWidth)) * 25.4 / m_dpi : height / 2;
-  const std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+  const std::u16string name(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
   const std::u16string run(text);
-  m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), face.c_str(), height, width, 0.0, 0,
+  m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), name.c_str(), height, width, 0.0, 0,
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
-void AuxCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, UINT align, int x, int y,
                                    std::u16string_view text) {
+  const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
-  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(font).tmAscent;
-  else if (align & TA_BOTTOM) down = -TextRunExtent(font, text).cy;
-  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(font, text).cx / 2.0;
-  else if (align & TA_RIGHT) across = -TextRunExtent(font, text).cx;
+  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(face).ascent;
+  else if (align & TA_BOTTOM) down = -TextRunExtent(face, text).cy;
+  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(face, text).cx / 2.0;
+  else if (align & TA_RIGHT) across = -TextRunExtent(face, text).cx;
   const double a = font.lfEscapement / 10.0 * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
-  DrawTextRun(font, color, static_cast<int>(std::lround(x + across * c + down * s)),
+  OutRun(face, color, static_cast<int>(std::lround(x + across * c + down * s)),
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
 
@@ -357,23 +348,23 @@ void AuxCanvas::PopClip() {
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
-SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
-  return GdiCanvas(m_state->dc).TextBlockExtent(font, text);
+SIZE AuxCanvas::TextBlockExtent(const CanvasFace& face, std::u16string_view text) {
+  return GdiCanvas(m_state->dc).TextBlockExtent(face, text);
 }
 
-void AuxCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               bool opaque, COLORREF background) {
   if (opaque) {
-    const SIZE e = TextBlockExtent(font, text);
+    const SIZE e = TextBlockExtent(face, text);
     FillTranslucentRect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}, background, 255);
   }
-  const int line = TextRunMetrics(font).tmHeight;
+  const int line = TextRunMetrics(face).height;
   int y = box.top;
   for (size_t start = 0; start <= text.size();) {
     const size_t end = std::min(text.find(u'\n', start), text.size());
     std::u16string_view run = text.substr(start, end - start);
     if (!run.empty() && run.back() == u'\r') run.remove_suffix(1);
-    DrawTextRun(font, colour, box.left, y, run);
+    DrawTextRun(face, colour, box.left, y, run);
     y += line;
     start = end + 1;
   }
@@ -395,12 +386,19 @@ void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
   ::PlainPolyline(*this, style, line.points, line.count);
 }
 
+_ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
+  // A stroke resolved from a pen entry goes out as that entry, in page lengths.
+  if (stroke.entry) return *stroke.entry;
+  _ARCPEN e;
+  e.Style = PS_SOLID;
+  e.Color = stroke.colour;
+  e.Width = static_cast<float>(std::max(stroke.width, 1) * 25.4 / m_dpi);
+  return e;
+}
+
 void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
   if (stroke) {
-    _ARCPEN e;
-    e.Style = PS_SOLID;
-    e.Color = stroke->colour;
-    e.Width = static_cast<float>(std::max(stroke->width, 1) * 25.4 / m_dpi);
+    const _ARCPEN e = EntryOf(*stroke);
     UsePen(&e);
   } else {
     m_dev.SelectStockObject(NULL_PEN);
@@ -503,19 +501,19 @@ bool AuxCanvas::FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, d
   return true;
 }
 
-void AuxCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               UINT format) {
   if (text.empty()) return;
-  const SIZE e = TextRunExtent(font, text);
+  const SIZE e = TextRunExtent(face, text);
   int x = box.left, y = box.top;
   if (format & DT_CENTER) x = box.left + (box.right - box.left - e.cx) / 2;
   else if (format & DT_RIGHT) x = box.right - e.cx;
   if (format & DT_VCENTER) y = box.top + (box.bottom - box.top - e.cy) / 2;
   else if (format & DT_BOTTOM) y = box.bottom - e.cy;
-  DrawTextRun(font, colour, x, y, text);
+  DrawTextRun(face, colour, x, y, text);
 }
 
-RECT AuxCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT) {
-  const SIZE e = TextRunExtent(font, text);
+RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text, UINT) {
+  const SIZE e = TextRunExtent(face, text);
   return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
 }

@@ -48,27 +48,16 @@ class AuxCanvas final : public PaintCanvas {
   PaintCanvas& Aliased() override { return *this; }
   // The drawers' GDI objects have no form on the vector device.
   GdiCanvas* Gdi() override { return nullptr; }
-  std::unique_ptr<PaintCanvas> OnDc(HDC) const override {
+  std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
-  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-  int EllipseBandStep() const override { return 3; }
 
-  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
-  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int*, int, int,
-                          double) override {
-    StrokeArcPen(pen, points, count, dpi);
-  }
-  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override { StrokeArcPen(pen, line, 2, dpi); }
   void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
-  // Memory tiles have no counterpart on a vector device.
-  void BlendTile(int, int, int, int, HDC, int, int, BYTE) override {}
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
@@ -78,28 +67,26 @@ class AuxCanvas final : public PaintCanvas {
   // The device takes every figure's pen and brush with the figure.
   void BeginStyleFigures(StyleFigures) override {}
   void EndStyleFigures() override {}
-  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override {
-    StrokeSymbolPart(pen, dpi, points, count, box, false);
+  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
+    StrokeSymbolPart(pen, points, count, box);
   }
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override {
     FillSymbolPart(brush, points, count, box, figure, figureCount, false);
   }
-  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
-                        bool knockOut) override;
+  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                       int figureCount, bool knockOut) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
-  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
-                        int x, int y, bool foreground, COLORREF replacement) override;
+  void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
   void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
-  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
   void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
                       const FittedFigure& part) override;
 
-  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override { m_outlining = false; }
   void OutlinePolyline(const POINT* points, int count) override;
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
@@ -108,11 +95,10 @@ class AuxCanvas final : public PaintCanvas {
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
   // top left corner.
-  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
-  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
-  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
@@ -138,21 +124,21 @@ class AuxCanvas final : public PaintCanvas {
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   // The device has no offset lines: the pen's line itself.
-  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int, int) override {
-    StrokeArcPen(pen, points, count, dpi);
+  void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int, int) override {
+    EntryLine(EntryOf(pen), points, count);
   }
-  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) override {
+  void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT&) override {
     const POINT line[2] = {from, to};
-    StrokeArcPen(pen, line, 2, dpi);
+    EntryLine(EntryOf(pen), line, 2);
   }
   void FillEntryEllipse(const EntryEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
-  bool HoldLinePen(const _ARCPEN& pen, int) override {
-    UsePen(&pen);
+  bool HoldLinePen(const CanvasStroke& pen, bool) override {
+    const _ARCPEN entry = EntryOf(pen);
+    UsePen(&entry);
     return false;
   }
   void ReleaseLinePen() override {}
-  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
@@ -161,8 +147,8 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
-  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
+  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's runs in the state context's selected font go
@@ -187,11 +173,10 @@ class AuxCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
-  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
@@ -201,6 +186,13 @@ class AuxCanvas final : public PaintCanvas {
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
+  // A run from its top left corner as the device's text.
+  void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
+  // The pen entry a stroke goes out as: the entry it was resolved from, else
+  // a solid pen of its colour and width on the grid.
+  _ARCPEN EntryOf(const CanvasStroke& stroke) const;
+  // A polyline in the pen of an entry.
+  void EntryLine(const _ARCPEN& pen, const POINT* points, int count);
   void UseSolidPen(COLORREF color);
   void UseBrush(const _POLBRUSH* brush);
   void UseSolidBrush(COLORREF color);

@@ -7,11 +7,11 @@
 SIZE AuxCanvas::SelectedFontExtent(std::u16string_view text) { return GdiCanvas(Dc()).SelectedFontExtent(text); }
 
 void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
-  DrawAlignedTextRun(TextFont(), TextColour(), GetTextAlign(Dc()), x, y, text);
+  DrawAlignedTextRun(FaceOf(TextFont()), TextColour(), GetTextAlign(Dc()), x, y, text);
 }
 
 void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
-  const LOGFONTW font = TextFont();
+  const CanvasFace font = FaceOf(TextFont());
   const UINT align = GetTextAlign(Dc());
   for (int n = e.shadow; n >= 1; --n) DrawAlignedTextRun(font, e.ShadowRamp(n, e.shadow), align, x + n, y + n, text);
   for (int i = -e.edge; i <= e.edge && e.edge > 0; ++i)

@@ -294,7 +294,7 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
   const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_view.Dpi();
   const _FRECT r = rect ? *rect : m_view.DeviceView();
   PaintCanvas& canvas = Canvas();
-  const RECT measure = canvas.MeasureTextInBox(lf, RECT{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)},
+  const RECT measure = canvas.MeasureTextInBox(FaceOf(lf), RECT{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)},
                                                text, DT_WORDBREAK);
   RECT block = CreditBlockRect(m_session.SysEnv()->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
                                margin);
@@ -306,10 +306,10 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
     const int k = std::max(1, m_view.Dpi() / 96);
     for (int i = -k; i <= k; ++i)
       for (int j = -k; j <= k; ++j)
-        canvas.DrawTextInBox(lf, back, RECT{block.left + i, block.top + j, block.right + i, block.bottom + j}, text,
+        canvas.DrawTextInBox(FaceOf(lf), back, RECT{block.left + i, block.top + j, block.right + i, block.bottom + j}, text,
                              DT_WORDBREAK);
   }
-  canvas.DrawTextInBox(lf, colour, block, text, DT_WORDBREAK);
+  canvas.DrawTextInBox(FaceOf(lf), colour, block, text, DT_WORDBREAK);
   // Later texts of the paint find the credit's colour on a transparent background.
   canvas.SetBackgroundMode(TRANSPARENT);
   canvas.SetTextColour(colour);

@@ -5,6 +5,7 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StylePenStroke.h"
 #include "geom/Outcode.h"
 #include "coord/CoordInfo.h"
 #include "draw/FeatureSource.h"
@@ -63,6 +64,8 @@ struct Output {
     pen.Style = style ? style : kPenSolid;
     return pen;
   }
+  // An outline pen as the outline figures take it.
+  CanvasStroke Outline(const _ARCPEN& pen) const { return ArcPenStroke(pen, Dpi(), CanvasStroke::kAlways, true); }
   _ARCPEN NullPen() const {
     _ARCPEN pen;
     pen.Style = kPenNull;
@@ -70,13 +73,15 @@ struct Output {
   }
   void FillPolygon(const std::vector<POINT>& d, COLORREF colour) {
     if (d.size() < 3) return;
-    canvas.BeginOutlines(NullPen(), Dpi(), static_cast<int>(colour & 0xFFFFFF), 255);
+    canvas.BeginOutlines(Outline(NullPen()), static_cast<int>(colour & 0xFFFFFF), 255);
     canvas.OutlinePolygon(d.data(), static_cast<int>(d.size()), true);
     canvas.EndOutlines();
   }
   void Stroke(const std::vector<POINT>& d, COLORREF colour, int px, unsigned style) {
     if (d.size() < 2) return;
-    canvas.StrokeArcPen(Pen(colour, px, style), d.data(), static_cast<int>(d.size()), Dpi());
+    const _ARCPEN pen = Pen(colour, px, style);
+    const CanvasStroke stroke = ArcPenStroke(pen, Dpi(), CanvasStroke::kWithLineSwitch, pen.Alpha > 0);
+    canvas.DrawPath(CanvasPath::Polyline(d.data(), static_cast<int>(d.size())), nullptr, &stroke);
   }
   // The device radii of a circle of radii in millimetres at a centre.
   void Radii(const _FPOINT& c, double rxMm, double ryMm, double& rx, double& ry) const {
@@ -98,9 +103,9 @@ struct Output {
     const int x = HxDevicePixels(d.x - rx), y = HxDevicePixels(d.y - ry), w = HxDevicePixels(2 * rx),
               h = HxDevicePixels(2 * ry);
     if (outlinePx > 0) {
-      canvas.BeginOutlines(Pen(colour, outlinePx, 0), Dpi(), -1, 255);
+      canvas.BeginOutlines(Outline(Pen(colour, outlinePx, 0)), -1, 255);
     } else {
-      canvas.BeginOutlines(NullPen(), Dpi(), static_cast<int>(colour & 0xFFFFFF), 255);
+      canvas.BeginOutlines(Outline(NullPen()), static_cast<int>(colour & 0xFFFFFF), 255);
     }
     canvas.OutlineEllipse(x, y, std::max(w, 1), std::max(h, 1));
     canvas.EndOutlines();
@@ -171,7 +176,8 @@ void SymDrawMask(const PaintDrawContext& ctx, const SymItemList& items, const SY
         o.FillPolygon(d, colour);
       } else if (d.size() >= 3) {
         // GDI grows the box by its thick outline.
-        o.canvas.BeginOutlines(o.Pen(colour, std::max(1, 2 * o.PenWidth(x)), 0), o.Dpi(), static_cast<int>(colour), 255);
+        o.canvas.BeginOutlines(o.Outline(o.Pen(colour, std::max(1, 2 * o.PenWidth(x)), 0)), static_cast<int>(colour),
+                               255);
         o.canvas.OutlinePolygon(d.data(), static_cast<int>(d.size()), true);
         o.canvas.EndOutlines();
       }

@@ -18,6 +18,7 @@
 #include "draw/PlainFigures.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/text/TextGdi.h"
@@ -189,7 +190,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        }},
       {"polyline in a pen held on the drawing object",
        [&](PaintCanvas& c) {
-         c.HoldLinePenBy(blue, 96, PaintCanvas::LinePenRoad::kDrawingObject);
+         c.HoldLinePen(ArcPenHeldStroke(blue, 96, true), true);
          c.StrokeHeldPolyline(kRing, 4);
          c.ReleaseLinePen();
        },
@@ -211,7 +212,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        [&](PaintCanvas& c) {
          _ARCPEN gdiOnly = dashed;
          gdiOnly.GdiplusFlag = 1;
-         c.HoldLinePenBy(gdiOnly, 96, PaintCanvas::LinePenRoad::kAsSettings);
+         c.HoldLinePen(ArcPenHeldStroke(gdiOnly, 96, false), false);
          c.StrokeHeldPolyline(kRing, 5);
          c.ReleaseLinePen();
        },
@@ -225,7 +226,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"the painter's polylines in parts in the pen held on the drawing object",
        [&](PaintCanvas& c) {
-         c.HoldLinePenBy(blue, 96, PaintCanvas::LinePenRoad::kDrawingObject);
+         c.HoldLinePen(ArcPenHeldStroke(blue, 96, true), true);
          c.StrokeDevicePolylines(PaintCanvas::Polylines{kZigzag, 6, kZigzagParts, 2}, true);
          c.ReleaseLinePen();
        },
@@ -249,7 +250,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        [&](PaintCanvas& c) {
          _ARCPEN gdiOnly = dashed;
          gdiOnly.GdiplusFlag = 1;
-         c.HoldLinePenBy(gdiOnly, 96, PaintCanvas::LinePenRoad::kAsSettings);
+         c.HoldLinePen(ArcPenHeldStroke(gdiOnly, 96, false), false);
          c.StrokeDevicePolylines(PaintCanvas::Polylines{kRing, 5}, false);
          c.ReleaseLinePen();
        },
@@ -263,9 +264,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"two lines of text on an opaque background",
        [&](PaintCanvas& c) {
-         const SIZE e = c.TextBlockExtent(font, u"Gate\nNorth");
+         const SIZE e = c.TextBlockExtent(FaceOf(font), u"Gate\nNorth");
          EXPECT_GT(e.cy, 20);
-         c.DrawTextBlock(font, RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth", true, RGB(255, 255, 160));
+         c.DrawTextBlock(FaceOf(font), RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth", true, RGB(255, 255, 160));
        },
        [&](HDC dc) {
          HFONT f = CreateFontIndirectW(&font);

@@ -21,6 +21,11 @@
 
 namespace {
 
+// A polyline in a pen entry as the style code strokes it.
+void StrokeEntry(PaintCanvas& canvas, const _ARCPEN& pen, const POINT* points, int count, int dpi) {
+  DrawPenPolyline(canvas, &pen, points, count, dpi);
+}
+
 Gdiplus::ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 _ARCPEN TestPen(COLORREF color, float width) {
@@ -104,7 +109,7 @@ std::vector<PrimitiveCase> PrimitiveCases() {
          g.FillPolygonWith(brush, frame, 11, Gdiplus::FillModeAlternate);
          HxGdiDeleteBrush(brush);
        }},
-      {"pen entry", [=](PaintCanvas& c) { c.StrokeArcPen(TestPen(red, 0.8f), kZigzag, 4, 96); },
+      {"pen entry", [=](PaintCanvas& c) { StrokeEntry(c, TestPen(red, 0.8f), kZigzag, 4, 96); },
        [=](HDC dc) {
          const _ARCPEN pen = TestPen(red, 0.8f);
          PolylineWithOwnPen(dc, CreateArcPenObject(&pen, 96), kZigzag, 4);
@@ -184,7 +189,7 @@ TEST(PaintCanvas, PenEntriesInTurnDrawAsWithAFreshPenEach) {
   HxGdiTestSurface kept(90, 40), fresh(90, 40);
   GdipCanvas canvas(*kept.g, kept.dc);
   for (const Stroke& s : strokes) {
-    canvas.StrokeArcPen(s.entry, kZigzag, 4, s.dpi);
+    StrokeEntry(canvas, s.entry, kZigzag, 4, s.dpi);
     Gdiplus::Pen* pen = CreateArcPenGdip(&s.entry, s.dpi, s.entry.Alpha > 0);
     ASSERT_NE(pen, nullptr) << s.what;
     fresh.g->DrawPolyline(pen, kZigzag, 4);
@@ -192,42 +197,6 @@ TEST(PaintCanvas, PenEntriesInTurnDrawAsWithAFreshPenEach) {
     EXPECT_GT(fresh.CountInked(), 40) << s.what;
     EXPECT_EQ(kept.CountApart(fresh), 0) << s.what;
   }
-}
-
-// The entries whose GDI+ pens are the same: those whose fields the pen is
-// made of are equal, whatever their other fields.
-TEST(PaintCanvas, EntriesMakeTheSamePenByTheFieldsItIsMadeOf) {
-  const _ARCPEN base = TestPen(RGB(200, 20, 20), 0.8f);
-  const std::vector<uint8_t> dib = TestPackedDib(4, 4, 8, {0}, 0);
-  const struct {
-    const char* what;
-    std::function<void(_ARCPEN&)> change;
-    bool same;
-  } cases[] = {
-      {"nothing", [](_ARCPEN&) {}, true},
-      {"caption and range", [](_ARCPEN& e) { e.Caption[1] = u'a', e.Range1 = 7; }, true},
-      {"offset and overlay", [](_ARCPEN& e) { e.LineOffsetMode = 1, e.OverlayOrder = 2, e.AuxValue = 1; }, true},
-      {"width", [](_ARCPEN& e) { e.Width = 0.81f; }, false},
-      {"style", [](_ARCPEN& e) { e.Style = kPenDash; }, false},
-      {"alpha", [](_ARCPEN& e) { e.Alpha = 1; }, false},
-      {"colour", [](_ARCPEN& e) { e.Color = RGB(200, 20, 21); }, false},
-      {"colour's top byte", [](_ARCPEN& e) { e.Color |= 0x80000000u; }, false},
-      {"pattern", [](_ARCPEN& e) { e.Pattern = kPatternBDiagonal; }, false},
-      {"pattern block", [&](_ARCPEN& e) { e.PatternDib = StyleBlock::FromBytes(dib.data(), dib.size()); }, false},
-      {"dash count", [](_ARCPEN& e) { e.DashCount = 2; }, false},
-      {"a dash past the count", [](_ARCPEN& e) { e.DashStyle[11] = 1; }, false},
-      {"dashes by width", [](_ARCPEN& e) { e.DashByWidth = 1; }, false},
-  };
-  for (const auto& c : cases) {
-    _ARCPEN e = base;
-    c.change(e);
-    EXPECT_EQ(ArcPenGdipSame(base, e), c.same) << c.what;
-    EXPECT_EQ(ArcPenGdipSame(e, base), c.same) << c.what;
-  }
-  // A width that is no number makes the pen that width made before.
-  _ARCPEN odd = base;
-  odd.Width = std::nanf("");
-  EXPECT_TRUE(ArcPenGdipSame(odd, _ARCPEN(odd)));
 }
 
 TEST(PaintCanvas, FactoryChoosesByDrawingObject) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
@@ -140,11 +142,21 @@ TEST(StyleOutline, BoundsAndKeepWhite) {
   EXPECT_EQ(KeepWhite(0x808080, 0x0000FF), 0x0000FFu);
 }
 
-TEST(StyleOutline, AlphaBlendTileWithoutGraphics) {
+// A black picture's 4 x 4 corner blended on at (2, 2) at half opacity.
+void BlendBlackCorner(PaintCanvas& canvas, PaintCanvas::Picture& source) {
+  source.Fill(RGB(0, 0, 0));
+  PaintCanvas::PictureTransfer blend;
+  blend.x = blend.y = 2, blend.w = blend.h = blend.sw = blend.sh = 4;
+  blend.alpha = 128;
+  canvas.PutPicture(source, blend);
+}
+
+TEST(StyleOutline, PictureBlendsOnWithoutGraphics) {
   GdiTestCanvas target(8, 8);
-  GdiTestCanvas source(8, 8);
-  PatBlt(source.dc, 0, 0, 8, 8, BLACKNESS);
-  AlphaBlendTile(*MakePaintCanvas(nullptr, target.dc), 2, 2, 4, 4, source.dc, 0, 0, 128);
+  const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, target.dc);
+  const std::unique_ptr<PaintCanvas::Picture> source = PaintCanvas::Picture::MakeExact(*canvas, 8, 8);
+  ASSERT_NE(source, nullptr);
+  BlendBlackCorner(*canvas, *source);
   const COLORREF mid = target.At(3, 3);
   EXPECT_NEAR(GetRValue(mid), 127, 2);
   EXPECT_EQ(target.At(1, 1), RGB(255, 255, 255));
@@ -157,17 +169,18 @@ TEST(StyleOutline, AlphaBlendTileWithoutGraphics) {
 
 namespace {
 
-TEST(StyleOutlineGdip, AlphaBlendTileThroughTheGraphics) {
+TEST(StyleOutlineGdip, PictureBlendsOnThroughTheGraphics) {
   HxGdiTestSurface target(8, 8);
-  GdiTestCanvas source(8, 8);
-  PatBlt(source.dc, 0, 0, 8, 8, BLACKNESS);
-  HGDIOBJ bitmap = GetCurrentObject(source.dc, OBJ_BITMAP);
-  AlphaBlendTile(*MakePaintCanvas(target.g, target.dc), 2, 2, 4, 4, source.dc, 0, 0, 128);
+  const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(target.g, target.dc);
+  const std::unique_ptr<PaintCanvas::Picture> source = PaintCanvas::Picture::MakeExact(*canvas, 8, 8);
+  ASSERT_NE(source, nullptr);
+  HGDIOBJ bitmap = GetCurrentObject(source->Dc(), OBJ_BITMAP);
+  BlendBlackCorner(*canvas, *source);
   EXPECT_NEAR(static_cast<int>(target.At(3, 3) & 0xFF), 127, 2);
   EXPECT_EQ(target.At(1, 1), 0xFFFFFFu);
   EXPECT_EQ(target.At(6, 6), 0xFFFFFFu);
   // The source keeps its bitmap.
-  EXPECT_EQ(GetCurrentObject(source.dc, OBJ_BITMAP), bitmap);
+  EXPECT_EQ(GetCurrentObject(source->Dc(), OBJ_BITMAP), bitmap);
 }
 
 }  // namespace

@@ -341,7 +341,7 @@ TEST_F(QShapeMembers, InquiryTextBoxesAreTheTextsExtent) {
     LOGFONTW lf = PaintCanvas::GuiFont();
     lf.lfWidth = 0;
     lf.lfHeight = HxRound(-(t.height / 25.4 * 96));
-    const SIZE extent = GdiCanvas(dc).TextRunExtent(lf, t.text);
+    const SIZE extent = GdiCanvas(dc).TextRunExtent(FaceOf(lf), t.text);
     ASSERT_GT(extent.cx, 0);
     const std::u16string line = QShapeInquire(alone, 301, 699);
     const size_t tab = line.rfind(u'\t');

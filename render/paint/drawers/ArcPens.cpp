@@ -19,6 +19,7 @@
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
+#include "draw/StylePenStroke.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/TextDrawCtx.h"
@@ -181,7 +182,8 @@ void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, d
       const int offset = sides ? HxRound((pen.AuxValue / 2 + pen.Width / 2) * mm)
                                : ((pen.LineOffsetMode & 1) ? 1 : -1) * HxRound(pen.Width / 2 * mm);
       const int sideBits = (pen.LineOffsetMode >> 2) & 3;
-      canvas.StrokeOffsetPolyline(pen, m_ctx.view.Dpi(), pts, n, offset, sides ? sideBits : 0);
+      canvas.StrokeOffsetPolyline(ArcPenStroke(pen, m_ctx.view.Dpi(), CanvasStroke::kWithLineSwitch, pen.Alpha > 0), pts,
+                                  n, offset, sides ? sideBits : 0);
       return;
     }
     default: DrawPenPolyline(canvas, &pen, pts, n, m_ctx.view.Dpi()); return;

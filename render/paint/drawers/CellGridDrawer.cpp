@@ -111,10 +111,10 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
         continue;
       POINT c[5];
       for (int k = 0; k < 5; ++k) c[k] = POINT{static_cast<LONG>(q[k].x), static_cast<LONG>(q[k].y)};
-      const SIZE size = canvas.TextRunExtent(fitted, text);
+      const SIZE size = canvas.TextRunExtent(FaceOf(fitted), text);
       CellLabelPlace place = CellLabelPlacement(m.GridLabelPos, cs.utm, cs.odd, c, size);
       if (cs.sheet) place.at.x += 2, place.at.y -= 2;
-      canvas.DrawAlignedTextRun(fitted, colour, static_cast<UINT>(place.align), place.at.x, place.at.y, text);
+      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, static_cast<UINT>(place.align), place.at.x, place.at.y, text);
     }
 }
 

@@ -173,7 +173,7 @@ void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& base, COLORREF color,
   for (const CurvedGlyph& g : glyphs) {
     LOGFONTW lf = base;
     lf.lfEscapement = lf.lfOrientation = HxRound(g.angle * 10);
-    canvas.DrawTextRun(lf, color, g.topLeft.x, g.topLeft.y, g.text);
+    canvas.DrawTextRun(FaceOf(lf), color, g.topLeft.x, g.topLeft.y, g.text);
   }
 }
 
@@ -209,7 +209,7 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
   // The extent of the whole text in the label font, unturned.
   LOGFONTW upright = lf;
   upright.lfEscapement = upright.lfOrientation = 0;
-  in.extent = ctx.canvas.TextRunExtent(upright, in.text);
+  in.extent = ctx.canvas.TextRunExtent(FaceOf(upright), in.text);
   for (int i = 0; i < count; ++i) {
     _FPOINT device;
     ctx.view.MapToViewF(points[i], device);

@@ -12,6 +12,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
@@ -104,7 +105,7 @@ public:
   LinePen(KvtPaint& p, const _ARCPEN& pen) : m_p(p), m_lines(p.Session().GdipLines()) {
     const int dpi = p.View().Dpi();
     PaintCanvas& canvas = p.Canvas();
-    const bool smooth = canvas.HoldLinePenBy(CanvasPen(canvas, pen, dpi), dpi, PaintCanvas::LinePenRoad::kDrawingObject);
+    const bool smooth = canvas.HoldLinePen(ArcPenHeldStroke(CanvasPen(canvas, pen, dpi), dpi, true), true);
     p.Session().SetGdipLines(smooth ? 1 : 0);
   }
   ~LinePen() {
@@ -206,7 +207,7 @@ void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
   lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
   if (p.Session().RotText()) lf.lfEscapement = lf.lfOrientation = HxRound(10.0 * p.GetViewRotationDeg());
   const POINT at = DevicePoint(p, e.m_pt);
-  p.Canvas().DrawTextBlock(lf, Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
+  p.Canvas().DrawTextBlock(FaceOf(lf), Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
                            e.m_crTextBack >= 0x1000000u, Rgb(e.m_crTextBack));
 }
 
@@ -217,7 +218,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   LOGFONTW lf = BaseFont();
   lf.lfHeight = h;
   PaintCanvas& canvas = p.Canvas();
-  const SIZE size = canvas.TextRunExtent(lf, e.m_strName);
+  const SIZE size = canvas.TextRunExtent(FaceOf(lf), e.m_strName);
   double iconWidth = 0.0;
   if (icon && icon.Size() >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER bh;
@@ -226,7 +227,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   }
   const int x = static_cast<int>(at.x + dpi / 96.0 * (iconWidth / 2.0 + 4.0) + 2.0);
   const int y = at.y - size.cy / 2;
-  canvas.DrawTextRun(lf, Rgb(e.m_crLabel), x, y, e.m_strName);
+  canvas.DrawTextRun(FaceOf(lf), Rgb(e.m_crLabel), x, y, e.m_strName);
 }
 
 // A polygon or a circle: its ring with the element's pen and brush.

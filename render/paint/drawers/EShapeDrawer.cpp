@@ -16,6 +16,7 @@
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/ArcPolyline.h"
 #include "geom/ClipSegment.h"
@@ -393,7 +394,7 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
                                       static_cast<int>(pack.col & 0xFFFFFF)) != 0;
   }
   if (!drawn) {
-    session.SetGdipLines(o.a.canvas.HoldLinePenBy(pen, o.dpi, PaintCanvas::LinePenRoad::kAsSettings) ? 1 : 0);
+    session.SetGdipLines(o.a.canvas.HoldLinePen(ArcPenHeldStroke(pen, o.dpi, false), false) ? 1 : 0);
     Walk(p, v);
     o.a.canvas.ReleaseLinePen();
   }

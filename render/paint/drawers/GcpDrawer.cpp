@@ -15,6 +15,7 @@
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "render/paint/DrawCode.h"
@@ -93,7 +94,7 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     device.SetBackgroundMode(TRANSPARENT);
     std::unique_ptr<PaintCanvas> smooth = device.OwnAntiAliased();
     PaintCanvas& lines = smooth ? *smooth : device;
-    lines.HoldLinePenBy(*entry, 96, PaintCanvas::LinePenRoad::kDrawingObject);
+    lines.HoldLinePen(ArcPenHeldStroke(*entry, 96, true), true);
     for (int i = 0; i < pairs; ++i) lines.StrokeHeldPolyline(&ends[2 * static_cast<size_t>(i)], 2);
     lines.ReleaseLinePen();
     lines.Flush();
@@ -161,7 +162,7 @@ void DrawLabels(const PaintDrawArgs& a) {
     const std::u16string text = GcpLabelText(*p, degDecimals, japanese);
     int X, Y;
     a.view.MapToView(p->GetP(), &X, &Y);
-    a.canvas.DrawTextRun(lf, (p->Flag & kNrmWhite) ? 0xFFFFFF : color, X, Y, text);
+    a.canvas.DrawTextRun(FaceOf(lf), (p->Flag & kNrmWhite) ? 0xFFFFFF : color, X, Y, text);
   }
 }
 

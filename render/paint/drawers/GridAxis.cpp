@@ -109,7 +109,7 @@ bool FitLabelFont(PaintCanvas& canvas, int height, int length, const std::u16str
   lf.lfHeight = -static_cast<int>(h0 * f);
   lf.lfWidth = 0;
   lf.lfWeight = 800;
-  const double w = canvas.TextRunExtent(lf, text).cx;
+  const double w = canvas.TextRunExtent(FaceOf(lf), text).cx;
   const double r = w / length * 1.2 / f;
   if (r >= 1) {
     lf.lfHeight = static_cast<int>(lf.lfHeight / r);
@@ -241,13 +241,13 @@ void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, st
     for (int k = 0; k < 2; ++k) {
       int f = endFlags[k];
       if (f == -1) continue;
-      const SIZE size = canvas.TextRunExtent(fitted, text);
+      const SIZE size = canvas.TextRunExtent(FaceOf(fitted), text);
       if (s[kCrossCheck] && LabelBoxCollides(placed, anchors[k], size, f, e)) {
         if (!s[kRelocate]) continue;
         f = RelocateLabelAlign(f);
         if (f == -1 || LabelBoxCollides(placed, anchors[k], size, f, e)) continue;
       }
-      canvas.DrawAlignedTextRun(fitted, colour, static_cast<UINT>(f & 15), anchors[k].x, anchors[k].y, text);
+      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, static_cast<UINT>(f & 15), anchors[k].x, anchors[k].y, text);
       RememberLabelBox(placed, anchors[k], size, f, e);
     }
   }

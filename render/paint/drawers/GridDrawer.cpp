@@ -9,6 +9,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -344,7 +345,7 @@ int GridKindFor(int gridType, const CoordInfo& frame) {
 
 GridPen::GridPen(const PaintDrawArgs& a, const _ARCPEN& entry)
     : m_a(a), m_canvas(HxGdiGraphics::IsLineDraw() ? a.canvas : a.canvas.Aliased()), m_lines(a.session.GdipLines()) {
-  const bool smooth = m_canvas.HoldLinePenBy(entry, a.view.Dpi(), PaintCanvas::LinePenRoad::kDrawingObject);
+  const bool smooth = m_canvas.HoldLinePen(ArcPenHeldStroke(entry, a.view.Dpi(), true), true);
   a.session.SetGdipLines(smooth ? 1 : 0);
   a.painter.ClearPolyline();
 }

@@ -28,7 +28,7 @@ const _FRECT kUnitSquare(0, 0, 1000, 1000);
 
 void TextAt(PaintCanvas& canvas, const LOGFONTW& font, COLORREF colour, UINT align, int x, int y,
             const std::u16string& text) {
-  if (!text.empty()) canvas.DrawAlignedTextRun(font, colour, align, x, y, text);
+  if (!text.empty()) canvas.DrawAlignedTextRun(FaceOf(font), colour, align, x, y, text);
 }
 
 }  // namespace

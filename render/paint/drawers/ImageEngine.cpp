@@ -241,7 +241,10 @@ struct Engine {
     const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
                           {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
                           {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
-    image.Canvas().PutPictureSkewed(*third, pts, w, h);
+    PaintCanvas::PictureTransfer skewed;
+    skewed.corners = pts;
+    skewed.sw = w, skewed.sh = h;
+    image.Canvas().PutPicture(*third, skewed);
   }
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {

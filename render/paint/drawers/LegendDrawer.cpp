@@ -12,6 +12,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/PaintSession.h"
@@ -47,8 +48,11 @@ void PenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, i
   const int m = (c.top + c.bottom) / 2;
   int i = ti;
   if ((pen.Style & kPenCapMask) != kPenCapFlat) i += static_cast<int>(pen.Width / 25.4 * D / 2 + 1);
-  ctx.canvas.StrokeArcPenLine(pen, D, POINT{c.left + i, m}, POINT{c.right - i, m},
-                              RECT{c.left + 1, c.top + 1, c.right, c.bottom});
+  // Smoothed whatever the line switch, but for an entry that asks for GDI.
+  const CanvasStroke stroke =
+      ArcPenStroke(pen, D, (pen.GdiplusFlag & 1) ? CanvasStroke::kNever : CanvasStroke::kAlways, true);
+  ctx.canvas.StrokeClippedLine(stroke, POINT{c.left + i, m}, POINT{c.right - i, m},
+                               RECT{c.left + 1, c.top + 1, c.right, c.bottom});
 }
 
 void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT& c, int bi, int level,
@@ -93,21 +97,21 @@ void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT
 void DrawLegendCellText(PaintCanvas& canvas, const std::u16string& text, int l, int t, int r, int b, bool stretch,
                         const LOGFONTW& font, COLORREF color, bool centre) {
   if (text.empty()) return;
-  SIZE e = canvas.TextRunExtent(font, text);
+  SIZE e = canvas.TextRunExtent(FaceOf(font), text);
   if (!stretch || (e.cx < r - l && e.cy < b - t - 2)) {
-    canvas.DrawTextRun(font, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
+    canvas.DrawTextRun(FaceOf(font), color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
     return;
   }
   LOGFONTW lf = font;
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(r - l) / std::max<LONG>(1, e.cx) * 0.85));
   lf.lfWidth = 0;
   if (std::abs(static_cast<int>(lf.lfHeight)) < 3) return;
-  e = canvas.TextRunExtent(lf, text);
+  e = canvas.TextRunExtent(FaceOf(lf), text);
   if (e.cy >= b - t - 2 && e.cy > 0) {
     lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(b - t - 2) / e.cy));
-    e = canvas.TextRunExtent(lf, text);
+    e = canvas.TextRunExtent(FaceOf(lf), text);
   }
-  canvas.DrawTextRun(lf, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
+  canvas.DrawTextRun(FaceOf(lf), color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
 }
 
 std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese) {
@@ -159,9 +163,9 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
     DrawLegendCellText(canvas, title, left + 8, HxRound(y0), right - 8, HxRound(y0 + titleUnits * sy),
                        w.StretchText != 0, lf, ink, true);
   const bool japanese = HxUseJapanese() != 0;
-  const TEXTMETRICW tm = canvas.TextRunMetrics(lf);
-  const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth);
-  const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth / 2);
+  const CanvasFaceMetrics tm = canvas.TextRunMetrics(FaceOf(lf));
+  const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.averageWidth);
+  const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.averageWidth / 2);
   const _FRECT& dv = ctx.view.DeviceView();
   const double mx = (dv.x1 + dv.x2) / 2, my = (dv.y1 + dv.y2) / 2;
   const _FRECT cull(mx - (mx - dv.x1) * 1.5, my - (my - dv.y1) * 1.5, mx + (dv.x2 - mx) * 1.5, my + (dv.y2 - my) * 1.5);

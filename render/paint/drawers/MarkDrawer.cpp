@@ -13,6 +13,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "render/paint/KvtPaint.h"
@@ -52,7 +53,7 @@ void FurnDrawLayerFrame(const PaintDrawArgs& a) {
     p.FlushPolyline();
   };
   const int lines = a.session.GdipLines();
-  a.session.SetGdipLines(a.canvas.HoldLinePen(*pen, a.view.Dpi()) ? 1 : 0);
+  a.session.SetGdipLines(a.canvas.HoldLinePen(ArcPenHeldStroke(*pen, a.view.Dpi(), false), true) ? 1 : 0);
   ring();
   a.canvas.ReleaseLinePen();
   a.session.SetGdipLines(lines);
@@ -271,12 +272,12 @@ MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi) {
 
 void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
                        COLORREF color, const PlainStyle& style, int dpi) {
-  const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(font, text), dpi);
+  const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(FaceOf(font), text), dpi);
   PlainRoundRect(canvas, style, b.box, b.corner);
   const POINT stem[2] = {b.stemTop, b.stemEnd};
   PlainLines(canvas, style, stem, 1);
   PlainRect(canvas, style, b.dot);
-  canvas.DrawTextRun(font, color, b.text.x, b.text.y, text);
+  canvas.DrawTextRun(FaceOf(font), color, b.text.x, b.text.y, text);
 }
 
 void RegisterMarkDrawers(PaintDrawers& table) {

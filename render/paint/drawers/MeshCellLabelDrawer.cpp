@@ -135,12 +135,12 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
     std::vector<SIZE> sizes(lines.size());
     int total = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-      sizes[i] = a.canvas.TextRunExtent(lf, lines[i]);
+      sizes[i] = a.canvas.TextRunExtent(FaceOf(lf), lines[i]);
       total += sizes[i].cy;
     }
     int top = y - total / 2;
     for (size_t i = 0; i < lines.size(); ++i) {
-      a.canvas.DrawTextRun(lf, colour, x - sizes[i].cx / 2, top, lines[i]);
+      a.canvas.DrawTextRun(FaceOf(lf), colour, x - sizes[i].cx / 2, top, lines[i]);
       top += sizes[i].cy;
     }
   }

@@ -10,6 +10,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
@@ -119,7 +120,7 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
 void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
   const _ARCPEN pen = PenOf(v, ratio);
   const int lines = q.a.session.GdipLines();
-  q.a.session.SetGdipLines(q.canvas.HoldLinePenBy(pen, q.dpi, PaintCanvas::LinePenRoad::kDrawingObject) ? 1 : 0);
+  q.a.session.SetGdipLines(q.canvas.HoldLinePen(ArcPenHeldStroke(pen, q.dpi, true), true) ? 1 : 0);
   if (v.Type == 5 && v.Arrow > 0) {
     DrawArrowHeads(q, v, ratio);
   } else {
@@ -204,7 +205,7 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   const int turn = q.env && q.env->RotText ? HxRound(10 * q.view.RotationDeg()) : 0;
   lf.lfEscapement = lf.lfOrientation = turn;
   const std::u16string& text = t.Text;
-  const SIZE extent = q.canvas.TextBlockExtent(lf, text);
+  const SIZE extent = q.canvas.TextBlockExtent(FaceOf(lf), text);
   const int w = extent.cx, hh = extent.cy;
   int x = at.x, y = at.y;
   if (t.Align & 1) x -= w / 2;
@@ -214,7 +215,7 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   const COLORREF background = t.ColorBk & 0xFFFFFF;
   auto drawAt = [&](int dx, int dy, COLORREF colour, bool opaque = false) {
     const RECT r{x + dx, y + dy, x + dx + w, y + dy + hh};
-    q.canvas.DrawTextBlock(lf, colour, r, text, opaque, background);
+    q.canvas.DrawTextBlock(FaceOf(lf), colour, r, text, opaque, background);
   };
   drawAt(0, 0, t.Color, t.ColorBk < 0x1000000u);
   if (t.BkMode & 3) {

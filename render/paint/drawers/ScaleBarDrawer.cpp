@@ -37,9 +37,9 @@ struct BarPass {
   COLORREF text = 0;
   PlainStyle pen;
 
-  SIZE Extent(const std::u16string& s) const { return canvas.TextRunExtent(font, s); }
+  SIZE Extent(const std::u16string& s) const { return canvas.TextRunExtent(FaceOf(font), s); }
   void Text(int x, int y, UINT align, const std::u16string& s) const {
-    canvas.DrawAlignedTextRun(font, text, align, x, y, s);
+    canvas.DrawAlignedTextRun(FaceOf(font), text, align, x, y, s);
   }
   void FillWhite(int l, int t, int r, int b) const { canvas.ClearRect(RECT{l, t, r, b}); }
 };

@@ -67,7 +67,7 @@ struct TableGrid {
         text = buffer.data();
       }
       const UINT align = field->Align == 1 ? DT_CENTER : field->Align == 2 ? DT_RIGHT : DT_LEFT;
-      canvas.DrawTextInBox(lf, picture.GetTextColor(), cell, text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+      canvas.DrawTextInBox(FaceOf(lf), picture.GetTextColor(), cell, text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       x += c.width;
     }
   }

@@ -304,7 +304,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   const int halo = TileCreditHalo(dpi);
   const bool right = p.m_nScaleBarMode == 2;
   if (right) {
-    const SIZE size = canvas.TextRunExtent(lf, text);
+    const SIZE size = canvas.TextRunExtent(FaceOf(lf), text);
     x = static_cast<int>(dev.x2 - size.cx - 20);
     y -= size.cy / 4;
     if (canvas.IsAntiAliased())
@@ -313,7 +313,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   }
   if (halo > 0) {
     const POINT around[4] = {{x - halo, y - halo}, {x - halo, y + halo}, {x + halo, y - halo}, {x + halo, y + halo}};
-    for (const POINT& at : around) canvas.DrawAlignedTextRun(lf, RGB(255, 255, 255), TA_BOTTOM, at.x, at.y, text);
+    for (const POINT& at : around) canvas.DrawAlignedTextRun(FaceOf(lf), RGB(255, 255, 255), TA_BOTTOM, at.x, at.y, text);
   }
-  canvas.DrawAlignedTextRun(lf, right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000), TA_BOTTOM, x, y, text);
+  canvas.DrawAlignedTextRun(FaceOf(lf), right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000), TA_BOTTOM, x, y, text);
 }

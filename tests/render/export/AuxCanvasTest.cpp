@@ -52,8 +52,8 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
     const LOGFONTW lf = Font(c.escapement);
     RecordingDev aligned, plain;
     AuxCanvas canvas(aligned), reference(plain);
-    const SIZE extent = canvas.TextRunExtent(lf, u"Label");
-    const int ascent = canvas.TextRunMetrics(lf).tmAscent;
+    const SIZE extent = canvas.TextRunExtent(FaceOf(lf), u"Label");
+    const int ascent = canvas.TextRunMetrics(FaceOf(lf)).ascent;
     ASSERT_GT(extent.cx, 0) << c.name;
     ASSERT_GT(ascent, 0) << c.name;
     const double across = c.widths * extent.cx, down = c.ascents * ascent + c.heights * extent.cy;
@@ -62,8 +62,8 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
     const bool quarter = c.escapement == 900;
     const int cx = static_cast<int>(std::lround(x + (quarter ? down : across)));
     const int cy = static_cast<int>(std::lround(y + (quarter ? -across : down)));
-    canvas.DrawAlignedTextRun(lf, RGB(10, 20, 30), c.align, x, y, u"Label");
-    reference.DrawTextRun(lf, RGB(10, 20, 30), cx, cy, u"Label");
+    canvas.DrawAlignedTextRun(FaceOf(lf), RGB(10, 20, 30), c.align, x, y, u"Label");
+    reference.DrawTextRun(FaceOf(lf), RGB(10, 20, 30), cx, cy, u"Label");
     const _FPOINT got = TextAnchor(aligned), want = TextAnchor(plain);
     EXPECT_NEAR(got.x, want.x, 1e-9) << c.name;
     EXPECT_NEAR(got.y, want.y, 1e-9) << c.name;
@@ -77,9 +77,9 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   const LOGFONTW lf = Font(0);
   RecordingDev dev;
   AuxCanvas canvas(dev);
-  const int line = canvas.TextRunMetrics(lf).tmHeight;
+  const int line = canvas.TextRunMetrics(FaceOf(lf)).height;
   ASSERT_GT(line, 0);
-  canvas.DrawTextBlock(lf, RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd", true, 0xFFFFFF);
+  canvas.DrawTextBlock(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd", true, 0xFFFFFF);
   std::vector<const RecordedCall*> texts;
   int fills = 0;
   for (const RecordedCall& c : dev.calls) {
@@ -132,7 +132,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   const PaintTextFont font(canvas, lf);
   canvas.SetTextColour(RGB(0, 0, 150));
   SetTextAlign(canvas.Dc(), TA_BASELINE);
-  EXPECT_EQ(canvas.SelectedFontExtent(u"Quay").cx, canvas.TextRunExtent(lf, u"Quay").cx);
+  EXPECT_EQ(canvas.SelectedFontExtent(u"Quay").cx, canvas.TextRunExtent(FaceOf(lf), u"Quay").cx);
   PaintCanvas::TextEffects effects;
   effects.shadow = 2, effects.edge = 1, effects.edgeColour = RGB(255, 255, 0);
   canvas.DrawSelectedFontEffects(3000, 2000, u"Quay", effects);
@@ -145,7 +145,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   for (size_t i = 2; i < 11; ++i) EXPECT_EQ(texts[i]->color, RGB(255, 255, 0)) << i;
   EXPECT_EQ(texts.back()->color, RGB(0, 0, 150));
   EXPECT_EQ(texts.back()->text, u"Quay");
-  plain.DrawAlignedTextRun(lf, RGB(0, 0, 150), TA_BASELINE, 3000, 2000, u"Quay");
+  plain.DrawAlignedTextRun(FaceOf(lf), RGB(0, 0, 150), TA_BASELINE, 3000, 2000, u"Quay");
   const _FPOINT want = TextAnchor(reference);
   EXPECT_NEAR(texts.back()->pts[0].x, want.x, 1e-9);
   EXPECT_NEAR(texts.back()->pts[0].y, want.y, 1e-9);
@@ -192,16 +192,16 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
 
   dev.calls.clear();
   const LOGFONTW lf = Font(0);
-  const SIZE e = canvas.TextRunExtent(lf, u"Cell");
+  const SIZE e = canvas.TextRunExtent(FaceOf(lf), u"Cell");
   const RECT box{1000, 1000, 5000, 3000};
-  canvas.DrawTextInBox(lf, RGB(1, 2, 3), box, u"Cell", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  canvas.DrawTextInBox(FaceOf(lf), RGB(1, 2, 3), box, u"Cell", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   RecordingDev plain;
   AuxCanvas reference(plain);
-  reference.DrawTextRun(lf, RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
+  reference.DrawTextRun(FaceOf(lf), RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
   const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
   EXPECT_NEAR(got.x, want.x, 1e-9);
   EXPECT_NEAR(got.y, want.y, 1e-9);
-  const RECT measured = canvas.MeasureTextInBox(lf, box, u"Cell", DT_WORDBREAK);
+  const RECT measured = canvas.MeasureTextInBox(FaceOf(lf), box, u"Cell", DT_WORDBREAK);
   EXPECT_EQ(measured.right - measured.left, e.cx);
 }
 

@@ -21,8 +21,8 @@ void DrawPins(PaintCanvas& canvas, const std::vector<POINT>& at, const std::vect
     const RECT head{top.x - r, top.y - r, top.x + r + 1, top.y + r + 1};
     PlainEllipses(canvas, dot, &head, 1);
     if (i < names.size()) {
-      const SIZE e = canvas.TextRunExtent(font, names[i]);
-      canvas.DrawTextRun(font, kPinStem, top.x + 2 * r, top.y - e.cy / 2, names[i]);
+      const SIZE e = canvas.TextRunExtent(FaceOf(font), names[i]);
+      canvas.DrawTextRun(FaceOf(font), kPinStem, top.x + 2 * r, top.y - e.cy / 2, names[i]);
     }
   }
 }
