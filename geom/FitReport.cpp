@@ -3,26 +3,13 @@
 
 #include "geom/FitParam.h"
 #include "util/HxAngle.h"
-#include "util/HxFormat.h"
 #include "util/HxNumber.h"
+#include "util/HxPropertyLine.h"
 
 namespace {
 
-// Removes every occurrence of label with the rest of its line and the CR
-// and LF after it, then appends label, value and CR LF.
-void SetLine(std::u16string& text, const std::u16string& label, const std::u16string& value) {
-  if (label.empty()) return;
-  for (size_t at; (at = text.find(label)) != std::u16string::npos;) {
-    size_t end = text.find_first_of(u"\r\n", at);
-    if (end == std::u16string::npos) end = text.size();
-    while (end < text.size() && (text[end] == u'\r' || text[end] == u'\n')) ++end;
-    text.erase(at, end - at);
-  }
-  text += label + value + u"\r\n";
-}
-
 void SetNumber(std::u16string& text, const char16_t* label, double v, int decimals) {
-  SetLine(text, label, HxFormatNumber(v, decimals));
+  HxTextSetString(label, HxFormatNumber(v, decimals).c_str(), text);
 }
 
 }  // namespace
@@ -39,11 +26,11 @@ std::u16string FitParam::Report(int style) const {
   } else {
     return text;
   }
-  SetLine(text, u"n=", HxFormat(u"%d", count));
+  HxTextSetInt(u"n=", count, text);
   if (nWeight != count) SetNumber(text, u"nWeight=", nWeight, 20);
   SetNumber(text, u"sqrt(残差平方和/n)=", rms, 3);
   text += u"\r\n'残差標準偏差\r\n";
-  SetLine(text, u"s=", style == 2 ? HxDmsText(sigma, 3) : HxFormatNumber(sigma, 3));
+  HxTextSetString(u"s=", (style == 2 ? HxDmsText(sigma, 3) : HxFormatNumber(sigma, 3)).c_str(), text);
   text += u"\r\n";
   return text;
 }

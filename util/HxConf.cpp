@@ -266,10 +266,14 @@ COLORREF HxConfGetColor(const char16_t* section, const char16_t* key, COLORREF d
     size_t e = v.find_first_of(u"(,)", i);
     return HxParseColorText(v.substr(i, e == std::u16string::npos ? std::u16string::npos : e - i).c_str());
   }
+  // The first number ends at a prefix letter or a delimiter; the later ones
+  // only at a delimiter, so a letter inside them ends no number.
   std::vector<std::u16string> tokens;
   std::u16string cur;
   for (; i < v.size(); ++i) {
-    if (IsColorDelimiter(v[i])) {
+    const bool ends = tokens.empty() ? IsColorDelimiter(v[i])
+                                     : std::u16string_view(u"(,)").find(v[i]) != std::u16string_view::npos;
+    if (ends) {
       if (!cur.empty()) tokens.push_back(cur);
       cur.clear();
     } else {

@@ -1,6 +1,7 @@
 #include "util/HxXmlReader.h"
 #include "util/HxOsPath.h"
 
+#include "util/HxBufferGlobal.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxXmlFile.h"
@@ -57,8 +58,12 @@ size_t CharLength(int codePage, const unsigned char* p, const unsigned char* end
 // EUC-JP to UTF-8 block by block when asked.
 class HxXmlReaderInput {
 public:
+  ~HxXmlReaderInput() {
+    if (ownedBlock) HxGlobalFree(ownedBlock);
+  }
   std::unique_ptr<CFile> file;
   std::string memory;
+  HGLOBAL ownedBlock = nullptr;  // freed with the input
   size_t memoryPos = 0;
   int convert = 0;  // 932 or 20932
   uint64_t consumed = 0;
@@ -262,6 +267,18 @@ int HxXmlReader::OpenMemory(const void* bytes, size_t count, int codePage) {
   auto input = std::make_unique<HxXmlReaderInput>();
   input->memory.assign(static_cast<const char*>(bytes), count);
   input->size = count;
+  return Start(std::move(input), codePage);
+}
+
+int HxXmlReader::OpenGlobal(HGLOBAL block, int freeWithStream, int codePage) {
+  if (!m_initialised || !HxGlobalValid(block)) return 0;
+  auto input = std::make_unique<HxXmlReaderInput>();
+  const void* bytes = GlobalLock(block);
+  if (!bytes) return 0;
+  input->memory.assign(static_cast<const char*>(bytes), GlobalSize(block));
+  GlobalUnlock(block);
+  input->size = input->memory.size();
+  if (freeWithStream) input->ownedBlock = block;
   return Start(std::move(input), codePage);
 }
 

@@ -6,6 +6,7 @@
 // loading and network access are never used.
 #pragma once
 
+#include "platform/win/WinGlobal.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxXmlFile.h"
 
@@ -59,6 +60,9 @@ public:
   int Open(const std::u16string& path, int codePage = -1);
   // A copy of the bytes becomes the input.
   int OpenMemory(const void* bytes, size_t count, int codePage = -1);
+  // The bytes of a global memory block become the input; with freeWithStream
+  // the reader frees the block when it lets the input go.
+  int OpenGlobal(HGLOBAL block, int freeWithStream, int codePage = -1);
 
   // 1 at the end of the input, 0 on a parser error (error text filled), -1 when a handler stopped.
   int ReadAll();

@@ -14,7 +14,8 @@ protected:
   void SetUp() override {
     m_dir.Write("s.ini", "[Main]\nabc=abc\nempty=\nnum = 42xyz \nhex=1F\nd1=2.5\nd2=2.5(AAAA)\nd3=()\nq=\"quoted\"\n"
                          "[Colors]\nc1=RGB(255,128,0)\nc2=rgb(255,128,0)\nc3=255,0,0\nc4=ARGB(128,255,0,0)\n"
-                         "c5=CMYK(0,100,100,0)\nc6=CMY(100,0,100)\nc7=CMYK(0,0,0,50)\nc8=#ABCDEF\nc9=RGB(255,0)\n");
+                         "c5=CMYK(0,100,100,0)\nc6=CMY(100,0,100)\nc7=CMYK(0,0,0,50)\nc8=#ABCDEF\nc9=RGB(255,0)\n"
+                         "c10=10,2A0,30\nc11=-1,0,0\nc12=RGB(1,2,3)\n");
     HxConfSetTarget(m_dir.WPath("s.ini").c_str());
   }
   void TearDown() override { HxConfSetTarget(u"@None"); }
@@ -47,7 +48,10 @@ TEST_F(HxConfIni, ColourTexts) {
     const char16_t* key;
     COLORREF want;
   } cases[] = {{u"c1", 0x0080FF}, {u"c2", 0x0080FF}, {u"c3", 0x0000FF}, {u"c4", 0x800000FF}, {u"c5", 0x0000FF},
-               {u"c6", 0x00FF00}, {u"c7", 0x808080}, {u"c8", 0xEFCDAB}, {u"c9", 0x123456}};
+               {u"c6", 0x00FF00}, {u"c7", 0x808080}, {u"c8", 0xEFCDAB}, {u"c9", 0x123456},
+               // a prefix letter inside a later number ends it as any non-digit does; a
+               // negative channel wraps into its byte
+               {u"c10", 0x1E020A}, {u"c11", 0x0000FF}, {u"c12", 0x030201}};
   for (auto& c : cases) EXPECT_EQ(HxConfGetColor(u"Colors", c.key, 0x123456), c.want) << HxUtf8FromU16(c.key);
   HxConfWriteColor(u"Colors", u"w", 0x800000FF);
   EXPECT_EQ(HxConfGetString(u"Colors", u"w", u""), u"RGB(255,0,0)");

@@ -63,3 +63,30 @@ TEST_F(HxFileSearchDrives, UrlsAndExistingNamesComeBackAndSearchFoldersAreTried)
   std::u16string t, a;
   EXPECT_EQ(HxResolveShortcut(u"D:\\lib\\z.sym", t, a), 0);
 }
+
+// The relocation example: a stored name of drive D: beside a document on C:.
+// Each row leaves one candidate file in place; the search finds that one.
+TEST_F(HxFileSearchDrives, RelocationExampleCandidates) {
+  struct {
+    const char* drive;
+    const char* where;
+    const char16_t* found;
+  } rows[] = {
+      {"C", "work/proj/maps/city/roads.shp", u"C:\\work\\proj\\maps\\city\\roads.shp"},  // bit 1
+      {"C", "maps/city/roads.shp", u"C:\\maps\\city\\roads.shp"},                        // bit 2
+      {"C", "work/proj/roads.shp", u"C:\\work\\proj\\roads.shp"},                        // bit 4
+      {"C", "roads.shp", u"C:\\roads.shp"},                                              // bit 8 from here
+      {"C", "maps/roads.shp", u"C:\\maps\\roads.shp"},
+      {"C", "work/roads.shp", u"C:\\work\\roads.shp"},
+      {"C", "maps/work/roads.shp", u"C:\\maps\\work\\roads.shp"},
+      {"C", "work/maps/city/roads.shp", u"C:\\work\\maps\\city\\roads.shp"},
+      {"D", "work/proj/roads.shp", u"D:\\work\\proj\\roads.shp"},
+  };
+  for (const auto& r : rows) {
+    HxTestDir c, d;
+    HxOsSetDriveMap(u"C:", HxU16FromUtf8(c.Path()));
+    HxOsSetDriveMap(u"D:", HxU16FromUtf8(d.Path()));
+    Put(r.drive[0] == 'C' ? c : d, r.where);
+    EXPECT_EQ(HxSearchFile(u"D:\\maps\\city\\roads.shp", u"C:\\work\\proj\\city.xml"), r.found) << r.where;
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -210,3 +211,29 @@ TEST(HxXmlReaderText, ColorListAndHeadAndUtf16Rewrite) {
 }
 
 }  // namespace
+
+// A global memory block as the input: read as a file would be; with the flag
+// set the block goes with the reader, without it the caller keeps it.
+TEST(HxXmlReader, GlobalBlockInput) {
+  const std::string doc = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><t>\x93\xfa</t></r>";
+  for (int freeWithStream : {0, 1}) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, doc.size());
+    ASSERT_NE(block, nullptr);
+    std::memcpy(GlobalLock(block), doc.data(), doc.size());
+    GlobalUnlock(block);
+    {
+      HxXmlReader r;
+      ASSERT_EQ(r.Init(0, nullptr), 1);
+      ASSERT_EQ(r.OpenGlobal(block, freeWithStream), 1) << freeWithStream;
+      std::u16string text;
+      ASSERT_EQ(r.FindElement(u"t", 0), 1);
+      ASSERT_EQ(r.ReadText(text), 1);
+      EXPECT_EQ(text, u"日");
+    }
+    EXPECT_EQ(GlobalSize(block) != 0, freeWithStream == 0) << freeWithStream;
+    if (!freeWithStream) GlobalFree(block);
+  }
+  HxXmlReader r;
+  ASSERT_EQ(r.Init(0, nullptr), 1);
+  EXPECT_EQ(r.OpenGlobal(nullptr, 0), 0);
+}
