@@ -178,33 +178,44 @@ bool ContourSegmentsCross(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q
 
 }  // namespace
 
-// Rough ground full of saddles: every saddle pairing, also one made while a
-// line is traced, is tested against the lines of the level above already
-// made, so no line crosses a line of the next level.
+// Rough ground full of saddles, levels one interval apart and closer than
+// the heights' steps: a saddle pairs the same way for every level (by the
+// mean of its four cells), so no line crosses a line of any other level.
 TEST(KvtHMeshContour, SaddlesPairSoThatLevelsNeverCross) {
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int32_t> height(0, 100);
-    std::vector<std::vector<int32_t>> rows(24, std::vector<int32_t>(24));
+  struct Case {
+    unsigned seed;
+    int size;
+    int32_t top;
+    double interval;
+  };
+  const Case cases[] = {{1, 24, 100, 10}, {2, 24, 100, 10}, {3, 24, 100, 10}, {4, 24, 100, 5},
+                        {5, 24, 1000, 70}, {6, 20, 20, 1},   {7, 24, 3, 1},    {8, 20, 100, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 rng(c.seed);
+    std::uniform_int_distribution<int32_t> height(0, c.top);
+    std::vector<std::vector<int32_t>> rows(static_cast<size_t>(c.size), std::vector<int32_t>(static_cast<size_t>(c.size)));
     for (auto& row : rows)
       for (int32_t& v : row) v = height(rng);
     auto mesh = HMeshFromNorthRows(rows);
-    ASSERT_EQ(mesh->SetContourLevels(10, 10, 90), 1);
+    ASSERT_EQ(mesh->SetContourLevels(c.interval, c.interval, c.top - 1), 1);
     ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
     KvtLayer layer;
     ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
-    int crossings = 0;
+    int crossings = 0, levelPairs = 0;
     for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
       for (int j = i + 1; j <= layer.GetTableCount(KIND_ARC); ++j) {
         const _ARC* a = layer.GetArc(i);
         const _ARC* b = layer.GetArc(j);
-        if (!a || !b || std::fabs(a->AP[0].z - b->AP[0].z) != 10) continue;
+        if (!a || !b || a->AP[0].z == b->AP[0].z) continue;
+        ++levelPairs;
+        if (a->Box.x2 < b->Box.x1 || b->Box.x2 < a->Box.x1 || a->Box.y2 < b->Box.y1 || b->Box.y2 < a->Box.y1) continue;
         for (int k = 0; k + 1 < a->nAP; ++k)
           for (int m = 0; m + 1 < b->nAP; ++m)
             crossings += ContourSegmentsCross(a->AP[k], a->AP[k + 1], b->AP[m], b->AP[m + 1]);
       }
     EXPECT_EQ(crossings, 0);
     EXPECT_GT(layer.GetTableCount(KIND_ARC), 20);
+    EXPECT_GT(levelPairs, 0);
   }
 }
