@@ -2,8 +2,10 @@
 // the vertices where the level crosses between neighbouring cell centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,5 +219,91 @@ TEST(KvtHMeshContour, SaddlesPairSoThatLevelsNeverCross) {
     EXPECT_EQ(crossings, 0);
     EXPECT_GT(layer.GetTableCount(KIND_ARC), 20);
     EXPECT_GT(levelPairs, 0);
+  }
+}
+
+namespace {
+
+using ContourJoin = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+ContourJoin JoinOf(double x1, double y1, double x2, double y2) {
+  auto r = [](double v) { return std::round(v * 1e6) / 1e6; };
+  std::pair<double, double> a(r(x1), r(y1)), b(r(x2), r(y2));
+  return a < b ? ContourJoin(a, b) : ContourJoin(b, a);
+}
+
+// The neighbouring vertices of gdal_contour's CSV lines ("LINESTRING (x y,x y,...)")
+// whose both ends lie within the cell centres (0.5 ... top).
+std::vector<ContourJoin> GdalJoins(const std::string& csv, double top) {
+  std::vector<ContourJoin> out;
+  for (size_t at = csv.find("LINESTRING ("); at != std::string::npos; at = csv.find("LINESTRING (", at + 1)) {
+    const size_t open = at + 12, close = csv.find(')', open);
+    std::vector<std::pair<double, double>> points;
+    std::string text = csv.substr(open, close - open);
+    for (char& ch : text)
+      if (ch == ',') ch = ' ';
+    std::istringstream in(text);
+    for (double x, y; in >> x >> y;)
+      if (x > 0.49 && x < top + 0.01 && y > 0.49 && y < top + 0.01) points.emplace_back(x, y);
+    for (size_t k = 1; k < points.size(); ++k)
+      out.push_back(JoinOf(points[k - 1].first, points[k - 1].second, points[k].first, points[k].second));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// One saddle square in the middle of four blocks, judged by gdal_contour,
+// which always cuts off the south-west and north-east cells: where the mean
+// of the four cells (5) says the same (levels above it: the high cells, here
+// south-west and north-east, are cut off) the lines join the same crossings;
+// below it the low cells are cut off and the lines join the others there.
+TEST(KvtHMeshContour, ASaddleJoinsAsTheMeanOfItsCellsSays) {
+  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  const std::vector<std::vector<int32_t>> rows = {
+      {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10, 0, 0}, {10, 10, 0, 0}};  // north row first
+  HMeshScratch dir;
+  dir.Write("saddle.asc", HMeshAsciiGrid(rows, 1));
+  const struct {
+    int level;
+    bool asGdal;
+  } cases[] = {{2, false}, {4, false}, {6, true}, {8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const std::string out = "saddle" + std::to_string(c.level) + ".csv";
+    bool ok = false;
+    RunTool({"gdal_contour", "-q", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", "-a", "elev", "-fl",
+             std::to_string(c.level), dir.Path("saddle.asc").string(), dir.Path(out).string()},
+            "", ok);
+    ASSERT_TRUE(ok);
+    const std::vector<ContourJoin> gdal = GdalJoins(HMeshReadBytes(dir.Path(out)), 3.5);
+    auto mesh = HMeshFromNorthRows(rows);
+    ASSERT_EQ(mesh->SetContourLevels(10, c.level, c.level), 1);
+    ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+    KvtLayer layer;
+    ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
+    std::vector<ContourJoin> ours;
+    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = layer.GetArc(i))
+        for (int k = 0; k + 1 < a->nAP; ++k) ours.push_back(JoinOf(a->AP[k].x, a->AP[k].y, a->AP[k + 1].x, a->AP[k + 1].y));
+    std::sort(ours.begin(), ours.end());
+    ASSERT_EQ(ours.size(), gdal.size());
+    ASSERT_GE(ours.size(), 6u);
+    if (c.asGdal) {
+      EXPECT_EQ(ours, gdal);
+    } else {
+      // The same crossings; only the two joins inside the saddle square differ.
+      auto ends = [](const std::vector<ContourJoin>& joins) {
+        std::vector<std::pair<double, double>> v;
+        for (const ContourJoin& j : joins) v.push_back(j.first), v.push_back(j.second);
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      EXPECT_EQ(ends(ours), ends(gdal));
+      int shared = 0;
+      for (const ContourJoin& j : ours) shared += static_cast<int>(std::count(gdal.begin(), gdal.end(), j));
+      EXPECT_EQ(shared, static_cast<int>(ours.size()) - 2);
+    }
   }
 }
