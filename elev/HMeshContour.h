@@ -22,6 +22,10 @@ struct HMeshContourNode {
   int u = 0, v = 0;
   std::vector<int> arcs;  // +edge when the edge starts here, -edge when it ends here
   bool start = false, visited = false;
+  // A saddle's pairing, fixed by the mean of its four cells against the
+  // level: 1 cuts off the north-west and south-east cells, 2 the south-west
+  // and north-east ones; 0 not a saddle.
+  int8_t saddle = 0;
 };
 
 struct HMeshContourLevel {
@@ -29,9 +33,6 @@ struct HMeshContourLevel {
   std::vector<HMeshContourEdge> edges{1};  // from 1
   std::vector<HMeshContourNode> nodes{1};  // from 1
   std::unordered_map<uint64_t, int> lookup;
-  // The height of the lines a saddle pairing must not cross (those of the
-  // level drawn before); -9999 tests against every line.
-  double saddleHeight = -9999;
 
   int NodeAt(int u, int v, bool create);
   void AddEdge(int ua, int va, int ub, int vb, const _FPOINT& world);
@@ -39,16 +40,14 @@ struct HMeshContourLevel {
   int FarNode(int edge, int node) const;
   // 1, 3, 5 or 7: the way the edge leaves the node; 0 when it does not touch it.
   int EdgeDirection(int node, int edge) const;
-  // Pairs the four edges of a saddle node; the first pairing is dropped for
-  // the other when its segment crosses an arc of the output at the height.
-  int ResolveSaddle(KvtLayer* output, double height, int node);
+  // Pairs the four edges of a saddle node the way its `saddle` says.
+  int ResolveSaddle(int node);
   // Takes edge e and answers the edge after it (startEdge again for a closed line), 0 at the end.
-  int NextEdge(KvtLayer* output, int e, int previous, bool firstStep, int startEdge);
+  int NextEdge(int e, int previous, bool firstStep, int startEdge);
   // One polyline from edge s into the output; 1 when it had two points.
   int TraceLine(KvtLayer* output, int s);
-  // Every line of the level into the output; saddles, also those met while
-  // tracing, tested against the arcs at the height `above`.
-  int Join(KvtLayer* output, double above);
+  // Every line of the level into the output.
+  int Join(KvtLayer* output);
 };
 
 // 1 when segment PQ crosses an arc of the layer whose first vertex lies at

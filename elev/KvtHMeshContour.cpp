@@ -91,68 +91,27 @@ int HMeshContourLevel::EdgeDirection(int node, int edge) const {
 
 namespace {
 
-// The diagonal (2, 4, 6, 8) of the square around (nu, nv) in which the edge
-// from lattice position f to g lies; 0 on an axis.
-int QuadrantOf(int nu, int nv, int fu, int fv, int gu, int gv) {
-  const int mx = fu + gu - 2 * nu, my = fv + gv - 2 * nv;  // twice the midpoint's offset
-  if (mx == 0 || my == 0) return 0;
-  if (my > 0) return mx < 0 ? 2 : 4;
-  return mx > 0 ? 6 : 8;
-}
-
 bool SlotsFree(const HMeshContourEdge& e, const HMeshContourEdge& f, int k) { return e.pair[k] == 0 && f.pair[k] == 0; }
 
 }  // namespace
 
-int HMeshContourLevel::ResolveSaddle(KvtLayer* output, double height, int node) {
-  if (node <= 0 || nodes[node].arcs.size() != 4) return 0;
+int HMeshContourLevel::ResolveSaddle(int node) {
+  if (node <= 0 || nodes[node].arcs.size() != 4 || nodes[node].saddle == 0) return 0;
   int arm[9] = {};
   for (int ref : nodes[node].arcs) {
     const int e = std::abs(ref), d = EdgeDirection(node, e);
     if (d == 0) return 0;
     arm[d] = e;
   }
-  if (!arm[1] || !arm[3] || !arm[5] || !arm[7]) return 0;
-  const HMeshContourNode& n = nodes[node];
-  int count[9] = {};
-  for (int d : {1, 3, 5, 7}) {
-    const int far = FarNode(arm[d], node);
-    const HMeshContourNode& f = nodes[far];
-    for (int ref : f.arcs) {
-      const int g = std::abs(ref);
-      if (g == arm[d] || edges[g].used) continue;
-      const HMeshContourNode& o = nodes[FarNode(g, far)];
-      if (std::abs(o.u - n.u) > 1 || std::abs(o.v - n.v) > 1) continue;
-      ++count[QuadrantOf(n.u, n.v, f.u, f.v, o.u, o.v)];
-    }
-  }
-  bool many[9] = {};
-  int k = 0;
-  for (int d : {2, 4, 6, 8}) k += (many[d] = count[d] > 1) ? 1 : 0;
-  // The pairs by the diagonals counted more than once (W 1, N 3, E 5, S 7).
   enum { W = 1, N = 3, E = 5, S = 7 };
-  int order[4];
-  auto pairs = [&order](int a, int b, int c, int d) {
-    order[0] = a, order[1] = b, order[2] = c, order[3] = d;
-  };
-  if (k == 3) {
-    if (many[2] && many[6]) pairs(S, W, N, E); else pairs(N, W, S, E);
-  } else if (k == 2) {
-    if (many[2] && many[6]) pairs(N, E, S, W); else pairs(S, E, N, W);
-  } else if (k == 1) {
-    if (many[2] || many[6]) pairs(N, E, S, W); else pairs(S, E, N, W);
-  } else if (count[2] == 0 || count[6] == 0) {
-    pairs(S, E, N, W);
-  } else if (count[4] == 0 || count[8] == 0) {
-    pairs(N, E, S, W);
-  } else {
-    return 0;
-  }
-  int p1a = arm[order[0]], p1b = arm[order[1]], p2a = arm[order[2]], p2b = arm[order[3]];
-  // A pairing whose segment would cross a line already made takes the other.
-  if (output && HMeshLayerCrossesArcAtHeight(output, height, edges[p1a].world, edges[p1b].world))
-    std::swap(p1a, p2a);
-  for (auto [e, f] : {std::pair<int, int>{p1a, p1b}, std::pair<int, int>{p2a, p2b}}) {
+  if (!arm[W] || !arm[N] || !arm[E] || !arm[S]) return 0;
+  // The same choice for every level (the cell mean decides, not the lines
+  // already made), so lines of different levels never cross in the square.
+  const bool cutSouthWest = nodes[node].saddle == 2;
+  const std::pair<int, int> pairs[2] = {
+      cutSouthWest ? std::pair(arm[S], arm[W]) : std::pair(arm[N], arm[W]),
+      cutSouthWest ? std::pair(arm[N], arm[E]) : std::pair(arm[S], arm[E])};
+  for (auto [e, f] : pairs) {
     HMeshContourEdge& x = edges[e];
     HMeshContourEdge& y = edges[f];
     for (int slot = 0; slot < 2; ++slot) {
@@ -165,7 +124,7 @@ int HMeshContourLevel::ResolveSaddle(KvtLayer* output, double height, int node) 
   return 1;
 }
 
-int HMeshContourLevel::NextEdge(KvtLayer* output, int e, int previous, bool firstStep, int startEdge) {
+int HMeshContourLevel::NextEdge(int e, int previous, bool firstStep, int startEdge) {
   if (edges[e].used) return 0;
   edges[e].used = true;
   const HMeshContourEdge& cur = edges[e];
@@ -186,7 +145,7 @@ int HMeshContourLevel::NextEdge(KvtLayer* output, int e, int previous, bool firs
     m.visited = true;
     next = std::abs(m.arcs[0]) == e ? std::abs(m.arcs[1]) : std::abs(m.arcs[0]);
   } else if (m.arcs.size() == 4) {
-    if (edges[e].pair[0] == 0 && edges[e].pair[1] == 0) ResolveSaddle(output, saddleHeight, through);
+    if (edges[e].pair[0] == 0 && edges[e].pair[1] == 0) ResolveSaddle(through);
     for (int slot = 0; slot < 2 && !next; ++slot) {
       const int f = edges[e].pair[slot];
       if (f > 0 && edges[f].pair[slot] == e) {
@@ -222,7 +181,7 @@ int HMeshContourLevel::TraceLine(KvtLayer* output, int s) {
   points.Add(start.world);
   int cur = s, previous = 0, last = s;
   for (bool first = true;; first = false) {
-    const int next = NextEdge(output, cur, previous, first, s);
+    const int next = NextEdge(cur, previous, first, s);
     if (next == 0) break;
     if (next == s) {
       points.Add(points[0]);
@@ -239,12 +198,11 @@ int HMeshContourLevel::TraceLine(KvtLayer* output, int s) {
   return 1;
 }
 
-int HMeshContourLevel::Join(KvtLayer* output, double above) {
+int HMeshContourLevel::Join(KvtLayer* output) {
   ResetMarks();
-  saddleHeight = above;
   const int count = static_cast<int>(nodes.size());
   for (int n = 1; n < count; ++n)
-    if (nodes[n].arcs.size() == 4 && !nodes[n].visited) ResolveSaddle(output, above, n);
+    if (nodes[n].arcs.size() == 4 && !nodes[n].visited) ResolveSaddle(n);
   // Open lines start at the grid's border (a node with one edge).
   for (int n = 1; n < count; ++n)
     if (nodes[n].arcs.size() == 1 && !nodes[n].visited) TraceLine(output, std::abs(nodes[n].arcs[0]));
@@ -450,6 +408,19 @@ int KvtHMesh::TraceContourEdges(HxProgress* progress) {
       }
     }
   }
+  // Saddles: the four cells around a lattice node (u, v) are (u - 1, v - 1)
+  // to (u, v). When their mean is at or above the level the high cells join
+  // through the middle and the lines cut off the low ones, else the high.
+  for (HMeshContourLevel& level : c.levels)
+    for (size_t n = 1; n < level.nodes.size(); ++n) {
+      HMeshContourNode& node = level.nodes[n];
+      if (node.arcs.size() != 4) continue;
+      const int32_t northEast = NeighbourCell(node.u, node.v, 0), northWest = NeighbourCell(node.u, node.v, 1);
+      const int32_t southEast = NeighbourCell(node.u, node.v, 7), southWest = NeighbourCell(node.u, node.v, 8);
+      const double mean = (static_cast<double>(northEast) + northWest + southEast + southWest) / 4;
+      const bool southWestLow = southWest < level.level;  // a cell at the level counts as above it
+      node.saddle = southWestLow == (mean >= level.level) ? 2 : 1;
+    }
   return 1;
 }
 
@@ -457,14 +428,12 @@ int KvtHMesh::JoinContours(KvtLayer* target, HxProgress* progress, int level) {
   if (!m_pContours || !target) return 0;
   HMeshContours& c = *m_pContours;
   const int count = static_cast<int>(c.levels.size());
-  double h = -9999;
   for (int i = count - 1; i >= 0; --i) {
     if (progress && progress->Step(2 * count - i - 1, 2 * count)) return 0;
     HMeshContourLevel& l = c.levels[i];
     if (level >= 0 && std::fabs(l.level - level / m_fHeightFactor) > 1e-9 * std::max(1.0, std::fabs(l.level))) continue;
     if (l.edges.size() <= 1) continue;
-    l.Join(target, h);
-    h = l.level * m_fHeightFactor;
+    l.Join(target);
   }
   return target->GetTableCount(KIND_ARC) > 0 ? 1 : 0;
 }

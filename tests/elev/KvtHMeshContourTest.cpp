@@ -2,8 +2,10 @@
 // the vertices where the level crosses between neighbouring cell centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,33 +180,130 @@ bool ContourSegmentsCross(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q
 
 }  // namespace
 
-// Rough ground full of saddles: every saddle pairing, also one made while a
-// line is traced, is tested against the lines of the level above already
-// made, so no line crosses a line of the next level.
+// Rough ground full of saddles, levels one interval apart and closer than
+// the heights' steps: a saddle pairs the same way for every level (by the
+// mean of its four cells), so no line crosses a line of any other level.
 TEST(KvtHMeshContour, SaddlesPairSoThatLevelsNeverCross) {
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    std::uniform_int_distribution<int32_t> height(0, 100);
-    std::vector<std::vector<int32_t>> rows(24, std::vector<int32_t>(24));
+  struct Case {
+    unsigned seed;
+    int size;
+    int32_t top;
+    double interval;
+  };
+  const Case cases[] = {{1, 24, 100, 10}, {2, 24, 100, 10}, {3, 24, 100, 10}, {4, 24, 100, 5},
+                        {5, 24, 1000, 70}, {6, 20, 20, 1},   {7, 24, 3, 1},    {8, 20, 100, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    std::mt19937 rng(c.seed);
+    std::uniform_int_distribution<int32_t> height(0, c.top);
+    std::vector<std::vector<int32_t>> rows(static_cast<size_t>(c.size), std::vector<int32_t>(static_cast<size_t>(c.size)));
     for (auto& row : rows)
       for (int32_t& v : row) v = height(rng);
     auto mesh = HMeshFromNorthRows(rows);
-    ASSERT_EQ(mesh->SetContourLevels(10, 10, 90), 1);
+    ASSERT_EQ(mesh->SetContourLevels(c.interval, c.interval, c.top - 1), 1);
     ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
     KvtLayer layer;
     ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
-    int crossings = 0;
+    int crossings = 0, levelPairs = 0;
     for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
       for (int j = i + 1; j <= layer.GetTableCount(KIND_ARC); ++j) {
         const _ARC* a = layer.GetArc(i);
         const _ARC* b = layer.GetArc(j);
-        if (!a || !b || std::fabs(a->AP[0].z - b->AP[0].z) != 10) continue;
+        if (!a || !b || a->AP[0].z == b->AP[0].z) continue;
+        ++levelPairs;
+        if (a->Box.x2 < b->Box.x1 || b->Box.x2 < a->Box.x1 || a->Box.y2 < b->Box.y1 || b->Box.y2 < a->Box.y1) continue;
         for (int k = 0; k + 1 < a->nAP; ++k)
           for (int m = 0; m + 1 < b->nAP; ++m)
             crossings += ContourSegmentsCross(a->AP[k], a->AP[k + 1], b->AP[m], b->AP[m + 1]);
       }
     EXPECT_EQ(crossings, 0);
     EXPECT_GT(layer.GetTableCount(KIND_ARC), 20);
+    EXPECT_GT(levelPairs, 0);
+  }
+}
+
+namespace {
+
+using ContourJoin = std::pair<std::pair<double, double>, std::pair<double, double>>;
+
+ContourJoin JoinOf(double x1, double y1, double x2, double y2) {
+  auto r = [](double v) { return std::round(v * 1e6) / 1e6; };
+  std::pair<double, double> a(r(x1), r(y1)), b(r(x2), r(y2));
+  return a < b ? ContourJoin(a, b) : ContourJoin(b, a);
+}
+
+// The neighbouring vertices of gdal_contour's CSV lines ("LINESTRING (x y,x y,...)")
+// whose both ends lie within the cell centres (0.5 ... top).
+std::vector<ContourJoin> GdalJoins(const std::string& csv, double top) {
+  std::vector<ContourJoin> out;
+  for (size_t at = csv.find("LINESTRING ("); at != std::string::npos; at = csv.find("LINESTRING (", at + 1)) {
+    const size_t open = at + 12, close = csv.find(')', open);
+    std::vector<std::pair<double, double>> points;
+    std::string text = csv.substr(open, close - open);
+    for (char& ch : text)
+      if (ch == ',') ch = ' ';
+    std::istringstream in(text);
+    for (double x, y; in >> x >> y;)
+      if (x > 0.49 && x < top + 0.01 && y > 0.49 && y < top + 0.01) points.emplace_back(x, y);
+    for (size_t k = 1; k < points.size(); ++k)
+      out.push_back(JoinOf(points[k - 1].first, points[k - 1].second, points[k].first, points[k].second));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// One saddle square in the middle of four blocks, judged by gdal_contour,
+// which always cuts off the south-west and north-east cells: where the mean
+// of the four cells (5) says the same (levels above it: the high cells, here
+// south-west and north-east, are cut off) the lines join the same crossings;
+// below it the low cells are cut off and the lines join the others there.
+TEST(KvtHMeshContour, ASaddleJoinsAsTheMeanOfItsCellsSays) {
+  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  const std::vector<std::vector<int32_t>> rows = {
+      {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10, 0, 0}, {10, 10, 0, 0}};  // north row first
+  HMeshScratch dir;
+  dir.Write("saddle.asc", HMeshAsciiGrid(rows, 1));
+  const struct {
+    int level;
+    bool asGdal;
+  } cases[] = {{2, false}, {4, false}, {6, true}, {8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    const std::string out = "saddle" + std::to_string(c.level) + ".csv";
+    bool ok = false;
+    RunTool({"gdal_contour", "-q", "-f", "CSV", "-lco", "GEOMETRY=AS_WKT", "-a", "elev", "-fl",
+             std::to_string(c.level), dir.Path("saddle.asc").string(), dir.Path(out).string()},
+            "", ok);
+    ASSERT_TRUE(ok);
+    const std::vector<ContourJoin> gdal = GdalJoins(HMeshReadBytes(dir.Path(out)), 3.5);
+    auto mesh = HMeshFromNorthRows(rows);
+    ASSERT_EQ(mesh->SetContourLevels(10, c.level, c.level), 1);
+    ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
+    KvtLayer layer;
+    ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
+    std::vector<ContourJoin> ours;
+    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = layer.GetArc(i))
+        for (int k = 0; k + 1 < a->nAP; ++k) ours.push_back(JoinOf(a->AP[k].x, a->AP[k].y, a->AP[k + 1].x, a->AP[k + 1].y));
+    std::sort(ours.begin(), ours.end());
+    ASSERT_EQ(ours.size(), gdal.size());
+    ASSERT_GE(ours.size(), 6u);
+    if (c.asGdal) {
+      EXPECT_EQ(ours, gdal);
+    } else {
+      // The same crossings; only the two joins inside the saddle square differ.
+      auto ends = [](const std::vector<ContourJoin>& joins) {
+        std::vector<std::pair<double, double>> v;
+        for (const ContourJoin& j : joins) v.push_back(j.first), v.push_back(j.second);
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      EXPECT_EQ(ends(ours), ends(gdal));
+      int shared = 0;
+      for (const ContourJoin& j : ours) shared += static_cast<int>(std::count(gdal.begin(), gdal.end(), j));
+      EXPECT_EQ(shared, static_cast<int>(ours.size()) - 2);
+    }
   }
 }

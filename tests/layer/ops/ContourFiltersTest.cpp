@@ -28,6 +28,37 @@ TEST(ContourFilters, ShorterOfTwoParallelArcsGoesBelowTheLength) {
   }
 }
 
+TEST(ContourFilters, AmongEqualParallelArcsTheHighestIdGoes) {
+  // Three paths of length 10 between (0, 0) and (6, 0), handed to IDs 3, 5
+  // and 8 in every order; the other IDs are long lines far away.
+  const std::vector<std::vector<_FPOINT>> paths = {
+      {{0, 0}, {3, 4}, {6, 0}}, {{0, 0}, {3, -4}, {6, 0}}, {{0, 0}, {0, 2}, {6, 2}, {6, 0}}};
+  const int orders[][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+    KvtLayer L;
+    LayerBuilder b(L);
+    int next = 0;
+    for (int id = 1; id <= 8; ++id) {
+      const int made = id == 3 || id == 5 || id == 8
+                           ? b.Arc(paths[static_cast<size_t>(order[next++])])
+                           : b.Arc({{100.0 * id, 50}, {100.0 * id, 150}});
+      ASSERT_EQ(made, id);
+    }
+    EXPECT_EQ(FilterParallelArcs(L, 20), 1);
+    EXPECT_EQ(L.GetArc(8), nullptr);
+    // The two left are joined at their nodes into one loop of length 20.
+    EXPECT_EQ(L.CountArcs(), 6);
+    int loops = 0;
+    for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = L.GetArc(i); a && a->N1 == a->N2) {
+        ++loops;
+        EXPECT_NEAR(GetArcPlaneLength(L, i), 20, 1e-9);
+      }
+    EXPECT_EQ(loops, 1);
+  }
+}
+
 TEST(ContourFilters, SpursAndBridgesBelowTheLength) {
   KvtLayer L;
   LayerBuilder b(L);

@@ -1,6 +1,7 @@
 // Rebuilding a layer through the segment network, attributes carried by position.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -246,4 +247,84 @@ TEST(SegRebuild, TheVariantCarriesNodeRowsAndStopsCleanly) {
   EXPECT_EQ(rows, 3);
   EXPECT_EQ(made->CountPolygons(), 0);
   EXPECT_EQ(LayerEditFault(*made), "");
+}
+
+namespace {
+
+// The unions of a kind in the layer, each as its members' places (sorted),
+// by `place` of a member; unions with a dead member keep only the live.
+template <class Place>
+std::vector<std::vector<std::pair<double, double>>> UnionPlaces(const KvtLayer& L, int kind, Place place) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  for (int u = 1; u <= L.GetTableCount(kind + 20); ++u) {
+    if (!L.IsUnionLive(kind, u)) continue;
+    HxArray<int> members;
+    L.GetUnionMembers(kind, u, members);
+    std::vector<std::pair<double, double>> places;
+    for (int64_t i = 0; i < members.GetSize(); ++i)
+      if (L.IsLive(kind, members[i], 0)) places.push_back(place(members[i]));
+    std::sort(places.begin(), places.end());
+    out.push_back(places);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(SegRebuild, UnionsOfEveryKindGoToTheElementsAtTheirMembersPlaces) {
+  auto* L = new KvtLayer;
+  LayerBuilder b(*L);
+  const int ringA = b.Arc(SquareRing(0, 0, 10));
+  const int ringB = b.Arc(SquareRing(20, 0, 10));
+  const int lineC = b.Arc({{40, 0}, {50, 0}});
+  const int lineD = b.Arc({{40, 10}, {50, 10}});
+  const int lineE = b.Arc({{60, 0}, {70, 0}});
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(BuildPolygons(*L, 0, 1, 1, &st, 1, nullptr), 1);
+  const int polA = L->FindPolAtPoint(_FPOINT(5, 5), 0, 0x8000);
+  const int polB = L->FindPolAtPoint(_FPOINT(25, 5), 0, 0x8000);
+  ASSERT_GT(polA, 0);
+  ASSERT_GT(polB, 0);
+  const auto ids = [](std::initializer_list<int> list) {
+    HxArray<int> a;
+    for (int v : list) a.Add(v);
+    return a;
+  };
+  ASSERT_GT(L->AddUnionFromArray(KIND_NODE, ids({L->GetArc(lineC)->N1, L->GetArc(lineD)->N2})), 0);
+  ASSERT_GT(L->AddUnionFromArray(KIND_ARC, ids({ringA, lineD})), 0);
+  ASSERT_GT(L->AddUnionFromArray(KIND_ARC, ids({lineC, lineE})), 0);  // one member dies below
+  ASSERT_GT(L->AddUnionFromArray(KIND_POL, ids({polA, polB})), 0);
+  b.Delete(KIND_ARC, lineE);
+  KvtSegNetwork net;
+  net.SetLayer(L, 0, 1);
+  for (int i : {ringA, ringB, lineC, lineD}) net.AddArc(i);
+  ASSERT_EQ(net.RebuildLayer(0x107, nullptr), 4);
+  std::unique_ptr<KvtLayer> made = net.TakeLayer();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(LayerEditFault(*made), "");
+
+  using Places = std::vector<std::vector<std::pair<double, double>>>;
+  EXPECT_EQ(UnionPlaces(*made, KIND_NODE,
+                        [&](int id) { return std::pair(made->GetNode(id)->P.x, made->GetNode(id)->P.y); }),
+            (Places{{{40, 0}, {50, 10}}}));
+  // An arc by the lowest corner of its vertices' box; the union of C with
+  // the deleted E had one live member and is not carried.
+  EXPECT_EQ(UnionPlaces(*made, KIND_ARC,
+                        [&](int id) {
+                          const _ARC* a = made->GetArc(id);
+                          double x = 1e30, y = 1e30;
+                          for (int k = 0; k < a->nAP; ++k) x = std::min(x, a->AP[k].x), y = std::min(y, a->AP[k].y);
+                          return std::pair(x, y);
+                        }),
+            (Places{{{0, 0}, {40, 10}}}));
+  const int newA = made->FindPolAtPoint(_FPOINT(5, 5), 0, 0x8000);
+  const int newB = made->FindPolAtPoint(_FPOINT(25, 5), 0, 0x8000);
+  ASSERT_GT(newA, 0);
+  ASSERT_GT(newB, 0);
+  EXPECT_EQ(UnionPlaces(*made, KIND_POL,
+                        [&](int id) {
+                          return id == newA ? std::pair(5.0, 5.0) : id == newB ? std::pair(25.0, 5.0) : std::pair(-1.0, -1.0);
+                        }),
+            (Places{{{5, 5}, {25, 5}}}));
 }

@@ -29,6 +29,13 @@ _COORDINFO DegreeFrame(double x1, double y1, double x2, double y2) {
   return c;
 }
 
+// One line across the degree frame, the layer in that frame.
+void LineAcross(KvtLayer& layer, const _COORDINFO& deg) {
+  layer.SetCoordInfo(deg);
+  LayerBuilder(layer).Arc({{130, 35}, {140, 35}});
+  layer.UpdateAllBounds();
+}
+
 }  // namespace
 
 TEST(LayerPaperLambertImage, TheInstalledRectifierBringsTheImageOntoTheSheet) {
@@ -42,9 +49,7 @@ TEST(LayerPaperLambertImage, TheInstalledRectifierBringsTheImageOntoTheSheet) {
   picture.SetData(deg);
   ASSERT_TRUE(picture.Save(dir.WPath("bk.tif")));
   KvtLayer layer;
-  layer.SetCoordInfo(deg);
-  LayerBuilder(layer).Arc({{130, 35}, {140, 35}});
-  layer.UpdateAllBounds();
+  LineAcross(layer, deg);
   std::unique_ptr<LayerBkImageObject> object = KvtLayerGetServices().NewBkImage();
   ASSERT_TRUE(object);
   ASSERT_EQ(object->LoadFile(dir.WPath("bk.tif")), 1);
@@ -65,4 +70,38 @@ TEST(LayerPaperLambertImage, TheInstalledRectifierBringsTheImageOntoTheSheet) {
   int centre = 0;
   ASSERT_EQ(after->GetPixel(24, 20, &centre), 1);
   EXPECT_EQ(centre & 0xFFFFFF, 0x336699);
+}
+
+TEST(LayerPaperLambertImage, ABackgroundImageWithoutABitmapIsKeptAsItWas) {
+  HxTestDir dir;
+  const _COORDINFO deg = DegreeFrame(130, 30, 140, 40);
+  KvtLayer layer;
+  LineAcross(layer, deg);
+  std::unique_ptr<LayerBkImageObject> object = KvtLayerGetServices().NewBkImage();
+  ASSERT_TRUE(object);
+  ASSERT_FALSE(object->HasPixels());
+  KvtImage* doc = LayerBkImageDocument(object.get());
+  ASSERT_NE(doc, nullptr);
+  doc->SetData(deg);
+  const LayerBkImageObject* kept = object.get();
+  // The named file does not exist: loading it gives no bitmap either.
+  layer.SetBkImage(object.release(), dir.WPath("absent.tif"), 0);
+
+  ASSERT_EQ(DegToPaperLambert(layer, 5000000, 1, 33, 38, _FPOINT(135, 35, 0), 6378137.0, 6356752.314140356, 0,
+                              nullptr),
+            1);
+  EXPECT_TRUE(layer.IsPaper());
+  ASSERT_EQ(layer.GetBkImageObject(), kept);
+  EXPECT_FALSE(kept->HasPixels());
+  const KvtImage* after = LayerBkImageDocument(layer.GetBkImageObject());
+  ASSERT_NE(after, nullptr);
+  EXPECT_FALSE(after->IsPaper());
+  const _COORDINFO frame = after->Info();
+  EXPECT_EQ(static_cast<int>(frame.CoordType), 2);
+  for (int k = 0; k < 4; ++k) {
+    const _FPOINT got = frame.DegQP[k], want = deg.DegQP[k];
+    EXPECT_EQ(got.x, want.x) << k;
+    EXPECT_EQ(got.y, want.y) << k;
+  }
+  EXPECT_EQ(layer.GetBkImageInfo().ImagePath, dir.WPath("absent.tif"));
 }

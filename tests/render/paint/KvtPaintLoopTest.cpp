@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "render/paint/DrawingObjectScope.h"
@@ -111,6 +112,15 @@ TEST_F(PaintLoop, BackgroundProjectModes) {
     EXPECT_EQ(Layers(p), c.layers) << c.backProject;
     EXPECT_EQ(p.GetMgr(), &data.project);
   }
+}
+
+TEST_F(PaintLoop, ADuplicatedCodeKeepsItsFirstPlaceButIsDrawnAtEach) {
+  mode.DrawOrder = OrderOf({301, 101, 301, 101});
+  mode.DrawOrder[0].Skip = 1;  // a skipped entry takes no place
+  RecordingPainter p;
+  EXPECT_EQ(Paint(p), 1);
+  EXPECT_EQ(p.Session().DrawPriority(), (std::map<int, int>{{101, 1}, {301, 2}}));
+  EXPECT_EQ(Layers(p), "CBCB");  // both layers at each of the two places
 }
 
 TEST_F(PaintLoop, BackgroundProjectOutOfScaleIsNotDrawn) {
