@@ -329,7 +329,12 @@ int PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
       ++removed;
       continue;
     }
-    if (write != r) CopyRecordEx(table, write, r, 0);
+    if (write != r) {
+      CopyRecordEx(table, write, r, 0);
+      // A record moves whole: its empty cells stay empty on the new number.
+      for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+        if (f->GetValueSize() > 0) f->SetNull(write, f->IsNull(r));
+    }
     ++write;
   }
   RecordStore(table).records -= removed;
