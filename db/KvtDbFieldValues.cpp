@@ -90,8 +90,10 @@ bool KvtDbField::SetStringValue(int row, const char16_t* text) {
   if (!Strings) Strings = FieldNewStringPool();
   if (!Strings) return false;
   const uint32_t offset = FieldStringSet(Strings.get(), RecGet<uint32_t>(slot, 0), text ? text : u"");
+  // A refused text leaves the cell's earlier text in place.
+  if (offset == 0) return false;
   RecPut<uint32_t>(slot, 0, offset);
-  return offset > 0;
+  return true;
 }
 
 bool KvtDbField::SetBlobValue(int row, const void* data, int length) {

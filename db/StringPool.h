@@ -19,6 +19,13 @@ public:
   static constexpr size_t kMaxUnits = 0xFFFF;
   // Offsets live in 32-bit value slots: the buffer never grows beyond them.
   static constexpr uint64_t kMaxBytes = 0xFFFFFFFFull;
+  // Whether a text is short enough to be stored (a null text stores as empty).
+  static bool Holds(const char16_t* text) {
+    if (!text) return true;
+    for (size_t n = 0; n <= kMaxUnits; ++n)
+      if (text[n] == 0) return true;
+    return false;
+  }
 
   StringPool();
   ~StringPool() override;

@@ -114,8 +114,11 @@ int ClearRecord(KvtDb& table, int row) {
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
-    if (f->Strings) f->SetStringValue(row, u"");
-    else std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
+    if (f->Strings) {
+      if (!f->SetStringValue(row, u"")) std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
+    } else {
+      std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
+    }
   }
   if (BYTE* status = RecordStore(table).StatusAt(row)) *status = 0;
   table.SetModified(TRUE);
@@ -326,7 +329,12 @@ int PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
       ++removed;
       continue;
     }
-    if (write != r) CopyRecordEx(table, write, r, 0);
+    if (write != r) {
+      CopyRecordEx(table, write, r, 0);
+      // A record moves whole: its empty cells stay empty on the new number.
+      for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+        if (f->GetValueSize() > 0) f->SetNull(write, f->IsNull(r));
+    }
     ++write;
   }
   RecordStore(table).records -= removed;

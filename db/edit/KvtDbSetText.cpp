@@ -12,6 +12,7 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/StringPool.h"
 #include "db/edit/KvtDbChangeMarks.h"
 #include "db/edit/KvtDbSetText.h"
 #include "db/edit/KvtDbSetValue.h"
@@ -128,8 +129,9 @@ int StoreText(KvtDb& table, int field, int record, const char16_t* text, int fla
     case kFtNumeric: {
       const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
       if (stored && HxView(stored) == t && RecGet<uint32_t>(cell, 0) != 0) return 1;
+      if (!StringPool::Holds(text)) return 0;
       if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
-      StoreString(table, f, record, text);
+      if (!StoreString(table, f, record, text)) return 0;
       f->SetNull(record, nullByte);
       MarkRecordChanged(table, record);
       return 1;

@@ -91,8 +91,9 @@ int SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flag
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
+    if (!StringPool::Holds(text)) return 0;
     if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);
-    StoreString(table, f, record, text ? text : u"");
+    if (!StoreString(table, f, record, text ? text : u"")) return 0;
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
     if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);

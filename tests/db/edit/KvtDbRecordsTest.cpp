@@ -156,6 +156,44 @@ TEST(KvtDbRecords, KeepRecordsKeepsFlaggedOnesAndRenumbersTheSelection) {
   EXPECT_EQ(Column(five, 0), std::vector<int>({1, 2}));
 }
 
+// Packing moves each kept record whole: an empty (null) cell stays empty on
+// its record's new number and a value is not hidden by another record's flag.
+TEST(KvtDbRecords, PackingMovesTheNullFlagsWithTheirRecords) {
+  struct Case {
+    const char* what;
+    std::vector<int> removed;
+    std::vector<std::u16string> texts;
+  };
+  const Case cases[] = {
+      {"first", {1}, {u"5", u"", u"9"}},
+      {"second", {2}, {u"", u"", u"9"}},
+      {"first and third", {1, 3}, {u"5", u"9"}},
+  };
+  for (const Case& c : cases) {
+    for (int keepForm = 0; keepForm < 2; ++keepForm) {
+      SCOPED_TRACE(testing::Message() << c.what << (keepForm ? " by KeepRecords" : " by DeleteSelected"));
+      KvtDb table;
+      KvtDbField* f = new KvtDbField(kFtInteger);
+      f->Nullable = 1;
+      table.InsertField(f);
+      table.AddRecords(4, -1);
+      const char16_t* values[] = {u"", u"5", u"", u"9"};
+      for (int r = 1; r <= 4; ++r) ASSERT_EQ(table.SetText(0, r, values[r - 1], 0), 1);
+      if (keepForm) {
+        uint8_t keep[5] = {0, 1, 1, 1, 1};
+        for (int r : c.removed) keep[r] = 0;
+        ASSERT_EQ(table.KeepRecords(keep, 4), 1);
+      } else {
+        for (int r : c.removed) table.AddSelected(r, 1);
+        ASSERT_EQ(table.DeleteSelected(), 1);
+      }
+      std::vector<std::u16string> texts;
+      for (int r = 1; r <= table.GetRecordCount(); ++r) texts.push_back(table.GetTextString(0, r));
+      EXPECT_EQ(texts, c.texts);
+    }
+  }
+}
+
 TEST(KvtDbRecords, SelectionOperations) {
   KvtDb table;
   Numbered(table, 5);

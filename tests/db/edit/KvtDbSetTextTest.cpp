@@ -9,6 +9,7 @@
 #include "db/KvtDbFakeOwner.h"
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbUndo.h"
 
 namespace {
 
@@ -135,6 +136,41 @@ TEST(KvtDbSetText, StringsAndDecimals) {
   d.Set(u"12.345");
   EXPECT_EQ(d.table.GetTextString(0, 1), u"12.345");
   EXPECT_EQ(d.table.GetInt(0, 1), 12);
+}
+
+// A text the string pool cannot hold is refused: the cell keeps its text,
+// the record is not marked and no undo step is left behind.
+TEST(KvtDbSetText, TextTooLongForThePoolIsRefusedAndKeepsTheOldText) {
+  struct Case {
+    size_t units;
+    int answer;
+  };
+  const Case cases[] = {{0xFFFF, 1}, {0x10000, 0}, {70000, 0}};
+  for (const Case& c : cases) {
+    for (int raw = 0; raw < 2; ++raw) {
+      SCOPED_TRACE(testing::Message() << c.units << " units, raw " << raw);
+      Cell s(kFtString);
+      ASSERT_EQ(s.Set(u"Kobe"), 1);
+      s.table.ClearStatus();
+      ClearUndo(s.table);
+      s.table.SetModified(FALSE);
+      const std::u16string text(c.units, u'x');
+      const int answer = raw ? s.table.SetRawValue(0, 1, text.c_str(), 0) : s.Set(text.c_str());
+      EXPECT_EQ(answer, c.answer);
+      const auto* stored = static_cast<const char16_t*>(s.Raw());
+      const std::u16string now = stored ? stored : u"";
+      if (c.answer) {
+        EXPECT_EQ(now.size(), c.units);
+        EXPECT_EQ(s.table.GetStatus(1), 1);
+      } else {
+        EXPECT_EQ(now, u"Kobe");
+        EXPECT_EQ(s.table.GetStatus(1), 0);
+        EXPECT_FALSE(s.table.IsModified());
+        std::vector<std::u16string> texts;
+        EXPECT_EQ(s.table.DescribeUndo(&texts), 0);
+      }
+    }
+  }
 }
 
 TEST(KvtDbSetText, NumberSetters) {
