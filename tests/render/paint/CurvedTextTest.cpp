@@ -12,7 +12,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "util/HxConf.h"
-#include "util/HxTestDir.h"
+#include "tests/util/HxTestDir.h"
 #include "util/PictureDigest.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/drawers/CurvedText.h"
