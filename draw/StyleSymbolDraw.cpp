@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -18,6 +19,7 @@
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
+#include "style/VSymbol.h"
 
 namespace {
 
@@ -344,6 +346,23 @@ void DrawPntPatAt(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, doubl
                   double scale2) {
   DrawPntPatVector(canvas, entry, _FPOINT(x, y), width, angle, penOverride, brushOverride, dpi, height, outline,
                    scale2);
+}
+
+_PNTPAT VectorEntryWithRotation(const _PNTPAT& entry, double degrees) {
+  _PNTPAT out = entry;
+  if (entry.Image.Size() < sizeof(_VSYMBOL)) return out;
+  std::vector<uint8_t> bytes(entry.Image.Data(), entry.Image.Data() + entry.Image.Size());
+  const float r = static_cast<float>(degrees);
+  std::memcpy(bytes.data() + offsetof(_VSYMBOL, Rotation), &r, sizeof r);
+  out.Image = StyleBlock::Adopt(std::move(bytes));
+  return out;
+}
+
+double VectorEntryRotation(const _PNTPAT& entry) {
+  if (entry.Image.Size() < sizeof(_VSYMBOL)) return 0;
+  float r = 0;
+  std::memcpy(&r, entry.Image.Data() + offsetof(_VSYMBOL, Rotation), sizeof r);
+  return r;
 }
 
 void DrawPntPatVectorAt(HDC dc, const _PNTPAT* entry, int x, int y, double width, double angle,

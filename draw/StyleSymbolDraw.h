@@ -38,6 +38,12 @@ void DrawPntPatVectorAt(HDC dc, const _PNTPAT* entry, int x, int y, double width
                         const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                         double outline, double scale2);
 
+// A copy of a vector symbol entry whose symbol's own rotation is `degrees`
+// (an entry holding no vector symbol is copied as it is).
+_PNTPAT VectorEntryWithRotation(const _PNTPAT& entry, double degrees);
+// The own rotation of an entry's vector symbol in degrees (0: none).
+double VectorEntryRotation(const _PNTPAT& entry);
+
 // The device box of a bitmap symbol (left, top, width, height); false when
 // the entry has no drawable bitmap or the box is under 2 x 2 pixels.
 bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double scale2, int box[4]);

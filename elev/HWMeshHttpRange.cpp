@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "elev/KvtHWMesh.h"
+#include "util/HxPath.h"
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
 #include "util/net/HxRoadFetch.h"
@@ -64,7 +65,7 @@ CFile* HWMeshOpenHttpRange(const InetOptions& options, const std::u16string& ran
   std::u16string url;
   uint64_t offset = 0;
   uint32_t length = 0;
-  if (!HWMeshParseRangeName(rangeName, &url, &offset, &length)) return nullptr;
+  if (!HxParseRangeName(rangeName, &url, &offset, &length)) return nullptr;
   std::string bytes;
   if (!HWMeshFetchRange(options, HxToString(url, 65001), offset, length, &bytes)) return nullptr;
   auto* file = new HxMemFile(TRUE);

@@ -15,7 +15,7 @@ struct InetOptions;
 // answer is exactly that range: status 206, its Content-Range and length bytes.
 int HWMeshFetchRange(const InetOptions& options, const std::string& url, uint64_t offset, uint32_t length,
                      std::string* bytes);
-// The range a range name (HWMeshRangeName of an address) stands for, fetched
+// The range a range name (HxRangeName of an address) stands for, fetched
 // into a new memory file; null when the name is none or the range cannot be had.
 CFile* HWMeshOpenHttpRange(const InetOptions& limits, const std::u16string& rangeName);
 // The same within the road's own limits.

@@ -15,6 +15,7 @@
 #include "util/EngineServices.h"
 #include "util/HxFile.h"
 #include "util/HxFormat.h"
+#include "util/HxPath.h"
 #include "util/HxProgress.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtHWMesh, KvtBase)
@@ -25,10 +26,10 @@ constexpr int32_t kMaxLevelEntries = 100000000;
 
 KvtHWMeshNetHooks NetHooks() {
   const EngineServices& services = EngineGetServices();
-  if (!services.MeshNetLinked || !services.MeshOpenRange) EngineServiceMissing("MeshNet");
+  if (!services.RangeNetLinked || !services.RangeOpen) EngineServiceMissing("RangeOpen");
   KvtHWMeshNetHooks hooks;
-  hooks.linked = services.MeshNetLinked;
-  hooks.open = services.MeshOpenRange;
+  hooks.linked = services.RangeNetLinked;
+  hooks.open = services.RangeOpen;
   return hooks;
 }
 
@@ -57,55 +58,6 @@ int _HWMesh::SetCells(const _FRECT& extent, int width, int height, std::unique_p
 }
 
 // ---- range names -------------------------------------------------------------------
-
-namespace {
-
-// Where the name part of a path or address begins, and where its extension
-// (the last dot of the name) begins.
-void HWMeshSplitName(const std::u16string& path, size_t* name, size_t* ext) {
-  const size_t sep = path.find_last_of(u"\\/");
-  *name = sep == std::u16string::npos ? (path.size() > 1 && path[1] == u':' ? 2 : 0) : sep + 1;
-  const size_t dot = path.rfind(u'.');
-  *ext = dot == std::u16string::npos || dot < *name ? path.size() : dot;
-}
-
-}  // namespace
-
-std::u16string HWMeshRangeName(const std::u16string& path, uint64_t offset, uint32_t length) {
-  size_t name = 0, ext = 0;
-  HWMeshSplitName(path, &name, &ext);
-  return path.substr(0, ext) + HxFormat(u"$%I64X$%X", offset, length) + path.substr(ext);
-}
-
-int HWMeshParseRangeName(const std::u16string& rangeName, std::u16string* path, uint64_t* offset, uint32_t* length) {
-  size_t name = 0, ext = 0;
-  HWMeshSplitName(rangeName, &name, &ext);
-  const std::u16string_view base(rangeName.data() + name, ext - name);
-  const size_t second = base.rfind(u'$');
-  if (second == std::u16string_view::npos || second == 0) return 0;
-  const size_t first = base.rfind(u'$', second - 1);
-  if (first == std::u16string_view::npos) return 0;
-  auto hex = [](std::u16string_view text, uint64_t limit, uint64_t* out) {
-    if (text.empty() || text.size() > 16) return false;
-    uint64_t v = 0;
-    for (char16_t c : text) {
-      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + static_cast<uint64_t>(d);
-    }
-    if (v > limit) return false;
-    *out = v;
-    return true;
-  };
-  uint64_t off = 0, len = 0;
-  if (!hex(base.substr(first + 1, second - first - 1), UINT64_MAX >> 1, &off) ||
-      !hex(base.substr(second + 1), UINT32_MAX, &len))
-    return 0;
-  *path = rangeName.substr(0, name + first) + rangeName.substr(ext);
-  *offset = off;
-  *length = static_cast<uint32_t>(len);
-  return 1;
-}
 
 // ---- opening ---------------------------------------------------------------------
 
@@ -191,13 +143,13 @@ int KvtHWMesh::OpenRemote(const std::u16string& path) {
 int KvtHWMesh::OpenNet(const std::u16string& path) {
   const KvtHWMeshNetHooks net = NetHooks();
   if (path.empty() || !net.linked || !net.linked(this) || !net.open) return 0;
-  std::unique_ptr<CFile> answer(net.open(this, HWMeshRangeName(path, 0, kHWMeshHeaderSize)));
+  std::unique_ptr<CFile> answer(net.open(this, HxRangeName(path, 0, kHWMeshHeaderSize), 0));
   _HWMESH_HEADER h;
   if (!answer || !DocReadExact(answer.get(), &h, sizeof h) || !ReadHeader(h, 0)) return 0;
   const _FILEPTR_S entry = h.Directory[1];
   if (entry.offset <= 0 || entry.length <= 0 || entry.count <= 0) return 0;
   answer.reset(net.open(
-      this, HWMeshRangeName(path, static_cast<uint64_t>(entry.offset), static_cast<uint32_t>(entry.length))));
+      this, HxRangeName(path, static_cast<uint64_t>(entry.offset), static_cast<uint32_t>(entry.length)), 0));
   if (!answer) return 0;
   m_bNet = true;
   SetPathName(path);
@@ -235,7 +187,7 @@ int KvtHWMesh::ReadBytes(uint64_t offset, void* buffer, uint32_t length) {
     if (!net.open || !net.linked || !net.linked(this)) return 0;
     const std::u16string path = GetPathName();
     if (path.empty()) return 0;
-    std::unique_ptr<CFile> answer(net.open(this, HWMeshRangeName(path, offset, length)));
+    std::unique_ptr<CFile> answer(net.open(this, HxRangeName(path, offset, length), 0));
     // The answer must be exactly the range asked for.
     if (!answer || answer->GetLength() != length) return 0;
     answer->SeekToBegin();

@@ -171,21 +171,16 @@ protected:
   bool m_bBuilding = false;  // m_pFile is a new file under a temporary name
 };
 
-// The name under which a byte range of a file is asked of the project's data
-// source: "%s%s%s$%I64X$%X%s" of drive, folder, name, offset, length, extension.
-std::u16string HWMeshRangeName(const std::u16string& path, uint64_t offset, uint32_t length);
-// The range name taken apart again; 0 when the name is not one.
-int HWMeshParseRangeName(const std::u16string& name, std::u16string* path, uint64_t* offset, uint32_t* length);
 
 // How a block mesh of a project on a network data source reads its byte
-// ranges: provided by the project floor (EngineServices::MeshNetLinked and
-// MeshOpenRange). `linked` answers
+// ranges (named by HxRangeName, util/HxPath.h): provided by the project floor
+// (EngineServices::RangeNetLinked and RangeOpen). `linked` answers
 // whether the mesh's owning project (KvtBase::GetMgr) is net-linked; `open`
 // gives a new file holding exactly the named range (null: none), for a web
 // source through HWMeshOpenHttpRange.
 struct KvtHWMeshNetHooks {
   int (*linked)(KvtBase* owner) = nullptr;
-  CFile* (*open)(KvtBase* owner, const std::u16string& rangeName) = nullptr;
+  CFile* (*open)(KvtBase* owner, const std::u16string& rangeName, int flags) = nullptr;
 };
 
 // Joins the meshes into one new block file over their joint extent (later

@@ -8,11 +8,13 @@
 #include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
+#include "util/EngineServices.h"
 #include "util/HxCompress.h"
 #include "util/HxFileBase.h"
 #include "util/HxG4.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
+#include "util/HxPath.h"
 
 namespace {
 
@@ -23,6 +25,21 @@ constexpr uint64_t kRegionLimit = 0x20000000;
 
 bool IsBitCount(int bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// Ranges of a network-linked project's files come as plain bytes, neither
+// enciphered nor compressed.
+constexpr int kNetRangeFlags = 0x30;
+
+struct NetRanges {
+  int (*linked)(KvtBase* owner);
+  CFile* (*open)(KvtBase* owner, const std::u16string& rangeName, int flags);
+};
+
+NetRanges NetRangeServices() {
+  const EngineServices& services = EngineGetServices();
+  if (!services.RangeNetLinked || !services.RangeOpen) EngineServiceMissing("RangeOpen");
+  return {services.RangeNetLinked, services.RangeOpen};
 }
 
 uint32_t RowBytes(int width, int bits) {
@@ -45,6 +62,7 @@ void KvtWImage::Reset() {
 
 int KvtWImage::Open(const std::u16string& path) {
   if (path.empty()) return 0;
+  if (IsNetOwned()) return OpenNet(path);
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) return 0;
   return OpenFile(std::move(file), path);
@@ -68,29 +86,7 @@ int KvtWImage::OpenFile(std::unique_ptr<CFile> file, const std::u16string& path)
   Reset();
   if (!file) return 0;
   WImageFileHeader h{};
-  if (!ReadHeader(file.get(), h)) return 0;
-  m_nWidth = h.Width;
-  m_nHeight = h.Height;
-  m_nBitCount = h.BitCount;
-  m_nPalette = h.PaletteCount;
-  std::memcpy(m_Palette, h.Palette, sizeof m_Palette);
-  m_nTileWidth = h.TileWidth;
-  m_nTileHeight = h.TileHeight;
-  m_nLevels = h.Levels;
-  m_nCompress = h.Compress;
-  m_nCompress1 = h.Compress1;
-  m_bCmyk = h.Cmyk;
-  m_bBackground = h.Background;
-  SetData(h.Frame);
-  std::memcpy(m_LevelCodes, h.LevelCodes, sizeof m_LevelCodes);
-  // The level-0 tile counts follow from the size; a header that says
-  // otherwise is not a file this reader can index safely.
-  m_nTilesX = TilesAcross(0);
-  m_nTilesY = TilesDown(0);
-  if (h.TilesX != m_nTilesX || h.TilesY != m_nTilesY) {
-    Reset();
-    return 0;
-  }
+  if (!ReadHeader(file.get(), h) || !TakeHeader(h, true)) return 0;
   std::u16string title;
   if (h.Directory[0].count > 0) ReadFilePtrSString(file.get(), &h.Directory[0], title, 0, 0);
   SetTitle(title);
@@ -106,6 +102,61 @@ int KvtWImage::OpenFile(std::unique_ptr<CFile> file, const std::u16string& path)
   // The one-tile buffer of GetPixel is sized by its first read.
   m_PixelTile.clear();
   m_nPixelTile = -1;
+  return 1;
+}
+
+int KvtWImage::OpenNet(const std::u16string& path) {
+  ClearCache();
+  Reset();
+  if (path.empty()) return 0;
+  const NetRanges net = NetRangeServices();
+  if (!net.open) return 0;
+  std::unique_ptr<CFile> head(net.open(this, HxRangeName(path, 0, sizeof(WImageFileHeader)), kNetRangeFlags));
+  WImageFileHeader h{};
+  if (!head || !ReadHeader(head.get(), h) || !TakeHeader(h, false)) return 0;
+  head.reset();
+  const _FILEPTR_S& tables = h.Directory[1];
+  std::unique_ptr<CFile> block;
+  if (tables.offset > 0 && tables.length > 0 && tables.count == m_nLevels)
+    block.reset(net.open(this, HxRangeName(path, static_cast<uint64_t>(tables.offset), static_cast<uint32_t>(tables.length)),
+                         kNetRangeFlags));
+  if (!block || !ReadTileTables(block.get(), tables.count)) {
+    Reset();
+    return 0;
+  }
+  SetPathName(path);
+  return 1;
+}
+
+int KvtWImage::IsNetOwned() {
+  if (!GetMgr()) return 0;
+  const NetRanges net = NetRangeServices();
+  return net.linked && net.linked(this) ? 1 : 0;
+}
+
+int KvtWImage::TakeHeader(const WImageFileHeader& h, bool background) {
+  m_nWidth = h.Width;
+  m_nHeight = h.Height;
+  m_nBitCount = h.BitCount;
+  m_nPalette = h.PaletteCount;
+  std::memcpy(m_Palette, h.Palette, sizeof m_Palette);
+  m_nTileWidth = h.TileWidth;
+  m_nTileHeight = h.TileHeight;
+  m_nLevels = h.Levels;
+  m_nCompress = h.Compress;
+  m_nCompress1 = h.Compress1;
+  m_bCmyk = h.Cmyk;
+  if (background) m_bBackground = h.Background;
+  SetData(h.Frame);
+  std::memcpy(m_LevelCodes, h.LevelCodes, sizeof m_LevelCodes);
+  // The level-0 tile counts follow from the size; a header that says
+  // otherwise is not a file this reader can index safely.
+  m_nTilesX = TilesAcross(0);
+  m_nTilesY = TilesDown(0);
+  if (h.TilesX != m_nTilesX || h.TilesY != m_nTilesY) {
+    Reset();
+    return 0;
+  }
   return 1;
 }
 
@@ -229,10 +280,22 @@ void KvtWImage::FillBackground(std::vector<uint8_t>& buffer, int level) const {
 }
 
 int KvtWImage::ReadTileBytes(int64_t offset, uint8_t* buffer, uint32_t size) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (!m_pFile || offset < 0) return 0;
-  if (!DocSeekBlock(m_pFile.get(), 0, offset, size)) return 0;
-  return DocReadExact(m_pFile.get(), buffer, size) ? 1 : 0;
+  if (offset < 0) return 0;
+  std::unique_ptr<CFile> range;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_pFile) {
+      if (!DocSeekBlock(m_pFile.get(), 0, offset, size)) return 0;
+      return DocReadExact(m_pFile.get(), buffer, size) ? 1 : 0;
+    }
+    // Without a file: the range of a network-linked project's image, the
+    // lock held only while it is opened.
+    const std::u16string path(GetPathName());
+    const NetRanges net = NetRangeServices();
+    if (path.empty() || !IsNetOwned() || !net.open) return 0;
+    range.reset(net.open(this, HxRangeName(path, static_cast<uint64_t>(offset), size), kNetRangeFlags));
+  }
+  return range && DocReadExact(range.get(), buffer, size) ? 1 : 0;
 }
 
 int KvtWImage::ReadTile(const _FILEPTR_S& entry, std::vector<uint8_t>& buffer, int code, int level) {

@@ -72,8 +72,13 @@ public:
   ~KvtWImage() override;
 
   // 1 when the file is a tiled image whose header and tables pass the
-  // checks; 0 (nothing held) otherwise.
+  // checks; 0 (nothing held) otherwise. An image whose project (SetMgr) is
+  // network-linked is opened over the project's data source instead.
   int Open(const std::u16string& path);
+  // Over the project's data source in byte ranges: the header and the tile
+  // tables now, each tile as it is read; no file is held, and the background
+  // byte keeps its value (not the header's). 1 when both ranges were read.
+  int OpenNet(const std::u16string& path);
   // The same over an open file (taken).
   int OpenFile(std::unique_ptr<CFile> file, const std::u16string& path);
   int Close();
@@ -217,6 +222,11 @@ public:
 
 private:
   int ReadHeader(CFile* file, WImageFileHeader& h);
+  // Takes over what the checked header says; 0 (reset) when its tile counts
+  // are not the ones its size gives.
+  int TakeHeader(const WImageFileHeader& h, bool background);
+  // Whether the owning project reads its files over a network data source.
+  int IsNetOwned();
   int ReadTileTables(CFile* file, int count);
   int TileCode(int level) const;
   // The tile into the buffer (sized to the raw tile), from the cache, the

@@ -37,6 +37,9 @@ constexpr int PNG_OPT_INTERLACE = 1;
 // a palette index or a grey level); bit 30 writes no pHYs chunk.
 constexpr uint32_t PNG_TRANS_ON = 0x80000000u;
 constexpr uint32_t PNG_TRANS_NO_PHYS = 0x40000000u;
+// The writer's flag word, which the transparency word is turned into.
+constexpr uint32_t PNG_FLAG_TRNS = 0x1u;
+constexpr uint32_t PNG_FLAG_NO_PHYS = 0x1000u;
 // Filtered rows up to this many bytes are gathered whole and deflated in one
 // call into a second buffer of about their size; larger ones stream through
 // zlib. An 8192 x 4096 map picture (100 MB of rows) still takes the whole
@@ -68,6 +71,12 @@ int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int widt
                                int option);
 // The descriptor's region, without progress, as a picture of its own size.
 int SavePngDescToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, uint32_t transparency);
+// The same with the writer's own flag word (PNG_FLAG_TRNS: a tRNS chunk of
+// *colour, PNG_FLAG_NO_PHYS: no pHYs chunk; other bits are ignored) and the
+// transparency colour (0x00RRGGBB, or a palette index or grey value; null
+// with PNG_FLAG_TRNS: no tRNS chunk) instead of the transparency word.
+int SavePngDescFlagsToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, uint32_t flags,
+                            const uint32_t* colour);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
 // Sets the resolution of the calling thread's next successful write; a unit

@@ -15,3 +15,6 @@ int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint3
                     RasterProgress progress);
 // The bytes SavePngDescToBytes gives for the descriptor's region.
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency);
+// The bytes SavePngDescFlagsToBytes gives (the writer's flag word and the
+// transparency colour given directly), in a new block.
+int SavePngDescFlagsToMemory(void** block, RASTERDESC* desc, int option, uint32_t flags, const uint32_t* colour);

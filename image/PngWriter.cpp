@@ -29,8 +29,8 @@ using png::PutBe32;
 
 thread_local PngResolution t_resolution;
 
-constexpr uint32_t kFlagTrns = 1;
-constexpr uint32_t kFlagNoPhys = 1u << 12;
+constexpr uint32_t kFlagTrns = PNG_FLAG_TRNS;
+constexpr uint32_t kFlagNoPhys = PNG_FLAG_NO_PHYS;
 constexpr int kIdatSize = 8192;
 
 enum Filter { kAdaptive = -1, kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
@@ -973,18 +973,23 @@ uint32_t FlagsFromTransparency(uint32_t transparency) {
 // Resolution of this write: the caller's, else the thread's pending one.
 const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
 
-// The PNG into `bytes`.
-int WriteToMemory(std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
-                  const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
+// The PNG into `bytes`, with the flag word and transparency colour.
+int WriteFlagsToMemory(std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t flags, const uint32_t* colour,
+                       const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
   MemStreamWriter mem;
-  const uint32_t colour = transparency & 0xFFFFFF;
-  int rc =
-      WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress, spent);
+  int rc = WritePng(&mem, d, option, flags, colour, ResolutionFor(res), progress, spent);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
   if (rc == RASTER_OK) rc = mem.TakeBytes(*bytes);
   if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
   return rc;
+}
+
+// The PNG into `bytes`, the transparency word made the flag word and colour.
+int WriteToMemory(std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
+                  const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
+  const uint32_t colour = transparency & 0xFFFFFF;
+  return WriteFlagsToMemory(bytes, d, option, FlagsFromTransparency(transparency), &colour, res, progress, spent);
 }
 
 }  // namespace
@@ -1033,6 +1038,14 @@ int SavePngDescToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, 
   if (const int rc = RasterCheckDescAny(desc)) return rc;
   RasterProgressState none(nullptr);
   return WriteToMemory(&out, desc, option, transparency, nullptr, none);
+}
+
+int SavePngDescFlagsToBytes(std::vector<uint8_t>& out, RASTERDESC* desc, int option, uint32_t flags,
+                            const uint32_t* colour) {
+  out.clear();
+  if (const int rc = RasterCheckDescAny(desc)) return rc;
+  RasterProgressState none(nullptr);
+  return WriteFlagsToMemory(&out, desc, option, flags & (kFlagTrns | kFlagNoPhys), colour, nullptr, none);
 }
 
 namespace {

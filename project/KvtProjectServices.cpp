@@ -331,20 +331,20 @@ void SearchSwitchesOf(const _DISPFLAGS& f, LayerSearchSwitches& out) {
   out.PntAttrib = f.PntAttrib;
 }
 
-// Block meshes of a network-linked project read their byte ranges through the
-// project: a block file at a web address straight from that server (a Range
-// request), any other through the project's network source.
-int MeshOwnerIsNetLinked(KvtBase* owner) {
+// Block meshes and tiled images of a network-linked project read their byte
+// ranges through the project: a file at a web address straight from that
+// server (a Range request), any other through the project's network source.
+int OwnerIsNetLinked(KvtBase* owner) {
   const KvtMgr* mgr = owner ? owner->GetMgr() : nullptr;
   return mgr && mgr->IsNetLinked() ? 1 : 0;
 }
 
-CFile* OpenMeshRange(KvtBase* owner, const std::u16string& rangeName) {
+CFile* OpenNetRange(KvtBase* owner, const std::u16string& rangeName, int flags) {
   KvtMgr* mgr = owner ? owner->GetMgr() : nullptr;
   if (!mgr || !mgr->IsNetLinked()) return nullptr;
   if (HxHasScheme(rangeName.c_str(), u"http:") || HxHasScheme(rangeName.c_str(), u"https:"))
     return HWMeshOpenHttpRange(rangeName);
-  return mgr->OpenNetFile(rangeName.c_str(), 0, nullptr);
+  return mgr->OpenNetFile(rangeName.c_str(), flags, nullptr);
 }
 
 int IsSystemProjectId(int mgrId) { return KvtMgr::IsSystemProject(KvtMgr::FromId(mgrId)) ? 1 : 0; }
@@ -451,8 +451,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.SystemDefaults = &SystemProjectDefaults;
   // A network-linked project opens no TIFF files of its own.
   services.TiffNetLinked = [](const KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
-  services.MeshNetLinked = &MeshOwnerIsNetLinked;
-  services.MeshOpenRange = &OpenMeshRange;
+  services.RangeNetLinked = &OwnerIsNetLinked;
+  services.RangeOpen = &OpenNetRange;
   // What the lower libraries serve one another.
   services.UrlOpener = &HxOpenUrlFile;
   services.WicCodecs = &RasterWicCodecs();

@@ -68,9 +68,12 @@ struct EngineServices {
   RenderParams* (*SystemDefaults)() = nullptr;
   // Whether a TIFF image's project is network-linked (image/KvtWTiff.h).
   int (*TiffNetLinked)(const KvtMgr* mgr) = nullptr;
-  // How block meshes of a network-linked project read their byte ranges (elev/KvtHWMesh.h).
-  int (*MeshNetLinked)(KvtBase* owner) = nullptr;
-  CFile* (*MeshOpenRange)(KvtBase* owner, const std::u16string& rangeName) = nullptr;
+  // How block meshes and tiled images of a network-linked project read their
+  // byte ranges (elev/KvtHWMesh.h, image/KvtWImage.h): whether the owner's
+  // project is linked, and a new file of the named range (util/HxPath.h
+  // HxRangeName) fetched with the data source's flags, or null.
+  int (*RangeNetLinked)(KvtBase* owner) = nullptr;
+  CFile* (*RangeOpen)(KvtBase* owner, const std::u16string& rangeName, int flags) = nullptr;
   // How "http:", "https:" and "ftp:" names open: a new file the caller
   // deletes, or null (util/HxOpenFile.h; served by util/net/HxOpenUrl.h).
   CFile* (*UrlOpener)(const char16_t* url) = nullptr;

@@ -1,6 +1,7 @@
 #include "util/HxPath.h"
 
 #include "util/HxFileTemp.h"
+#include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPathOs.h"
 #include "util/HxTokenizer.h"
@@ -327,4 +328,55 @@ std::u16string HxStripQuotes(const char16_t* text) {
   std::u16string_view t = View(text);
   if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"') return std::u16string(t.substr(1, t.size() - 2));
   return std::u16string(t);
+}
+
+// ---- byte-range names ----
+
+namespace {
+
+// Where the name part of a path or address begins, and where its extension
+// (the last dot of the name) begins.
+void HxRangeSplitName(const std::u16string& path, size_t* name, size_t* ext) {
+  const size_t sep = path.find_last_of(u"\\/");
+  *name = sep == std::u16string::npos ? (path.size() > 1 && path[1] == u':' ? 2 : 0) : sep + 1;
+  const size_t dot = path.rfind(u'.');
+  *ext = dot == std::u16string::npos || dot < *name ? path.size() : dot;
+}
+
+}  // namespace
+
+std::u16string HxRangeName(const std::u16string& path, uint64_t offset, uint32_t length) {
+  size_t name = 0, ext = 0;
+  HxRangeSplitName(path, &name, &ext);
+  return path.substr(0, ext) + HxFormat(u"$%I64X$%X", offset, length) + path.substr(ext);
+}
+
+int HxParseRangeName(const std::u16string& rangeName, std::u16string* path, uint64_t* offset, uint32_t* length) {
+  size_t name = 0, ext = 0;
+  HxRangeSplitName(rangeName, &name, &ext);
+  const std::u16string_view base(rangeName.data() + name, ext - name);
+  const size_t second = base.rfind(u'$');
+  if (second == std::u16string_view::npos || second == 0) return 0;
+  const size_t first = base.rfind(u'$', second - 1);
+  if (first == std::u16string_view::npos) return 0;
+  auto hex = [](std::u16string_view text, uint64_t limit, uint64_t* out) {
+    if (text.empty() || text.size() > 16) return false;
+    uint64_t v = 0;
+    for (char16_t c : text) {
+      const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + static_cast<uint64_t>(d);
+    }
+    if (v > limit) return false;
+    *out = v;
+    return true;
+  };
+  uint64_t off = 0, len = 0;
+  if (!hex(base.substr(first + 1, second - first - 1), UINT64_MAX >> 1, &off) ||
+      !hex(base.substr(second + 1), UINT32_MAX, &len))
+    return 0;
+  *path = rangeName.substr(0, name + first) + rangeName.substr(ext);
+  *offset = off;
+  *length = static_cast<uint32_t>(len);
+  return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "util/HxArray.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,3 +99,9 @@ int HxExpandEnvBuffer(const char16_t* path, char16_t* out, int size);
 
 std::u16string HxQuoteIfSpaced(const char16_t* text);
 std::u16string HxStripQuotes(const char16_t* text);
+
+// The name under which a byte range of a file is asked of a project's data
+// source: "%s%s%s$%I64X$%X%s" of drive, folder, name, offset, length, extension.
+std::u16string HxRangeName(const std::u16string& path, uint64_t offset, uint32_t length);
+// The range name taken apart again; 0 when the name is not one.
+int HxParseRangeName(const std::u16string& name, std::u16string* path, uint64_t* offset, uint32_t* length);

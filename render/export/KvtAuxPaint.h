@@ -33,6 +33,7 @@ class KvtLayer;
 class LayerDisp;
 class RenderParams;
 class KvtMgr;
+class KvtBase;
 class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
@@ -105,6 +106,15 @@ public:
   const std::vector<_KvtPaintDrawOrder>& DrawOrder() const;
   void SetDrawOrder(const std::vector<_KvtPaintDrawOrder>& order);
   int GetDrawCode() const { return m_nDrawCode; }
+  // After Attach: draws with this display mode instead of the project's (its
+  // flags and its draw order, completed as the project's is), and its layer
+  // records decide which layers show unless [SystemEnvMgr] NoLayerDispMode is
+  // set. Null, or a document that is no display mode, changes nothing.
+  void SetDispMode(KvtBase* dispMode);
+  void SetDispMode(const struct PaintDispMode* dispMode);
+  // Texts and symbols turn by radians less (the view's degrees); the map's
+  // transform keeps its angle.
+  void RotateBy(double radians);
 
   // ---- device and view --------------------------------------------------------------------
   // The device draws in page units (millimetres, y up); `page` is the device
@@ -251,6 +261,8 @@ protected:
   void DrawOrderItem(std::vector<_PAINTLAYER>& layers);
   // 1 when the layer is to be drawn for the code in hand (and is set up), else 0.
   int PassLayer(KvtLayer* layer, int show, int currentPass, int anyCode = 0);
+  // The display mode's draw order, completed (none or empty: the default order).
+  void TakeDrawOrder();
   // The layer-by-layer mode: at its code every layer drawn along the whole draw order.
   static constexpr int kLayerByLayerCode = 9001;
   void DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers);
@@ -322,6 +334,12 @@ protected:
   // The polygon's outline into the accumulator, with its children as holes
   // when asked; 0 (nothing usable added) when one of its arcs is gone.
   int AddPolygonRings(const FeatureSource& source, const struct _POL& pol, int holes);
+  // The settings the painter reads as the map painter does ([SystemEnvMgr]
+  // MaxPolChildFill: the most holes a polygon's label keeps out of, more
+  // taking the outer ring alone; FastPrint: the curved texts of arcs wholly
+  // outside the map clip are passed over before they are laid out).
+  int MaxPolChildFill() const;
+  int FastPrint() const;
   // 1 when every arc of the polygon's outline is there.
   static int PolygonArcsLive(const FeatureSource& source, const struct _POL& pol);
   // visit(id, arc) for the live, shown arcs of the layer (cancel polled every 1024).

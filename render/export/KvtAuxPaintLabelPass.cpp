@@ -268,10 +268,11 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     if (curved) {
       const _FRECT& b = arc.Box;
       const _FRECT& c = m_rcMapClip;
-      if (std::max(b.x1, b.x2) < std::min(c.x1, c.x2) || std::min(b.x1, b.x2) > std::max(c.x1, c.x2) ||
-          std::max(b.y1, b.y2) < std::min(c.y1, c.y2) || std::min(b.y1, b.y2) > std::max(c.y1, c.y2) ||
-          arc.nAP < 2 || !arc.AP)
+      if (FastPrint() &&
+          (std::max(b.x1, b.x2) < std::min(c.x1, c.x2) || std::min(b.x1, b.x2) > std::max(c.x1, c.x2) ||
+           std::max(b.y1, b.y2) < std::min(c.y1, c.y2) || std::min(b.y1, b.y2) > std::max(c.y1, c.y2)))
         return;
+      if (arc.nAP < 2 || !arc.AP) return;
       std::u16string text;
       if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
                                    a.separator, 1, text) ||

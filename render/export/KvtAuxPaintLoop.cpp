@@ -8,6 +8,7 @@
 #include "project/LayerFeatureSource.h"
 #include "draw/GdiCanvas.h"
 #include "platform/gdi/GdiDc.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
@@ -65,12 +66,37 @@ int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, 
     return 0;
   }
   SetLabelSwitches(m_lookup->m_nLogPointAdj, m_lookup->Session().RotText());
-  if (const PaintDispMode* mode = m_lookup->GetDispMode()) {
+  TakeDrawOrder();
+  return 1;
+}
+
+void KvtAuxPaint::TakeDrawOrder() {
+  if (const PaintDispMode* mode = m_lookup ? m_lookup->GetDispMode() : nullptr) {
     m_aDrawOrder = mode->DrawOrder;
     KvtPaint::CompleteDrawOrder(m_aDrawOrder, kDefaultDrawOrder, kDefaultDrawOrderCount, kCompletionCount);
   }
   if (m_aDrawOrder.empty()) MakeDefaultAuxDrawOrder(m_aDrawOrder);
-  return 1;
+}
+
+void KvtAuxPaint::SetDispMode(KvtBase* dispMode) {
+  if (!m_lookup || !dynamic_cast<KvtDispMode*>(dispMode)) return;
+  m_lookup->SetDispMode(dispMode);
+  TakeDrawOrder();
+}
+
+void KvtAuxPaint::SetDispMode(const PaintDispMode* dispMode) {
+  if (!m_lookup || !dispMode) return;
+  m_lookup->SetDispMode(dispMode);
+  TakeDrawOrder();
+}
+
+int KvtAuxPaint::MaxPolChildFill() const { return m_lookup ? m_lookup->m_nMaxPolChildFill : 30000; }
+
+int KvtAuxPaint::FastPrint() const { return m_lookup ? m_lookup->m_bFastPrint : 1; }
+
+void KvtAuxPaint::RotateBy(double radians) {
+  m_view.RotateBy(radians);
+  if (m_lookup) m_lookup->RotateBy(radians);
 }
 
 int KvtAuxPaint::Paint() {

@@ -19,7 +19,6 @@
 namespace {
 constexpr int kValueColumns = 100;
 constexpr int kLabelPollStep = 128;
-constexpr int kMaxPolChildFill = 30000;
 constexpr uint32_t kHiddenOrExcluded = 0x2 | 0x8;
 constexpr uint32_t kBkColourFlag = 0x10000000;
 constexpr int kStockFont = 13;
@@ -54,7 +53,7 @@ int KvtAuxPaint::AddPolygonRings(const FeatureSource& source, const _POL& pol, i
     closing = arc.AP[forward ? arc.nAP - 1 : 0];
   }
   AddPolygonPoint(closing, 1);
-  if (!holes || pol.nPCH <= 0 || !pol.PCH || pol.nPCH > kMaxPolChildFill) return 1;
+  if (!holes || pol.nPCH <= 0 || !pol.PCH || pol.nPCH > MaxPolChildFill()) return 1;
   // Each live child a ring of its own, walked against the parent's sense;
   // a child naming a gone arc adds no ring.
   bool first = true;

@@ -198,6 +198,10 @@ class TextPainter {
                    COLORREF crEffect, const SIZE* measured = nullptr);
   void DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
                   POINT quad[4]);
+  // The arrow entry of the render parameters a leader's arrow code names, at
+  // its end e (pulled a further X towards its neighbour nb).
+  void DrawLeaderArrowEntry(PaintCanvas& canvas, const _TEXTBOXSTYLE& b, RenderParams* rp, POINT e, POINT nb,
+                            double X, double k);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;
   bool OutsideClip(const POINT quad[4]) const;
   // False when the label cache leaves out a label drawn now in a single pass.

@@ -6,10 +6,13 @@
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleSymbolDraw.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextBoxGeometry.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterFrame.h"
+#include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
 
 namespace {
 
@@ -145,9 +148,27 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     const double d = std::hypot(e.x - nb.x, e.y - nb.y);
     if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
     if (ArcArrow::IsValidType(b.nArrow)) ArcArrow(b.nArrow, b.crLeader, w).Draw(canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
-    // Other codes name arrow entries of the render parameters; they are drawn
-    // by the point-pattern symbol drawer, which is not in this tree yet.
+    else if (box.pRenderParams) DrawLeaderArrowEntry(canvas, b, box.pRenderParams, e, nb, X, k);
   }
   canvas.StrokeLabelLeader(b.crLeader, w, static_cast<DWORD>(b.nLeaderStyle | PS_ENDCAP_FLAT), aLeader, n + 1);
   if (GdiCanvas* gdi = canvas.Gdi()) gdi->UnclipOutside();  // the device's own clip comes back
+}
+
+void TextPainter::DrawLeaderArrowEntry(PaintCanvas& canvas, const _TEXTBOXSTYLE& b, RenderParams* rp, POINT e,
+                                       POINT nb, double X, double k) {
+  // Other codes name arrow entries of the render parameters: their vector
+  // symbol, unturned by its own rotation, points along the leader.
+  const _PNTPAT* found = RenderParams::FindArcArrow(rp, b.nArrow, 1);
+  if (!found || (PntPatImageKind(found) & kStyleImageKindMask) != kStyleImageSymbol) return;
+  const _PNTPAT entry = VectorEntryWithRotation(*found, 0);
+  const double d = std::hypot(e.x - nb.x, e.y - nb.y);
+  if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
+  double angle = std::atan2(-static_cast<double>(e.y - nb.y), static_cast<double>(e.x - nb.x));  // y grows downwards
+  if (angle < 0) angle += 2 * std::numbers::pi;
+  _ARCPEN pen;
+  _POLBRUSH brush;
+  const bool over = ArcArrowOrgColor == 0 && b.crLeader <= 0xFFFFFF;
+  if (over) pen.Color = brush.Color = b.crLeader, pen.Width = static_cast<float>(b.fLeaderWidth * k);
+  DrawPntPatAt(canvas, &entry, e.x, e.y, b.fArrowSize * k, std::numbers::pi - angle, over ? &pen : nullptr,
+               over ? &brush : nullptr, nDpi, 0, 0, 1.0);
 }

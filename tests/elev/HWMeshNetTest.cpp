@@ -12,6 +12,7 @@
 #include "HMeshTestKit.h"
 #include "elev/HWMeshHttpRange.h"
 #include "elev/KvtHWMesh.h"
+#include "util/HxPath.h"
 #include "platform/inet/InetSession.h"
 #include "tests/platform/inet/InetTestServer.h"
 #include "util/HxEncoding.h"
@@ -53,12 +54,12 @@ InetTestReply RangeServerAnswer(const std::string& file, const InetTestRequest& 
 }  // namespace
 
 TEST(HWMeshNet, RangeNamesOfAddressesRoundTrip) {
-  const std::u16string name = HWMeshRangeName(u"http://127.0.0.1:8080/dem/area.v2.bin", 4096, 65536);
+  const std::u16string name = HxRangeName(u"http://127.0.0.1:8080/dem/area.v2.bin", 4096, 65536);
   EXPECT_EQ(name, u"http://127.0.0.1:8080/dem/area.v2$1000$10000.bin");
   std::u16string path;
   uint64_t offset = 0;
   uint32_t length = 0;
-  ASSERT_EQ(HWMeshParseRangeName(name, &path, &offset, &length), 1);
+  ASSERT_EQ(HxParseRangeName(name, &path, &offset, &length), 1);
   EXPECT_EQ(path, u"http://127.0.0.1:8080/dem/area.v2.bin");
 }
 
@@ -77,9 +78,9 @@ TEST(HWMeshNet, BlocksOverHttpAndAnswersThatAreNotTheRange) {
   g_rangeOptions.connectTimeoutMs = 2000;
   g_rangeOptions.allowedHosts = {"127.0.0.1"};
   EngineServicesScope scope;
-  scope.Set(&EngineServices::MeshNetLinked, [](KvtBase*) { return 1; });
-  scope.Set(&EngineServices::MeshOpenRange,
-            [](KvtBase*, const std::u16string& name) { return HWMeshOpenHttpRange(g_rangeOptions, name); });
+  scope.Set(&EngineServices::RangeNetLinked, [](KvtBase*) { return 1; });
+  scope.Set(&EngineServices::RangeOpen,
+            [](KvtBase*, const std::u16string& name, int) { return HWMeshOpenHttpRange(g_rangeOptions, name); });
 
   KvtHWMesh net;
   ASSERT_EQ(net.OpenRemote(HxToWString(server.Url("/net.bin"), 65001)), 1);

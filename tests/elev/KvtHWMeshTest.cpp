@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/HxPath.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -53,17 +55,17 @@ _HWMESH_HEADER BlockTestHeader(const std::string& bytes) {
 }  // namespace
 
 TEST(KvtHWMesh, RangeNamesAndTheirParts) {
-  EXPECT_EQ(HWMeshRangeName(u"D:\\dem\\area.bin", 0, 2312), u"D:\\dem\\area$0$908.bin");
-  EXPECT_EQ(HWMeshRangeName(u"\\\\srv\\dem\\a.bin", 4096, 65536), u"\\\\srv\\dem\\a$1000$10000.bin");
+  EXPECT_EQ(HxRangeName(u"D:\\dem\\area.bin", 0, 2312), u"D:\\dem\\area$0$908.bin");
+  EXPECT_EQ(HxRangeName(u"\\\\srv\\dem\\a.bin", 4096, 65536), u"\\\\srv\\dem\\a$1000$10000.bin");
   std::u16string path;
   uint64_t offset = 0;
   uint32_t length = 0;
-  ASSERT_EQ(HWMeshParseRangeName(u"\\\\srv\\dem\\a$1000$10000.bin", &path, &offset, &length), 1);
+  ASSERT_EQ(HxParseRangeName(u"\\\\srv\\dem\\a$1000$10000.bin", &path, &offset, &length), 1);
   EXPECT_EQ(path, u"\\\\srv\\dem\\a.bin");
   EXPECT_EQ(offset, 4096u);
   EXPECT_EQ(length, 65536u);
   for (const char16_t* bad : {u"D:\\dem\\area.bin", u"D:\\a$1$.bin", u"D:\\a$x$2.bin", u"D:\\a$1$100000000.bin"})
-    EXPECT_EQ(HWMeshParseRangeName(bad, &path, &offset, &length), 0) << std::string(bad, bad + 3);
+    EXPECT_EQ(HxParseRangeName(bad, &path, &offset, &length), 0) << std::string(bad, bad + 3);
 }
 
 TEST(KvtHWMesh, BuildsLevelZeroReadsItBackAndComputesTheLevels) {

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
 #include <zlib.h>
+
+#include <sys/resource.h>
 
 using imgtest::Image;
 using imgtest::PngChunks;
@@ -862,4 +866,70 @@ TEST(PngWriter, GlobalBlocksHoldThePngOfThePictureOrItsRegion) {
   block = reinterpret_cast<void*>(1);
   EXPECT_NE(SavePngToMemory(&block, nullptr, 2, 0, nullptr), 0);
   EXPECT_EQ(block, reinterpret_cast<void*>(1));
+}
+
+// The memory entry with the writer's own flag word and colour writes the
+// bytes the transparency word of the same meaning gives, and libpng reads the
+// colour named transparent.
+TEST(PngWriter, TheFlagWordEntryWritesWhatTheTransparencyWordSays) {
+  Image img(4, 2, 24);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      BYTE* p = img.Row(y) + 3 * x;
+      p[0] = static_cast<BYTE>(x == 1 ? 255 : 10), p[1] = 0, p[2] = static_cast<BYTE>(x == 1 ? 255 : 20);
+    }
+  const uint32_t magenta = 0xFF00FF;
+  const struct {
+    const char* name;
+    uint32_t flags;
+    const uint32_t* colour;
+    uint32_t transparency;
+  } cases[] = {{"tRNS of the colour", PNG_FLAG_TRNS, &magenta, 0x80FF00FFu},
+               {"no pHYs", PNG_FLAG_NO_PHYS, nullptr, 0x40000000u},
+               {"tRNS without a colour", PNG_FLAG_TRNS, nullptr, 0},
+               {"other bits ignored", 0x2, &magenta, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RASTERDESC d = img.d;
+    std::vector<uint8_t> want, got;
+    ASSERT_EQ(SavePngDescToBytes(want, &d, 2, c.transparency), 0);
+    ASSERT_EQ(SavePngDescFlagsToBytes(got, &d, 2, c.flags, c.colour), 0);
+    EXPECT_EQ(got, want);
+    void* block = nullptr;
+    ASSERT_EQ(SavePngDescFlagsToMemory(&block, &d, 2, c.flags, c.colour), 0);
+    ASSERT_NE(block, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(GlobalLock(static_cast<HGLOBAL>(block)));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + GlobalSize(static_cast<HGLOBAL>(block))), want);
+    GlobalUnlock(static_cast<HGLOBAL>(block));
+    GlobalFree(static_cast<HGLOBAL>(block));
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(imgtest::LibpngDecodeRgba(got, &w, &h, &rgba));
+    const bool keyed = c.flags == PNG_FLAG_TRNS && c.colour;
+    EXPECT_EQ(rgba[4 * 1 + 3], keyed ? 0 : 255);  // (1, 0) is magenta
+    EXPECT_EQ(rgba[4 * 0 + 3], 255);
+  }
+}
+
+// A file that cannot grow while its IDAT chunks are written (the file size
+// limit of a child process stands for a full disk) gives -3 and is removed.
+namespace {
+[[noreturn]] void WritePngUnderAFileLimit(const std::u16string& path, const BITMAPINFOHEADER* dib) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 16384;  // room for the header chunks and one IDAT
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const int rc = SavePngToFile(path.c_str(), dib, nullptr, 2, 0);
+  std::_Exit(rc == -3 && !std::filesystem::exists(imgtest::ToPath(path)) ? 0 : 10 + (rc < 0 ? -rc : rc));
+}
+}  // namespace
+
+TEST(PngWriter, AFileThatCannotGrowDuringIdatGivesMinusThreeAndIsRemoved) {
+  Image noisy(400, 400, 24);
+  std::mt19937 random(7);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 1200; ++x) noisy.Row(y)[x] = static_cast<BYTE>(random());
+  const std::u16string path = imgtest::TempPath("full.png");
+  EXPECT_EXIT(WritePngUnderAFileLimit(path, noisy.Dib()), testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(path)));
 }

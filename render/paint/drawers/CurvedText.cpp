@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "draw/PaintCanvas.h"
+#include "draw/PlainFigures.h"
 #include "geom/PolylineOffset.h"
 #include "platform/text/TextTypes.h"
 #include "project/KvtSysEnv.h"
@@ -12,6 +13,7 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
+#include "util/HxConf.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -105,7 +107,7 @@ int PolylinePositionAt(const std::vector<_FPOINT>& P, const std::vector<double>&
   return 0;
 }
 
-std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in) {
+std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middleOut) {
   const std::vector<std::u16string> chars = Characters(in.text);
   const int n = static_cast<int>(chars.size());
   if (n < 2 || in.device.size() < 2 || in.dpi <= 0) return {};
@@ -145,6 +147,7 @@ std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in) {
       mid.y = t * P[k].y + (1 - t) * P[k + 1].y;
       P.insert(P.begin() + static_cast<std::ptrdiff_t>(k) + 1, mid);
       middle = static_cast<int>(k) + 1;
+      if (middleOut) *middleOut = mid;
       break;
     }
   }
@@ -169,8 +172,21 @@ std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in) {
 }
 
 void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& base, COLORREF color,
-                      const std::vector<CurvedGlyph>& glyphs) {
+                      const std::vector<CurvedGlyph>& glyphs, const _FPOINT* debugMiddle) {
+  PlainStyle mark;
+  mark.stroked = false;
+  mark.filled = true;
+  mark.fill = 0x00FF00;
+  auto box = [](double x, double y) {
+    return RECT{static_cast<LONG>(x - 4), static_cast<LONG>(y - 4), static_cast<LONG>(x + 4 + 1),
+                static_cast<LONG>(y + 4 + 1)};
+  };
+  if (debugMiddle) {
+    const RECT dot = box(debugMiddle->x, debugMiddle->y);
+    PlainEllipses(canvas, mark, &dot, 1);
+  }
   for (const CurvedGlyph& g : glyphs) {
+    if (debugMiddle) PlainRect(canvas, mark, box(g.x, g.y));
     LOGFONTW lf = base;
     lf.lfEscapement = lf.lfOrientation = HxRound(g.angle * 10);
     canvas.DrawTextRun(FaceOf(lf), color, g.topLeft.x, g.topLeft.y, g.text);
@@ -215,8 +231,10 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
     ctx.view.MapToViewF(points[i], device);
     in.device.push_back(device);
   }
-  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
+  const bool debug = HxConfGetInt(u"NTXWCmd", u"LADEBUG", 0) != 0;
+  _FPOINT middle;
+  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in, &middle);
   if (glyphs.empty()) return 0;
-  DrawCurvedGlyphs(ctx.canvas, lf, color, glyphs);
+  DrawCurvedGlyphs(ctx.canvas, lf, color, glyphs, debug ? &middle : nullptr);
   return 1;
 }

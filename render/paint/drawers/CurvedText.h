@@ -46,7 +46,8 @@ struct CurvedGlyph {
 };
 
 // The characters' places; empty when nothing is drawn (a line shorter than 1 mm ...).
-std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in);
+// `middle` (when given) takes the middle of the line the characters centre on.
+std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middle = nullptr);
 
 class PaintCanvas;
 struct PaintDrawContext;
@@ -55,11 +56,15 @@ struct PaintDrawContext;
 // base angle (degrees) as the arc's record gives them, the spacing, offset
 // (millimetres) and side of its table. The size goes through the text scale
 // and the project's limits, the view rotation is added when labels follow it.
-// 1 when the text was drawn, 0 when nothing was.
+// 1 when the text was drawn, 0 when nothing was. The setting [NTXWCmd]
+// LADEBUG (read on every call) shows the layout under the text.
 int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view text,
                    LOGFONTW lf, COLORREF color, double baseAngle, double spacing, double offset,
                    std::u16string_view side);
 
 // Draws the glyphs through the canvas as text runs, lf turned per character,
-// in the colour.
-void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& lf, COLORREF color, const std::vector<CurvedGlyph>& glyphs);
+// in the colour. With `debugMiddle` the layout is shown as well: a green dot
+// of 4 pixels' radius on the middle and a green square of 4 pixels' half
+// side on each character's place, under its character.
+void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& lf, COLORREF color, const std::vector<CurvedGlyph>& glyphs,
+                      const _FPOINT* debugMiddle = nullptr);

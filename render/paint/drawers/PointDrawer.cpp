@@ -43,15 +43,8 @@ bool MarksOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
 
 // A copy of a vector symbol entry whose symbol is turned by degrees more.
 _PNTPAT TurnedVectorEntry(const _PNTPAT& pat, double degrees) {
-  _PNTPAT out = pat;
-  if (degrees == 0 || pat.Image.Size() < sizeof(_VSYMBOL)) return out;
-  std::vector<uint8_t> bytes(pat.Image.Data(), pat.Image.Data() + pat.Image.Size());
-  float r;
-  std::memcpy(&r, bytes.data() + offsetof(_VSYMBOL, Rotation), sizeof r);
-  r = static_cast<float>(std::fmod(r + degrees, 360.0));
-  std::memcpy(bytes.data() + offsetof(_VSYMBOL, Rotation), &r, sizeof r);
-  out.Image = StyleBlock::Adopt(std::move(bytes));
-  return out;
+  if (degrees == 0) return pat;
+  return VectorEntryWithRotation(pat, std::fmod(VectorEntryRotation(pat) + degrees, 360.0));
 }
 
 // The width and height of a vector symbol's frame in its units.

@@ -18,6 +18,7 @@
 #include "render/export/LineTextLayout.h"
 #include "render/export/RecordingDev.h"
 #include "util/HxConf.h"
+#include "tests/util/HxTestDir.h"
 
 namespace {
 
@@ -166,11 +167,11 @@ namespace {
 struct ArcLabelProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
-  explicit ArcLabelProject(int lineAligned, bool curvedFields) {
+  explicit ArcLabelProject(int lineAligned, bool curvedFields, double y = 50) {
     auto owned = TestPlaneLayer(u"Rivers");
     layer = owned.get();
     LayerBuilder build(*layer);
-    build.Arc({{10, 50}, {50, 50}, {90, 50}});
+    build.Arc({{10, y}, {50, y}, {90, y}});
     if (curvedFields) {
       KvtDb* table = layer->GetDb(KIND_ARC);
       EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"字隔", 0, 0));
@@ -221,4 +222,41 @@ TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
     if (c.curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
   }
+}
+
+// [SystemEnvMgr] FastPrint (on by default) passes over the curved texts of
+// arcs wholly outside the map clip before they are laid out; off, they are
+// taken up (the device then clips their characters away).
+namespace {
+class ItemLog : public RecordingDev {
+public:
+  void SetCurrentItem(const _ITEMID* item) override {
+    if (item && item->ID) ++items;
+    RecordingDev::SetCurrentItem(item);
+  }
+  int items = 0;
+};
+}  // namespace
+
+TEST(AuxArcText, FastPrintPassesOverCurvedTextsOutsideTheClip) {
+  HxTestDir dir;
+  const struct {
+    const char* ini;
+    double y;
+    int items;
+    size_t texts;
+  } cases[] = {{"", 50, 1, 2}, {"", 150, 0, 0}, {"[SystemEnvMgr]\nFastPrint=0\n", 150, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ini << " y " << c.y);
+    dir.Write("s.ini", c.ini);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    ArcLabelProject p(0, true, c.y);
+    ItemLog dev;
+    PaintCodesOnTestPage(p.project, dev, {101, 1101, 121, 1121});
+    size_t texts = 0;
+    for (const RecordedCall& call : dev.calls) texts += call.op == "text";
+    EXPECT_EQ(dev.items, c.items);
+    EXPECT_EQ(texts, c.texts);
+  }
+  HxConfSetTarget(u"@None");
 }

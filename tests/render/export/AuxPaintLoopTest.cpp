@@ -14,7 +14,9 @@
 #include "project/KvtDispMode.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
+#include "project/KvtDispModeLayer.h"
 #include "util/HxConf.h"
+#include "tests/util/HxTestDir.h"
 
 namespace {
 
@@ -110,4 +112,65 @@ TEST(AuxPaintLoop, SubProjectsFirstForEachCode) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PaintLog(c.byLayer, c.backProject, c.codes), c.log);
   }
+}
+
+namespace {
+
+// The painter's own display mode: its layer records decide which layers show,
+// over the layers' own visibility, unless the setting turns them off.
+std::vector<std::string> PaintWithDispMode(bool given, BOOL bVisible, int status) {
+  KvtMgr project{1};
+  AddLayer(project, u"A", 20);
+  AddLayer(project, u"B", 60);
+  project.SetBaseLayer(0, 1);
+  project.FindLayer(u"B")->SetVisible(bVisible);
+  UseTestModeRecord(project, u"Project's", [](_DISPMODE& m) {
+    for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Frame = 0;
+  });
+  KvtDispMode own;
+  own.SetTitle(u"Own");
+  for (_DISPFLAGS* f : {&own.GetModeRecord()->Foreground, &own.GetModeRecord()->Background})
+    f->ArcLine = 1, f->Frame = 0;
+  LayerDispMode record;  // the layer's own display switches
+  EXPECT_EQ(record.CaptureLayer(*project.FindLayer(u"B")), 1);
+  record.m_strTitle = u"B";
+  record.m_nStatus = status;
+  own.AddLayerDispMode(record);
+  LayerLog dev;
+  KvtAuxPaint paint;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  if (given) paint.SetDispMode(&own);
+  std::vector<_KvtPaintDrawOrder> order(2);
+  order[0].ID = 101, order[1].ID = 1101;
+  paint.SetDrawOrder(order);
+  EXPECT_EQ(paint.Paint(), 1);
+  return dev.log;
+}
+
+}  // namespace
+
+TEST(AuxPaintLoop, AGivenDisplayModesLayerRecordsDecideWhichLayersShow) {
+  HxTestDir dir;
+  const struct {
+    const char* name;
+    bool given;
+    BOOL visible;
+    int status;
+    const char* ini;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"the layer's own visibility without a given mode", false, FALSE, 1, "", {"line A"}},
+      {"a hidden layer shown by the given mode", true, FALSE, 1, "", {"line B", "line A"}},
+      {"a shown layer hidden by the given mode", true, TRUE, 2, "", {"line A"}},
+      {"the records turned off by the setting", true, FALSE, 1, "[SystemEnvMgr]\nNoLayerDispMode=1\n", {"line A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("s.ini", c.ini);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    EXPECT_EQ(PaintWithDispMode(c.given, c.visible, c.status), c.log);
+  }
+  HxConfSetTarget(u"@None");
 }

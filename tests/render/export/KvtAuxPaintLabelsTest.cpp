@@ -100,14 +100,25 @@ TEST(KvtAuxPaintLabels, ZeroHeightAndEmptyTextDrawNothing) {
   EXPECT_TRUE(p.dev.calls.empty());
 }
 
+// A view turned by 30 degrees at attach time, or turned later by RotateBy,
+// which changes the degrees texts take and leaves the map's transform.
 TEST(KvtAuxPaintLabels, AnglesWithTheViewRotation) {
   const struct {
     int kind, rotSwitch;
     double want;
-  } cases[] = {{0, 0, 40}, {0, 1, 10}, {202, 0, 10}, {202, 1, 40}};
+    bool later;
+  } cases[] = {{0, 0, 40, false}, {0, 1, 10, false}, {202, 0, 10, false}, {202, 1, 40, false}, {0, 0, 40, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " switch " << c.rotSwitch);
-    Painter p(c.kind, 10000, 30);
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " switch " << c.rotSwitch << " later " << c.later);
+    Painter p(c.kind, 10000, c.later ? 0 : 30);
+    if (c.later) {
+      _FPOINT before, after;
+      p.paint.MapToDevice(_FPOINT(600, 300), before);
+      p.paint.RotateBy(-30 * std::numbers::pi / 180);
+      p.paint.MapToDevice(_FPOINT(600, 300), after);
+      EXPECT_DOUBLE_EQ(after.x, before.x);
+      EXPECT_DOUBLE_EQ(after.y, before.y);
+    }
     p.dev.SetScaleFlag(0, 1.0);
     p.paint.SetLabelSwitches(0, 1);
     LOGFONTW lf{};
@@ -343,6 +354,20 @@ TEST(KvtAuxPaintLabels, PolygonLabelsKeepOutOfHolesAndPassOverBrokenPolygons) {
   EXPECT_EQ(p.layer->GetPol(p.broken, 1)->Status, 1) << "not deleted";
   EXPECT_FALSE(p.layer->IsModified());
   EXPECT_FALSE(p.project.IsModified());
+}
+
+// [SystemEnvMgr] MaxPolChildFill bounds the holes a label keeps out of: a
+// polygon with more children is labelled as its outer ring alone.
+TEST(KvtAuxPaintLabels, PolygonsWithMoreChildrenThanTheSettingAreLabelledWithoutHoles) {
+  HxTestDir dir;
+  dir.Write("s.ini", "[SystemEnvMgr]\nMaxPolChildFill=0\n");
+  HxConfSetTarget(dir.WPath("s.ini").c_str());
+  HoleProject p(0);
+  const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+  HxConfSetTarget(u"@None");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"1");
+  EXPECT_TRUE(InSquare(texts[0].pts[0], 30, 30, 40)) << texts[0].pts[0].x << " " << texts[0].pts[0].y;
 }
 
 TEST(KvtAuxPaintLabels, StoredLabelPointIsUsedWhenAsked) {

@@ -12,6 +12,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "util/HxConf.h"
+#include "tests/util/HxTestDir.h"
 #include "util/PictureDigest.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/drawers/CurvedText.h"
@@ -182,17 +183,30 @@ TEST(CurvedText, DrawsAlongTheLine) {
   EXPECT_EQ(GetTextColor(pic.dc), 0u);
 }
 
-TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
-  HxConfSetTarget(u"@None");
-  ElementScene scene;
+LOGFONTW BoldArial() {
+  LOGFONTW lf{};
+  lf.lfHeight = -14;
+  lf.lfWeight = 700;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  return lf;
+}
+
+// The painter on the scene's picture cleared to white, without label height limits.
+void AttachOnWhite(ElementScene& scene, KvtPaint& painter) {
   RECT all{0, 0, 100, 100};
   HBRUSH white = CreateSolidBrush(0xFFFFFF);
   FillRect(scene.picture.dc, &all, white);
   DeleteObject(white);
-  KvtPaint painter;
   scene.Attach(painter);
   painter.Session().SetMinTextPx(0);
   painter.Session().SetMaxTextPx(0);
+}
+
+TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
+  HxConfSetTarget(u"@None");
+  ElementScene scene;
+  KvtPaint painter;
+  AttachOnWhite(scene, painter);
   _FPOINT line[2];
   _FPOINT device[2];
   line[0] = _FPOINT(10, 50, 0);
@@ -200,10 +214,7 @@ TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
   painter.View().MapToViewF(line[0], device[0]);
   painter.View().MapToViewF(line[1], device[1]);
   ASSERT_GT(std::abs(device[1].x - device[0].x), 20);
-  LOGFONTW lf{};
-  lf.lfHeight = -14;
-  lf.lfWeight = 700;
-  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Arial", 5);
+  LOGFONTW lf = BoldArial();
   EXPECT_EQ(painter.DrawCurvedText(line, 2, u"ABC", lf, 0x0000FF, 0, 0, 0, u""), 1);
   EXPECT_GT(scene.CountColour(0x0000FF) + 0, 0);
   // Nothing for an empty text, one point, or a height of 2 pixels or less.
@@ -272,6 +283,45 @@ TEST(CurvedText, ArcLabelsFollowTheArcWhenTheirTableAsksForIt) {
     EXPECT_LT(right - left, 20);
     EXPECT_GT(bottom - top, 40);  // the label's characters (its ID and values) run up the line
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The debug switch [NTXWCmd] LADEBUG, read on every call, shows the layout:
+// a green dot on the middle of the line and a green square on every
+// character's place; off, only the text is drawn.
+TEST(CurvedText, TheDebugSwitchShowsTheLayoutInGreen) {
+  HxTestDir dir;
+  HxConfSetTarget(dir.WPath("debug.ini").c_str());
+  for (int debug : {1, 0}) {
+    SCOPED_TRACE(debug);
+    HxConfWriteInt(u"NTXWCmd", u"LADEBUG", debug);
+    ElementScene scene;
+    KvtPaint painter;
+    AttachOnWhite(scene, painter);
+    _FPOINT line[2] = {_FPOINT(10, 50, 0), _FPOINT(90, 50, 0)};
+    _FPOINT a, b;
+    painter.View().MapToViewF(line[0], a);
+    painter.View().MapToViewF(line[1], b);
+    ASSERT_EQ(painter.DrawCurvedText(line, 2, u"ABC", BoldArial(), 0x0000FF, 0, 0, 0, u""), 1);
+    EXPECT_GT(scene.CountColour(0x0000FF) + 0, 0);
+    const int green = scene.CountColour(0x00FF00);
+    if (!debug) {
+      EXPECT_EQ(green, 0);
+      continue;
+    }
+    // Three squares and the dot, each about 9 x 9 pixels, mostly under the letters.
+    EXPECT_GT(green, 20);
+    // The dot on the middle of the line, between the letters' places.
+    const int mx = static_cast<int>((a.x + b.x) / 2), my = static_cast<int>((a.y + b.y) / 2);
+    int nearMiddle = 0;
+    for (int y = my - 4; y <= my + 4; ++y)
+      for (int x = mx - 4; x <= mx + 4; ++x) nearMiddle += GetPixel(scene.picture.dc, x, y) == 0x00FF00;
+    EXPECT_GT(nearMiddle, 0);
+  }
+  HxConfSetTarget(u"@None");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "draw/HxGdiGraphics.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
+#include "draw/StyleDrawFixtures.h"
+#include "style/RenderParams.h"
 
 namespace {
 
@@ -632,6 +634,68 @@ TEST(TextPainter, AlignedLeadersGoUnderEveryText) {
   EXPECT_GT(black, 0);  // the lower text lies on the leader
   EXPECT_GT(red, 0);
   HxGdiContext::Get()->LineDraw = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// An arrow code that is no built-in arrow names an arrow entry of the render
+// parameters: its vector symbol stands at the leader's end, in the leader's
+// colour unless the entries keep their own.
+TEST(TextPainter, LeaderArrowCodesNamingArrowEntries) {
+  const struct {
+    const char* name;
+    int code;
+    int orgColor;
+    COLORREF beside;  // the colour beside the line at the anchor end, or white
+  } cases[] = {{"entry in the leader's colour", 200, 0, RGB(0, 0, 255)},
+               {"entry in its own colour", 200, 1, RGB(255, 0, 0)},
+               {"code without an entry", 201, 0, RGB(255, 255, 255)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextPicture pic;
+    TextPainter tp;
+    tp.SetDpi(96);
+    HxGdiContext::Get()->LineDraw = 0;
+    ArcArrowOrgColor = c.orgColor;
+    // A red square, 2 x 2 units, turned by its own rotation (which the leader undoes).
+    VSymbolBuilder sb = TestSymbol(0, 0, 2, 2, 45.0f);
+    AddTestPolygon(sb, TestPartBrush(RGB(255, 0, 0)), {{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+    _PNTPAT entry = TestSymbolEntry(sb, 2, 1);
+    entry.Range0 = entry.Range1 = 200;
+    RenderParams rp;
+    rp.AddArcArrows(&entry, 1, 0);
+    TextLabelArgs a;
+    a.nLabelAlign = 9;
+    _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
+    box.crLeader = RGB(0, 0, 255);
+    box.nArrow = static_cast<BYTE>(c.code);
+    box.bArrowAtAnchor = 1;
+    box.fArrowSize = 2.54f;  // 9.6 pixels
+    tp.DrawText(pic.canvas, {100, 150}, u"A", pic.lf, a, TextBoxArgs{&box, &rp, 1, 0, 1, 0}, 1);
+    // The leader is 2 pixels wide: columns 95 and 105 lie beside it, within the square.
+    int beside = 0, other = 0;
+    for (int y = 130; y < 151; ++y)
+      for (int x : {95, 105}) {
+        const COLORREF p = pic.Pixel(x, y);
+        if (p == c.beside) ++beside;
+        else if (p != RGB(255, 255, 255)) ++other;
+      }
+    if (c.beside == RGB(255, 255, 255)) {
+      EXPECT_EQ(other, 0);
+    } else {
+      EXPECT_GT(beside, 4);
+      EXPECT_EQ(other, 0);
+    }
+    // Unturned, the square's sides run along the leader: no ink at the diagonal's reach.
+    if (c.code == 200) {
+      EXPECT_EQ(pic.Pixel(93, 140), RGB(255, 255, 255));
+      EXPECT_EQ(pic.Pixel(107, 140), RGB(255, 255, 255));
+    }
+    HxGdiContext::Get()->LineDraw = 1;
+    ArcArrowOrgColor = 0;
+  }
 }
 
 }  // namespace
