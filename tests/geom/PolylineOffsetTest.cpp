@@ -108,6 +108,31 @@ TEST(PolylineOffset, RectifySnapsNearlyStraightSegments) {
   EXPECT_EQ(index, 0);
 }
 
+// A segment snaps whichever side of the direction it leans and keeps its own
+// sense: the last point stays at the end the segment ran to.
+TEST(PolylineOffset, RectifySnapsEitherSideOfTheDirectionKeepingSense) {
+  struct Case {
+    const char* what;
+    _FPOINT dir;
+    std::vector<_FPOINT> line, want;
+  };
+  const Case cases[] = {
+      {"vertical direction, segment leaning right", {0, 1}, {{0, 0}, {0.01, 10}, {10.01, 10}}, {{0, 0}, {0, 10}, {10.01, 10}}},
+      {"vertical direction, segment leaning left", {0, 1}, {{0, 0}, {-0.01, 10}, {9.99, 10}}, {{0, 0}, {0, 10}, {9.99, 10}}},
+      {"last segment runs against the direction", {1, 0}, {{0, 0}, {0, 10}, {-10, 10.1}}, {{0, 0}, {0, 10}, {-10.0005, 10}}},
+      {"last segment runs down", {1, 0}, {{0, 0}, {10, 0}, {10.1, -10}}, {{0, 0}, {10, 0}, {10, -10.0005}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<_FPOINT> out;
+    ASSERT_EQ(RectifyPolyline(c.line, &c.dir, 0.05, out), 1) << c.what;
+    ASSERT_EQ(out.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_NEAR(out[i].x, c.want[i].x, 1e-4) << c.what << " point " << i;
+      EXPECT_NEAR(out[i].y, c.want[i].y, 1e-4) << c.what << " point " << i;
+    }
+  }
+}
+
 namespace {
 
 // Closed counter-clockwise shapes in units of one step.
