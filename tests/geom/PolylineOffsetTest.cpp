@@ -28,6 +28,23 @@ TEST(PolylineOffset, TwoPointLine) {
   ExpectPoints(out, {{-1, -1}, {11, -1}});
 }
 
+// A shift of many segment lengths is made in at most 1,001 passes: a line a
+// thousand times longer than its step still comes out whole, and one whose
+// passes would thin it to a point is refused with its output untouched.
+TEST(PolylineOffset, FarShiftsTakeAtMostAThousandPasses) {
+  std::vector<_FPOINT> line = {{0, 0}, {1e4, 0}}, out;
+  EXPECT_EQ(ShiftPolylineInSteps(line.data(), 2, 1e7, 1e7, out, 0), 2);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0].x, 0, 1e-3);
+  EXPECT_NEAR(out[0].y, -1e7, 1e-3);
+  EXPECT_NEAR(out[1].x, 1e4, 1e-3);
+  EXPECT_NEAR(out[1].y, -1e7, 1e-3);
+  std::vector<_FPOINT> untouched = {{7, 7}};
+  std::vector<_FPOINT> tiny = {{0, 0}, {1, 0}};
+  EXPECT_EQ(ShiftPolylineInSteps(tiny.data(), 2, 1e9, 1e9, untouched, 0), 0);
+  ExpectPoints(untouched, {{7, 7}});
+}
+
 TEST(PolylineOffset, LCornerIsAPlainMitre) {
   std::vector<_FPOINT> line = {{0, 0}, {10, 0}, {10, 10}}, out;
   EXPECT_EQ(ShiftPolylineInSteps(line.data(), 3, 1, 1, out, 0), 3);
