@@ -23,7 +23,7 @@ int CopyOut(const std::u16string& text, char16_t* buffer) {
 int ParseSheetNumber(const char16_t* text, SheetRect& rect, int* zoneOut, int* scaleOut) {
   if (!text) return 0;
   std::u16string s(HxView(text));
-  if (s.size() > 1023) return 0;
+  if (s.size() > 1023) s.resize(1023);  // the number is read from the first 1023 characters
   while (!s.empty() && s.back() == u' ') s.pop_back();
   for (auto& ch : s)
     if (ch >= u'a' && ch <= u'z') ch = static_cast<char16_t>(ch - 32);

@@ -315,10 +315,19 @@ int RectifyPolyline(const std::vector<_FPOINT>& src, const _FPOINT* direction, d
   for (size_t i = 0; i + 1 < src.size(); ++i) {
     const _FPOINT& p = src[i];
     double L = Dist(p, src[i + 1]);
-    double f = std::fabs(RectifyLineAngle(src[i + 1].x - p.x, src[i + 1].y - p.y) - main);
+    const double sx = src[i + 1].x - p.x, sy = src[i + 1].y - p.y;
+    // Orientations compare modulo a half turn, so a line just either side of
+    // the vertical counts as the same line; a snapped segment keeps its sense.
+    double f = std::fmod(std::fabs(RectifyLineAngle(sx, sy) - main), pi);
+    if (f > pi / 2 + tol) f = pi - f;
     _FPOINT end = src[i + 1];
-    if (f < tol) end = _FPOINT(p.x + L * dir.x, p.y + L * dir.y);
-    else if (f > pi / 2 - tol && f < pi / 2 + tol) end = _FPOINT(p.x - L * dir.y, p.y + L * dir.x);
+    if (f < tol) {
+      const double s = sx * dir.x + sy * dir.y < 0 ? -L : L;
+      end = _FPOINT(p.x + s * dir.x, p.y + s * dir.y);
+    } else if (f > pi / 2 - tol && f < pi / 2 + tol) {
+      const double s = -sx * dir.y + sy * dir.x < 0 ? -L : L;
+      end = _FPOINT(p.x - s * dir.y, p.y + s * dir.x);
+    }
     lines.push_back(OffsetSegment{p, end});
   }
   for (size_t i = 1; i < lines.size(); ++i) {

@@ -35,6 +35,16 @@ TEST(SheetNumber, makersAndParser) {
   std::u16string longText(1100, u'9');
   SheetRect r;
   EXPECT_EQ(ParseSheetNumber(longText.c_str(), r, nullptr, nullptr), 0);
+  // Only the first 1023 characters are read: blanks past them do not matter.
+  std::u16string padded = u"09LD162" + std::u16string(1100, u' ');
+  int zone = 0, scale = 0;
+  ASSERT_EQ(ParseSheetNumber(padded.c_str(), r, &zone, &scale), 1);
+  SheetRect plain;
+  ASSERT_EQ(ParseSheetNumber(u"09LD162", plain, nullptr, nullptr), 1);
+  EXPECT_EQ(r.west, plain.west);
+  EXPECT_EQ(r.north, plain.north);
+  EXPECT_EQ(zone, 9);
+  EXPECT_EQ(scale, 2500);
 }
 
 TEST(SheetNumber, rowsBeyondTheNorthAndWest) {

@@ -46,6 +46,25 @@ TEST(WebMercator, viewCornersLandOnDeviceCorners) {
   EXPECT_NEAR(lat, 35.7, 1e-10);
 }
 
+// A view without width keeps one projected metre per device unit across:
+// its meridian lands on the device's left edge, and y maps as before.
+TEST(WebMercator, viewWithoutWidthStaysFinite) {
+  WebMercatorXform w;
+  const HxRotRect view(139.75, 35.65, 0.0, 0.3);
+  const _FRECT device(0, 0, 800, 600);
+  ASSERT_NE(w.SetView(view, device, 0.0, 1), 0);
+  double x, y;
+  w.WorldToDevice(_FPOINT(139.75, 35.8), &x, &y, nullptr);
+  EXPECT_NEAR(x, 0.0, 1e-9);
+  EXPECT_NEAR(y, 0.0, 1e-9);
+  w.WorldToDevice(_FPOINT(139.75, 35.5), &x, &y, nullptr);
+  EXPECT_NEAR(y, 600.0, 1e-9);
+  double lon, lat;
+  w.DeviceToWorld(_FPOINT(0, 300), &lon, &lat, nullptr);
+  EXPECT_NEAR(lon, 139.75, 1e-9);
+  EXPECT_TRUE(std::isfinite(lat));
+}
+
 TEST(MapViewTransform, flagFollowsFrameAndCopy) {
   CoordInfo deg;
   deg.SetCoordType(2);

@@ -19,6 +19,8 @@ TEST(ArcPolyline, SegmentCountRules) {
   const Case cases[] = {
       {0, 2 * pi, 361}, {0, 0.1, 17}, {0, 30, 1441}, {-100, pi, 181}, {-100, pi / 2, 101},
       {8, 2 * pi, 9}, {7, pi / 2, 91}, {-7, pi / 2, 91},
+      // An explicit count is used as given up to 100,000 segments.
+      {100000, 2 * pi, 100001}, {2000000000, 2 * pi, 100001},
   };
   std::vector<_FPOINT> out;
   for (const Case& c : cases) {

@@ -28,6 +28,23 @@ TEST(PolylineOffset, TwoPointLine) {
   ExpectPoints(out, {{-1, -1}, {11, -1}});
 }
 
+// A shift of many segment lengths is made in at most 1,001 passes: a line a
+// thousand times longer than its step still comes out whole, and one whose
+// passes would thin it to a point is refused with its output untouched.
+TEST(PolylineOffset, FarShiftsTakeAtMostAThousandPasses) {
+  std::vector<_FPOINT> line = {{0, 0}, {1e4, 0}}, out;
+  EXPECT_EQ(ShiftPolylineInSteps(line.data(), 2, 1e7, 1e7, out, 0), 2);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0].x, 0, 1e-3);
+  EXPECT_NEAR(out[0].y, -1e7, 1e-3);
+  EXPECT_NEAR(out[1].x, 1e4, 1e-3);
+  EXPECT_NEAR(out[1].y, -1e7, 1e-3);
+  std::vector<_FPOINT> untouched = {{7, 7}};
+  std::vector<_FPOINT> tiny = {{0, 0}, {1, 0}};
+  EXPECT_EQ(ShiftPolylineInSteps(tiny.data(), 2, 1e9, 1e9, untouched, 0), 0);
+  ExpectPoints(untouched, {{7, 7}});
+}
+
 TEST(PolylineOffset, LCornerIsAPlainMitre) {
   std::vector<_FPOINT> line = {{0, 0}, {10, 0}, {10, 10}}, out;
   EXPECT_EQ(ShiftPolylineInSteps(line.data(), 3, 1, 1, out, 0), 3);
@@ -106,6 +123,31 @@ TEST(PolylineOffset, RectifySnapsNearlyStraightSegments) {
   _FPOINT d;
   EXPECT_EQ(DominantDirection({{0, 0}, {10, 0}, {10, 1}}, index, d), 1);
   EXPECT_EQ(index, 0);
+}
+
+// A segment snaps whichever side of the direction it leans and keeps its own
+// sense: the last point stays at the end the segment ran to.
+TEST(PolylineOffset, RectifySnapsEitherSideOfTheDirectionKeepingSense) {
+  struct Case {
+    const char* what;
+    _FPOINT dir;
+    std::vector<_FPOINT> line, want;
+  };
+  const Case cases[] = {
+      {"vertical direction, segment leaning right", {0, 1}, {{0, 0}, {0.01, 10}, {10.01, 10}}, {{0, 0}, {0, 10}, {10.01, 10}}},
+      {"vertical direction, segment leaning left", {0, 1}, {{0, 0}, {-0.01, 10}, {9.99, 10}}, {{0, 0}, {0, 10}, {9.99, 10}}},
+      {"last segment runs against the direction", {1, 0}, {{0, 0}, {0, 10}, {-10, 10.1}}, {{0, 0}, {0, 10}, {-10.0005, 10}}},
+      {"last segment runs down", {1, 0}, {{0, 0}, {10, 0}, {10.1, -10}}, {{0, 0}, {10, 0}, {10, -10.0005}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<_FPOINT> out;
+    ASSERT_EQ(RectifyPolyline(c.line, &c.dir, 0.05, out), 1) << c.what;
+    ASSERT_EQ(out.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_NEAR(out[i].x, c.want[i].x, 1e-4) << c.what << " point " << i;
+      EXPECT_NEAR(out[i].y, c.want[i].y, 1e-4) << c.what << " point " << i;
+    }
+  }
 }
 
 namespace {

@@ -102,6 +102,12 @@ TEST(FPOINTQuadTree, NearestPointsComeNearestFirst) {
   EXPECT_EQ(out[0], _FPOINT(5, 5));
   EXPECT_EQ(tree.NearestPoints(_FPOINT(5.1, 5.1), 0.5, 0.4, 6, out), 6);
   EXPECT_EQ(out[0], _FPOINT(5, 5));
+  // A start radius of 0 (or below) cannot be doubled: one pass, the points
+  // standing on the query point, and the search returns.
+  EXPECT_EQ(tree.NearestPoints(_FPOINT(5, 5), 0.0, 10.0, 4, out), 1);
+  EXPECT_EQ(out[0], _FPOINT(5, 5));
+  EXPECT_EQ(tree.NearestPoints(_FPOINT(5.5, 5.5), 0.0, 10.0, 4, out), 0);
+  EXPECT_EQ(tree.NearestPoints(_FPOINT(5.5, 5.5), -1.0, 10.0, 4, out), 0);
   EXPECT_EQ(tree.CountWithin(_FPOINT(10, 10), 1.0, -1), 5);
   EXPECT_EQ(tree.QuadrantOccupancy(_FPOINT(10, 10), 1.5, 4), 15u);
   EXPECT_EQ(tree.QuadrantOccupancy(_FPOINT(0, 0), 1.5, 4), 1u);

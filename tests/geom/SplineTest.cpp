@@ -90,6 +90,12 @@ TEST(Spline, BezierPassesThroughThePoints) {
   EXPECT_EQ(out.back(), pts.back());
   out.clear();
   EXPECT_EQ(BezierThroughPoints({{0, 0}, {1, 1}, {2, 0}}, 10, out), 0);
+  // The control points come from one system over all points: more than
+  // 1,000 points are refused.
+  std::vector<_FPOINT> many, first, second;
+  for (int i = 0; i < 1001; ++i) many.emplace_back(i, i % 2);
+  EXPECT_EQ(BezierControlPoints(many, first, second), 0);
+  EXPECT_EQ(BezierThroughPoints(many, 4, out), 0);
 }
 
 TEST(Spline, HermiteSegmentEndsOnTheDelta) {
