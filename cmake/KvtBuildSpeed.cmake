@@ -7,8 +7,10 @@
 # define the same name with internal linkage (a static function, something in
 # an anonymous namespace, a const variable, a class or macro of the file): the
 # files are scanned for such names below and put into batches that keep them
-# apart, so no folder needs to know about it. A file with a `using namespace`
-# at file level ends its batch, so the directive reaches no other file.
+# apart, so no folder needs to know about it. A file-level `using namespace`
+# reaches the files after it in its batch: a file with such directives is
+# followed in its batch only by files with the same ones (the test files of a
+# program mostly share theirs: `using namespace autotest;`).
 # The scan reads the layout the style guide asks for (file-level definitions
 # start in column 0, an anonymous namespace ends with "}  // namespace"); a
 # name it misses shows up as a "redefinition" error in a Unity/unity_*.cxx
@@ -19,26 +21,29 @@
 # about four units take to parse it, so a program of fewer units goes without.
 
 # Names that `src` defines with internal linkage (or as a class or macro) into
-# `names_out`; `ends_out` is ON when the file has a file-level using-directive.
-function(kvt_internal_names src names_out ends_out)
+# `names_out`; its file-level using-directives into `directives_out` (sorted).
+function(kvt_internal_names src names_out directives_out)
   set(ident "[A-Za-z_][A-Za-z0-9_]*")
   file(STRINGS ${src} lines ENCODING UTF-8
        REGEX "^(namespace {|} *// *namespace *$|using |typedef |#define |struct |class |union |enum |[A-Za-z_].*[(=;{])")
   set(anon OFF)
-  set(ends OFF)
+  set(directives "")
   set(names "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^namespace {")
       set(anon ON)
     elseif(line MATCHES "^} *// *namespace *$")
       set(anon OFF)
-    elseif(line MATCHES "^using namespace ")
-      set(ends ON)
+    elseif(line MATCHES "^using namespace ([^;]*);")
+      list(APPEND directives ${CMAKE_MATCH_1})
     elseif(line MATCHES "^#define (${ident})")
       list(APPEND names ${CMAKE_MATCH_1})
     elseif(line MATCHES "^(struct|class|union|enum|enum class|enum struct) (${ident})[^;]*$")
       list(APPEND names ${CMAKE_MATCH_2})
-    elseif(line MATCHES "^using (${ident}) *=" OR line MATCHES "^typedef .*[^A-Za-z0-9_](${ident}) *;")
+    elseif(line MATCHES "^using (${ident}) *=")
+      # (One MATCHES a branch: a failed second test of an OR clears the first's match.)
+      list(APPEND names ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^typedef .*[^A-Za-z0-9_](${ident}) *;")
       list(APPEND names ${CMAKE_MATCH_1})
     elseif(anon OR line MATCHES "^(static|inline|constexpr|const) ")
       # A function (the name before the first parenthesis, not a member
@@ -50,22 +55,27 @@ function(kvt_internal_names src names_out ends_out)
       endif()
     endif()
   endforeach()
+  list(SORT directives)
+  list(REMOVE_DUPLICATES directives)
+  list(JOIN directives "," joined)
   set(${names_out} ${names} PARENT_SCOPE)
-  set(${ends_out} ${ends} PARENT_SCOPE)
+  set(${directives_out} "${joined}" PARENT_SCOPE)
 endfunction()
 
 # Puts the sources of `target` into unity batches (UNITY_GROUP) of at most
 # `batch` files whose internal names do not meet, keeping file order; the
-# number of batches into `count_out`.
+# number of batches into `count_out`. A batch takes the using-directives of
+# the first file in it that has some (`using_${g}`); after that file only
+# files with the same directives join it.
 function(kvt_unity_batches target batch count_out)
   get_target_property(srcs ${target} SOURCES)
   set(count 0)
   foreach(src IN LISTS srcs)
-    kvt_internal_names(${src} names ends)
+    kvt_internal_names(${src} names directives)
     set(chosen "")
     set(g 0)
     while(g LESS count AND chosen STREQUAL "")
-      if(NOT full_${g})
+      if(NOT full_${g} AND ("${using_${g}}" STREQUAL "${directives}" OR "${using_${g}}" STREQUAL ""))
         set(clash OFF)
         foreach(n IN LISTS names)
           if(n IN_LIST names_${g})
@@ -85,10 +95,14 @@ function(kvt_unity_batches target batch count_out)
       set(names_${chosen} "")
       set(size_${chosen} 0)
       set(full_${chosen} OFF)
+      set(using_${chosen} "")
     endif()
     list(APPEND names_${chosen} ${names})
     math(EXPR size_${chosen} "${size_${chosen}} + 1")
-    if(ends OR NOT size_${chosen} LESS batch)
+    if(NOT "${directives}" STREQUAL "")
+      set(using_${chosen} "${directives}")
+    endif()
+    if(NOT size_${chosen} LESS batch)
       set(full_${chosen} ON)
     endif()
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP batch${chosen})

@@ -99,6 +99,7 @@ KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   if (m_pMgr) return m_pMgr;
   std::u16string key = ProjectKey();
   DocClearLoadReason();
+  MgrCacheServ::ClearLookupNote();
   m_pMgr = ServerGetProjectSource().Acquire(key, m_nSession);
   if (!m_pMgr) {
     // The page learns why through GetMessage.

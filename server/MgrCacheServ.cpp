@@ -215,6 +215,8 @@ MgrCache* MgrCacheServ::FindEnabled(const std::string& canonical) const {
 
 const std::u16string& MgrCacheServ::LastLookupNote() { return t_lookupNote; }
 
+void MgrCacheServ::ClearLookupNote() { t_lookupNote.clear(); }
+
 KvtMgr* MgrCacheServ::Hand(MgrCache& entry, uint32_t key) {
   entry.AddSession(key);
   entry.Touch(Now());

@@ -127,6 +127,9 @@ public:
   // did not load (and why), and the tables whose outside database did not
   // answer when it was loaded (and why); empty when there is nothing to say.
   static const std::u16string& LastLookupNote();
+  // Forgets that note, before a page asks a project source for its project:
+  // a source other than the cache leaves it as another project's lookup set it.
+  static void ClearLookupNote();
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
   // Ends the session's use of a project this cache handed it, without

@@ -15,7 +15,7 @@ std::vector<uint8_t> Blob(const BlobPool& pool, uint32_t index) {
   return p ? std::vector<uint8_t>(p, p + length) : std::vector<uint8_t>();
 }
 
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+std::vector<uint8_t> BlobPattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
   return v;
@@ -52,7 +52,7 @@ TEST(BlobPool, SlotArithmeticOfANewPool) {
 
 TEST(BlobPool, SetKeepsTheSlotForAShorterBlobAndMovesALongerOne) {
   BlobPool pool;
-  const std::vector<uint8_t> ten = Pattern(10, 1), six = Pattern(6, 50), eight = Pattern(8, 90);
+  const std::vector<uint8_t> ten = BlobPattern(10, 1), six = BlobPattern(6, 50), eight = BlobPattern(8, 90);
   const uint32_t i = pool.Add(ten.data(), 10);
   EXPECT_EQ(pool.Set(i, six.data(), 6), i);
   EXPECT_EQ(Blob(pool, i), six);
@@ -67,7 +67,7 @@ TEST(BlobPool, SetKeepsTheSlotForAShorterBlobAndMovesALongerOne) {
 
 TEST(BlobPool, AddingBytesOfThePoolItselfWhileGrowing) {
   BlobPool pool;
-  const std::vector<uint8_t> big = Pattern(200, 3);
+  const std::vector<uint8_t> big = BlobPattern(200, 3);
   const uint32_t first = pool.Add(big.data(), 200);
   while (pool.GetUsed() + 208 < pool.GetSize()) pool.Add(big.data(), 1);
   uint32_t length = 0;
@@ -91,8 +91,8 @@ TEST(BlobPool, GetRefusesASlotWhoseLengthRunsPastTheUsedBytes) {
 TEST(BlobPool, FileRoundTrip) {
   BlobPool pool;
   const std::vector<uint8_t> zeroFirst = {0, 0, 7, 0};
-  const std::vector<uint8_t> large = Pattern(70000, 5);  // longer than the work buffer
-  const std::vector<uint8_t> small = Pattern(3, 9);
+  const std::vector<uint8_t> large = BlobPattern(70000, 5);  // longer than the work buffer
+  const std::vector<uint8_t> small = BlobPattern(3, 9);
   std::vector<uint32_t> indexes = {pool.Add(zeroFirst.data(), 4), 0, pool.Add(large.data(), 70000),
                                    pool.Add(small.data(), 3), 12345};
   HxMemFile file;
@@ -118,7 +118,7 @@ TEST(BlobPool, FileRoundTrip) {
 
 TEST(BlobPool, BadHeadAndRecordsLongerThanTheFile) {
   BlobPool pool;
-  const std::vector<uint8_t> a = Pattern(20, 1), b = Pattern(30, 2);
+  const std::vector<uint8_t> a = BlobPattern(20, 1), b = BlobPattern(30, 2);
   uint32_t indexes[] = {pool.Add(a.data(), 20), pool.Add(b.data(), 30)};
   HxMemFile file;
   pool.WriteFile(&file, indexes, 2);
@@ -155,7 +155,7 @@ TEST(BlobPool, ReadOneLoadsRecordAfterRecordInOneSlot) {
   std::vector<uint32_t> indexes;
   std::vector<std::vector<uint8_t>> blobs;
   for (int i = 0; i < 6; ++i) {
-    blobs.push_back(Pattern(40 - i, static_cast<uint8_t>(i)));  // never longer than the one before
+    blobs.push_back(BlobPattern(40 - i, static_cast<uint8_t>(i)));  // never longer than the one before
     indexes.push_back(pool.Add(blobs.back().data(), static_cast<uint32_t>(blobs.back().size())));
   }
   HxMemFile file;

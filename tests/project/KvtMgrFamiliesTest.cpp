@@ -15,7 +15,7 @@
 
 namespace {
 
-KvtLayer* NewLayer(const char16_t* title) {
+KvtLayer* UnchangedLayer(const char16_t* title) {
   auto* layer = new KvtLayer;
   layer->SetTitle(title);
   layer->ClearModified();
@@ -60,8 +60,8 @@ class Families : public ::testing::Test {};
 
 TEST_F(Families, LayerInsertMoveSwapAndList) {
   KvtMgr project;
-  KvtLayer* a = NewLayer(u"A");
-  KvtLayer* b = NewLayer(u"B");
+  KvtLayer* a = UnchangedLayer(u"A");
+  KvtLayer* b = UnchangedLayer(u"B");
   project.AddLayer(a);
   project.AddLayer(b);
   auto* sub = project.GetLayerFolder()->AddFolder(u"S");
@@ -69,13 +69,13 @@ TEST_F(Families, LayerInsertMoveSwapAndList) {
 
   // Insertion: into the sub-folder, without marking the project; an unknown
   // folder or a null layer gives 0.
-  KvtLayer* c = NewLayer(u"C");
+  KvtLayer* c = UnchangedLayer(u"C");
   EXPECT_EQ(project.InsertLayer(c, sub->GetId(), 0), 1);
   EXPECT_EQ(c->GetMgr(), &project);
   EXPECT_EQ(TreeTitles(project), u"ABC");
   EXPECT_EQ(ListTitles(project), u"ABC");
   EXPECT_EQ(project.InsertLayer(nullptr, sub->GetId(), 0), 0);
-  std::unique_ptr<KvtLayer> stray(NewLayer(u"X"));
+  std::unique_ptr<KvtLayer> stray(UnchangedLayer(u"X"));
   EXPECT_EQ(project.InsertLayer(stray.get(), 99999, 0), 0);
   project.ClearModified();
 
@@ -99,10 +99,10 @@ TEST_F(Families, LayerInsertMoveSwapAndList) {
 
 TEST_F(Families, LayerFolderSwapAndSubProjectSearch) {
   KvtMgr project;
-  project.AddLayer(NewLayer(u"Old"));
+  project.AddLayer(UnchangedLayer(u"Old"));
   EXPECT_EQ(project.SetLayerFolder(nullptr), nullptr);
   auto* fresh = new KvtFolder<KvtLayer>;
-  KvtLayer* n = NewLayer(u"New");
+  KvtLayer* n = UnchangedLayer(u"New");
   fresh->Add(n);
   std::unique_ptr<KvtFolder<KvtLayer>> previous(project.SetLayerFolder(fresh));
   ASSERT_NE(previous, nullptr);
@@ -112,7 +112,7 @@ TEST_F(Families, LayerFolderSwapAndSubProjectSearch) {
   EXPECT_EQ(project.GetLayerCount(), 1);
 
   auto* sub = new KvtMgr;
-  KvtLayer* inside = NewLayer(u"Inside");
+  KvtLayer* inside = UnchangedLayer(u"Inside");
   sub->AddLayer(inside);
   project.AddSubProject(sub);
   EXPECT_EQ(project.FindLayerInSubProjects(inside->GetId()), inside);

@@ -21,7 +21,7 @@
 
 namespace {
 
-KvtLayer* NewLayer(const char16_t* title, int order = 0) {
+KvtLayer* OrderedLayer(const char16_t* title, int order = 0) {
   auto* layer = new KvtLayer;
   layer->SetTitle(title);
   layer->SetOrder(order);
@@ -120,7 +120,7 @@ TEST_F(Project, SubProjectChangesStayInside) {
   EXPECT_EQ(parent.GetSubProject(subId, 0), sub);
   EXPECT_EQ(sub->GetMgr(), &parent);
   parent.ClearModified();
-  sub->AddLayer(NewLayer(u"L"));
+  sub->AddLayer(OrderedLayer(u"L"));
   EXPECT_TRUE(sub->IsModified());
   EXPECT_FALSE(parent.IsModified());
   parent.ClearModified();
@@ -139,7 +139,7 @@ TEST_F(Project, SubProjectChangesStayInside) {
 
 TEST_F(Project, EditLockBelowTheEditLevelChangesNothing) {
   KvtMgr project;
-  KvtLayer* layer = NewLayer(u"L");
+  KvtLayer* layer = OrderedLayer(u"L");
   project.AddLayer(layer);
   ASSERT_TRUE(project.SetEditLevel(255, 5));
   EXPECT_FALSE(project.SetEditLock(4, FALSE));
@@ -170,9 +170,9 @@ TEST_F(Project, DefaultRenderParamsAreStableAcrossReads) {
 
 TEST_F(Project, LayerListOrderAndCurrentLayerRepair) {
   KvtMgr project;
-  KvtLayer* a = NewLayer(u"A", 1);
-  KvtLayer* b = NewLayer(u"B", 3);
-  KvtLayer* c = NewLayer(u"C", 3);
+  KvtLayer* a = OrderedLayer(u"A", 1);
+  KvtLayer* b = OrderedLayer(u"B", 3);
+  KvtLayer* c = OrderedLayer(u"C", 3);
   EXPECT_EQ(project.GetBaseLayerId(), 0);
   EXPECT_EQ(project.GetBaseLayer(), nullptr);
   EXPECT_EQ(project.GetLayerAt(-1), nullptr);
@@ -200,11 +200,11 @@ TEST_F(Project, LayerListOrderAndCurrentLayerRepair) {
 
 TEST_F(Project, RemovingTheCurrentLayerFromASubFolder) {
   KvtMgr project;
-  KvtLayer* top = NewLayer(u"Top");
+  KvtLayer* top = OrderedLayer(u"Top");
   project.AddLayer(top);
   auto* s = project.GetLayerFolder()->AddFolder(u"S");
-  KvtLayer* x = NewLayer(u"X");
-  KvtLayer* y = NewLayer(u"Y");
+  KvtLayer* x = OrderedLayer(u"X");
+  KvtLayer* y = OrderedLayer(u"Y");
   s->Add(x);
   s->Add(y);
   ASSERT_EQ(project.SetBaseLayer(x->GetId(), 0), 1);
@@ -223,20 +223,20 @@ TEST_F(Project, RemovingTheCurrentLayerFromASubFolder) {
 TEST_F(Project, FindLayerByPathThenTitle) {
   KvtMgr project;
   auto* s = project.GetLayerFolder()->AddFolder(u"S");
-  KvtLayer* r = NewLayer(u"Roads");
+  KvtLayer* r = OrderedLayer(u"Roads");
   s->Add(r);
   EXPECT_EQ(project.FindLayer(u"\\S\\Roads"), r);
   EXPECT_EQ(project.FindLayer(u"Roads"), r);
-  KvtLayer* odd = NewLayer(u"T\\Roads");
+  KvtLayer* odd = OrderedLayer(u"T\\Roads");
   project.AddLayer(odd);
   EXPECT_EQ(project.FindLayer(u"T\\Roads"), odd);  // no folder T: the title search
 }
 
 TEST_F(Project, ReplaceLayerWithSwapMovesBothRegistryEntries) {
   KvtMgr project;
-  KvtLayer* old = NewLayer(u"Old");
+  KvtLayer* old = OrderedLayer(u"Old");
   project.AddLayer(old);
-  auto replacement = NewLayer(u"New");
+  auto replacement = OrderedLayer(u"New");
   const int oldId = old->GetId(), newId = replacement->GetId();
   ASSERT_EQ(project.ReplaceLayer(oldId, replacement, 1), 1);
   EXPECT_EQ(project.GetLayerById(oldId), replacement);
@@ -250,7 +250,7 @@ TEST_F(Project, ReplaceLayerWithSwapMovesBothRegistryEntries) {
 // project only once it is complete; the old layer goes back to the caller.
 TEST_F(Project, PolygonsToArcLayerReplacesTheLayerInItsProject) {
   KvtMgr project;
-  KvtLayer* fields = NewLayer(u"Fields");
+  KvtLayer* fields = OrderedLayer(u"Fields");
   LayerBuilder b(*fields);
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
@@ -305,7 +305,7 @@ TEST_F(Project, SeamsAnswerForTablesAndLayers) {
   KvtMgr project;
   project.SetPathName(u"/data/map/city.kvt");
   auto* s = project.GetLayerFolder()->AddFolder(u"A");
-  KvtLayer* layer = NewLayer(u"Roads");
+  KvtLayer* layer = OrderedLayer(u"Roads");
   s->Add(layer);
   KvtDb* table = owned.get();
   table->SetTitle(u"Shops");
@@ -394,7 +394,7 @@ TEST_F(Project, FamiliesDefaultsAndRemoval) {
 
 TEST_F(Project, PathMaps) {
   KvtMgr project;
-  KvtLayer* layer = NewLayer(u"L");
+  KvtLayer* layer = OrderedLayer(u"L");
   project.AddLayer(layer);
   layer->SetPathName(u"a.nav");
   project.SetPathName(u"/maps/B.kvt");

@@ -41,7 +41,7 @@ Value Eval(KvtDb& table, const char16_t* definition) {
   return v;
 }
 
-KvtLayer* NewLayer(const char16_t* title) {
+KvtLayer* CalcLayer(const char16_t* title) {
   auto* layer = new KvtLayer;
   layer->SetTitle(title);
   return layer;
@@ -55,8 +55,8 @@ TEST_F(ProjectCalc, SystemVariablesReadTheProject) {
   auto owned = std::make_unique<KvtDb>();  // the project lists its tables but does not own them
   KvtDb* own = owned.get();
   KvtMgr project;
-  KvtLayer* current = NewLayer(u"Roads");
-  KvtLayer* other = NewLayer(u"Rivers");
+  KvtLayer* current = CalcLayer(u"Roads");
+  KvtLayer* other = CalcLayer(u"Rivers");
   project.AddLayer(current);
   project.AddLayer(other);
   ASSERT_NE(project.SetBaseLayer(current->GetId(), 0), 0);
@@ -102,8 +102,8 @@ TEST_F(ProjectCalc, SystemVariablesReadTheProject) {
 
 TEST_F(ProjectCalc, FollowsTheProjectWhenItChanges) {
   KvtMgr project;
-  KvtLayer* a = NewLayer(u"A");
-  KvtLayer* b = NewLayer(u"B");
+  KvtLayer* a = CalcLayer(u"A");
+  KvtLayer* b = CalcLayer(u"B");
   project.AddLayer(a);
   project.AddLayer(b);
   project.SetBaseLayer(a->GetId(), 0);
@@ -123,8 +123,8 @@ TEST_F(ProjectCalc, FollowsTheProjectWhenItChanges) {
 
 TEST_F(ProjectCalc, LayerOfAnotherProjectIsNeverCurrent) {
   KvtMgr first, second;
-  KvtLayer* mine = NewLayer(u"Mine");
-  KvtLayer* theirs = NewLayer(u"Theirs");
+  KvtLayer* mine = CalcLayer(u"Mine");
+  KvtLayer* theirs = CalcLayer(u"Theirs");
   first.AddLayer(mine);
   second.AddLayer(theirs);
   first.SetBaseLayer(mine->GetId(), 0);
@@ -187,7 +187,7 @@ TEST_F(ProjectCalc, LookupsFindRecordsByKey) {
   ASSERT_NE(project.AddDb(t.owners.get()), 0);
   ASSERT_NE(project.AddDb(t.codes.get()), 0);
   ASSERT_NE(project.AddDb(t.asking.get()), 0);
-  KvtLayer* roads = NewLayer(u"Roads");
+  KvtLayer* roads = CalcLayer(u"Roads");
   project.AddLayer(roads);
   KvtDb& points = *roads->GetDb(KIND_PNT);
   const int kind = AddNamedCalcField(points, kFtInteger, u"Kind");
@@ -231,7 +231,7 @@ TEST_F(ProjectCalc, ProjectLookupStaysInItsOwnTree) {
   KvtMgr other;  // another session's project
   other.SetTitle(u"Theirs");
   for (KvtMgr* p : {sub, &other}) {
-    KvtLayer* layer = NewLayer(u"Secrets");
+    KvtLayer* layer = CalcLayer(u"Secrets");
     p->AddLayer(layer);
     KvtDb& points = *layer->GetDb(KIND_PNT);
     const int key = AddNamedCalcField(points, kFtInteger, u"Key");
@@ -254,7 +254,7 @@ TEST_F(ProjectCalc, NamesPathsAndFilesOfTheProject) {
   KvtMgr project;
   project.SetTitle(u"Atlas");
   project.SetPathName(dir.WPath("maps/atlas.prj"));
-  KvtLayer* roads = NewLayer(u"Roads");
+  KvtLayer* roads = CalcLayer(u"Roads");
   roads->SetPathName(dir.WPath("maps/roads.nav"));
   project.AddLayer(roads);
   auto owned = std::make_unique<KvtDb>();
@@ -370,17 +370,17 @@ TEST_F(ProjectCalc, StyleCaptionsOfRenderKeys) {
   SystemProjectScope scope(&system);
   KvtMgr project;
   project.AddRenderParams(CaptionedStyles(u"Roads style", u""));
-  KvtLayer* roads = NewLayer(u"Roads");
+  KvtLayer* roads = CalcLayer(u"Roads");
   project.AddLayer(roads);
   roads->SetRenderName(KIND_ARC, u"Roads style");
   roads->SetRenderName(KIND_POL, u"Roads style");
   roads->SetRenderName(KIND_PNT, u"Shared");  // only the system project has it
   roads->SetRenderName(KIND_NODE, u"Nowhere");
-  KvtLayer* plain = NewLayer(u"Plain");  // no style names
+  KvtLayer* plain = CalcLayer(u"Plain");  // no style names
   project.AddLayer(plain);
   auto owned = std::make_unique<KvtDb>();
   ASSERT_NE(project.AddDb(owned.get()), 0);
-  KvtLayer* lone = NewLayer(u"Lone");  // a layer without a project
+  KvtLayer* lone = CalcLayer(u"Lone");  // a layer without a project
   lone->SetRenderName(KIND_ARC, u"Shared");
 
   struct Row {

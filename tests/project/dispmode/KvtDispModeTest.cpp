@@ -20,7 +20,7 @@ namespace {
 
 const uint8_t* Bytes(const _DISPMODE* m) { return reinterpret_cast<const uint8_t*>(m); }
 
-KvtLayer* NewLayer(const char16_t* title) {
+KvtLayer* DispModeLayer(const char16_t* title) {
   auto* layer = new KvtLayer;
   layer->SetTitle(title);
   layer->ClearModified();
@@ -180,7 +180,7 @@ TEST_F(DispMode, FindLayerDispModeByPathThenTitle) {
 
 TEST_F(DispMode, CaptureWithVisibleOnlyLeavesHiddenLayersEmpty) {
   KvtMgr project;
-  for (const char16_t* title : {u"A", u"B", u"C"}) project.AddLayer(NewLayer(title));
+  for (const char16_t* title : {u"A", u"B", u"C"}) project.AddLayer(DispModeLayer(title));
   project.FindLayerByName(u"B")->SetVisible(FALSE);
   project.FindLayerByName(u"C")->SetRenderName(KIND_ARC, u"Blue");
   KvtDispMode mode;
@@ -199,7 +199,7 @@ TEST_F(DispMode, CaptureWithVisibleOnlyLeavesHiddenLayersEmpty) {
 
 TEST_F(DispMode, ApplyFindsLayersWhoseFoldersAreGone) {
   KvtMgr project;
-  KvtLayer* roads = NewLayer(u"Roads");
+  KvtLayer* roads = DispModeLayer(u"Roads");
   project.AddLayer(roads);
   KvtDispMode mode;
   LayerDispMode r;
@@ -359,7 +359,7 @@ TEST_F(DispMode, ProjectHoldsADefaultAndNamedDisplayModes) {
   EXPECT_EQ(project.IsModified(), 1);
   project.ClearModified();
   EXPECT_EQ(project.GetDispMode()->IsModified(), 0);
-  for (const char16_t* title : {u"A", u"B", u"C"}) project.AddLayer(NewLayer(title));
+  for (const char16_t* title : {u"A", u"B", u"C"}) project.AddLayer(DispModeLayer(title));
   auto* named = new KvtDispMode;
   named->SetTitle(u"Night");
   named->GetModeRecord()->Grid = 1;
