@@ -34,6 +34,7 @@
 #include "layer/search/Search.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/ArcIntersect.h"
+#include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -620,9 +621,18 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       const NearPolygons near(layer, box);
       const std::vector<_FPOINT> touches = VerticesOnRing(layer, box, ring, ringGrid);
       std::vector<int> scratch;
+      // The rim's splits compute each crossing again, from the other side:
+      // an end a unit in the last place off the node of the arc's split can
+      // fall in another cell of the node hash, and the two would stay apart.
+      // Such an end takes the node's point.
+      LayerNodeHash nodesAt;
+      LayerTopologySteps::HashNodes(*out, nodesAt);
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
-        const _ARC* a = rim->GetArc(i, 0);
+        _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
+        for (_FPOINT* end : {&a->AP[0], &a->AP[a->nAP - 1]})
+          if (const int node = LayerTopologySteps::FindHashedNodeNear(*out, *end, nodesAt))
+            end->x = out->GetNode(node, 0)->P.x, end->y = out->GetNode(node, 0)->P.y;
         if (AddCoveredRuns(*out, a->AP, a->nAP, touches, near, scratch)) continue;
         // The middle is found and walked to by one measure (a ground length
         // walked with the frame's unit lengths would miss it far from the

@@ -108,6 +108,16 @@ int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, 
   return 0;
 }
 
+int LayerTopologySteps::FindHashedNodeNear(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash) {
+  if (const int id = FindHashedNode(layer, p, hash, 0)) return id;
+  const double t = layer.GetEpsilon();
+  for (const double dx : {-t, 0.0, t})
+    for (const double dy : {-t, 0.0, t})
+      if (dx != 0 || dy != 0)
+        if (const int id = FindHashedNode(layer, _FPOINT(p.x + dx, p.y + dy, p.z), hash, 0)) return id;
+  return 0;
+}
+
 int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {
   const int exact = options & 1;
   // The rebuilds of small layers (the scratch layers of an operation, made

@@ -95,6 +95,10 @@ struct LayerTopologySteps {
   static void HashNodes(const KvtLayer& layer, LayerNodeHash& hash);
   // The first live node of p's bucket matching p (with z when exact), or 0.
   static int FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact);
+  // The first live node matching p in its bucket or in those of the points
+  // an epsilon away on either axis (a point beside the edge of a snapped
+  // cell finds a node across it), or 0.
+  static int FindHashedNodeNear(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash);
   // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
   // 0x10: keep the project's undo history). 1 done, 0 cancelled.
   static int BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress);
