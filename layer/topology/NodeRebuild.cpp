@@ -62,8 +62,9 @@ bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
 
 int LayerTopologySteps::NodeForArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact) {
   const int id = ArcNumber(ref);
+  LayerElementTables t = ElementTables(layer);
   _ARC* a = layer.GetArc(id, 1);
-  if (!a || id > ElementTables(layer).arcs.count) return 0;
+  if (!a || id > t.arcs.count) return 0;
   if (a->Status != 1 || a->nAP < 1 || !a->AP) {
     KillArc(layer, *a);
     return 0;
@@ -75,22 +76,24 @@ int LayerTopologySteps::NodeForArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
     if (!node) return 0;
     hash.Bucket(end).push_back(node);
   }
-  (ref > 0 ? ElementTables(layer).arcs.rec[id].N1 : ElementTables(layer).arcs.rec[id].N2) = node;
+  (ref > 0 ? t.arcs.rec[id].N1 : t.arcs.rec[id].N2) = node;
   return node;
 }
 
 void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
   if (hash.IsEmpty()) hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
-  for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
-    if (ElementTables(layer).nodes.rec[id].Status == 1) hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
+  const ConstLayerElementTables t = ElementTables(layer);
+  for (int id = 1; id <= t.nodes.count; ++id)
+    if (t.nodes.rec[id].Status == 1) hash.Bucket(t.nodes.rec[id].P).push_back(id);
 }
 
 int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
   const double t = layer.GetEpsilon();
+  const ConstLayerElementTables tables = ElementTables(layer);
   for (int id : hash.Bucket(p)) {
-    if (id < 1 || id > ElementTables(layer).nodes.count) continue;
-    const _NODE& n = ElementTables(layer).nodes.rec[id];
+    if (id < 1 || id > tables.nodes.count) continue;
+    const _NODE& n = tables.nodes.rec[id];
     if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
     if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
     return id;
@@ -139,17 +142,18 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
     hash.Init(buckets, tolerance, scale);
   }
   if (share) sharedInUse = true;
-  const int nodes = ElementTables(layer).nodes.count;
+  LayerElementTables t = ElementTables(layer);
+  const int nodes = t.nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
-    _NODE& n = ElementTables(layer).nodes.rec[id];
+    _NODE& n = t.nodes.rec[id];
     if (n.Status == 1) hash.Bucket(n.P).push_back(id);
     layer.FreeMem(n.A);
     n.A = nullptr;
     n.nA = 0;
   }
   if (progress && progress->IsCancelled()) return 0;
-  const int arcs = ElementTables(layer).arcs.count;
+  const int arcs = t.arcs.count;
   // Room at once for a node at each arc end, the most the walk can add; the
   // walk grows the table itself when this cannot be had.
   layer.ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
@@ -159,7 +163,7 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
   std::vector<int> listed;
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
-    if (ElementTables(layer).arcs.rec[id].Status != 1) continue;
+    if (t.arcs.rec[id].Status != 1) continue;
     for (const int ref : {id, -id}) {
       const int node = LayerTopologySteps::NodeForArcEnd(layer, ref, hash, exact);
       endNodes[2 * static_cast<size_t>(id) + (ref < 0 ? 1 : 0)] = node;
@@ -170,7 +174,7 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
   }
   for (size_t node = 1; node < listed.size(); ++node) {
     if (!listed[node]) continue;
-    _NODE& n = ElementTables(layer).nodes.rec[node];
+    _NODE& n = t.nodes.rec[node];
     n.A = static_cast<int32_t*>(layer.ReallocMem(n.A, n.nA * 4, listed[node] * 4));
     n.nA = 0;
     if (!n.A) listed[node] = 0;
@@ -179,15 +183,15 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
     for (const int ref : {id, -id})
       if (const int node = endNodes[2 * static_cast<size_t>(id) + (ref < 0 ? 1 : 0)];
           node > 0 && listed[static_cast<size_t>(node)]) {
-        _NODE& n = ElementTables(layer).nodes.rec[node];
+        _NODE& n = t.nodes.rec[node];
         n.A[n.nA++] = ref;
       }
   if (progress && progress->IsCancelled()) return 0;
   if (!share) hash.Clear();
-  const int total = ElementTables(layer).nodes.count;
+  const int total = t.nodes.count;
   for (int id = 1; id <= total; ++id) {
     if (RebuildStep(progress, id, total)) break;
-    _NODE& n = ElementTables(layer).nodes.rec[id];
+    _NODE& n = t.nodes.rec[id];
     if (n.Status != 1) continue;
     if (n.nA == 0) {
       n.Status = 0;
