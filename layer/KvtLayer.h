@@ -709,7 +709,11 @@ private:
     const ElementStore* store = m_store.load(std::memory_order_acquire);
     return store ? *store : EmptyStore();
   }
-  ElementStore& Store() { return MadeStore(); }
+  ElementStore& Store() {
+    // The made store's load inline: every element read of a layer goes through here.
+    if (ElementStore* store = m_store.load(std::memory_order_acquire)) return *store;
+    return MadeStore();
+  }
   ElementStore& MadeStore() const;
 
   mutable std::unique_ptr<ElementStore> m_pStore;

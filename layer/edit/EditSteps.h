@@ -76,6 +76,9 @@ struct LayerEditSteps {
   static int NewNode(KvtLayer& layer, int status, int listLength, const _FPOINT* position, int srcRow);
   static int NewPnt(KvtLayer& layer, int status, const _FPOINT* position, int srcRow);
   static int AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow);
+  // An arc with no end nodes (N1 = N2 = 0), for a layer whose nodes a
+  // rebuild (BuildNodeHash) makes before anything reads them.
+  static int AddArcWithoutNodes(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow);
   static int AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow);
   static void UnlinkArc(KvtLayer& layer, int node, int ref);
   static int DeleteArc(KvtLayer& layer, int id);

@@ -88,8 +88,10 @@ int LayerEditSteps::NewPnt(KvtLayer& layer, int status, const _FPOINT* position,
   return id;
 }
 
-int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow) {
-  if (!vertices || count < 2 || !layer.ReserveArcs(1) || !layer.ReserveNodes(2)) return 0;
+namespace {
+
+// The arc record of a copy of the vertices, its row, bounds and stamps; no nodes yet.
+int AppendArcRecord(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow) {
   auto* copy = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(count)));
   if (!copy) return 0;
   std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
@@ -99,6 +101,17 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
   UpdateArc(layer, id, 1);
   LogArcAdd(layer, id);
   layer.SetTime(KIND_ARC, id, 0);
+  layer.SetModified(TRUE);
+  return id;
+}
+
+}  // namespace
+
+int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow) {
+  if (!vertices || count < 2 || !layer.ReserveArcs(1) || !layer.ReserveNodes(2)) return 0;
+  const int id = AppendArcRecord(layer, vertices, count, srcRow);
+  if (!id) return 0;
+  const _FPOINT* copy = ElementTables(layer).arcs.rec[id].AP;
   // Fresh end nodes; shared nodes come from a node rebuild.
   const bool closed = layer.IsSamePoint(copy[0], copy[count - 1]);
   const int first = LayerEditSteps::NewNode(layer, 1, closed ? 2 : 1, &copy[0], 0);
@@ -121,8 +134,12 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
     LogNodeAdd(layer, last);
   }
   ElementTables(layer).arcs.rec[id].N2 = last;
-  layer.SetModified(TRUE);
   return id;
+}
+
+int LayerEditSteps::AddArcWithoutNodes(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow) {
+  if (!vertices || count < 2 || !layer.ReserveArcs(1)) return 0;
+  return AppendArcRecord(layer, vertices, count, srcRow);
 }
 
 int LayerEditSteps::AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow) {

@@ -34,6 +34,7 @@
 #include "layer/search/Search.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/ArcIntersect.h"
+#include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -526,6 +527,63 @@ double CutSplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count
 
 }  // namespace
 
+namespace {
+
+// The cut polygons closed along the ring: its pieces inside a source
+// polygon become arcs of the result.
+void AddRimPieces(KvtLayer& layer, KvtLayer& out, const std::vector<_FPOINT>& ring, const _FRECT& box,
+                  const SegmentBoxGrid& ringGrid) {
+  std::unique_ptr<KvtLayer> rim(Dup(layer, KvtLayer::kDupEmpty));
+  if (!rim) return;
+  const int r = LayerEditSteps::AddArc(*rim, ring.data(), static_cast<int>(ring.size()), 0);
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i, 0);
+    if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+    // Every rim piece made so far, not only the first: an earlier arc's
+    // splits may have left this arc's crossings in any of them.
+    const double arcTol = CutSplitTolerance(*rim, a->AP, a->nAP);
+    std::vector<int> pending;
+    for (int k = r; k <= rim->GetTableCount(KIND_ARC); ++k)
+      if (const _ARC* piece = rim->GetArc(k, 0); piece && !RectOutcodeTol(piece->Box, a->Box, arcTol))
+        pending.push_back(k);
+    const SegmentBoxGrid arcGrid(a->AP, a->nAP);
+    for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
+      const int before = rim->GetTableCount(KIND_ARC);
+      if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP, arcGrid, arcTol)) {
+        pending.push_back(pending[q]);
+        for (int k = before + 1; k <= rim->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
+      }
+    }
+  }
+  // A rim piece whose middle lies on a source ring runs along an arc
+  // of the layer, which the cut keeps already.
+  const NearPolygons near(layer, box);
+  const std::vector<_FPOINT> touches = VerticesOnRing(layer, box, ring, ringGrid);
+  std::vector<int> scratch;
+  // The rim's splits compute each crossing again, from the other side:
+  // an end a unit in the last place off the node of the arc's split can
+  // fall in another cell of the node hash, and the two would stay apart.
+  // Such an end takes the node's point.
+  LayerNodeHash nodesAt;
+  LayerTopologySteps::HashNodes(out, nodesAt);
+  for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
+    _ARC* a = rim->GetArc(i, 0);
+    if (!a || !a->AP || a->nAP < 2) continue;
+    for (_FPOINT* end : {&a->AP[0], &a->AP[a->nAP - 1]})
+      if (const int node = LayerTopologySteps::FindHashedNodeNear(out, *end, nodesAt))
+        end->x = out.GetNode(node, 0)->P.x, end->y = out.GetNode(node, 0)->P.y;
+    if (AddCoveredRuns(out, a->AP, a->nAP, touches, near, scratch)) continue;
+    // The middle is found and walked to by one measure (a ground length
+    // walked with the frame's unit lengths would miss it far from the
+    // frame's centre, leaving the piece judged by its end on the ring).
+    _FPOINT mid(0, 0, 0);
+    if (!GetArcMidPoint(*rim, i, &mid, nullptr, nullptr, 0)) continue;
+    if (near.Covered(mid, scratch) && !near.OnSomeRing(mid, scratch)) LayerEditSteps::AddArc(out, a->AP, a->nAP, 0);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
@@ -590,49 +648,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
     if (_PNT* p = out->GetPnt(i, 0); p && !(p->Flag & ELEM_SELECTED)) p->Status = 0;
   if (hasPols) DeletePointArcs(*out);
-  if (hasPols) {
-    // The cut polygons are closed along the ring: its pieces inside a
-    // source polygon become arcs of the result.
-    std::unique_ptr<KvtLayer> rim(Dup(layer, KvtLayer::kDupEmpty));
-    if (rim) {
-      const int r = LayerEditSteps::AddArc(*rim, ring.data(), static_cast<int>(ring.size()), 0);
-      for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
-        const _ARC* a = layer.GetArc(i, 0);
-        if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
-        // Every rim piece made so far, not only the first: an earlier arc's
-        // splits may have left this arc's crossings in any of them.
-        const double arcTol = CutSplitTolerance(*rim, a->AP, a->nAP);
-        std::vector<int> pending;
-        for (int k = r; k <= rim->GetTableCount(KIND_ARC); ++k)
-          if (const _ARC* piece = rim->GetArc(k, 0); piece && !RectOutcodeTol(piece->Box, a->Box, arcTol))
-            pending.push_back(k);
-        const SegmentBoxGrid arcGrid(a->AP, a->nAP);
-        for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
-          const int before = rim->GetTableCount(KIND_ARC);
-          if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP, arcGrid, arcTol)) {
-            pending.push_back(pending[q]);
-            for (int k = before + 1; k <= rim->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
-          }
-        }
-      }
-      // A rim piece whose middle lies on a source ring runs along an arc
-      // of the layer, which the cut keeps already.
-      const NearPolygons near(layer, box);
-      const std::vector<_FPOINT> touches = VerticesOnRing(layer, box, ring, ringGrid);
-      std::vector<int> scratch;
-      for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
-        const _ARC* a = rim->GetArc(i, 0);
-        if (!a || !a->AP || a->nAP < 2) continue;
-        if (AddCoveredRuns(*out, a->AP, a->nAP, touches, near, scratch)) continue;
-        // The middle is found and walked to by one measure (a ground length
-        // walked with the frame's unit lengths would miss it far from the
-        // frame's centre, leaving the piece judged by its end on the ring).
-        _FPOINT mid(0, 0, 0);
-        if (!GetArcMidPoint(*rim, i, &mid, nullptr, nullptr, 0)) continue;
-        if (near.Covered(mid, scratch) && !near.OnSomeRing(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
-      }
-    }
-  }
+  if (hasPols) AddRimPieces(layer, *out, ring, box, ringGrid);
   LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);
   // Neighbours that each carry their own copy of a shared border (as layers
   // read from GeoJSON or shapefiles do) would give faces bounded by both

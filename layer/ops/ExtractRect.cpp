@@ -113,8 +113,14 @@ int GetAt(const std::vector<int>& v, int i) {
   return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : 0;
 }
 
-int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
-  return LayerEditSteps::AddArc(to, pts.data() + from, static_cast<int>(end - from), 0);
+// A piece into the scratch layer, or into the result, whose nodes its
+// rebuild makes once every arc is in (fresh end nodes would only be thrown
+// away there).
+int AddPieceArc(KvtLayer& to, const _FPOINT* pts, int count, bool nodes) {
+  return nodes ? LayerEditSteps::AddArc(to, pts, count, 0) : LayerEditSteps::AddArcWithoutNodes(to, pts, count, 0);
+}
+int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end, bool nodes) {
+  return AddPieceArc(to, pts.data() + from, static_cast<int>(end - from), nodes);
 }
 
 // A point inside the polygon: its label point when set, else one sought.
@@ -307,7 +313,7 @@ struct RectExtraction {
 
   // The piece of an arc that MarkArcsBetweenWholePolygons marks, into the result.
   void TakeWholeArc(int i, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
-    const int made = AddPieceArc(*out, pts, from, end);
+    const int made = AddPieceArc(*out, pts, from, end, false);
     if (!made) return;
     ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
     SetAt(maps.arcSource, made, i);
@@ -319,12 +325,14 @@ struct RectExtraction {
   void CutArcs(HxProgress* progress) {
     const int nArcs = src.GetTableCount(KIND_ARC);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
+    std::vector<int> starts;
+    std::vector<_FPOINT> pts;
     for (int i = 1; i <= nArcs; ++i) {
       if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
       const _ARC* a = src.GetArc(i, 0);
       if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
-      std::vector<int> starts;
-      std::vector<_FPOINT> pts;
+      starts.clear();
+      pts.clear();
       for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
       const _FPOINT cp = a->CP;
       const int ra = sides[static_cast<size_t>(i)].right, la = sides[static_cast<size_t>(i)].left;
@@ -337,7 +345,7 @@ struct RectExtraction {
           continue;
         }
         KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
-        const int id = AddPieceArc(to, pts, from, end);
+        const int id = AddPieceArc(to, pts, from, end, &to == temp.get());
         if (!id) continue;
         if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
         if (&to == temp.get()) {
@@ -422,7 +430,7 @@ struct RectExtraction {
   void TakeLoopPiece(int j) {
     std::vector<_FPOINT> ring;
     if (!GetPolPointList(*temp, j, ring, 0) || ring.size() < 2) return;
-    const int made = LayerEditSteps::AddArc(*out, ring.data(), static_cast<int>(ring.size()), 0);
+    const int made = AddPieceArc(*out, ring.data(), static_cast<int>(ring.size()), false);
     if (!made) return;
     ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
     const _POL* tp = temp->GetPol(j, 0);
@@ -444,7 +452,7 @@ struct RectExtraction {
       if (!ta) continue;
       const bool marked = static_cast<size_t>(i) < tempMark.size() && tempMark[static_cast<size_t>(i)] == 2;
       if (!(marked || (!loop && (ta->Flag & ELEM_SELECTED)))) continue;
-      const int made = LayerEditSteps::AddArc(*out, ta->AP, ta->nAP, 0);
+      const int made = AddPieceArc(*out, ta->AP, ta->nAP, false);
       if (!made) continue;
       if (!loop) {
         ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);

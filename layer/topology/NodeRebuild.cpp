@@ -28,14 +28,6 @@ void KillArc(KvtLayer& layer, _ARC& a) {
   a.AP = nullptr;
 }
 
-int32_t* AppendRef(KvtLayer& layer, _NODE& n, int ref) {
-  auto* list = static_cast<int32_t*>(layer.ReallocMem(n.A, n.nA * 4, (n.nA + 1) * 4));
-  if (!list) return nullptr;
-  n.A = list;
-  n.A[n.nA++] = ref;
-  return list;
-}
-
 bool PointsMatch(const _FPOINT& a, const _FPOINT& b, double t) {
   return std::fabs(a.x - b.x) <= t && std::fabs(a.y - b.y) <= t && std::fabs(a.z - b.z) < t;
 }
@@ -68,43 +60,54 @@ bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
 
 }  // namespace
 
-void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact) {
+int LayerTopologySteps::NodeForArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact) {
   const int id = ArcNumber(ref);
+  LayerElementTables t = ElementTables(layer);
   _ARC* a = layer.GetArc(id, 1);
-  if (!a || id > ElementTables(layer).arcs.count) return;
+  if (!a || id > t.arcs.count) return 0;
   if (a->Status != 1 || a->nAP < 1 || !a->AP) {
     KillArc(layer, *a);
-    return;
+    return 0;
   }
   const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
   int node = FindHashedNode(layer, end, hash, exact);
-  if (node) {
-    if (!AppendRef(layer, ElementTables(layer).nodes.rec[node], ref)) return;
-  } else {
-    node = LayerEditSteps::NewNode(layer, 1, 1, &end, 0);
-    if (!node) return;
-    ElementTables(layer).nodes.rec[node].A[0] = ref;
+  if (!node) {
+    node = LayerEditSteps::NewNode(layer, 1, 0, &end, 0);
+    if (!node) return 0;
     hash.Bucket(end).push_back(node);
   }
-  (ref > 0 ? ElementTables(layer).arcs.rec[id].N1 : ElementTables(layer).arcs.rec[id].N2) = node;
+  (ref > 0 ? t.arcs.rec[id].N1 : t.arcs.rec[id].N2) = node;
+  return node;
 }
 
 void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
   if (hash.IsEmpty()) hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
-  for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
-    if (ElementTables(layer).nodes.rec[id].Status == 1) hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
+  const ConstLayerElementTables t = ElementTables(layer);
+  for (int id = 1; id <= t.nodes.count; ++id)
+    if (t.nodes.rec[id].Status == 1) hash.Bucket(t.nodes.rec[id].P).push_back(id);
 }
 
 int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
   const double t = layer.GetEpsilon();
+  const ConstLayerElementTables tables = ElementTables(layer);
   for (int id : hash.Bucket(p)) {
-    if (id < 1 || id > ElementTables(layer).nodes.count) continue;
-    const _NODE& n = ElementTables(layer).nodes.rec[id];
+    if (id < 1 || id > tables.nodes.count) continue;
+    const _NODE& n = tables.nodes.rec[id];
     if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
     if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
     return id;
   }
+  return 0;
+}
+
+int LayerTopologySteps::FindHashedNodeNear(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash) {
+  if (const int id = FindHashedNode(layer, p, hash, 0)) return id;
+  const double t = layer.GetEpsilon();
+  for (const double dx : {-t, 0.0, t})
+    for (const double dy : {-t, 0.0, t})
+      if (dx != 0 || dy != 0)
+        if (const int id = FindHashedNode(layer, _FPOINT(p.x + dx, p.y + dy, p.z), hash, 0)) return id;
   return 0;
 }
 
@@ -139,32 +142,56 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
     hash.Init(buckets, tolerance, scale);
   }
   if (share) sharedInUse = true;
-  const int nodes = ElementTables(layer).nodes.count;
+  LayerElementTables t = ElementTables(layer);
+  const int nodes = t.nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
-    _NODE& n = ElementTables(layer).nodes.rec[id];
+    _NODE& n = t.nodes.rec[id];
     if (n.Status == 1) hash.Bucket(n.P).push_back(id);
     layer.FreeMem(n.A);
     n.A = nullptr;
     n.nA = 0;
   }
   if (progress && progress->IsCancelled()) return 0;
-  const int arcs = ElementTables(layer).arcs.count;
+  const int arcs = t.arcs.count;
   // Room at once for a node at each arc end, the most the walk can add; the
   // walk grows the table itself when this cannot be had.
   layer.ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
+  // The node of every arc end first, then each node's list made at its
+  // length and filled in arc order (start before end).
+  std::vector<int> endNodes(2 * static_cast<size_t>(std::max(arcs, 0)) + 2, 0);
+  std::vector<int> listed;
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
-    if (ElementTables(layer).arcs.rec[id].Status != 1) continue;
-    LayerTopologySteps::AttachArcEnd(layer, id, hash, exact);
-    LayerTopologySteps::AttachArcEnd(layer, -id, hash, exact);
+    if (t.arcs.rec[id].Status != 1) continue;
+    for (const int ref : {id, -id}) {
+      const int node = LayerTopologySteps::NodeForArcEnd(layer, ref, hash, exact);
+      endNodes[2 * static_cast<size_t>(id) + (ref < 0 ? 1 : 0)] = node;
+      if (node < 1) continue;
+      if (listed.size() <= static_cast<size_t>(node)) listed.resize(static_cast<size_t>(node) + 1, 0);
+      ++listed[static_cast<size_t>(node)];
+    }
   }
+  for (size_t node = 1; node < listed.size(); ++node) {
+    if (!listed[node]) continue;
+    _NODE& n = t.nodes.rec[node];
+    n.A = static_cast<int32_t*>(layer.ReallocMem(n.A, n.nA * 4, listed[node] * 4));
+    n.nA = 0;
+    if (!n.A) listed[node] = 0;
+  }
+  for (int id = 1; id <= arcs; ++id)
+    for (const int ref : {id, -id})
+      if (const int node = endNodes[2 * static_cast<size_t>(id) + (ref < 0 ? 1 : 0)];
+          node > 0 && listed[static_cast<size_t>(node)]) {
+        _NODE& n = t.nodes.rec[node];
+        n.A[n.nA++] = ref;
+      }
   if (progress && progress->IsCancelled()) return 0;
   if (!share) hash.Clear();
-  const int total = ElementTables(layer).nodes.count;
+  const int total = t.nodes.count;
   for (int id = 1; id <= total; ++id) {
     if (RebuildStep(progress, id, total)) break;
-    _NODE& n = ElementTables(layer).nodes.rec[id];
+    _NODE& n = t.nodes.rec[id];
     if (n.Status != 1) continue;
     if (n.nA == 0) {
       n.Status = 0;
@@ -407,7 +434,9 @@ void FillArcSides(const KvtLayer& layer, bool parents, Side&& side, const _FRECT
     for (int i = 0; i < p.nPBA && p.PBA; ++i)
       if (layer.GetArc(ArcNumber(p.PBA[i]))) side(ArcNumber(p.PBA[i]), p.PBA[i] > 0) = id;
   }
-  for (int id = 0; parents && id <= t.pols.count; ++id) {
+  // From the first polygon: a free side of a top polygon's arc takes the
+  // root's ID 0, which it has already.
+  for (int id = 1; parents && id <= t.pols.count; ++id) {
     const _POL& p = t.pols.rec[id];
     if ((id > 0 && (p.Status != 1 || away(p))) || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c) {

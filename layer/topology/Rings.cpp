@@ -265,6 +265,35 @@ int GetPolPointList(const KvtLayer& layer, int id, std::vector<_FPOINT>& points,
   return r && points.size() >= 3 ? 1 : 0;
 }
 
+namespace {
+
+// A traced ring cut into loops where it passes a node again: holes that
+// touch at a vertex are rings of their own, as OGC rings never pass a point
+// twice. Each loop is oriented as the ring was; a ring without a repeated
+// node comes back as it is.
+std::vector<std::vector<int>> LoopsAtRepeatedNodes(const KvtLayer& layer, const std::vector<int>& ring) {
+  std::vector<std::vector<int>> loops;
+  std::vector<int> open, from;  // the arcs of the loop being walked, and the node each starts at
+  for (const int e : ring) {
+    const _ARC* a = layer.GetArc(ArcNumber(e), 0);
+    if (!a) return {ring};
+    open.push_back(e);
+    from.push_back(e > 0 ? a->N1 : a->N2);
+    const int to = EndNode(*a, e);
+    const auto at = std::find(from.begin(), from.end(), to);
+    if (at == from.end()) continue;
+    const auto k = at - from.begin();
+    loops.emplace_back(open.begin() + k, open.end());
+    open.erase(open.begin() + k, open.end());
+    from.erase(from.begin() + k, from.end());
+  }
+  if (loops.size() <= 1 || !open.empty()) return {ring};
+  for (std::vector<int>& loop : loops) OrientRing(layer, loop);
+  return loops;
+}
+
+}  // namespace
+
 int GetHoleRingList(const KvtLayer& layer, int id, std::list<std::vector<_FPOINT>>& rings, int reversed) {
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
@@ -294,10 +323,12 @@ int GetHoleRingList(const KvtLayer& layer, int id, std::list<std::vector<_FPOINT
     std::vector<int> ring;
     if (!::TraceRingList(layer, counts, ring)) break;
     for (int e : ring) counts.erase(ArcNumber(e));
-    std::vector<_FPOINT> points;
-    if (!AppendRingPointList(layer, ring, points)) continue;
-    if (reversed) std::reverse(points.begin(), points.end());
-    rings.push_back(std::move(points));
+    for (std::vector<int>& loop : LoopsAtRepeatedNodes(layer, ring)) {
+      std::vector<_FPOINT> points;
+      if (!AppendRingPointList(layer, loop, points)) continue;
+      if (reversed) std::reverse(points.begin(), points.end());
+      rings.push_back(std::move(points));
+    }
   }
   return static_cast<int>(rings.size());
 }

@@ -20,9 +20,11 @@ struct ArcSidePair {
 };
 
 struct LayerTopologySteps {
-  // Attaches the arc end ref (+a start, -a end) to the first node of the
-  // hash matching it (with z when exact), or to a new node.
-  static void AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact);
+  // The node of the arc end ref (+a start, -a end): the first node of the
+  // hash matching it (with z when exact), or a new one (hashed, with no arc
+  // list yet), set as the arc's N1 or N2; 0 for a dead arc (its vertices go).
+  // The caller lists the end in the node.
+  static int NodeForArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact);
   // Inserts polygon id below parent (0: the root). areas holds the absolute
   // outer ring area per polygon ID, inner the inner points, candidates a
   // non-zero byte for each polygon whose box meets id's box.
@@ -95,6 +97,10 @@ struct LayerTopologySteps {
   static void HashNodes(const KvtLayer& layer, LayerNodeHash& hash);
   // The first live node of p's bucket matching p (with z when exact), or 0.
   static int FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact);
+  // The first live node matching p in its bucket or in those of the points
+  // an epsilon away on either axis (a point beside the edge of a snapped
+  // cell finds a node across it), or 0.
+  static int FindHashedNodeNear(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash);
   // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
   // 0x10: keep the project's undo history). 1 done, 0 cancelled.
   static int BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress);

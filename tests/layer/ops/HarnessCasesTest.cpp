@@ -716,3 +716,99 @@ TEST(HarnessCases, RingCornerBesideASquaresCornerKeepsTheShare) {
     FreeAll(g, want);
   }
 }
+
+// Two triangles sharing a corner in plane metres (epsilon 1 cm): the
+// polygon's side and the cutter's cross at about (13842.375, -14652.342),
+// a point the split of the polygon's side and the split of the cutter's
+// piece each computed, a unit in the last place apart and on either side
+// of a cell of the node hash. Each end kept a node of its own, the piece's
+// ring stayed open and the polygon's share went.
+TEST(HarnessCases, CrossingComputedOnBothSidesIsOneNode) {
+  const Frame f{-30000, -40000, 10000};
+  const std::vector<_FPOINT> polygon = {{120483, -9375},
+                                        {-22016.99999999999272404, 16605.76211353316102759},
+                                        {-10767.00000000000363798, -15870.19052838328752841},
+                                        {120483, -9375}};
+  const std::vector<_FPOINT> cutter = {{22983, -9375},
+                                       {-22016.99999999999272404, 16605.76211353316102759},
+                                       {-22017.00000000001455192, -35355.76211353315011365},
+                                       {22983, -9375}};
+  LayerGeosKit g;
+  for (const bool sides : {false, true}) {
+    const std::string what = sides ? "an arc a side" : "one arc";
+    auto L = FramedLayer(f);
+    if (sides) AddPolygonOfSides(*L, polygon);
+    else AddNamedPolygons(*L, {polygon});
+    GEOSGeometry* ring = RingPolygon(g, cutter);
+    GEOSGeometry* own = RingPolygon(g, polygon);
+    std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, own, ring)}};
+    GEOSGeom_destroy_r(g.h, own);
+    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+    ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, ring);
+  }
+}
+
+// A polygon with two triangular holes touching at a vertex, each hole cut
+// there into arcs (the harness put an arc of no length on the vertex as
+// well), extracted by rectangles over both holes, one cutting the shell
+// and one holding it: GEOS gives the shell and two holes. The holes came
+// out as one ring passing the vertex twice. The harness's star in plane
+// metres and the same shape in plane and degree frames.
+TEST(HarnessCases, HolesTouchingAtAVertexStayTwoHolesOfTheExtraction) {
+  LayerGeosKit g;
+  struct Case {
+    std::string what;
+    Frame f;
+    std::vector<_FPOINT> shell;
+    _FPOINT p, v, q, r, s;  // holes p v q and v r s, touching at v
+    std::vector<_FRECT> rects;
+  };
+  std::vector<Case> cases;
+  {
+    std::vector<_FPOINT> star;
+    for (int i = 0; i < 9; ++i) {
+      const double a = 2 * M_PI * i / 9;
+      star.emplace_back(1800000 + 475000 * std::cos(a), 1800000 + 475000 * std::sin(a));
+    }
+    star.push_back(star.front());
+    cases.push_back({"the harness's star", Frame{500000, 300000, 100000}, star, {1600000, 1800000},
+                     {1800000, 1800000}, {1600000, 2100000}, {2000000, 1800000}, {1800000, 2100000},
+                     {_FRECT(1500000, 1300000, 2400000, 2900000), _FRECT(1000000, 1000000, 2500000, 2500000)}});
+  }
+  for (const Frame& f : kFrames)
+    cases.push_back({"frame at " + std::to_string(f.ox), f, Placed(f, Box(0, 0, 12, 10)), f.At(2, 3), f.At(4, 3),
+                     f.At(2, 6), f.At(6, 3), f.At(4, 6),
+                     {_FRECT(f.At(1, 1).x, f.At(1, 1).y, f.At(8, 14).x, f.At(8, 14).y),
+                      _FRECT(f.At(-1, -1).x, f.At(-1, -1).y, f.At(14, 14).x, f.At(14, 14).y)}});
+  for (const Case& c : cases)
+    for (const bool dot : {false, true})
+      for (const _FRECT& r : c.rects) {
+        const std::string what = c.what + (dot ? ", an arc of no length at the vertex" : "") + ", rectangle from " +
+                                 std::to_string(r.x1);
+        auto L = FramedLayer(c.f);
+        LayerBuilder b(*L);
+        KvtDb* db = L->GetDb(KIND_POL);
+        const int name = AddEditField(db, 0, u"name");
+        const int shell = b.Pol({b.Arc(c.shell)});
+        db->SetText(name, shell, u"p0");
+        std::vector<std::vector<int>> holes = {{b.Arc({c.p, c.v}), b.Arc({c.v, c.q, c.p})},
+                                               {b.Arc({c.v, c.r}), b.Arc({c.r, c.s, c.v})}};
+        if (dot) holes[0].insert(holes[0].begin() + 1, b.Arc({c.v, c.v}));
+        for (const std::vector<int>& arcs : holes) {
+          const int hole = L->AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, shell);
+          ASSERT_GT(hole, 0) << what;
+          L->GetPol(hole, 1)->Flag |= ELEM_EXCLUDED;
+        }
+        L->BuildNodeHash(0, nullptr);
+        L->UpdateAllBounds();
+        L->UpdateArcSides(0);
+        std::map<std::string, GEOSGeometry*> want =
+            GeosShares(g, *L, {{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}, {r.x1, r.y1}});
+        ASSERT_EQ(want.size(), 1u) << what;
+        std::unique_ptr<KvtLayer> out(ExtractRect(*L, r, 1, 2, nullptr));
+        ExpectPiecesNamed(g, out.get(), want, 0, what);
+        FreeAll(g, want);
+      }
+}
