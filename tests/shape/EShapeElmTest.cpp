@@ -388,3 +388,49 @@ TEST(EShapeTextSize, LimitsAndZeroHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KeysReadCase {
+  const char* what;
+  const char* element;
+  int type;
+  int flags;
+  std::vector<_EShapePair> pairs;
+};
+
+}  // namespace
+
+// The shared reader: names in any letter case; a later Keys child of one name
+// replaces the earlier one's value and flags; a Keys child without a name adds nothing.
+TEST(EShapeXmlCommon, AttributeAndChildNamesAndKeysChildren) {
+  const std::vector<KeysReadCase> cases = {
+      {"letter case", "<Polyline TYPE=\"13\" FLAGS=\"9\" LAYER=\"0\"><KEYS Name=\"a\" flags=\"2\">A</KEYS>"
+                      "<POINTS>0,0,0 1,1,0</POINTS></Polyline>",
+       13, 9, {{u"a", u"A", 2}}},
+      {"one name twice", "<Polyline Type=\"1\"><Keys Name=\"a\" flags=\"2\">first</Keys><Keys Name=\"b\">B</Keys>"
+                         "<Keys Name=\"a\" flags=\"5\">second</Keys><points>0,0,0 1,1,0</points></Polyline>",
+       1, 1, {{u"a", u"second", 5}, {u"b", u"B", 0}}},
+      {"empty name", "<Polyline Type=\"1\"><Keys Name=\"\" flags=\"2\">x</Keys><Keys flags=\"2\">y</Keys>"
+                     "<Keys Name=\"c\">C</Keys><points>0,0,0 1,1,0</points></Polyline>",
+       1, 1, {{u"c", u"C", 0}}},
+  };
+  for (const KeysReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xml = std::string("<KvtEShape>") + c.element + "</KvtEShape>";
+    KvtEShape doc;
+    ASSERT_TRUE(doc.ReadXmlText(xml.data(), xml.size()));
+    ASSERT_EQ(doc.GetElmCount(), 1);
+    const KvtEShapeElm* e = doc.GetElm(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Type, c.type);
+    EXPECT_EQ(e->Flags, c.flags);
+    const EShapePairs& got = e->GetPairs();
+    ASSERT_EQ(got.size(), c.pairs.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Name, c.pairs[i].Name) << i;
+      EXPECT_EQ(got[i].Value, c.pairs[i].Value) << i;
+      EXPECT_EQ(got[i].flags, c.pairs[i].flags) << i;
+    }
+  }
+}
