@@ -3,9 +3,11 @@
 // pattern's size and hot spot. One map unit a pixel on a 1000 x 1000 view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coord/MapViewTransform.h"
@@ -16,6 +18,7 @@
 #include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "util/HxMemFile.h"
 
 namespace {
 
@@ -176,4 +179,188 @@ TEST(EShapeHitBoxes, PointIsHitInsideItsSymbolBox) {
   point.m_Pack.size = 0.2f;
   EXPECT_EQ(point.GetSymbolBox(probe, box), 0);
   EXPECT_EQ(point.HitTest(in), 0);
+}
+
+namespace {
+
+int ReadDoc(KvtEShape& doc, const std::string& body) {
+  const std::string xml = "<KvtEShape>" + body + "</KvtEShape>";
+  return doc.ReadXmlText(xml.data(), xml.size());
+}
+
+std::string WrittenXml(KvtEShape& doc) {
+  HxMemFile file;
+  EXPECT_TRUE(doc.WriteBinary(&file, nullptr, nullptr));
+  return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), file.GetLength());
+}
+
+struct TextOpCase {
+  const char* what;
+  const char* children;
+  float angle0, angle1;
+  int align, direction;
+};
+
+}  // namespace
+
+TEST(EShapeTextXml, AnglesAlignAndDirectionFromTextopAndTheElementsTextpack) {
+  const std::vector<TextOpCase> cases = {
+      {"textpack", "<textpack angle=\"1, 2\" align=\"3\" direction=\"1\"/>", 1, 2, 3, 1},
+      {"textop of one number", "<textpack angle=\"1, 2\"/><textop angle=\"15\"/>", 1, 2, 0, 0},
+      {"textop of two", "<textpack angle=\"1, 2\"/><textop angle=\"15, 30\" align=\"2\" direction=\"1\"/>", 15, 30, 2,
+       1},
+      {"textop of three", "<textop angle=\"15, 30, 45\"/>", 15, 30, 0, 0},
+  };
+  for (const TextOpCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KvtEShape doc;
+    ASSERT_TRUE(ReadDoc(doc, std::string("<Text Type=\"9\"><pos>1, 2</pos>") + c.children +
+                                 "<string>Hi</string></Text>"));
+    ASSERT_EQ(doc.GetElmCount(), 1);
+    const auto* text = static_cast<const KvtEShapeText*>(doc.GetElm(1));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->angle[0], c.angle0);
+    EXPECT_EQ(text->angle[1], c.angle1);
+    EXPECT_EQ(text->align, c.align);
+    EXPECT_EQ(text->direction, c.direction);
+  }
+}
+
+TEST(EShapeTextXml, ALayersTextpackIgnoresAngleAlignAndDirection) {
+  const char* turned = "<textpack size=\"4, 0\" bylayer=\"0\" angle=\"10, 20\" align=\"3\" direction=\"1\"/>";
+  KvtEShape doc;
+  ASSERT_TRUE(ReadDoc(doc, std::string("<EShapeLayer id=\"0\" title=\"default\">") + turned +
+                               "</EShapeLayer><Text Type=\"9\"><pos>1, 2</pos>" + turned +
+                               "<string>Hi</string></Text>"));
+  KvtEShape plain;
+  ASSERT_TRUE(ReadDoc(plain, "<EShapeLayer id=\"0\" title=\"default\"><textpack size=\"4, 0\" bylayer=\"0\"/>"
+                             "</EShapeLayer>"));
+  ASSERT_NE(doc.GetLayerAt(0), nullptr);
+  ASSERT_NE(plain.GetLayerAt(0), nullptr);
+  EXPECT_EQ(doc.GetLayerAt(0)->text.size[0], 4.0f);
+  EXPECT_EQ(std::memcmp(&doc.GetLayerAt(0)->text, &plain.GetLayerAt(0)->text, sizeof(EShapeTextPack)), 0);
+  ASSERT_EQ(doc.GetElmCount(), 1);
+  const auto* text = static_cast<const KvtEShapeText*>(doc.GetElm(1));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->angle[0], 10.0f);
+  EXPECT_EQ(text->angle[1], 20.0f);
+  EXPECT_EQ(text->align, 3);
+  EXPECT_EQ(text->direction, 1);
+}
+
+// The z of a text's or a point's position is not written and reads back as 0.
+TEST(EShapePositionXml, ZIsNotWrittenAndReadsBackZero) {
+  for (int kind : {9, 10}) {
+    SCOPED_TRACE(kind);
+    KvtEShape doc;
+    if (kind == 9) {
+      auto e = std::make_unique<KvtEShapeText>(1);
+      e->pos = {1.25, -2.5, 7};
+      e->string = u"Hi";
+      doc.AddElm(std::move(e));
+    } else {
+      auto e = std::make_unique<KvtEShapePoint>(1);
+      e->pos = {1.25, -2.5, 7};
+      doc.AddElm(std::move(e));
+    }
+    const std::string xml = WrittenXml(doc);
+    const size_t open = xml.find("<pos>"), close = xml.find("</pos>");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    const std::string text = xml.substr(open + 5, close - open - 5);
+    EXPECT_EQ(std::count(text.begin(), text.end(), ','), 1) << text;
+    EXPECT_EQ(text.find('7'), std::string::npos) << text;
+    KvtEShape back;
+    ASSERT_TRUE(back.ReadXmlText(xml.data(), xml.size()));
+    ASSERT_EQ(back.GetElmCount(), 1);
+    const KvtEShapeElm* e = back.GetElm(1);
+    ASSERT_NE(e, nullptr);
+    const _FPOINT pos = kind == 9 ? static_cast<const KvtEShapeText*>(e)->pos
+                                  : static_cast<const KvtEShapePoint*>(e)->pos;
+    EXPECT_EQ(pos.x, 1.25);
+    EXPECT_EQ(pos.y, -2.5);
+    EXPECT_EQ(pos.z, 0);
+  }
+}
+
+// A position on an edge of the search box is inside it for the vertex pass.
+TEST(EShapeHitBoxes, PositionOnTheSearchBoxBorderIsAVertexHit) {
+  struct BorderCase {
+    const char* what;
+    double dx, dy;
+    int kind;
+  };
+  const std::vector<BorderCase> cases = {
+      {"left edge", 0.5, 0, kEShapeHitVertex},  {"right edge", -0.5, 0, kEShapeHitVertex},
+      {"bottom edge", 0, 0.5, kEShapeHitVertex}, {"top edge", 0, -0.5, kEShapeHitVertex},
+      {"just beyond", 0.5 + 1e-6, 0, 0},
+  };
+  for (const BorderCase& c : cases) {
+    for (int type : {9, 10}) {
+      SCOPED_TRACE(std::string(c.what) + (type == 9 ? " text" : " point"));
+      BoxScene scene;
+      const _FPOINT at{300, 300, 0};
+      KvtEShapeElm* elm;
+      if (type == 9) {
+        KvtEShapeText& text = scene.AddText(u"Hi", 3);
+        text.pos = at;
+        elm = &text;
+      } else {
+        auto e = std::make_unique<KvtEShapePoint>(1);
+        e->pos = at;
+        elm = e.get();
+        scene.doc.AddElm(std::move(e));
+      }
+      ESFindByPos search = scene.Search({at.x + c.dx, at.y + c.dy, 0}, 1);
+      EXPECT_EQ(elm->HitTest(search), c.kind);
+      if (c.kind) {
+        ASSERT_EQ(search.GetResultCount(), 1);
+        EXPECT_DOUBLE_EQ(search.GetResult(0).dist, std::hypot(c.dx, c.dy));
+      }
+    }
+  }
+}
+
+// A point taking its layer's pack takes the layer's symbol, size and fix.
+TEST(EShapeHitBoxes, PointByLayerTakesTheLayersSymbolSizeAndFix) {
+  struct ByLayerCase {
+    const char* what;
+    int symbol;
+    float size;
+    uint8_t fix;
+    double refscale;
+    int boxed;
+    double width;  // pixels
+  };
+  const std::vector<ByLayerCase> cases = {
+      {"the layer's pattern and size", 3, 8, 1, 1000, 1, 8 / 25.4 * 96},
+      {"a symbol no pattern carries", 9, 5, 1, 1000, 0, 0},
+      {"a size below 3 pixels", 3, 0.2f, 1, 1000, 0, 0},
+      {"scaled with the layer's reference scale", 3, 5, 0, 2000, 1, 10 / 25.4 * 96},
+  };
+  for (const ByLayerCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    BoxScene scene;
+    std::unique_ptr<RenderParams> table = PatternTable();
+    auto e = std::make_unique<KvtEShapePoint>(1);
+    e->pos = {600, 600, 0};
+    // Its own pack alone would give a 5 mm box of pattern 3 fixed on paper.
+    e->m_Pack.bylayer = 1;
+    e->m_Pack.fix = 1;
+    e->m_Pack.symbol = 3;
+    e->m_Pack.size = 5;
+    KvtEShapePoint& point = *e;
+    scene.doc.AddElm(std::move(e));
+    EShapeLayer* layer = scene.doc.GetLayerAt(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(scene.doc.FindLayer(static_cast<int>(point.Layer)), layer);
+    layer->point.symbol = c.symbol;
+    layer->point.size = c.size;
+    layer->point.fix = c.fix;
+    layer->refscale = c.refscale;
+    _FPOINT box[4];
+    ESFindByPos probe = scene.Search({0, 0, 0}, 4, table.get());
+    ASSERT_EQ(point.GetSymbolBox(probe, box), c.boxed);
+    if (c.boxed) EXPECT_NEAR(box[2].x - box[0].x, c.width, 1e-9);
+  }
 }
