@@ -225,6 +225,11 @@ int At(const BITMAPINFOHEADER* dib, int x, int y) {
   return PixelsOf(dib)[(dib->biHeight - 1 - y) * row + x];
 }
 
+// gdallocationinfo's values of pixel (c, r), top-down, of the file at path.
+std::string GdalValuesAt(const std::u16string& path, int c, int r, bool& ok) {
+  return RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c), std::to_string(r)}, "", ok);
+}
+
 }  // namespace
 
 TEST(KvtWImage, LevelGeometry) {
@@ -414,9 +419,7 @@ TEST(KvtWImage, BmpExportAsGdalReadsIt) {
   // BMP column c, row r from the top is image pixel (10 + c, 5 + r).
   for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {3, 7}, {99, 49}, {60, 20}}) {
     bool ok = false;
-    const std::string out = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c),
-                                     std::to_string(r)},
-                                    "", ok);
+    const std::string out = GdalValuesAt(path, c, r, ok);
     ASSERT_TRUE(ok) << out;
     int red = -1, green = -1, blue = -1;
     ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &red, &green, &blue), 3) << out;
@@ -536,9 +539,7 @@ TEST(KvtWImage, BmpExportOfAFourBitGreyLevelCarriesTheGreyRamp) {
   }
   // Level-1 pixel (x, y) is index (x + y) mod 16.
   for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {7, 3}, {24, 24}, {15, 0}}) {
-    const std::string out = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c),
-                                     std::to_string(r)},
-                                    "", ok);
+    const std::string out = GdalValuesAt(path, c, r, ok);
     ASSERT_TRUE(ok) << out;
     EXPECT_EQ(std::atoi(out.c_str()), (c + r) & 15) << c << "," << r;
   }
@@ -570,9 +571,7 @@ TEST(KvtWImage, BmpExportTallerThanOneStripJoinsItsStrips) {
     }
   bool ok = false;
   for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {5, 4}, {6, 5}, {119, 59}, {30, 40}}) {
-    const std::string out = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c),
-                                     std::to_string(r)},
-                                    "", ok);
+    const std::string out = GdalValuesAt(path, c, r, ok);
     ASSERT_TRUE(ok) << out;
     int red = -1, green = -1, blue = -1;
     ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &red, &green, &blue), 3) << out;
