@@ -751,3 +751,83 @@ TEST(KvtImageCopy, ConvertToDepthOfFollowsTheDepthTable) {
   ASSERT_NE(copy.get(), deep.get());
   EXPECT_EQ(OpsPixel(copy.get(), 5, 7), OpsPixel(deep.get(), 5, 7));
 }
+
+namespace {
+
+// Writes pixel (x, y) from an integer laid out as OpsPixel reads it.
+void OpsSetPixel(KvtImage* img, int x, int y, uint64_t v) {
+  const int bits = img->GetBitCount();
+  BYTE* row = OpsRow(img, y);
+  if (bits == 1) return DibSetBit(row, x, static_cast<int>(v & 1));
+  if (bits == 4) return DibSetNibble(row, x, static_cast<int>(v & 15));
+  for (int k = 0; k < bits / 8; ++k) row[x * (bits / 8) + k] = static_cast<BYTE>(v >> (8 * k));
+}
+
+struct DarkenCase {
+  int dstBits, srcBits;
+  uint64_t dst, src, want;
+};
+
+}  // namespace
+
+// The darker copy keeps the smaller byte of true-colour pixels, clears
+// 1-bit pixels only where the source is 0 and copies the other depths.
+TEST(KvtImageCopy, DarkenCopyKeepsTheDarkerValueByDepth) {
+  RGBQUAD pal[256] = {};
+  pal[5] = {0x10, 0x90, 0x50, 0};  // blue, green, red of index 5
+  const DarkenCase cases[] = {
+      {1, 1, 1, 0, 0},
+      {1, 1, 1, 1, 1},
+      {1, 1, 0, 1, 0},
+      {1, 1, 0, 0, 0},
+      {4, 4, 0x3, 0xA, 0xA},
+      {8, 8, 0x10, 0x80, 0x80},
+      {16, 16, 0x0102, 0xFFEE, 0xFFEE},
+      {24, 8, 0x404040, 5, 0x404010},
+      {24, 24, 0x205080, 0x802050, 0x202050},
+      {24, 32, 0x205080, 0x01802050, 0x202050},
+      {32, 8, 0xAA404040, 5, 0xAA404010},
+      {32, 24, 0xAA205080, 0x802050, 0xAA202050},
+      {32, 32, 0xAA205080, 0x11802050, 0x11202050},
+  };
+  for (const DarkenCase& t : cases) {
+    const int colours = t.srcBits <= 8 ? (1 << t.srcBits) : 0;
+    ImagePtr src = OpsImage(2, 2, t.srcBits, colours, t.srcBits <= 8 ? pal : nullptr);
+    ImagePtr dst = OpsImage(2, 2, t.dstBits, t.dstBits <= 8 ? (1 << t.dstBits) : 0, t.dstBits <= 8 ? pal : nullptr);
+    OpsSetPixel(src.get(), 0, 1, t.src);
+    OpsSetPixel(dst.get(), 1, 0, t.dst);
+    OpsSetPixel(dst.get(), 0, 0, t.dst);
+    const uint64_t neighbour = OpsPixel(dst.get(), 0, 0);
+    SCOPED_TRACE(testing::Message() << t.dstBits << " from " << t.srcBits << ", dst " << std::hex << t.dst
+                                    << ", src " << t.src);
+    ASSERT_EQ(dst->CopyRectDarken(1, 0, 1, 1, src.get(), 0, 1), 1);
+    EXPECT_EQ(OpsPixel(dst.get(), 1, 0), t.want);
+    EXPECT_EQ(OpsPixel(dst.get(), 0, 0), neighbour);  // outside the rectangle (the other nibble, bit, pixel)
+    EXPECT_TRUE(dst->IsModified());
+  }
+}
+
+TEST(KvtImageCopy, DarkenCopyRefusesWhatThePlainCopyRefusesAndClipsLikeIt) {
+  // Refused: a null source and a 24-bit source into 8 bits; nothing written, flag unchanged.
+  ImagePtr eight = OpsImage(3, 2, 8);
+  ImagePtr colour = OpsImage(3, 2, 24);
+  std::memset(KvtImage::GetBits(colour.get()), 0, static_cast<size_t>(KvtImage::GetRowBytes(colour.get())) * 2);
+  eight->SetModified(0);
+  EXPECT_EQ(eight->CopyRectDarken(0, 0, 3, 2, colour.get(), 0, 0), 0);
+  EXPECT_EQ(eight->CopyRectDarken(0, 0, 3, 2, nullptr, 0, 0), 0);
+  EXPECT_FALSE(eight->IsModified());
+  EXPECT_EQ(OpsPixel(eight.get(), 1, 1), 0xFFu);
+  // Clipping: negative destination columns are skipped, the copy stops at the right edge.
+  ImagePtr src = OpsImage(10, 3, 24);
+  OpsFillDistinct(src.get());
+  ImagePtr dst = OpsImage(6, 3, 24);  // white: the darker value is the source's
+  ASSERT_EQ(dst->CopyRectDarken(-3, 0, 10, 3, src.get(), 0, 0), 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(OpsPixel(dst.get(), x, y), OpsPixel(src.get(), x + 3, y)) << x << "," << y;
+  // Wholly outside: done, nothing written, marked modified.
+  ImagePtr out = OpsImage(4, 4, 24);
+  out->SetModified(0);
+  ASSERT_EQ(out->CopyRectDarken(20, 20, 5, 5, src.get(), 0, 0), 1);
+  EXPECT_EQ(OpsPixel(out.get(), 0, 0), 0xFFFFFFu);
+  EXPECT_TRUE(out->IsModified());
+}

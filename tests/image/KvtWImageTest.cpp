@@ -225,6 +225,11 @@ int At(const BITMAPINFOHEADER* dib, int x, int y) {
   return PixelsOf(dib)[(dib->biHeight - 1 - y) * row + x];
 }
 
+// gdallocationinfo's values of pixel (c, r), top-down, of the file at path.
+std::string GdalValuesAt(const std::u16string& path, int c, int r, bool& ok) {
+  return RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c), std::to_string(r)}, "", ok);
+}
+
 }  // namespace
 
 TEST(KvtWImage, LevelGeometry) {
@@ -414,9 +419,7 @@ TEST(KvtWImage, BmpExportAsGdalReadsIt) {
   // BMP column c, row r from the top is image pixel (10 + c, 5 + r).
   for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {3, 7}, {99, 49}, {60, 20}}) {
     bool ok = false;
-    const std::string out = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(path), std::to_string(c),
-                                     std::to_string(r)},
-                                    "", ok);
+    const std::string out = GdalValuesAt(path, c, r, ok);
     ASSERT_TRUE(ok) << out;
     int red = -1, green = -1, blue = -1;
     ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &red, &green, &blue), 3) << out;
@@ -484,5 +487,97 @@ TEST(KvtWImage, FrameRewrittenInPlace) {
   EXPECT_EQ(again.GetCoordInfo().RectKei, 9u);
   EXPECT_EQ(again.GetPixel(13, 12), 13 * 65536 + 12 * 256 + 25);
   EXPECT_EQ(KvtWImage::WriteCoordInfo(u"/nonexistent/x.wnai", frame), 0);
+  std::remove(HxUtf8FromU16(path).c_str());
+}
+
+namespace {
+
+Bytes ReadWholeFile(const std::u16string& path) {
+  Bytes bytes;
+  FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "rb");
+  if (!f) return bytes;
+  std::fseek(f, 0, SEEK_END);
+  bytes.resize(static_cast<size_t>(std::ftell(f)));
+  std::fseek(f, 0, SEEK_SET);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+// A grey level goes out with its black-to-white ramp: 16 entries for 4 bits.
+TEST(KvtWImage, BmpExportOfAFourBitGreyLevelCarriesTheGreyRamp) {
+  ASSERT_TRUE(ToolAvailable("gdalinfo")) << "gdal-bin (scripts/install-deps.sh) is needed";
+  auto image = OpenBytes(Fixture().Build());
+  ASSERT_NE(image, nullptr);
+  const std::u16string path = HxMakeTempFile(u"wimage-grey-", u".bmp");
+  ASSERT_EQ(image->ExportBmp(path, 0, 0, 25, 25, 1, nullptr), 1);
+  const Bytes bmp = ReadWholeFile(path);
+  // 54 header bytes, 16 palette entries, 25 rows of 16 bytes.
+  ASSERT_EQ(bmp.size(), 54u + 64u + 25u * 16u);
+  uint32_t size = 0, offset = 0, used = 0;
+  uint16_t bits = 0;
+  std::memcpy(&size, bmp.data() + 2, 4);
+  std::memcpy(&offset, bmp.data() + 10, 4);
+  std::memcpy(&bits, bmp.data() + 28, 2);
+  std::memcpy(&used, bmp.data() + 46, 4);
+  EXPECT_EQ(size, bmp.size());
+  EXPECT_EQ(offset, 118u);
+  EXPECT_EQ(bits, 4u);
+  EXPECT_EQ(used, 16u);
+
+  bool ok = false;
+  const std::string info = RunTool({"gdalinfo", HxUtf8FromU16(path)}, "", ok);
+  ASSERT_TRUE(ok) << info;
+  EXPECT_NE(info.find("Color Table (RGB with 16 entries)"), std::string::npos) << info;
+  for (int i = 0; i < 16; ++i) {
+    const int v = 255 * i / 15;
+    const std::string entry = " " + std::to_string(i) + ": " + std::to_string(v) + "," + std::to_string(v) + "," +
+                              std::to_string(v) + ",255";
+    EXPECT_NE(info.find(entry), std::string::npos) << entry << "\n" << info;
+  }
+  // Level-1 pixel (x, y) is index (x + y) mod 16.
+  for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {7, 3}, {24, 24}, {15, 0}}) {
+    const std::string out = GdalValuesAt(path, c, r, ok);
+    ASSERT_TRUE(ok) << out;
+    EXPECT_EQ(std::atoi(out.c_str()), (c + r) & 15) << c << "," << r;
+  }
+  std::remove(HxUtf8FromU16(path).c_str());
+}
+
+// Strips hold at most 64 MiB: a region 300000 pixels wide (900000 bytes a
+// row, 75 rows a strip) and 80 rows tall goes out in two strips, and the
+// image rows on both sides of the seam come out in order.
+TEST(KvtWImage, BmpExportTallerThanOneStripJoinsItsStrips) {
+  ASSERT_TRUE(ToolAvailable("gdallocationinfo")) << "gdal-bin (scripts/install-deps.sh) is needed";
+  auto image = OpenBytes(Rgb24());
+  ASSERT_NE(image, nullptr);
+  const int w = 300000, h = 80;
+  const size_t row = static_cast<size_t>(w) * 3;
+  ASSERT_EQ((0x4000000u - 1) / row + 1, 75u);
+  const std::u16string path = HxMakeTempFile(u"wimage-strips-", u".bmp");
+  // From 20 rows below the bottom: the BMP's top row is image row 0, the
+  // upper strip holds image rows 0 to 4, the lower one rows 5 to 59.
+  ASSERT_EQ(image->ExportBmp(path, 0, -20, w, h, 0, nullptr), 1);
+  const Bytes bmp = ReadWholeFile(path);
+  ASSERT_EQ(bmp.size(), 54u + row * h);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const uint8_t* p = bmp.data() + 54 + static_cast<size_t>(h - 1 - y) * row + 3 * static_cast<size_t>(x);
+      ASSERT_EQ(p[0], x) << x << "," << y;
+      ASSERT_EQ(p[1], y) << x << "," << y;
+      ASSERT_EQ(p[2], (x + y) & 0xFF) << x << "," << y;
+    }
+  bool ok = false;
+  for (const auto& [c, r] : std::vector<std::pair<int, int>>{{0, 0}, {5, 4}, {6, 5}, {119, 59}, {30, 40}}) {
+    const std::string out = GdalValuesAt(path, c, r, ok);
+    ASSERT_TRUE(ok) << out;
+    int red = -1, green = -1, blue = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &red, &green, &blue), 3) << out;
+    EXPECT_EQ(red, (c + r) & 0xFF) << c << "," << r;
+    EXPECT_EQ(green, r) << c << "," << r;
+    EXPECT_EQ(blue, c) << c << "," << r;
+  }
   std::remove(HxUtf8FromU16(path).c_str());
 }

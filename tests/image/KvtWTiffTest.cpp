@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,81 @@ TEST(KvtWTiffWrite, BilevelPhotometricPagesAndBigTiff) {
   // A file that cannot be written leaves nothing behind.
   KvtWTiff none;
   EXPECT_EQ(0, none.OpenWrite(imgtest::TempPath("no_such_folder/x.tif"), 0));
+}
+
+// An 8-bit image of 16 colours writes the full 256-entry colour map with its
+// colours scaled to 16 bits and the entries past them zero.
+TEST(KvtWTiffWrite, SixteenColourPaletteFillsTheRestOfTheMapWithZero) {
+  ASSERT_TRUE(ToolAvailable("tiffinfo")) << "libtiff-tools (scripts/install-deps.sh) is needed";
+  RGBQUAD pal[16];
+  for (int i = 0; i < 16; ++i)
+    pal[i] = RGBQUAD{static_cast<BYTE>(i * 16), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 5 + 1), 0};
+  // A packed DIB of 16 x 2 pixels whose palette has 16 entries; pixel x is index x.
+  auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, sizeof(BITMAPINFOHEADER) + sizeof pal + 2 * 16));
+  ASSERT_NE(nullptr, dib);
+  dib->biSize = sizeof(BITMAPINFOHEADER);
+  dib->biWidth = 16;
+  dib->biHeight = 2;
+  dib->biPlanes = 1;
+  dib->biBitCount = 8;
+  dib->biSizeImage = 2 * 16;
+  dib->biClrUsed = 16;
+  std::memcpy(dib + 1, pal, sizeof pal);
+  KvtImage img;
+  std::free(KvtImage::SetDib(&img, dib));
+  ASSERT_EQ(16, img.GetColorCount());
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 16; ++x) KvtImage::GetBits(&img)[y * KvtImage::GetRowBytes(&img) + x] = static_cast<BYTE>(x);
+  const std::u16string p = imgtest::TempPath("wt_pal16.tif");
+  KvtWTiff out;
+  ASSERT_EQ(1, out.OpenWrite(p, 0));
+  ASSERT_EQ(1, out.WriteImage(&img, 0, 0, 0));
+  ASSERT_EQ(1, out.Close());
+
+  bool ran = false;
+  const std::string info = RunTool({"tiffinfo", "-c", WtNarrow(p)}, "", ran);
+  ASSERT_TRUE(ran) << info;
+  EXPECT_NE(std::string::npos, info.find("Photometric Interpretation: palette color")) << info;
+  // tiffinfo -c lists the map as "index: red green blue" in 16-bit values.
+  std::vector<std::array<long, 3>> map(256, {-1, -1, -1});
+  size_t at = info.find("Color Map:");
+  ASSERT_NE(std::string::npos, at) << info;
+  std::istringstream lines(info.substr(at));
+  std::string line;
+  int listed = 0;
+  while (std::getline(lines, line)) {
+    int i = -1;
+    long r = -1, g = -1, b = -1;
+    if (std::sscanf(line.c_str(), " %d: %ld %ld %ld", &i, &r, &g, &b) == 4 && i >= 0 && i < 256) {
+      map[static_cast<size_t>(i)] = {r, g, b};
+      ++listed;
+    }
+  }
+  ASSERT_EQ(256, listed) << info;
+  struct Expect {
+    int index;
+    long red, green, blue;
+  };
+  const Expect cases[] = {
+      {0, 1L * 65535 / 255, 255L * 65535 / 255, 0},
+      {1, 6L * 65535 / 255, 254L * 65535 / 255, 16L * 65535 / 255},
+      {15, 76L * 65535 / 255, 240L * 65535 / 255, 240L * 65535 / 255},
+      {16, 0, 0, 0},
+      {17, 0, 0, 0},
+      {128, 0, 0, 0},
+      {255, 0, 0, 0},
+  };
+  for (const Expect& e : cases) {
+    EXPECT_EQ(e.red, map[static_cast<size_t>(e.index)][0]) << e.index;
+    EXPECT_EQ(e.green, map[static_cast<size_t>(e.index)][1]) << e.index;
+    EXPECT_EQ(e.blue, map[static_cast<size_t>(e.index)][2]) << e.index;
+  }
+  for (int i = 16; i < 256; ++i)
+    EXPECT_TRUE(map[static_cast<size_t>(i)] == (std::array<long, 3>{0, 0, 0})) << i;
+  // tiffdump sees the map as one tag of 3 x 256 values.
+  const std::string dump = RunTool({"tiffdump", WtNarrow(p)}, "", ran);
+  ASSERT_TRUE(ran) << dump;
+  EXPECT_NE(std::string::npos, dump.find("Colormap (320) SHORT (3) 768")) << dump;
 }
 
 }  // namespace
