@@ -2,11 +2,15 @@
 // boxes and their collisions, and labels on a painted graticule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "../PaintFixture.h"
 #include "draw/GdiCanvas.h"
 #include "tests/util/PictureDigest.h"
 #include "render/paint/drawers/GridAxis.h"
 #include "render/paint/drawers/MarkDrawer.h"
+#include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -154,4 +158,84 @@ TEST(GridAxis, LongLinesGetLabelsAndShortOnesNone) {
   // The odd pass labels the second line, which is too short.
   DrawGridAxis(painter.MakeDrawArgs(), ticks, placed, kAxisPlane, 2000, kAxisLinesOfX | kAxisOdd, 0);
   EXPECT_EQ(placed.size(), 2u);
+}
+
+namespace {
+// Draws the labels of one line across a 400 x 300 picture, with these
+// settings, after the boxes already placed; returns the boxes placed then.
+struct AxisRun {
+  std::vector<GridLabelBox> placed;
+  int inked = 0;  // pixels the labels inked
+};
+AxisRun DrawAxisLine(const char* settings, bool linesOfX, std::vector<GridLabelBox> placed = {}) {
+  HxTestDir dir;
+  dir.Write("axis.ini", std::string("[SystemEnvMgr]\n") + settings);
+  HxConfSetTarget(dir.WPath("axis.ini").c_str());
+  PaintPicture picture(400, 300);
+  PaintProject data(1);
+  KvtPaint painter;
+  const HxRotRect view(200, 150, 400, 300);
+  const _FRECT device(0, 0, 400, 300);
+  AxisRun run;
+  if (painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000) != 1) {
+    ADD_FAILURE() << "the painter does not attach";
+    HxConfSetTarget(u"@None");
+    return run;
+  }
+  // A vertical line (constant x) from the top edge to the bottom edge, or a
+  // horizontal one (constant y) from the left edge to the right edge.
+  std::vector<GridTick> ticks(1);
+  ticks[0].first = linesOfX ? _LPOINT(_FPOINT(100, 0, 0)) : _LPOINT(_FPOINT(0, 150, 0));
+  ticks[0].second = linesOfX ? _LPOINT(_FPOINT(100, 299, 0)) : _LPOINT(_FPOINT(399, 150, 0));
+  ticks[0].value = 2000;
+  SetTextColor(picture.dc, 0);
+  DrawGridAxis(painter.MakeDrawArgs(), ticks, placed, kAxisPlane, 2000, linesOfX ? kAxisLinesOfX : 0u, 0);
+  HxConfSetTarget(u"@None");
+  run.placed = placed;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) run.inked += picture.Pixel(x, y) != 0xFFFFFFu;
+  return run;
+}
+}  // namespace
+
+TEST(GridAxisSettings, AZeroHeightSwitchesOffTheLabelsOfItsFamilyOnly) {
+  const struct {
+    const char* settings;
+    bool linesOfX;
+    size_t labels;
+  } cases[] = {
+      {"", true, 2},           {"", false, 2},
+      {"AY-Height=0\n", true, 0}, {"AY-Height=0\n", false, 2},
+      {"AX-Height=0\n", true, 2}, {"AX-Height=0\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    const AxisRun run = DrawAxisLine(c.settings, c.linesOfX);
+    EXPECT_EQ(run.placed.size(), c.labels) << c.settings << " lines of x " << c.linesOfX;
+    EXPECT_EQ(run.inked > 0, c.labels > 0) << c.settings << " lines of x " << c.linesOfX;
+  }
+}
+
+TEST(GridAxisSettings, ACollidingLabelIsDroppedUnlessRelocationIsOn) {
+  // An earlier box just right of the top end's anchor (100, 3), crossed by
+  // the label drawn right of that anchor but clear of one drawn left of it.
+  std::vector<GridLabelBox> earlier;
+  RememberLabelBox(earlier, POINT{110, 0}, SIZE{40, 20}, 0, 0);
+  const struct {
+    const char* settings;
+    size_t added;  // boxes added: the top end's (when drawn) and the bottom end's
+  } cases[] = {{"", 1}, {"A-Relocate=0\n", 1}, {"A-Relocate=1\n", 2}, {"A-Relocate=1\nA-CrossCheck=0\n", 2}};
+  for (const auto& c : cases) {
+    const AxisRun run = DrawAxisLine(c.settings, true, earlier);
+    ASSERT_EQ(run.placed.size(), 1 + c.added) << c.settings;
+    if (c.added == 1) {  // only the bottom end's label
+      EXPECT_GT(run.placed[1][0].y, 200) << c.settings;
+      continue;
+    }
+    // The top end's label: right-aligned at the anchor when relocated, left-aligned without the check.
+    const GridLabelBox& top = run.placed[1];
+    int left = top[0].x, right = top[0].x;
+    for (const POINT& p : top) left = std::min<int>(left, p.x), right = std::max<int>(right, p.x);
+    if (std::string(c.settings).find("CrossCheck") == std::string::npos) EXPECT_EQ(right, 100) << c.settings;
+    else EXPECT_EQ(left, 100) << c.settings;
+  }
 }

@@ -22,6 +22,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleDrawFixtures.h"
+#include "render/paint/PaintDispMode.h"
 #include "util/HxConf.h"
 #include "util/PictureDigest.h"
 
@@ -361,4 +362,57 @@ TEST_F(Furniture, TenThousandMarkersDrawInBoundedWork) {
   painter.SetFlagMarks(&marks);
   Run(PaintOp::kMarkers);
   EXPECT_GT(CountPixels(picture, kBalloonFill), 0);
+}
+
+namespace {
+// A painter whose point drawing only marks one selected point at the map
+// point (30, 70), the device pixel (30, 30).
+class MarkingPainter : public KvtPaint {
+public:
+  void DrawPoints(const BYTE*, int, int) override { AddItemMark(KIND_PNT, 0x1, _FPOINT(30, 70, 0)); }
+};
+}  // namespace
+
+// The item marks of the points in a whole paint of a base layer and one
+// other: each occurrence of code 704 (the other layer) or 1704 (the current
+// one) in the draw order draws the marks that the point code before it left
+// (none when the points come later).
+TEST(ItemMarksInTheDrawOrder, DrawWhatTheElementsBeforeThemLeft) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    std::initializer_list<int> order;
+    std::vector<int> drawn;  // red pixels drawn by each occurrence of 1704
+  } cases[] = {
+      {{1704, 1401}, {0}},
+      {{1401, 1704}, {16}},
+      {{1401, 1704, 1704}, {16, 16}},
+      {{1704, 1401, 1704}, {0, 16}},
+      {{704, 401}, {0}},
+      {{401, 704}, {16}},
+      {{704, 401, 704, 704}, {0, 16, 16}},
+  };
+  for (const auto& c : cases) {
+    RecordingServices services;
+    PaintPicture picture;
+    PaintProject data(2);
+    const _PNTPAT mark = RedMark(301);
+    data.project.GetRenderParams()->AddPntPats(&mark, 1, 1);
+    PaintDispMode mode;
+    mode.Foreground[kGroupPnt] = mode.Background[kGroupPnt] = 1;
+    mode.DrawOrder = OrderOf(c.order);
+    services.modes[&data.project] = mode;
+    PaintDrawers real;
+    RegisterFurnitureDrawers(real);
+    MarkingPainter painter;
+    std::vector<int> drawn;
+    painter.Drawers().Register(PaintOp::kItemMarks, [&](const PaintDrawArgs& a) {
+      if (a.arg != 0) return;  // the list of the selected points
+      PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+      real.Run(PaintOp::kItemMarks, a);
+      drawn.push_back(CountPixels(picture, RGB(255, 0, 0)));
+    });
+    ASSERT_EQ(AttachUnitView(painter, picture, data.project), 1);
+    ASSERT_EQ(painter.Paint(1), 1);
+    EXPECT_EQ(drawn, c.drawn) << c.order.size() << " codes, first " << *c.order.begin();
+  }
 }

@@ -3,6 +3,10 @@
 // per pixel (the scale 1 : 1000 x 96 / 25.4 at 96 dpi).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "../PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
@@ -263,4 +267,44 @@ TEST_F(ScaleBar, EveryLayoutOnBothRoadsKeepsItsPicture) {
       CheckPictureIdentity("drawers", std::string("scale-bar-") + c.name + (smooth ? "-gdip" : "-gdi"), surface);
       picture->bm->UnlockSurface(surface);
     }
+}
+
+// Background mode 2 is the halo on screen and the white box when printing:
+// the block bar on a blue ground draws, pixel for pixel, what mode 0 or
+// mode 1 draws there, and only the box whitens whole rows behind the bar.
+TEST_F(ScaleBar, BackgroundModeTwoIsTheHaloOnScreenAndTheBoxWhenPrinting) {
+  const auto paintWith = [&](const char* bk, bool printing) {
+    HxTestDir dir;
+    dir.Write("bar.ini", std::string("[SystemEnvMgr]\nScaleBarBk=") + bk + "\n");
+    HxConfSetTarget(dir.WPath("bar.ini").c_str());
+    painter.SetPrinting(printing ? 1 : 0);
+    Paint(400, 1, 1, true);
+    HxConfSetTarget(u"@None");
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 400; ++x) pixels.push_back(picture->Pixel(x, y));
+    return pixels;
+  };
+  const struct {
+    bool printing;
+    const char* sameAs;  // the mode whose picture mode 2 draws
+    bool box;
+  } cases[] = {{false, "0", false}, {true, "1", true}};
+  for (const auto& c : cases) {
+    const std::vector<COLORREF> expected = paintWith(c.sameAs, c.printing);
+    const std::vector<COLORREF> got = paintWith("2", c.printing);
+    EXPECT_TRUE(got == expected) << "printing " << c.printing;
+    // Rows crossed by a white run of over 40 pixels: the box's rows, none or a line or two of the halo.
+    int whiteRows = 0;
+    for (int y = 0; y < 100; ++y) {
+      int longest = 0;
+      for (int x = 0, run = 0; x < 400; ++x) {
+        run = got[y * 400 + x] == 0xFFFFFFu ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      whiteRows += longest > 40;
+    }
+    EXPECT_EQ(whiteRows > 5, c.box) << "printing " << c.printing << ": " << whiteRows << " white rows";
+  }
+  painter.SetPrinting(0);
 }
