@@ -323,6 +323,35 @@ TEST(ArcIntersect, AnAreaRingKeepsCrossingsOutsideItUncutAndUncollected) {
   }
 }
 
+TEST(ArcIntersect, OfTwoOverlapEndsOnlyTheFirstIsTestedAgainstTheAreaRingWhenInside) {
+  // The short segment (3, 0)-(7, 0) lies on the long one: two overlap ends.
+  struct Case {
+    const char* name;
+    double ringX;  // the ring is the square from (ringX, -1) to (ringX + 2, 1)
+    std::vector<double> xs;  // the contact points kept, in order
+  };
+  const Case cases[] = {
+      {"first inside: the second is kept unchecked", 2, {3, 7}},
+      {"first outside: the second takes its place", 6, {7}},
+      {"both outside", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int a1 = b.Arc({{0, 0}, {10, 0}});
+    const int a2 = b.Arc({{3, 0}, {7, 0}});
+    HxArray<_FPOINT> ring, pts;
+    for (const _FPOINT& p : SquareRing(c.ringX, -1, 2)) ring.Add(p);
+    EXPECT_EQ(CrossArcPair(L, a1, a2, 0x5 | kCrossKeepFlags, &ring, &pts), c.xs.empty() ? 0 : 1);
+    ASSERT_EQ(pts.GetSize(), static_cast<int64_t>(c.xs.size()));
+    for (size_t i = 0; i < c.xs.size(); ++i) {
+      EXPECT_EQ(pts[static_cast<int64_t>(i)].x, c.xs[i]);
+      EXPECT_EQ(pts[static_cast<int64_t>(i)].y, 0);
+    }
+  }
+}
+
 TEST(ArcIntersect, WithoutCrossingOptionOnlyDuplicatesAreTreated) {
   KvtLayer L;
   LayerBuilder b(L);
