@@ -127,6 +127,36 @@ TEST_F(LayerBkImageOps, ClippedExtractionCropsThePixelsUnderTheRectangle) {
   EXPECT_EQ(LayerImage(layer, dir, "src.tif").width, 10);
 }
 
+TEST_F(LayerBkImageOps, ClipFrameWithoutARingCropsByTheRectangleWithRowsFromTheTop) {
+  // Rectangles in the lower and upper part of the frame (0, 0)-(9, 9): the
+  // rectangle's top edge gives the lower row index.
+  struct Case {
+    const char* name;
+    _FRECT rect;
+    int col, row, n;
+  };
+  const Case cases[] = {
+      {"bottom left", _FRECT(0, 0, 3, 3), 0, 6, 4},
+      {"top right", _FRECT(6, 6, 9, 9), 6, 0, 4},
+      {"upper middle", _FRECT(3, 5, 5, 7), 3, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    MakeLayer(layer, std::string("bk-") + std::to_string(c.col) + ".tif");
+    ApplyClipFrame(layer, c.rect, 0, nullptr);
+    ExpectWindow(LayerImage(layer, dir, "clip.tif"), c.col, c.row, c.n);
+    _FRECT e(0, 0, 0, 0);
+    CoordInfo frame;
+    frame.SetData(layer.Info());
+    frame.GetBounds(e);
+    EXPECT_EQ(e.x1, c.rect.x1);
+    EXPECT_EQ(e.y1, c.rect.y1);
+    EXPECT_EQ(e.x2, c.rect.x2);
+    EXPECT_EQ(e.y2, c.rect.y2);
+  }
+}
+
 TEST_F(LayerBkImageOps, WholeElementExtractionCropsTheSameWay) {
   KvtLayer layer;
   MakeLayer(layer, "bk.tif");

@@ -218,36 +218,50 @@ TEST(LayerClipByArea, PolygonDepth) {
   GetPolDepth(layer, grand, 0);
 }
 
+// The cut ring as given: closed, without its closing point, or ending a hair
+// (below the layer's tolerance) from its start; GEOS cuts by the closed ring.
 TEST(LayerClipByArea, CutByStarRingsAgreesWithGeos) {
-  std::mt19937 rng(209);
+  enum Form { kClosed, kOpen, kNearlyClosed };
+  struct Case {
+    const char* name;
+    Form form;
+  };
+  const Case cases[] = {{"closed", kClosed}, {"open", kOpen}, {"nearly closed", kNearlyClosed}};
   LayerGeosKit g;
-  for (int round = 0; round < 8; ++round) {
-    KvtLayer layer;
-    layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100, 1e-9));
-    LayerBuilder b(layer);
-    const auto poly = RandomStarRing(rng, _FPOINT(0, 0, 0), 20, 60, 16);
-    b.Pol({b.Arc(poly)});
-    layer.UpdateAllBounds();
-    auto cutRing = RandomStarRing(rng, _FPOINT(15, 10, 0), 15, 45, 12);
-    GEOSGeometry* gp = g.Polygon(poly);
-    GEOSGeometry* gc = g.Polygon(cutRing);
-    GEOSGeometry* cut = GEOSIntersection_r(g.h, gp, gc);
-    double want = 0;
-    GEOSArea_r(g.h, cut, &want);
-    auto out = CutByPolygon(layer, cutRing, 0, 0);
-    ASSERT_TRUE(out);
-    double got = 0;
-    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
-      const _POL* p = out->GetPol(k, 0);
-      if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
-      double a = 0;
-      out->GetPolArea(k, a, 1, 0);
-      got += std::fabs(a);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(209);
+    for (int round = 0; round < 8; ++round) {
+      KvtLayer layer;
+      layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100, 1e-9));
+      LayerBuilder b(layer);
+      const auto poly = RandomStarRing(rng, _FPOINT(0, 0, 0), 20, 60, 16);
+      b.Pol({b.Arc(poly)});
+      layer.UpdateAllBounds();
+      const auto cutRing = RandomStarRing(rng, _FPOINT(15, 10, 0), 15, 45, 12);
+      std::vector<_FPOINT> given = cutRing;
+      if (c.form != kClosed) given.pop_back();
+      if (c.form == kNearlyClosed) given.push_back(_FPOINT(cutRing.front().x + 1e-12, cutRing.front().y - 1e-12));
+      GEOSGeometry* gp = g.Polygon(poly);
+      GEOSGeometry* gc = g.Polygon(cutRing);
+      GEOSGeometry* cut = GEOSIntersection_r(g.h, gp, gc);
+      double want = 0;
+      GEOSArea_r(g.h, cut, &want);
+      auto out = CutByPolygon(layer, given, 0, 0);
+      ASSERT_TRUE(out);
+      double got = 0;
+      for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+        const _POL* p = out->GetPol(k, 0);
+        if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+        double a = 0;
+        out->GetPolArea(k, a, 1, 0);
+        got += std::fabs(a);
+      }
+      EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << round;
+      GEOSGeom_destroy_r(g.h, cut);
+      GEOSGeom_destroy_r(g.h, gc);
+      GEOSGeom_destroy_r(g.h, gp);
     }
-    EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << round;
-    GEOSGeom_destroy_r(g.h, cut);
-    GEOSGeom_destroy_r(g.h, gc);
-    GEOSGeom_destroy_r(g.h, gp);
   }
 }
 // The rim of the cut crosses the source arcs in turn: the left outline, then

@@ -134,6 +134,7 @@ std::multimap<std::u16string, Piece> Pieces(const KvtLayer& L, int keyField) {
 }  // namespace dissolve_test
 
 using dissolve_test::Grid;
+using dissolve_test::Piece;
 using dissolve_test::Pieces;
 using dissolve_test::Text;
 
@@ -152,6 +153,54 @@ TEST(DissolveLayerByFields, NeighboursBecomeOneWithSumsAndJoinedTexts) {
   EXPECT_EQ(r->GetDb(KIND_POL)->GetInt(g.count, p.id), 7);
   EXPECT_DOUBLE_EQ(r->GetDb(KIND_POL)->GetDouble(g.size, p.id), 3.75);
   EXPECT_EQ(g.L.CountPolygons(), 2);  // the source stays
+}
+
+TEST(DissolveLayerByFields, LinkFieldsAmongTheAggregatesAreLeftEmpty) {
+  // A field that stores the key of a link is emptied in the merged polygon
+  // like every aggregate field but gets no joined text or sum; the plain
+  // aggregate fields beside it still do.
+  struct Case {
+    const char* name;
+    int type;
+    const char16_t* first;
+    const char16_t* second;
+    const char16_t* merged;
+  };
+  const Case cases[] = {
+      {"text key", kFtString, u"a", u"b", u""},
+      {"integer key", kFtInteger, u"3", u"4", u"0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid g(2, 1, 10);
+    g.Set(0, u"k", u"a", 3, 1.5);
+    g.Set(1, u"k", u"b", 4, 2.25);
+    KvtDb* db = g.L.GetDb(KIND_POL);
+    KvtDbField* f = new KvtDbField(c.type);
+    KvtCopyFixedText(f->Name, 256, u"linked");
+    f->Link.Status = 1;
+    f->Link.Mode = 0;
+    KvtCopyFixedText(f->Link.DbName, 256, u"elsewhere");
+    KvtCopyFixedText(f->Link.KeyField, 256, u"Key");
+    KvtCopyFixedText(f->Link.MapField, 256, u"Value");
+    db->InsertField(f);
+    const int link = db->GetFieldCount() - 1;
+    ASSERT_NE(db->GetFieldLinkModeInactive(link), 0);
+    db->SetText(link, g.cell[0], c.first);
+    db->SetText(link, g.cell[1], c.second);
+    ASSERT_EQ(Text(g.L, link, g.cell[0]), c.first);
+    std::vector<int> sums = g.Sums();
+    sums.push_back(link);
+    std::unique_ptr<KvtLayer> r(DissolveLayerByFields(g.L, {g.key}, sums, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    const auto pieces = Pieces(*r, g.key);
+    ASSERT_EQ(pieces.size(), 1u);
+    const Piece& p = pieces.begin()->second;
+    EXPECT_NEAR(p.area, 200, 1e-9);
+    EXPECT_EQ(Text(*r, link, p.id), c.merged);
+    EXPECT_EQ(Text(*r, g.name, p.id), u"a b");
+    EXPECT_EQ(r->GetDb(KIND_POL)->GetInt(g.count, p.id), 7);
+  }
 }
 
 TEST(DissolveLayerByFields, DisjointEqualStayTwoAndUnitWithOption8) {

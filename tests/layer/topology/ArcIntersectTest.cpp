@@ -274,6 +274,84 @@ TEST(ArcIntersect, MarkingModeCollectsEachCrossingOnceAndSplitsNothing) {
   EXPECT_NEAR(pts[0].x, 5, 1e-12);
 }
 
+TEST(ArcIntersect, AnAreaRingKeepsCrossingsOutsideItUncutAndUncollected) {
+  // One long arc crossed twice, at (5, 5) and at (25, 5); the ring holds one
+  // of the two crossings.
+  struct Case {
+    const char* name;
+    double ringX;  // the ring is the square from (ringX, 0) to (ringX + 10, 10)
+    _FPOINT inside, outside;
+  };
+  const Case cases[] = {
+      {"left crossing inside", 0, {5, 5}, {25, 5}},
+      {"right crossing inside", 20, {25, 5}, {5, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HxArray<_FPOINT> ring;
+    for (const _FPOINT& p : SquareRing(c.ringX, 0, 10)) ring.Add(p);
+    auto build = [](KvtLayer& L) {
+      LayerBuilder b(L);
+      b.Arc({{0, 5}, {30, 5}});
+      b.Arc({{5, 0}, {5, 10}});
+      b.Arc({{25, 0}, {25, 10}});
+    };
+    {
+      KvtLayer L;
+      build(L);
+      HxArray<_FPOINT> pts;
+      ASSERT_EQ(IntersectArcs(L, 7, 0, &ring, &pts, nullptr, nullptr), 1);
+      EXPECT_EQ(LiveArcs(L), 3);
+      ASSERT_EQ(pts.GetSize(), 1);
+      EXPECT_NEAR(pts[0].x, c.inside.x, 1e-12);
+      EXPECT_NEAR(pts[0].y, c.inside.y, 1e-12);
+    }
+    {
+      KvtLayer L;
+      build(L);
+      ASSERT_EQ(IntersectArcs(L, 3, 0, &ring, nullptr, nullptr, nullptr), 1);
+      EXPECT_EQ(LayerEditFault(L), "");
+      EXPECT_EQ(LiveArcs(L), 5);
+      EXPECT_EQ(DegreeCounts(L), (std::map<int, int>{{1, 6}, {4, 1}}));
+      const std::vector<_FPOINT> branch = BranchNodes(L);
+      auto at = [&](const _FPOINT& q) {
+        return std::count_if(branch.begin(), branch.end(), [&](const _FPOINT& p) { return p.x == q.x && p.y == q.y; });
+      };
+      EXPECT_EQ(at(c.inside), 1);
+      EXPECT_EQ(at(c.outside), 0);
+    }
+  }
+}
+
+TEST(ArcIntersect, OfTwoOverlapEndsOnlyTheFirstIsTestedAgainstTheAreaRingWhenInside) {
+  // The short segment (3, 0)-(7, 0) lies on the long one: two overlap ends.
+  struct Case {
+    const char* name;
+    double ringX;  // the ring is the square from (ringX, -1) to (ringX + 2, 1)
+    std::vector<double> xs;  // the contact points kept, in order
+  };
+  const Case cases[] = {
+      {"first inside: the second is kept unchecked", 2, {3, 7}},
+      {"first outside: the second takes its place", 6, {7}},
+      {"both outside", 10, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int a1 = b.Arc({{0, 0}, {10, 0}});
+    const int a2 = b.Arc({{3, 0}, {7, 0}});
+    HxArray<_FPOINT> ring, pts;
+    for (const _FPOINT& p : SquareRing(c.ringX, -1, 2)) ring.Add(p);
+    EXPECT_EQ(CrossArcPair(L, a1, a2, 0x5 | kCrossKeepFlags, &ring, &pts), c.xs.empty() ? 0 : 1);
+    ASSERT_EQ(pts.GetSize(), static_cast<int64_t>(c.xs.size()));
+    for (size_t i = 0; i < c.xs.size(); ++i) {
+      EXPECT_EQ(pts[static_cast<int64_t>(i)].x, c.xs[i]);
+      EXPECT_EQ(pts[static_cast<int64_t>(i)].y, 0);
+    }
+  }
+}
+
 TEST(ArcIntersect, WithoutCrossingOptionOnlyDuplicatesAreTreated) {
   KvtLayer L;
   LayerBuilder b(L);

@@ -194,6 +194,35 @@ TEST(LayerTraceRing, CounterClockwiseRingsAreReversed) {
   EXPECT_DOUBLE_EQ(area, 50.0);
 }
 
+TEST(LayerTraceRing, AnAttemptThatFailsHalfWayLeavesNothingInTheRingFound) {
+  // A spur hangs off the corner (0, 0) of a triangle; starting on the spur
+  // walks the whole triangle and then gets stuck, so only a later start
+  // closes the ring, which must hold the triangle's arcs alone.
+  struct Case {
+    const char* name;
+    bool spurReversed;
+  };
+  const Case cases[] = {{"spur listed forward", false}, {"spur listed backward", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const int a1 = b.Arc({{0, 0}, {10, 0}});
+    const int a2 = b.Arc({{10, 0}, {10, 10}});
+    const int a3 = b.Arc({{10, 10}, {0, 0}});
+    const int spur = b.Arc({{0, 0}, {-5, -5}});
+    const std::vector<int> list = {c.spurReversed ? -spur : spur, a1, a2, a3};
+    const std::vector<int> expected = {-a3, -a2, -a1};
+    std::vector<int> ring = {99, 98};
+    ASSERT_EQ(TraceRingVector(layer, list, ring), 1);
+    EXPECT_EQ(ring, expected);
+    HxArray<int> in, out;
+    for (int a : list) in.Add(a);
+    ASSERT_EQ(TraceRing(layer, in, out), 1);
+    EXPECT_EQ(Ints(out), expected);
+  }
+}
+
 TEST(LayerPolygons, DeletingHandsTheChildrenToTheParent) {
   KvtLayer layer;
   LayerBuilder b(layer);
