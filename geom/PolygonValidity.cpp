@@ -248,6 +248,13 @@ public:
   explicit SetChecker(const std::vector<PolygonRings>& parts) : m_parts(parts) {}
 
   PolygonFaultReport Run();
+  // After a run that found no fault: the touches among the rings of each part.
+  std::vector<_FPOINT> Touches() const {
+    std::vector<_FPOINT> at;
+    for (const TouchGraph& g : m_touch)
+      for (const auto& [rings, p] : g.at) at.push_back(p);
+    return at;
+  }
 
 private:
   PolygonFaultReport Fault(PolygonFault f, const _FPOINT& at, int part, int ring) const {
@@ -481,6 +488,14 @@ PolygonFaultReport SetChecker::Run() {
 
 PolygonFaultReport CheckPolygonSetValidity(const std::vector<PolygonRings>& parts) {
   return polygon_validity::SetChecker(parts).Run();
+}
+
+std::vector<_FPOINT> PolygonRingTouches(const PolygonRings& polygon) {
+  if (polygon.holes.empty()) return {};
+  const std::vector<PolygonRings> one{polygon};
+  polygon_validity::SetChecker check(one);
+  if (!check.Run().Valid()) return {};
+  return check.Touches();
 }
 
 PolygonFaultReport CheckPolygonValidity(const PolygonRings& polygon) {

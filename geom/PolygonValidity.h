@@ -46,5 +46,11 @@ PolygonFaultReport CheckPolygonValidity(const PolygonRings& polygon);
 // inside another.
 PolygonFaultReport CheckPolygonSetValidity(const std::vector<PolygonRings>& parts);
 
+// Where the rings of a valid polygon touch one another (a hole its shell or
+// another hole, at a vertex of both or at a vertex of one inside a side of
+// the other), one point for each pair of rings that touch; empty when the
+// polygon is not valid.
+std::vector<_FPOINT> PolygonRingTouches(const PolygonRings& polygon);
+
 // GEOS's wording of the fault ("Ring Self-intersection", ...); "Valid Geometry" for none.
 const char* PolygonFaultText(PolygonFault fault);

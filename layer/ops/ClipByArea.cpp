@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "geom/Orientation.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonValidity.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "geom/Simplify.h"
@@ -584,6 +586,31 @@ void AddRimPieces(KvtLayer& layer, KvtLayer& out, const std::vector<_FPOINT>& ri
 
 }  // namespace
 
+namespace {
+
+// A hole may touch its shell, or another hole, at a vertex of its own that
+// lies inside a side of the other ring: the two arcs are cut there and meet
+// in a node, so that a piece the cut pinches at that point is traced as the
+// two pieces it is (the cut's crossings, computed, no longer pass exactly
+// through the vertex). Polygons whose box meets `box` only.
+void NodeHoleTouches(KvtLayer& layer, const _FRECT& box) {
+  HxArray<_FPOINT> touches;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    const _POL* p = layer.GetPol(i, 0);
+    if (!p || p->nPCH <= 0 || (p->Flag & ELEM_EXCLUDED) || RectOutcode(p->Box, box)) continue;
+    PolygonRings rings;
+    std::list<std::vector<_FPOINT>> holes;
+    if (!GetPolPointList(layer, i, rings.shell, 0) || rings.shell.size() < 4) continue;
+    GetHoleRingList(layer, i, holes, 0);
+    if (holes.empty()) continue;
+    rings.holes.assign(holes.begin(), holes.end());
+    for (const _FPOINT& q : PolygonRingTouches(rings)) touches.Add(q);
+  }
+  if (touches.GetSize() > 0) AutoCrossInsertNodes(layer, touches, 0, 0, nullptr, nullptr);
+}
+
+}  // namespace
+
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
@@ -601,6 +628,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;
+  if (hasPols) NodeHoleTouches(*out, box);
   // Arcs are split where the ring crosses them (every piece then lies on
   // one side), each arc a bounded number of times.
   const RingIndex ringIndex(ring);

@@ -19,6 +19,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
+#include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
@@ -171,6 +172,10 @@ void AddPolygon(KvtLayer& scratch, const PairPolygon& p, const _FRECT& keep, dou
   };
   if (whole) {
     addRings(p.outer, p.holes);
+    // A hole may touch its shell (or another hole) at a point inside one of
+    // the other ring's sides: the rings are noded there, so that a piece
+    // pinched at that point is traced as the two pieces it is.
+    if (!p.holes.empty()) AutoCross(&scratch, 0, 0, nullptr, nullptr);
     return;
   }
   PolygonRings rings;

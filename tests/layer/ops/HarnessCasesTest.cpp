@@ -528,7 +528,9 @@ void ExpectPiecesNamed(LayerGeosKit& g, const KvtLayer* out, const std::map<std:
     auto it = j.byKey.find(key);
     if (it != j.byKey.end()) EXPECT_EQ(GeosPartsAndHoles(g, it->second), GeosPartsAndHoles(g, geom)) << what << ": " << key;
   }
-  EXPECT_EQ(j.pieceArea, j.unionArea) << what << ": pieces overlap";
+  // (The pieces' areas summed against their union's: rounding where two
+  // pieces meet at a point is not an overlap.)
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-12 * j.unionArea) << what << ": pieces overlap";
   FreeJudgement(g, j);
 }
 
@@ -811,4 +813,67 @@ TEST(HarnessCases, HolesTouchingAtAVertexStayTwoHolesOfTheExtraction) {
         ExpectPiecesNamed(g, out.get(), want, 0, what);
         FreeAll(g, want);
       }
+}
+
+// A triangular hole whose apex lies on its shell's top side, inside the
+// side or on a vertex of it, and a cutter over the hole's left part: the
+// share is two pieces meeting only at the apex (left of the hole and below
+// it; above its slanted side), which GEOS keeps apart. The cut traced them
+// as one outline through the apex twice, and the pairwise intersection,
+// with no node at the apex (the hole's vertex inside the shell's side), as
+// one outline passing a hair off it. Also the two harnesses' cases: in
+// whole metres, the apex on a slanted side of the shell a third along it;
+// in degrees, on the shell's top side, cut by a 40-gon with a notch.
+TEST(HarnessCases, HoleTouchingItsShellWhereTheCutPassesGivesTwoPieces) {
+  LayerGeosKit g;
+  struct Case {
+    std::string what;
+    Frame f;
+    std::vector<_FPOINT> shell, hole, cutter;
+  };
+  std::vector<Case> cases;
+  for (const Frame& f : kFrames)
+    for (const bool vertex : {false, true}) {
+      std::vector<_FPOINT> shell = Placed(f, Box(0, 0, 12, 6));
+      if (vertex) shell.insert(shell.begin() + 3, f.At(1, 6));  // top side from (12, 6) over (1, 6) to (0, 6)
+      cases.push_back({"frame at " + std::to_string(f.ox) + (vertex ? ", the apex a vertex of the shell" : ""), f,
+                       shell, Placed(f, {{1, 2}, {3, 2}, {1, 6}, {1, 2}}), Placed(f, Box(-1, -1, 3, 8))});
+    }
+  cases.push_back({"the pairwise harness's case", Frame{-30000, -40000, 10000},
+                   {{-4729, -4041}, {-4729, -4241}, {-3529, -4841}, {-3529, -3341}, {-3329, -3041}, {-5829, -3341},
+                    {-4729, -4041}},
+                   {{-3929, -4641}, {-3729, -4641}, {-3729, -4341}, {-3929, -4341}, {-3929, -4641}},
+                   {{-5529, -2841}, {-4029, -2641}, {-3729, -5141}, {-5529, -2841}}});
+  cases.push_back({"the cut harness's case in degrees", Frame{21, 8, 0.01, true},
+                   Box(21, 8, 12, 6),
+                   {{22, 10}, {24, 10}, {22, 14}, {22, 10}},
+                   {{41.5, 26},
+                    {39.96501745248749415, 32.72519795632214823},
+                    {35.66409192881037171, 38.11838797825446079},
+                    {29.44907447632287401, 41.11138263881827015},
+                    {22.55092552367712955, 41.11138263881827015},
+                    {16.33590807118963184, 38.11838797825446079},
+                    {12.03498254751250585, 32.72519795632215533},
+                    {10.5, 26.00000000000000355},
+                    {12.03498254751250407, 19.27480204367785177},
+                    {16.33590807118962829, 13.88161202174553921},
+                    {22.55092552367712244, 10.88861736118173340},
+                    {27.66890700467234865, 18.68804065863632147},
+                    {35.66409192881036461, 13.88161202174553566},
+                    {39.96501745248750126, 19.27480204367785888},
+                    {41.5, 26}}});
+  for (const Case& c : cases) {
+    auto L = FramedLayer(c.f);
+    AddPolygonsWithHoles(*L, {{c.shell, c.hole}});
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, c.cutter);
+    ASSERT_EQ(want.size(), 1u) << c.what;
+    ASSERT_EQ(GEOSGetNumGeometries_r(g.h, want["p0"]), 2) << c.what << ": GEOS's share is two pieces";
+    std::unique_ptr<KvtLayer> cut = CutByPolygon(*L, c.cutter, 0, 0);
+    ExpectPiecesNamed(g, cut.get(), want, 0, c.what + ", cut by a polygon");
+    auto B = FramedLayer(c.f);
+    AddNamedPolygons(*B, {c.cutter});
+    std::unique_ptr<KvtLayer> both(IntersectPolygons(L.get(), 0, B.get(), 0, 0, nullptr));
+    ExpectPiecesNamed(g, both.get(), want, 0, c.what + ", pairwise intersection");
+    FreeAll(g, want);
+  }
 }
