@@ -13,6 +13,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonValidity.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
@@ -39,6 +40,7 @@ struct PairPolygon {
   std::list<std::vector<_FPOINT>> holes;
   _FRECT box{0, 0, 0, 0};
   size_t vertices = 0;
+  HxArray<_FPOINT> touches;  // where its rings touch one another
   std::unique_ptr<SegmentBoxGrid> sides;  // over the outer ring, made on first use
 
   const SegmentBoxGrid& Sides() {
@@ -73,6 +75,12 @@ void ReadPolygon(KvtLayer& layer, int id, int selectedOnly, PairPolygon& p) {
   p.box = BoxOf(p.outer);
   p.vertices = p.outer.size();
   for (const auto& h : p.holes) p.vertices += h.size();
+  if (!p.holes.empty()) {
+    PolygonRings rings;
+    rings.shell = p.outer;
+    rings.holes.assign(p.holes.begin(), p.holes.end());
+    for (const _FPOINT& q : PolygonRingTouches(rings)) p.touches.Add(q);
+  }
   p.usable = true;
 }
 
@@ -175,7 +183,7 @@ void AddPolygon(KvtLayer& scratch, const PairPolygon& p, const _FRECT& keep, dou
     // A hole may touch its shell (or another hole) at a point inside one of
     // the other ring's sides: the rings are noded there, so that a piece
     // pinched at that point is traced as the two pieces it is.
-    if (!p.holes.empty()) AutoCross(&scratch, 0, 0, nullptr, nullptr);
+    if (p.touches.GetSize() > 0) AutoCrossInsertNodes(scratch, p.touches, 0, 0, nullptr, nullptr);
     return;
   }
   PolygonRings rings;
