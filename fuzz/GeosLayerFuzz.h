@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -466,6 +467,27 @@ inline std::string TextOf(const KvtLayer& L, int field, int row) {
   return t && field >= 0 ? HxUtf8FromU16(t->GetTextString(field, row)) : std::string();
 }
 
+// The area of the symmetric difference of two polygonal geometries by GEOS's
+// snap-rounding overlay, on a grid a million-millionth of their magnitude:
+// its floating overlay can take two outlines equal but for a few units in
+// the last place for different polygons (GEOS 3.11 gave three equal pieces'
+// difference from GEOS's own intersection as twice one of them), so a
+// difference it finds above the tolerance is asked again this way.
+inline double SnappedSymDifferenceArea(Geos& g, const GEOSGeometry* a, const GEOSGeometry* b) {
+  double magnitude = 1;
+  for (const GEOSGeometry* x : {a, b}) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (GEOSGeom_getXMin_r(g.h, x, &x0) && GEOSGeom_getYMin_r(g.h, x, &y0) && GEOSGeom_getXMax_r(g.h, x, &x1) &&
+        GEOSGeom_getYMax_r(g.h, x, &y1))
+      magnitude = std::max({magnitude, std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
+  }
+  GEOSGeometry* d = GEOSSymDifferencePrec_r(g.h, a, b, magnitude * 1e-12);
+  if (!d) return std::numeric_limits<double>::infinity();
+  const double area = g.Area(d);
+  g.Free(d);
+  return area;
+}
+
 // A live polygon of the result that is no hole, with its holes, in GEOS.
 inline GEOSGeometry* PieceOf(Geos& g, const KvtLayer& L, int pol) {
   std::vector<std::vector<_FPOINT>> rings(1);
@@ -544,8 +566,9 @@ void Judge(Geos& g, const KvtLayer* result, KeyOf keyOf, std::map<std::string, G
     GEOSGeometry* mine = g.Union(std::move(it->second));
     got.erase(it);
     GEOSGeometry* d = GEOSSymDifference_r(g.h, mine, geom);
-    const double off = g.Area(d);
+    double off = g.Area(d);
     g.Free(d);
+    if (off > tolerance) off = SnappedSymDifferenceArea(g, mine, geom);
     const int parts = g.Polygons(geom, tolerance);
     g.Free(mine);
     if (off > tolerance) Fail("%s: %s differs by %.17g of %.17g", operation, key.c_str(), off, area);
