@@ -266,3 +266,34 @@ TEST(LayerExtractRect, ModeOneBorderClosesNoPolygonAndPaperStaysPaper) {
     EXPECT_EQ(border, c.border);
   }
 }
+
+// Mesh cells whose centres lie inside come along and keep their place on
+// the map, in a grid over the rectangle when the frame takes it and over
+// the source's extent when the frame is left as it was.
+TEST(LayerExtractRect, MeshCellsKeepTheirPlace) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_MESH)->AddFieldNamed(0, u"name", 0, 20), 0);
+  layer.SetMeshGrid(10, 10);
+  for (int c = 0; c < 10; ++c) {
+    _MESHCELL cell{c, 2};
+    layer.AddCell(&cell);
+    layer.GetDb(KIND_MESH)->SetText(0, layer.GetTableCount(KIND_MESH), c == 3 ? u"cell" : u"other");
+  }
+  const struct {
+    int setFrame, columns;
+  } cases[] = {{1, 5}, {0, 10}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.setFrame);
+    std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 50, 50), t.setFrame, 2, nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeshColumns(), t.columns);
+    const std::vector<_FPOINT> centres = OpsCellCentres(*out);
+    ASSERT_EQ(centres.size(), 5u);
+    for (size_t i = 0; i < centres.size(); ++i) {
+      EXPECT_NEAR(centres[i].x, 5 + 10.0 * static_cast<double>(i), 1e-9);
+      EXPECT_NEAR(centres[i].y, 25, 1e-9);
+    }
+    EXPECT_EQ(OpsCellText(*out, KIND_MESH, 0, 4), u"cell");
+  }
+}

@@ -5,7 +5,6 @@
 #include "geom/Outcode.h"
 #include "layer/LayerBuilder.h"
 #include "layer/flags/ElementFlags.h"
-#include "layer/mesh/MeshGrid.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 
@@ -200,17 +199,15 @@ TEST(LayerExtractWhole, PointsCellsNodesAndUnions) {
   EXPECT_EQ(at40, u"");
   // Cells 0 to 4 of row 2 (centres 5 to 45, 25) lie inside; each keeps its
   // place on the map in the cropped frame.
-  EXPECT_EQ(out->GetTableCount(KIND_MESH), 5);
+  const std::vector<_FPOINT> centres = OpsCellCentres(*out);
+  ASSERT_EQ(centres.size(), 5u);
   int found = 0;
-  for (int i = 1; i <= out->GetTableCount(KIND_MESH); ++i) {
-    const _MESHCELL* c = out->GetMeshCell(i);
-    _FPOINT centre(0, 0, 0);
-    ASSERT_TRUE(c && GetCellCentre(*out, *c, centre));
-    EXPECT_EQ(PointOutcode(centre, rect), 0u);
-    EXPECT_NEAR(centre.y, 25, 1e-9);
-    if (std::fabs(centre.x - 35) < 1e-9) {
+  for (size_t i = 0; i < centres.size(); ++i) {
+    EXPECT_EQ(PointOutcode(centres[i], rect), 0u);
+    EXPECT_NEAR(centres[i].y, 25, 1e-9);
+    if (std::fabs(centres[i].x - 35) < 1e-9) {
       ++found;
-      EXPECT_EQ(OpsCellText(*out, KIND_MESH, 0, i), u"cell");
+      EXPECT_EQ(OpsCellText(*out, KIND_MESH, 0, static_cast<int>(i) + 1), u"cell");
     }
   }
   EXPECT_EQ(found, 1);
