@@ -297,3 +297,43 @@ TEST(LayerExtractRect, MeshCellsKeepTheirPlace) {
     EXPECT_EQ(OpsCellText(*out, KIND_MESH, 0, 4), u"cell");
   }
 }
+
+// The clip of one segment into the piece lists: a piece opens with a start
+// entry (its first point's index + 1), negative when the segment that opens
+// it was cut at its end; a segment that goes on from the last point adds
+// its end only.
+TEST(LayerExtractRect, SegmentPiecesAndTheirStartEntries) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  const _FRECT rect(10, 10, 50, 50);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<_FPOINT, _FPOINT>> segments;
+    std::vector<int> answers, starts;
+    std::vector<_FPOINT> points;
+  };
+  const Case cases[] = {
+      {"one point", {{{20, 20}, {20, 20}}}, {0}, {}, {}},
+      {"inside, then on", {{{20, 20}, {30, 20}}, {{30, 20}, {30, 40}}}, {1, 1}, {1}, {{20, 20}, {30, 20}, {30, 40}}},
+      {"entering", {{{0, 20}, {30, 20}}}, {1}, {1}, {{10, 20}, {30, 20}}},
+      {"leaving", {{{30, 20}, {60, 20}}}, {1}, {-1}, {{30, 20}, {50, 20}}},
+      {"across", {{{0, 30}, {60, 30}}}, {1}, {-1}, {{10, 30}, {50, 30}}},
+      {"beside", {{{0, 0}, {60, 5}}}, {0}, {}, {}},
+      {"along the edge", {{{10, 0}, {10, 60}}}, {1}, {-1}, {{10, 10}, {10, 50}}},
+      {"in again", {{{30, 20}, {60, 20}}, {{60, 30}, {30, 30}}}, {1, 1}, {-1, 3}, {{30, 20}, {50, 20}, {50, 30}, {30, 30}}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    std::vector<int> starts;
+    std::vector<_FPOINT> points;
+    for (size_t k = 0; k < t.segments.size(); ++k)
+      EXPECT_EQ(ClipSegmentToRect(layer, t.segments[k].first, t.segments[k].second, rect, starts, points),
+                t.answers[k]);
+    EXPECT_EQ(starts, t.starts);
+    ASSERT_EQ(points.size(), t.points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+      EXPECT_DOUBLE_EQ(points[k].x, t.points[k].x) << k;
+      EXPECT_DOUBLE_EQ(points[k].y, t.points[k].y) << k;
+    }
+  }
+}
