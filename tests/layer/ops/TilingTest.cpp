@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "geom/Outcode.h"
@@ -48,6 +49,42 @@ TEST(LayerTiling, SplitNamesTilesRowFirstAndDropsEmptyOnes) {
   SplitIntoTiles(bare, 1, 1, 0, tiles);
   ASSERT_EQ(tiles.size(), 1u);
   EXPECT_TRUE(tiles[0]->GetPathName().empty());
+}
+
+// The tile options: clipped pieces (mode 2), mode 1 whose border ring alone
+// makes no tile, or whole elements taken by their label point.
+TEST(LayerTiling, TileOptionsChooseTheExtraction) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  layer.SetTitle(u"Roads");
+  LayerBuilder(layer).Arc({{10, 10}, {80, 10}});  // label point (45, 10): tile 1-1
+  layer.UpdateAllBounds();
+  const struct {
+    int options;
+    std::vector<std::u16string> titles;
+    double firstTileEnd;  // the largest x of the first tile's arcs
+  } cases[] = {
+      {0, {u"Roads 1-1", u"Roads 1-2"}, 50},
+      {TILE_MODE1, {u"Roads 1-1", u"Roads 1-2"}, 50},
+      {TILE_WHOLE, {u"Roads 1-1"}, 80},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.options);
+    std::vector<std::unique_ptr<KvtLayer>> tiles;
+    ASSERT_EQ(SplitIntoTiles(layer, 2, 2, t.options, tiles), 1);
+    ASSERT_EQ(tiles.size(), t.titles.size());
+    for (size_t k = 0; k < tiles.size(); ++k) EXPECT_EQ(tiles[k]->GetTitle(), t.titles[k]);
+    double end = 0;
+    for (int i = 1; i <= tiles[0]->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = tiles[0]->GetArc(i, 0))
+        for (int k = 0; k < a->nAP; ++k) end = std::max(end, a->AP[k].x);
+    EXPECT_DOUBLE_EQ(end, t.firstTileEnd);
+  }
+  // The single-tile form: an empty tile is dropped unless asked to keep it.
+  EXPECT_FALSE(ExtractTileClipped(layer, 2, 2, 1, 1, 1, 0));
+  std::unique_ptr<KvtLayer> kept = ExtractTileClipped(layer, 2, 2, 1, 1, 1, 1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->GetTitle(), u"Roads 2-2");
 }
 
 TEST(LayerTiling, BorderVerticesOnSharedEdgesOnly) {
