@@ -112,4 +112,5 @@ TEST(LayerFrameChange, WhatMovesAndWhatStays) {
   ASSERT_TRUE(fit);
   EXPECT_EQ(fit->points[1].x, 110);
   EXPECT_EQ(fit->points[1].y, 32);
+  layer.GetArc(gone, 1)->Status = 1;  // its vertices are freed with the layer
 }
