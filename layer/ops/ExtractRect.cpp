@@ -257,8 +257,11 @@ struct RectExtraction {
     if (src.AnyMeshCell()) {
       _FRECT sb(0, 0, 0, 0);
       src.GetBounds(sb);
-      // With the frame left as it was, the cells are still carried on the rectangle's grid.
-      CopyMeshCellsInRect(src, *out, rect, sb, rect);
+      // The cells go into a grid over the result's frame (the rectangle, or
+      // the source's extent when the frame is left as it was).
+      _FRECT rb(0, 0, 0, 0);
+      out->GetBounds(rb);
+      CopyMeshCellsInRect(src, *out, rect, sb, rb);
     } else {
       out->SetMeshGrid(0, 0);
     }

@@ -76,7 +76,6 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
   _FRECT S(0, 0, 0, 0), G(0, 0, 0, 0);
   src.GetBounds(S);
   out->GetBounds(G);
-  if (src.AnyMeshCell()) CopyMeshCellsInRect(src, *out, rect, S, G);
   const std::vector<_FPOINT> rectRing{
       {rect.x1, rect.y1}, {rect.x1, rect.y2}, {rect.x2, rect.y2}, {rect.x2, rect.y1}, {rect.x1, rect.y1}};
   std::vector<uint8_t> taken(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
@@ -151,6 +150,13 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
     else
       cut.SetBounds(box);  // a frame of no width or height: the box itself
     LayerEditSteps::SetCoordInfo(*out, cut.Info());
+  }
+  // Cells go into a grid over the frame as cut, each where its centre lies,
+  // so that they keep their place on the map.
+  if (src.AnyMeshCell()) {
+    _FRECT R(0, 0, 0, 0);
+    out->GetBounds(R);
+    CopyMeshCellsInRect(src, *out, rect, S, R);
   }
   if (hasPols) {
     if (src.GetPolType() == 1) {

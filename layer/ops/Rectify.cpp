@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/FitParam.h"
 #include "geom/QuadCornerMap.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/CoordWalk.h"
@@ -55,10 +56,38 @@ int PickCornerControlPoints(const std::vector<ControlPair>& live, std::vector<Co
   return 1;
 }
 
+namespace {
+
+// The layer's normal points by ID, as the grid-line expansion reads them.
+class NrmPntRecords : public ControlPointSource {
+public:
+  explicit NrmPntRecords(const KvtLayer& layer) : m_layer(layer) {}
+  int FirstNumber() const override { return 1; }
+  int LastNumber() const override { return m_layer.GetTableCount(KIND_NRMPNT); }
+  bool GetRecord(int number, FitControlPoint& out) override {
+    const _NRMPNT* n = m_layer.GetNrmPnt(number, 0);
+    if (!n) return false;
+    out.status = n->Status;
+    out.kind = n->CoordType;
+    out.P = n->GetP();
+    out.R = PackedPointGet(&n->R);
+    out.W = n->W;
+    return true;
+  }
+
+private:
+  const KvtLayer& m_layer;
+};
+
+}  // namespace
+
 int PickCornerNrmPnts(const KvtLayer& layer, std::vector<ControlPair>& out) {
+  // Points on grid lines count through the crossings of their lines.
+  NrmPntRecords records(layer);
+  std::vector<FitControlPoint> list;
+  ExpandLayerGridPoints(records, list, nullptr);
   std::vector<ControlPair> live;
-  for (int i = 1; i <= layer.GetTableCount(KIND_NRMPNT); ++i)
-    if (const _NRMPNT* n = layer.GetNrmPnt(i, 0)) live.push_back({n->GetP(), PackedPointGet(&n->R), n->W});
+  for (const FitControlPoint& r : list) live.push_back({r.P, r.R, r.W});
   return PickCornerControlPoints(live, out);
 }
 

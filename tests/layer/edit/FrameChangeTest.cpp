@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "layer/LayerBuilder.h"
+#include "layer/SplineFitMap.h"
 
 namespace {
 
@@ -66,4 +67,50 @@ TEST(LayerFrameChange, ZeroWidthOldExtentShiftsOnly) {
   EXPECT_TRUE(std::isfinite(p.x));
   EXPECT_DOUBLE_EQ(p.x, 0);
   EXPECT_DOUBLE_EQ(p.y, 8);
+}
+
+// Of arcs and polygons only the live ones move, and of label points only
+// those that are set; normal points move their measured position, not the
+// reference one; shape records move with their arcs. The plain assignment
+// moves nothing and always marks the layer.
+TEST(LayerFrameChange, WhatMovesAndWhatStays) {
+  KvtLayer layer;
+  layer.SetCoordInfo(RectFrame(0, 0, 100, 50));
+  LayerBuilder b(layer);
+  const int ring = b.Arc({{10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}});
+  const int gone = b.Arc({{30, 30}, {40, 40}});
+  const int shaped = b.Arc({{50, 10}, {60, 20}});
+  const int pol = b.Pol({ring});
+  const int unset = b.Pol({b.Arc({{70, 10}, {70, 20}, {80, 20}, {70, 10}})});
+  layer.GetPol(pol, 0)->CP = _FPOINT(15, 15, 1);
+  layer.GetPol(unset, 0)->CP = _FPOINT(75, 15, 0);
+  layer.GetArc(gone, 0)->Status = 0;  // deleted, its vertices still held
+  const _FPOINT p(40, 20, 0), r(1000, 2000, 0);
+  const int nrm = layer.AddNrmPnt(p, &r);
+  ASSERT_TRUE(layer.GetSplineFits()->SetShape(shaped, {{50, 10}, {55, 16}, {60, 20}}, 10,
+                                              static_cast<uint32_t>(layer.GetArc(shaped, 0)->TM)));
+  layer.UpdateAllBounds();
+  // The plain assignment: nothing moves, the flag is set.
+  layer.SetModified(FALSE);
+  ASSERT_EQ(layer.SetCoordInfo(RectFrame(0, 0, 200, 100)), 1);
+  EXPECT_TRUE(layer.IsModified());
+  EXPECT_EQ(layer.GetArc(ring, 0)->AP[2].x, 20);
+  EXPECT_EQ(layer.GetPol(pol, 0)->CP.x, 15);
+  // Carried along: doubled on both axes.
+  layer.SetCoordInfo(RectFrame(0, 0, 100, 50));
+  ASSERT_EQ(layer.ChangeCoordInfo(RectFrame(0, 0, 200, 100)), 1);
+  EXPECT_EQ(layer.GetArc(ring, 0)->AP[2].x, 40);
+  EXPECT_EQ(layer.GetArc(gone, 1)->AP[1].x, 40);  // deleted: as it was
+  EXPECT_EQ(layer.GetPol(pol, 0)->CP.x, 30);
+  EXPECT_EQ(layer.GetPol(pol, 0)->CP.z, 1);
+  EXPECT_EQ(layer.GetPol(unset, 0)->CP.x, 75);
+  const _NRMPNT* n = layer.GetNrmPnt(nrm, 0);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->GetP().x, 80);
+  EXPECT_EQ(PackedPointGet(&n->R).x, 1000);
+  const SplineFit* fit = layer.GetSplineFits()->Lookup(shaped);
+  ASSERT_TRUE(fit);
+  EXPECT_EQ(fit->points[1].x, 110);
+  EXPECT_EQ(fit->points[1].y, 32);
+  layer.GetArc(gone, 1)->Status = 1;  // its vertices are freed with the layer
 }

@@ -58,3 +58,23 @@ TEST(DetectChanges, PolygonsCompareTheirOuterRings) {
   EXPECT_FALSE(L.TestPolygonFlags(kept, ELEM_SELECTED));
   EXPECT_TRUE(L.TestPolygonFlags(moved, ELEM_SELECTED));
 }
+
+// A field the reference table lacks takes no part: the point at the same
+// place counts as unchanged whatever that field holds.
+TEST(DetectChanges, AFieldTheReferenceLacksIsNotCompared) {
+  KvtLayer L, R;
+  LayerBuilder bl(L), br(R);
+  const int p = bl.Pnt(3, 3);
+  br.Pnt(3, 3);
+  KvtDb* lt = L.GetDb(KIND_PNT);
+  KvtDb* rt = R.GetDb(KIND_PNT);
+  const int name = AddEditField(lt, 0, u"name"), extra = AddEditField(lt, 0, u"extra");
+  const int rname = AddEditField(rt, 0, u"NAME");
+  lt->SetText(name, p, u"well");
+  rt->SetText(rname, 1, u"well");
+  lt->SetText(extra, p, u"only here");
+  EXPECT_EQ(DetectChanges(L, &R, 0, nullptr, nullptr), 0);
+  EXPECT_FALSE(L.TestPointFlags(p, ELEM_SELECTED));
+  rt->SetText(rname, 1, u"Well");  // the values compare exactly
+  EXPECT_EQ(DetectChanges(L, &R, 0, nullptr, nullptr), 1);
+}

@@ -61,3 +61,26 @@ TEST(LayerClearOutside, CellCentreOnTheEdgeStays) {
   ClearOutsideRect(layer, _FRECT(0, 0, 45, 100), 0, 0, nullptr);  // centres 5, 15, ..., 45 stay
   EXPECT_EQ(OpsLiveCount(layer, KIND_MESH), 5);
 }
+
+// With the changes logged the deletions stay in place (no packing); the
+// nodes made at the pieces' ends take the row of the node that stood there.
+TEST(LayerClearOutside, LoggedChangesKeepDeletedRecordsAndNodeRows) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_NODE)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int arc = b.Arc({{10, 10}, {80, 10}});
+  layer.UpdateAllBounds();
+  layer.GetDb(KIND_NODE)->SetText(0, layer.GetArc(arc, 0)->N1, u"start");
+  b.Pnt(90, 90);
+  EXPECT_EQ(ClearOutsideRect(layer, _FRECT(0, 0, 50, 50), 1, 0, nullptr), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), 2);  // the replaced arc stays as a deleted record
+  EXPECT_FALSE(layer.GetArc(arc, 0));
+  EXPECT_EQ(layer.GetTableCount(KIND_PNT), 1);
+  EXPECT_FALSE(layer.GetPnt(1, 0));
+  const _ARC* piece = layer.GetArc(2, 0);
+  ASSERT_TRUE(piece);
+  EXPECT_EQ(piece->AP[1].x, 50);
+  EXPECT_EQ(OpsCellText(layer, KIND_NODE, 0, piece->N1), u"start");
+  EXPECT_EQ(OpsCellText(layer, KIND_NODE, 0, piece->N2), u"");
+}

@@ -84,3 +84,52 @@ TEST(SnapNodesToLayer, OntoTargetArcsWhenNoNodeIsNear) {
   EXPECT_NEAR(EndNode(S2).x, 0.4, 1e-12);
   EXPECT_NEAR(EndNode(S2).y, 0.0, 1e-9);
 }
+
+// The remaining rules, each on a source arc whose last node is loose and a
+// small target layer: the end node moves to `to`, or stays with 0 moved.
+TEST(SnapNodesToLayer, RulesOfTheMatchTable) {
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> source;  // its last vertex is the loose end
+    std::vector<std::vector<_FPOINT>> target;
+    int options, selection;
+    std::vector<_FPOINT> area;  // none when empty
+    int moved;
+    _FPOINT to;
+  };
+  const std::vector<_FPOINT> ring{{-10, -10}, {-10, 10}, {10, 10}, {10, -10}, {-10, -10}};
+  const std::vector<_FPOINT> leftHalf{{-10, -10}, {-10, 10}, {0.2, 10}, {0.2, -10}, {-10, -10}};
+  const std::vector<_FPOINT> rightHalf{{0.1, -10}, {0.1, 10}, {10, 10}, {10, -10}, {0.1, -10}};
+  const Case cases[] = {
+      // Inside the 1.5-tolerance box along x but farther than the tolerance.
+      {"box but not distance", {{-5, 0}, {0, 0}}, {{{1.2, 0}, {5, 0}}}, 1, 0, {}, 0, {0, 0}},
+      // A collinear target end keeps its plain distance under weighting.
+      {"collinear weighted", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0 | 0x8000, 0, {}, 1, {0.5, 0}},
+      // Selection bit 1 without bit 0 restricts neither side.
+      {"bit 1 alone", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0, 2, {}, 1, {0.5, 0}},
+      {"bits 0 and 1", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0, 3, {}, 0, {0, 0}},
+      // An area ring: the target node outside it is no candidate, nor a source node outside.
+      {"area holds both", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0, 0, ring, 1, {0.5, 0}},
+      {"target outside the area", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0, 0, leftHalf, 0, {0, 0}},
+      {"source outside the area", {{-5, 0}, {0, 0}}, {{{0.5, 0}, {5, 0}}}, 0, 0, rightHalf, 0, {0, 0}},
+      // Mode 1 never snaps onto an arc; mode 2 takes the nearest point of it.
+      {"mode 1 no arcs", {{-5, 0}, {0, 0}}, {{{0.4, -5}, {0.4, 5}}}, 1, 0, {}, 0, {0, 0}},
+      {"mode 2 segment point", {{-5, -5}, {0, 0}}, {{{0.4, -5}, {0.4, 5}}}, 2, 0, {}, 1, {0.4, 0}},
+      // With weighting, mode 2 takes the point where the end line meets the arc.
+      {"mode 2 end line", {{-5, -5}, {0, 0}}, {{{0.4, -5}, {0.4, 5}}}, 2 | 0x8000, 0, {}, 1, {0.4, 0.4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer S, T;
+    LayerBuilder(S).Arc(c.source);
+    for (const auto& arc : c.target) LayerBuilder(T).Arc(arc);
+    S.UpdateAllBounds();
+    T.UpdateAllBounds();
+    HxArray<_FPOINT> area;
+    for (const _FPOINT& p : c.area) area.Add(p);
+    EXPECT_EQ(SnapNodesToLayer(S, T, c.options, 1.0, c.selection, c.area.empty() ? nullptr : &area, nullptr),
+              c.moved);
+    EXPECT_NEAR(EndNode(S).x, c.to.x, 1e-9);
+    EXPECT_NEAR(EndNode(S).y, c.to.y, 1e-9);
+  }
+}

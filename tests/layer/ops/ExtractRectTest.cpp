@@ -266,3 +266,74 @@ TEST(LayerExtractRect, ModeOneBorderClosesNoPolygonAndPaperStaysPaper) {
     EXPECT_EQ(border, c.border);
   }
 }
+
+// Mesh cells whose centres lie inside come along and keep their place on
+// the map, in a grid over the rectangle when the frame takes it and over
+// the source's extent when the frame is left as it was.
+TEST(LayerExtractRect, MeshCellsKeepTheirPlace) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_MESH)->AddFieldNamed(0, u"name", 0, 20), 0);
+  layer.SetMeshGrid(10, 10);
+  for (int c = 0; c < 10; ++c) {
+    _MESHCELL cell{c, 2};
+    layer.AddCell(&cell);
+    layer.GetDb(KIND_MESH)->SetText(0, layer.GetTableCount(KIND_MESH), c == 3 ? u"cell" : u"other");
+  }
+  const struct {
+    int setFrame, columns;
+  } cases[] = {{1, 5}, {0, 10}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.setFrame);
+    std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 50, 50), t.setFrame, 2, nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->GetMeshColumns(), t.columns);
+    const std::vector<_FPOINT> centres = OpsCellCentres(*out);
+    ASSERT_EQ(centres.size(), 5u);
+    for (size_t i = 0; i < centres.size(); ++i) {
+      EXPECT_NEAR(centres[i].x, 5 + 10.0 * static_cast<double>(i), 1e-9);
+      EXPECT_NEAR(centres[i].y, 25, 1e-9);
+    }
+    EXPECT_EQ(OpsCellText(*out, KIND_MESH, 0, 4), u"cell");
+  }
+}
+
+// The clip of one segment into the piece lists: a piece opens with a start
+// entry (its first point's index + 1), negative when the segment that opens
+// it was cut at its end; a segment that goes on from the last point adds
+// its end only.
+TEST(LayerExtractRect, SegmentPiecesAndTheirStartEntries) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  const _FRECT rect(10, 10, 50, 50);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<_FPOINT, _FPOINT>> segments;
+    std::vector<int> answers, starts;
+    std::vector<_FPOINT> points;
+  };
+  const Case cases[] = {
+      {"one point", {{{20, 20}, {20, 20}}}, {0}, {}, {}},
+      {"inside, then on", {{{20, 20}, {30, 20}}, {{30, 20}, {30, 40}}}, {1, 1}, {1}, {{20, 20}, {30, 20}, {30, 40}}},
+      {"entering", {{{0, 20}, {30, 20}}}, {1}, {1}, {{10, 20}, {30, 20}}},
+      {"leaving", {{{30, 20}, {60, 20}}}, {1}, {-1}, {{30, 20}, {50, 20}}},
+      {"across", {{{0, 30}, {60, 30}}}, {1}, {-1}, {{10, 30}, {50, 30}}},
+      {"beside", {{{0, 0}, {60, 5}}}, {0}, {}, {}},
+      {"along the edge", {{{10, 0}, {10, 60}}}, {1}, {-1}, {{10, 10}, {10, 50}}},
+      {"in again", {{{30, 20}, {60, 20}}, {{60, 30}, {30, 30}}}, {1, 1}, {-1, 3}, {{30, 20}, {50, 20}, {50, 30}, {30, 30}}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    std::vector<int> starts;
+    std::vector<_FPOINT> points;
+    for (size_t k = 0; k < t.segments.size(); ++k)
+      EXPECT_EQ(ClipSegmentToRect(layer, t.segments[k].first, t.segments[k].second, rect, starts, points),
+                t.answers[k]);
+    EXPECT_EQ(starts, t.starts);
+    ASSERT_EQ(points.size(), t.points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+      EXPECT_DOUBLE_EQ(points[k].x, t.points[k].x) << k;
+      EXPECT_DOUBLE_EQ(points[k].y, t.points[k].y) << k;
+    }
+  }
+}

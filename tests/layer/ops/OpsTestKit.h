@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/topology/Topology.h"
 
 // A frame of the type (1 plane, 2 degrees) over (x1, y1)-(x2, y2) with a fixed tolerance.
@@ -46,6 +48,17 @@ inline std::u16string OpsCellText(const KvtLayer& layer, int kind, int field, in
   char16_t buf[256] = {};
   layer.GetDb(kind)->GetText(field, row, buf, 255, 0);
   return buf;
+}
+
+// The centres of a layer's live mesh cells on the map, in table order.
+inline std::vector<_FPOINT> OpsCellCentres(const KvtLayer& layer) {
+  std::vector<_FPOINT> out;
+  for (int i = 1; i <= layer.GetTableCount(KIND_MESH); ++i) {
+    const _MESHCELL* c = layer.GetMeshCell(i);
+    _FPOINT centre(0, 0, 0);
+    if (c && c->column >= 0 && GetCellCentre(layer, *c, centre)) out.push_back(centre);
+  }
+  return out;
 }
 
 inline int OpsLiveCount(const KvtLayer& layer, int kind) {

@@ -111,3 +111,40 @@ TEST(LayerRectify, AFailedFitLeavesTheLayerAsItWas) {
   EXPECT_EQ(fb.x2, 100);
   EXPECT_EQ(line[1].P.x, 10);
 }
+
+// Normal points on grid lines (kind 4: a line of one reference y, kind 5:
+// one of one reference x) take part through the crossings of their lines,
+// each with the x of its vertical and the y of its horizontal line.
+TEST(LayerRectify, GridLinePointsCountThroughTheirCrossings) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  struct GridPoint {
+    uint8_t kind;
+    _FPOINT p, r;
+  };
+  const GridPoint points[] = {
+      {4, {-5, 10}, {0, 1000}},  {4, {105, 12}, {0, 1000}},  // lower line, y 1000
+      {4, {-5, 90}, {0, 2000}},  {4, {105, 92}, {0, 2000}},  // upper line, y 2000
+      {5, {10, -5}, {5000, 0}},  {5, {12, 105}, {5000, 0}},  // left line, x 5000
+      {5, {90, -5}, {6000, 0}},  {5, {92, 105}, {6000, 0}},  // right line, x 6000
+      {1, {50, 50}, {5500, 1500}},
+  };
+  for (const GridPoint& g : points) {
+    const int id = layer.AddNrmPnt(g.p, &g.r);
+    ASSERT_GT(id, 0);
+    layer.GetNrmPnt(id, 0)->CoordType = g.kind;
+  }
+  std::vector<ControlPair> out;
+  ASSERT_EQ(PickCornerNrmPnts(layer, out), 1);
+  ASSERT_EQ(out.size(), 5u);
+  const _FPOINT corners[4] = {{5000, 1000}, {5000, 2000}, {6000, 2000}, {6000, 1000}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(out[static_cast<size_t>(k)].R.x, corners[k].x) << k;
+    EXPECT_EQ(out[static_cast<size_t>(k)].R.y, corners[k].y) << k;
+  }
+  // Corner 1 lies where the lower line meets the left one.
+  const _FPOINT c = out[0].P;
+  EXPECT_NEAR(c.y, 10 + (c.x + 5) / 55, 1e-9);
+  EXPECT_NEAR(c.x, 10 + (c.y + 5) / 55, 1e-9);
+  EXPECT_EQ(out[4].R.x, 5500);
+}

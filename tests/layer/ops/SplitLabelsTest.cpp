@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
@@ -27,6 +28,7 @@ struct Labelled {
   int label = -1, kind = -1, rotation = -1;
   explicit Labelled(bool withRotation = false) {
     L.SetCoordInfo(OpsPlaneFrame(0, 0, 1000, 1000));
+    L.SetScaleDenomi(25000);  // a pixel on the sheet is 6.6 m on the map
     KvtDb* db = L.GetDb(KIND_PNT);
     label = AddEditField(db, kFtString, u"name");
     db->GetField(label)->DispKeyF = 1;
@@ -34,6 +36,7 @@ struct Labelled {
     if (withRotation) {
       rotation = AddEditField(db, kFtReal, u"angle");
       db->GetField(rotation)->Type = 16;
+      db->GetField(rotation)->DispKeyF = 1;  // a role of the label
     }
   }
   int Add(double x, double y, const char16_t* text, int k) {
@@ -102,4 +105,48 @@ TEST(SplitPointLabels, ThePlatformTextLayerMeasuresALabel) {
   EXPECT_GT(one.right, 0);
   EXPECT_GT(one.bottom, 0);
   EXPECT_NEAR(three.right, 3 * one.right, 2);
+}
+
+// A text-size value sets the font height and widens the box by its spacing
+// per character; a spacing of 0 does not widen it, and a record whose first
+// int is not its size is no value at all.
+TEST(SplitPointLabels, TextSizeRecordsSetHeightAndSpacing) {
+  const double mmPerPixel = 25.4 / 96;
+  const struct {
+    const char* name;
+    int32_t size;
+    double height, spacing;
+    LONG wantHeight;
+    double secondAt;  // pixels from the point to the second character
+  } cases[] = {
+      {"spaced", 40, 5, 2, -19, std::trunc(20 + 2 / mmPerPixel * 2) / 2},
+      {"no spacing", 40, 5, 0, -19, 10},
+      {"not a record", 41, 5, 2, -16, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Labelled t;
+    KvtDb* db = t.L.GetDb(KIND_PNT);
+    const int sizeField = AddEditField(db, kFtTextSize, u"size");
+    db->GetField(sizeField)->DispKeyF = 1;
+    const int id = t.Add(100, 200, u"AB", 1);
+    KvtTextSizeRecord rec{};
+    rec.Size = c.size;
+    rec.H = c.height;
+    rec.P = c.spacing;
+    ASSERT_TRUE(db->SetRawValue(sizeField, id, &rec));
+    LayerDisp* disp = t.L.GetLayerDisp(KIND_PNT, 0);
+    ASSERT_TRUE(disp);
+    disp->Font.lfHeight = -16;
+    LONG seenHeight = 0;
+    auto measure = [&](const LOGFONTW& font, const std::u16string& text, RECT& box) {
+      seenHeight = font.lfHeight;
+      return TenPerCharacter(font, text, box);
+    };
+    ASSERT_EQ(SplitPointLabels(t.L, measure, 0, nullptr), 1);
+    EXPECT_EQ(seenHeight, c.wantHeight);
+    const double metresPerPixel = mmPerPixel * t.L.GetScaleDenomi() / 1000;
+    ASSERT_TRUE(t.L.GetPnt(3));
+    EXPECT_NEAR(t.L.GetPnt(3)->GetP().x, 100 + c.secondAt * metresPerPixel, 1e-9);
+  }
 }

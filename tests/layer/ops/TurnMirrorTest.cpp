@@ -82,3 +82,28 @@ TEST(LayerTurn, AngleTurns) {
   EXPECT_NEAR(qq.V(0).x, 7, 1e-9);  // about (5, 2): (10, 0) -> (7, 7)
   EXPECT_NEAR(qq.V(0).y, 7, 1e-9);
 }
+
+// Deleted records and unset label points stay where they were; a mode
+// outside 0 to 4 is refused.
+TEST(LayerTurn, DeletedElementsAndUnsetLabelPointsStay) {
+  TurnSample s;
+  LayerBuilder b(s.layer);
+  const int gone = b.Arc({{1, 1}, {2, 2}});
+  const int pnt = b.Pnt(3, 1);
+  const int node = s.layer.GetArc(gone, 0)->N1;
+  s.layer.GetArc(gone, 0)->Status = 0;
+  s.layer.GetPnt(pnt, 0)->Status = 0;
+  s.layer.GetNode(node, 0)->Status = 0;
+  s.layer.GetArc(s.arc, 0)->CP = _FPOINT(7, 1, 0);
+  EXPECT_EQ(TurnByMode(s.layer, 9, 0, nullptr), 0);
+  ASSERT_EQ(TurnByMode(s.layer, 2, 0, nullptr), 1);
+  EXPECT_DOUBLE_EQ(s.V(0).x, 0);  // live: turned about the centre (5, 2)
+  EXPECT_EQ(s.layer.GetArc(gone, 1)->AP[1].x, 2);
+  EXPECT_EQ(s.layer.GetPnt(pnt, 1)->GetP().x, 3);
+  EXPECT_EQ(s.layer.GetNode(node, 1)->P.x, 1);
+  EXPECT_EQ(s.layer.GetArc(s.arc, 0)->CP.x, 7);
+  EXPECT_DOUBLE_EQ(s.layer.GetPol(s.pol, 0)->CP.x, 8);
+  // Live again, so that the layer frees their lists.
+  s.layer.GetArc(gone, 1)->Status = 1;
+  s.layer.GetNode(node, 1)->Status = 1;
+}
