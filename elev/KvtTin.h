@@ -193,6 +193,10 @@ public:
   double MeasureMeshError(KvtHMesh* grid, _TINMESHERR* records, int count, double* largest, double* share);
   // BuildFromLayer (points) over the layer's points as they are now.
   int RebuildFromLayer(KvtLayer* layer);
+  // Adds (sorted, mode 1) each live triangle of `previous` whose corners are
+  // points of this network and whose circumcircle holds none of its other
+  // points; collinear triangles are passed over. 1.
+  int ReuseTriangles(const KvtTin* previous);
   // One point per cell with data, two triangles per square of four cells.
   int FromMeshGrid(const KvtHMeshMgr* project, HxProgress* progress);
   // Two triangles over the grid's extent.

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr long long kMaxSourcePoints = 2147483647LL / 128;
+// A source of N points (element 0 counted) is refused when N x 128 bytes
+// of triangles would reach the 32-bit range.
+bool TooManySourcePoints(long long n) { return n * 128 >= 2147483647LL; }
 
 bool AllFinite(const _FPOINT* points, int n) {
   for (int i = 1; i <= n; ++i)
@@ -28,7 +30,7 @@ int KvtTin::CollectLayerPoints() {
   long long n = 1;
   for (int i = 1; i <= count; ++i)
     if (layer->GetPnt(i, 0)) ++n;
-  if (n >= kMaxSourcePoints) {
+  if (TooManySourcePoints(n)) {
     m_nFlags |= 16;
     return 0;
   }
@@ -52,7 +54,7 @@ int KvtTin::CollectArcVertices() {
     m_nFlags = 8;
     return 0;
   }
-  if (n >= kMaxSourcePoints) {
+  if (TooManySourcePoints(n)) {
     m_nFlags = 16;
     return 0;
   }
@@ -166,14 +168,17 @@ int KvtTin::BuildFromLayer(KvtLayer* layer, int source, int options, double flat
     if (!CorrectFlatTriangles()) return fail();
     Clear(1);
     if (!BuildGrid() || !ReserveTriangles(3 * m_nPoint)) return fail();
+    if (m_pProgress) m_pProgress->SetValue(m_nProgressTotal);
     m_nPass = 2;
     phase(static_cast<long long>(m_nPoint * 2.5 * m_nPasses));
     if (!Triangulate() || !UpdateNeighbours() || !CompactTriangles()) return fail();
+    if (m_pProgress) m_pProgress->SetValue(m_nProgressTotal);
   }
   if (source != 1 && (options & 2)) {
     m_nPass = m_nPasses - 1;
     phase(static_cast<long long>(n0) * m_nPasses);
     if (RunBreakLinePasses() && (!UpdateNeighbours() || !CompactTriangles())) return fail();
+    if (m_pProgress) m_pProgress->SetValue(m_nProgressTotal);
   }
   if (!OrientTriangles() || m_nTri <= 0) return fail();
   m_strSrcLayer = layer->GetTitle();

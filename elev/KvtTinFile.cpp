@@ -302,7 +302,9 @@ BOOL KvtTin::WriteBinary(CFile* file, int* error, HxProgress* progress) {
     file->Seek(static_cast<int64_t>(afterHeader), CFile::begin);
     DocWriteBytes(file, &head, sizeof head, 0, {});
     file->Seek(static_cast<int64_t>(end), CFile::begin);
+    if (progress) progress->Finish();
   } catch (const CFileException&) {
+    if (progress) progress->Finish();
     SetError(error, KvtErrWriteTable);
     return FALSE;
   }
@@ -356,15 +358,27 @@ BOOL KvtTin::ReadLegacy(CFile* file, int* error, HxProgress* progress) {
     }
     const _TINSECTION5& ps = data.section[0];
     const _TINSECTION5& ts = data.section[1];
+    long long sections = 0;
+    for (int k = 0; k < 5; ++k) {
+      const int32_t count = data.section[k].count;
+      if (count > 0) sections += count;
+    }
+    const int total = static_cast<int>(std::min<long long>(sections, 0x7FFFFFFF));
+    HxProgress::GetStepMask(total);
     const long long pBytes = (static_cast<long long>(ps.count) + 1) * sizeof(_FPOINT);
     const long long tBytes = (static_cast<long long>(ts.count) + 1) * sizeof(_TINTRI);
     if (ps.count < 0 || ts.count < 0 || !DocSeekBlock(file, 0, ps.offset, pBytes)) return SetError(error, KvtErrRead), FALSE;
     if (!ReservePoints(ps.count + 16)) return SetError(error, KvtErrRowsReserve), FALSE;
     if (!DocReadExact(file, m_pPoint, pBytes)) return SetError(error, KvtErrRead), FALSE;
+    if (progress && progress->Step(ps.count, total)) return SetError(error, KvtErrStopped), FALSE;
     m_nPoint = ps.count;
     if (!DocSeekBlock(file, 0, ts.offset, tBytes)) return SetError(error, KvtErrRead), FALSE;
     if (!ReserveTriangles(ts.count + 16)) return SetError(error, KvtErrRowsReserve), FALSE;
     if (!DocReadExact(file, m_pTri, tBytes)) return SetError(error, KvtErrRead), FALSE;
+    if (progress && progress->Step(static_cast<int>(std::min<long long>(static_cast<long long>(ps.count) + ts.count,
+                                                                        0x7FFFFFFF)),
+                                   total))
+      return SetError(error, KvtErrStopped), FALSE;
     m_nTri = ts.count;
     if (!CornersInRange()) {
       m_nTri = 0;

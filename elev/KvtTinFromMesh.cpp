@@ -15,6 +15,8 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinEdgeIndex.h"
+#include "geom/ArcPolyline.h"
+#include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "util/HxProgress.h"
 #include "util/HxSysInfo.h"
@@ -204,6 +206,41 @@ int KvtTin::RebuildFromLayer(KvtLayer* layer) {
   if (!UpdateNeighbours() || !CompactTriangles() || !OrientTriangles() || m_nTri <= 0) return fail();
   m_strSrcLayer = layer->GetTitle();
   Clear(0);
+  return 1;
+}
+
+int KvtTin::ReuseTriangles(const KvtTin* previous) {
+  if (!previous || !previous->m_pTri || !previous->m_pPoint) return 1;
+  for (int i = 1; i <= previous->m_nTri; ++i) {
+    const _TINTRI& t = previous->m_pTri[i];
+    if (t.key <= 0) continue;
+    bool inRange = true;
+    for (int c : t.corner) inRange = inRange && c >= 1 && c <= previous->m_nPoint;
+    if (!inRange) continue;
+    const _FPOINT v[3] = {previous->m_pPoint[t.corner[0]], previous->m_pPoint[t.corner[1]],
+                          previous->m_pPoint[t.corner[2]]};
+    _FPOINT centre;
+    double radius = 0;
+    if (!CircleCentre3P(v[0], v[1], v[2], centre, radius)) continue;
+    const _FRECT square(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+    const double r2 = radius * radius;
+    int found[3] = {0, 0, 0};
+    bool empty = true;
+    for (int k = 1; k <= m_nPoint && empty; ++k) {
+      const _FPOINT& p = m_pPoint[k];
+      int corner = -1;
+      for (int j = 0; j < 3 && corner < 0; ++j)
+        if (IsSamePoint(p, v[j])) corner = j;
+      if (corner >= 0 && found[corner] == 0) {
+        found[corner] = k;
+        continue;
+      }
+      if (PointOutcode(p, square) != 0) continue;
+      const double dx = p.x - centre.x, dy = p.y - centre.y;
+      if (dx * dx + dy * dy <= r2) empty = false;
+    }
+    if (empty && found[0] && found[1] && found[2]) AddTriangle(found[0], found[1], found[2], 1);
+  }
   return 1;
 }
 

@@ -392,7 +392,8 @@ int KvtTin::BuildFromTriangleLayer(KvtLayer* layer, HxProgress* progress, int* c
     if (bad) {
       ++c[3];
       markBad(i);
-    } else if (p->nPCH > 0) {
+    }
+    if (p->nPCH > 0) {
       ++c[4];
       markBad(i);
     }

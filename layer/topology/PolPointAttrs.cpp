@@ -118,6 +118,10 @@ int PolygonsToPoints(KvtLayer& layer, int targetMode, int selectedOnly, int posi
   return 1;
 }
 
+int PolygonsToPointsDefault(KvtLayer& layer, int targetMode, int selectedOnly, int position, HxProgress* progress) {
+  return PolygonsToPoints(layer, targetMode, selectedOnly, position, 0, progress);
+}
+
 std::unique_ptr<KvtLayer> PolygonsToNewPointLayer(KvtLayer& layer, int selectedOnly, int position, int level,
                                                   HxProgress* progress) {
   if (!layer.AnyPolygon()) return nullptr;
@@ -163,4 +167,10 @@ int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, int flags, HxPro
 
 int PointAttrsToPolygons(KvtLayer& layer, int flags, HxProgress* progress) {
   return PointAttrsToPolygonsFrom(layer, &layer, flags, progress);
+}
+
+int PointAttrsToPolygons(KvtLayer& layer, HxProgress* progress) { return PointAttrsToPolygonsFrom(layer, &layer, 0, progress); }
+
+int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, HxProgress* progress) {
+  return PointAttrsToPolygonsFrom(layer, source, 0, progress);
 }

@@ -24,6 +24,8 @@ std::vector<int> MapFieldsByName(KvtDb& source, KvtDb& target);
 // (dropped when null). 1, or 0 when the layer has no polygons.
 int PolygonsToPoints(KvtLayer& layer, int targetMode, int selectedOnly, int position, int level, HxProgress* progress,
                      std::unique_ptr<KvtLayer>* made = nullptr);
+// PolygonsToPoints at level 0.
+int PolygonsToPointsDefault(KvtLayer& layer, int targetMode, int selectedOnly, int position, HxProgress* progress);
 // Always into a new layer, returned; null when the layer has no polygons.
 std::unique_ptr<KvtLayer> PolygonsToNewPointLayer(KvtLayer& layer, int selectedOnly, int position, int level,
                                                   HxProgress* progress);
@@ -36,3 +38,6 @@ std::unique_ptr<KvtLayer> PolygonsToNewPointLayer(KvtLayer& layer, int selectedO
 // polygons or points.
 int PointAttrsToPolygons(KvtLayer& layer, int flags, HxProgress* progress);
 int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, int flags, HxProgress* progress);
+// The same with flags 0: every point, into every polygon.
+int PointAttrsToPolygons(KvtLayer& layer, HxProgress* progress);
+int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, HxProgress* progress);

@@ -12,12 +12,12 @@
 
 #include "geom/HxCover.h"
 #include "geom/HxCoverQuad.h"
+#include "layer/topology/NodeHash.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
 class HxProgress;
 class KvtLayer;
-class LayerNodeHash;
 
 // One segment. Signed end references: +i the start of segment i, -i its end.
 struct _KVTSEG {
@@ -155,6 +155,12 @@ public:
   KvtLayer* RebuildLayerEx(int nFlags, HxProgress* pProgress);
   // The old layer kept while a rebuild carries attributes over.
   KvtLayer* GetSourceLayer() const { return m_pSrcLayer.get(); }
+  // The live node within the epsilon of p of the rebuilt layer (FindNode)
+  // or of the source layer (FindSourceNode), through the node hash the last
+  // rebuild filled (the source's by RebuildLayerEx with 0x1 only); 0 when
+  // there is none, or no hash yet.
+  int FindNode(const _FPOINT& p);
+  int FindSourceNode(const _FPOINT& p);
 
   // ---- state ----
   int GetCount() const { return m_nSegs; }
@@ -210,4 +216,6 @@ private:
   std::vector<int> m_near, m_candidates, m_collected, m_found;
   uint32_t m_generation = 0;
   int m_bDissolve = 0;
+  // Node positions of the rebuilt layer and of the bound layer before a rebuild.
+  LayerNodeHash m_nodeHash, m_srcNodeHash;
 };

@@ -113,6 +113,8 @@ void CarryUnions(const KvtLayer& old, KvtLayer& made, int kind, Find find) {
 }  // namespace
 
 int KvtSegNetwork::UndoRebuild(int result) {
+  m_nodeHash.Clear();
+  m_srcNodeHash.Clear();
   m_pMadeLayer.reset();
   m_pLayer = m_pSrcLayer.release();
   return result;
@@ -149,8 +151,21 @@ int KvtSegNetwork::RebuildLayer(int nFlags, HxProgress* pProgress) {
   return r;
 }
 
+int KvtSegNetwork::FindNode(const _FPOINT& p) {
+  return m_pLayer ? LayerTopologySteps::FindHashedNode(*m_pLayer, p, m_nodeHash, 0) : 0;
+}
+
+int KvtSegNetwork::FindSourceNode(const _FPOINT& p) {
+  return m_pSrcLayer ? LayerTopologySteps::FindHashedNode(*m_pSrcLayer, p, m_srcNodeHash, 0) : 0;
+}
+
 KvtLayer* KvtSegNetwork::RebuildLayerEx(int nFlags, HxProgress* pProgress) {
-  if (!m_pLayer || !StartRebuild(false)) return nullptr;
+  if (!m_pLayer) return nullptr;
+  if (nFlags & 0x1) {
+    m_srcNodeHash.Clear();
+    LayerTopologySteps::HashNodes(*m_pLayer, m_srcNodeHash);
+  }
+  if (!StartRebuild(false)) return nullptr;
   const bool done = ComposeSegments(nFlags, pProgress) >= 0 && (!(nFlags & 0x1) || CarryNodeRows(pProgress, 0)) &&
                     (!(nFlags & 0x2) || RebuildPolsEx(pProgress));
   if (!done) {
@@ -167,12 +182,9 @@ bool KvtSegNetwork::RebuildNodes(HxProgress* pProgress, const std::u16string& ba
   Text(pProgress, base, u" 属性情報再構成(1/3)");
   if (!CarryNodeRows(pProgress, 63)) return false;
   KvtLayer& old = *m_pSrcLayer;
-  KvtLayer& made = *m_pLayer;
-  LayerNodeHash after;
-  LayerTopologySteps::HashNodes(made, after);
-  CarryUnions(old, made, KIND_NODE, [&](int member) {
+  CarryUnions(old, *m_pLayer, KIND_NODE, [&](int member) {
     const _NODE* o = old.GetNode(member);
-    return o ? LayerTopologySteps::FindHashedNode(made, o->P, after, 0) : 0;
+    return o ? FindNode(o->P) : 0;
   });
   return true;
 }
@@ -184,17 +196,20 @@ bool KvtSegNetwork::CarryNodeRows(HxProgress* pProgress, unsigned cap) {
   KvtLayer& made = *m_pLayer;
   const int n = old.GetTableCount(KIND_NODE);
   const RebuildPoll poll(pProgress, n, cap);
-  LayerNodeHash hash;
-  LayerTopologySteps::HashNodes(made, hash);
+  m_nodeHash.Clear();
+  LayerTopologySteps::HashNodes(made, m_nodeHash);
   const double radius = made.GetEpsilon();
   for (int i = 1; i <= n; ++i) {
     if (poll.Stop(i)) return false;
     const _NODE* o = old.GetNode(i);
     if (!o || o->Status != 1) continue;
-    int v = LayerTopologySteps::FindHashedNode(made, o->P, hash, 0);
+    int v = FindNode(o->P);
     if (v < 1) v = NodeAt(made, o->P, radius);
     if (v > 0 && made.GetDb(KIND_NODE)) made.GetDb(KIND_NODE)->CopyRecord(v, i, old.GetDb(KIND_NODE));
   }
+  // Again, with the nodes made by splitting arcs.
+  m_nodeHash.Clear();
+  LayerTopologySteps::HashNodes(made, m_nodeHash);
   return true;
 }
 

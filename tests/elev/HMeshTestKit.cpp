@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/LegacyFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "platform/win/WinTypes.h"
 #include "tests/coord/ToolRunner.h"
@@ -184,4 +186,14 @@ std::string HMeshAsciiGrid(const std::vector<std::vector<int32_t>>& rows, double
     out << "\n";
   }
   return out.str();
+}
+
+std::string LegacyHeaderBytes(int32_t documentClass) {
+  LegacyFileHeader head;
+  head.nSize = LegacyFileHeader::kSize;
+  head.nClass = documentClass;
+  std::memcpy(head.szName, "Ondrivelia Ver5", 15);
+  head.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const uint8_t*>(&head) + LegacyFileHeader::kBodyOffset,
+                                        LegacyFileHeader::kBodySize);
+  return std::string(reinterpret_cast<const char*>(&head), sizeof head);
 }

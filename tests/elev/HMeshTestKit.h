@@ -25,6 +25,9 @@ private:
 };
 
 std::string HMeshReadBytes(const std::filesystem::path& p);
+// The 496-byte header of a legacy document of that class ("Ondrivelia
+// Ver5", checksum set), as the oldest readers expect it.
+std::string LegacyHeaderBytes(int32_t documentClass);
 // A mesh of stored values given row by row from the north (the way grids are
 // printed); plane coordinates over (0, 0)-(width, height).
 std::unique_ptr<KvtHMesh> HMeshFromNorthRows(const std::vector<std::vector<int32_t>>& rows, double heightFactor = 1.0);

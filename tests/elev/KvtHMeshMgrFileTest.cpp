@@ -11,7 +11,6 @@
 #include <zlib.h>
 
 #include "doc/BlockFile.h"
-#include "doc/LegacyFileHeader.h"
 #include "doc/ObjectFileHeader.h"
 #include "doc/ObjectFileHeaderV6.h"
 #include "elev/KvtHMesh.h"
@@ -372,12 +371,7 @@ std::string ColorRecord(int declared, int present) {
 // A form-500 image: header, directory, title, table, colour maps, meshes.
 std::string Form500(const std::vector<std::string>& meshes, const std::string& colourSection, int colourCount,
                     int places = -1) {
-  LegacyFileHeader head;
-  head.nSize = 496;
-  head.nClass = 5;
-  std::memcpy(head.szName, "Ondrivelia Ver5", 15);
-  head.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const uint8_t*>(&head) + 16, 480);
-  std::string out(reinterpret_cast<const char*>(&head), sizeof head);
+  std::string out = LegacyHeaderBytes(5);
   std::string dir(512, '\0');
   const std::string title = "Old hills";
   const int32_t titleAt = 496 + 512;

@@ -409,3 +409,49 @@ TEST(KvtTinBuild, AStopFromTheProgressObjectLeavesTheNetworkEmpty) {
   EXPECT_EQ(tin.m_nTri, 0);
   EXPECT_EQ(tin.m_nPoint, 0);
 }
+
+namespace {
+
+class BuildTestValues : public HxProgress {
+public:
+  int SetValue(double value) override {
+    values.push_back(value);
+    return 0;
+  }
+  std::vector<double> values;
+};
+
+}  // namespace
+
+TEST(KvtTinBuild, EachLaterPhaseReportsItsTotalWhenItEnds) {
+  // 200 vertices and a break line of two: N0 = 202 points. The flat-triangle
+  // phases report the total of their correction and of their second
+  // triangulation, the break-line phase N0 x the phase count.
+  auto points = TinTestRandomPoints(200, 21, 0, 0, 1000, 1000);
+  std::vector<std::vector<_FPOINT>> arcs;
+  for (const auto& p : points) arcs.push_back({p});
+  arcs.push_back({_FPOINT(100, 500, 1), _FPOINT(900, 520, 2)});
+  const struct {
+    int source, options;
+    size_t reports;
+    double last;
+  } cases[] = {{0, 3, 3, 202 * 4}, {0, 2, 1, 202 * 2}, {0, 1, 2, -1}, {1, 3, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    auto layer = BreakTestArcLayer(arcs);
+    if (c.source == 1)
+      for (const auto& p : points) layer->NewPnt(1, &p, 0);
+    BuildTestValues progress;
+    KvtTin tin;
+    ASSERT_EQ(tin.BuildFromLayer(layer.get(), c.source, c.options, -1.0, &progress), 1);
+    EXPECT_GT(tin.m_nTri, 0);
+    ASSERT_EQ(progress.values.size(), c.reports) << c.source << " " << c.options;
+    if (c.last > 0) EXPECT_EQ(progress.values.back(), c.last);
+    if (c.options & 1 && c.source != 1) {
+      // After the correction: its triangles x 3 or 4 phases; after the new
+      // triangulation: 2.5 x its points x the phases.
+      const double phases = c.options == 3 ? 4 : 3;
+      EXPECT_EQ(progress.values[1], static_cast<int>(tin.m_nPoint * 2.5 * phases));
+      EXPECT_EQ(std::fmod(progress.values[0], phases), 0.0);
+    }
+  }
+}

@@ -148,6 +148,15 @@ TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
     ASSERT_TRUE(arc);
     for (int k = 0; k < arc->nAP; ++k) EXPECT_NEAR(30 + 30 * (arc->AP[k].x + arc->AP[k].y) / 400.0, arc->AP[k].z, 0.1);
   }
+  // An interval that never moves on, and levels from above to below: nothing.
+  for (const double interval : {0.0, -5.0}) {
+    KvtLayer none;
+    EXPECT_EQ(tin->ContoursToLayer(&none, interval, 40, 50, nullptr), 0);
+    EXPECT_EQ(none.CountArcs(), 0);
+  }
+  KvtLayer reversed;
+  EXPECT_EQ(tin->ContoursToLayer(&reversed, 10, 50, 40, nullptr), 0);
+  EXPECT_EQ(reversed.CountArcs(), 0);
   std::vector<double> values(5 * 5, -99999);
   EXPECT_EQ(tin->SampleGrid(0.5, 0.5, 49.5, 49.5, 5, 5, values.data(), nullptr), 25);
   for (int j = 0; j < 5; ++j)

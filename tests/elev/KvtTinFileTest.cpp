@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "HMeshTestKit.h"
 #include "TinTestKit.h"
 #include "coord/ToolRunner.h"
 #include "doc/FilePtr.h"
@@ -10,6 +13,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "elev/KvtTin.h"
 #include "util/HxMemFile.h"
+#include "util/HxProgress.h"
 #include "util/HxTestDir.h"
 
 namespace {
@@ -257,4 +261,115 @@ TEST(KvtTinFile, SaveChoosesTheFormByExtension) {
   KvtTin back;
   ASSERT_TRUE(back.LoadFile(dir.WPath("a.ptn")));
   EXPECT_EQ(back.m_nTri, tin->m_nTri);
+}
+
+namespace {
+
+// Counts what a reader or writer tells the progress object; Step answers
+// `stopAt` from that call on (0: never).
+class FileTestProgress : public HxProgress {
+public:
+  int Step(int done, int total) override {
+    steps.push_back({done, total});
+    return stopAt > 0 && static_cast<int>(steps.size()) >= stopAt ? 1 : 0;
+  }
+  void Finish() override { ++finished; }
+  std::vector<std::pair<int, int>> steps;
+  int stopAt = 0;
+  int finished = 0;
+};
+
+// A legacy image: the 496-byte header of class 6, the 1540-byte head, a
+// title, the 1672-byte data record, 3 points and 1 triangle in stored units
+// (element 0 included), and three further sections counted but not read.
+std::string LegacyTinImage(const _COORDINFO& coord) {
+  const std::string out = LegacyHeaderBytes(6);
+  std::string head(1540, '\0'), data(1672, '\0');
+  const std::string title = "Old network";
+  const int32_t titleAt = 496 + 1540;
+  const int32_t dataAt = titleAt + static_cast<int32_t>(title.size());
+  const int32_t pointsAt = dataAt + 1672;
+  const double pts[4][3] = {{0, 0, 0}, {10.0, -10.0, 5}, {20, -10, 6}, {10, 0, 7}};
+  std::string points(reinterpret_cast<const char*>(pts), sizeof pts);
+  const int32_t trisAt = pointsAt + static_cast<int32_t>(points.size());
+  std::string tris(2 * 128, '\0');
+  Poke<int32_t>(tris, 128, 1);
+  Poke<int32_t>(tris, 128 + 8, 1);
+  Poke<int32_t>(tris, 128 + 12, 2);
+  Poke<int32_t>(tris, 128 + 16, 3);
+  Poke<double>(tris, 128 + 112, 5.0);  // the height range, stored units
+  Poke<double>(tris, 128 + 120, 7.0);
+  Poke<int32_t>(head, 0, 1540);
+  head[16] = 4;  // the height labels
+  head[17] = 1;
+  Poke<int32_t>(head, 516, static_cast<int32_t>(title.size()));
+  Poke<int32_t>(head, 520, titleAt);
+  Poke<int32_t>(head, 524, 1);
+  Poke<int32_t>(head, 528, dataAt);
+  Poke<int32_t>(data, 0, 1672);
+  std::memcpy(data.data() + 4, &coord, 420);
+  const int32_t sections[5][2] = {{3, pointsAt}, {1, trisAt}, {4, 0}, {5, 0}, {6, 0}};
+  for (int k = 0; k < 5; ++k) {
+    Poke<int32_t>(data, 432 + 12 * static_cast<size_t>(k), sections[k][0]);
+    Poke<int32_t>(data, 436 + 12 * static_cast<size_t>(k), sections[k][1]);
+  }
+  Poke<double>(data, 632, 0.0);
+  Poke<double>(data, 640, 1.0);
+  return out + head + title + data + points + tris;
+}
+
+}  // namespace
+
+TEST(KvtTinFile, WritingTellsTheProgressObjectTheWorkIsDone) {
+  auto tin = FileTestBuilt(40);
+  FileTestProgress progress;
+  HxMemFile file(TRUE);
+  ASSERT_TRUE(tin->WriteBinary(&file, nullptr, &progress));
+  EXPECT_EQ(progress.finished, 1);
+  EXPECT_EQ(progress.steps.size(), 2u);
+}
+
+TEST(KvtTinFile, LegacyImageIsReadWithItsProgressAndStops) {
+  KvtTin frame;
+  frame.Update();
+  const std::string image = LegacyTinImage(frame.GetCoordInfo());
+  // Steps after the points and after the triangles, against the five
+  // sections' counts (3 + 1 + 4 + 5 + 6); a stop at either gives code 9.
+  const struct {
+    int stopAt;
+    bool read;
+    size_t steps;
+  } cases[] = {{0, true, 2}, {1, false, 1}, {2, false, 2}};
+  for (const auto& c : cases) {
+    HxMemFile file(TRUE);
+    file.Write(image.data(), static_cast<UINT>(image.size()));
+    file.SeekToBegin();
+    FileTestProgress progress;
+    progress.stopAt = c.stopAt;
+    KvtTin tin;
+    int error = -1;
+    EXPECT_EQ(tin.ReadLegacy(&file, &error, &progress) != FALSE, c.read) << c.stopAt;
+    ASSERT_EQ(progress.steps.size(), c.steps) << c.stopAt;
+    EXPECT_EQ(progress.steps[0], std::make_pair(3, 19));
+    if (c.steps > 1) EXPECT_EQ(progress.steps[1], std::make_pair(4, 19));
+    if (!c.read) {
+      EXPECT_EQ(error, 9);
+      continue;
+    }
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(tin.GetFormatVersion(), 500);
+    EXPECT_EQ(tin.GetTitle(), u"Old network");
+    EXPECT_EQ(tin.m_nDisp, 4);
+    ASSERT_EQ(tin.m_nPoint, 3);
+    ASSERT_EQ(tin.m_nTri, 1);
+    _FPOINT expected;
+    frame.LPointToFPoint(_LPOINT(_FPOINT(10, -10, 5)), expected);
+    EXPECT_EQ(tin.m_pPoint[1].x, expected.x);
+    EXPECT_EQ(tin.m_pPoint[1].y, expected.y);
+    const _TINTRI& t = tin.m_pTri[1];
+    EXPECT_EQ(t.key, 1);
+    EXPECT_EQ(t.zmin, 5.0);
+    EXPECT_EQ(t.zmax, 7.0);
+    EXPECT_GE(t.normal.z, 0.0);
+  }
 }

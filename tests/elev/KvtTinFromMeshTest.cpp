@@ -390,3 +390,32 @@ TEST(KvtTinFromMesh, TriangleNumbersAndCentroidDistances) {
   TriangleCentroidDistance({4, 5, 100}, {0, 0, 0}, {3, 0, 0}, {0, 3, 9}, &d);
   EXPECT_DOUBLE_EQ(d, 5.0);  // from (1, 1); z does not count
 }
+
+TEST(KvtTinFromMesh, TrianglesWithEmptyCirclesAreTakenOver) {
+  // Of the earlier network's triangles: the first keeps an empty circle, a
+  // point of the new network lies in the second's, the third is collinear
+  // and the fourth has a corner the new network lacks.
+  const _FPOINT kept[3] = {{0, 0, 1}, {10, 0, 2}, {0, 10, 3}};
+  const _FPOINT crowded[3] = {{20, 0, 0}, {30, 0, 0}, {20, 10, 0}};
+  const _FPOINT flat[3] = {{40, 0, 0}, {50, 0, 0}, {60, 0, 0}};
+  const _FPOINT missing[3] = {{0, 50, 0}, {10, 50, 0}, {0, 60, 0}};
+  KvtTin previous;
+  for (const _FPOINT* t : {kept, crowded, flat, missing}) TinTestAddTriangle(previous, t[0], t[1], t[2]);
+  ASSERT_EQ(previous.m_nTri, 4);
+  KvtTin tin;
+  // The points in another order than the earlier network's.
+  for (const _FPOINT& p : {missing[1], kept[2], crowded[0], flat[1], kept[0], crowded[1], missing[0], flat[0],
+                           crowded[2], flat[2], kept[1], _FPOINT(24, 4, 0)})
+    tin.AddPoint(p);
+  EXPECT_EQ(tin.ReuseTriangles(&previous), 1);
+  ASSERT_EQ(tin.m_nTri, 1);
+  const _TINTRI& t = tin.m_pTri[1];
+  EXPECT_EQ(t.corner[0], 2);
+  EXPECT_EQ(t.corner[1], 5);
+  EXPECT_EQ(t.corner[2], 11);
+  EXPECT_EQ(tin.m_nPoint, 12);
+  EXPECT_EQ(tin.ReuseTriangles(nullptr), 1);
+  // Taken again: the live triple is refused, nothing is added.
+  EXPECT_EQ(tin.ReuseTriangles(&previous), 1);
+  EXPECT_EQ(tin.m_nTri, 1);
+}

@@ -124,3 +124,38 @@ TEST(KvtTinLayer, ArcOfThreeVerticesIsRefusedAndFlagged) {
   EXPECT_TRUE(layer->GetArc(1, 0)->Flag & 4);
   EXPECT_EQ(KvtTin().ToLayer(nullptr), nullptr);
 }
+
+TEST(KvtTinLayer, EachPolygonFaultCountsInItsOwnCounter) {
+  // Counter 2: not three arcs; 3: a boundary arc missing or out of range;
+  // 4: children. A polygon with a bad arc and a child counts in both.
+  const struct {
+    bool twoArcs, badArc, child;
+    int c2, c3, c4;
+  } cases[] = {{true, false, false, 1, 0, 0},
+               {false, true, false, 0, 1, 0},
+               {false, false, true, 0, 0, 1},
+               {false, true, true, 0, 1, 1}};
+  for (const auto& c : cases) {
+    KvtTin tin;
+    TinTestAddTriangle(tin, {0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    TinTestAddTriangle(tin, {20, 0, 0}, {30, 0, 0}, {20, 10, 0});
+    auto layer = LayerTestOf(tin);
+    _POL* pol = layer->GetPol(1, 0);
+    ASSERT_NE(pol, nullptr);
+    if (c.twoArcs) pol->nPBA = 2;
+    if (c.badArc) pol->PBA[1] = 99;
+    if (c.child) {
+      pol->PCH = static_cast<int*>(layer->ReallocMem(nullptr, 0, sizeof(int)));
+      pol->PCH[0] = 2;
+      pol->nPCH = 1;
+    }
+    KvtTin other;
+    int counts[10] = {};
+    EXPECT_EQ(other.BuildFromTriangleLayer(layer.get(), nullptr, counts), 0);
+    EXPECT_EQ(counts[2], c.c2);
+    EXPECT_EQ(counts[3], c.c3);
+    EXPECT_EQ(counts[4], c.c4);
+    EXPECT_TRUE(layer->GetPol(1, 0)->Flag & 1);
+    EXPECT_EQ(other.m_nTri, 0);
+  }
+}

@@ -146,3 +146,36 @@ TEST(TinRegistry, TitlesCountUp) {
   EXPECT_EQ(KvtTin::FindById(a.GetId()), &a);
   EXPECT_GE(KvtTin::GetObjectCount(), 2);
 }
+
+TEST(TinQueries, APointOnASharedEdgeIsAnsweredByTheTriangleFoundFirst) {
+  // Triangles 1 and 2 share the edge (10, 0)-(0, 10); the point (5, 5) lies
+  // on it. The scan answers with triangle 1, the cached triangle 2 answers
+  // first when a query inside it set it, and the index answers without a scan.
+  KvtTin tin;
+  for (const _FPOINT& p : {_FPOINT(0, 0, 0), _FPOINT(10, 0, 10), _FPOINT(0, 10, 20), _FPOINT(10, 10, 30)})
+    tin.AddPoint(p);
+  for (int first : {1, 2}) tin.AddTriangle(first, first + 1, first + 2, 1);
+  tin.UpdateNeighbours();
+  tin.OrientTriangles();
+  const _FPOINT edge(5, 5, 0);
+  double z = 0;
+  tin.m_nLastTri = -1;
+  ASSERT_TRUE(tin.HeightAt(edge, &z));
+  EXPECT_EQ(tin.m_nLastTri, 1);
+  EXPECT_NEAR(z, 15, 1e-9);
+  ASSERT_TRUE(tin.HeightAt(_FPOINT(8, 8, 0), &z));
+  EXPECT_EQ(tin.m_nLastTri, 2);
+  ASSERT_TRUE(tin.HeightAt(edge, &z));
+  EXPECT_EQ(tin.m_nLastTri, 2);
+  EXPECT_NEAR(z, 15, 1e-9);
+  ASSERT_EQ(tin.BuildTriangleIndex(), 1);
+  tin.m_nLastTri = -1;
+  ASSERT_TRUE(tin.HeightAt(edge, &z));
+  EXPECT_GE(tin.m_nLastTri, 1);
+  // A second query inside the cached triangle answers from it alone: the
+  // index is gone and the scan would find triangle 1 first.
+  const int cached = tin.m_nLastTri;
+  tin.FreeTriangleIndex();
+  ASSERT_TRUE(tin.HeightAt(edge, &z));
+  EXPECT_EQ(tin.m_nLastTri, cached);
+}

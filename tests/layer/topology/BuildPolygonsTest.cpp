@@ -775,3 +775,28 @@ TEST(LayerLoopPolygons, RowsFromTheSidePolygonOfEachArc) {
     EXPECT_EQ(table->GetTextString(0, id), expect.at(arc)) << id;
   }
 }
+
+TEST(LayerBuildPolygons, LabelPointOptionsMarkAndCheckThePoints) {
+  // Bits 0-1 run the label pass (bit 1: z = 2), bit 2 checks every point
+  // again; without bit 0 or 1 no point is placed.
+  const struct {
+    unsigned options;
+    double z;
+  } cases[] = {{0, 0}, {4, 0}, {1, 1}, {2, 2}, {3, 2}, {5, 1}, {7, 2}};
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    b.Arc(SquareRing(0, 0, 10));
+    b.Arc(SquareRing(2, 2, 6));
+    b.Arc(SquareRing(20, 0, 4));
+    ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, c.options, nullptr), 1);
+    const std::vector<int> ids = Live(layer);
+    ASSERT_EQ(ids.size(), 3u);
+    for (int id : ids) {
+      const _FPOINT cp = layer.GetPol(id, 0)->CP;
+      EXPECT_EQ(cp.z, c.z) << c.options << " " << id;
+      if (c.z > 0) EXPECT_EQ(layer.FindPolAtPoint(cp, 0, 0), id) << c.options << " " << id;
+    }
+    EXPECT_EQ(layer.GetPolCPosType(), static_cast<int>(c.options & 7));
+  }
+}

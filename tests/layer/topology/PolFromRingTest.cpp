@@ -112,3 +112,39 @@ TEST(LayerPolFromRing, InsertByInnerPointsAdoptsAndDescends) {
   EXPECT_EQ(layer.GetPol(small, 0)->PAR, mid);
   EXPECT_EQ(layer.GetPol(mid, 0)->PAR, big);
 }
+
+TEST(LayerPolFromRing, AnOrphanWithTheSameRingGivesWayAndACoveredParentLabelMoves) {
+  {
+    // Polygon 1 names a parent that does not exist: it is dropped, and the
+    // same ring then makes a new polygon.
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const std::vector<int> ring = FourSides(b, 0, 0, 10);
+    ASSERT_EQ(layer.AddPolFromRing(ring, 0, 0), 1);
+    layer.GetPol(1, 0)->PAR = 7;
+    EXPECT_EQ(layer.AddPolFromRing(ring, 0, 0), 2);
+    EXPECT_EQ(layer.GetPol(1, 0), nullptr);
+    EXPECT_NE(layer.GetPol(2, 0), nullptr);
+  }
+  // A child over the parent's label point moves it (keeping its z); one
+  // beside it leaves it.
+  const struct {
+    double x, y, s;
+    bool moves;
+  } cases[] = {{4, 4, 2, true}, {0.5, 0.5, 1, false}};
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const int parent = layer.AddPolFromRing(FourSides(b, 0, 0, 10), 0, 0);
+    ASSERT_EQ(parent, 1);
+    layer.GetPol(parent, 0)->CP.z = 2;
+    const _FPOINT before = layer.GetPol(parent, 0)->CP;
+    const int child = layer.AddPolFromRing(FourSides(b, c.x, c.y, c.s), 0, 0);
+    ASSERT_EQ(child, 2);
+    EXPECT_EQ(layer.GetPol(child, 0)->PAR, parent);
+    const _FPOINT after = layer.GetPol(parent, 0)->CP;
+    EXPECT_EQ(after.z, 2);
+    EXPECT_EQ(after.x != before.x || after.y != before.y, c.moves) << c.x;
+    EXPECT_EQ(layer.FindPolAtPoint(after, 0, 0), parent) << c.x;
+  }
+}

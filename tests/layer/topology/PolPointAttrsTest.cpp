@@ -103,3 +103,43 @@ TEST(PolPointAttrs, SelectedPolygonsOnlyAndOldRowsGoneInModeOne) {
   ASSERT_EQ(L.GetTableCount(KIND_PNT), 1);
   EXPECT_EQ(Text(L.GetDb(KIND_PNT), f, 1), u"");
 }
+
+TEST(PolPointAttrs, ShortFormsTakeLevelZeroAndNoFlags) {
+  // Twin layers: the short form on one, the full form on the other.
+  auto twin = [](KvtLayer& L, int& field) {
+    Nested(L);
+    field = AddEditField(L.GetDb(KIND_PNT), 0, u"name");
+    LayerBuilder b(L);
+    const int selected = b.Pnt(1, 1);
+    b.Pnt(4, 4);
+    b.Pnt(50, 50);
+    L.GetDb(KIND_PNT)->SetText(field, selected, u"first");
+    L.GetDb(KIND_PNT)->SetText(field, selected + 1, u"child");
+    L.GetPnt(selected, 0)->Flag |= ELEM_SELECTED;
+  };
+  KvtLayer shortForm, fullForm;
+  int f1 = 0, f2 = 0;
+  twin(shortForm, f1);
+  twin(fullForm, f2);
+  ASSERT_EQ(PointAttrsToPolygons(shortForm, nullptr), 1);
+  ASSERT_EQ(PointAttrsToPolygons(fullForm, 0, nullptr), 1);
+  for (KvtLayer* L : {&shortForm, &fullForm}) {
+    const int outer = L->FindPolAtPoint(_FPOINT(1, 1), 0, 0), child = L->FindPolAtPoint(_FPOINT(4, 4), 0, 0);
+    // Flags 0: every point counts, the one in no polygon gets selected.
+    EXPECT_EQ(Text(L->GetDb(KIND_POL), 0, outer), u"first");
+    EXPECT_EQ(Text(L->GetDb(KIND_POL), 0, child), u"child");
+    EXPECT_TRUE(L->TestPointFlags(3, ELEM_SELECTED));
+  }
+  KvtLayer source;
+  LayerBuilder(source).Pnt(4, 4);
+  EXPECT_EQ(PointAttrsToPolygonsFrom(shortForm, &source, nullptr), 1);
+  EXPECT_EQ(PointAttrsToPolygonsFrom(shortForm, nullptr, nullptr), 0);
+  ASSERT_EQ(PolygonsToPointsDefault(shortForm, 1, 0, 0, nullptr), 1);
+  ASSERT_EQ(PolygonsToPoints(fullForm, 1, 0, 0, 0, nullptr), 1);
+  ASSERT_EQ(shortForm.GetTableCount(KIND_PNT), 2);
+  ASSERT_EQ(fullForm.GetTableCount(KIND_PNT), 2);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(shortForm.GetPnt(i, 0)->GetP().x, fullForm.GetPnt(i, 0)->GetP().x);
+    EXPECT_EQ(shortForm.GetPnt(i, 0)->GetP().y, fullForm.GetPnt(i, 0)->GetP().y);
+  }
+}

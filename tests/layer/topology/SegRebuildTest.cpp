@@ -328,3 +328,38 @@ TEST(SegRebuild, UnionsOfEveryKindGoToTheElementsAtTheirMembersPlaces) {
                         }),
             (Places{{{5, 5}, {25, 5}}}));
 }
+
+TEST(SegRebuild, NodesAreFoundAgainInTheRebuiltAndTheSourceLayer) {
+  // A line of three arcs, of which the middle one is drawn in two pieces
+  // in the new layer's arcs: nodes at x = 0, 4, 10 and 15 before.
+  auto* L = new KvtLayer;
+  LayerBuilder b(*L);
+  b.Arc({{0, 0}, {4, 0}});
+  b.Arc({{4, 0}, {10, 0}});
+  b.Arc({{10, 0}, {15, 5}});
+  auto nodeAt = [](const KvtLayer& layer, double x) {
+    for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i)
+      if (const _NODE* n = layer.GetNode(i); n && n->Status == 1 && n->P.x == x) return i;
+    return 0;
+  };
+  const struct {
+    double x, y;
+    bool node;
+  } places[] = {{0, 0, true}, {4, 0, true}, {10, 0, true}, {15, 5, true}, {7, 0, false}, {4, 1e-3, false}};
+  KvtSegNetwork net;
+  net.SetLayer(L, 0, 1);
+  AddAll(net, *L);
+  EXPECT_EQ(net.FindNode(_FPOINT(0, 0)), 0);  // no hash before a rebuild
+  KvtLayer* made = net.RebuildLayerEx(0x1, nullptr);
+  ASSERT_NE(made, nullptr);
+  const KvtLayer* source = net.GetSourceLayer();
+  ASSERT_EQ(source, L);
+  for (const auto& p : places) {
+    const _FPOINT at(p.x, p.y);
+    EXPECT_EQ(net.FindSourceNode(at), p.node ? nodeAt(*source, p.x) : 0) << p.x << " " << p.y;
+    EXPECT_EQ(net.FindNode(at), p.node ? nodeAt(*made, p.x) : 0) << p.x << " " << p.y;
+    if (p.node) EXPECT_GT(net.FindNode(at), 0);
+  }
+  // Within the epsilon of a node is at it.
+  EXPECT_EQ(net.FindNode(_FPOINT(10 + made->GetEpsilon() / 2, 0)), nodeAt(*made, 10));
+}
