@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
-#include <sstream>
-#include <string>
 #include <vector>
 
 #include "coord/ToolRunner.h"
@@ -137,23 +135,19 @@ TEST(RingHelpers, EllipsoidRingAreaAgreesWithGeographicLib) {
   };
   for (const Case& c : cases) {
     HxArray<_FPOINT> ring;
+    std::vector<std::pair<double, double>> lonLat;
     double south = 90, north = -90;
-    std::ostringstream input;
-    input.precision(17);
-    for (size_t i = 0; i < c.ring.size(); ++i) {
-      ring.Add(c.ring[i]);
-      south = std::min(south, c.ring[i].y);
-      north = std::max(north, c.ring[i].y);
-      if (i + 1 < c.ring.size()) input << c.ring[i].y << ' ' << c.ring[i].x << '\n';
+    for (const _FPOINT& p : c.ring) {
+      ring.Add(p);
+      lonLat.emplace_back(p.x, p.y);
+      south = std::min(south, p.y);
+      north = std::max(north, p.y);
     }
     const double h = north - south;
     const double ours = EllipsoidRingArea(ring, south + h * 2 / 3, south + h / 3);
     bool ok = false;
-    const std::string out = RunTool({"Planimeter", "-R", "-e", "6378137", "1/298.257222101"}, input.str(), ok);
-    ASSERT_TRUE(ok) << out;
-    std::istringstream fields(out);
-    double count = 0, perimeter = 0, judged = 0;
-    ASSERT_TRUE(static_cast<bool>(fields >> count >> perimeter >> judged)) << out;
+    const double judged = PlanimeterRhumbArea(lonLat, ok);
+    ASSERT_TRUE(ok) << c.name;
     // Clockwise rings: positive here, negative for Planimeter.
     EXPECT_GT(ours, 0) << c.name;
     EXPECT_NEAR(ours / -judged, 1.0, 5e-4) << c.name << ": " << ours << " against " << -judged;
