@@ -229,6 +229,8 @@ int DeriveAllFlags(KvtLayer& layer, int testMask, int clearMask, int setBits) {
   return 1;
 }
 
+int MirrorAllFlags(KvtLayer& layer, int testMask, int bits) { return DeriveAllFlags(layer, testMask, bits, bits); }
+
 int FlagNewerThan(KvtLayer& layer, int kind, int mask, uint32_t time) {
   if (!IsPlainKind(kind)) return 0;
   const auto m = static_cast<uint32_t>(mask);

@@ -51,13 +51,15 @@ int ToggleItemsFlags(KvtLayer& layer, const std::vector<_ITEMID>& items, int mas
 
 // ---- changes of whole kinds --------------------------------------------------------
 int ChangeKindFlags(KvtLayer& layer, int kind, int clearMask, int setBits);
-// Arcs, nodes, polygons, points and every union kind.
+// Nodes, arcs, polygons and points; normal points and unions keep their flags.
 int ChangeAllFlags(KvtLayer& layer, int clearMask, int setBits);
 int ClearAllKindFlags(KvtLayer& layer, int mask);
 int ToggleKindFlags(KvtLayer& layer, int kind, int mask);
 // Flagged by testMask: setBits set; else clearMask cleared.
 int DeriveFlags(KvtLayer& layer, int kind, int testMask, int clearMask, int setBits);
 int DeriveAllFlags(KvtLayer& layer, int testMask, int clearMask, int setBits);
+// On nodes, arcs, polygons and points: `bits` set exactly where testMask meets.
+int MirrorAllFlags(KvtLayer& layer, int testMask, int bits);
 // The mask set on the elements stamped after `time`; their number.
 int FlagNewerThan(KvtLayer& layer, int kind, int mask, uint32_t time);
 // Member kind 0: every union kind.

@@ -109,6 +109,8 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile
   }
   if (!read) return nullptr;
   copy->SetTitle((flags & KvtLayer::kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
+  // A copy is a document of its own: it never merges into the source's shared file.
+  copy->SetMultiUserFlag(0);
   std::u16string path = copy->GetPathName();
   if (!path.empty()) {
     path = AddTilde(path);

@@ -87,6 +87,19 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& relativePath) {
   return rows;
 }
 
+double PlanimeterRhumbArea(const std::vector<std::pair<double, double>>& lonLat, bool& ok) {
+  std::ostringstream in;
+  in.precision(17);
+  size_t n = lonLat.size();
+  if (n > 1 && lonLat.front() == lonLat.back()) --n;
+  for (size_t i = 0; i < n; ++i) in << lonLat[i].second << " " << lonLat[i].first << "\n";
+  const std::string out = RunTool({"Planimeter", "-R", "-e", "6378137", "1/298.257222101"}, in.str(), ok);
+  std::istringstream fields(out);
+  double count = 0, perimeter = 0, area = 0;
+  ok = ok && static_cast<bool>(fields >> count >> perimeter >> area);
+  return area;
+}
+
 std::vector<std::pair<double, double>> Cs2csFromLonLat(const std::string& from, const std::string& to,
                                                        const std::vector<std::pair<double, double>>& lonLat,
                                                        bool& ok) {

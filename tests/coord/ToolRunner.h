@@ -18,5 +18,11 @@ std::string RunTool(const std::vector<std::string>& argv, const std::string& inp
 std::vector<std::pair<double, double>> Cs2csFromLonLat(const std::string& from, const std::string& to,
                                                        const std::vector<std::pair<double, double>>& lonLat,
                                                        bool& ok);
+// The signed area GeographicLib's Planimeter gives a ring of (longitude,
+// latitude) corners in degrees, joined by rhumb lines (parallels and
+// meridians stay themselves) on the GRS80 ellipsoid, in square metres:
+// negative for a clockwise ring. The ring's closing corner may be repeated.
+// ok is false when Planimeter failed.
+double PlanimeterRhumbArea(const std::vector<std::pair<double, double>>& lonLat, bool& ok);
 // Comma-separated fields of the CSV rows of a file below the test data folder (header skipped).
 std::vector<std::vector<std::string>> ReadCsv(const std::string& relativePath);

@@ -8,7 +8,11 @@
 #include "util/HxTestDir.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "doc/KvtIdRegistry.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/KvtLayerServices.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
@@ -216,6 +220,55 @@ TEST_F(KvtLayerTest, VisibilityChangesOnlyWhenDifferent) {
   layer.SetVisible(TRUE);
   layer.SetVisible(FALSE);
   EXPECT_FALSE(layer.IsVisible());
+}
+
+namespace {
+
+struct ProjectMarks : KvtLayerServices {
+  int marks = 0;
+  void MarkProjectModified(KvtMgr*) override { ++marks; }
+};
+
+}  // namespace
+
+// A change of visibility marks the owner project once; the same value marks
+// nothing. A layer registered from its header is read in full when it is
+// made visible, and not when it is hidden.
+TEST_F(KvtLayerTest, VisibilityMarksTheProjectAndLoadsADeferredLayer) {
+  HxTestDir dir;
+  {
+    KvtLayer source;
+    LayerBuilder(source).Arc({_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)});
+    ASSERT_EQ(source.Save(dir.WPath("roads.nav")), 1);
+  }
+  // A layer registered from its header: hiding it reads nothing, showing it
+  // reads it in full.
+  KvtLayer pending;
+  ASSERT_EQ(pending.LoadInfoFile(dir.WPath("roads.nav"), 1, nullptr), 1);
+  pending.SetLoadState(KvtLoadDeferred);
+  ASSERT_TRUE(pending.IsVisible());
+  pending.SetVisible(FALSE);
+  EXPECT_EQ(pending.GetLoadState(), KvtLoadDeferred);
+  EXPECT_EQ(pending.GetTableCount(KIND_ARC), 0);
+  pending.SetVisible(TRUE);
+  EXPECT_NE(pending.GetLoadState(), KvtLoadDeferred);
+  EXPECT_EQ(pending.GetTableCount(KIND_ARC), 1);
+
+  // The owner project is marked once per change, never for the same value.
+  ProjectMarks services;
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::Layer, &services);
+  static char project;  // stands for a project: only its registry entry is used
+  KvtLayer layer;
+  layer.SetMgrId(KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&project)));
+  layer.SetVisible(TRUE);
+  EXPECT_EQ(services.marks, 0);
+  layer.SetVisible(FALSE);
+  layer.SetVisible(FALSE);
+  EXPECT_EQ(services.marks, 1);
+  layer.SetVisible(TRUE);
+  EXPECT_EQ(services.marks, 2);
+  layer.SetMgrId(0);
 }
 
 TEST_F(KvtLayerTest, LabelFontFromSettings) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/KvtIdRegistry.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDispRecords.h"
@@ -201,6 +202,8 @@ struct FakeImage : LayerBkImageObject {
 
 struct FakeServices : KvtLayerServices {
   std::unique_ptr<LayerBkImageObject> NewBkImage() override { return std::make_unique<FakeImage>(); }
+  std::u16string projectPath;
+  std::u16string GetProjectPath(KvtMgr*) override { return projectPath; }
 };
 
 class BkImageLoading : public ::testing::Test {
@@ -224,6 +227,25 @@ TEST_F(BkImageLoading, RelativePathsResolveInTheLayersFolder) {
   LayerBkImageObject* image = layer.LoadBkImage(0);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(layer.GetBkImagePath(), dir.WPath("maps/img/bg.png"));
+}
+
+// A layer that was never saved has no folder of its own: its relative
+// background path is taken in its project's folder.
+TEST_F(BkImageLoading, ANeverSavedLayerResolvesInItsProjectsFolder) {
+  std::filesystem::create_directories(dir.Path("maps/img"));
+  dir.Write("maps/img/bg.png", "x");
+  static char project;  // stands for a project: only its registry entry is used
+  const int mgrId = KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&project));
+  services.projectPath = dir.WPath("maps/project.kvt");
+  KvtLayer layer;
+  layer.SetMgrId(mgrId);
+  ASSERT_TRUE(layer.GetPathName().empty());
+  LayerBkImage info;
+  info.ImagePath = u"img\\bg.png";
+  layer.SetBkImageInfo(info);
+  EXPECT_NE(layer.LoadBkImage(0), nullptr);
+  EXPECT_EQ(layer.GetBkImagePath(), dir.WPath("maps/img/bg.png"));
+  layer.SetMgrId(0);
 }
 
 // Paints side by side each ask for the layer's image at their first look:

@@ -71,6 +71,100 @@ TEST(SystemPaletteTest, LoadsTheTablesOfTheRenderersMarks) {
   EXPECT_EQ(RenderParams::FindPntPat(rp.get(), 331, 1)->Spot[0], -0.66);
 }
 
+// Every entry of the loaded palette against its row of the table the
+// renderer's marks are drawn from: line style, colour and width of the 22
+// pens (each its own key alone, no dashes, images or scale range), pattern,
+// mode, colours and the other fields of the 5 brushes, and the transparency
+// and factor of the 5 point patterns.
+TEST(SystemPaletteTest, EveryEntryIsItsRowOfTheTable) {
+  std::unique_ptr<RenderParams> rp(LoadSystemPalette());
+  ASSERT_NE(rp, nullptr);
+  struct PenRow {
+    int key, style, r, g, b;
+    float width;
+  };
+  const PenRow pens[] = {
+      {100, 0, 0, 0, 0, 0.15f},     {101, 0, 255, 0, 255, 1.0f},   {102, 0, 255, 128, 128, 1.0f},
+      {103, 0, 255, 128, 255, 1.0f}, {111, 0, 255, 0, 255, 0},      {112, 0, 255, 0, 0, 0},
+      {113, 0, 0, 192, 0, 0.15f},    {114, 0, 0, 192, 0, 0.15f},    {115, 0, 0, 192, 0, 0},
+      {121, 0, 255, 0, 0, 0},        {122, 0, 0, 0, 255, 0},        {123, 0, 0, 192, 0, 0},
+      {124, 0, 0, 192, 0, 0},        {131, 0, 0, 0, 0, 0},          {132, 0, 0, 192, 0, 0},
+      {141, 3, 0, 0, 192, 0},        {142, 3, 0, 192, 128, 0},      {143, 2, 0, 128, 0, 0},
+      {144, 0, 255, 0, 128, 0},      {145, 5, 255, 150, 0, 0},      {146, 2, 0, 255, 0, 0},
+      {151, 0, 128, 128, 128, 0},
+  };
+  ASSERT_EQ(rp->GetArcPenCount(), 22);
+  for (const PenRow& row : pens) {
+    const _ARCPEN* pen = RenderParams::FindArcPen(rp.get(), row.key, 1);
+    ASSERT_NE(pen, nullptr) << row.key;
+    EXPECT_EQ(pen->Range0, row.key);
+    EXPECT_EQ(pen->Range1, row.key);
+    EXPECT_EQ(static_cast<int>(pen->Style & 0xF), row.style) << row.key;
+    EXPECT_EQ(pen->Color, static_cast<uint32_t>(RGB(row.r, row.g, row.b))) << row.key;
+    EXPECT_FLOAT_EQ(pen->Width, row.width) << row.key;
+    EXPECT_EQ(pen->DashCount, 0) << row.key;
+    EXPECT_FALSE(pen->PatternDib) << row.key;
+    EXPECT_FALSE(pen->VSymbol) << row.key;
+    EXPECT_EQ(pen->ScaleDispControl.Ctrl, 0) << row.key;
+  }
+  struct BrushRow {
+    int key, pattern, mode, r, g, b;
+    float factor;
+    int alpha;
+  };
+  const BrushRow brushes[] = {
+      {200, 0, 0, 255, 255, 255, 0, 0},     {201, 4, 1, 0, 255, 255, 1.0f, 0}, {202, 0, 0, 255, 0, 255, 0, 0},
+      {203, 0, 0, 255, 128, 255, 0, 0},     {204, 0, 0, 192, 192, 192, 1.0f, 128},
+  };
+  ASSERT_EQ(rp->GetPolBrushCount(), 5);
+  for (const BrushRow& row : brushes) {
+    const _POLBRUSH* brush = RenderParams::FindPolBrush(rp.get(), row.key, 1);
+    ASSERT_NE(brush, nullptr) << row.key;
+    EXPECT_EQ(brush->Range0, row.key);
+    EXPECT_EQ(brush->Range1, row.key);
+    EXPECT_EQ(brush->Pattern, row.pattern) << row.key;
+    EXPECT_EQ(brush->Mode, row.mode) << row.key;
+    EXPECT_EQ(brush->Color, static_cast<uint32_t>(RGB(row.r, row.g, row.b))) << row.key;
+    EXPECT_EQ(brush->ColorTP, 0x00FFFFFFu) << row.key;
+    if (row.factor != 0) EXPECT_FLOAT_EQ(brush->Factor, row.factor) << row.key;
+    EXPECT_EQ(brush->Alpha, row.alpha) << row.key;
+  }
+  struct PatRow {
+    int key, tpMode;
+    uint32_t colorTP;
+  };
+  const PatRow pats[] = {{301, 1, 0x00C6C3C6u}, {302, 1, 0x00C6C3C6u}, {311, 1, 0x00C6C3C6u}, {321, 0, 0}, {331, 0, 0}};
+  ASSERT_EQ(rp->GetPntPatCount(), 5);
+  for (const PatRow& row : pats) {
+    const _PNTPAT* pat = RenderParams::FindPntPat(rp.get(), row.key, 1);
+    ASSERT_NE(pat, nullptr) << row.key;
+    EXPECT_EQ(pat->Range0, row.key);
+    EXPECT_EQ(pat->Range1, row.key);
+    EXPECT_EQ(pat->tpMode, row.tpMode) << row.key;
+    if (row.tpMode) EXPECT_EQ(pat->ColorTP, row.colorTP) << row.key;
+    EXPECT_FLOAT_EQ(pat->Factor, 1.0f) << row.key;
+  }
+  EXPECT_EQ(PntPatImageKind(RenderParams::FindPntPat(rp.get(), 331, 1)), 0);
+
+  // The legend the resource carries (not loaded with the tables): pens 0 to
+  // 18, then 21, 20 and 19, the brushes, the point patterns; the default
+  // window block but for Retsu 0 and its font.
+  std::unique_ptr<RenderParams> source(BuildSystemPalette());
+  std::vector<int32_t> ids;
+  for (int i = 0; i <= 18; ++i) ids.push_back(kPaletteIdPen | i);
+  for (int i : {21, 20, 19}) ids.push_back(kPaletteIdPen | i);
+  for (int i = 0; i < 5; ++i) ids.push_back(kPaletteIdBrush | i);
+  for (int i = 0; i < 5; ++i) ids.push_back(kPaletteIdPntPat | i);
+  ASSERT_EQ(source->GetPaletteIdCount(), 32);
+  for (int pos = 0; pos < 32; ++pos) EXPECT_EQ(source->GetDefaultPaletteId(pos), ids[static_cast<size_t>(pos)]) << pos;
+  const PaletteWindow& w = source->GetPaletteWindowBlock();
+  EXPECT_EQ(w.Retsu, 0);
+  EXPECT_EQ(w.Dan, 1);
+  EXPECT_EQ(w.Font.lfHeight, -12);
+  EXPECT_EQ(w.Font.lfWeight, 400);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(w.Font.lfFaceName)), u"MS UI Gothic");
+}
+
 TEST(SystemPaletteTest, LegendOfTheSourceLaysOutInThreeColumns) {
   std::unique_ptr<RenderParams> rp(BuildSystemPalette());
   std::vector<int> items, heights;

@@ -5,6 +5,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectionTables.h"
 
@@ -50,6 +51,39 @@ TEST(LayerFlags, DeriveAndMirror) {
   layer.MirrorFlags(2, 4, 16);
   EXPECT_EQ(layer.GetNode(1)->Flag, 21u);
   EXPECT_EQ(layer.GetNode(2)->Flag, 0u);
+}
+
+// Every kind of the layer in one call, nodes to points: the bits end set
+// exactly on the elements that meet the test mask, and the unions and normal
+// points are left as they were.
+TEST(LayerFlags, MirrorAllFlagsCoversTheFourKindsOnly) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  AddArcs(b, 2);
+  b.Pnt(5, 5);
+  b.Pnt(6, 6);
+  const int pol = b.Pol({b.Arc(SquareRing(10, 10, 4))});
+  ASSERT_GE(layer.ReserveNrmPnts(1), 1);
+  ASSERT_EQ(layer.SetTableCount(KIND_NRMPNT, 1), 1);
+  layer.GetNrmPnt(1, 1)->Status = 1;
+  const int members[] = {1};
+  ASSERT_GT(LayerEditSteps::AddUnion(layer, KIND_ARC, 1, 1, members), 0);
+  SetArcFlags(layer, {4, 16 | 2});
+  layer.GetNode(1)->Flag = 4;
+  layer.GetPnt(2)->Flag = 16;
+  layer.GetPol(pol)->Flag = 4 | 16;
+  layer.GetNrmPnt(1, 1)->Flag = 4;
+  layer.GetUnion(KIND_ARC, 1, 1)->Flag = 4;
+  EXPECT_EQ(MirrorAllFlags(layer, 4, 16), 1);
+  EXPECT_EQ(ArcFlags(layer)[0], 4u | 16u);
+  EXPECT_EQ(ArcFlags(layer)[1], 2u);
+  EXPECT_EQ(layer.GetNode(1)->Flag, 4u | 16u);
+  EXPECT_EQ(layer.GetNode(2)->Flag, 0u);
+  EXPECT_EQ(layer.GetPnt(1)->Flag, 0u);
+  EXPECT_EQ(layer.GetPnt(2)->Flag, 0u);
+  EXPECT_EQ(layer.GetPol(pol)->Flag, 4u | 16u);
+  EXPECT_EQ(layer.GetNrmPnt(1, 1)->Flag, 4u);
+  EXPECT_EQ(layer.GetUnion(KIND_ARC, 1, 1)->Flag, 4u);
 }
 
 TEST(LayerFlags, ExcludedPolygonsAnswerOnlyToTheMaskEight) {

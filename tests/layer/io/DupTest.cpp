@@ -416,6 +416,23 @@ TEST(LayerDup, FullCopyHasTheElementsAndKeepsTheModifiedFlag) {
   }
 }
 
+// A copy of a shared layer is not shared: saved under its own path (the
+// source's with a tilde), it must not merge into a shared file as the
+// source does, nor refuse packing as a bound shared layer.
+TEST(LayerDup, CopiesOfASharedLayerAreNotShared) {
+  for (int mode : {0, 1}) {
+    KvtLayer source;
+    Fill(source, 3);
+    source.SetPathName(u"/data/maps/shared.nav");
+    source.SetMultiUserFlag(1);
+    std::unique_ptr<KvtLayer> copy(source.Dup(mode));
+    ASSERT_NE(copy, nullptr) << mode;
+    EXPECT_EQ(copy->GetMultiUserFlag(), 0) << mode;
+    EXPECT_FALSE(copy->IsMultiUserBound()) << mode;
+    EXPECT_EQ(source.GetMultiUserFlag(), 1) << mode;
+  }
+}
+
 TEST(LayerDup, CopyPathTakesATildeAndAnotherWhenTheProjectHasIt) {
   static char project;  // stands for a project: only its registry ID is used
   const int mgrId = KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&project));

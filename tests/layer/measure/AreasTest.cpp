@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "coord/ToolRunner.h"
 #include "layer/LayerBuilder.h"
 #include "layer/measure/Areas.h"
 
@@ -9,6 +12,18 @@ namespace {
 
 std::vector<_FPOINT> CounterClockwise(double x, double y, double s) {
   return {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}};
+}
+
+// A clockwise ring of longitude and latitude corners, closed.
+std::vector<_FPOINT> DegreeBox(double lon0, double lat0, double lon1, double lat1) {
+  return {{lon0, lat0}, {lon0, lat1}, {lon1, lat1}, {lon1, lat0}, {lon0, lat0}};
+}
+
+// The judge's area of a ring of longitude and latitude corners.
+double JudgedArea(const std::vector<_FPOINT>& ring, bool& ok) {
+  std::vector<std::pair<double, double>> lonLat;
+  for (const _FPOINT& p : ring) lonLat.emplace_back(p.x, p.y);
+  return std::fabs(PlanimeterRhumbArea(lonLat, ok));
 }
 
 }  // namespace
@@ -151,4 +166,47 @@ TEST(LayerArea, EllipsoidalModeAgreesWithTheUtmMeasure) {
   ASSERT_EQ(layer.GetPolArea(p, utm, 1, -1), 1);
   ASSERT_EQ(layer.GetPolArea(p, lcc, 1, 2), 1);
   EXPECT_NEAR(lcc / utm, 1.0, 2e-3);
+}
+
+// The ground area of polygons in a degree layer (projected to the UTM band
+// of each ring, the zero meridian shifted) judged by GeographicLib's
+// Planimeter: within the scale of a UTM band and the bend its corners cut
+// off the parallels (0.2 %), near both poles,
+// across the zero meridian and the equator, beside the antimeridian, and
+// with a hole taken off.
+TEST(LayerArea, DegreePolygonAreasAgreeWithGeographicLib) {
+  ASSERT_TRUE(ToolAvailable("Planimeter")) << "GeographicLib's Planimeter is missing (scripts/install-deps.sh)";
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> outer;
+    std::vector<_FPOINT> hole;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"Tokyo, a tenth of a degree", DegreeBox(139.7, 35.6, 139.8, 35.7), {}},
+      {"across the zero meridian", DegreeBox(-0.5, 51, 0.5, 52), {}},
+      {"across the equator", DegreeBox(-74, -0.5, -73, 0.5), {}},
+      {"beside the antimeridian", DegreeBox(179, -17, 180, -16), {}},
+      {"near the north pole", DegreeBox(20, 79, 21.5, 80), {}},
+      {"near the south pole", DegreeBox(-70, -84, -68, -83), {}},
+      {"a county with a lake", DegreeBox(-89, 43, -88, 44), DegreeBox(-88.6, 43.4, -88.3, 43.7)},
+  };
+  for (const Case& c : cases) {
+    KvtLayer layer;
+    layer.SetCoordType(2);
+    layer.SetJgd(1);  // JGD2000: the GRS80 ellipsoid the judge measures on
+    layer.Update();
+    LayerBuilder b(layer);
+    const int outer = b.Pol({b.Arc(c.outer)});
+    if (!c.hole.empty()) b.Pol({b.Arc(c.hole)}, outer);
+    double ours = 0;
+    ASSERT_EQ(layer.GetPolArea(outer, ours, 1, -1), 1) << c.name;
+    bool ok = false;
+    double judged = JudgedArea(c.outer, ok);
+    ASSERT_TRUE(ok) << c.name;
+    if (!c.hole.empty()) {
+      judged -= JudgedArea(c.hole, ok);
+      ASSERT_TRUE(ok) << c.name;
+    }
+    EXPECT_NEAR(ours / judged, 1.0, 2e-3) << c.name << ": " << ours << " against " << judged;
+  }
 }

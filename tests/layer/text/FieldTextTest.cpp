@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -79,6 +81,22 @@ TEST(LayerElementText, PiecesJoinWithTheSeparatorRule) {
   EXPECT_EQ(text, u"one\ntwo");
   EXPECT_EQ(layer.FormatElementText(13, _FPOINT(), 0, 0, 0, nullptr, nullptr, &table, values, nullptr, u",", 1, text),
             0);
+}
+
+// A value list of 120 entries: the text takes the first 100 fields only.
+TEST(LayerElementText, OnlyTheFirstHundredListedFieldsArePrinted) {
+  KvtLayer layer;
+  KvtDb& table = *layer.GetDb(KIND_PNT);
+  std::vector<int> values;
+  for (int i = 0; i < 120; ++i) values.push_back(AddField(table, kFtString, u"f"));
+  values.push_back(-1);
+  table.SetRecordCount(1);
+  for (int i = 0; i < 120; ++i) table.SetText(values[i], 1, i < 100 ? u"a" : u"b");
+  std::u16string text;
+  EXPECT_EQ(layer.FormatElementText(1, _FPOINT(), 0, 0, 0, nullptr, nullptr, &table, values.data(), nullptr, u"",
+                                    0, text),
+            1);
+  EXPECT_EQ(text, std::u16string(100, u'a'));
 }
 
 TEST(LayerElementText, MeshCellsShowColumnAndRow) {

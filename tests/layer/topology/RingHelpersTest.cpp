@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include "coord/ToolRunner.h"
 #include "layer/topology/RingHelpers.h"
 
 namespace {
@@ -101,4 +104,52 @@ TEST(RingHelpers, TrianglesAndEllipsoidRings) {
   const double area = EllipsoidRingArea(cw, 35.67, 35.33);
   EXPECT_NEAR(area / 1e6, 91.0 * 111.0, 150);
   EXPECT_GT(area, 0);
+}
+
+// The ellipsoidal ring area judged by GeographicLib's Planimeter with rhumb
+// edges (along parallels and meridians these are the edges the ring means)
+// on the GRS80 ellipsoid, over rings at the equator, in both hemispheres,
+// next to the antimeridian, near the poles and wider than the densifying
+// step, with the standard parallels at two thirds and one third of each
+// ring's latitudes as the polygon area passes them.
+TEST(RingHelpers, EllipsoidRingAreaAgreesWithGeographicLib) {
+  ASSERT_TRUE(ToolAvailable("Planimeter")) << "GeographicLib's Planimeter is missing (scripts/install-deps.sh)";
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> ring;  // longitude, latitude; clockwise, closed
+  };
+  auto box = [](double lon0, double lat0, double lon1, double lat1) {
+    return std::vector<_FPOINT>{{lon0, lat0}, {lon0, lat1}, {lon1, lat1}, {lon1, lat0}, {lon0, lat0}};
+  };
+  const std::vector<Case> cases = {
+      {"one degree at 35 N", box(135, 35, 136, 36)},
+      {"across the equator", box(-0.5, -1, 0.5, 1)},
+      {"southern mid-latitudes", box(-70, -45, -68, -44)},
+      {"beside the antimeridian", box(179.5, 10, 180, 10.25)},
+      {"west of the antimeridian", box(-180, -20, -179, -19)},
+      {"near the north pole", box(10, 80, 13, 81)},
+      {"near the south pole", box(-60, -85, -50, -84)},
+      {"five degrees square", box(100, 20, 105, 25)},
+      {"an L of three squares",
+       {{0, 50}, {0, 52}, {1, 52}, {1, 51}, {2, 51}, {2, 50}, {0, 50}}},
+  };
+  for (const Case& c : cases) {
+    HxArray<_FPOINT> ring;
+    std::vector<std::pair<double, double>> lonLat;
+    double south = 90, north = -90;
+    for (const _FPOINT& p : c.ring) {
+      ring.Add(p);
+      lonLat.emplace_back(p.x, p.y);
+      south = std::min(south, p.y);
+      north = std::max(north, p.y);
+    }
+    const double h = north - south;
+    const double ours = EllipsoidRingArea(ring, south + h * 2 / 3, south + h / 3);
+    bool ok = false;
+    const double judged = PlanimeterRhumbArea(lonLat, ok);
+    ASSERT_TRUE(ok) << c.name;
+    // Clockwise rings: positive here, negative for Planimeter.
+    EXPECT_GT(ours, 0) << c.name;
+    EXPECT_NEAR(ours / -judged, 1.0, 5e-4) << c.name << ": " << ours << " against " << -judged;
+  }
 }
