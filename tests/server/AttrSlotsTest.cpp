@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "AutoExTestKit.h"
@@ -17,6 +18,9 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "project/KvtMgr.h"
+#include "project/KvtMgrSlotSet.h"
+#include "server/CKvtSvAutoEx.h"
+#include "util/EngineServices.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWvecSlot.h"
 
@@ -224,5 +228,101 @@ TEST(AttrSlotRules, WhichSlotsAndEntriesGiveTips) {
     page.Put(u"viewScaleDenomi", Num(25000));
     const std::u16string tip = page.Text(u"getAttrTip", {Num(c.at.x + 1), Num(c.at.y + 1), Num(3), Int(1)});
     EXPECT_EQ(tip, c.found ? u"52600\t31200\tWell A" : u"") << Utf8(tip);
+  }
+}
+
+namespace {
+
+// A polygon layer file over the far frame, one square over all of it whose
+// "name" (shown in tips) is `name`; its path.
+std::u16string WriteLake(const std::filesystem::path& folder, const std::string& file, const char16_t* name) {
+  KvtLayer lake;
+  lake.SetTitle(u"Lakes");
+  lake.SetCoordType(1);
+  lake.SetBounds(kFarFrame);
+  lake.SetScaleDenomi(25000);
+  KvtDb* table = lake.GetDb(KIND_POL);
+  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  table->GetField(0)->Qdisp = 1;
+  LayerBuilder b(lake);
+  const int id = b.Pol({b.Arc(SquareRing(kFarFrame.x1, kFarFrame.y1, kFarFrame.x2 - kFarFrame.x1))});
+  table->SetText(0, id, name);
+  const _FPOINT corners[4] = {
+      {kFarFrame.x1, kFarFrame.y1}, {kFarFrame.x1, kFarFrame.y2}, {kFarFrame.x2, kFarFrame.y2}, {kFarFrame.x2, kFarFrame.y1}};
+  lake.SetCorners(corners);
+  const std::u16string path = U16((folder / file).string());
+  lake.SetPathName(path);
+  EXPECT_TRUE(lake.Save(path));
+  return path;
+}
+
+// A second entry in the slot: a copy of the wells beside the project.
+void AddSecondWells(KvtMgr& project, KvtWvecSlot& slot) {
+  const std::filesystem::path folder = std::filesystem::path(Utf8(project.GetPathName())).parent_path();
+  CopyOfTheWells(project, "wells-b.nav");
+  KvtLayer copy;
+  ASSERT_TRUE(copy.LoadFile(U16((folder / "wells-b.nav").string())));
+  copy.SetPathName(U16((folder / "wells-b.nav").string()));
+  EXPECT_EQ(slot.AddLayer(&copy, 0), 1);
+}
+
+// The slots' layer loader, refusing every load of a path after its first.
+std::set<std::u16string> g_loadedOnce;
+KvtLayer* LoadEachFileOnce(const char16_t* path, const char16_t* password, int mode, int* error, HxProgress* progress) {
+  if (!g_loadedOnce.insert(path).second) return nullptr;
+  return KvtWaLine::LoadLayerFile(path, password, mode, error, progress);
+}
+
+}  // namespace
+
+// A polygon search ends at the first entry that leaves a hit: of two slot
+// entries whose polygons both hold the point (at distance 0 both), the
+// inquiry of the slots (layer -2) gives only the later entry's.
+TEST(AttrSlotRules, APolygonSearchEndsAtTheFirstEntryWithAHit) {
+  LogCapture log;
+  const std::string dir = TempDir("slot-rules-polygons");
+  int well = 0;
+  const std::string path = WriteWellsProject(dir, &well, kFarFrame, kFarWell, [](KvtMgr& p, KvtWvecSlot& s) {
+    const std::filesystem::path folder = std::filesystem::path(Utf8(p.GetPathName())).parent_path();
+    s.RemoveAll();
+    for (const auto& [file, name] : {std::pair{"lake-a.nav", u"Lake A"}, {"lake-b.nav", u"Lake B"}}) {
+      KvtLayer lake;
+      ASSERT_TRUE(lake.LoadFile(WriteLake(folder, file, name)));
+      lake.SetPathName(U16((folder / file).string()));
+      s.AddLayer(&lake, 0);
+    }
+    ASSERT_EQ(s.GetCount(), 2);
+  });
+  ExObject page{u"KvtSv1.AutoEx"};
+  ASSERT_GT(LoadProject(page, path), 0);
+  page.Put(u"dispModeLong", Int(1), {Int(5)});  // WaLine
+  page.Put(u"viewScaleDenomi", Num(25000));
+  const std::u16string dump = page.Text(u"getAttrInqStr", {Int(3), Num(kFarWell.x), Num(kFarWell.y), Int(-2), Int(0x100)});
+  EXPECT_EQ(dump, u"1\nLakes\t1\tname\tLake B");
+}
+
+// Each hit of the slots is named by its slot and entry and its layer found
+// again through the slot: when that fails (the set's cache kept only the
+// last layer loaded, and the file no longer loads), the tip fails at once,
+// though the other entry's well was found.
+TEST(AttrSlotRules, AHitWhoseLayerIsNotFoundAgainEndsTheTip) {
+  WvecProjectHooks hooks = KvtMgrSlotHooks();
+  hooks.loadLayer = &LoadEachFileOnce;
+  EngineServicesScope services;
+  services.Set(&EngineServices::WideSlots, &hooks);
+  for (const int cache : {16, 1}) {
+    SCOPED_TRACE(cache);
+    LogCapture log;
+    g_loadedOnce.clear();
+    const std::string dir = TempDir("slot-rules-again-" + std::to_string(cache));
+    int well = 0;
+    const std::string path = WriteWellsProject(dir, &well, kFarFrame, kFarWell, AddSecondWells);
+    ExObject page{u"KvtSv1.AutoEx"};
+    ASSERT_GT(LoadProject(page, path), 0);
+    page.Put(u"dispModeLong", Int(1), {Int(5)});
+    page.Put(u"viewScaleDenomi", Num(25000));
+    page.As<CKvtSvAutoEx>()->GetCurrentMgr()->GetWaLine()->SetCacheSize(cache);
+    const std::u16string tip = page.Text(u"getAttrTip", {Num(kFarWell.x + 1), Num(kFarWell.y + 1), Num(3), Int(1)});
+    EXPECT_EQ(tip, cache == 16 ? u"52600\t31200\tWell A" : u"") << Utf8(tip);
   }
 }
