@@ -29,27 +29,34 @@ using namespace extest;
 
 namespace {
 
+// A plane layer titled `title` over `frame` at 1:25000, its corners those of
+// the frame, with the shown field "name" in its table of `kind`; the table.
+KvtDb* FrameLayer(KvtLayer& layer, const char16_t* title, const _FRECT& frame, int kind) {
+  layer.SetTitle(title);
+  layer.SetCoordType(1);
+  layer.SetBounds(frame);
+  layer.SetScaleDenomi(25000);
+  const _FPOINT corners[4] = {
+      {frame.x1, frame.y1}, {frame.x1, frame.y2}, {frame.x2, frame.y2}, {frame.x2, frame.y1}};
+  layer.SetCorners(corners);
+  KvtDb* table = layer.GetDb(kind);
+  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  table->GetField(0)->Qdisp = 1;
+  return table;
+}
+
 // A point layer file "Wells" over `frame` with one well at `at`: its name is
 // shown in tips, its "doc" names a file beside the project. `wells` keeps the
 // layer as saved, so that a slot entry takes its real frame.
 std::string WriteWells(const std::string& folder, const _FRECT& frame, const _FPOINT& at, KvtLayer& wells,
                        int* well) {
-  wells.SetTitle(u"Wells");
-  wells.SetCoordType(1);
-  wells.SetBounds(frame);
-  wells.SetScaleDenomi(25000);
-  KvtDb* table = wells.GetDb(KIND_PNT);
-  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  KvtDb* table = FrameLayer(wells, u"Wells", frame, KIND_PNT);
   table->AddFieldNamed(kFtString, u"doc", 0, 32);
-  table->GetField(0)->Qdisp = 1;
   table->GetField(1)->Flags |= kFieldRelation;
   LayerBuilder b(wells);
   *well = b.Pnt(at.x, at.y);
   table->SetText(0, *well, u"Well A");
   table->SetText(1, *well, u"well-a.txt");
-  const _FPOINT corners[4] = {
-      {frame.x1, frame.y1}, {frame.x1, frame.y2}, {frame.x2, frame.y2}, {frame.x2, frame.y1}};
-  wells.SetCorners(corners);
   const std::string path = folder + "/wells.nav";
   wells.SetPathName(U16(path));
   EXPECT_TRUE(wells.Save(U16(path)));
@@ -237,19 +244,10 @@ namespace {
 // "name" (shown in tips) is `name`; its path.
 std::u16string WriteLake(const std::filesystem::path& folder, const std::string& file, const char16_t* name) {
   KvtLayer lake;
-  lake.SetTitle(u"Lakes");
-  lake.SetCoordType(1);
-  lake.SetBounds(kFarFrame);
-  lake.SetScaleDenomi(25000);
-  KvtDb* table = lake.GetDb(KIND_POL);
-  table->AddFieldNamed(kFtString, u"name", 0, 16);
-  table->GetField(0)->Qdisp = 1;
+  KvtDb* table = FrameLayer(lake, u"Lakes", kFarFrame, KIND_POL);
   LayerBuilder b(lake);
   const int id = b.Pol({b.Arc(SquareRing(kFarFrame.x1, kFarFrame.y1, kFarFrame.x2 - kFarFrame.x1))});
   table->SetText(0, id, name);
-  const _FPOINT corners[4] = {
-      {kFarFrame.x1, kFarFrame.y1}, {kFarFrame.x1, kFarFrame.y2}, {kFarFrame.x2, kFarFrame.y2}, {kFarFrame.x2, kFarFrame.y1}};
-  lake.SetCorners(corners);
   const std::u16string path = U16((folder / file).string());
   lake.SetPathName(path);
   EXPECT_TRUE(lake.Save(path));
