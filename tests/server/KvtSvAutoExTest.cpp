@@ -1190,7 +1190,9 @@ std::string WriteCatalogueProject(const std::string& dir) {
     for (int i = 0; i < 3; ++i) {
       KvtWaiLayer* level = wai->GetLayer(i);
       level->SetTitle(i == 0 ? u"A" : u"");
-      if (i != 1) EXPECT_GE(level->AddImage(U16(dir + "/sheet.png").c_str(), frame.GetCoordInfo(), header, 0), 0);
+      if (i != 1) {
+        EXPECT_GE(level->AddImage(U16(dir + "/sheet.png").c_str(), frame.GetCoordInfo(), header, 0), 0);
+      }
       level->SetHide(i == 2 ? 1 : 0);
     }
     KvtLayer wells;
