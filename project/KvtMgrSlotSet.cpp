@@ -38,7 +38,8 @@ const WvecProjectHooks& KvtMgrSlotHooks() {
     h.openNetFile = [](KvtMgr* mgr, const char16_t* path) -> CFile* {
       return mgr ? mgr->OpenNetFile(path, 1, nullptr) : nullptr;
     };
-    h.loadLayer = KvtWaLine::GetDefaultLayerLoader();
+    // No layer loader: the slots read their layer files themselves, so a
+    // ".navzz" name that is no archive is still read as layer data.
     h.slaveLayerShown = &SlaveLayerShown;
     return h;
   }();

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "coord/UtmZones.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
@@ -230,12 +231,14 @@ int CKvtSvAutoEx::FindLayerItemByCircle(const std::u16string* title, int kind, i
     // centre, 360 segments clockwise, closed.
     _FRECT bounds;
     layer->GetBounds(bounds);
+    // The UTM zone of the layer's centre, there and back.
     const int lon = static_cast<int>(std::floor((bounds.x1 + bounds.x2) / 2));
+    const int zone = UtmZoneFromLon(lon);
     _FPOINT c, o, east, north;
     if (layer->DegToUtm(centre, c, lon) && layer->DegToUtm(on, o, lon)) {
       const double r = std::hypot(o.x - c.x, o.y - c.y);
-      if (r > 0 && layer->UtmToDeg(_FPOINT(c.x + r, c.y), east, lon) &&
-          layer->UtmToDeg(_FPOINT(c.x, c.y + r), north, lon)) {
+      if (r > 0 && layer->UtmToDeg(_FPOINT(c.x + r, c.y), east, zone) &&
+          layer->UtmToDeg(_FPOINT(c.x, c.y + r), north, zone)) {
         const double rx = east.x - centre.x, ry = north.y - centre.y;
         m_ArrayPos.clear();
         for (int i = 0; i <= 360; ++i) {

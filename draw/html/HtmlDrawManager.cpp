@@ -263,6 +263,45 @@ COLORREF CPPDrawManager::MixColours(COLORREF a, int wa, COLORREF b, int wb) {
   return Mix(a, wa, b, wb, static_cast<int>(total));
 }
 
+namespace {
+
+// The means of the windows of `window` values centred on each value, along
+// `count` lines of `length` values (line l starts at l x lineStep, values
+// step apart); values outside a line count as white. Running sums.
+void ShadowWindowMeans(const std::vector<double>& in, std::vector<double>& out, int count, int length, size_t lineStep,
+                 size_t step, int window) {
+  const int half = window / 2;
+  for (int l = 0; l < count; ++l) {
+    const size_t base = static_cast<size_t>(l) * lineStep;
+    auto at = [&](int i) { return i >= 0 && i < length ? in[base + static_cast<size_t>(i) * step] : 255.0; };
+    double sum = 0;
+    for (int i = -half; i <= half; ++i) sum += at(i);
+    for (int i = 0; i < length; ++i) {
+      out[base + static_cast<size_t>(i) * step] = sum / window;
+      sum += at(i + half + 1) - at(i - half);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<double> CPPDrawManager::ShadowFactors(const COLORREF* mask, int w, int h, bool soft, int bx, int by) {
+  const size_t n = w > 0 && h > 0 ? static_cast<size_t>(w) * h : 0;
+  std::vector<double> factors(n);
+  for (size_t k = 0; k < n; ++k) factors[k] = static_cast<double>(mask[k] & 0xFF);
+  if (soft && n) {
+    std::vector<double> rows(n);
+    ShadowWindowMeans(factors, rows, h, w, static_cast<size_t>(w), 1, std::max(1, bx));
+    ShadowWindowMeans(rows, factors, w, h, 1, static_cast<size_t>(w), std::max(1, by));
+  }
+  for (double& f : factors) f /= 255.0;
+  return factors;
+}
+
+void CPPDrawManager::DarkenByFactors(COLORREF* target, const double* factors, size_t count) {
+  for (size_t k = 0; k < count; ++k) target[k] = Darken(target[k], factors[k]);
+}
+
 void CPPDrawManager::BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent) {
   if (!target || !source) return;
   if (percent >= 100) {

@@ -75,6 +75,13 @@ class CPPDrawManager {
   // Lays source pixels over target pixels at percent: 100 or more copies them,
   // below each channel becomes source x p / 100 + target x (1 - p / 100), truncated.
   static void BlendPixels(COLORREF* target, const COLORREF* source, size_t count, int percent);
+  // The factor of each pixel of a w x h shadow mask (the shadow colour where
+  // the shadow falls, white elsewhere): byte 0 over 255, or with `soft` the
+  // mean of byte 0 over the bx x by window centred on the pixel (odd sizes;
+  // positions outside the mask count as 255), over 255. Running sums.
+  static std::vector<double> ShadowFactors(const COLORREF* mask, int w, int h, bool soft, int bx, int by);
+  // Each target pixel darkened by its factor (Darken).
+  static void DarkenByFactors(COLORREF* target, const double* factors, size_t count);
 
   HtmlRandom& Random() { return m_random; }
 

@@ -495,36 +495,14 @@ void CPPHtmlDrawer::DrawPicture(const HtmlPicture& p, int x, int y, int w, int h
 
 namespace html {
 
-namespace {
-
-// The means of the windows of `window` values centred on each value, along
-// `count` lines of `length` values (line l starts at l x lineStep, values
-// step apart); values outside a line count as white. Running sums.
-void WindowMeans(const std::vector<double>& in, std::vector<double>& out, int count, int length, size_t lineStep,
-                 size_t step, int window) {
-  const int half = window / 2;
-  for (int l = 0; l < count; ++l) {
-    const size_t base = static_cast<size_t>(l) * lineStep;
-    auto at = [&](int i) { return i >= 0 && i < length ? in[base + static_cast<size_t>(i) * step] : 255.0; };
-    double sum = 0;
-    for (int i = -half; i <= half; ++i) sum += at(i);
-    for (int i = 0; i < length; ++i) {
-      out[base + static_cast<size_t>(i) * step] = sum / window;
-      sum += at(i + half + 1) - at(i - half);
-    }
-  }
-}
-
-}  // namespace
-
 void CPPHtmlDrawer::DrawPictureShadow(const HtmlPicture& p, int x, int y, int w, int h, bool soft,
                                       const HtmlImageInfo& info) {
   const size_t n = static_cast<size_t>(w) * h;
   std::vector<COLORREF> target(n);
   if (!m_pSurface->ReadPixels(x, y, w, h, target.data())) return;
   // The shadow mask: the shadow colour where the picture shows, white elsewhere.
-  const int shade = static_cast<int>(m_crShadow & 0xFF);
-  std::vector<double> mask(n, 255.0);
+  const COLORREF shade = m_crShadow & 0xFFFFFF;
+  std::vector<COLORREF> mask(n, 0xFFFFFF);
   int bx = m_nShadowBlurX, by = m_nShadowBlurY;
   if (soft) {
     // Odd windows; one wider than twice the picture darkens no more than that.
@@ -542,14 +520,8 @@ void CPPHtmlDrawer::DrawPictureShadow(const HtmlPicture& p, int x, int y, int w,
       const bool shows = !(info.bUseMask && p.pixels[s] == (info.crMask & 0xFFFFFF)) && (p.clear.empty() || !p.clear[s]);
       if (shows) mask[static_cast<size_t>(j + my) * w + i + mx] = shade;
     }
-  if (soft) {
-    // Window means by running sums, along the rows and then the columns;
-    // positions outside the picture count as white.
-    std::vector<double> rows(n);
-    WindowMeans(mask, rows, h, w, w, 1, bx);
-    WindowMeans(rows, mask, w, h, 1, w, by);
-  }
-  for (size_t k = 0; k < n; ++k) target[k] = CPPDrawManager::Darken(target[k], mask[k] / 255.0);
+  const std::vector<double> factors = CPPDrawManager::ShadowFactors(mask.data(), w, h, soft, bx, by);
+  CPPDrawManager::DarkenByFactors(target.data(), factors.data(), n);
   m_pSurface->DrawPixels(x, y, w, h, target.data());
 }
 

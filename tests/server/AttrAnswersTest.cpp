@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,19 @@ std::u16string Row(const std::u16string& name, const std::u16string& cell) {
 const std::u16string kHeader =
     u"<table class=\"KvtAttr\" cellspacing=\"2\" cellpadding=\"2\" border=\"1\" width=\"100%%\">\r\n";
 
+// A field `name` of `type` that links its values to the "Value" field of
+// the records of table `linked` whose "Key" equals them; its index.
+int AddLinkField(KvtDb& table, int type, const char16_t* name, const char16_t* linked) {
+  auto* field = new KvtDbField(type);
+  KvtCopyFixedText(field->Name, 256, name);
+  field->Link.Status = 1;
+  KvtCopyFixedText(field->Link.DbName, 256, linked);
+  KvtCopyFixedText(field->Link.KeyField, 256, u"Key");
+  KvtCopyFixedText(field->Link.MapField, 256, u"Value");
+  table.InsertField(field);
+  return table.GetFieldCount() - 1;
+}
+
 }  // namespace
 
 TEST(AttrAnswers, InquiryHtmlTableAsPagesReceiveIt) {
@@ -167,6 +181,49 @@ TEST(AttrAnswers, TemplateLanguage) {
             u"say \"\"hi\"\" \\\\ &lt;script&gt;");
   EXPECT_EQ(ExpandAttrTemplate(u"@{name}", {item}, f.q.tempFolder, &pictures, 0), u"say \"hi\" \\ &lt;script&gt;");
   EXPECT_TRUE(pictures.empty());
+}
+
+// "$n" takes value n of a linked field's values: three records in a row of
+// the linked table share the key, so @{kin$2} is the second of them and
+// @{kin$5} nothing; without "$" the field reads as the links give it.
+TEST(AttrAnswers, ValueNumbersOfALinkedField) {
+  AttrFixture f("attr-linked");
+  KvtDb linked;
+  linked.SetTitle(u"AttrLinkedKin");
+  linked.AddFieldNamed(kFtString, u"Key", 0, 16);
+  linked.AddFieldNamed(kFtString, u"Value", 0, 16);
+  linked.AddRecords(4, -1);
+  const char16_t* rows[][2] = {{u"1", u"Bob"}, {u"7", u"Ann"}, {u"7", u"Cid"}, {u"7", u"Dee"}};
+  for (int r = 0; r < 4; ++r) linked.SetText(0, r + 1, rows[r][0]), linked.SetText(1, r + 1, rows[r][1]);
+  const int field = AddLinkField(*f.table, kFtString, u"kin", u"AttrLinkedKin");
+  ASSERT_EQ(f.table->GetFieldLinkStatus(field), 2);
+  f.table->SetText(field, f.point, u"7");
+  std::vector<std::u16string> pictures;
+  const struct {
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {{u"@{kin$1}", u"Ann"}, {u"@{kin$2}", u"Cid"}, {u"@[kin$3]", u"Dee"}, {u"@{kin$5}", u""},
+               {u"[@{kin$4}]", u"[]"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ExpandAttrTemplate(c.text, {f.Item()}, f.q.tempFolder, &pictures, kTemplateEscape), c.expected)
+        << Utf8(c.text);
+}
+
+// After the ten thousand numbered names of a folder are taken, a name of
+// two random five-digit numbers follows.
+TEST(AttrAnswers, TemporaryNamesRollOverToRandomNumbers) {
+  const std::string folder = TempDir("attr-temp-names");
+  for (int i = 0; i < 10000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%05d.png", i);
+    std::ofstream(folder + "/" + name) << "";
+  }
+  const std::u16string name = MakeTempFileName(U16(folder), u".png");
+  const std::string path = Utf8(name), file = path.substr(path.find_last_of("\\/") + 1);
+  ASSERT_EQ(file.size(), 14u) << file;
+  EXPECT_TRUE(std::all_of(file.begin(), file.begin() + 10, [](char c) { return c >= '0' && c <= '9'; })) << file;
+  EXPECT_EQ(file.substr(10), ".png");
+  EXPECT_TRUE(fs::exists(folder + "/" + file));  // reserved
 }
 
 TEST(AttrAnswers, TemplatePicturesBecomeTemporaryFilesAndLinks) {
@@ -409,14 +466,7 @@ TEST(AttrAnswers, LinkedRecordsFollowTheInquiryOnceATable) {
   owners->SetText(0, 2, u"9");
   owners->SetText(1, 2, u"Ito");
   ASSERT_NE(f.project.AddDb(owners), 0);
-  auto* ref = new KvtDbField(kFtInteger);
-  KvtCopyFixedText(ref->Name, 256, u"owner");
-  ref->Link.Status = 1;
-  KvtCopyFixedText(ref->Link.DbName, 256, u"Owners");
-  KvtCopyFixedText(ref->Link.KeyField, 256, u"Key");
-  KvtCopyFixedText(ref->Link.MapField, 256, u"Value");
-  f.table->InsertField(ref);
-  const int owner = f.table->GetFieldCount() - 1;
+  const int owner = AddLinkField(*f.table, kFtInteger, u"owner", u"Owners");
   ASSERT_EQ(f.table->GetFieldLinkStatus(owner), 2);
   f.table->SetInt(owner, f.point, 7);
   LayerBuilder b(*f.layer);

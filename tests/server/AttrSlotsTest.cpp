@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "AutoExTestKit.h"
@@ -17,6 +18,9 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "project/KvtMgr.h"
+#include "project/KvtMgrSlotSet.h"
+#include "server/CKvtSvAutoEx.h"
+#include "util/EngineServices.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWvecSlot.h"
 
@@ -25,27 +29,34 @@ using namespace extest;
 
 namespace {
 
+// A plane layer titled `title` over `frame` at 1:25000, its corners those of
+// the frame, with the shown field "name" in its table of `kind`; the table.
+KvtDb* FrameLayer(KvtLayer& layer, const char16_t* title, const _FRECT& frame, int kind) {
+  layer.SetTitle(title);
+  layer.SetCoordType(1);
+  layer.SetBounds(frame);
+  layer.SetScaleDenomi(25000);
+  const _FPOINT corners[4] = {
+      {frame.x1, frame.y1}, {frame.x1, frame.y2}, {frame.x2, frame.y2}, {frame.x2, frame.y1}};
+  layer.SetCorners(corners);
+  KvtDb* table = layer.GetDb(kind);
+  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  table->GetField(0)->Qdisp = 1;
+  return table;
+}
+
 // A point layer file "Wells" over `frame` with one well at `at`: its name is
 // shown in tips, its "doc" names a file beside the project. `wells` keeps the
 // layer as saved, so that a slot entry takes its real frame.
 std::string WriteWells(const std::string& folder, const _FRECT& frame, const _FPOINT& at, KvtLayer& wells,
                        int* well) {
-  wells.SetTitle(u"Wells");
-  wells.SetCoordType(1);
-  wells.SetBounds(frame);
-  wells.SetScaleDenomi(25000);
-  KvtDb* table = wells.GetDb(KIND_PNT);
-  table->AddFieldNamed(kFtString, u"name", 0, 16);
+  KvtDb* table = FrameLayer(wells, u"Wells", frame, KIND_PNT);
   table->AddFieldNamed(kFtString, u"doc", 0, 32);
-  table->GetField(0)->Qdisp = 1;
   table->GetField(1)->Flags |= kFieldRelation;
   LayerBuilder b(wells);
   *well = b.Pnt(at.x, at.y);
   table->SetText(0, *well, u"Well A");
   table->SetText(1, *well, u"well-a.txt");
-  const _FPOINT corners[4] = {
-      {frame.x1, frame.y1}, {frame.x1, frame.y2}, {frame.x2, frame.y2}, {frame.x2, frame.y1}};
-  wells.SetCorners(corners);
   const std::string path = folder + "/wells.nav";
   wells.SetPathName(U16(path));
   EXPECT_TRUE(wells.Save(U16(path)));
@@ -224,5 +235,92 @@ TEST(AttrSlotRules, WhichSlotsAndEntriesGiveTips) {
     page.Put(u"viewScaleDenomi", Num(25000));
     const std::u16string tip = page.Text(u"getAttrTip", {Num(c.at.x + 1), Num(c.at.y + 1), Num(3), Int(1)});
     EXPECT_EQ(tip, c.found ? u"52600\t31200\tWell A" : u"") << Utf8(tip);
+  }
+}
+
+namespace {
+
+// A polygon layer file over the far frame, one square over all of it whose
+// "name" (shown in tips) is `name`; its path.
+std::u16string WriteLake(const std::filesystem::path& folder, const std::string& file, const char16_t* name) {
+  KvtLayer lake;
+  KvtDb* table = FrameLayer(lake, u"Lakes", kFarFrame, KIND_POL);
+  LayerBuilder b(lake);
+  const int id = b.Pol({b.Arc(SquareRing(kFarFrame.x1, kFarFrame.y1, kFarFrame.x2 - kFarFrame.x1))});
+  table->SetText(0, id, name);
+  const std::u16string path = U16((folder / file).string());
+  lake.SetPathName(path);
+  EXPECT_TRUE(lake.Save(path));
+  return path;
+}
+
+// A second entry in the slot: a copy of the wells beside the project.
+void AddSecondWells(KvtMgr& project, KvtWvecSlot& slot) {
+  const std::filesystem::path folder = std::filesystem::path(Utf8(project.GetPathName())).parent_path();
+  CopyOfTheWells(project, "wells-b.nav");
+  KvtLayer copy;
+  ASSERT_TRUE(copy.LoadFile(U16((folder / "wells-b.nav").string())));
+  copy.SetPathName(U16((folder / "wells-b.nav").string()));
+  EXPECT_EQ(slot.AddLayer(&copy, 0), 1);
+}
+
+// The slots' layer loader, refusing every load of a path after its first.
+std::set<std::u16string> g_loadedOnce;
+KvtLayer* LoadEachFileOnce(const char16_t* path, const char16_t* password, int mode, int* error, HxProgress* progress) {
+  if (!g_loadedOnce.insert(path).second) return nullptr;
+  return KvtWaLine::LoadLayerFile(path, password, mode, error, progress);
+}
+
+}  // namespace
+
+// A polygon search ends at the first entry that leaves a hit: of two slot
+// entries whose polygons both hold the point (at distance 0 both), the
+// inquiry of the slots (layer -2) gives only the later entry's.
+TEST(AttrSlotRules, APolygonSearchEndsAtTheFirstEntryWithAHit) {
+  LogCapture log;
+  const std::string dir = TempDir("slot-rules-polygons");
+  int well = 0;
+  const std::string path = WriteWellsProject(dir, &well, kFarFrame, kFarWell, [](KvtMgr& p, KvtWvecSlot& s) {
+    const std::filesystem::path folder = std::filesystem::path(Utf8(p.GetPathName())).parent_path();
+    s.RemoveAll();
+    for (const auto& [file, name] : {std::pair{"lake-a.nav", u"Lake A"}, {"lake-b.nav", u"Lake B"}}) {
+      KvtLayer lake;
+      ASSERT_TRUE(lake.LoadFile(WriteLake(folder, file, name)));
+      lake.SetPathName(U16((folder / file).string()));
+      s.AddLayer(&lake, 0);
+    }
+    ASSERT_EQ(s.GetCount(), 2);
+  });
+  ExObject page{u"KvtSv1.AutoEx"};
+  ASSERT_GT(LoadProject(page, path), 0);
+  page.Put(u"dispModeLong", Int(1), {Int(5)});  // WaLine
+  page.Put(u"viewScaleDenomi", Num(25000));
+  const std::u16string dump = page.Text(u"getAttrInqStr", {Int(3), Num(kFarWell.x), Num(kFarWell.y), Int(-2), Int(0x100)});
+  EXPECT_EQ(dump, u"1\nLakes\t1\tname\tLake B");
+}
+
+// Each hit of the slots is named by its slot and entry and its layer found
+// again through the slot: when that fails (the set's cache kept only the
+// last layer loaded, and the file no longer loads), the tip fails at once,
+// though the other entry's well was found.
+TEST(AttrSlotRules, AHitWhoseLayerIsNotFoundAgainEndsTheTip) {
+  WvecProjectHooks hooks = KvtMgrSlotHooks();
+  hooks.loadLayer = &LoadEachFileOnce;
+  EngineServicesScope services;
+  services.Set(&EngineServices::WideSlots, &hooks);
+  for (const int cache : {16, 1}) {
+    SCOPED_TRACE(cache);
+    LogCapture log;
+    g_loadedOnce.clear();
+    const std::string dir = TempDir("slot-rules-again-" + std::to_string(cache));
+    int well = 0;
+    const std::string path = WriteWellsProject(dir, &well, kFarFrame, kFarWell, AddSecondWells);
+    ExObject page{u"KvtSv1.AutoEx"};
+    ASSERT_GT(LoadProject(page, path), 0);
+    page.Put(u"dispModeLong", Int(1), {Int(5)});
+    page.Put(u"viewScaleDenomi", Num(25000));
+    page.As<CKvtSvAutoEx>()->GetCurrentMgr()->GetWaLine()->SetCacheSize(cache);
+    const std::u16string tip = page.Text(u"getAttrTip", {Num(kFarWell.x + 1), Num(kFarWell.y + 1), Num(3), Int(1)});
+    EXPECT_EQ(tip, cache == 16 ? u"52600\t31200\tWell A" : u"") << Utf8(tip);
   }
 }

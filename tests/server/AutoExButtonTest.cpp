@@ -35,10 +35,12 @@
 #include "project/KvtMgr.h"
 #include "project/PrintTemplateFill.h"
 #include "server/CKvtSvAutoEx.h"
+#include "server/QShapeMethods.h"
 #include "server/ServerStartupHooks.h"
 #include "support/PngBomb.h"
 #include "util/HxConf.h"
 #include "util/HxZipExtract.h"
+#include "style/RenderParams.h"
 #include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaLine.h"
@@ -114,6 +116,67 @@ TEST_F(AutoExButtons, PictureFilesAreFoundByExtensionInsideTheProjectFolder) {
   WritePicture(outside + "/zoom.png", RGB(0, 200, 0));
   const DecodedPicture bare = Strip(U16(outside + "/zoom").c_str(), 1);
   EXPECT_NE(bare.Pixel(12, 10), 0x00C800u);
+}
+
+// The strip of every state holds the eight faces in their order: normal,
+// hot, pressed, disabled, then the latched picture on pressed, hot and
+// pressed, pressed, disabled and pressed. A pressed face has its shadow on
+// its left edge, and its 16 x 16 picture (white-edged, from column 3) one
+// pixel further right, so that the edge covers column 4; a hot face has its
+// light frame from (2, 2); a disabled face embosses its picture.
+TEST_F(AutoExButtons, TheEightFacesStackInTheirOrder) {
+  std::filesystem::create_directories(dir + "/icons");
+  WritePicture(dir + "/icons/zoom.png", RGB(0, 200, 0));
+  WritePicture(dir + "/icons/zoom_On.png", RGB(0, 0, 200));
+  const DecodedPicture strip = Strip(U16(dir + "/icons/zoom.png").c_str(), 0x1F);
+  ASSERT_EQ(strip.height, 160);
+  constexpr uint32_t kGreen = 0x00C800, kBlue = 0x0000C8, kNone = 0;  // kNone: embossed
+  const struct {
+    uint32_t picture;
+    bool pressed, hot;
+  } faces[] = {{kGreen, false, false}, {kGreen, false, true}, {kGreen, true, false}, {kNone, false, false},
+               {kBlue, true, false},   {kBlue, true, true},   {kBlue, true, false},  {kNone, true, false}};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const int top = 20 * i;
+    const uint32_t centre = strip.Pixel(12, top + 10);
+    if (faces[i].picture != kNone) {
+      EXPECT_EQ(centre, faces[i].picture);
+      EXPECT_EQ(strip.Pixel(4, top + 10), faces[i].pressed ? 0xFFFFFFu : faces[i].picture);
+    } else {
+      EXPECT_NE(centre, kGreen);
+      EXPECT_NE(centre, kBlue);
+    }
+    EXPECT_EQ(strip.Pixel(0, top + 10) == 0xA0A0A0u, faces[i].pressed);
+    EXPECT_EQ(strip.Pixel(2, top + 2) == 0xFFF0CFu, faces[i].hot);
+  }
+}
+
+// A picture without an extension is looked for as .bmp, then .png, then
+// .gif; its latched picture has the extension that was found.
+TEST_F(AutoExButtons, PicturesWithoutExtensionTryBmpThenPngThenGif) {
+  std::filesystem::create_directories(dir + "/icons");
+  const struct {
+    const char* ext;
+    COLORREF colour;
+  } files[] = {{".bmp", RGB(200, 0, 0)}, {".png", RGB(0, 200, 0)}, {".gif", RGB(0, 0, 200)}};
+  for (const auto& f : files) WritePicture(dir + "/icons/zoom" + f.ext, f.colour);
+  WritePicture(dir + "/icons/zoom_On.png", RGB(200, 200, 0));
+  const std::u16string zoom = U16(dir + "/icons/zoom");
+  const struct {
+    const char* removed;  // before the case
+    uint32_t face, latched;
+  } cases[] = {{nullptr, 0xC80000u, 0xC80000u},  // zoom.bmp, no zoom_On.bmp: the latched face keeps it
+               {".bmp", 0x00C800u, 0xC8C800u},    // zoom.png with zoom_On.png
+               {".png", 0x0000C8u, 0x0000C8u}};   // zoom.gif, no zoom_On.gif
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed ? c.removed : "all there");
+    if (c.removed) std::filesystem::remove(dir + "/icons/zoom" + c.removed);
+    const DecodedPicture strip = Strip(zoom.c_str(), 0x11);
+    ASSERT_EQ(strip.height, 40);
+    EXPECT_EQ(strip.Pixel(12, 10), c.face);
+    EXPECT_EQ(strip.Pixel(13, 31), c.latched);
+  }
 }
 
 // A picture larger than "SvApp" "ButtonPictureMaxSide" on a side is refused
@@ -216,6 +279,36 @@ TEST_F(AutoExButtons, QuickShapePatternsNeedASetWithThePattern) {
   DecodedPicture strip;
   ASSERT_TRUE(DecodePng(pattern.bytes, strip));
   EXPECT_EQ(strip.height, 40);
+}
+
+// A pattern button of 24 x 20 draws the pattern's symbol at 16 x 16 (the
+// smaller side less 4): its face is the one the shader makes with that
+// picture, not with a larger or a smaller one.
+TEST_F(AutoExButtons, APatternButtonDrawsItsSymbolFourPixelsInside) {
+  HandleSink sink;
+  ASSERT_GT(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(1), Int(24), Int(20), Int(0), Int(0)}), 0);
+  DecodedPicture strip;
+  ASSERT_TRUE(DecodePng(sink.bytes, strip));
+  ASSERT_EQ(strip.height, 20);
+  const std::unique_ptr<RenderParams> patterns = QShapeLoadRenderParams(u"QShape");
+  ASSERT_TRUE(patterns);
+  const _PNTPAT* pattern = RenderParams::FindPntPat(patterns.get(), 1, 1);
+  ASSERT_NE(pattern, nullptr);
+  auto faceWith = [&](int side) {
+    std::unique_ptr<KvtImage> symbol(MakePntPatButtonImage(pattern, side, side));
+    BtnShade shade;
+    shade.SetGranularity(0);
+    BlendButtonImage(shade, symbol.get(), RGB(192, 192, 192));
+    std::unique_ptr<KvtImage> face(shade.MakeImage(24, 20, pattern->Caption, 0, 0, 0));
+    const std::string file = dir + "/face-" + std::to_string(side) + ".png";
+    EXPECT_TRUE(face && face->Save(U16(file)));
+    DecodedPicture png;
+    EXPECT_TRUE(DecodePng(SlurpFile(file), png));
+    return png.rgb;
+  };
+  EXPECT_TRUE(faceWith(16) == strip.rgb);
+  EXPECT_FALSE(faceWith(20) == strip.rgb);
+  EXPECT_FALSE(faceWith(12) == strip.rgb);
 }
 
 TEST(ButtonShade, PaletteRunsFromShadowToHighlight) {

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
+#include "../layer/LayerBuilder.h"
 #include "AutoExTestKit.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -106,6 +108,49 @@ TEST(KernelDensity, TheOverlayOfAPointLayer) {
   EXPECT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
   page.Call(u"ClearAuxImage");
   EXPECT_FALSE(ex->m_pAuxImage);
+}
+
+// A layer in degrees: the bandwidth is in metres on the ground (distances
+// in UTM metres), not in the layer's degrees. One point of weight 1 at the
+// corner (135, 35) of a 20 x 20 grid of 0.01-degree cells, uniform kernel
+// of 5 km: the cells whose centres lie within 5 km on the GRS80 ellipsoid
+// take the high colour, the others the low one (cells within 2 % of the
+// bandwidth are not judged).
+TEST(KernelDensity, ALayerInDegreesMeasuresOnTheGround) {
+  const std::string path = WriteExProjectWith(TempDir("kernel-density-degrees"), "degrees.kvt", [](KvtMgr& project) {
+    KvtLayer* wells = NewExLayer(u"Wells", 2, _FRECT(134.9, 34.9, 135.1, 35.1));
+    KvtDb* table = wells->GetDb(KIND_PNT);
+    table->AddFieldNamed(kFtReal, u"w", 0, 16);
+    LayerBuilder b(*wells);
+    table->SetDouble(0, b.Pnt(135, 35), 1.0);
+    project.AddLayer(wells);
+  });
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, path), 0);
+  ASSERT_EQ(page.Int(u"DoKernelDensityInterpo", {Text(u"Wells"), Text(u"w"), Int(20), Int(20), Num(5000), Int(3),
+                                                 Int(RGB(0, 0, 255)), Int(RGB(255, 0, 0)), Int(0)}),
+            1);
+  const KvtImage* image = page.As<CKvtSvAutoEx>()->m_pAuxImage.get();
+  ASSERT_TRUE(image);
+  const BYTE* bits = KvtImage::GetBits(image);
+  const int stride = KvtImage::GetRowBytes(image);
+  const double a = 6378137, e2 = 0.00669438002290, deg = std::numbers::pi / 180;
+  const double w = 1 - e2 * std::sin(35 * deg) * std::sin(35 * deg);
+  const double m = a * (1 - e2) / std::pow(w, 1.5) * deg, n = a / std::sqrt(w) * std::cos(35 * deg) * deg;
+  int inside = 0, judged = 0;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      const double east = (134.905 + 0.01 * j - 135) * n, north = (34.905 + 0.01 * i - 35) * m;
+      const double d = std::hypot(east, north);
+      if (std::fabs(d - 5000) < 100) continue;
+      ++judged;
+      const BYTE* px = bits + i * stride + 3 * j;  // blue, green, red
+      const bool hot = px[2] == 255 && px[0] == 0;
+      EXPECT_EQ(hot, d < 5000) << i << " " << j << " " << d;
+      inside += d < 5000;
+    }
+  EXPECT_GT(judged, 350);
+  EXPECT_GT(inside, 60);
 }
 
 TEST(KernelDensity, GridsAreCapped) {

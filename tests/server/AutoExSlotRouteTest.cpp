@@ -175,6 +175,7 @@ TEST_F(AutoExSlots, TheProjectKeyNamesTheRouteSlotSet) {
     ExObject page(u"KvtSv1.AutoEx");
     ASSERT_GT(LoadProject(page, renamed), 0);
     EXPECT_FALSE(page.Int(u"CanNetRoute", {Int(0)}));  // no slot set titled "@NetRoute@"
+    EXPECT_EQ(page.Int(u"searchNetRoute", {Num(10), Num(10), Num(260), Num(10), Int(0)}), 0);
   }
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(LoadProject(page, keyed), 0);

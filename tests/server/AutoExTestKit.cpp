@@ -97,6 +97,25 @@ int LoadProject(ExObject& page, const std::string& path) {
 
 VARIANT HandleSink::Arg() const { return I8(handle); }
 
+std::string WriteExProjectWith(const std::string& folder, const std::string& name,
+                               const std::function<void(KvtMgr&)>& add) {
+  const std::string path = WriteExProject(folder, name);
+  KvtMgr project(1);
+  int error = 0;
+  EXPECT_TRUE(project.LoadFile(U16(path), &error)) << error;
+  add(project);
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
+KvtLayer* NewExLayer(const char16_t* title, int coordType, const _FRECT& bounds) {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(title);
+  layer->SetCoordType(coordType);
+  layer->SetBounds(bounds);
+  return layer;
+}
+
 std::string WriteExProject(const std::string& folder, const std::string& name) {
   KvtMgr project(1);
   auto* base = new KvtLayer;

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "AutoTestKit.h"
 #include "coord/CoordInfo.h"
 #include "platform/com/OleDispatch.h"
+
+class KvtLayer;
+class KvtMgr;
 
 namespace extest {
 
@@ -50,6 +54,12 @@ struct HandleSink {
 // three close together at (800, 600); the render parameters "Squares"
 // with four 8 x 8 square point patterns, keys 1 to 4.
 std::string WriteExProject(const std::string& folder, const std::string& name = "ex.kvt");
+
+// The project WriteExProject writes, as `name`, with the layers `add` makes.
+std::string WriteExProjectWith(const std::string& folder, const std::string& name,
+                               const std::function<void(KvtMgr&)>& add);
+// A new layer titled `title` in a frame of `coordType` over `bounds`.
+KvtLayer* NewExLayer(const char16_t* title, int coordType, const _FRECT& bounds);
 
 // One base layer "Base" in `frame` over `extent` at 1:25000, saved as `name`.
 std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,

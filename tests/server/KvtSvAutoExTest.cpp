@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <regex>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "../layer/LayerBuilder.h"
 #include "AutoExTestKit.h"
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
@@ -29,6 +31,11 @@
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtFolder.h"
 #include "project/KvtMgr.h"
+#include "wide/KvtWai.h"
+#include "wide/KvtWaiLayer.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWvecSlot.h"
+#include "coord/CoordInfo.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerRegistration.h"
 #include "util/HxTestDir.h"
@@ -406,6 +413,91 @@ TEST_F(AutoExTest, AreaFindsAndThePositionList) {
   EXPECT_EQ(page.Text(u"arrayPosGetStr", {Int(12)}), u"2,1.5");
   // 361 positions make an area.
   for (int i = 0; i < 360; ++i) page.Call(u"arrayPosAdd", {Num(i), Num(i)});
+  EXPECT_EQ(page.Int(u"setAreaScan", {Int(13)}), 2);
+}
+
+namespace {
+
+// The test project with "Shapes" (an arc from (100, 100) to (300, 100) and
+// the square polygon 500..700) and "Degrees", points in degrees at
+// (135, 35) and 500 m and 1500 m east of it.
+std::string WriteShapesProject(const std::string& dir) {
+  return WriteExProjectWith(dir, "shapes.kvt", [](KvtMgr& project) {
+    KvtLayer* shapes = NewExLayer(u"Shapes", 1, _FRECT(0, 0, 1000, 750));
+    LayerBuilder b(*shapes);
+    b.Arc({{100, 100}, {300, 100}});
+    b.Pol({b.Arc(SquareRing(500, 500, 200))});
+    project.AddLayer(shapes);
+    KvtLayer* degrees = NewExLayer(u"Degrees", 2, _FRECT(134.9, 34.9, 135.1, 35.1));
+    LayerBuilder d(*degrees);
+    // A degree of longitude at 35 N is about 91.3 km.
+    for (double east : {0.0, 500.0, 1500.0}) d.Pnt(135 + east / 91290, 35);
+    project.AddLayer(degrees);
+  });
+}
+
+std::vector<_FPOINT> Positions(ExObject& page) { return page.As<CKvtSvAutoEx>()->m_ArrayPos; }
+
+}  // namespace
+
+// Marks of found arcs and polygons: an arc's label point, stored back into
+// the arc with z 1; a polygon's inner point.
+TEST_F(AutoExTest, MarksOfArcsAndPolygonsStandOnThem) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, WriteShapesProject(dir)), 0);
+  auto area = [&page](double x1, double y1, double x2, double y2) {
+    page.Call(u"arrayPosReset");
+    for (const auto& [x, y] : {std::pair{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}) page.Call(u"arrayPosAdd", {Num(x), Num(y)});
+  };
+  area(50, 50, 350, 150);
+  ASSERT_EQ(page.Int(u"findLayerItemByArea", {Text(u"Shapes"), Int(1), Int(1)}), 1);
+  ASSERT_EQ(page.Int(u"markFindItem", {Int(0)}), 1);
+  const _FLAGMARK arcMark = page.As<CKvtSvAutoEx>()->m_FlagMarks[0];
+  EXPECT_EQ(arcMark.number, 1);
+  EXPECT_DOUBLE_EQ(arcMark.pt.y, 100.0);
+  EXPECT_GE(arcMark.pt.x, 100.0);
+  EXPECT_LE(arcMark.pt.x, 300.0);
+  const KvtLayer* shapes = page.As<CKvtSvAutoEx>()->GetCurrentMgr()->FindLayerByName(u"Shapes");
+  ASSERT_NE(shapes, nullptr);
+  EXPECT_EQ(shapes->GetArc(1)->CP.z, 1.0);
+  EXPECT_EQ(shapes->GetArc(1)->CP.x, arcMark.pt.x);
+  area(0, 0, 1000, 750);
+  ASSERT_EQ(page.Int(u"findLayerItemByArea", {Text(u"Shapes"), Int(3), Int(1)}), 1);
+  ASSERT_EQ(page.Int(u"markFindItem", {Int(0)}), 1);
+  const _FLAGMARK polMark = page.As<CKvtSvAutoEx>()->m_FlagMarks[0];
+  EXPECT_GT(polMark.pt.x, 500.0);
+  EXPECT_LT(polMark.pt.x, 700.0);
+  EXPECT_GT(polMark.pt.y, 500.0);
+  EXPECT_LT(polMark.pt.y, 700.0);
+}
+
+// A circle needs its centre and a point on it. On a layer in degrees the
+// radius is the ground distance of the two, and the positions become the
+// closed outline through the points that distance east and north of the
+// centre, 360 segments clockwise: its half heights and widths keep the
+// ratio of a degree of longitude to one of latitude on the ellipsoid.
+TEST_F(AutoExTest, ACircleInDegreesIsARoundOutlineOnTheGround) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, WriteShapesProject(dir)), 0);
+  page.Call(u"arrayPosAdd", {Num(135), Num(35)});
+  EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Degrees"), Int(4), Int(0)}), -1);
+  const double east = 1000.0 / 91290;  // about 1 km east
+  page.Call(u"arrayPosAdd", {Num(135 + east), Num(35)});
+  EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Degrees"), Int(4), Int(0)}), 2);  // 0 and 500 m
+  const std::vector<_FPOINT> outline = Positions(page);
+  ASSERT_EQ(outline.size(), 361u);
+  EXPECT_DOUBLE_EQ(outline.front().x, outline.back().x);
+  EXPECT_DOUBLE_EQ(outline.front().y, outline.back().y);
+  // GRS80: a degree of latitude is M and one of longitude N cos(phi) long.
+  const double a = 6378137, e2 = 0.00669438002290, phi = 35 * std::numbers::pi / 180;
+  const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+  const double m = a * (1 - e2) / std::pow(w, 1.5), n = a / std::sqrt(w) * std::cos(phi);
+  double rx = 0, ry = 0;
+  for (const _FPOINT& p : outline) rx = std::max(rx, p.x - 135), ry = std::max(ry, p.y - 35);
+  EXPECT_NEAR(rx, east, east * 0.002);
+  EXPECT_NEAR(ry / rx, n / m, n / m * 0.002);
+  // Clockwise: the second position lies south of the first.
+  EXPECT_LT(outline[1].y, outline[0].y);
   EXPECT_EQ(page.Int(u"setAreaScan", {Int(13)}), 2);
 }
 
@@ -1080,7 +1172,62 @@ std::string WriteFolderProject(const std::string& dir) {
   EXPECT_TRUE(project.Save(U16(path), &error)) << error;
   return path;
 }
+
+// The test project with an image catalogue whose first three levels are
+// titled A, without images, and untitled and hidden (the other levels of
+// the catalogue's sixteen hold no image), and
+// a layer in the second vector slot, titled Wells.
+std::string WriteCatalogueProject(const std::string& dir) {
+  return WriteExProjectWith(dir, "catalogue.kvt", [&dir](KvtMgr& project) {
+    CoordInfo frame;
+    frame.SetCoordType(1);
+    const _FPOINT corners[4] = {{0, 0}, {0, 750}, {1000, 750}, {1000, 0}};
+    frame.SetCorners(corners);
+    BITMAPINFOHEADER header{};
+    header.biSize = 40, header.biWidth = 100, header.biHeight = 75, header.biPlanes = 1, header.biBitCount = 24;
+    KvtWai* wai = project.GetWai();
+    EXPECT_EQ(wai->GetLayerCount(), 16);
+    for (int i = 0; i < 3; ++i) {
+      KvtWaiLayer* level = wai->GetLayer(i);
+      level->SetTitle(i == 0 ? u"A" : u"");
+      if (i != 1) {
+        EXPECT_GE(level->AddImage(U16(dir + "/sheet.png").c_str(), frame.GetCoordInfo(), header, 0), 0);
+      }
+      level->SetHide(i == 2 ? 1 : 0);
+    }
+    KvtLayer wells;
+    wells.SetTitle(u"Wells");
+    wells.SetCoordType(1);
+    wells.SetCorners(corners);
+    EXPECT_TRUE(wells.Save(U16(dir + "/wells.nav")));
+    wells.SetPathName(U16(dir + "/wells.nav"));
+    KvtWvecSlot* slot = project.GetWaLine()->GetSlot(1);
+    EXPECT_EQ(slot->AddLayer(&wells, 0), 0);
+    slot->SetTitle(u"Wells");
+  });
+}
+
 }  // namespace
+
+TEST_F(AutoExTest, CatalogueLevelsAndSlotsAreListedByPosition) {
+  ExObject page(u"KvtSv1.AutoEx");
+  EXPECT_EQ(page.Text(u"getWaiLevelList", {Int(0)}), u"");
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(0)}), -1);
+  ASSERT_GT(LoadProject(page, WriteCatalogueProject(dir)), 0);
+  EXPECT_EQ(page.Text(u"getWaiLevelList", {Int(0)}), u"A,,\u30ec\u30d9\u30eb 3,,,,,,,,,,,,,");
+  // A level's own Hide flag until the page sets an override; none beyond the catalogue.
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(0)}), 1);
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(2)}), 0);
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(16)}), -1);
+  page.Put(u"waiLevelDispFlag", Int(1), {Int(2)});
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(2)}), 1);
+  page.Put(u"waiLevelDispFlag", Int(1), {Int(16)});  // no such level: nothing kept
+  EXPECT_EQ(page.Int(u"waiLevelDispFlag", {Int(16)}), -1);
+  // One item a slot, the title only where the slot holds an entry.
+  const std::u16string slots = page.Text(u"getWecSlotList", {Int(0)});
+  EXPECT_EQ(std::count(slots.begin(), slots.end(), u','), 31) << Utf8(slots);
+  EXPECT_EQ(slots.substr(0, 8), u",Wells,,");
+}
 
 // The layer list names layers below the root by their folders (no leading
 // separator), bit 0 keeps the visible ones; the field list leaves out the

@@ -9,7 +9,9 @@
 
 #include "../layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
+#include "doc/KvtIdRegistry.h"
 #include "layer/route/NetSlotSet.h"
+#include "util/EngineServices.h"
 #include "util/HxFileTemp.h"
 #include "util/HxNotify.h"
 #include "util/HxWideText.h"
@@ -169,6 +171,125 @@ TEST(KvtWvecSlot, RefreshWithoutProjectStoresFullPaths) {
   EXPECT_EQ(std::u16string(slot->GetEntryPath(slot->GetLayerInfo(0))), path);
   EXPECT_EQ(slot->GetLayerInfo(0)->State & kWvecEntryLoaded, kWvecEntryLoaded);
   EXPECT_EQ(slot->GetLayerInfo(0)->Status, 0);  // kept across the refresh
+}
+
+// Refresh with bit 1 reads each entry's whole file: the layer's extent
+// becomes the bounding box of its elements, the entry is filled from it
+// (its Status kept), and the packed layer is saved to its file.
+TEST(KvtWvecSlot, RefreshTwoTakesTheElementsExtentIntoEntryAndFile) {
+  LayerFiles files;
+  const std::u16string path = files.Add(10, 20);  // one arc (10, 20)-(11, 21)
+  {
+    KvtLayer stale;
+    ASSERT_TRUE(stale.LoadFile(path));
+    const _FPOINT wide[4] = {{0, 0}, {0, 100}, {100, 100}, {100, 0}};
+    stale.SetCorners(wide);
+    ASSERT_TRUE(stale.Save(path));
+  }
+  auto set = SetOf(1);
+  KvtWvecSlot* slot = set->GetSlot(0);
+  KvtLayer entry;
+  ASSERT_TRUE(entry.LoadFile(path));
+  entry.SetPathName(path);
+  ASSERT_EQ(slot->AddLayer(&entry, 0), 0);
+  HxRotRect rect;
+  ASSERT_TRUE(slot->GetEntryRect(0, rect));
+  EXPECT_DOUBLE_EQ(rect.width, 100);
+  slot->GetLayerInfo(0)->State = 0;
+  slot->GetLayerInfo(0)->Status = 0;
+  ASSERT_EQ(slot->Refresh(2, nullptr), 1);
+  ASSERT_TRUE(slot->GetEntryRect(0, rect));
+  EXPECT_DOUBLE_EQ(rect.cx, 10.5);
+  EXPECT_DOUBLE_EQ(rect.cy, 20.5);
+  EXPECT_DOUBLE_EQ(rect.width, 1);
+  EXPECT_DOUBLE_EQ(rect.height, 1);
+  EXPECT_EQ(slot->GetLayerInfo(0)->State & kWvecEntryLoaded, kWvecEntryLoaded);
+  EXPECT_EQ(slot->GetLayerInfo(0)->Status, 0);
+  KvtLayer saved;
+  ASSERT_TRUE(saved.LoadFile(path));
+  ASSERT_TRUE(saved.GetRotRect(rect));
+  EXPECT_DOUBLE_EQ(rect.width, 1);
+}
+
+// A ".navzz" name whose file the archive read cannot take (a plain layer
+// file under that name) is loaded by the layer's own reader.
+TEST(KvtWvecSlot, ANavzzNameOfAPlainFileIsReadByTheLayersReader) {
+  LayerFiles files;
+  const std::u16string plain = files.Add(3, 4);
+  const std::u16string named = plain + u"zz";
+  ASSERT_EQ(std::rename(HxUtf8FromU16(plain).c_str(), HxUtf8FromU16(named).c_str()), 0);
+  files.paths.push_back(named);
+  auto set = SetOf(1);
+  KvtWvecSlot* slot = set->GetSlot(0);
+  auto layer = ArcLayer(u"zz", named, 3, 4);
+  ASSERT_EQ(slot->AddLayer(layer.get(), 0), 0);
+  const std::shared_ptr<KvtLayer> loaded = slot->LoadLayer(0);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetElementCount(KIND_ARC, 0), 1);
+  EXPECT_EQ(loaded->GetPathNameRaw(), named);
+}
+
+namespace {
+
+// A project for the slots as the services see it: its file in `folder`,
+// password "pw", and a layer loader that notes what it was given.
+struct SlotProjectHooks {
+  static inline std::u16string projectFile;
+  struct Call {
+    std::u16string path, password;
+    int mode = 0;
+  };
+  static inline std::vector<Call> calls;
+  static KvtLayer* Load(const char16_t* path, const char16_t* password, int mode, int* error, HxProgress* progress) {
+    calls.push_back({path, password, mode});
+    return KvtWaLine::LoadLayerFile(path, u"", mode, error, progress);
+  }
+  explicit SlotProjectHooks(const std::u16string& file) {
+    projectFile = file;
+    calls.clear();
+    hooks.path = [](KvtMgr*) { return projectFile; };
+    hooks.password = [](KvtMgr*) { return std::u16string(u"pw"); };
+    hooks.isNetLinked = [](KvtMgr*) { return 0; };
+    hooks.loadLayer = &Load;
+    services.Set(&EngineServices::WideSlots, &hooks);
+  }
+  WvecProjectHooks hooks;
+  EngineServicesScope services;
+  // A registered stand-in for the project, never dereferenced here.
+  static int Id() {
+    static char stand;
+    static const int id = KvtMgrRegistry().Register(reinterpret_cast<KvtMgr*>(&stand));
+    return id;
+  }
+};
+
+}  // namespace
+
+// With a project: the layer loader gets the entry's path resolved against
+// the project's file, the project's password and mode 7; Refresh (0)
+// stores the paths relative to the project's file.
+TEST(KvtWvecSlot, AProjectsSlotsLoadThroughItsLoaderAndStoreRelativePaths) {
+  LayerFiles files;
+  const std::u16string path = files.Add(5, 6);
+  const std::u16string folder = path.substr(0, path.find_last_of(u'/') + 1);
+  const std::u16string name = path.substr(folder.size());
+  SlotProjectHooks project(folder + u"project.kvt");
+  auto set = SetOf(1);
+  KvtWvecSlot* slot = set->GetSlot(0);
+  auto layer = ArcLayer(u"t", path, 5, 6);
+  ASSERT_EQ(slot->AddLayer(layer.get(), 0), 0);
+  set->SetMgrId(SlotProjectHooks::Id());
+  slot->SetMgrId(SlotProjectHooks::Id());
+  ASSERT_NE(slot->GetMgr(), nullptr);
+  ASSERT_EQ(slot->Refresh(0, nullptr), 1);
+  EXPECT_EQ(std::u16string(slot->GetEntryPath(slot->GetLayerInfo(0))), name);
+  const std::shared_ptr<KvtLayer> loaded = slot->LoadLayer(0);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(SlotProjectHooks::calls.size(), 1u);
+  EXPECT_EQ(SlotProjectHooks::calls[0].path, path);
+  EXPECT_EQ(SlotProjectHooks::calls[0].password, u"pw");
+  EXPECT_EQ(SlotProjectHooks::calls[0].mode, 7);
+  EXPECT_EQ(loaded->GetPathNameRaw(), path);
 }
 
 TEST(KvtWaLine, EvictsTheOldestQuarterInPathOrder) {

@@ -182,3 +182,43 @@ TEST(HtmlDrawManager, MixedColoursAndBlendedPixels) {
 
 }  // namespace
 }  // namespace html
+
+namespace {
+
+// The factor array of a shadow mask, hard and soft, and a target darkened by it.
+TEST(HtmlDrawManager, ShadowMaskFactorsAndDarkeningByThem) {
+  // A 9 x 9 mask, white but for a black pixel in the middle (4, 4).
+  std::vector<COLORREF> mask(81, 0xFFFFFF);
+  mask[4 * 9 + 4] = 0;
+  const struct {
+    const char* name;
+    bool soft;
+    int bx, by;
+    int x, y;
+    double want;
+  } cases[] = {{"hard: the pixel's own byte", false, 0, 0, 4, 4, 0.0},
+               {"hard: white", false, 0, 0, 3, 4, 1.0},
+               {"soft 3 x 3: the black one in the window", true, 3, 3, 3, 3, 8.0 / 9},
+               {"soft 3 x 3: out of reach", true, 3, 3, 2, 4, 1.0},
+               {"soft 7 x 7: three away", true, 7, 7, 1, 7, 48.0 / 49},
+               {"soft 7 x 1: along the row only", true, 7, 1, 1, 4, 6.0 / 7},
+               {"soft 7 x 1: another row", true, 7, 1, 4, 3, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> f = html::CPPDrawManager::ShadowFactors(mask.data(), 9, 9, c.soft, c.bx, c.by);
+    ASSERT_EQ(f.size(), 81u);
+    EXPECT_NEAR(f[static_cast<size_t>(c.y) * 9 + c.x], c.want, 1e-12);
+  }
+  // Outside the mask counts as white: a grey corner pixel's 3 x 3 mean.
+  std::vector<COLORREF> grey(9, 0xFFFFFF);
+  grey[0] = 0x808080;
+  EXPECT_NEAR(html::CPPDrawManager::ShadowFactors(grey.data(), 3, 3, true, 3, 3)[0], (8 * 255.0 + 128) / 9 / 255, 1e-12);
+  // A shadow colour of 0x808080 darkens what lies under it to about half.
+  std::vector<COLORREF> target = {0xC8C8C8, 0xC8C8C8};
+  const double factors[2] = {128.0 / 255, 1.0};
+  html::CPPDrawManager::DarkenByFactors(target.data(), factors, 2);
+  EXPECT_EQ(target[0], 0x646464u);
+  EXPECT_EQ(target[1], 0xC8C8C8u);
+}
+
+}  // namespace

@@ -294,6 +294,46 @@ TEST(HtmlImages, ShadowsDarkenWhatLiesUnderThePicture) {
   EXPECT_EQ(Box(none.images[0]), std::make_tuple(0, 0, 4, 2));
 }
 
+// A soft shadow's blur is made odd: 6 and 7 both mean a 7 x 7 window over
+// the mask shrunk by 7 pixels (13 x 13 of the 20 x 20 shadow, from (3, 3)).
+// The corner's window holds one shadow pixel of 49, (3, 3)'s sixteen; 5 is
+// a 5 x 5 window over a mask shrunk by 5 (from (2, 2)).
+TEST(HtmlImages, SoftShadowWindowsAreOdd) {
+  const std::u16string text = u"<img src=four-by-two.png width=20 height=20 style=s>";
+  const struct {
+    int blur;
+    COLORREF corner, third;
+  } cases[] = {
+      {6, (48 * 255 + 128) / 49 * 0x010101u, (33 * 255 + 16 * 128) / 49 * 0x010101u},
+      {7, (48 * 255 + 128) / 49 * 0x010101u, (33 * 255 + 16 * 128) / 49 * 0x010101u},
+      {5, (24 * 255 + 128) / 25 * 0x010101u, (9 * 255 + 16 * 128) / 25 * 0x010101u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blur);
+    PictureDrawer d;
+    d.SetImageShadow(4, 4, 50, 1, c.blur, c.blur);  // shadow colour 0x808080
+    FirstPixels shadow;
+    const SIZE size = d.Layout(shadow, text, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
+    shadow.first.clear();
+    d.Layout(shadow, text, RECT{0, 0, size.cx, size.cy}, kLayoutBaseFont);
+    ASSERT_EQ(shadow.first.size(), 400u);
+    EXPECT_EQ(shadow.first[0], c.corner);
+    EXPECT_EQ(shadow.first[3 * 20 + 3], c.third);
+    EXPECT_EQ(shadow.first[10 * 20 + 10], 0x808080u);
+  }
+}
+
+// Magenta masked out of a greyed picture still shows the page.
+TEST(HtmlImages, AMaskedGreyPictureKeepsThePageUnderItsMask) {
+  PictureDrawer d;
+  const FakeSurface page = DrawnOn(d, u"<img src=four-by-two.png mask=#ff00ff style=g>", kPage);
+  ASSERT_EQ(page.lastPixels.size(), 8u);
+  EXPECT_EQ(page.lastPixels[3], kPage);
+  EXPECT_EQ(page.lastPixels[6], kPage);
+  EXPECT_EQ(page.lastPixels[0], 0x4C4C4Cu);  // red word 0x0000FF: 0.299 x 255 in every byte
+  EXPECT_EQ(page.lastPixels[4], 0x000000u);
+}
+
 TEST(HtmlImages, CellBackgroundsTileTheirPicture) {
   PictureDrawer d;
   const std::u16string text =

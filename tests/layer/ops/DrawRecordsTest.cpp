@@ -12,6 +12,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
 #include "layer/SearchServicesStub.h"
 #include "layer/SplineFitMap.h"
 #include "style/RenderParams.h"
@@ -34,6 +35,16 @@ int KeyField(KvtLayer& layer, int kind, int type, int marks, const char16_t* nam
   t->GetField(f)->RenderMainKey = (marks & 1) ? 1 : 0;
   t->GetField(f)->RenderSubKey = (marks & 2) ? 1 : 0;
   return f;
+}
+
+// The polygons' style table "Areas" with one brush for `key`, in `rp`.
+void UseBrush(KvtLayer& layer, SearchServicesStub& stub, RenderParams& rp, int key, COLORREF colour) {
+  _POLBRUSH brush;
+  brush.Range0 = brush.Range1 = key;
+  brush.Color = colour;
+  rp.AddPolBrushes(&brush, 1, 0);
+  stub.styles[u"Areas"] = &rp;
+  layer.SetRenderName(KIND_POL, u"Areas");
 }
 
 template <class T>
@@ -115,13 +126,8 @@ TEST(LayerDrawRecords, PolygonsLargestFirstWithoutExcludedOnes) {
   KvtDb* t = layer.GetDb(KIND_POL);
   for (int p : {small, large, middle, excluded}) t->SetInt(key, p, 7);
   RenderParams rp;
-  _POLBRUSH brush;
-  brush.Range0 = brush.Range1 = 7;
-  brush.Color = 0xABCDEF;
-  rp.AddPolBrushes(&brush, 1, 0);
   SearchServicesStub stub;
-  stub.styles[u"Areas"] = &rp;
-  layer.SetRenderName(KIND_POL, u"Areas");
+  UseBrush(layer, stub, rp, 7, 0xABCDEF);
   DrawRecordBuffer out;
   ASSERT_GT(ExportDrawRecords(layer, 2, out), 0);
   ASSERT_EQ(out.count, 3);
@@ -139,4 +145,48 @@ TEST(LayerDrawRecords, PolygonsLargestFirstWithoutExcludedOnes) {
   EXPECT_LT(ComparePolAreaDesc(layer, large, small), 0);
   EXPECT_GT(ComparePolAreaDesc(layer, small, large), 0);
   EXPECT_EQ(ComparePolAreaDesc(layer, small, 999), 0);
+}
+
+// Circles of both shape records (type 10: centre and rim point; type 11:
+// three points on the circle, whose centre and the point one radius east
+// are written), a polygon whose one boundary arc is a circle, and the pen of
+// render key 100 of the project's default style table for arcs without
+// style of their own.
+TEST(LayerDrawRecords, CirclesOfBothShapesAndTheProjectsDefaultPen) {
+  KvtLayer layer;
+  PlaneFrame(layer, 1);
+  AttachStandInProject(layer);
+  LayerBuilder b(layer);
+  const int three = b.Arc(SquareRing(5000, 5000, 10));
+  const int ring = b.Arc(SquareRing(7000, 7000, 10));
+  b.Pol({ring});
+  layer.GetSplineFits()->SetShape(three, {_FPOINT(5005, 5015, 0), _FPOINT(5015, 5005, 0), _FPOINT(4995, 5005, 0)},
+                                  11, 0);
+  layer.GetSplineFits()->SetShape(ring, {_FPOINT(7005, 7005, 0), _FPOINT(7008, 7009, 0)}, 10, 0);
+  RenderParams fallback;
+  _ARCPEN pen;
+  pen.Range0 = pen.Range1 = 100;
+  pen.Color = 0x00AA00;
+  fallback.AddArcPens(&pen, 1, 0);
+  SearchServicesStub stub;
+  DrawRecordBuffer out;
+  EXPECT_EQ(ExportDrawRecords(layer, 1, out), 0);  // no pen anywhere: nothing
+  stub.projectStyles = &fallback;
+  ASSERT_EQ(ExportDrawRecords(layer, 1, out), 2 * 164);
+  EXPECT_EQ(At<int32_t>(out, 0) & 0x1F, 0x11);
+  EXPECT_EQ(At<uint32_t>(out, 8 + 48), 0x00AA00u);
+  const double centre[] = {At<double>(out, 116), At<double>(out, 116 + 8)};
+  EXPECT_NEAR(centre[0], 5005, 1e-9);
+  EXPECT_NEAR(centre[1], 5005, 1e-9);
+  EXPECT_NEAR(At<double>(out, 116 + 24), 5015, 1e-9);  // one radius east
+  EXPECT_NEAR(At<double>(out, 116 + 24 + 8), 5005, 1e-9);
+  // The polygon of the circle arc, with a brush of its own.
+  const int key = KeyField(layer, KIND_POL, kFtInteger, 1, u"Kind");
+  layer.GetDb(KIND_POL)->SetInt(key, 1, 3);
+  RenderParams areas;
+  UseBrush(layer, stub, areas, 3, 0);
+  ASSERT_EQ(ExportDrawRecords(layer, 2, out), 164);
+  EXPECT_EQ(At<int32_t>(out, 0) & 0x1F, kDrawRecordPolygon | 0x10);
+  EXPECT_NEAR(At<double>(out, 116), 7005, 1e-9);
+  EXPECT_NEAR(At<double>(out, 116 + 24 + 8), 7009, 1e-9);
 }

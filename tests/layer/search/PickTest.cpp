@@ -210,6 +210,22 @@ TEST(LayerPick, PolygonsHolesAndTheSameLevel) {
   EXPECT_EQ(hits.GetCount(), 1);
 }
 
+// A boundary that runs twice around its square: the crossing test says
+// outside (an even count), the winding test of 0x20000000 finds the full
+// turns around the point and takes it as inside.
+TEST(LayerPick, AFullWindingCountsWithItsOption) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int twice = b.Pol({b.Arc({{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {100, 0}, {100, 100}, {0, 100},
+                                  {0, 0}})});
+  HitList hits = PickList(1, 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(50, 50), KIND_POL, hits), 0);
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(50, 50), KIND_POL, hits, 0x20000000, 0, nullptr), 1);
+  EXPECT_EQ(hits[0].ID, twice);
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(150, 50), KIND_POL, hits, 0x20000000, 0, nullptr), 0);
+}
+
 TEST(LayerPick, OnePolygonPerCellLayers) {
   KvtLayer layer;
   LayerBuilder b(layer);

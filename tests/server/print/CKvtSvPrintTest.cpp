@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 #include "../../util/HxTestDir.h"
 #include "PrintFixtures.h"
@@ -181,6 +182,51 @@ TEST(CKvtSvPrint, PlacementScaleAndCaption) {
   EXPECT_EQ(job.CaptionText(info), u"SCALE:");
   job.m_strCaption = u"extra";
   EXPECT_EQ(job.CaptionText(info), u"SCALE:  extra");
+}
+
+// A left space of 12.3 pixels (an inner frame 1.23 mm from the paper's left
+// edge at 10 pixels a millimetre): code 2 puts the map's left edge on it,
+// code 5 at its ceiling plus 1, 14.
+TEST(CKvtSvPrint, FractionalSpacesPlaceByTheirCode) {
+  RealPrintFrames frames;
+  auto project = PlaneProject();
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  ASSERT_TRUE(job.Init(project.get(), u"", HxRotRect(500, 375, 1000, 750), 2500, 9, 210, 297, 3, 0x8000, nullptr));
+  WinPrintInfo& info = *job.m_pPrintInfo;
+  info.SizeX = 100, info.SizeY = 50;
+  info.FrameMode = 1;
+  auto* frame = dynamic_cast<PrintFrameInfo*>(&info.Frame());
+  ASSERT_NE(frame, nullptr);
+  frame->FrameIn.Flag = 1;
+  frame->FrameIn.Space = _FRECT(1.23, 0, 0, 0);
+  frame->FrameOut.Flag = 0;
+  const struct {
+    int code;
+    double x;
+  } cases[] = {{2, 12.3}, {0, 12.3}, {5, 14}, {8, 14}};
+  for (const auto& c : cases) {
+    info.CenterMode = c.code;
+    EXPECT_NEAR(job.MapRect(1200, 600, 254, info).x1, c.x, 1e-9) << c.code;
+  }
+}
+
+// The print scale of a view in degrees: its width in ground metres (a
+// degree of longitude at the view's centre) over the paper's width. 0.01
+// degrees at 35 N on 100 mm of paper: GRS80's N cos(phi) of a degree, 91.29
+// km, gives about 1:9129.
+TEST(CKvtSvPrint, TheScaleOfALayerInDegrees) {
+  auto project = PlaneProject();
+  CKvtSvPrint job;
+  KvtLayer degrees;
+  degrees.SetCoordType(2);
+  degrees.SetBounds(_FRECT(134.9, 34.9, 135.1, 35.1));
+  double scale = 0;
+  ASSERT_TRUE(job.CalcPrintScale(&degrees, HxRotRect(135, 35, 0.01, 0.005), _FRECT(0, 0, 1000, 500), &scale, 254));
+  const double a = 6378137, e2 = 0.00669438002290, phi = 35 * std::numbers::pi / 180;
+  const double degree = a / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * std::cos(phi) * std::numbers::pi / 180;
+  EXPECT_NEAR(scale, 0.01 * degree / 0.1, 0.01 * degree / 0.1 * 0.002);
+  EXPECT_FALSE(job.CalcPrintScale(nullptr, HxRotRect(135, 35, 0.01, 0.005), _FRECT(0, 0, 1000, 500), &scale, 254));
 }
 
 // The printer road picks "AMYUNI" before "PDF" and hands it the paper.

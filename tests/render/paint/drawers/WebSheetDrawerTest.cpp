@@ -20,6 +20,7 @@
 #include "util/HxConf.h"
 #include "util/PictureDigest.h"
 #include "util/HxFormat.h"
+#include "util/HxLog.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/CJCatalogue.h"
 #include "web/cjbk/KvtCJBK.h"
@@ -147,6 +148,72 @@ TEST_F(Sheets, OwnFolderIsReadOnlyAndGridOutlinesEverySheet) {
   bool black = false;
   for (int d = -2; d <= 2; ++d) black = black || picture->Pixel(300 + d, 200) == RGB(0, 0, 0);
   EXPECT_TRUE(black);  // the shared edge of the two sheets
+}
+
+// Folder flag 0x10: the own folder holds the sheet layout itself, no "CJ3".
+TEST_F(Sheets, FolderFlag0x10PutsNoCj3IntoTheOwnFolder) {
+  const std::string own = settings.Dir().Path("plain");
+  PutLevelTwoSheet(own, kL, kK, kWest);
+  for (const int flags : {1, 0x11}) {
+    SCOPED_TRACE(flags);
+    ClearTileMemCache();
+    project.GetCJBK()->SetLocalFolder(W(own).c_str(), flags);
+    PaintSheets();
+    EXPECT_EQ(picture->Pixel(150, 100), flags & 0x10 ? kWest : kWhite);
+  }
+  EXPECT_EQ(Asked(" /data/"), 0);
+}
+
+// At level 2 a sheet the service does not answer is logged and left out;
+// the other sheets are drawn.
+TEST_F(Sheets, AMissingSheetAtLevelTwoIsLoggedAndTheOthersDrawn) {
+  fs::remove(root + "/data/15nti/new/" + std::to_string(SheetCornerCode(kL + 1, kSide)) + "/" +
+             std::to_string(SheetCornerCode(kL + 1, kSide)) + "-" + std::to_string(SheetCornerCode(kK, kSide)) +
+             "-img.png");
+  const std::string log = settings.Dir().Path("sheets.log");
+  ASSERT_TRUE(HxLogOpen(W(log).c_str(), 1));
+  PaintSheets();
+  HxLogClose();
+  EXPECT_EQ(picture->Pixel(150, 100), kWest);
+  EXPECT_EQ(picture->Pixel(450, 100), kWhite);
+  const std::string url = N(nginx->Url("data/15nti/new/"));
+  const std::string text = webtest::ReadText(log);
+  EXPECT_NE(text.find("_HttpRead [" + url), std::string::npos) << text;
+  EXPECT_NE(text.find("-img.png] failed."), std::string::npos) << text;
+}
+
+// Above "CJBKDPI" (150) the level is chosen for the pixel width scaled to
+// 150 dpi: 600 pixels over 29 seconds choose the 15-second sheets at 96 dpi,
+// at 300 dpi those of 300 pixels over 29 seconds.
+TEST_F(Sheets, AHighResolutionChoosesTheLevelOfItsPixelsAt150Dpi) {
+  const int screen = project.GetCJBK()->ChooseSecondLevel(600, 29.0 / 3600);
+  const int printer = project.GetCJBK()->ChooseSecondLevel(300, 29.0 / 3600);
+  ASSERT_EQ(screen, 2);
+  ASSERT_NE(printer, screen);
+  std::u16string product, sub, infix, ext;
+  ASSERT_TRUE(project.GetCJBK()->GetTileSeries(printer, product, sub, infix, ext, nullptr));
+  const double cx = (kL + 1) * kSide / 3600, cy = (kK + 0.5) * kSide / 3600;
+  Attach(HxRotRect(cx, cy, 29.0 / 3600, 14.5 / 3600), 600, 300, 25000, false, 300);
+  painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  EXPECT_GT(Asked(" /data/" + N(product) + "/"), 0);
+  EXPECT_EQ(Asked(" /data/15nti/"), 0);
+}
+
+// Above 200 dpi a picture larger than the largest paper (420 mm a side,
+// 124740 mm2) draws no sheet and asks for none: 5000 pixels at 300 dpi are
+// 423 mm, 4900 pixels 415 mm.
+TEST_F(Sheets, APrintTooLargeForThePaperDrawsNothing) {
+  HxConfWriteString(u"CJBK", u"UrlBaseData", nginx->Url("e404/").c_str());
+  for (const int pixels : {5000, 4900}) {
+    SCOPED_TRACE(pixels);
+    const int before = Asked(" /e404/");
+    const double width = 29.0 * pixels / 600 / 3600, cx = (kL + 1) * kSide / 3600, cy = (kK + 0.5) * kSide / 3600;
+    Attach(HxRotRect(cx, cy, width, width * 300 / pixels), pixels, 300, 25000, false, 300);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+    const int asked = webtest::CountOf(nginx->SettledLog(), " /e404/") - before;
+    if (pixels == 5000) EXPECT_EQ(asked, 0);
+    else EXPECT_GT(asked, 0);
+  }
 }
 
 // ---- the local sheet sets ---------------------------------------------------------
