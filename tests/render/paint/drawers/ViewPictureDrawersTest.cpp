@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../PaintFixture.h"
@@ -582,6 +583,7 @@ TEST_F(ViewPictures, TablesAndProjectViewsKeepTheirPicturesOnBothRoads) {
 #include <cstring>
 
 #include "doc/StyleBlock.h"
+#include "style/StyleEntryImages.h"
 #include "style/VSymbol.h"
 
 namespace {
@@ -629,3 +631,91 @@ TEST_F(ViewPictures, ScaleBarsAndCompassesOnTheirBackgroundKeepTheirPicturesOnBo
 }
 
 }  // namespace
+
+namespace {
+
+// An image picture over the middle of the view, red in its left half and
+// blue in its right half.
+KvtPicture* VpHalvesPicture(int suspend) {
+  auto* p = new KvtPicture;
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, kVpWhite);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) image->SetPixel(x, y, x < 4 ? 0x0000FF : 0xFF0000);  // b, g, r
+  p->SetImage(std::move(image), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(HxRotRect(500, 500, 600, 600));
+  p->SetAngle(0);
+  p->SetSuspendRotation(suspend);
+  return p;
+}
+
+}  // namespace
+
+// An unturned image picture is drawn through its four corners and turns
+// with a turned view; one whose rotation is suspended goes the road of the
+// turned rectangle and stays upright.
+TEST_F(ViewPictures, ImagePicturesByCornersOrUpright) {
+  constexpr COLORREF kRedHalf = RGB(255, 0, 0), kBlueHalf = RGB(0, 0, 255);
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    for (const int suspend : {0, 1}) {
+      KvtPicture* pic = VpHalvesPicture(suspend);
+      auto outer = VpProject({pic});
+      Attach(*outer, 100, kVpWhite, std::numbers::pi / 2, gdip);
+      DrawPictureElement(*painter, *pic);
+      if (graphics) graphics->Flush();
+      const COLORREF tl = picture->Pixel(35, 35), tr = picture->Pixel(65, 35), bl = picture->Pixel(35, 65),
+                     br = picture->Pixel(65, 65);
+      if (suspend) {
+        EXPECT_EQ(tl, kRedHalf);
+        EXPECT_EQ(bl, kRedHalf);
+        EXPECT_EQ(tr, kBlueHalf);
+        EXPECT_EQ(br, kBlueHalf);
+      } else {
+        // A quarter turn puts the halves above one another.
+        EXPECT_EQ(tl, tr);
+        EXPECT_EQ(bl, br);
+        EXPECT_NE(tl, bl);
+        EXPECT_TRUE(tl == kRedHalf || tl == kBlueHalf);
+        EXPECT_TRUE(bl == kRedHalf || bl == kBlueHalf);
+      }
+      painter.reset();
+    }
+  }
+}
+
+// A compass whose pattern 321 is a bitmap draws nothing, not even the
+// background its ClearBackground asks for.
+TEST_F(ViewPictures, ACompassOfABitmapPatternDrawsNothing) {
+  auto* pic = new KvtPicture;
+  pic->SetKind(kPicCompass, kPicReleaseOld);
+  pic->SetCoordType(1);
+  pic->SetRotRect(HxRotRect(480, 420, 700, 260));
+  pic->SetClearBackground(1);
+  auto outer = VpProject({pic});
+  RenderParams* rp = outer->GetRenderParams();
+  _POLBRUSH ground;
+  ground.Range0 = ground.Range1 = 200;
+  ground.Color = RGB(255, 240, 200);
+  rp->AddPolBrushes(&ground, 1, 1);
+  // A 4 x 4 24-bit DIB.
+  std::vector<uint8_t> dib(40 + 4 * 12, 0x40);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40, h.biWidth = 4, h.biHeight = 4, h.biPlanes = 1, h.biBitCount = 24;
+  std::memcpy(dib.data(), &h, sizeof h);
+  _PNTPAT compass;
+  compass.Range0 = compass.Range1 = 321;
+  compass.ImageSize = static_cast<int32_t>(dib.size());
+  compass.Image = StyleBlock::Adopt(std::move(dib));
+  rp->AddPntPats(&compass, 1, 1);
+  ASSERT_EQ(PntPatImageKind(RenderParams::FindPntPat(rp, 321, 1)) & kStyleImageKindMask, kStyleImageDib);
+  for (const bool gdip : {false, true}) {
+    Attach(*outer, 120, RGB(220, 220, 220), 0.0, gdip);
+    DrawPictureElement(*painter, *pic);
+    if (graphics) graphics->Flush();
+    const std::vector<COLORREF> px = Pixels(120);
+    EXPECT_EQ(std::count(px.begin(), px.end(), RGB(220, 220, 220)), 120 * 120) << gdip;
+    painter.reset();
+  }
+}
