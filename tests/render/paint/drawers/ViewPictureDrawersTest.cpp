@@ -719,3 +719,111 @@ TEST_F(ViewPictures, ACompassOfABitmapPatternDrawsNothing) {
     painter.reset();
   }
 }
+
+namespace {
+
+// Services that note the resolution and scale of every painter that starts a layer.
+class NestedPainterServices : public RecordingServices {
+public:
+  void BindLineSymbols(KvtPaint* p) override {
+    dpis.push_back(p->View().Dpi());
+    scales.push_back(p->GetScaleDenomi());
+  }
+  std::vector<int> dpis;
+  std::vector<double> scales;
+};
+
+}  // namespace
+
+// The nested painter of a project picture 300 x 200 pixels at 96 dpi:
+// with BkPicResoFactor 2 it works at twice the dpi in bands and at
+// 96 x 600 / 300 in one piece; with 1.5 over 301 pixels the two part
+// (144 against 96 x 451 / 301 = 143). Its scale is the view block's width
+// over the picture's width on paper (300 / 96 inch).
+TEST_F(ViewPictures, TheNestedPainterWorksAtTheResolutionOfItsBitmap) {
+  struct Case {
+    double factor;
+    double width;  // map units of the 400-pixel view of 1000
+    double blockAngle;
+    int dpi;
+  } cases[] = {{2, 750, 0, 192}, {2, 750, 0.3, 192}, {1.5, 752.5, 0, 144}, {1.5, 752.5, 0.3, 143}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.factor << " " << c.width << " " << c.blockAngle);
+    auto nested = VpProject({});
+    KvtMgr* inner = nested.get();
+    KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, c.width, 500), 1);
+    HxRotRect block(500, 500, 1000, 1000);
+    block.angle = c.blockAngle;
+    pic->SetViewRect(block);
+    auto outer = VpProject({pic});
+    NestedPainterServices recorded;
+    recorded.modes[inner] = mode;
+    Attach(*outer, 400, kVpWhite);
+    painter->m_fBkPicResoFactor = c.factor;
+    DrawPictureElement(*painter, *pic);
+    ASSERT_FALSE(recorded.dpis.empty());
+    for (const int dpi : recorded.dpis) EXPECT_EQ(dpi, c.dpi);
+    const double paperMetres = std::floor(c.width * 0.4) / 96 * 0.0254;
+    for (const double s : recorded.scales) EXPECT_NEAR(s, 1000 / paperMetres, 1e-6);
+    painter.reset();
+  }
+}
+
+// A project in degrees: the nested scale takes the view block's width in
+// metres of one degree of longitude at the block's centre (on GRS80 at
+// 35.7 degrees north, pi / 180 x N cos phi = 90,462 m).
+TEST_F(ViewPictures, ADegreeProjectIsScaledByTheMetresOfADegreeOfLongitude) {
+  auto nested = std::make_unique<KvtMgr>(1);
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"D");
+  layer->SetCoordType(2);
+  layer->SetBounds(_FRECT(139, 35, 141, 37));
+  layer->SetScaleDenomi(25000);
+  layer->ClearModified();
+  nested->AddLayer(layer);
+  nested->SetBaseLayer(0, 1);
+  KvtMgr* inner = nested.get();
+  KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 750, 500), 1);
+  pic->SetViewRect(HxRotRect(139.7, 35.7, 0.1, 0.1));
+  auto outer = VpProject({pic});
+  NestedPainterServices recorded;
+  recorded.modes[inner] = mode;
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  ASSERT_FALSE(recorded.scales.empty());
+  const double a = 6378137, e2 = 0.00669438002290, phi = 35.7 * std::numbers::pi / 180;
+  const double degree = std::numbers::pi / 180 * a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  const double paperMetres = 300.0 / 96 * 0.0254;
+  for (const double s : recorded.scales) EXPECT_NEAR(s / (0.1 * degree / paperMetres), 1, 5e-4);
+}
+
+// A text longer than its cell is cut to end in an ellipsis: its last inked
+// columns are the three dots on the baseline, and nothing passes the cell.
+TEST_F(TablePictures, ATextLongerThanItsCellEndsInAnEllipsis) {
+  VpTable t({10, 30}, 3);
+  KvtPicture* pic = VpTablePicture(std::move(t.table), HxRotRect(500, 500, 800, 800));
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  // The first data row's first cell: (40, 40)-(120, 120) inside its lines.
+  auto inked = [&](int x) {
+    int top = -1, bottom = -1;
+    for (int y = 42; y < 119; ++y)
+      if (picture->Pixel(x, y) != kVpWhite && picture->Pixel(x, y) != RGB(0, 0, 255)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    return std::pair{top, bottom};
+  };
+  int last = -1;
+  for (int x = 41; x < 120; ++x)
+    if (inked(x).first >= 0) last = x;
+  ASSERT_GT(last, 60);
+  EXPECT_LT(last, 119);  // within the cell
+  // The dots are short; the letters before them are tall.
+  for (int x = last - 2; x <= last; ++x)
+    if (inked(x).first >= 0) EXPECT_LE(inked(x).second - inked(x).first, 2) << x;
+  const auto letter = inked(45);
+  ASSERT_GE(letter.first, 0);
+  EXPECT_GE(letter.second - letter.first, 6);
+}
