@@ -11,6 +11,7 @@
 #include "../PaintFixture.h"
 #include "EShapeStyleTable.h"
 #include "draw/GdiCanvas.h"
+#include "draw/StyleDrawFixtures.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDispMode.h"
@@ -517,4 +518,82 @@ TEST_F(EShapeOverlay, GoldenPointsLabelsAndVisibility) {
   hidden->SetHidden(1);
   AddLine({{10, 25, 0}, {90, 25, 0}}, kEShapePolyline, kGreen).Layer = 7;
   DrawAndCheckGolden("eshape-points-labels.png");
+}
+
+// Heads of styles 2 to 4 stand centred on the stored end, the line not
+// pulled back; style 5 draws no head; a line whose first two vertices
+// coincide has no direction there: no head and no pull.
+TEST_F(EShapeOverlay, HeadStylesOtherThanTheTriangleLeaveTheLineWhole) {
+  // 4 mm at 96 dpi: heads of 15.1 pixels on a line from (20, 50).
+  const struct {
+    int style;
+    POINT head, none;  // inside the head / white
+  } cases[] = {
+      {2, {15, 45}, {10, 50}},  // a square of 11.3 centred on the end
+      {3, {13, 50}, {19, 41}},  // a circle of radius 8
+      {4, {13, 50}, {14, 45}},  // a diamond reaching 7.56 each way
+      {5, {21, 50}, {15, 50}},  // no head: the line from its stored end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    KvtEShapeElmLine& line = AddLine({{20, 50, 0}, {80, 50, 0}}, kEShapeArrowLine, kBlue);
+    line.m_Line.arrowS = static_cast<uint16_t>(c.style);
+    line.m_Line.arrowSS = 4;
+    line.m_Line.arrowE = 0;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    Draw();
+    EXPECT_EQ(picture.Pixel(c.head.x, c.head.y), kBlue);
+    EXPECT_EQ(picture.Pixel(c.none.x, c.none.y), kWhitePx);
+    EXPECT_EQ(picture.Pixel(20, 50), kBlue);  // the stored end is covered
+  }
+  for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+  KvtEShapeElmLine& line = AddLine({{20, 50, 0}, {20, 50, 0}, {80, 50, 0}}, kEShapeArrowLine, kBlue);
+  line.m_Line.arrowS = 1;
+  line.m_Line.arrowSS = 4;
+  line.m_Line.arrowE = 0;
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  Draw();
+  EXPECT_EQ(picture.Pixel(20, 50), kBlue);     // not pulled back
+  EXPECT_EQ(picture.Pixel(33, 44), kWhitePx);  // no triangle
+  EXPECT_EQ(CountPixels(picture, kBlue, 0, 0, 19, 100), 0);
+}
+
+// A pen whose GdiplusFlag bit 0 is set is walked through GDI (hard edges)
+// even when the drawing object draws lines, while its heads are still filled
+// through the drawing object (smoothed edges).
+TEST_F(EShapeOverlay, APenKeptOffTheDrawingObjectStillGetsSmoothHeads) {
+  GdipSwitches switches(1, 1);
+  RenderParams* rp = shapes->FindRenderParams();
+  _ARCPEN gdiOnly = *RenderParams::FindArcPen(rp, 1, 1);
+  gdiOnly.Range0 = gdiOnly.Range1 = 9;
+  gdiOnly.GdiplusFlag = 1;
+  rp->AddArcPens(&gdiOnly, 1, 1);
+  auto smoothPixels = [&](int pen, int x0, int y0, int x1, int y1) {
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    KvtEShapeElmLine& line = AddLine({{20, 80, 0}, {80, 20, 0}}, kEShapeArrowLine, kBlue);
+    line.m_Line.type = pen;
+    line.m_Line.width = 1;
+    line.m_Line.fix = 1;
+    line.m_Line.arrowS = 0;
+    line.m_Line.arrowE = 3;  // a circle on the end
+    line.m_Line.arrowES = 5;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
+    KvtPaint smooth;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+    EXPECT_EQ(smooth.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    smooth.UpdateTransform();
+    smooth.SetDispMode(&mode);
+    DrawEditShapes(smooth.MakeDrawArgs());
+    graphics->Flush();
+    return CountOther(picture, kBlue, kWhitePx, x0, y0, x1, y1);
+  };
+  // The body of the line, away from its head: smoothed only on the drawing object.
+  EXPECT_GT(smoothPixels(1, 30, 40, 60, 70), 10);
+  EXPECT_EQ(smoothPixels(9, 30, 40, 60, 70), 0);
+  // The head round (80, 80) on the device: smoothed either way.
+  EXPECT_GT(smoothPixels(9, 68, 68, 92, 92), 4);
 }
