@@ -3,6 +3,7 @@
 // through GDI (no drawing object).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "draw/StyleDrawFixtures.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "project/KvtSysEnv.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/EShapeDrawer.h"
@@ -596,4 +598,100 @@ TEST_F(EShapeOverlay, APenKeptOffTheDrawingObjectStillGetsSmoothHeads) {
   EXPECT_EQ(smoothPixels(9, 30, 40, 60, 70), 0);
   // The head round (80, 80) on the device: smoothed either way.
   EXPECT_GT(smoothPixels(9, 68, 68, 92, 92), 4);
+}
+
+namespace {
+
+// The rows and columns of the picture holding pixels that are neither white nor red.
+struct InkBox {
+  int left = 1000, top = 1000, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+InkBox InkOf(const PaintPicture& pic, int x0, int y0, int x1, int y1) {
+  InkBox b;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (pic.Pixel(x, y) != kWhitePx && pic.Pixel(x, y) != kRed)
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y), b.right = std::max(b.right, x),
+        b.bottom = std::max(b.bottom, y);
+  return b;
+}
+
+}  // namespace
+
+// Text heights: with MinTextFix a text below the minimum is raised to it,
+// without it such a text (and one of height 0) is not drawn.
+TEST_F(EShapeOverlay, TextHeightsFollowTheMinimumRule) {
+  KvtSysEnv* env = data.project.GetSysEnv();
+  ASSERT_NE(env, nullptr);
+  env->MinTextSize = 2;
+  const struct {
+    float size;
+    int fix;
+    bool drawn;
+  } cases[] = {{0.5f, 1, true}, {0.5f, 0, false}, {0.0f, 0, false}, {3.0f, 0, true}};
+  int raised = 0, plain = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.fix);
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    auto text = std::make_unique<KvtEShapeText>(1);
+    text->pos = {10, 80, 0};
+    text->string = u"MMMM";
+    text->m_Pack.bylayer = 0;
+    text->m_Pack.fix = 1;
+    text->m_Pack.size[0] = c.size;
+    shapes->AddElm(std::move(text));
+    env->MinTextFix = c.fix;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    Draw();
+    const InkBox b = InkOf(picture, 0, 0, 100, 100);
+    EXPECT_EQ(b.right >= 0, c.drawn);
+    if (c.size == 0.5f && c.fix) raised = b.Height();
+    if (c.size == 3.0f) plain = b.Height();
+  }
+  // 2 mm is 7.6 pixels, 3 mm 11.3: the raised text's capitals stand about two thirds as tall.
+  EXPECT_GE(raised, 4);
+  EXPECT_LT(raised, plain);
+  EXPECT_GT(raised * 3, plain * 1.5);
+}
+
+// With RotText on, texts turn with a view turned by 90 degrees; the labels
+// of the other elements stay horizontal.
+TEST_F(EShapeOverlay, TextsTurnWithTheViewLabelsStayLevel) {
+  data.project.GetSysEnv()->RotText = 1;
+  auto text = std::make_unique<KvtEShapeText>(1);
+  text->pos = {50, 50, 0};
+  text->string = u"MMMMMMMM";
+  text->m_Pack.bylayer = 0;
+  text->m_Pack.fix = 1;
+  text->m_Pack.size[0] = 3;
+  shapes->AddElm(std::move(text));
+  auto drawTurned = [&](double degrees) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    KvtPaint turned;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    EXPECT_EQ(turned.Attach(picture.Canvas(), &data.project, &view, &device, &device, degrees * M_PI / 180, 96, 1000),
+              1);
+    turned.UpdateTransform();
+    turned.SetDispMode(&mode);
+    DrawEditShapes(turned.MakeDrawArgs());
+    return InkOf(picture, 0, 0, 100, 100);
+  };
+  const InkBox level = drawTurned(0), upright = drawTurned(90);
+  ASSERT_GE(level.right, 0);
+  ASSERT_GE(upright.right, 0);
+  EXPECT_GT(level.Width(), 2 * level.Height());
+  EXPECT_GT(upright.Height(), 2 * upright.Width());
+  // A point's label in the same turned view.
+  for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+  AddPoint({50, 50, 0}, 1, 2);
+  shapes->GetElm(shapes->GetElmCount())->SetKey(u"name", u"MMMMMMMM", 2);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 3;
+  const InkBox label = drawTurned(90);
+  ASSERT_GE(label.right, 0);
+  EXPECT_GT(label.Width(), 2 * label.Height() - 20);  // the point's own symbol adds a little height
+  EXPECT_GT(label.Width(), 40);
 }
