@@ -355,6 +355,11 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
   canvas.Fill(kBtnSilver);
   _PNTPAT copy;
   CopyPntPat(&copy, entry);
+  {
+  // Smoothed on a drawing object of the picture's own, unless the entry asks
+  // for GDI or drawing objects are off.
+  const std::unique_ptr<PaintCanvas> smooth = (entry->GdiplusFlag & 1) ? nullptr : canvas.Canvas().OwnAntiAliased();
+  PaintCanvas& on = smooth ? *smooth : canvas.Canvas();
   switch (PntPatImageKind(entry) & 3) {
     case 2: {
       // A vector symbol, unturned and centred, at 70 % of the scale that fits
@@ -371,7 +376,7 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
       std::memcpy(bytes.data(), &v, sizeof v);
       copy.Image = StyleBlock::FromBytes(bytes.data(), bytes.size());
       const double factor = copy.Factor > 0 ? copy.Factor : 1.0;
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, width / 2, height / 2, 0.7 * k / factor, 96, 0, 1.0);
+      DrawPntPatSymbol(on, &copy, width / 2, height / 2, 0.7 * k / factor, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
     }
     case 1: {
@@ -379,14 +384,16 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
       copy.Spot[0] = copy.Spot[1] = 0;
       int box[4] = {};
       const int h = PntPatBitmapBox(&copy, 0, 0, 1.0, 1.0, box) ? box[3] : 0;
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0);
+      DrawPntPatSymbol(on, &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
     }
     default:
       copy.Factor = 1.0f;
       copy.Spot[0] = copy.Spot[1] = 0;
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, 0, 1.0, 96, 0, 1.0);
+      DrawPntPatSymbol(on, &copy, 0, 0, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
+  }
+  on.Flush();
   }
   return canvas.Take();
 }

@@ -13,6 +13,7 @@
 
 #include "StyleDrawFixtures.h"
 #include "draw/ButtonShade.h"
+#include "draw/HxGdiContext.h"
 #include "image/KvtImage.h"
 #include "util/PictureDigest.h"
 
@@ -170,4 +171,31 @@ TEST(ButtonShadeParts, AWideCaptionWrapsAndStaysCentred) {
   EXPECT_LE(wrapped.right - wrapped.left, 42);
   EXPECT_NEAR((wrapped.top + wrapped.bottom) / 2.0, 30, 3);
   EXPECT_NEAR((one.top + one.bottom) / 2.0, 30, 3);
+}
+
+// A point pattern's picture is smoothed on a drawing object when drawing
+// objects are on, unless the entry's GdiplusFlag bit 0 asks for GDI.
+TEST(ButtonShadeParts, APointPatternPictureIsSmoothedUnlessItsEntryAsksForGdi) {
+  HxGdiContext* gdi = HxGdiContext::Get();
+  const int was = gdi->HxGdi;
+  gdi->HxGdi = 1;
+  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 200)), {{-4, 0}, {0, -4}, {4, 0}, {0, 4}, {-4, 0}});  // a diamond
+  for (const int flag : {0, 1}) {
+    _PNTPAT entry = TestSymbolEntry(b);
+    entry.GdiplusFlag = static_cast<uint8_t>(flag);
+    std::unique_ptr<KvtImage> face(MakePntPatButtonImage(&entry, 32, 32));
+    ASSERT_NE(face, nullptr);
+    int blended = 0, blue = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const COLORREF c = FacePixel(face.get(), x, y);
+        blue += c == RGB(0, 0, 200);
+        blended += c != RGB(0, 0, 200) && c != kBtnSilver;
+      }
+    EXPECT_GT(blue, 20) << flag;
+    if (flag) EXPECT_EQ(blended, 0);
+    else EXPECT_GT(blended, 8);
+  }
+  gdi->HxGdi = was;
 }
