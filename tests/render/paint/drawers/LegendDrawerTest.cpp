@@ -2,6 +2,7 @@
 // laid out over a device rectangle, cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -352,4 +353,33 @@ TEST_F(Legend, SlaveLegendsListPensBrushesAndPatternsOnly) {
   ASSERT_EQ(DrawPaletteLegend(painter.DrawContext(), &rp, kWholePicture, 0, 2), 1);
   EXPECT_GT(Count(RGB(255, 0, 0), 0, 0, 60, 60), 2000);
   EXPECT_GT(Count(RGB(255, 0, 0), 0, 62, 60, 120), 2000);
+}
+
+// Pictures of level 3 or more (printed pages) draw a transparent brush's
+// sample opaque: a bitmap brush whose red pixels are its transparent colour
+// shows them there, and leaves them out below level 3.
+TEST_F(Legend, BrushSamplesOfLevelThreeAreOpaque) {
+  std::vector<uint8_t> dib(40 + 8 * 24, 0);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40, h.biWidth = 8, h.biHeight = 8, h.biPlanes = 1, h.biBitCount = 24;
+  std::memcpy(dib.data(), &h, sizeof h);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = dib.data() + 40 + y * 24 + 3 * x;
+      p[0] = x < 4 ? 0 : 255, p[2] = x < 4 ? 255 : 0;  // red left, blue right (b, g, r)
+    }
+  _POLBRUSH b;
+  b.Range0 = b.Range1 = 1;
+  b.Pattern = kPatternBitmap;
+  b.Mode = kBrushModeTransparent;
+  b.ColorTP = RGB(255, 0, 0);
+  b.ImageSize = static_cast<int32_t>(dib.size());
+  b.Image = StyleBlock::Adopt(std::move(dib));
+  rp.AddPolBrushWithId(b);
+  for (const int level : {0, 3}) {
+    PatBlt(picture.dc, 0, 0, 300, 120, WHITENESS);
+    ASSERT_EQ(DrawPaletteLegend(painter.DrawContext(), &rp, kWholePicture, level), 1);
+    EXPECT_GT(Count(RGB(0, 0, 255), 0, 0, 60, 120), 100) << level;
+    EXPECT_EQ(Count(RGB(255, 0, 0), 0, 0, 60, 120) > 100, level >= 3) << level;
+  }
 }
