@@ -655,7 +655,7 @@ TEST(SymMonitor, EdidRuleAndTheSetting) {
 // neighbours; an open line's ends take their segment's direction, a closed
 // line's first and last vertex the bisector at the joint.
 TEST(SymItems, VertexAnglesOfOpenAndClosedLines) {
-  const double pi = std::numbers::pi;
+  using std::numbers::pi;
   const _SYMARC diagonal = Line({{0, 0, 0}, {10, 10, 0}});
   const _SYMARC square = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
   const _SYMARC straight = Line({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}});
