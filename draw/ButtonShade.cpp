@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "draw/StyleSymbolDraw.h"
@@ -11,6 +12,7 @@
 #include "platform/text/TextTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
+#include "style/VSymbol.h"
 
 namespace {
 
@@ -353,23 +355,45 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
   canvas.Fill(kBtnSilver);
   _PNTPAT copy;
   CopyPntPat(&copy, entry);
+  {
+  // Smoothed on a drawing object of the picture's own, unless the entry asks
+  // for GDI or drawing objects are off.
+  const std::unique_ptr<PaintCanvas> smooth = (entry->GdiplusFlag & 1) ? nullptr : canvas.Canvas().OwnAntiAliased();
+  PaintCanvas& on = smooth ? *smooth : canvas.Canvas();
   switch (PntPatImageKind(entry) & 3) {
-    case 2:  // a vector symbol, centred at its own size
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, width / 2, height / 2, 1.0, 96, 0, 1.0);
+    case 2: {
+      // A vector symbol, unturned and centred, at 70 % of the scale that fits
+      // its extent (millimetres at 96 dpi) into the picture.
+      _VSYMBOL v;
+      if (copy.Image.Size() < sizeof v) break;
+      std::memcpy(&v, copy.Image.Data(), sizeof v);
+      const double dx = (v.Rect.x2 - v.Rect.x1) * 96 / 25.4, dy = (v.Rect.y2 - v.Rect.y1) * 96 / 25.4;
+      if (!(dx > 0) || !(dy > 0)) break;
+      const double k = std::min(width / dx, height / dy);
+      // The entry's symbol is shared with its style table: the copy turns its own bytes back.
+      std::vector<uint8_t> bytes(copy.Image.Data(), copy.Image.Data() + copy.Image.Size());
+      v.Rotation = 0;
+      std::memcpy(bytes.data(), &v, sizeof v);
+      copy.Image = StyleBlock::FromBytes(bytes.data(), bytes.size());
+      const double factor = copy.Factor > 0 ? copy.Factor : 1.0;
+      DrawPntPatSymbol(on, &copy, width / 2, height / 2, 0.7 * k / factor, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
+    }
     case 1: {
       copy.Factor = 1.0f;
       copy.Spot[0] = copy.Spot[1] = 0;
       int box[4] = {};
       const int h = PntPatBitmapBox(&copy, 0, 0, 1.0, 1.0, box) ? box[3] : 0;
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0);
+      DrawPntPatSymbol(on, &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
     }
     default:
       copy.Factor = 1.0f;
       copy.Spot[0] = copy.Spot[1] = 0;
-      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, 0, 1.0, 96, 0, 1.0);
+      DrawPntPatSymbol(on, &copy, 0, 0, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
+  }
+  on.Flush();
   }
   return canvas.Take();
 }

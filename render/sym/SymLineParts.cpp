@@ -191,10 +191,8 @@ void SplitVisibleRuns(SymPartBuilder& b, const PART& p, const std::vector<_FPOIN
   };
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
     if (codes[i] & codes[i + 1]) {
-      if (!run.empty()) {
-        run.push_back(pts[i]);
-        emit();
-      }
+      // The run already ends on pts[i].
+      if (!run.empty()) emit();
       continue;
     }
     if (run.empty()) run.push_back(pts[i]);
@@ -235,6 +233,10 @@ void SymPartBuilder::SwvWhole(const SLINE& sl, const PART& p, const _SYMARC& lin
   const bool clip = ClipSet(m_rcClip);
   bool split = false;
   double d = 0;
+  // How far along the line the walk stands: a step that runs off the end by
+  // rounding alone (a fitted wave ends on the end) still places its sample.
+  double along = MmToWorldStretch(sl.STP_LEN);
+  const double length = line.GetLength();
   for (;;) {
     const _FPOINT q = PlaceVector(_FPOINT{0, vl / 2 * std::sin(phase), 0}, pos.x, pos.y, GetAngleAt(line, pos), sx, sy);
     const unsigned code = clip ? PointOutcode(q, m_rcClip) : 0;
@@ -243,7 +245,9 @@ void SymPartBuilder::SwvWhole(const SLINE& sl, const PART& p, const _SYMARC& lin
     codes.push_back(code);
     phase += dphase;
     if (phase > (2 * std::numbers::pi)) phase -= (2 * std::numbers::pi);
-    if (!MoveBy(line, pos, stepWorld) || d >= u) break;
+    if (!MoveBy(line, pos, stepWorld) && length - along < stepWorld * (1 - 1e-9)) break;
+    along += stepWorld;
+    if (d >= u) break;
     d += stepWorld;
   }
   if (!split)

@@ -6,11 +6,14 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "StyleDrawFixtures.h"
 #include "draw/ButtonShade.h"
+#include "draw/HxGdiContext.h"
 #include "image/KvtImage.h"
 #include "util/PictureDigest.h"
 
@@ -73,4 +76,126 @@ TEST(ButtonShadeFaces, EveryShadeAndStateWithPictureAndCaption) {
       }
     }
   table.ExpectAllSeen();
+}
+
+namespace {
+
+// The face's pixel at (x, y from the top).
+COLORREF FacePixel(const KvtImage* face, int x, int y) {
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(face);
+  const int stride = (dib->biWidth * 3 + 3) & ~3;
+  const auto* p = reinterpret_cast<const uint8_t*>(dib + 1) + static_cast<size_t>(dib->biHeight - 1 - y) * stride + 3 * x;
+  return RGB(p[2], p[1], p[0]);
+}
+
+struct FaceInk {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, count = 0;
+};
+// Where the face differs from `ground` inside (x0, y0)-(x1, y1).
+FaceInk InkOn(const KvtImage* face, COLORREF ground, int x0, int y0, int x1, int y1) {
+  FaceInk ink;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (FacePixel(face, x, y) != ground) {
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+        ++ink.count;
+      }
+  return ink;
+}
+
+std::unique_ptr<KvtImage> SolidPicture(COLORREF colour) {
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 6, 6, 24, 0, nullptr, 1, colour);
+  return image;
+}
+
+}  // namespace
+
+// A 10 x 5 symbol in a 32 x 16 picture: dx 37.80 and dy 18.90 pixels at
+// 96 dpi, k = 0.8467, drawn unturned at (16, 8) at 0.7 k (0.5927) over its
+// own factor: 22.4 by 11.2 pixels about the centre, whatever its factor and
+// rotation.
+TEST(ButtonShadeParts, APointPatternSymbolFitsItsPicture) {
+  for (const auto& [rotation, factor] : {std::pair{0.0f, 1.0f}, std::pair{90.0f, 1.0f}, std::pair{0.0f, 2.5f}}) {
+    SCOPED_TRACE(::testing::Message() << rotation << " " << factor);
+    VSymbolBuilder b = TestSymbol(0, 0, 10, 5, rotation);
+    AddTestPolygon(b, TestPartBrush(RGB(0, 0, 200)), {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}});
+    const _PNTPAT entry = TestSymbolEntry(b, 5, 2.5, factor);
+    std::unique_ptr<KvtImage> face(MakePntPatButtonImage(&entry, 32, 16));
+    ASSERT_NE(face, nullptr);
+    const FaceInk ink = InkOn(face.get(), kBtnSilver, 0, 0, 32, 16);
+    EXPECT_NEAR(ink.left, 16 - 11.2, 1.5);
+    EXPECT_NEAR(ink.right, 16 + 11.2, 1.5);
+    EXPECT_NEAR(ink.top, 8 - 5.6, 1.5);
+    EXPECT_NEAR(ink.bottom, 8 + 5.6, 1.5);
+  }
+}
+
+// A second picture replaces the first; a picture wholly of its transparent
+// colour leaves the face as it is without one.
+TEST(ButtonShadeParts, PicturesReplaceAndTransparentPixelsStayOut) {
+  std::unique_ptr<KvtImage> red = SolidPicture(RGB(255, 0, 0)), blue = SolidPicture(RGB(0, 0, 255)),
+                            white = SolidPicture(RGB(255, 255, 255));
+  auto face = [](const KvtImage* first, const KvtImage* second, COLORREF transparent) {
+    BtnShade shade;
+    shade.SetShadeType(-1);
+    if (first) BlendButtonImage(shade, first, transparent);
+    if (second) BlendButtonImage(shade, second, transparent);
+    std::unique_ptr<KvtImage> made(shade.MakeImage(30, 20, u"", 0, 0, 0));
+    shade.Free();
+    return made;
+  };
+  const std::unique_ptr<KvtImage> both = face(red.get(), blue.get(), RGB(0, 255, 0));
+  EXPECT_EQ(FacePixel(both.get(), 15, 10), RGB(0, 0, 255));
+  EXPECT_EQ(InkOn(both.get(), RGB(255, 0, 0), 0, 0, 30, 20).count, 30 * 20);  // no red anywhere
+  const std::unique_ptr<KvtImage> none = face(nullptr, nullptr, 0);
+  const std::unique_ptr<KvtImage> clear = face(white.get(), nullptr, RGB(255, 255, 255));
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) ASSERT_EQ(FacePixel(clear.get(), x, y), FacePixel(none.get(), x, y)) << x << " " << y;
+}
+
+// A caption wider than the button wraps at its blanks and stays centred.
+TEST(ButtonShadeParts, AWideCaptionWrapsAndStaysCentred) {
+  auto caption = [](const char16_t* text) {
+    BtnShade shade;
+    shade.SetShadeType(-1);
+    std::unique_ptr<KvtImage> made(shade.MakeImage(48, 60, text, 0, 0, 0));
+    shade.Free();
+    return InkOn(made.get(), shade.bkColor, 3, 3, 45, 57);
+  };
+  const FaceInk one = caption(u"MM"), wrapped = caption(u"MM MM MM MM");
+  ASSERT_GT(one.count, 0);
+  ASSERT_GT(wrapped.count, 0);
+  EXPECT_GT(wrapped.bottom - wrapped.top, 2 * (one.bottom - one.top));  // three lines or more
+  EXPECT_LE(wrapped.right - wrapped.left, 42);
+  EXPECT_NEAR((wrapped.top + wrapped.bottom) / 2.0, 30, 3);
+  EXPECT_NEAR((one.top + one.bottom) / 2.0, 30, 3);
+}
+
+// A point pattern's picture is smoothed on a drawing object when drawing
+// objects are on, unless the entry's GdiplusFlag bit 0 asks for GDI.
+TEST(ButtonShadeParts, APointPatternPictureIsSmoothedUnlessItsEntryAsksForGdi) {
+  HxGdiContext* gdi = HxGdiContext::Get();
+  const int was = gdi->HxGdi;
+  gdi->HxGdi = 1;
+  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 200)), {{-4, 0}, {0, -4}, {4, 0}, {0, 4}, {-4, 0}});  // a diamond
+  for (const int flag : {0, 1}) {
+    _PNTPAT entry = TestSymbolEntry(b);
+    entry.GdiplusFlag = static_cast<uint8_t>(flag);
+    std::unique_ptr<KvtImage> face(MakePntPatButtonImage(&entry, 32, 32));
+    ASSERT_NE(face, nullptr);
+    int blended = 0, blue = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const COLORREF c = FacePixel(face.get(), x, y);
+        blue += c == RGB(0, 0, 200);
+        blended += c != RGB(0, 0, 200) && c != kBtnSilver;
+      }
+    EXPECT_GT(blue, 20) << flag;
+    if (flag) EXPECT_EQ(blended, 0);
+    else EXPECT_GT(blended, 8);
+  }
+  gdi->HxGdi = was;
 }

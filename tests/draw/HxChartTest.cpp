@@ -272,3 +272,57 @@ TEST(HxChart, AFixedRadiusIgnoresTheValuesAndTheFactorsSign) {
     EXPECT_EQ(s.cy, 40) << c.factor;
   }
 }
+
+namespace {
+
+// A white picture, a drawing object on it when asked, and the canvas over both.
+struct ChartSurface {
+  ChartSurface(int w, int h, bool smooth)
+      : pic(w, h), g(smooth ? HxGdiContext::Get()->CreateGraphics(pic.dc) : nullptr), canvas(MakePaintCanvas(g.get(), pic.dc)) {}
+  void Flush() {
+    if (g) g->Flush();
+  }
+  Picture pic;
+  std::unique_ptr<HxGdiGraphics> g;
+  std::unique_ptr<PaintCanvas> canvas;  // goes first
+};
+
+}  // namespace
+
+// Colours keep their top byte as opacity on the drawing object: 0 is fully
+// clear there, while GDI draws the low 24 bits as they are.
+TEST(HxChart, ATopByteOfZeroIsClearOnTheDrawingObjectOnly) {
+  for (const bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "drawing object" : "gdi");
+    ChartSurface s(60, 60, smooth);
+    HxPieChart pie = FlatPie({1}, {kRed}, 20);
+    pie.SetColor(0, static_cast<int>(kRed));  // top byte 0
+    pie.Draw(*s.canvas, POINT{30, 30}, 5);
+    s.Flush();
+    int reddish = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) reddish += GetGValue(s.pic.At(x, y)) < 200;
+    if (smooth) EXPECT_EQ(reddish, 0);
+    else EXPECT_GT(reddish, 1000);  // the disc of radius 20
+  }
+}
+
+// Without an outline pen (style 5) the drawing object still edges each
+// slice with a 1-pixel pen of its own colour: the rim at the top (the green
+// half, from 9 to 3 o'clock), where the face's gradient is at 9 / 10 of the
+// colour, shows the full green.
+TEST(HxChart, SlicesWithoutAPenStillGetAnEdgeInTheirColour) {
+  ChartSurface s(60, 60, true);
+  ASSERT_NE(s.g, nullptr);
+  HxPieChart pie = FlatPie({1, 1}, {kRed, kGreen}, 20);
+  pie.Draw(*s.canvas, POINT{30, 30}, 5);
+  s.Flush();
+  // The face alone never gives a pixel that is full green yet not pale.
+  int fullGreen = 0;
+  for (int y = 8; y < 14; ++y)
+    for (int x = 20; x < 40; ++x) {
+      const COLORREF c = s.pic.At(x, y);
+      fullGreen += GetGValue(c) == 255 && GetRValue(c) < 200 && GetBValue(c) < 200;
+    }
+  EXPECT_GT(fullGreen, 0);
+}

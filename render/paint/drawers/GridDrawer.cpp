@@ -230,16 +230,19 @@ private:
     const int n = std::max(2, static_cast<int>(span) / 100);
     DensifyGridLine(a, b, [this](const _FPOINT& g, _FPOINT& d) { return ToDevice(g, d); }, n, m_points);
     GridTick tick;
-    int visible = 0;
-    for (size_t i = 1; i < m_points.size(); ++i) {
-      _LPOINT ends[2];
-      if (!m_p.DrawGridLine(m_points[i - 1], m_points[i], ends)) continue;
-      if (visible++ == 0) tick.first = ends[0];
-      tick.second = ends[1];
-    }
-    if (visible > 0) {
+    if (DrawGridLinePieces(m_p, m_points, Curved(), tick)) {
       tick.value = value;
       ticks.push_back(tick);
+    }
+  }
+
+  // Whether the grid's lines bend on the base frame: metres over degrees, degrees over metres.
+  bool Curved() const {
+    switch (m_g.kind) {
+      case kGridPlane:
+      case kGridPaper: return m_g.frame.IsDeg();
+      case kGridDegrees: return !m_g.frame.IsDeg();
+      default: return false;
     }
   }
 
@@ -304,6 +307,18 @@ void DrawGrid(const PaintDrawArgs& a) {
   LineGrid(a, *m, *base, kind).Draw();
 }
 }  // namespace
+
+bool DrawGridLinePieces(KvtPaint& painter, const std::vector<_FPOINT>& points, bool curved, GridTick& tick) {
+  int visible = 0;
+  for (size_t i = 1; i < points.size(); ++i) {
+    _LPOINT ends[2];
+    if (!painter.DrawGridLine(points[i - 1], points[i], ends)) continue;
+    if (visible++ == 0) tick.first = ends[0];
+    tick.second = ends[1];
+  }
+  // A line the frame bends needs two visible pieces for its label; a straight one, any.
+  return visible >= (curved ? 2 : 1);
+}
 
 double GridStepDms(double d, bool twenty) {
   const double a = std::fabs(d);

@@ -29,6 +29,12 @@ struct GridTick {
   double value = 0.0;
 };
 
+// Draws a grid line given as device points, piece by piece, into the
+// painter's segment buffer; true, with the clipped ends of its visible part
+// in `tick`, when enough of it shows for a label: two pieces of a line the
+// frame bends (`curved`), one of a straight line.
+bool DrawGridLinePieces(class KvtPaint& painter, const std::vector<_FPOINT>& points, bool curved, GridTick& tick);
+
 // The device points of a grid line from grid point a to b: pieces whose
 // middle lies within half a pixel of the true line. toDevice maps a grid
 // point to the device and answers false where it cannot.

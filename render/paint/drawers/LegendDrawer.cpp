@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "draw/PaintCanvas.h"
+#include "draw/StyleLineDraw.h"
+#include "draw/StylePatternLine.h"
 #include "draw/PlainFigures.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -26,6 +29,9 @@
 #include "util/HxSysInfo.h"
 
 namespace {
+// The type bits of an id naming a symbol of the line-symbol library.
+constexpr int32_t kLibrarySymbolTypes = 0x70000000;
+
 // The layout writes its column widths into the palette, which the project
 // cache shares between paints: one layout at a time.
 std::mutex& LegendLayoutLock() {
@@ -43,9 +49,47 @@ LegendHead HeadOf(const T& e) {
   return LegendHead{std::u16string(StyleCaptionText(e.Caption)), e.Range0, e.Range1};
 }
 
+// A pen with a vector pattern: copies along the cell's middle, as many as
+// the pen asks (its factor, 1 without one) or as fit, no higher than 80 % of
+// the cell; round and square ends are pulled in to stay inside. False when
+// nothing was drawn.
+bool PatternPenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, int ti) {
+  if (!ArcPenHasVectorPattern(&pen) || pen.VSymbol.Size() < sizeof(_VSYMBOL)) return false;
+  _VSYMBOL v;
+  std::memcpy(&v, pen.VSymbol.Data(), sizeof v);
+  const double pw = std::fabs(v.Rect.x2 - v.Rect.x1), ph = std::fabs(v.Rect.y2 - v.Rect.y1);
+  if (!(ph > 0)) return false;
+  const int D = ctx.view.Dpi();
+  const int m = (c.top + c.bottom) / 2;
+  int x1 = c.left + 5 + ti, x2 = c.right - 5 - ti;
+  const double u = (pw + (pen.WidthCtrl ? pen.Width : ph)) / 25.4 * D + 2;
+  const double count = pen.Factor > 0 ? pen.Factor : 1.0;
+  const double n = std::min(count, (x2 - x1) / u);
+  double scale = pen.WidthCtrl ? pen.Width / ph : n;
+  if (n < 1) scale *= n;
+  scale = std::min(scale, std::fabs(0.8 * (c.bottom - c.top - 1) / (ph * D / 25.4)));
+  if ((pen.VpatFlags & kVpatCapMask) <= kVpatCapSquare) {
+    const int keep = static_cast<int>(ph * scale / 25.4 * D / 2 + 1) + 2;
+    x1 = std::max(x1, static_cast<int>(c.left) + keep), x2 = std::min(x2, static_cast<int>(c.right) - keep);
+  }
+  if (x2 <= x1) return false;
+  const POINT line[2] = {{x1, m}, {x2, m}};
+  double phase = 0;
+  PaintCanvas& canvas = (pen.GdiplusFlag & 1) ? ctx.canvas.Aliased() : ctx.canvas;
+  return DrawPatternLine(canvas, pen.VSymbol, line, 2, scale, scale, D, &phase, pen.VpatFlags) != 0;
+}
+
 void PenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, int ti) {
   const int D = ctx.view.Dpi();
   const int m = (c.top + c.bottom) / 2;
+  if (PatternPenSample(ctx, pen, c, ti)) return;
+  if (pen.Line2D > 0 && (pen.Line2D & kLibrarySymbolTypes)) {
+    // A line symbol of the library, in the pen's colour; without a library the plain pen.
+    const POINT ends[2] = {{c.left + ti, m}, {c.right - ti, m}};
+    const RECT cell{c.left + 5, c.top + 5, c.right - 5, c.bottom - 5};
+    if (KvtPaintGetServices().DrawLineSample(ctx.canvas, cell, pen.Line2D, ends, 2, static_cast<int>(pen.Color)))
+      return;
+  }
   int i = ti;
   if ((pen.Style & kPenCapMask) != kPenCapFlat) i += static_cast<int>(pen.Width / 25.4 * D / 2 + 1);
   // Smoothed whatever the line switch, but for an entry that asks for GDI.
@@ -61,6 +105,12 @@ void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT
   if (level >= 3 && brush.Mode == kBrushModeTransparent) brush.Mode = 0, brush.ColorTP = 0xFFFFFF;
   const RECT in{c.left + bi, c.top + bi, c.right - bi, c.bottom - bi};
   if (in.right <= in.left || in.bottom <= in.top) return;
+  if (entry.ExBrush > 0 && (entry.ExBrush & kLibrarySymbolTypes)) {
+    // A polygon symbol of the library: its colour only for a transparent brush.
+    KvtPaintGetServices().DrawPolSample(ctx.canvas, in, entry.ExBrush,
+                                        entry.Mode == kBrushModeTransparent ? static_cast<int>(entry.Color) : -1);
+    return;
+  }
   FillRectWithPolBrush((brush.GdiplusFlag & 1) ? ctx.canvas.Aliased() : ctx.canvas, &brush, in);
   if (!w.PolFrame) return;
   PlainStyle frame;
@@ -72,6 +122,13 @@ void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT
   const int D = ctx.view.Dpi();
   const int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
   _PNTPAT e = entry;
+  if (entry.ExPat & kLibrarySymbolTypes) {
+    // A point symbol of the library: the pattern's colour only when it is transparent.
+    const RECT cell{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1};
+    KvtPaintGetServices().DrawPntSample(ctx.canvas, cell, entry.ExPat,
+                                        entry.tpMode == 1 ? static_cast<int>(entry.ColorTP) : -1);
+    return;
+  }
   switch (PntPatImageKind(&e) & kStyleImageKindMask) {
     case kStyleImageDib:
       if (level >= 3 && ctx.session.Printing()) e.tpMode = 0;
@@ -121,7 +178,31 @@ std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese) {
   return HxFormat(u" %7d - %7d", range0, range1);
 }
 
-int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOINT q[4], int level) {
+namespace {
+
+// Features drawn with the entry of a palette position (pens, brushes and patterns).
+int UseCountAt(RenderParams& rp, int pos) {
+  const int index = rp.GetDefaultPaletteId(pos) & kPaletteIdIndexMask;
+  switch (rp.GetPaletteIdKind(pos)) {
+    case kPaletteIdPen: {
+      const ArcPenEntry* e = rp.ArcPenAt(index);
+      return e ? e->UseCount.load(std::memory_order_relaxed) : 0;
+    }
+    case kPaletteIdBrush: {
+      const PolBrushEntry* e = rp.PolBrushAt(index);
+      return e ? e->UseCount.load(std::memory_order_relaxed) : 0;
+    }
+    case kPaletteIdPntPat: {
+      const PntPatEntry* e = rp.PntPatAt(index);
+      return e ? e->UseCount.load(std::memory_order_relaxed) : 0;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOINT q[4], int level, int slaveFlags) {
   if (!rp || !ctx.canvas.HasDevice() || ctx.host.IsCancelled()) return 0;
   const int D = ctx.view.Dpi();
   const double H = std::hypot(q[1].x - q[0].x, q[1].y - q[0].y), W = std::hypot(q[3].x - q[0].x, q[3].y - q[0].y);
@@ -131,20 +212,27 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
   PaletteWindow w;
   // Held to the end: the cells are read back through the layout the palette keeps.
   std::lock_guard<std::mutex> guard(LegendLayoutLock());
+  const bool slave = slaveFlags >= 0;
   std::vector<int32_t> stored;
   rp->GetColumnWidths(stored);
-  if (!rp->LayoutPalette(items, columns, rows, rowHeights, 0)) return 0;
+  // A slave legend lays every entry out for the grid (no arrows or text
+  // boxes), then lists those it shows in the grid's top left cells.
+  if (!rp->LayoutPalette(items, columns, rows, rowHeights, slave ? 3 : 0)) return 0;
   rp->GetColumnWidths(widths);
-  if (stored.size() >= widths.size()) {
-    widths = stored;
-    rp->SetColumnWidths(stored);
-  }
+  if (stored.size() >= widths.size()) widths = stored;
+  rp->SetColumnWidths(widths);
   rp->GetPaletteWindow(w);
   if (items.empty() || columns <= 0 || rows <= 0) return 0;
   double U = 0, V = 0;
   for (int k = 0; k < columns && k < static_cast<int>(widths.size()); ++k) U += widths[k];
   for (int h : rowHeights) V += h;
   if (U < 1 || V < 1 || !(W > 0) || !(H > 0)) return 0;
+  if (slave) {
+    const int ok = rp->LayoutPalette(items, columns, rows, rowHeights, 1 | (slaveFlags & 2));
+    rp->SetColumnWidths(widths);
+    rp->GetPaletteWindow(w);
+    if (!ok || items.empty() || columns <= 0 || rows <= 0) return 0;
+  }
   const int h = std::abs(static_cast<int>(w.Font.lfHeight));
   const std::u16string title = rp->GetTitle();
   const bool titled = w.FrameTitle && !title.empty();
@@ -157,7 +245,11 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
   const COLORREF ink = static_cast<COLORREF>(w.FontColor) & 0xFFFFFF;
   PaintCanvas& canvas = ctx.canvas;
   const double x0 = q[0].x, y0 = q[0].y - H;
-  const int left = HxRound(x0), top = HxRound(y0), right = HxRound(x0 + U * sx), bottom = static_cast<int>(y0 + V * sy);
+  // A slave's box keeps inside its corners.
+  const int left = slave ? static_cast<int>(std::ceil(x0)) : HxRound(x0);
+  const int top = slave ? static_cast<int>(std::ceil(y0)) : HxRound(y0);
+  const int right = slave ? static_cast<int>(std::floor(x0 + U * sx)) : HxRound(x0 + U * sx);
+  const int bottom = slave ? static_cast<int>(std::floor(y0 + V * sy)) : static_cast<int>(y0 + V * sy);
   canvas.ClearRect(RECT{left, top, right, bottom});
   if (titled)
     DrawLegendCellText(canvas, title, left + 8, HxRound(y0), right - 8, HxRound(y0 + titleUnits * sy),
@@ -192,6 +284,7 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
       else if (idKind == kPaletteIdBrush) head = HeadOf(*static_cast<const _POLBRUSH*>(entry));
       else head = HeadOf(*static_cast<const _PNTPAT*>(entry));
       if (kind == 1) {
+        if (slave && (slaveFlags & 1)) head.caption = HxFormat(u"%s (%d)", head.caption.c_str(), UseCountAt(*rp, pos));
         DrawLegendCellText(canvas, head.caption, c.left + ti, c.top, c.right - ti, c.bottom, w.StretchText != 0, lf,
                            ink, false);
       } else if (kind == 2) {
@@ -212,17 +305,19 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
       ends.push_back(POINT{xa, ya});
       ends.push_back(POINT{xb, yb});
     };
+    // A slave's lines end below its last listed row.
+    const int last = slave ? HxRound(y0 + above * sy) : bottom;
     line(left, top, right, top);
     for (int t : rowTops) line(left, t, right, t);
-    line(left, bottom, right, bottom);
+    line(left, last, right, last);
     const int below = titled ? HxRound(y0 + titleUnits * sy) : top;
     double leftUnits = 0;
     for (int k = 0; k < columns; ++k) {
       const int x = HxRound(x0 + leftUnits * sx);
-      line(x, k == 0 ? top : below, x, bottom);
+      line(x, k == 0 ? top : below, x, last);
       leftUnits += k < static_cast<int>(widths.size()) ? widths[k] : 0;
     }
-    line(right, top, right, bottom);
+    line(right, top, right, last);
     PlainStyle grid;
     grid.penWidth = HxRound(w.FrameWidth * D / 25.4);
     PlainLines(canvas, grid, ends.data(), static_cast<int>(ends.size() / 2));

@@ -33,5 +33,8 @@ std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese);
 
 // The legend of the palette over the device corners (lower left, upper left,
 // upper right, lower right; drawn upright); level is the picture's level.
-// 0 when nothing was drawn.
-int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* palette, const _FPOINT corners[4], int level);
+// A slave legend (slaveFlags 0 or more: bit 0 usage counts in the captions,
+// bit 1 entries without uses too) shows no arrows or text boxes. 0 when
+// nothing was drawn.
+int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* palette, const _FPOINT corners[4], int level,
+                      int slaveFlags = -1);

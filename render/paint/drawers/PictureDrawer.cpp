@@ -179,13 +179,13 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   DrawPntPatSymbol(painter.Canvas(), &turned, x, y, k, painter.View().Dpi(), 0, 1.0, kNoRecolor, 0.0);
 }
 
-void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palette) {
+void DrawPaletteOfPicture(KvtPaint& painter, KvtPicture& p, RenderParams* palette, int slaveFlags = -1) {
   if (painter.IsCancelled() || !palette) return;
   Footprint f;
   if (!FootprintOf(painter, p, f)) return;
   _FPOINT d[4];
   for (int i = 0; i < 4; ++i) painter.MapToViewF(f.corners[i], d[i]);
-  DrawPaletteLegend(painter.DrawContext(), palette, d, p.GetLevel());
+  DrawPaletteLegend(painter.DrawContext(), palette, d, p.GetLevel(), slaveFlags);
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
     case kPicImage: DrawImagePicture(painter, p); break;
     case kPicMetafile: DrawMetafilePicture(painter, p); break;
     case kPicPalette: DrawPaletteOfPicture(painter, p, p.GetRenderParams()); break;
-    case kPicPaletteSlave: DrawPaletteOfPicture(painter, p, p.GetPaletteSource()); break;
+    case kPicPaletteSlave: DrawPaletteOfPicture(painter, p, p.GetPaletteSource(), p.GetLegendFlags()); break;
     case kPicScaleBar: DrawScaleBarPicture(painter, p); break;
     case kPicCompass: DrawCompassPicture(painter, p); break;
     case kPicProject: DrawProjectPicture(painter, p); break;

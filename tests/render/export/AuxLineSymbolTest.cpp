@@ -199,3 +199,57 @@ TEST(AuxLineSymbols, LibraryPointSymbolsTurnWithTheMapOnlyWhenAsked) {
     EXPECT_NEAR(services.angles[0], c.angle, 1e-9);
   }
 }
+
+// Point symbols keep their masks on the export painter: the mask box is
+// filled in the mask colour around the point before the symbol is drawn.
+TEST(AuxLineSymbols, PointSymbolsKeepTheirMaskBoxes) {
+  HxConfSetTarget(u"@None");
+  constexpr COLORREF kMaskGreen = 0x00FF00, kDotRed = 0x0000FF;
+  for (const int mode : {static_cast<int>(kSymMaskRct), 0}) {
+    SCOPED_TRACE(mode);
+    std::vector<SYMLIST> lists(1);
+    lists[0].TYPE = kSymTypePnt;
+    lists[0].KEY = 2;  // the well's id
+    SYMDEF d;
+    d.ID = d.ATTR = 1;
+    d.DRAWCOLOR = kDotRed;
+    d.MASKCOLOR = kMaskGreen;
+    d.MASKMODE = mode;
+    PART dot;
+    dot.FUNC = kSymCir;
+    dot.P[0] = 1, dot.P[1] = -1;
+    d.PART_DEF = {dot};
+    lists[0].SYMDEF_DEF = {d};
+    auto lib = std::make_shared<CLineSymbol>();
+    lib->SetLists(lists);
+    SymGetPaintServices().SetLibrary(lib);
+    EngineServicesScope scope;
+    scope.Set(&EngineServices::Paint, static_cast<KvtPaintServices*>(&SymGetPaintServices()));
+    KvtMgr project{1};
+    SymbolProject(project, 1);
+    const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+    SymGetPaintServices().SetLibrary(nullptr);
+    int maskAt = -1, dotAt = -1;
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+      const RecordedCall& c = calls[static_cast<size_t>(i)];
+      if (c.op == "fill" && c.color == kMaskGreen && maskAt < 0) {
+        maskAt = i;
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const _FPOINT& p : c.pts)
+          x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        EXPECT_LT(x0, 50);
+        EXPECT_GT(x1, 50);
+        EXPECT_LT(y0, 20);
+        EXPECT_GT(y1, 20);
+      }
+      if (c.op == "circle-fill" && c.color == kDotRed && std::hypot(c.pts[0].x - 50, c.pts[0].y - 20) < 5) dotAt = i;
+    }
+    EXPECT_GE(dotAt, 0);  // the symbol itself
+    if (mode) {
+      EXPECT_GE(maskAt, 0);
+      EXPECT_LT(maskAt, dotAt);
+    } else {
+      EXPECT_EQ(maskAt, -1);
+    }
+  }
+}

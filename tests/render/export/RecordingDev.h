@@ -40,6 +40,7 @@ public:
     RecordedCall c{"fill", std::vector<_FPOINT>(pts, pts + n)};
     if (types) c.types.assign(types, types + n);
     c.brushStyle = brush.nStyle;
+    c.color = brush.crColor;
     calls.push_back(c);
   }
   void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN&) override {
@@ -47,9 +48,10 @@ public:
     c.radius = radius;
     calls.push_back(c);
   }
-  void OutCircleFill(const _FPOINT& centre, double radius, const _AUXBRUSH&) override {
+  void OutCircleFill(const _FPOINT& centre, double radius, const _AUXBRUSH& brush) override {
     RecordedCall c{"circle-fill", {centre}};
     c.radius = radius;
+    c.color = brush.crColor;
     calls.push_back(c);
   }
   void OutText(const _FPOINT& anchor, const std::u16string& text, int, const char16_t*, double height, double,

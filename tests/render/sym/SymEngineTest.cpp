@@ -650,3 +650,318 @@ TEST(SymMonitor, EdidRuleAndTheSetting) {
   EXPECT_EQ(x, 0);
   EXPECT_EQ(GetMonitorPixelsPerMm(x, y), 0);
 }
+
+// The bisector at a vertex points into the wider angle between its
+// neighbours; an open line's ends take their segment's direction, a closed
+// line's first and last vertex the bisector at the joint.
+TEST(SymItems, VertexAnglesOfOpenAndClosedLines) {
+  using std::numbers::pi;
+  const _SYMARC diagonal = Line({{0, 0, 0}, {10, 10, 0}});
+  const _SYMARC square = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+  const _SYMARC straight = Line({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}});
+  struct Case {
+    const _SYMARC* line;
+    int vertex;
+    double want;
+  } cases[] = {
+      {&diagonal, 0, pi / 4},    {&diagonal, 1, pi / 4},  // the segment's direction at both ends
+      {&square, 0, 5 * pi / 4},  {&square, 4, 5 * pi / 4},  // the outward diagonal at the joint
+      {&square, 1, 7 * pi / 4},                              // outward at a convex corner
+      {&straight, 1, 3 * pi / 2},                            // collinear: the mean direction plus pi
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(GetVertexAngle(*c.line, _SYMPOS{0, 0, c.vertex}), c.want, 1e-12) << c.vertex;
+}
+
+// A repeated vertex is a segment of no length: the walks pass over it
+// (recording it like any vertex) and its direction is 3 pi / 2.
+TEST(SymItems, RepeatedVerticesArePassedOver) {
+  const _SYMARC line = Line({{0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {10, 0, 0}});
+  EXPECT_DOUBLE_EQ(SegmentAngle(line.points[2], line.points[1]), 3 * std::numbers::pi / 2);
+  EXPECT_DOUBLE_EQ(line.GetLength(), 10);
+  _FPOINT pts[8];
+  int count = 0;
+  _SYMPOS pos{0, 0, 0};
+  EXPECT_EQ(MoveAlong(line, pos, 7, pts, 8, &count), 1);
+  EXPECT_DOUBLE_EQ(pos.x, 7);
+  EXPECT_EQ(pos.nSeg, 2);
+  const double forward[] = {0, 5, 5, 7};
+  ASSERT_EQ(count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(pts[i].x, forward[i]) << i;
+  EXPECT_EQ(MoveAlong(line, pos, -4, pts, 8, &count), 1);
+  EXPECT_DOUBLE_EQ(pos.x, 3);
+  EXPECT_EQ(pos.nSeg, 0);
+  const double backward[] = {7, 5, 5, 3};
+  ASSERT_EQ(count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(pts[i].x, backward[i]) << i;
+}
+
+namespace {
+
+void ExpectBox(const _FRECT& got, std::initializer_list<double> want) {
+  const double* w = want.begin();
+  EXPECT_DOUBLE_EQ(got.x1, w[0]);
+  EXPECT_DOUBLE_EQ(got.y1, w[1]);
+  EXPECT_DOUBLE_EQ(got.x2, w[2]);
+  EXPECT_DOUBLE_EQ(got.y2, w[3]);
+}
+
+}  // namespace
+
+// Boxes: a polyline widens by half its width times the factor, a circle
+// group by its radii (plus half the outline width) times the factor, a
+// polygon not at all; no points, no box.
+TEST(SymItems, BoxMarginsOfTheThreeItems) {
+  _SYMARC arc;
+  arc.points = {{0, 0, 0}, {10, 5, 0}};
+  arc.fWidth = 2;
+  arc.UpdateBox(3);
+  ExpectBox(arc.rcBox, {-3, -3, 13, 8});
+  arc.fWidth = 0;
+  arc.UpdateBox(3);
+  ExpectBox(arc.rcBox, {0, 0, 10, 5});
+  _SYMPNT circles;
+  circles.points = {{0, 0, 0}, {10, 0, 0}};
+  circles.fHalfX = 2, circles.fHalfY = 3;
+  circles.fWidth = 1;
+  circles.UpdateBox(2);
+  ExpectBox(circles.rcBox, {-5, -7, 15, 7});
+  circles.fWidth = -1;  // filled discs
+  circles.UpdateBox(2);
+  ExpectBox(circles.rcBox, {-4, -6, 14, 6});
+  _SYMPOL pol;
+  pol.points = {{1, 2, 0}, {4, -1, 0}, {3, 6, 0}};
+  pol.UpdateBox();
+  ExpectBox(pol.rcBox, {1, -1, 4, 6});
+  pol.points.clear();
+  pol.UpdateBox();
+  ExpectBox(pol.rcBox, {0, 0, 0, 0});
+  arc.points.clear();
+  arc.fWidth = 2;
+  arc.UpdateBox(3);
+  ExpectBox(arc.rcBox, {0, 0, 0, 0});
+}
+
+namespace {
+
+void ExpectPoints(const std::vector<_FPOINT>& got, std::initializer_list<std::pair<double, double>> want,
+                  const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  size_t i = 0;
+  for (const auto& [x, y] : want) {
+    EXPECT_NEAR(got[i].x, x, 1e-9) << what << " point " << i;
+    EXPECT_NEAR(got[i].y, y, 1e-9) << what << " point " << i;
+    ++i;
+  }
+}
+
+// The distance of p from the line through a and b.
+double LineDistance(const _FPOINT& p, const _FPOINT& a, const _FPOINT& b) {
+  return std::fabs((b.x - a.x) * (a.y - p.y) - (a.x - p.x) * (b.y - a.y)) / PlaneDistance(a, b);
+}
+
+}  // namespace
+
+// Without a layer a millimetre is one map unit: the lines of the margins and
+// the dashes along a bent line, forwards and backwards.
+TEST(SymLineParts, WholeLinesAndDashes) {
+  Engine e;
+  SLINE sl;
+  sl.STP_LEN = 3, sl.EDP_LEN = 3;
+  const PART whole = MakePart(kSymLin, {0.3, -1});
+  e.b.LinFull(sl, whole, Line({{0, 0, 0}, {5, 0, 0}}), 0, 0);  // shorter than both margins
+  EXPECT_TRUE(e.items.arcs.empty());
+  e.b.LinFull(sl, whole, Line({{0, 0, 0}, {2, 0, 0}, {12, 0, 0}}), 0, 0);  // both cuts on one segment
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  ExpectPoints(e.items.arcs[0].points, {{3, 0}, {9, 0}}, "margins on one segment");
+  e.items.Clear();
+
+  const _SYMARC bent = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+  _SYMPOS pos{9, 0, 0};
+  e.b.LinDash(MakePart(kSymLin, {0.3, 3}), pos, bent, 0, 0);
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  ExpectPoints(e.items.arcs[0].points, {{9, 0}, {10, 0}, {10, 2}}, "forward dash");
+  EXPECT_DOUBLE_EQ(pos.y, 2);
+  EXPECT_EQ(pos.nSeg, 1);
+  e.b.LinDash(MakePart(kSymLin, {0.3, -3}), pos, bent, 0, 0);
+  ASSERT_EQ(e.items.arcs.size(), 2u);
+  ExpectPoints(e.items.arcs[1].points, {{10, 2}, {10, 0}, {9, 0}}, "backward dash");
+  EXPECT_DOUBLE_EQ(pos.x, 9);
+  EXPECT_EQ(pos.nSeg, 0);
+  // Backwards from the first segment: the position goes to the first vertex
+  // and the dash holds its start alone, which draws nothing.
+  e.b.LinDash(MakePart(kSymLin, {0.3, -2}), pos, bent, 0, 0);
+  ASSERT_EQ(e.items.arcs.size(), 3u);
+  EXPECT_EQ(e.items.arcs[2].points.size(), 1u);
+  EXPECT_DOUBLE_EQ(pos.x, 0);
+}
+
+// Crosses need a pen no wider than their arms; normals follow the bisector on
+// a vertex (turned by pi with DIR) and point left elsewhere.
+TEST(SymLineParts, CrossesAndNormals) {
+  Engine e;
+  const _SYMARC bent = Line({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+  e.b.CrsPart(MakePart(kSymCrs, {4, 1, 2}), _SYMPOS{5, 0, 0}, bent, 0, 0);
+  EXPECT_TRUE(e.items.arcs.empty());
+  e.b.CrsPart(MakePart(kSymCrs, {4, 1, 0.5}), _SYMPOS{5, 0, 0}, bent, 0, 0);
+  ASSERT_EQ(e.items.arcs.size(), 2u);
+  ExpectPoints(e.items.arcs[0].points, {{3, 0}, {7, 0}}, "cross along");
+  ExpectPoints(e.items.arcs[1].points, {{5, -0.5}, {5, 0.5}}, "cross across");
+  e.items.Clear();
+  const double r = std::sqrt(2.0);
+  struct Case {
+    _SYMPOS pos;
+    double dir;
+    std::pair<double, double> end;
+  } cases[] = {
+      {{10, 0, 1}, 0, {10 + r, -r}},  // the corner's bisector, into its wider angle
+      {{10, 0, 1}, 1, {10 - r, r}},   // turned by pi
+      {{5, 0, 0}, 0, {5, 2}},         // left of the line
+      {{5, 0, 0}, 1, {5, 2}},
+  };
+  for (const Case& c : cases) {
+    e.items.Clear();
+    e.b.NlnPart(MakePart(kSymNln, {0.3, 2, c.dir}), c.pos, bent, 0, 0);
+    ASSERT_EQ(e.items.arcs.size(), 1u);
+    ExpectPoints(e.items.arcs[0].points, {{c.pos.x, c.pos.y}, c.end}, "normal");
+  }
+}
+
+// Triangles and boxes: a pen narrower than the shape makes a ring whose outer
+// edges lie half the pen outside the nominal outline; a negative pen a solid
+// shape of the nominal size; a pen wider than the shape a solid shape grown
+// by half the pen.
+TEST(SymLineParts, TrianglesAndBoxes) {
+  Engine e;
+  SLINE sl;
+  const _SYMARC line = Line({{-10, 0, 0}, {10, 0, 0}});
+  const _SYMPOS at{0, 0, 0};
+  e.b.TriPart(sl, MakePart(kSymTri, {4, 3, 1}), at, line, 0, 0);
+  ASSERT_EQ(e.items.pols.size(), 1u);
+  const std::vector<_FPOINT>& ring = e.items.pols[0].points;
+  ASSERT_EQ(ring.size(), 9u);
+  const std::vector<_FPOINT> nominal = TriangleVertices(4, 3, 0, 0);
+  ExpectPoints(nominal, {{-2, -1}, {2, -1}, {0, 2}, {-2, -1}}, "nominal triangle");
+  for (int k = 0; k < 3; ++k) {
+    // Outer edge k runs from ring point k + 1 to k + 2; the nominal corners on it.
+    EXPECT_NEAR(LineDistance(nominal[k], ring[k + 1], ring[k + 2]), 0.5, 1e-9) << k;
+    EXPECT_NEAR(LineDistance(nominal[k + 1], ring[k + 1], ring[k + 2]), 0.5, 1e-9) << k;
+  }
+  EXPECT_DOUBLE_EQ(ring.front().x, ring.back().x);
+  EXPECT_DOUBLE_EQ(ring.front().y, ring.back().y);
+  e.items.Clear();
+  e.b.TriPart(sl, MakePart(kSymTri, {4, 3, -1}), at, line, 0, 0);
+  ASSERT_EQ(e.items.pols.size(), 1u);
+  ExpectPoints(e.items.pols[0].points, {{-2, -1}, {2, -1}, {0, 2}, {-2, -1}}, "solid triangle");
+  e.items.Clear();
+  e.b.BoxPart(MakePart(kSymBox, {4, 4, 5}), at, line, 0, 0);
+  ASSERT_EQ(e.items.pols.size(), 1u);
+  ExpectPoints(e.items.pols[0].points, {{-4.5, -4.5}, {4.5, -4.5}, {4.5, 4.5}, {-4.5, 4.5}, {-4.5, -4.5}},
+               "box grown by half its pen");
+}
+
+// An arc from 300 to 60 degrees runs through 0 degrees; drawn with a pen it
+// is a round-capped line, without one a segment closed by its chord.
+TEST(SymLineParts, ArcAcrossZeroDegrees) {
+  Engine e;
+  const _SYMARC line = Line({{-10, 0, 0}, {10, 0, 0}});
+  e.b.ArcPart(MakePart(kSymArc, {5, 0.3, 300, 60}), _SYMPOS{0, 0, 0}, line, 0, 0);
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  const _SYMARC& arc = e.items.arcs[0];
+  EXPECT_EQ(arc.nPenStyle, kSymPenRound);
+  ASSERT_EQ(arc.points.size(), 17u);  // 16 segments, the least count
+  for (const _FPOINT& p : arc.points) {
+    EXPECT_NEAR(std::hypot(p.x, p.y), 5, 1e-9);
+    EXPECT_GT(p.x, 2.4);  // never further than 60 degrees from the +x axis
+  }
+  EXPECT_NEAR(arc.points.front().y, -5 * std::sin(std::numbers::pi / 3), 1e-9);
+  EXPECT_NEAR(arc.points[8].x, 5, 1e-9);
+  EXPECT_NEAR(arc.points[8].y, 0, 1e-9);
+  EXPECT_NEAR(arc.points.back().y, 5 * std::sin(std::numbers::pi / 3), 1e-9);
+  e.b.ArcPart(MakePart(kSymArc, {5, 0, 300, 60}), _SYMPOS{0, 0, 0}, line, 0, 0);
+  ASSERT_EQ(e.items.pols.size(), 1u);
+  ASSERT_EQ(e.items.pols[0].points.size(), 18u);
+  EXPECT_DOUBLE_EQ(e.items.pols[0].points.back().y, e.items.pols[0].points.front().y);
+}
+
+// A whole-line sine wave that leaves the clip box is cut into its visible
+// runs; a run of fewer than three points is dropped, and a run ends on the
+// last point before the segment that lies beyond the box.
+TEST(SymWaves, WholeLineSineWaveSplitIntoVisibleRuns) {
+  Engine e;
+  e.b.m_rcClip = _FRECT(-100, -100, 200, 0.5);
+  SLINE sl;
+  // A cycle of 16 mm in 16 samples from 22.5 degrees: samples 1 to 5 of each
+  // cycle lie above the box.
+  const PART wave = MakePart(kSymSwv, {2, 16, -1, 0.3, 22.5});
+  e.b.SwvWhole(sl, wave, Line({{0, 0, 0}, {48, 0, 0}}), 0, 0, 16);
+  const std::pair<double, double> runs[] = {{5, 17}, {21, 33}, {37, 48}};
+  ASSERT_EQ(e.items.arcs.size(), 3u);
+  for (size_t r = 0; r < 3; ++r) {
+    const std::vector<_FPOINT>& pts = e.items.arcs[r].points;
+    ASSERT_EQ(pts.size(), static_cast<size_t>(runs[r].second - runs[r].first + 1)) << r;
+    EXPECT_DOUBLE_EQ(pts.front().x, runs[r].first) << r;
+    EXPECT_NEAR(pts.back().x, runs[r].second, 1e-9) << r;
+    EXPECT_EQ(e.items.arcs[r].nPenStyle, kSymPenRound);
+  }
+  // Inside the box the wave is one item.
+  e.items.Clear();
+  e.b.m_rcClip = _FRECT(-100, -100, 200, 100);
+  e.b.SwvWhole(sl, wave, Line({{0, 0, 0}, {48, 0, 0}}), 0, 0, 16);
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  EXPECT_EQ(e.items.arcs[0].points.size(), 49u);
+}
+
+// On a usable length of 2.6 cycles, KAHEN stretches the cycle so that three
+// whole cycles fill it; without it the cycles keep their length.
+TEST(SymWaves, KahenFitsWholeCycles) {
+  const double length = 26;  // cycles of 10 mm
+  const PART wave = MakePart(kSymSwv, {2, 10, -1, 0.3, 0});
+  struct Case {
+    int mode;
+    size_t points;
+    double step;
+  } cases[] = {{kSymModeKahen, 13, length / 12}, {0, 11, 2.5}};
+  for (const Case& c : cases) {
+    Engine e;
+    SLINE sl;
+    sl.DRAWMODE = c.mode;
+    e.b.SwvWhole(sl, wave, Line({{0, 0, 0}, {length, 0, 0}}), 0, 0, 4);
+    ASSERT_EQ(e.items.arcs.size(), 1u) << c.mode;
+    const std::vector<_FPOINT>& pts = e.items.arcs[0].points;
+    ASSERT_EQ(pts.size(), c.points) << c.mode;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_NEAR(pts[i].x, c.step * static_cast<double>(i), 1e-9) << c.mode << " " << i;
+      // The stretch scales the height as well.
+      EXPECT_NEAR(pts[i].y, c.step / 2.5 * std::sin(static_cast<double>(i) * std::numbers::pi / 2), 1e-9)
+          << c.mode << " " << i;
+    }
+    EXPECT_DOUBLE_EQ(e.b.m_fStretch, 1);
+  }
+}
+
+// A whole-line zigzag starts at the height of its phase and then steps from
+// peak to peak in quarter cycles: from 100 degrees the next quarter phase is
+// pi, from 0 degrees pi / 2.
+TEST(SymWaves, ZigzagStartsAtTheNextQuarterPhase) {
+  struct Case {
+    double sang;
+    double heights[5];
+  } cases[] = {
+      {100, {std::sin(100 * std::numbers::pi / 180), 0, -1, 0, 1}},
+      {0, {0, 1, 0, -1, 0}},
+      {200, {std::sin(200 * std::numbers::pi / 180), -1, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    SLINE sl;
+    e.b.VwvWhole(sl, MakePart(kSymVwv, {2, 4, -1, 0.3, c.sang}), Line({{0, 0, 0}, {40, 0, 0}}), 0, 0);
+    ASSERT_EQ(e.items.arcs.size(), 1u) << c.sang;
+    const std::vector<_FPOINT>& pts = e.items.arcs[0].points;
+    ASSERT_GE(pts.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(pts[static_cast<size_t>(i)].y, c.heights[i], 1e-9) << c.sang << " " << i;
+    // The first quarter peak stands at the start, the next one a quarter cycle on.
+    EXPECT_NEAR(pts[1].x, 0, 1e-12);
+    EXPECT_NEAR(pts[2].x, 1, 1e-9);
+  }
+}

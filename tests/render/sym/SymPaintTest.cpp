@@ -494,3 +494,180 @@ TEST(SymPaint, HugeWidthsAreHeldBeforeTheyBecomePixels) {
   EXPECT_EQ(view.SymbolScaleFactor(huge, nullptr, 1, huge), kHxMaxDevicePixels);
   EXPECT_EQ(view.SymbolScaleFactor(std::numeric_limits<double>::quiet_NaN(), nullptr, 1, 1.0), 1);
 }
+
+namespace {
+
+constexpr COLORREF kRed = 0x0000FF, kGreen = 0x00FF00;
+
+// The items of one pass flushed onto a white picture in red, on GDI or
+// through the drawing object.
+void FlushOnto(SymScene& s, const SymItemList& items, int pass, bool gdip, int penSquare = 0) {
+  GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+  s.PatBltWhite();
+  KvtPaint painter;
+  s.Attach(painter);
+  HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
+  DrawingObjectScope drawingScope(painter, g);
+  SymFlushItems(painter.DrawContext(), items, pass, kRed, nullptr, penSquare);
+  if (g) g->Flush();
+  drawingScope.End();
+  delete g;
+}
+
+// 1 mm on the sheet in map units (one map unit a pixel), as the scene's frame has it.
+constexpr double kMm = 96 / 25.4;
+
+}  // namespace
+
+// A filled circle leaves no pen selected for the outlined one after it,
+// even when that one's width is the width of the first pen made.
+TEST(SymPaint, FilledThenOutlinedCircles) {
+  HxConfSetTarget(u"@None");
+  SymItemList items;
+  _SYMPNT filled;
+  filled.nKind = 1;
+  filled.fWidth = 0;
+  filled.fHalfX = filled.fHalfY = 3;
+  filled.points = {{40, 24, 0}};
+  _SYMPNT outlined = filled;
+  outlined.fWidth = 1;
+  outlined.points = {{110, 24, 0}};
+  for (_SYMPNT* c : {&filled, &outlined}) {
+    c->UpdateBox(kMm);
+    items.pnts.push_back(*c);
+  }
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    SymScene s;
+    FlushOnto(s, items, 1, gdip);
+    EXPECT_EQ(s.picture.Pixel(40, 24), kRed);    // filled to its centre
+    EXPECT_EQ(s.picture.Pixel(110, 24), kWhite);  // an outline only
+    const int r = static_cast<int>(3 * kMm);      // 11 pixels
+    EXPECT_EQ(s.picture.Pixel(110 + r, 24), kRed);
+    EXPECT_EQ(s.picture.Pixel(110 - r, 24), kRed);
+    EXPECT_EQ(s.picture.Pixel(110, 24 - r), kRed);
+    EXPECT_GT(s.Count(kRed, 20, 0, 60, 48), 3 * r * r);
+    EXPECT_EQ(s.Count(kWhite, 105, 19, 116, 30), 121);  // the inside stays empty
+  }
+}
+
+// Polylines of the mask pass are filled as polygons and never stroked; a
+// polyline of one point draws nothing, trimmed or not.
+TEST(SymPaint, MaskPolylinesAreFilledAndOnePointDrawsNothing) {
+  HxConfSetTarget(u"@None");
+  SymItemList items;
+  _SYMARC ring;
+  ring.nKind = kSymKindMask;
+  ring.fWidth = 1;
+  ring.points = {{20, 10, 0}, {60, 10, 0}, {40, 40, 0}, {20, 10, 0}};
+  _SYMARC open = ring;
+  open.points = {{100, 24, 0}, {150, 24, 0}};
+  for (_SYMARC* a : {&ring, &open}) {
+    a->UpdateBox(kMm);
+    items.arcs.push_back(*a);
+  }
+  _SYMARC single;
+  single.nKind = 1;
+  single.fWidth = 1;
+  single.points = {{80, 24, 0}};
+  single.UpdateBox(kMm);
+  SymItemList lone;
+  lone.arcs.push_back(single);
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    SymScene s;
+    FlushOnto(s, items, kSymKindMask, gdip);
+    EXPECT_GT(s.Count(kRed, 20, 0, 61, 48), 400);  // the triangle's area (600 pixels)
+    EXPECT_EQ(s.Count(kRed, 90, 0, 160, 48), 0);   // an open line fills nothing
+    FlushOnto(s, items, 1, gdip);                  // mask items belong to their pass only
+    EXPECT_EQ(s.Count(kWhite), s.width * s.height);
+    for (const int square : {0, 1}) {
+      FlushOnto(s, lone, 1, gdip, square);
+      EXPECT_EQ(s.Count(kWhite), s.width * s.height) << square;
+    }
+  }
+}
+
+namespace {
+
+// A point symbol of two red dots 6 mm apart (list 5), with a green mask of
+// the given mode: the box reaches between the dots, the dots thickened by
+// 1.5 mm reach above and below the box.
+std::shared_ptr<CLineSymbol> TwoDotLibrary(int maskMode) {
+  std::vector<SYMLIST> lists(1);
+  lists[0].TYPE = kSymTypePnt;
+  lists[0].KEY = 5;
+  const PART dot = MakePart(kSymCir, {1, -1});
+  SYMDEF d = PointDef(1, maskMode, kGreen,
+                      {MakePart(kSymOff, {-3, 0}), dot, MakePart(kSymOff, {3, 0}), dot});
+  d.MASKWIDTH[0] = 0.1;
+  d.MASKWIDTH[1] = 1.5;
+  lists[0].SYMDEF_DEF = {d};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  return lib;
+}
+
+}  // namespace
+
+// The box and the thickened shapes are drawn as the mode asks, both under
+// the symbol.
+TEST(SymPaint, MaskBoxAndThickenedShapesUnderTheSymbol) {
+  HxConfSetTarget(u"@None");
+  const int dx = static_cast<int>(3 * kMm);  // the dots' centres from the point
+  struct Case {
+    int mode;
+    bool box, shapes;
+  } cases[] = {{kSymMaskRct | kSymMaskOrg, true, true},
+               {kSymMaskRct, true, false},
+               {kSymMaskOrg, false, true},
+               {0, false, false}};
+  for (const Case& c : cases) {
+    WithLibrary with(TwoDotLibrary(c.mode));
+    for (const bool gdip : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << c.mode << (gdip ? " drawing object" : " gdi"));
+      GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+      SymScene s;
+      s.SymbolPoint(80, 24, 0x20500001);
+      s.Paint(gdip);
+      EXPECT_EQ(s.picture.Pixel(80 - dx, 24), kRed);
+      EXPECT_EQ(s.picture.Pixel(80 + dx, 24), kRed);
+      EXPECT_EQ(s.picture.Pixel(80, 24), c.box ? kGreen : kWhite);            // between the dots
+      EXPECT_EQ(s.picture.Pixel(80 + dx, 24 - 8), c.shapes ? kGreen : kWhite);  // above a dot
+      EXPECT_EQ(s.picture.Pixel(80 - dx, 24 + 8), c.shapes ? kGreen : kWhite);  // below the other
+    }
+  }
+}
+
+// A caller's options override the definition's mask; their negative values
+// (-1) take the definition's mode and colour, and black is a colour.
+TEST(SymPaint, MaskOptionsFallBackToTheDefinition) {
+  HxConfSetTarget(u"@None");
+  WithLibrary with(TwoDotLibrary(kSymMaskRct));
+  auto draw = [](const SymMaskOptions* options) {
+    SymScene s;
+    s.PatBltWhite();
+    KvtPaint painter;
+    s.Attach(painter);
+    EXPECT_EQ(SymGetPaintServices().DrawPntSymbolMasked(painter.DrawContext(), 0x20500001, _FPOINT{80, 24, 0}, 0,
+                                                        options, -1),
+              1);
+    return s.Pixels();
+  };
+  const std::vector<COLORREF> plain = draw(nullptr);
+  const size_t centre = 24 * 160 + 80;
+  EXPECT_EQ(plain[centre], kGreen);
+  SymMaskOptions fallBack;  // mode -1, mask colour -1
+  EXPECT_EQ(draw(&fallBack), plain);
+  SymMaskOptions black;
+  black.maskColour = 0;
+  EXPECT_EQ(draw(&black)[centre], 0x000000u);
+  SymMaskOptions none;
+  none.mode = 0;
+  EXPECT_EQ(draw(&none)[centre], kWhite);
+  SymMaskOptions shapes;
+  shapes.mode = kSymMaskOrg;
+  const std::vector<COLORREF> org = draw(&shapes);
+  EXPECT_EQ(org[centre], kWhite);
+  EXPECT_EQ(org[(24 - 8) * 160 + 80 + static_cast<int>(3 * kMm)], kGreen);
+}

@@ -3,6 +3,7 @@
 // through GDI (no drawing object).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,8 +12,10 @@
 #include "../PaintFixture.h"
 #include "EShapeStyleTable.h"
 #include "draw/GdiCanvas.h"
+#include "draw/StyleDrawFixtures.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "project/KvtSysEnv.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/EShapeDrawer.h"
@@ -517,4 +520,178 @@ TEST_F(EShapeOverlay, GoldenPointsLabelsAndVisibility) {
   hidden->SetHidden(1);
   AddLine({{10, 25, 0}, {90, 25, 0}}, kEShapePolyline, kGreen).Layer = 7;
   DrawAndCheckGolden("eshape-points-labels.png");
+}
+
+// Heads of styles 2 to 4 stand centred on the stored end, the line not
+// pulled back; style 5 draws no head; a line whose first two vertices
+// coincide has no direction there: no head and no pull.
+TEST_F(EShapeOverlay, HeadStylesOtherThanTheTriangleLeaveTheLineWhole) {
+  // 4 mm at 96 dpi: heads of 15.1 pixels on a line from (20, 50).
+  const struct {
+    int style;
+    POINT head, none;  // inside the head / white
+  } cases[] = {
+      {2, {15, 45}, {10, 50}},  // a square of 11.3 centred on the end
+      {3, {13, 50}, {19, 41}},  // a circle of radius 8
+      {4, {13, 50}, {14, 45}},  // a diamond reaching 7.56 each way
+      {5, {21, 50}, {15, 50}},  // no head: the line from its stored end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    KvtEShapeElmLine& line = AddLine({{20, 50, 0}, {80, 50, 0}}, kEShapeArrowLine, kBlue);
+    line.m_Line.arrowS = static_cast<uint16_t>(c.style);
+    line.m_Line.arrowSS = 4;
+    line.m_Line.arrowE = 0;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    Draw();
+    EXPECT_EQ(picture.Pixel(c.head.x, c.head.y), kBlue);
+    EXPECT_EQ(picture.Pixel(c.none.x, c.none.y), kWhitePx);
+    EXPECT_EQ(picture.Pixel(20, 50), kBlue);  // the stored end is covered
+  }
+  for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+  KvtEShapeElmLine& line = AddLine({{20, 50, 0}, {20, 50, 0}, {80, 50, 0}}, kEShapeArrowLine, kBlue);
+  line.m_Line.arrowS = 1;
+  line.m_Line.arrowSS = 4;
+  line.m_Line.arrowE = 0;
+  PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+  Draw();
+  EXPECT_EQ(picture.Pixel(20, 50), kBlue);     // not pulled back
+  EXPECT_EQ(picture.Pixel(33, 44), kWhitePx);  // no triangle
+  EXPECT_EQ(CountPixels(picture, kBlue, 0, 0, 19, 100), 0);
+}
+
+// A pen whose GdiplusFlag bit 0 is set is walked through GDI (hard edges)
+// even when the drawing object draws lines, while its heads are still filled
+// through the drawing object (smoothed edges).
+TEST_F(EShapeOverlay, APenKeptOffTheDrawingObjectStillGetsSmoothHeads) {
+  GdipSwitches switches(1, 1);
+  RenderParams* rp = shapes->FindRenderParams();
+  _ARCPEN gdiOnly = *RenderParams::FindArcPen(rp, 1, 1);
+  gdiOnly.Range0 = gdiOnly.Range1 = 9;
+  gdiOnly.GdiplusFlag = 1;
+  rp->AddArcPens(&gdiOnly, 1, 1);
+  auto smoothPixels = [&](int pen, int x0, int y0, int x1, int y1) {
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    KvtEShapeElmLine& line = AddLine({{20, 80, 0}, {80, 20, 0}}, kEShapeArrowLine, kBlue);
+    line.m_Line.type = pen;
+    line.m_Line.width = 1;
+    line.m_Line.fix = 1;
+    line.m_Line.arrowS = 0;
+    line.m_Line.arrowE = 3;  // a circle on the end
+    line.m_Line.arrowES = 5;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
+    KvtPaint smooth;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+    EXPECT_EQ(smooth.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    smooth.UpdateTransform();
+    smooth.SetDispMode(&mode);
+    DrawEditShapes(smooth.MakeDrawArgs());
+    graphics->Flush();
+    return CountOther(picture, kBlue, kWhitePx, x0, y0, x1, y1);
+  };
+  // The body of the line, away from its head: smoothed only on the drawing object.
+  EXPECT_GT(smoothPixels(1, 30, 40, 60, 70), 10);
+  EXPECT_EQ(smoothPixels(9, 30, 40, 60, 70), 0);
+  // The head round (80, 80) on the device: smoothed either way.
+  EXPECT_GT(smoothPixels(9, 68, 68, 92, 92), 4);
+}
+
+namespace {
+
+// The rows and columns of the picture holding pixels that are neither white nor red.
+struct InkBox {
+  int left = 1000, top = 1000, right = -1, bottom = -1;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+InkBox InkOf(const PaintPicture& pic, int x0, int y0, int x1, int y1) {
+  InkBox b;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (pic.Pixel(x, y) != kWhitePx && pic.Pixel(x, y) != kRed)
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y), b.right = std::max(b.right, x),
+        b.bottom = std::max(b.bottom, y);
+  return b;
+}
+
+}  // namespace
+
+// Text heights: with MinTextFix a text below the minimum is raised to it,
+// without it such a text (and one of height 0) is not drawn.
+TEST_F(EShapeOverlay, TextHeightsFollowTheMinimumRule) {
+  KvtSysEnv* env = data.project.GetSysEnv();
+  ASSERT_NE(env, nullptr);
+  env->MinTextSize = 2;
+  const struct {
+    float size;
+    int fix;
+    bool drawn;
+  } cases[] = {{0.5f, 1, true}, {0.5f, 0, false}, {0.0f, 0, false}, {3.0f, 0, true}};
+  int raised = 0, plain = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " " << c.fix);
+    for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+    auto text = std::make_unique<KvtEShapeText>(1);
+    text->pos = {10, 80, 0};
+    text->string = u"MMMM";
+    text->m_Pack.bylayer = 0;
+    text->m_Pack.fix = 1;
+    text->m_Pack.size[0] = c.size;
+    shapes->AddElm(std::move(text));
+    env->MinTextFix = c.fix;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    Draw();
+    const InkBox b = InkOf(picture, 0, 0, 100, 100);
+    EXPECT_EQ(b.right >= 0, c.drawn);
+    if (c.size == 0.5f && c.fix) raised = b.Height();
+    if (c.size == 3.0f) plain = b.Height();
+  }
+  // 2 mm is 7.6 pixels, 3 mm 11.3: the raised text's capitals stand about two thirds as tall.
+  EXPECT_GE(raised, 4);
+  EXPECT_LT(raised, plain);
+  EXPECT_GT(raised * 3, plain * 1.5);
+}
+
+// With RotText on, texts turn with a view turned by 90 degrees; the labels
+// of the other elements stay horizontal.
+TEST_F(EShapeOverlay, TextsTurnWithTheViewLabelsStayLevel) {
+  data.project.GetSysEnv()->RotText = 1;
+  auto text = std::make_unique<KvtEShapeText>(1);
+  text->pos = {50, 50, 0};
+  text->string = u"MMMMMMMM";
+  text->m_Pack.bylayer = 0;
+  text->m_Pack.fix = 1;
+  text->m_Pack.size[0] = 3;
+  shapes->AddElm(std::move(text));
+  auto drawTurned = [&](double degrees) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    KvtPaint turned;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    EXPECT_EQ(turned.Attach(picture.Canvas(), &data.project, &view, &device, &device, degrees * M_PI / 180, 96, 1000),
+              1);
+    turned.UpdateTransform();
+    turned.SetDispMode(&mode);
+    DrawEditShapes(turned.MakeDrawArgs());
+    return InkOf(picture, 0, 0, 100, 100);
+  };
+  const InkBox level = drawTurned(0), upright = drawTurned(90);
+  ASSERT_GE(level.right, 0);
+  ASSERT_GE(upright.right, 0);
+  EXPECT_GT(level.Width(), 2 * level.Height());
+  EXPECT_GT(upright.Height(), 2 * upright.Width());
+  // A point's label in the same turned view.
+  for (int slot = 1; slot <= shapes->GetElmCount(); ++slot) shapes->RemoveElm(slot, 1);
+  AddPoint({50, 50, 0}, 1, 2);
+  shapes->GetElm(shapes->GetElmCount())->SetKey(u"name", u"MMMMMMMM", 2);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 3;
+  const InkBox label = drawTurned(90);
+  ASSERT_GE(label.right, 0);
+  EXPECT_GT(label.Width(), 2 * label.Height() - 20);  // the point's own symbol adds a little height
+  EXPECT_GT(label.Width(), 40);
 }

@@ -3,6 +3,7 @@
 // against PROJ (cs2cs) projecting the same meridians and parallels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -51,7 +52,7 @@ protected:
     RegisterFurnitureDrawers(painter.Drawers());
   }
   // A view of width metres across a w x h picture centred on (cx, cy).
-  void Paint(double cx, double cy, double width, int w, int h, bool smooth = false) {
+  void Paint(double cx, double cy, double width, int w, int h, bool smooth = false, bool cancelled = false) {
     picture = std::make_unique<PaintPicture>(w + spare_, h);
     const HxRotRect view(cx, cy, width, width * h / w);
     const _FRECT device(0, 0, w, h);
@@ -62,6 +63,7 @@ protected:
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
+    if (cancelled) painter.Cancel();
     painter.Drawers().Run(PaintOp::kGrid, painter.MakeDrawArgs());
     if (graphics) graphics->Flush();
   }
@@ -329,4 +331,63 @@ TEST_F(Grid, UtmGridOverAPlaneZoneAgreesWithProjWithinAPixel) {
   }
   EXPECT_GT(checked[0], 30);
   EXPECT_GT(checked[1], 30);
+}
+
+// A graticule over a metre map: its latitude spacing comes from one and a
+// half times the vertical reference length when the view centre lies more
+// than 60 map units from the x axis (any view of this zone but its axis).
+TEST_F(Grid, GraticuleOffTheAxisTakesItsOwnLatitudeSpacing) {
+  mode.GridType = 2;
+  w_ = 1024, h_ = 768;
+  // 152 pixels (4 cm and a bit at 96 dpi) are 2078 m: 1.38 minutes of
+  // longitude snap to 1, 1.5 x 2078 m = 1.68 minutes of latitude to 2.
+  const double width = 14000;
+  struct Case {
+    double cy;
+    double sy;
+  } cases[] = {{-35500, 2.0 / 60}, {40, 1.0 / 60}, {-40, 1.0 / 60}};
+  for (const Case& c : cases) {
+    Paint(-6000, c.cy, width, 1024, 768);
+    EXPECT_NEAR(painter.Session().GridState().spaceUsed.x, 1.0 / 60, 1e-12) << c.cy;
+    EXPECT_NEAR(painter.Session().GridState().spaceUsed.y, c.sy, 1e-12) << c.cy;
+    EXPECT_GT(Count(kGridRed), 0) << c.cy;
+  }
+}
+
+// A cancelled paint draws no grid.
+TEST_F(Grid, ACancelledPaintDrawsNoGrid) {
+  mode.GridType = 1;
+  w_ = 200, h_ = 100;
+  Paint(-6000, -35500, 2000, 200, 100);
+  EXPECT_GT(Count(kGridRed), 0);
+  painter.Session().GridState().typeDrawn = 0;
+  Paint(-6000, -35500, 2000, 200, 100, false, true);
+  EXPECT_EQ(Count(kGridRed), 0);
+  EXPECT_EQ(painter.Session().GridState().typeDrawn, 0);
+}
+
+// A line drawn in pieces of which one shows gets no label when the frame
+// bends it, and its label when it is straight; two visible pieces make a
+// label either way, from the first's clipped start to the last's end.
+TEST_F(Grid, ACurvedLineShowingOnePieceGetsNoLabel) {
+  w_ = 200, h_ = 100;
+  Paint(-6000, -35500, 2000, 200, 100);
+  struct Case {
+    std::vector<_FPOINT> points;
+    bool curved, labelled;
+  } cases[] = {
+      {{{50, -150, 0}, {50, 150, 0}, {50, 400, 0}}, true, false},  // one piece crosses the 200 x 100 device
+      {{{50, -150, 0}, {50, 150, 0}, {50, 400, 0}}, false, true},
+      {{{-50, 20, 0}, {100, 20, 0}, {300, 20, 0}}, true, true},   // two pieces inside
+      {{{-50, -20, 0}, {300, -20, 0}}, false, false},              // nothing inside
+  };
+  for (const Case& c : cases) {
+    GridTick tick;
+    EXPECT_EQ(DrawGridLinePieces(painter, c.points, c.curved, tick), c.labelled)
+        << c.points[0].x << " " << c.curved;
+    if (c.labelled && c.points[0].x == -50) {
+      EXPECT_EQ(tick.first.x, 0);
+      EXPECT_EQ(tick.second.x, 200);
+    }
+  }
 }

@@ -221,3 +221,73 @@ TEST(PaintFeatureChart, ADefinitionNamingMissingFieldsDrawsNoSlices) {
     for (int x = 0; x < 100; ++x) inked += picture.Pixel(x, y) != 0xFFFFFFu;
   EXPECT_EQ(inked, 0);
 }
+
+// A text box without leader points, or with points but an offset of (0, 0),
+// puts the chart on the anchor with its frame and draws no leader and no
+// arrow; an offset draws both.
+TEST(PaintFeatureChart, NoOffsetMeansNoLeaderButTheFrame) {
+  const struct {
+    int points;
+    float x0;
+    bool leader;
+  } cases[] = {{0, 0, false}, {2, 0, false}, {1, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.points << " " << c.x0);
+    PaintPicture picture(200, 100, kDpi);
+    PaintFeatureChart chart;
+    const KvtChartDef def = PieDef(2);
+    ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+    chart.SetValue(0, 1);
+    KvtTextBoxRecord box = Box(c.points, c.x0, 0);
+    box.Placement = 5;
+    box.FrameKind = 2;               // a box
+    box.Frame12 = RGB(0, 0, 255);    // its colour
+    box.Frame16 = 0.3f;              // and width, mm
+    box.ArrowType = 1;
+    box.ArrowSize = 2;
+    box.LeaderColor = RGB(0, 0, 0);
+    GdiCanvas canvas(picture.dc);
+    ASSERT_EQ(chart.Draw(&canvas, POINT{40, 50}, &box, box.Placement), 1);
+    EXPECT_EQ(chart.LeaderCount() > 0, c.leader);
+    int black = 0, blue = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        black += picture.Pixel(x, y) == 0u;
+        blue += picture.Pixel(x, y) == RGB(0, 0, 255);
+      }
+    EXPECT_EQ(black > 0, c.leader);
+    EXPECT_GT(blue, 100);  // the frame about the 40 x 40 pie
+    // The pie on the anchor, or 50 pixels right of it.
+    EXPECT_EQ(picture.Pixel(c.leader ? 90 : 40, 50), RGB(255, 0, 0));
+  }
+}
+
+// Bars side by side always reserve room below the zero line for negative
+// values: a value of -1 next to 2 (10 pixels a unit) makes the chart 30
+// pixels high instead of 20; stacked bars leave negatives out.
+TEST(PaintFeatureChart, BarsReserveRoomForNegativeValues) {
+  KvtChartDef def = PieDef(1);
+  def.ChartKind = KvtChartDef::kBar;
+  def.m_strFieldName.Add(u"B");
+  def.m_nFieldIndex.Add(1);
+  def.m_Colors.Add(0xFF00FF00u);
+  def.ValueFactor = 1;
+  def.Size = 0;  // no depth
+  struct Case {
+    int stacked;
+    double first;
+    int height;
+  } cases[] = {{0, -1, 30}, {0, 0, 20}, {1, -1, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stacked << " " << c.first);
+    def.BarOption4 = c.stacked;
+    PaintFeatureChart chart;
+    ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
+    chart.SetValue(0, c.first);
+    chart.SetValue(1, 2);
+    const KvtTextBoxRecord box = Box(0, 0, 0);
+    RECT r;
+    ASSERT_EQ(chart.CalcRect(POINT{100, 100}, &box, r), 1);
+    EXPECT_EQ(r.bottom - r.top, c.height);
+  }
+}

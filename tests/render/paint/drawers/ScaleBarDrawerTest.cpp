@@ -43,8 +43,8 @@ protected:
     const HxRotRect view(width / 2.0, height / 2.0, width, height);
     const _FRECT device(0, 0, width, height);
     paintCanvas = MakePaintCanvas(graphics.get(), picture->dc);
-    ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96,
-                             kMetrePerPixel), 1);
+    ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, dpi_,
+                             kMetrePerPixel * metresPerPixel_ * dpi_ / 96), 1);
     mode.ScaleBar2 = static_cast<BYTE>(scaleBar2);
     painter.SetDispMode(&mode);
     PaintDrawArgs a = painter.MakeDrawArgs();
@@ -64,6 +64,8 @@ protected:
       for (int x = x0; x < x1; ++x) n += Blueish(picture->Pixel(x, y));
     return n;
   }
+  int dpi_ = 96;
+  double metresPerPixel_ = 1;  // ground metres a device pixel
   std::unique_ptr<PaintPicture> picture;
   std::unique_ptr<HxGdiGraphics> graphics;
   PaintProject data{1};
@@ -307,4 +309,47 @@ TEST_F(ScaleBar, BackgroundModeTwoIsTheHaloOnScreenAndTheBoxWhenPrinting) {
     EXPECT_EQ(whiteRows > 5, c.box) << "printing " << c.printing << ": " << whiteRows << " white rows";
   }
   painter.SetPrinting(0);
+}
+
+// The compact bar's rectangle is 120 x D / 96 pixels wide: below 103 dpi it
+// counts as narrow and its middle tick has no label; at 120 dpi it has one.
+// At 2 m a pixel: 240 m in two segments of 100 m at 96 dpi (the middle tick
+// at 69 + 50), 300 m folded into two of 200 m at 120 dpi (at 86 + 100).
+TEST_F(ScaleBar, TheCompactBarBelow103DpiHasNoInnerLabel) {
+  const struct {
+    int dpi, x0, middle;
+    bool label;
+  } cases[] = {{96, 69, 119, false}, {120, 86, 186, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    dpi_ = c.dpi;
+    metresPerPixel_ = 2;
+    Paint(400, 1, 2);
+    // The centre line: the row black from the bar's start to the middle tick.
+    int yc = -1;
+    for (int y = 0; y < 100 && yc < 0; ++y) {
+      bool line = true;
+      for (int x = c.x0 + 2; x < c.middle - 2 && line; ++x) line = picture->Pixel(x, y) == 0;
+      if (line) yc = y;
+    }
+    ASSERT_GE(yc, 0);
+    const int pad = 5 * c.dpi / 96;
+    int dark = 0;
+    for (int y = yc + pad + 2; y < 100; ++y)
+      for (int x = c.middle - 10; x <= c.middle + 10; ++x) {
+        const COLORREF p = picture->Pixel(x, y);
+        dark += GetRValue(p) + GetGValue(p) + GetBValue(p) < 300;
+      }
+    EXPECT_EQ(dark > 0, c.label) << dark;
+    // The total is written at both resolutions.
+    int total = 0;
+    for (int y = yc + pad + 2; y < 100; ++y)
+      for (int x = c.x0 + 2 * (c.middle - c.x0) - 20; x <= c.x0 + 2 * (c.middle - c.x0) + 2; ++x) {
+        const COLORREF p = picture->Pixel(x, y);
+        total += GetRValue(p) + GetGValue(p) + GetBValue(p) < 300;
+      }
+    EXPECT_GT(total, 0);
+  }
+  dpi_ = 96;
+  metresPerPixel_ = 1;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../PaintFixture.h"
@@ -582,6 +583,7 @@ TEST_F(ViewPictures, TablesAndProjectViewsKeepTheirPicturesOnBothRoads) {
 #include <cstring>
 
 #include "doc/StyleBlock.h"
+#include "style/StyleEntryImages.h"
 #include "style/VSymbol.h"
 
 namespace {
@@ -629,3 +631,199 @@ TEST_F(ViewPictures, ScaleBarsAndCompassesOnTheirBackgroundKeepTheirPicturesOnBo
 }
 
 }  // namespace
+
+namespace {
+
+// An image picture over the middle of the view, red in its left half and
+// blue in its right half.
+KvtPicture* VpHalvesPicture(int suspend) {
+  auto* p = new KvtPicture;
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, kVpWhite);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) image->SetPixel(x, y, x < 4 ? 0x0000FF : 0xFF0000);  // b, g, r
+  p->SetImage(std::move(image), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(HxRotRect(500, 500, 600, 600));
+  p->SetAngle(0);
+  p->SetSuspendRotation(suspend);
+  return p;
+}
+
+}  // namespace
+
+// An unturned image picture is drawn through its four corners and turns
+// with a turned view; one whose rotation is suspended goes the road of the
+// turned rectangle and stays upright.
+TEST_F(ViewPictures, ImagePicturesByCornersOrUpright) {
+  constexpr COLORREF kRedHalf = RGB(255, 0, 0), kBlueHalf = RGB(0, 0, 255);
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    for (const int suspend : {0, 1}) {
+      KvtPicture* pic = VpHalvesPicture(suspend);
+      auto outer = VpProject({pic});
+      Attach(*outer, 100, kVpWhite, std::numbers::pi / 2, gdip);
+      DrawPictureElement(*painter, *pic);
+      if (graphics) graphics->Flush();
+      const COLORREF tl = picture->Pixel(35, 35), tr = picture->Pixel(65, 35), bl = picture->Pixel(35, 65),
+                     br = picture->Pixel(65, 65);
+      if (suspend) {
+        EXPECT_EQ(tl, kRedHalf);
+        EXPECT_EQ(bl, kRedHalf);
+        EXPECT_EQ(tr, kBlueHalf);
+        EXPECT_EQ(br, kBlueHalf);
+      } else {
+        // A quarter turn puts the halves above one another.
+        EXPECT_EQ(tl, tr);
+        EXPECT_EQ(bl, br);
+        EXPECT_NE(tl, bl);
+        EXPECT_TRUE(tl == kRedHalf || tl == kBlueHalf);
+        EXPECT_TRUE(bl == kRedHalf || bl == kBlueHalf);
+      }
+      painter.reset();
+    }
+  }
+}
+
+// A compass whose pattern 321 is a bitmap draws nothing, not even the
+// background its ClearBackground asks for.
+TEST_F(ViewPictures, ACompassOfABitmapPatternDrawsNothing) {
+  auto* pic = new KvtPicture;
+  pic->SetKind(kPicCompass, kPicReleaseOld);
+  pic->SetCoordType(1);
+  pic->SetRotRect(HxRotRect(480, 420, 700, 260));
+  pic->SetClearBackground(1);
+  auto outer = VpProject({pic});
+  RenderParams* rp = outer->GetRenderParams();
+  _POLBRUSH ground;
+  ground.Range0 = ground.Range1 = 200;
+  ground.Color = RGB(255, 240, 200);
+  rp->AddPolBrushes(&ground, 1, 1);
+  // A 4 x 4 24-bit DIB.
+  std::vector<uint8_t> dib(40 + 4 * 12, 0x40);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40, h.biWidth = 4, h.biHeight = 4, h.biPlanes = 1, h.biBitCount = 24;
+  std::memcpy(dib.data(), &h, sizeof h);
+  _PNTPAT compass;
+  compass.Range0 = compass.Range1 = 321;
+  compass.ImageSize = static_cast<int32_t>(dib.size());
+  compass.Image = StyleBlock::Adopt(std::move(dib));
+  rp->AddPntPats(&compass, 1, 1);
+  ASSERT_EQ(PntPatImageKind(RenderParams::FindPntPat(rp, 321, 1)) & kStyleImageKindMask, kStyleImageDib);
+  for (const bool gdip : {false, true}) {
+    Attach(*outer, 120, RGB(220, 220, 220), 0.0, gdip);
+    DrawPictureElement(*painter, *pic);
+    if (graphics) graphics->Flush();
+    const std::vector<COLORREF> px = Pixels(120);
+    EXPECT_EQ(std::count(px.begin(), px.end(), RGB(220, 220, 220)), 120 * 120) << gdip;
+    painter.reset();
+  }
+}
+
+namespace {
+
+// Services that note the resolution and scale of every painter that starts a layer.
+class NestedPainterServices : public RecordingServices {
+public:
+  void BindLineSymbols(KvtPaint* p) override {
+    dpis.push_back(p->View().Dpi());
+    scales.push_back(p->GetScaleDenomi());
+  }
+  std::vector<int> dpis;
+  std::vector<double> scales;
+};
+
+}  // namespace
+
+// The nested painter of a project picture 300 x 200 pixels at 96 dpi:
+// with BkPicResoFactor 2 it works at twice the dpi in bands and at
+// 96 x 600 / 300 in one piece; with 1.5 over 301 pixels the two part
+// (144 against 96 x 451 / 301 = 143). Its scale is the view block's width
+// over the picture's width on paper (300 / 96 inch).
+TEST_F(ViewPictures, TheNestedPainterWorksAtTheResolutionOfItsBitmap) {
+  struct Case {
+    double factor;
+    double width;  // map units of the 400-pixel view of 1000
+    double blockAngle;
+    int dpi;
+  } cases[] = {{2, 750, 0, 192}, {2, 750, 0.3, 192}, {1.5, 752.5, 0, 144}, {1.5, 752.5, 0.3, 143}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.factor << " " << c.width << " " << c.blockAngle);
+    auto nested = VpProject({});
+    KvtMgr* inner = nested.get();
+    KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, c.width, 500), 1);
+    HxRotRect block(500, 500, 1000, 1000);
+    block.angle = c.blockAngle;
+    pic->SetViewRect(block);
+    auto outer = VpProject({pic});
+    NestedPainterServices recorded;
+    recorded.modes[inner] = mode;
+    Attach(*outer, 400, kVpWhite);
+    painter->m_fBkPicResoFactor = c.factor;
+    DrawPictureElement(*painter, *pic);
+    ASSERT_FALSE(recorded.dpis.empty());
+    for (const int dpi : recorded.dpis) EXPECT_EQ(dpi, c.dpi);
+    const double paperMetres = std::floor(c.width * 0.4) / 96 * 0.0254;
+    for (const double s : recorded.scales) EXPECT_NEAR(s, 1000 / paperMetres, 1e-6);
+    painter.reset();
+  }
+}
+
+// A project in degrees: the nested scale takes the view block's width in
+// metres of one degree of longitude at the block's centre (on GRS80 at
+// 35.7 degrees north, pi / 180 x N cos phi = 90,462 m).
+TEST_F(ViewPictures, ADegreeProjectIsScaledByTheMetresOfADegreeOfLongitude) {
+  auto nested = std::make_unique<KvtMgr>(1);
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"D");
+  layer->SetCoordType(2);
+  layer->SetBounds(_FRECT(139, 35, 141, 37));
+  layer->SetScaleDenomi(25000);
+  layer->ClearModified();
+  nested->AddLayer(layer);
+  nested->SetBaseLayer(0, 1);
+  KvtMgr* inner = nested.get();
+  KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 750, 500), 1);
+  pic->SetViewRect(HxRotRect(139.7, 35.7, 0.1, 0.1));
+  auto outer = VpProject({pic});
+  NestedPainterServices recorded;
+  recorded.modes[inner] = mode;
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  ASSERT_FALSE(recorded.scales.empty());
+  const double a = 6378137, e2 = 0.00669438002290, phi = 35.7 * std::numbers::pi / 180;
+  const double degree = std::numbers::pi / 180 * a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+  const double paperMetres = 300.0 / 96 * 0.0254;
+  for (const double s : recorded.scales) EXPECT_NEAR(s / (0.1 * degree / paperMetres), 1, 5e-4);
+}
+
+// A text longer than its cell is cut to end in an ellipsis: its last inked
+// columns are the three dots on the baseline, and nothing passes the cell.
+TEST_F(TablePictures, ATextLongerThanItsCellEndsInAnEllipsis) {
+  VpTable t({10, 30}, 3);
+  KvtPicture* pic = VpTablePicture(std::move(t.table), HxRotRect(500, 500, 800, 800));
+  auto outer = VpProject({pic});
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  // The first data row's first cell: (40, 40)-(120, 120) inside its lines.
+  auto inked = [&](int x) {
+    int top = -1, bottom = -1;
+    for (int y = 42; y < 119; ++y)
+      if (picture->Pixel(x, y) != kVpWhite && picture->Pixel(x, y) != RGB(0, 0, 255)) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    return std::pair{top, bottom};
+  };
+  int last = -1;
+  for (int x = 41; x < 120; ++x)
+    if (inked(x).first >= 0) last = x;
+  ASSERT_GT(last, 60);
+  EXPECT_LT(last, 119);  // within the cell
+  // The dots are short; the letters before them are tall.
+  for (int x = last - 2; x <= last; ++x)
+    if (inked(x).first >= 0) EXPECT_LE(inked(x).second - inked(x).first, 2) << x;
+  const auto letter = inked(45);
+  ASSERT_GE(letter.first, 0);
+  EXPECT_GE(letter.second - letter.first, 6);
+}
