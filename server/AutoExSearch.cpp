@@ -229,10 +229,9 @@ int CKvtSvAutoEx::FindLayerItemByCircle(const std::u16string* title, int kind, i
   if (layer->GetType() == 2) {
     // The outline a picture draws: a true circle on the ground around the
     // centre, 360 segments clockwise, closed.
-    _FRECT bounds;
-    layer->GetBounds(bounds);
-    // The UTM zone of the layer's centre, there and back.
-    const int lon = static_cast<int>(std::floor((bounds.x1 + bounds.x2) / 2));
+    // The UTM zone of the circle's own centre, there and back: a zone
+    // further off would stretch the outline along the parallels.
+    const int lon = static_cast<int>(std::floor(centre.x));
     const int zone = UtmZoneFromLon(lon);
     _FPOINT c, o, east, north;
     if (layer->DegToUtm(centre, c, lon) && layer->DegToUtm(on, o, lon)) {
