@@ -53,6 +53,11 @@ TEST(KvtHMesh, CreateTruncatesTowardZeroAndMapsTheFloatMarkers) {
   m.UpdateMinMax();
   EXPECT_EQ(m.GetMax(), 2000) << "markers never enter Min and Max";
   EXPECT_EQ(m.Create(1, _FRECT(0, 0, 1, 1), 1.0, 1.0, nullptr, 1 << 20, 1 << 20, nullptr), 0);
+  // Heights beyond the int32 cells have no data.
+  const float huge[2] = {3e9f, -3e9f};
+  ASSERT_EQ(m.Create(1, _FRECT(0, 0, 2, 1), 1.0, 1.0, huge, 2, 1, nullptr), 1);
+  EXPECT_EQ(m.GetData()[0], kHMeshNoData);
+  EXPECT_EQ(m.GetData()[1], kHMeshNoData);
 }
 
 TEST(KvtHMesh, HeightAtByMode) {
