@@ -26,6 +26,9 @@ public:
     SetLight(lightElevation, lightAzimuth, ambient, diffuse, specular, param);
   }
   void SetPerspectivePower(double power) { PerspectivePower = power; }
+  // The perspective distance while the perspective is on; 0 otherwise,
+  // whatever distance is stored.
+  double GetPerspectiveDistance() const { return Perspective ? PerspectiveDepth : 0.0; }
 
   void Project(const _FPOINT& in, _FPOINT* out) const;
   // Brightness of a unit normal: the ambient share plus the diffuse and
