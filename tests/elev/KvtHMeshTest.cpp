@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,10 @@ TEST(HMeshNumeric, DegreeMinuteSecondTexts) {
     {35 + 59 / 60.0 + 59.95 / 3600, "0360000", "0360000.0"},
     {35 + 10 / 60.0 + 59.6 / 3600, "0351100", "0351059.6"},
     {0.0, "0000000", "0000000.0"},
+    // Three digits of degrees at most; no number is 0.
+    {1500.0, "9990000", "9990000.0"},
+    {-1e300, "-9990000", "-9990000.0"},
+    {std::nan(""), "0000000", "0000000.0"},
   };
   for (const Case& c : cases) {
     char buffer[16];
