@@ -26,6 +26,15 @@ public:
     SetLight(lightElevation, lightAzimuth, ambient, diffuse, specular, param);
   }
   void SetPerspectivePower(double power) { PerspectivePower = power; }
+  // The perspective distance while the perspective is on; 0 otherwise,
+  // whatever distance is stored.
+  double GetPerspectiveDistance() const { return Perspective ? PerspectiveDepth : 0.0; }
+  // The view SetView set: the distance (0 before a view is set), the target
+  // and the half-angles in radians.
+  double GetViewDistance() const { return Distance; }
+  _FPOINT GetTarget() const { return Target; }
+  double GetHalfAngleX() const { return HalfAngleX; }
+  double GetHalfAngleY() const { return HalfAngleY; }
 
   void Project(const _FPOINT& in, _FPOINT* out) const;
   // Brightness of a unit normal: the ambient share plus the diffuse and

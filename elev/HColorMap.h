@@ -89,6 +89,21 @@ public:
   void SetBandColor(int index, COLORREF colour) {
     if (index >= 0 && index < 16) m_BandColors[index] = colour;
   }
+  // The shading and view settings the renderers read (angles in degrees,
+  // the cut height in metres; the height factor is the camera's vertical
+  // scale, not a mesh's) and the colours they set.
+  double GetHeightFactor() const { return HeightFactor; }
+  double GetLightAzimuth() const { return LightAzimuth; }
+  double GetLightElevation() const { return LightElevation; }
+  double GetViewAzimuth() const { return ViewAzimuth; }
+  double GetViewElevation() const { return ViewElevation; }
+  double GetScatterLevel() const { return ScatterLevel; }
+  double GetShadowLevel() const { return ShadowLevel; }
+  double GetShadowCutHeight() const { return ShadowCutHeight; }
+  void SetColorNone(COLORREF colour) { ColorNone = colour; }
+  void SetColorBottom(COLORREF colour) { ColorBottom = colour; }
+  void SetColorLight(COLORREF colour) { ColorLight = colour; }
+  void SetColorShadow(COLORREF colour) { ColorShadow = colour; }
 
   COLORREF ColorSea = 0xFFFF80;
   COLORREF ColorNone = 0x80FFFF80;

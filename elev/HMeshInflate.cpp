@@ -77,3 +77,5 @@ uint64_t HMeshInflateFromFile(CFile* file, uint64_t srcLength, void* dst, uint64
       },
       dst, capacity);
 }
+
+bool HMeshStreamCanInflate(uint64_t streamLength, uint64_t bytes) { return bytes / 1032 <= streamLength + 64; }

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// Whether a zlib stream of streamLength bytes can inflate to `bytes` (deflate's
+// best ratio is about 1032 to 1): a head that names more cells than its
+// stream can give is refused before the cells are allocated.
+bool HMeshStreamCanInflate(uint64_t streamLength, uint64_t bytes);
+
 // The bytes written (at most capacity); a broken stream gives what came before the break.
 uint64_t HMeshInflate(const void* src, uint64_t srcLength, void* dst, uint64_t capacity);
 

@@ -107,9 +107,8 @@ int KvtHMesh::ReadBinary(CFile* file, int withCells) {
     if (h.CellPtr.offset < 0 || !DocSeekBlock(file, base, h.CellPtr.offset, 0)) return 0;
     const uint64_t remaining = DocRemaining(file);
     if (h.CompressedLength != 0) {
-      // A zlib stream cannot inflate more than about 1032 times its length.
       const uint64_t stream = std::min<uint64_t>(static_cast<uint64_t>(h.CompressedLength), remaining);
-      if (h.CompressedLength < 0 || bytes / 1032 > stream + 64) return 0;
+      if (h.CompressedLength < 0 || !HMeshStreamCanInflate(stream, bytes)) return 0;
       if (!AllocCells(m_nWidth, m_nHeight, false)) return 0;
       // Cells the stream does not reach are absent.
       const uint64_t produced = HMeshInflateFromFile(file, stream, m_pCells.get(), bytes) / 4;

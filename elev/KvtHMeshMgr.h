@@ -307,6 +307,11 @@ public:
   void FindNeighbors(KvtHMesh* mesh, _HMESHNEIGHBORS* neighbours) const;
 
   // ---- merge and difference (KvtHMeshMgrMerge.cpp) ---------------------------------------------
+  // A mesh merged from all meshes, at a cell size (0 or less: the reference
+  // mesh's UPP); flags bit 0 puts it in place of the meshes instead of
+  // keeping it as the merged mesh. 1 when one was made. MergeMeshes merges at
+  // the reference mesh's cell size.
+  int MergeMeshes(int flags, HxProgress* progress) { return MergeMeshesAt(0, flags, progress); }
   int MergeMeshesAt(double cellSize, int flags, HxProgress* progress);
   int EstimateMergeSize(double cellSize);
   KvtHMesh* MakeDifferenceMesh(KvtHMeshMgr* other, int arg);

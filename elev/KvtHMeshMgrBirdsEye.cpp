@@ -37,11 +37,11 @@ int KvtHMeshMgr::GetBirdsEyeBounds(const H3DCamera& camera, _FRECT* rect) const 
   if (!rect || m_nMesh <= 0) return 0;
   _FRECT E;
   if (!GetExtent(&E)) return 0;
-  if (camera.Distance > 0) {
-    const double w = std::fabs(camera.Distance * std::tan(camera.HalfAngleX));
-    const double h = std::fabs(camera.Distance * std::tan(camera.HalfAngleY));
+  if (const double d = camera.GetViewDistance(); d > 0) {
+    const double w = std::fabs(d * std::tan(camera.GetHalfAngleX()));
+    const double h = std::fabs(d * std::tan(camera.GetHalfAngleY()));
     _FPOINT p;
-    camera.Project(camera.Target, &p);
+    camera.Project(camera.GetTarget(), &p);
     *rect = _FRECT(p.x - w, p.y - h, p.x + w, p.y + h);
     return 1;
   }

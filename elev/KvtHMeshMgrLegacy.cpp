@@ -13,6 +13,7 @@
 #include "doc/LegacyFileHeader.h"
 #include "doc/ObjectFileHeader.h"
 #include "doc/ObjectFileHeaderV6.h"
+#include "elev/HMeshInflate.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
 #include "util/HxCompress.h"
@@ -88,6 +89,7 @@ bool ReadGrid(CFile* file, const MeshHead& h, KvtHMesh* mesh, KvtDb* table) {
   std::vector<int32_t> cells;
   if (h.packed > 0) {
     if (static_cast<uint64_t>(h.packed) > DocRemaining(file)) return false;
+    if (!HMeshStreamCanInflate(static_cast<uint64_t>(h.packed), bytes)) return false;
     std::vector<uint8_t> stream(static_cast<size_t>(h.packed));
     if (!DocReadExact(file, stream.data(), stream.size())) return false;
     cells.resize(static_cast<size_t>(bytes / 4));

@@ -19,13 +19,16 @@ constexpr double kMaxBuildCells = 2147483648.0;
 
 bool IsHeightCell(int32_t v) { return v != kHMeshAbsent && v != kHMeshNoData && v != kHMeshNotSet; }
 
-// The bounds of the layer's live points; none when it has no live point.
-std::optional<_FRECT> LivePointBounds(const KvtLayer& layer) {
+// The bounds of the layer's live points and their number; none when it has
+// no live point.
+std::optional<_FRECT> LivePointBounds(const KvtLayer& layer, uint64_t* live) {
   std::optional<_FRECT> bounds;
+  *live = 0;
   const int count = layer.GetTableCount(KIND_PNT);
   for (int id = 1; id <= count; ++id) {
     const _PNT* p = layer.GetPnt(id);
     if (!p || p->Status != 1) continue;
+    ++*live;
     const _FPOINT at = p->GetP();
     if (!bounds) {
       bounds = _FRECT(at.x, at.y, at.x, at.y);
@@ -76,13 +79,17 @@ KvtHMeshPnt::~KvtHMeshPnt() = default;
 
 int KvtHMeshPnt::Build(KvtLayer* layer, double cellWidth, double cellHeight, int field, int flags) {
   if (!layer || !(cellWidth > 0) || !(cellHeight > 0)) return 0;
-  const std::optional<_FRECT> live = LivePointBounds(*layer);
+  uint64_t livePoints = 0;
+  const std::optional<_FRECT> live = LivePointBounds(*layer, &livePoints);
   if (!live || (live->x2 - live->x1 <= 0 && live->y2 - live->y1 <= 0)) return 0;
   const _FRECT extent(live->x1 - cellWidth / 2, live->y1 - cellHeight / 2, live->x2 + cellWidth / 2,
                       live->y2 + cellHeight / 2);
   const int cols = HxRound((extent.x2 - extent.x1) / cellWidth);
   const int rows = HxRound((extent.y2 - extent.y1) / cellHeight);
   if (cols < 1 || rows < 1 || static_cast<double>(cols) * rows > kMaxBuildCells) return 0;
+  // A few points far apart claim no grid of gigabytes: the cells a point
+  // may have within the mesh's own cap.
+  if (static_cast<uint64_t>(cols) * static_cast<uint64_t>(rows) > HMeshCellsForPoints(livePoints)) return 0;
   if (!AllocCells(cols, rows, false)) return 0;
   int32_t* cells = m_pCells.get();
   std::fill(cells, cells + static_cast<size_t>(cols) * rows, kHMeshNotSet);

@@ -17,6 +17,7 @@
 #include "elev/KvtHMesh.h"
 
 class HxFile;
+class KvtHMeshMgr;
 class HxProgress;
 class KvtHMeshBuffer;
 
@@ -186,3 +187,6 @@ struct KvtHWMeshNetHooks {
 // Joins the meshes into one new block file over their joint extent (later
 // meshes win where they overlap). 1 when the file was built.
 int BuildHWMeshFile(const std::u16string& path, const std::vector<KvtHMesh*>& meshes, HxProgress* progress);
+// The same from the meshes of an elevation project, in its list order; 0
+// without a project.
+int BuildHWMeshFile(const std::u16string& path, const KvtHMeshMgr* project, HxProgress* progress);

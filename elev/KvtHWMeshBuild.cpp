@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHWMesh.h"
 #include "util/HxCompress.h"
 #include "util/HxFile.h"
@@ -352,4 +353,11 @@ int BuildHWMeshFile(const std::u16string& path, const std::vector<KvtHMesh*>& me
   if (progress) progress->SetStart(0);
   if (!mesh->BuildLevels(progress)) return 0;
   return mesh->Commit();
+}
+
+int BuildHWMeshFile(const std::u16string& path, const KvtHMeshMgr* project, HxProgress* progress) {
+  if (!project) return 0;
+  std::vector<KvtHMesh*> meshes;
+  for (int i = 0; i < project->GetMeshCount(); ++i) meshes.push_back(project->GetMesh(i));
+  return BuildHWMeshFile(path, meshes, progress);
 }

@@ -52,6 +52,24 @@ TEST(H3DCamera, PerspectiveDividesOnlyAboveOne) {
   EXPECT_DOUBLE_EQ(out.x, 4);
 }
 
+TEST(H3DCamera, ViewQueriesAndThePerspectiveDistanceOnlyWhileThePerspectiveIsOn) {
+  HxConfSetTarget(u"@None");
+  H3DCamera c;
+  // 1000 m away at 60 degrees: the depth is |1000 / cos 60| - 1 = 1999.
+  c.SetView(1000, std::numbers::pi / 3, 0, _FPOINT(7, 8, 9), 0.25, 0.125, 2.0, 1.0);
+  EXPECT_EQ(c.GetViewDistance(), 1000);
+  EXPECT_EQ(c.GetHalfAngleX(), 0.25);
+  EXPECT_EQ(c.GetHalfAngleY(), 0.125);
+  EXPECT_EQ(c.GetTarget().x, 7);
+  EXPECT_EQ(c.GetTarget().z, 9);
+  ASSERT_EQ(c.Perspective, 1);
+  EXPECT_NEAR(c.GetPerspectiveDistance(), 1999, 1e-9);
+  c.Perspective = 0;
+  EXPECT_EQ(c.GetPerspectiveDistance(), 0.0) << "a stored distance without the flag";
+  EXPECT_GT(c.PerspectiveDepth, 0);
+  EXPECT_EQ(TopDown(_FPOINT(0, 0, 0)).GetPerspectiveDistance(), 0.0) << "no distance, no perspective";
+}
+
 TEST(H3DCamera, NormalsOfATriangleAndAPolygon) {
   H3DCamera c = TopDown(_FPOINT(0, 0, 0));
   c.SetView(0, std::numbers::pi / 2, 0, _FPOINT(0, 0, 0), 0.1, 0.1, 1.0, 1.0);

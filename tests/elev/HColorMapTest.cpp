@@ -181,7 +181,10 @@ TEST(HColorMap, RecordRoundTrip) {
   map.SetExMode(2);
   map.SetUserData(77);
   map.ColorSea = 0x010203;
-  map.ColorNone = 0x04050607;
+  map.SetColorNone(0x04050607);
+  map.SetColorBottom(0x0A0B0C);
+  map.SetColorLight(0x0D0E0F);
+  map.SetColorShadow(0x101112);
   map.LightAzimuth = 10;
   map.ShadowCutHeight = 12.5;
   map.HeightFactor = 3;
@@ -204,6 +207,12 @@ TEST(HColorMap, RecordRoundTrip) {
   ASSERT_EQ(ReadImage(back, bytes), 1);
   EXPECT_EQ(Image(back), bytes);
   EXPECT_EQ(back.GetUserData(), 77);
+  EXPECT_EQ(back.ColorNone, 0x04050607u);
+  EXPECT_EQ(back.ColorShadow, 0x101112u);
+  EXPECT_EQ(back.GetLightAzimuth(), 10);
+  EXPECT_EQ(back.GetShadowCutHeight(), 12.5);
+  EXPECT_EQ(back.GetHeightFactor(), 3);
+  EXPECT_EQ(back.GetViewAzimuth(), 90);
   EXPECT_EQ(back.GetBandColor(3), 0x111111u);
   EXPECT_EQ(back.GetEntry(1)->Height, 4);
 }
@@ -213,10 +222,10 @@ TEST(HColorMap, ReadDefaultsAndRefusals) {
   for (int at : {72, 80, 88, 96}) std::memset(bytes.data() + at, 0, 8);
   HColorMap map;
   ASSERT_EQ(ReadImage(map, bytes), 1);
-  EXPECT_EQ(map.ViewAzimuth, 180);
-  EXPECT_EQ(map.ViewElevation, 45);
-  EXPECT_EQ(map.HeightFactor, 2.0);
-  EXPECT_EQ(map.ShadowCutHeight, -9999);
+  EXPECT_EQ(map.GetViewAzimuth(), 180);
+  EXPECT_EQ(map.GetViewElevation(), 45);
+  EXPECT_EQ(map.GetHeightFactor(), 2.0);
+  EXPECT_EQ(map.GetShadowCutHeight(), -9999);
   // Short, wrong size, more stops than the file holds, and a count beyond the cap.
   struct Case {
     std::string bytes;
@@ -283,6 +292,10 @@ TEST(HColorMap, XmlRoundTrip) {
   EXPECT_EQ(Image(back).substr(16), Image(map).substr(16));  // all but the mode and user value
   EXPECT_EQ(back.GetExMode(), 2);
   EXPECT_EQ(back.GetUserData(), 5);
+  EXPECT_EQ(back.GetLightAzimuth(), 33.5);
+  EXPECT_EQ(back.GetShadowLevel(), 0.25);
+  EXPECT_EQ(back.GetLightElevation(), 45);
+  EXPECT_EQ(back.GetScatterLevel(), 0.5);
   EXPECT_EQ(back.ColorTop, 0x7F102030u);
   EXPECT_EQ(back.GetEntry(1)->Mode, 1);
   EXPECT_EQ(back.GetEntry(2)->Revers, 1);

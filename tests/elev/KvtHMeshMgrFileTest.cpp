@@ -449,6 +449,15 @@ TEST(KvtHMeshMgrLegacy, Form500Failures) {
   Set<int32_t>(huge, 8, 0x40000);
   KvtHMeshMgr none;
   EXPECT_EQ(ReadImage(none, Form500({huge}, "", 0)), 1003);
+  // A packed grid naming far more cells than its few stream bytes can give
+  // is passed over before its cells are allocated; the next mesh loads.
+  std::string bomb = Mesh5(2, 2, cells, true, 0, 0, "bomb");
+  Set<int32_t>(bomb, 4, 0x4000);
+  Set<int32_t>(bomb, 8, 0x4000);
+  KvtHMeshMgr after;
+  ASSERT_EQ(ReadImage(after, Form500({bomb, Mesh5(2, 2, cells, false, 0, 0, "good")}, "", 0)), 0);
+  ASSERT_EQ(after.GetMeshCount(), 1);
+  EXPECT_EQ(after.GetMesh(0)->GetTitle(), u"good");
 }
 
 // A form-600 image: version-6 header, directory, table, sections, meshes.

@@ -29,7 +29,7 @@ TEST(KvtHMeshMgrMerge, FinerMeshIsPastedAndWinsWhereItHasData) {
   project.AddMesh(MgrTestMeshOf(1, {100, 100, 200, 200}, 10, 10, fine).release());
   project.AddMesh(Plane({0, 0, 500, 500}, 10, 10, 7));
   project.UpdateFrame();
-  ASSERT_EQ(project.MergeMeshesAt(0, 0, nullptr), 1);
+  ASSERT_EQ(project.MergeMeshes(0, nullptr), 1);  // at the reference mesh's cell size
   KvtHMesh* merged = project.GetMergedMesh();
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(project.GetCurrentMesh(), merged);
@@ -58,7 +58,7 @@ TEST(KvtHMeshMgrMerge, CoarserCellSizeHalvesTheCounts) {
   EXPECT_EQ(project.GetMergedMesh()->GetWidth(), 25);
   EXPECT_EQ(project.GetMergedMesh()->GetUPP(), 20);
   // Flag bit 0: the merged mesh replaces the list.
-  ASSERT_EQ(project.MergeMeshesAt(0, 1, nullptr), 1);
+  ASSERT_EQ(project.MergeMeshes(1, nullptr), 1);
   EXPECT_EQ(project.GetMeshCount(), 1);
   EXPECT_EQ(project.GetMergedMesh(), nullptr);
   EXPECT_EQ(project.GetMesh(0)->GetWidth(), 50);

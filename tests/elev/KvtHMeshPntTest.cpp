@@ -96,7 +96,9 @@ TEST(GridFromPoints, MarkerRanges) {
     int32_t cell;
   };
   const Case cases[] = {{-10000.0, N}, {-9999.0, N},   {-9999.5, N},   {-9998.9, -9998}, {-10000.1, -10000},
-                        {-20000.0, A}, {-19999.0, A},  {-19998.5, -19998}, {-20000.5, -20000}, {0.7, 0}};
+                        {-20000.0, A}, {-19999.0, A},  {-19998.5, -19998}, {-20000.5, -20000}, {0.7, 0},
+                        // Heights that a cell cannot hold as themselves.
+                        {-268435455.0, N}, {-268435453.5, N}, {-3e9, N}, {3e9, 2147483647}};
   for (const Case& c : cases) {
     auto layer = PlaneLayer({_FPOINT(0, 0, c.z), _FPOINT(1, 0, 5)});
     std::unique_ptr<KvtHMeshPnt> m = NewHMeshFromPoints(layer.get(), 1, 1, -1, 0);
@@ -131,6 +133,28 @@ TEST(GridFromPoints, DegenerateBoundsAndOneRow) {
   // A grid far beyond every cap is refused, not allocated.
   auto far = PlaneLayer({_FPOINT(0, 0, 1), _FPOINT(1e9, 1e9, 2)});
   EXPECT_EQ(NewHMeshFromPoints(far.get(), 0.001, 0.001, -1, 0), nullptr);
+}
+
+TEST(GridFromPoints, CellsAreBoundedByTheLivePoints) {
+  // (0, 0) to (200, 200) in 1 m cells is 201 x 201 = 40401 cells: 4096 a
+  // point takes ten live points; a point that is not live does not count.
+  struct Case {
+    int live, dead;
+    bool built;
+  };
+  const Case cases[] = {{2, 0, false}, {9, 1, false}, {10, 0, true}};
+  for (const Case& c : cases) {
+    std::vector<_FPOINT> points = {_FPOINT(0, 0, 1), _FPOINT(200, 200, 2)};
+    for (int i = 2; i < c.live; ++i) points.emplace_back(10.0 * i, 5, 3);
+    auto layer = PlaneLayer(points);
+    for (int i = 0; i < c.dead; ++i) {
+      const _FPOINT dead(50, 50, 4);
+      layer->NewPnt(0, &dead, -1);
+    }
+    std::unique_ptr<KvtHMeshPnt> m = NewHMeshFromPoints(layer.get(), 1, 1, -1, 0);
+    EXPECT_EQ(m != nullptr, c.built) << c.live << " live, " << c.dead << " dead";
+    if (m) EXPECT_EQ(m->GetWidth() * m->GetHeight(), 40401);
+  }
 }
 
 TEST(GridFromPoints, ValueFromAPointField) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,11 @@ TEST(KvtHMesh, CreateTruncatesTowardZeroAndMapsTheFloatMarkers) {
   m.UpdateMinMax();
   EXPECT_EQ(m.GetMax(), 2000) << "markers never enter Min and Max";
   EXPECT_EQ(m.Create(1, _FRECT(0, 0, 1, 1), 1.0, 1.0, nullptr, 1 << 20, 1 << 20, nullptr), 0);
+  // Heights beyond the int32 cells have no data.
+  const float huge[2] = {3e9f, -3e9f};
+  ASSERT_EQ(m.Create(1, _FRECT(0, 0, 2, 1), 1.0, 1.0, huge, 2, 1, nullptr), 1);
+  EXPECT_EQ(m.GetData()[0], kHMeshNoData);
+  EXPECT_EQ(m.GetData()[1], kHMeshNoData);
 }
 
 TEST(KvtHMesh, HeightAtByMode) {
@@ -163,6 +169,10 @@ TEST(HMeshNumeric, DegreeMinuteSecondTexts) {
     {35 + 59 / 60.0 + 59.95 / 3600, "0360000", "0360000.0"},
     {35 + 10 / 60.0 + 59.6 / 3600, "0351100", "0351059.6"},
     {0.0, "0000000", "0000000.0"},
+    // Three digits of degrees at most; no number is 0.
+    {1500.0, "9990000", "9990000.0"},
+    {-1e300, "-9990000", "-9990000.0"},
+    {std::nan(""), "0000000", "0000000.0"},
   };
   for (const Case& c : cases) {
     char buffer[16];

@@ -13,6 +13,7 @@
 
 #include "HMeshTestKit.h"
 #include "elev/KvtHMeshBuffer.h"
+#include "elev/KvtHMeshMgr.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -117,6 +118,15 @@ TEST(KvtHWMesh, LaterMeshesWinAndNoDataOnlyFillsGaps) {
   EXPECT_EQ(f->GetLevelCount(), 0);
   EXPECT_EQ(f->GetMin(), 10) << "Min and Max come from level 0 even without a pyramid";
   EXPECT_EQ(f->GetMax(), 99);
+  // The same meshes from an elevation project, in its list order.
+  KvtHMeshMgr project;
+  ASSERT_EQ(project.AddMesh(under.release()), 1);
+  ASSERT_EQ(project.AddMesh(over.release()), 1);
+  ASSERT_EQ(BuildHWMeshFile(dir.WidePath("project.bin"), &project, nullptr), 1);
+  KvtHWMesh g;
+  ASSERT_EQ(g.OpenRemote(dir.WidePath("project.bin")), 1);
+  EXPECT_EQ(BlockTestLevel(g, 0), (std::vector<int32_t>{99, 10, kHMeshNoData, kHMeshNoData}));
+  EXPECT_EQ(BuildHWMeshFile(dir.WidePath("none.bin"), static_cast<const KvtHMeshMgr*>(nullptr), nullptr), 0);
 }
 
 TEST(KvtHWMesh, ReducedCellsAverageHeightsAndKeepMarkers) {
