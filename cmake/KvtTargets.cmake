@@ -36,6 +36,12 @@ function(kvt_library name)
   if(srcs)
     add_library(${target} ${KVT_LIBRARY_KIND} ${srcs})
     kvt_speed_up(${target})
+    if(KVT_SANITIZE AND name IN_LIST KVT_CHECKED_UNOPTIMISED)
+      # The checked build optimises the libraries the tests spend their time
+      # in; the others compile in less than half the time without it, and
+      # their checks see as much.
+      target_compile_options(${target} PRIVATE -O0)
+    endif()
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia>)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
