@@ -121,7 +121,9 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
       _ARCPEN pen = pens[static_cast<size_t>(i)];
       if (symbols && pen.Line2D > 0) {
         FlushPolyline();
-        const int colour = static_cast<int>(pen.Color & 0xFFFFFF);
+        // The settings' symbol colour, when there is one, takes the pen's place.
+        const COLORREF symColour = m_lookup->m_clrSym;
+        const int colour = static_cast<int>((symColour != 0xFFFFFFFF ? symColour : pen.Color) & 0xFFFFFF);
         if (selectedSymbol > 0 && DrawLineSymbol(selectedSymbol, a->AP, a->nAP, colour)) continue;
         if (DrawLineSymbol(pen.Line2D, a->AP, a->nAP, colour)) continue;
       }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -56,6 +57,25 @@ void PointsOnly(KvtLayer& layer, int symbols) {
     LayerDisp* nodes = layer.GetLayerDisp(KIND_NODE, bk);
     nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
   }
+}
+// A shown Circle field on the table and, at the element, a circle of the radius (metres) with a green brush.
+int AddGreenCircle(KvtDb& table, int id, double radius) {
+  if (!table.AddFieldNamed(kFtCircle, u"Area", 0, 0)) return -1;
+  const int field = table.GetFieldCount() - 1;
+  table.GetField(field)->DispKeyF = table.GetField(field)->DispKeyB = 1;
+  std::vector<uint8_t> v(kCircleFieldSize, 0);
+  const int32_t size = kCircleFieldSize;
+  std::memcpy(v.data(), &size, 4);
+  _POLBRUSH green;
+  green.Color = RGB(0, 200, 0);
+  _POLBRUSHFILE bf;
+  PolBrushToFile(green, bf);
+  std::memcpy(v.data() + 272, &bf, sizeof bf);
+  std::memcpy(v.data() + kCircleRadiusAt, &radius, sizeof radius);
+  void* slot = table.GetField(field)->GetSlot(id);
+  if (!slot) return -1;
+  std::memcpy(slot, v.data(), v.size());
+  return field;
 }
 }  // namespace
 
@@ -136,21 +156,7 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
     LayerBuilder build(*layer);
     const int id = build.Pnt(c.x, c.y);
     build.Pnt(60, 60);  // no circle value
-    KvtDb* table = layer->GetDb(KIND_PNT);
-    ASSERT_TRUE(table->AddFieldNamed(kFtCircle, u"Area", 0, 0));
-    const int field = table->GetFieldCount() - 1;
-    table->GetField(field)->DispKeyF = table->GetField(field)->DispKeyB = 1;
-    std::vector<uint8_t> v(kCircleFieldSize, 0);
-    const int32_t size = kCircleFieldSize;
-    std::memcpy(v.data(), &size, 4);
-    _POLBRUSH green;
-    green.Color = RGB(0, 200, 0);
-    _POLBRUSHFILE bf;
-    PolBrushToFile(green, bf);
-    std::memcpy(v.data() + 272, &bf, sizeof bf);
-    std::memcpy(v.data() + kCircleRadiusAt, &c.radius, sizeof c.radius);
-    ASSERT_NE(table->GetField(field)->GetSlot(id), nullptr);
-    std::memcpy(table->GetField(field)->GetSlot(id), v.data(), v.size());
+    ASSERT_GE(AddGreenCircle(*layer->GetDb(KIND_PNT), id, c.radius), 0);
     PointsOnly(*layer, 0);
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);
@@ -180,6 +186,61 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
       EXPECT_NEAR(b.x1, 100, 1e-9);
     }
   }
+}
+
+// On a layer in degrees the radius in metres becomes degrees at the point,
+// each way by its own length of a degree: the circle's box reaches the marks
+// of points set 1000 m east and north of its centre by the ellipsoid's
+// lengths of a degree (GRS80 at 35.5 degrees).
+TEST(AuxSymbols, CircleFieldOfADegreeLayerIsMeasuredInMetres) {
+  HxConfSetTarget(u"@None");
+  constexpr double kPi = 3.14159265358979323846, a = 6378137.0, f = 1 / 298.257222101;
+  const double e2 = f * (2 - f), phi = 35.5 * kPi / 180, w = 1 - e2 * std::sin(phi) * std::sin(phi);
+  const double eastDeg = 1000 / (kPi / 180 * a * std::cos(phi) / std::sqrt(w));
+  const double northDeg = 1000 / (kPi / 180 * a * (1 - e2) / (w * std::sqrt(w)));
+  KvtMgr project{1};
+  auto owned = std::make_unique<KvtLayer>();
+  KvtLayer* layer = owned.get();
+  layer->SetTitle(u"Wells");
+  layer->SetCoordType(2);
+  layer->SetJgd(1);
+  layer->SetBounds(_FRECT(135, 35, 136, 36));
+  layer->SetScaleDenomi(25000);
+  LayerBuilder build(*layer);
+  const int centre = build.Pnt(135.5, 35.5);
+  build.Pnt(135.5 + eastDeg, 35.5);
+  build.Pnt(135.5, 35.5 + northDeg);
+  ASSERT_GE(AddGreenCircle(*layer->GetDb(KIND_PNT), centre, 1000), 0);
+  PointsOnly(*layer, 0);
+  for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_PNT, bk)->LDShape[0] = 1;  // the marks
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Circles", [](_DISPFLAGS& f) { f.Pnt = 1; });
+  RecordingDev dev;
+  const HxRotRect view(135.5, 35.5, 0.05, 0.05);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  std::vector<_FPOINT> marks;
+  const RecordedCall* circle = nullptr;
+  for (const auto& call : dev.calls) {
+    if (call.op == "mark") marks.push_back(call.pts[0]);
+    if (call.op == "circle-fill") circle = &call;
+  }
+  ASSERT_EQ(marks.size(), 3u);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_NEAR(circle->pts[0].x, marks[0].x, 1e-6);
+  EXPECT_NEAR(circle->pts[0].y, marks[0].y, 1e-6);
+  const double east = std::hypot(marks[1].x - marks[0].x, marks[1].y - marks[0].y);
+  const double north = std::hypot(marks[2].x - marks[0].x, marks[2].y - marks[0].y);
+  ASSERT_GT(east, 10);  // about 40 mm on the page
+  // Unturned, the page takes degrees alike both ways, so the box of the circle
+  // is east x north half sides and the device's circle of that box has the
+  // radius of their mean square. The radius is measured on the projected grid
+  // (a scale of 0.9996 near the zone's middle).
+  EXPECT_GT(east / north, 1.2);
+  EXPECT_NEAR(circle->radius / std::sqrt((east * east + north * north) / 2), 1, 2e-3);
 }
 
 // A bitmap symbol has no form on the export device; a selected node of the

@@ -26,6 +26,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
 #include "layer/LayerBuilder.h"
 #include "render/export/PlaneLayer.h"
 #include "render/export/ExportProject.h"
@@ -286,4 +287,22 @@ TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
   EXPECT_EQ(layer->GetPol(broken, 1)->Status, 1) << "not deleted";
   EXPECT_FALSE(layer->IsModified());
   EXPECT_FALSE(project.IsModified());
+}
+
+// Attach leaves the scale checks off: until a draw code turns them on, every
+// scale control shows, also one whose range leaves the scale out.
+TEST_F(KvtAuxPaintWorld, ScaleControlsShowUntilADrawCodeChecksThem) {
+  const struct {
+    int ctrl;
+    float minDenomi, maxDenomi;
+  } cases[] = {{0, 100, 50}, {1, 0, 0}, {1, 25000, 5000}, {1, 12344, 0}, {1, 0, 12346}, {1, 10000, 5000}};
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  const _FRECT page(0, 0, 200, 100);
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 12345.4, 0.0));
+  for (const auto& c : cases) {
+    ScaleDispControl rec;
+    rec.Ctrl = c.ctrl, rec.MinDenomi = c.minDenomi, rec.MaxDenomi = c.maxDenomi;
+    EXPECT_EQ(paint.IsScaleVisible(&rec), 1) << c.ctrl << " " << c.minDenomi << " " << c.maxDenomi;
+  }
 }
