@@ -179,13 +179,18 @@ struct LabelledPoint {
 
 TEST(KvtAuxPaintLabels, ElementLabelAnnotationAndNote) {
   const struct {
-    int show, bg;
+    int show, bg;  // show -1: the note has no display-condition field
     size_t texts;
-  } cases[] = {{0, 0, 2}, {1, 0, 3}, {1, 1, 3}};
+  } cases[] = {{0, 0, 2}, {1, 0, 3}, {1, 1, 3}, {-1, 0, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "show " << c.show << " bg " << c.bg);
     LabelledPoint lp;
-    lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, c.show);
+    lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, c.show < 0 ? 0 : c.show);
+    if (c.show < 0) {
+      KvtNoteDef def = *lp.layer->GetDb(KIND_PNT)->GetField(lp.note)->GetNoteDef();
+      def.m_nFieldIndex[KvtNoteDef::kRoleDisplay] = KvtNoteDef::kUnused;
+      lp.layer->GetDb(KIND_PNT)->GetField(lp.note)->SetNoteDef(&def);
+    }
     Painter p;
     p.dev.SetTextColor(0x112233, nullptr);
     p.dev.SetBkMode(1);
