@@ -107,14 +107,15 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
     _FRECT overlap;
     if (!RectIntersect(overlap, a->Box, m_rcMapClip)) return;
     text.SetElement(id, a->Flag);
-    const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
+    int cmyk[1] = {0};  // the raw value of a CMYK colour field, for the first pen
+    const int count = penDrawer.SelectArcPens(pens.data(), text, cmyk, true);
     if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     AnnounceItem(source, 1, id);
     // A selected arc of the current layer draws the symbol of its unselected look.
     int selectedSymbol = -1;
     if (symbols && (a->Flag & kSelected) && !other && !k.disp->NoMark) {
       text.SetElement(id, a->Flag & ~kSelected);
-      selectedSymbol = penDrawer.SelectArcPens(plain.data(), text, nullptr) > 0 ? plain[0].Line2D : 0;
+      selectedSymbol = penDrawer.SelectArcPens(plain.data(), text, nullptr, true) > 0 ? plain[0].Line2D : 0;
       text.SetElement(id, a->Flag);
     }
     for (int i = 0; i < count; ++i) {
@@ -129,7 +130,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
       }
       if ((pen.Style & kPenStyleMask) == kPenNull) continue;
       if (ratio != 1.0) ScalePen(&pen, ratio);
-      m_pDev->SetArcPen(&pen, nullptr);
+      m_pDev->SetArcPen(&pen, pen.Reserved[0] ? cmyk : nullptr);
       ClearPolyline();
       ResetPenPos();
       MoveTo(a->AP[0]);
