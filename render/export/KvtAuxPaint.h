@@ -37,6 +37,7 @@ class KvtBase;
 class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
+struct _ARC;
 struct _ARCPEN;
 struct _PNTPAT;
 struct _PAINTLAYER;
@@ -241,6 +242,9 @@ public:
   int ClipSegmentToDevice(const _FPOINT& a, const _FPOINT& b, _FPOINT* out);
   void AddSegmentPart(double x0, double y0, double x1, double y1, double z0, double z1);
   int GetLinePointCount() const { return m_nLinePts; }
+  // The arc as the curve of its current curve data on a device that takes
+  // curves (all its vertices in the clip); 0 when it goes as a polyline.
+  int DrawArcCurve(int id, const _ARC& arc);
   int GetLinePartCount() const { return m_nLineParts; }
 
   // ---- polygons ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "draw/FeatureSource.h"
 #include "draw/StyleLineDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 #include "platform/gdi/GdiTypes.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
@@ -92,12 +94,29 @@ void KvtAuxPaint::ForEachLiveArc(const FeatureSource& source, const std::functio
   }
 }
 
+int KvtAuxPaint::DrawArcCurve(int id, const _ARC& arc) {
+  // An arc of more than four vertices with current curve data goes to a device
+  // that takes curves as that curve, when every vertex lies inside the clip.
+  const SplineFitMap* fits = m_lookup->Session().Layer() ? m_lookup->Session().Layer()->GetSplineFits() : nullptr;
+  const SplineFit* fit = fits && arc.nAP > 4 ? fits->LookupCurrent(id, static_cast<uint32_t>(arc.TM)) : nullptr;
+  if (!fit || fit->points.empty() || !m_pDev->CanOutCurve(fit->points)) return 0;
+  for (int v = 0; v < arc.nAP; ++v)
+    if (PointOutcode(arc.AP[v], m_rcMapClip) != 0) return 0;
+  std::vector<_FPOINT> device(fit->points.size());
+  for (size_t i = 0; i < device.size(); ++i) MapToDevice(fit->points[i], device[i]);
+  _FPOINT ref;
+  MapToDevice(arc.AP[arc.nAP / 2], ref);
+  m_pDev->Curve(fit->points, device.data(), static_cast<int>(device.size()), ref);
+  return 1;
+}
+
 void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
   const FeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
-  const double ratio = k.SizeRatio(*m_lookup);
+  // Widths and dashes follow the layer's scale on a device that scales sizes.
+  const double ratio = m_pDev->GetScaleFlag() ? k.SizeRatio(*m_lookup) : 1.0;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
@@ -131,6 +150,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
       if ((pen.Style & kPenStyleMask) == kPenNull) continue;
       if (ratio != 1.0) ScalePen(&pen, ratio);
       m_pDev->SetArcPen(&pen, pen.Reserved[0] ? cmyk : nullptr);
+      if (DrawArcCurve(id, *a)) continue;
       ClearPolyline();
       ResetPenPos();
       MoveTo(a->AP[0]);

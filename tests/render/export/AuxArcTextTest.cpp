@@ -224,15 +224,21 @@ namespace {
 struct ArcLabelProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
-  explicit ArcLabelProject(int lineAligned, bool curvedFields, double y = 50) {
+  // curvedFields: the table has the curved annotation's fields (and the
+  // annotation is on) unless the key turns it off or the offset field is missing.
+  enum Curved { kNoFields, kFields, kKeyOff, kNoOffset };
+  explicit ArcLabelProject(int lineAligned, bool curvedFields, double y = 50)
+      : ArcLabelProject(lineAligned, curvedFields ? kFields : kNoFields, y) {}
+  ArcLabelProject(int lineAligned, Curved curvedFields, double y) {
     auto owned = TestPlaneLayer(u"Rivers");
     layer = owned.get();
     LayerBuilder build(*layer);
     build.Arc({{10, y}, {50, y}, {90, y}});
-    if (curvedFields) {
+    if (curvedFields != kNoFields) {
       KvtDb* table = layer->GetDb(KIND_ARC);
+      if (curvedFields == kKeyOff) table->SetKeyInt(u"曲線注記", 0);
       EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"字隔", 0, 0));
-      EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"オフセット", 0, 0));
+      if (curvedFields != kNoOffset) EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"オフセット", 0, 0));
       EXPECT_TRUE(table->AddFieldNamed(kFtString, u"表示位置", 0, 16));
       EXPECT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
       const int name = table->GetFieldCount() - 1;
@@ -258,26 +264,30 @@ struct ArcLabelProject {
 
 TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
   HxConfSetTarget(u"@None");
+  using P = ArcLabelProject;
   const struct {
     const char* name;
     int lineAligned;
-    bool curved;
+    P::Curved fields;
     std::vector<std::u16string> texts;
   } cases[] = {
-      {"plain label", 0, false, {u"1"}},
-      {"line-aligned text and the label", 1, false, {u"1", u"1"}},
-      {"curved annotation alone, without the ID", 0, true, {u"A", u"B"}},
+      {"plain label", 0, P::kNoFields, {u"1"}},
+      {"line-aligned text and the label", 1, P::kNoFields, {u"1", u"1"}},
+      {"curved annotation alone, without the ID", 0, P::kFields, {u"A", u"B"}},
+      {"the table's key turns the curved annotation off", 0, P::kKeyOff, {u"1", u"AB"}},
+      {"no offset field: an ordinary label", 0, P::kNoOffset, {u"1", u"AB"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ArcLabelProject p(c.lineAligned, c.curved);
+    const bool curved = c.fields == P::kFields;
+    ArcLabelProject p(c.lineAligned, c.fields, 50);
     std::vector<std::u16string> texts;
     std::vector<_FPOINT> at;
     for (const RecordedCall& call : PaintOnTestPage(p.project))
       if (call.op == "text") texts.push_back(call.text), at.push_back(call.pts[0]);
     EXPECT_EQ(texts, c.texts);
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
-    if (c.curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
+    if (curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
   }
 }
 

@@ -424,6 +424,33 @@ TEST(KvtAuxPaintLabels, ArcVertexCoordinatesOnTheirBaselines) {
   EXPECT_NE(texts[1].text.find(u"40"), std::u16string::npos);
 }
 
+// With coordinates and heights both on, a vertex gets one string: its
+// coordinate text, a blank and its height text.
+TEST(KvtAuxPaintLabels, ArcVertexCoordinatesAndHeightsInOneString) {
+  HxConfSetTarget(u"@None");
+  auto vertexTexts = [](int coords, int heights) {
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Roads");
+    LayerBuilder build(*owned);
+    build.Arc({{10, 50, 7.5}, {40, 60, 12.25}});
+    IdLabelsOnly(*owned, KIND_ARC, [&](LayerDisp& d) {
+      d.LDAttrib[7] = 0, d.LDAttrib[0] = static_cast<BYTE>(coords), d.LDAttrib[1] = static_cast<BYTE>(heights);
+    });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+    std::vector<std::u16string> out;
+    for (const RecordedCall& t : PaintedTexts(project)) out.push_back(t.text);
+    return out;
+  };
+  const std::vector<std::u16string> coords = vertexTexts(1, 0), heights = vertexTexts(0, 1), both = vertexTexts(1, 1);
+  ASSERT_EQ(coords.size(), 2u);
+  ASSERT_EQ(heights.size(), 2u);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NE(heights[1].find(u"12.25"), std::u16string::npos);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(both[i], coords[i] + u" " + heights[i]);
+}
+
 TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
   HxConfSetTarget(u"@None");
   const struct {
@@ -449,6 +476,46 @@ TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
     if (!c.texts) continue;
     EXPECT_EQ(texts[0].text, u"1");
     EXPECT_EQ(texts[1].text, u"2");
+  }
+}
+
+// Arcs of one union with union labels on are labelled after the other arcs,
+// each at its own place; only the picked member (the pilot) shows the value
+// fields, and none does when the pilot was not drawn (it lies outside the view).
+TEST(KvtAuxPaintLabels, ArcUnionMembersAfterTheOtherArcs) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int pilot;
+    double thirdY;
+    std::vector<std::u16string> texts;
+  } cases[] = {{"the pilot drawn", 1, 80, {u"2", u"b", u"1", u"a", u"3"}},
+               {"the pilot outside the view", 3, 180, {u"2", u"b", u"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Streams");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    build.Arc({{10, 20}, {90, 20}});
+    build.Arc({{10, 50}, {90, 50}});
+    build.Arc({{10, c.thirdY}, {90, c.thirdY}});
+    KvtDb* table = layer->GetDb(KIND_ARC);
+    ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
+    const int name = table->GetFieldCount() - 1;
+    table->GetField(name)->DispKeyF = table->GetField(name)->DispKeyB = 1;
+    const char16_t* names[] = {u"a", u"b", u"c"};
+    for (int id : {1, 2, 3}) table->SetText(name, id, names[id - 1]);
+    const int u = build.Union(KIND_ARC, {1, 3});
+    layer->GetUnion(KIND_ARC, u)->Pilot = c.pilot;
+    IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp& d) { d.LDAttrib[6] = 1; });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Unions", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+    project.GetDispMode()->GetModeRecord()->Union = 1;
+    std::vector<std::u16string> texts;
+    for (const RecordedCall& t : PaintedTexts(project)) texts.push_back(t.text);
+    EXPECT_EQ(texts, c.texts);
   }
 }
 

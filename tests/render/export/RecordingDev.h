@@ -19,6 +19,8 @@ struct RecordedCall {
   int cmyk = 0;
   int bkMode = 0;
   int penStyle = 0;
+  double penWidth = 0.0;        // mm
+  std::vector<double> dashes;  // of a pen entry with a dash list
   int brushStyle = 0;
 };
 
@@ -29,6 +31,8 @@ public:
   void OutPolyline(const _FPOINT* pts, int n, const _AUXPEN& pen) override {
     RecordedCall c{"polyline", std::vector<_FPOINT>(pts, pts + n)};
     c.penStyle = pen.nStyle;
+    c.color = pen.crColor, c.cmyk = pen.nCmyk, c.penWidth = pen.fWidth;
+    c.dashes.assign(pen.Entry.DashStyle, pen.Entry.DashStyle + pen.Entry.DashCount);
     calls.push_back(c);
   }
   void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN&) override {
