@@ -242,6 +242,8 @@ public:
   int ClipSegmentToDevice(const _FPOINT& a, const _FPOINT& b, _FPOINT* out);
   void AddSegmentPart(double x0, double y0, double x1, double y1, double z0, double z1);
   int GetLinePointCount() const { return m_nLinePts; }
+  // The closing of a node or point code: no element text, no element.
+  void CloseElementCode(const FeatureSource& source, int kind);
   // The arc as the curve of its current curve data on a device that takes
   // curves (all its vertices in the clip); 0 when it goes as a polyline.
   int DrawArcCurve(int id, const _ARC& arc);

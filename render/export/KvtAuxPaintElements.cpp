@@ -263,11 +263,15 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
     const bool terminal = nodes && arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
     if (PointOutcode(pos, wide) != 0) continue;
+    PaintPointStyle st;
+    if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // its pattern is out of its scale range
     _FPOINT d;
     MapToDevice(pos, d);
     if (!nodes) {
       AnnounceItem(source, 4, id);
-      m_pDev->SetMarkValue(-1);
+      // The point's colour (its Color field), -1 without one.
+      const int colourField = k.fields[kRenderColorField];
+      m_pDev->SetMarkValue(colourField >= 0 && k.table ? static_cast<int>(k.table->GetColor(colourField, id)) : -1);
       m_pDev->PointMark(d);
       EndItem();
       continue;

@@ -58,6 +58,24 @@ void PointsOnly(KvtLayer& layer, int symbols) {
     nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
   }
 }
+// The layer's points take the red square of "Spot styles" by their key field
+// "Sym" (value 5); point symbols drawn, nothing else. The render key's column.
+int UseRedSquares(KvtMgr& project, KvtLayer& layer, std::initializer_list<int> ids) {
+  KvtDb* table = layer.GetDb(KIND_PNT);
+  if (!table->AddFieldNamed(kFtInteger, u"Sym", 0, 16)) return -1;
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->GetField(key)->DispKeyF = table->GetField(key)->DispKeyB = 1;
+  for (int id : ids) table->SetInt(key, id, 5);
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Spot styles");
+  const _PNTPAT square = RedSquare();
+  rp->AddPntPats(&square, 1, 0);
+  project.AddRenderParams(rp);
+  layer.SetRenderName(KIND_PNT, u"Spot styles");
+  PointsOnly(layer, 1);
+  return key;
+}
 // A shown Circle field on the table and, at the element, a circle of the radius (metres) with a green brush.
 int AddGreenCircle(KvtDb& table, int id, double radius) {
   if (!table.AddFieldNamed(kFtCircle, u"Area", 0, 0)) return -1;
@@ -107,19 +125,7 @@ TEST(AuxSymbols, PointSymbolPassDrawsEachPointsSymbol) {
   const int hidden = build.Pnt(70, 60);
   layer->GetPnt(hidden, 1)->Flag = 0x2;
   const int outside = build.Pnt(500, 500);
-  KvtDb* table = layer->GetDb(KIND_PNT);
-  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Sym", 0, 16));
-  const int key = table->GetFieldCount() - 1;
-  table->GetField(key)->RenderMainKey = 1;
-  table->GetField(key)->DispKeyF = table->GetField(key)->DispKeyB = 1;
-  for (int id : {shown, hidden, outside}) table->SetInt(key, id, 5);
-  auto* rp = new RenderParams;
-  rp->SetTitle(u"Spot styles");
-  const _PNTPAT square = RedSquare();
-  rp->AddPntPats(&square, 1, 0);
-  project.AddRenderParams(rp);
-  layer->SetRenderName(KIND_PNT, u"Spot styles");
-  PointsOnly(*layer, 1);
+  ASSERT_GE(UseRedSquares(project, *layer, {shown, hidden, outside}), 0);
   project.AddLayer(owned.release());
   project.SetBaseLayer(0, 1);
   UseTestDispMode(project, u"Symbols", [](_DISPFLAGS& f) { f.Pnt = 1; });
@@ -296,4 +302,151 @@ TEST(AuxSymbols, ASelectedNodeWithABitmapSymbolGetsItsFrame) {
   EXPECT_NEAR((b.y0 + b.y1) / 2, 30, 1e-6);
   EXPECT_NEAR(b.x1 - b.x0, 12.7, 1e-6);
   EXPECT_NEAR(b.y1 - b.y0, 6.35, 1e-6);
+}
+
+namespace {
+// A device noting the element announcements and element texts, in order.
+class ItemTrail : public RecordingDev {
+public:
+  void SetCurrentItem(const _ITEMID* item) override {
+    trail.push_back(item && item->ID ? "item " + std::to_string(item->Type) + ":" + std::to_string(item->ID) : "none");
+    RecordingDev::SetCurrentItem(item);
+  }
+  void SetItemText(const char16_t* text) override { trail.push_back(text ? "text" : "no text"); }
+  std::vector<std::string> trail;
+};
+std::vector<std::string> TrailOf(KvtMgr& project, const std::vector<uint16_t>& codes) {
+  ItemTrail dev;
+  PaintCodesOnTestPage(project, dev, codes);
+  return dev.trail;
+}
+}  // namespace
+
+// The node and point codes end with no element text and no element, also
+// when no pass of the code drew (every switch off); a layer without
+// elements of the kind makes no call at all.
+TEST(AuxSymbols, NodeAndPointCodesEndWithNoElementInHand) {
+  HxConfSetTarget(u"@None");
+  const std::vector<uint16_t> codes = {1201, 1211, 1221, 1401, 1411, 1421};
+  for (bool elements : {false, true}) {
+    SCOPED_TRACE(elements ? "nodes and points, every switch off" : "no nodes or points");
+    KvtMgr project{1};
+    auto owned = TestPlaneLayer(u"Quiet");
+    if (elements) {
+      LayerBuilder build(*owned);
+      build.Arc({{20, 20}, {80, 80}});
+      build.Pnt(50, 30);
+    }
+    PointsOnly(*owned, 0);
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Off", [](_DISPFLAGS&) {});
+    const std::vector<std::string> base = TrailOf(project, {}), trail = TrailOf(project, codes);
+    ASSERT_GE(trail.size(), base.size());
+    std::vector<std::string> added(trail.begin(), trail.begin() + static_cast<long>(trail.size() - base.size()));
+    std::vector<std::string> want;
+    if (elements)
+      for (size_t i = 0; i < codes.size(); ++i) want.push_back("no text"), want.push_back("none");
+    EXPECT_EQ(added, want);
+  }
+}
+
+// A point's mark carries its colour (its Color field) to the device, and a
+// point whose pattern is out of its scale range has no mark.
+TEST(AuxSymbols, PointMarksCarryTheirColourAndKeepToTheirPatternsScale) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  auto owned = TestPlaneLayer(u"Wells");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  const int shown = build.Pnt(30, 30), hidden = build.Pnt(70, 70);
+  KvtDb* table = layer->GetDb(KIND_PNT);
+  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  ASSERT_TRUE(table->AddFieldNamed(kFtColor, u"Tint", 0, 0));
+  const int tint = table->GetFieldCount() - 1;
+  table->GetField(tint)->RenderSubKey = 1;
+  table->SetInt(key, shown, 5), table->SetInt(tint, shown, 0x0000C8);
+  table->SetInt(key, hidden, 6), table->SetInt(tint, hidden, 0x00C800);
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Well styles");
+  _PNTPAT square = RedSquare(), far = RedSquare();
+  far.Range0 = far.Range1 = 6;
+  far.ScaleDispControl.Ctrl = 1, far.ScaleDispControl.MinDenomi = 1000;  // shown down to 1:1,000 only
+  rp->AddPntPats(&square, 1, 0);
+  rp->AddPntPats(&far, 1, 0);
+  project.AddRenderParams(rp);
+  layer->SetRenderName(KIND_PNT, u"Well styles");
+  PointsOnly(*layer, 0);
+  for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_PNT, bk)->LDShape[0] = 1;  // the marks
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Marks", [](_DISPFLAGS& f) { f.Pnt = 1; });
+  std::vector<const RecordedCall*> marks;
+  const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+  for (const auto& call : calls)
+    if (call.op == "mark") marks.push_back(&call);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_NEAR(marks[0]->pts[0].x, 30, 1e-9);
+  EXPECT_EQ(marks[0]->color, 0x0000C8u);
+}
+
+// A point's vector symbol (a 4 mm square) at its size and turn: halved with
+// SizeFix clear on a layer of 1:2,500 drawn at 1:5,000; its Rotation value
+// of 30 on a map turned by 10 degrees gives 40 when symbols follow the map,
+// 30 when they do not; without a Rotation field it stands upright.
+TEST(AuxSymbols, VectorSymbolSizeAndTurn) {
+  HxConfSetTarget(u"@None");
+  constexpr double kPi = 3.14159265358979323846;
+  const struct {
+    const char* name;
+    int sizeFix;
+    double layerScale, scale;
+    bool rotationField;
+    int rotSymbol;
+    double mapTurn, side, turn;  // degrees, mm, degrees
+  } cases[] = {{"its own size", 1, 25000, 25000, false, 0, 0, 4, 0},
+               {"halved", 0, 2500, 5000, false, 0, 0, 2, 0},
+               {"following the map", 1, 25000, 25000, true, 1, 10, 4, 40},
+               {"not following the map", 1, 25000, 25000, true, 0, 10, 4, 30},
+               {"no Rotation field on a turned map", 1, 25000, 25000, false, 0, 10, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project{1};
+    project.GetSysEnv()->RotSymbol = c.rotSymbol;
+    auto owned = TestPlaneLayer(u"Spots");
+    KvtLayer* layer = owned.get();
+    layer->SetScaleDenomi(c.layerScale);
+    LayerBuilder build(*layer);
+    const int id = build.Pnt(50, 50);
+    ASSERT_GE(UseRedSquares(project, *layer, {id}), 0);
+    if (c.rotationField) {
+      KvtDb* table = layer->GetDb(KIND_PNT);
+      ASSERT_TRUE(table->AddFieldNamed(kFtRotation, u"Turn", 0, 0));
+      const int turn = table->GetFieldCount() - 1;
+      table->GetField(turn)->RenderSubKey = 1;
+      table->SetDouble(turn, id, 30.0);
+    }
+    for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_PNT, bk)->SizeFix = static_cast<BYTE>(c.sizeFix);
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Symbols", [](_DISPFLAGS& f) { f.Pnt = 1; });
+    RecordingDev dev;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, c.mapTurn * kPi / 180, 72, c.scale, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+    const RecordedCall* fill = nullptr;
+    for (const auto& call : dev.calls)
+      if (call.op == "fill") fill = &call;
+    ASSERT_NE(fill, nullptr);
+    ASSERT_GE(fill->pts.size(), 4u);
+    const double dx = fill->pts[1].x - fill->pts[0].x, dy = fill->pts[1].y - fill->pts[0].y;
+    EXPECT_NEAR(std::hypot(dx, dy), c.side, 0.05);
+    // The edge's direction against the wanted turn, counter-clockwise, on the square's quarter turns.
+    const double off = std::fmod(std::atan2(dy, dx) * 180 / kPi - c.turn + 720 + 45, 90.0) - 45;
+    EXPECT_NEAR(off, 0, 1.0);
+  }
 }

@@ -184,7 +184,8 @@ namespace {
 struct NodeProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
-  NodeProject() {
+  // other: the layer is not the project's current one (an empty layer is).
+  explicit NodeProject(bool other = false) {
     auto owned = TestPlaneLayer(u"Net");
     layer = owned.get();
     LayerBuilder build(*layer);
@@ -197,7 +198,8 @@ struct NodeProject {
       layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
     }
     project.AddLayer(owned.release());
-    project.SetBaseLayer(0, 1);
+    if (other) project.AddLayer(TestPlaneLayer(u"Current").release());
+    project.SetBaseLayer(other ? 1 : 0, 1);
     UseTestDispMode(project, u"Nodes", [](_DISPFLAGS& f) { f.TNode = f.JNode = 1; });
   }
 };
@@ -232,6 +234,62 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
   }
   EXPECT_EQ(squares, 3);
   EXPECT_EQ(circles, 1);
+}
+
+// The mark pens of nodes: a selected node of the current layer takes pen
+// 101, of another layer its kind's pen (123 junction, 124 terminal); flag
+// bit 2 gives pen 102 on the current layer alone; flag bit 28 the background
+// pen: 101's style, the node pen's width, brush 200's colour.
+TEST(KvtAuxPaintNodes, MarkPensBySelectionLayerAndFlags) {
+  HxConfSetTarget(u"@None");
+  constexpr uint32_t kBk = 0x10000000;
+  const struct {
+    const char* name;
+    bool other;
+    uint32_t flags;       // of every node
+    COLORREF terminal, junction;
+    double width;         // of the junction's pen
+  } cases[] = {{"unselected", false, 0, 122, 121, 1.21},
+               {"selected", false, 0x1, 101, 101, 1.01},
+               {"selected, another layer", true, 0x1, 124, 123, 1.23},
+               {"flag bit 2", false, 0x4, 102, 102, 1.02},
+               {"flag bit 2, another layer", true, 0x4, 124, 123, 1.23},
+               {"background colour", false, kBk, 0x00FF00, 0x00FF00, 1.21},
+               {"background colour, another layer", true, kBk, 0x00FF00, 0x00FF00, 1.23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeProject p(c.other);
+    RenderParams* rp = p.project.GetRenderParams();
+    rp->RemoveAllArcPens();
+    for (int key : {101, 102, 121, 122, 123, 124}) {
+      _ARCPEN pen;
+      pen.Range0 = pen.Range1 = key;
+      pen.Color = static_cast<COLORREF>(key);
+      pen.Width = static_cast<float>(key / 100.0);
+      pen.Style = key == 101 ? 2 : 0;  // 101 dotted
+      rp->AddArcPens(&pen, 1, 0);
+    }
+    _POLBRUSH background;
+    background.Range0 = background.Range1 = 200;
+    background.Color = 0x00FF00;
+    rp->AddPolBrushes(&background, 1, 0);
+    for (int id = 1; id <= p.layer->GetTableCount(KIND_NODE); ++id) p.layer->GetNode(id, 1)->Flag = c.flags;
+    const std::vector<RecordedCall> calls = PaintOnTestPage(p.project);
+    int squares = 0, circles = 0;
+    for (const RecordedCall& call : calls) {
+      if (call.op == "edge" && call.pts.size() == 5) {
+        ++squares;
+        EXPECT_EQ(call.color, c.terminal);
+      }
+      if (call.op != "circle-edge") continue;
+      ++circles;
+      EXPECT_EQ(call.color, c.junction);
+      EXPECT_NEAR(call.penWidth, c.width, 1e-6);
+      if (c.flags == kBk) EXPECT_EQ(call.penStyle & 0xF, 2);
+    }
+    EXPECT_EQ(squares, 3);
+    EXPECT_EQ(circles, 1);
+  }
 }
 
 TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {

@@ -35,8 +35,9 @@ public:
     c.dashes.assign(pen.Entry.DashStyle, pen.Entry.DashStyle + pen.Entry.DashCount);
     calls.push_back(c);
   }
-  void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN&) override {
+  void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN& pen) override {
     RecordedCall c{"edge", std::vector<_FPOINT>(pts, pts + n)};
+    c.color = pen.crColor, c.penStyle = pen.nStyle, c.penWidth = pen.fWidth;
     if (types) c.types.assign(types, types + n);
     calls.push_back(c);
   }
@@ -46,8 +47,9 @@ public:
     c.brushStyle = brush.nStyle;
     calls.push_back(c);
   }
-  void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN&) override {
+  void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN& pen) override {
     RecordedCall c{"circle-edge", {centre}};
+    c.color = pen.crColor, c.penStyle = pen.nStyle, c.penWidth = pen.fWidth;
     c.radius = radius;
     calls.push_back(c);
   }
@@ -63,7 +65,11 @@ public:
     c.color = color, c.cmyk = cmyk, c.bkMode = GetBkMode();
     calls.push_back(c);
   }
-  void OutPointMark(const _FPOINT& p) override { calls.push_back(RecordedCall{"mark", {p}}); }
+  void OutPointMark(const _FPOINT& p) override {
+    RecordedCall c{"mark", {p}};
+    c.color = static_cast<COLORREF>(GetMarkValue());
+    calls.push_back(c);
+  }
   std::vector<RecordedCall> calls;
 
 private:
