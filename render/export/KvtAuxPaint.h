@@ -362,7 +362,9 @@ protected:
                            KvtDb* table, const LayerDisp& disp, int mode);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
-  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // fields: the render key and Color columns (-1: none).
+  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, const int fields[2],
+                      RenderParams* rp);
   // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
   int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
                      _FPOINT& ey) const;

@@ -1,11 +1,14 @@
 // The element drawers of the export painter: arcs with their stacked pens,
 // polygon fills level by level, the layer frame. Display records, render
 // keys, pens and brushes are chosen by the map painter's own lookups.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/StyleLineDraw.h"
 #include "geom/Outcode.h"
@@ -33,6 +36,9 @@ constexpr uint32_t kHidden = 0x2;
 constexpr uint32_t kSelected = 0x1;
 constexpr uint32_t kPolSelected = 0x1;
 constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
+constexpr uint32_t kPolExcluded = 0x8;
+constexpr uint32_t kPolAnyFlagged = 0x30020001;     // selected, bit 17, 28 or 29
+constexpr uint32_t kPolFilledFlagged = 0x10020001;  // of those, the ones filled without the fill
 constexpr uint32_t kBkColour = 0x10000000;
 constexpr int kPollStep = 1024;
 }  // namespace
@@ -167,16 +173,31 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
 
 void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   PaintKindSetup k;
-  if (!group || !group[0] || !k.Load(*m_lookup, KIND_POL, other) || !k.disp->LDShape[0]) return;
+  if (!group || !k.Load(*m_lookup, KIND_POL, other)) return;
   const FeatureSource& source = *k.source;
+  const int count = source.TableCount(KIND_POL);
+  // With the fill off, the selected, marked and background-coloured
+  // polygons are filled all the same, in row order.
+  auto flagged = [&](int row, uint32_t mask) {
+    const _POL* pol = source.Polygon(row, 1);
+    return pol && pol->Status == 1 && !(pol->Flag & kPolExcluded) && (pol->Flag & mask);
+  };
+  const bool fillOn = group[0] && k.disp->LDShape[0];
+  bool flaggedOnly = false;
+  for (int row = 1; !fillOn && !flaggedOnly && row <= count; ++row) flaggedOnly = flagged(row, kPolAnyFlagged);
+  if (!fillOn && !flaggedOnly) return;
   int fields[2];
   FindPolygonRenderFields(k.table, k.flags, fields);
   m_pDev->SelectStockObject(NULL_PEN);
   int polled = 0;
-  WalkPolygonLevels(source, [&](int row) {
+  auto draw = [&](int row) {
     if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    DrawPolygonRow(source, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
-  });
+    DrawPolygonRow(source, row, other, k.disp->NoMark, k.table, fields, k.rp);
+  };
+  if (fillOn) WalkPolygonLevels(source, draw);
+  else
+    for (int row = 1; row <= count && !IsCancelled(); ++row)
+      if (flagged(row, kPolFilledFlagged)) draw(row);
   m_polFill.pBrush = nullptr;
   m_pDev->SelectStockObject(BLACK_PEN);
 }
@@ -198,15 +219,29 @@ void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::func
   }
 }
 
-void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField,
-                                 RenderParams* rp) {
+void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table,
+                                 const int fields[2], RenderParams* rp) {
+  const int keyField = fields[0], colourField = fields[1];
   const _POL* pol = source.Polygon(row, 1);
   if (!pol || pol->Status != 1 || (pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, m_rcMapClip) != 0)
     return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const _POLBRUSH* brush = (pol->Flag & kBkColour) ? PaintFindPolBrush(ctx, 200) : nullptr;
+  _POLBRUSH coloured;
+  int cmyk = -1;  // the CMYK form of a Color value
   if (bk || noMark || !(pol->Flag & kPolSelected)) {
     if (keyField >= 0) brush = PaintFindRowBrush(m_lookup->View(), table, keyField, row, rp);
+    KvtDbField* field = nullptr;
+    const void* raw = brush && colourField >= 0 ? table->GetRawValue(colourField, row, 1, &field) : nullptr;
+    if (raw && field) {
+      // The row's Color value colours a copy of its brush.
+      uint32_t v;
+      std::memcpy(&v, raw, sizeof v);
+      coloured = *brush;
+      coloured.Color = field->Cmyk ? CmykToRgb(v) : v & 0xFFFFFF;
+      cmyk = field->Cmyk ? static_cast<int>(v) : KvtAuxDev::RgbToCmyk(coloured.Color);
+      brush = &coloured;
+    }
   } else {
     brush = PaintFindPolBrush(ctx, 202);
   }
@@ -215,7 +250,7 @@ void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, i
   if (!PolygonArcsLive(source, *pol)) return;
   AnnounceItem(source, 3, row);
   m_polFill.pBrush = brush;
-  m_polFill.dwCmyk = static_cast<DWORD>(KvtAuxDev::RgbToCmyk(brush->Color));
+  m_polFill.dwCmyk = static_cast<DWORD>(cmyk >= 0 ? cmyk : KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
   BeginPolygon();

@@ -23,6 +23,7 @@
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtSysEnv.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "style/RenderParams.h"
@@ -289,6 +290,91 @@ TEST(KvtAuxPaintNodes, MarkPensBySelectionLayerAndFlags) {
     }
     EXPECT_EQ(squares, 3);
     EXPECT_EQ(circles, 1);
+  }
+}
+
+// The brush of a polygon: 202 for a selected one of the current layer, its
+// render key's on another layer; 200 for flag bit 28 without a key field,
+// its key's with one; a Color value colouring a copy (a CMYK one reaching
+// the device as that CMYK form). With the fill off, the selected, bit-17 and
+// bit-28 polygons are filled in row order; bit 29 alone fills nothing.
+TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
+  HxConfSetTarget(u"@None");
+  constexpr uint32_t kCmykValue = 0x00FF0000;
+  const struct {
+    const char* name;
+    bool other, keyField, fillOn;
+    int colourField;  // 0 none, 1 RGB, 2 CMYK
+    uint32_t flags1, flags2;
+    std::vector<COLORREF> fills;  // in output order
+    int cmyk;                     // of the first fill (-1: not checked)
+  } cases[] = {
+      // A level is walked from its last polygon: the second is filled first.
+      {"selected, current layer", false, true, true, 0, 0x1, 0, {0x000001, 0x0000FF}, -1},
+      {"selected, another layer", true, true, true, 0, 0x1, 0, {0x000001, 0x000001}, -1},
+      {"bit 28 without a key field", false, false, true, 0, 0x10000000, 0, {0x00FF00}, -1},
+      {"bit 28 with a key field", false, true, true, 0, 0x10000000, 0, {0x000001, 0x000001}, -1},
+      {"an RGB Color value", false, true, true, 1, 0, 0, {0x000123, 0x000123}, KvtAuxDev::RgbToCmyk(0x123)},
+      {"a CMYK Color value", false, true, true, 2, 0, 0, {CmykToRgb(kCmykValue), CmykToRgb(kCmykValue)},
+       static_cast<int>(kCmykValue)},
+      {"fill off: bit 17 and selected, in row order", false, true, false, 0, 0x20000, 0x1, {0x000001, 0x0000FF}, -1},
+      {"fill off: bit 29 alone", false, true, false, 0, 0x20000000, 0, {}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Areas");
+    KvtLayer* layer = owned.get();
+    KvtDb* table = layer->GetDb(KIND_POL);
+    LayerBuilder build(*layer);
+    const int first = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+    const int second = build.Pol({build.Arc(SquareRing(50, 50, 20))});
+    layer->GetPol(first, 1)->Flag = c.flags1;
+    layer->GetPol(second, 1)->Flag = c.flags2;
+    if (c.keyField) {
+      ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+      const int key = table->GetFieldCount() - 1;
+      table->GetField(key)->RenderMainKey = 1;
+      for (int row : {first, second}) table->SetInt(key, row, 1);
+    }
+    if (c.colourField) {
+      ASSERT_TRUE(table->AddFieldNamed(kFtColor, u"Tint", 0, 0));
+      const int tint = table->GetFieldCount() - 1;
+      table->GetField(tint)->RenderSubKey = 1;
+      table->GetField(tint)->Cmyk = c.colourField == 2 ? 1 : 0;
+      for (int row : {first, second}) table->SetInt(tint, row, c.colourField == 2 ? kCmykValue : 0x123);
+    }
+    auto* rp = new RenderParams;
+    rp->SetTitle(u"Area styles");
+    _POLBRUSH one;
+    one.Range0 = one.Range1 = 1;
+    one.Color = 0x000001;
+    rp->AddPolBrushes(&one, 1, 0);
+    project.AddRenderParams(rp);
+    layer->SetRenderName(KIND_POL, u"Area styles");
+    _POLBRUSH marks[2];
+    marks[0].Range0 = marks[0].Range1 = 200, marks[0].Color = 0x00FF00;
+    marks[1].Range0 = marks[1].Range1 = 202, marks[1].Color = 0x0000FF;
+    project.GetRenderParams()->AddPolBrushes(marks, 2, 0);
+    for (int bk = 0; bk < 2; ++bk) {
+      layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = c.fillOn ? 1 : 0;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    if (c.other) project.AddLayer(TestPlaneLayer(u"Current").release());
+    project.SetBaseLayer(c.other ? 1 : 0, 1);
+    UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
+    std::vector<COLORREF> fills;
+    int firstCmyk = -1;
+    for (const RecordedCall& call : PaintOnTestPage(project)) {
+      if (call.op != "fill") continue;
+      if (fills.empty()) firstCmyk = call.cmyk;
+      fills.push_back(call.color);
+    }
+    EXPECT_EQ(fills, c.fills);
+    if (c.cmyk >= 0) EXPECT_EQ(firstCmyk, c.cmyk);
   }
 }
 

@@ -45,6 +45,7 @@ public:
     RecordedCall c{"fill", std::vector<_FPOINT>(pts, pts + n)};
     if (types) c.types.assign(types, types + n);
     c.brushStyle = brush.nStyle;
+    c.color = brush.crColor, c.cmyk = brush.nCmyk;
     calls.push_back(c);
   }
   void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN& pen) override {
