@@ -443,10 +443,8 @@ TEST(AuxSymbols, VectorSymbolSizeAndTurn) {
       if (call.op == "fill") fill = &call;
     ASSERT_NE(fill, nullptr);
     ASSERT_GE(fill->pts.size(), 4u);
-    const double dx = fill->pts[1].x - fill->pts[0].x, dy = fill->pts[1].y - fill->pts[0].y;
-    EXPECT_NEAR(std::hypot(dx, dy), c.side, 0.05);
-    // The edge's direction against the wanted turn, counter-clockwise, on the square's quarter turns.
-    const double off = std::fmod(std::atan2(dy, dx) * 180 / kPi - c.turn + 720 + 45, 90.0) - 45;
-    EXPECT_NEAR(off, 0, 1.0);
+    double side = 0;
+    EXPECT_NEAR(SquareTurnOff(*fill, c.turn, side), 0, 1.0);
+    EXPECT_NEAR(side, c.side, 0.05);
   }
 }

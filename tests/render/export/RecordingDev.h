@@ -1,6 +1,7 @@
 // An output device that records every output call, for the device and primitive tests.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,3 +77,11 @@ public:
 private:
   int m_kind;
 };
+
+// How far a recorded square's first edge is off a turn (degrees, counter-
+// clockwise), on the square's quarter turns: -45 to 45; its length in length.
+inline double SquareTurnOff(const RecordedCall& c, double turn, double& length) {
+  const double dx = c.pts[1].x - c.pts[0].x, dy = c.pts[1].y - c.pts[0].y;
+  length = std::hypot(dx, dy);
+  return std::fmod(std::atan2(dy, dx) * 180 / 3.14159265358979323846 - turn + 720 + 45, 90.0) - 45;
+}
