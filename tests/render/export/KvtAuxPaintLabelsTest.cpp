@@ -21,6 +21,8 @@
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 #include "util/HxConf.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
@@ -507,7 +509,7 @@ TEST(KvtAuxPaintLabels, ArcUnionMembersAfterTheOtherArcs) {
     const char16_t* names[] = {u"a", u"b", u"c"};
     for (int id : {1, 2, 3}) table->SetText(name, id, names[id - 1]);
     const int u = build.Union(KIND_ARC, {1, 3});
-    layer->GetUnion(KIND_ARC, u)->Pilot = c.pilot;
+    ASSERT_TRUE(layer->SetUnionPilot(KIND_ARC, u, c.pilot, 0));  // by element ID
     IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp& d) { d.LDAttrib[6] = 1; });
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);
@@ -516,6 +518,70 @@ TEST(KvtAuxPaintLabels, ArcUnionMembersAfterTheOtherArcs) {
     std::vector<std::u16string> texts;
     for (const RecordedCall& t : PaintedTexts(project)) texts.push_back(t.text);
     EXPECT_EQ(texts, c.texts);
+  }
+}
+
+// Two squares labelled with their IDs and "Name" values, their brush by the
+// "Kind" key (1: a brush of pattern kind 8, which fills nothing), the first
+// and the third in a union whose pilot is `pilot`; codes 301 and 321 drawn.
+std::vector<RecordedCall> SquaresPainted(int pilot, bool unions, size_t* fills) {
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Plots");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  for (double x : {5.0, 40.0, 75.0}) build.Pol({build.Arc(SquareRing(x, 40, 20))});
+  KvtDb* table = layer->GetDb(KIND_POL);
+  EXPECT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+  table->GetField(0)->RenderMainKey = 1;
+  EXPECT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
+  table->GetField(1)->DispKeyF = table->GetField(1)->DispKeyB = 1;
+  const char16_t* names[] = {u"a", u"b", u"c"};
+  for (int row = 1; row <= 3; ++row) table->SetInt(0, row, 1), table->SetText(1, row, names[row - 1]);
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Plot styles");
+  _POLBRUSH none;
+  none.Range0 = none.Range1 = 1, none.Pattern = kPatternHollow;
+  rp->AddPolBrushes(&none, 1, 0);
+  project.AddRenderParams(rp);
+  layer->SetRenderName(KIND_POL, u"Plot styles");
+  if (unions) EXPECT_TRUE(layer->SetUnionPilot(KIND_POL, build.Union(KIND_POL, {1, 3}), pilot, 0));
+  IdLabelsOnly(*layer, KIND_POL, [](LayerDisp& d) { d.LDShape[0] = 1, d.LDAttrib[6] = 1; });
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Plots", [](_DISPFLAGS& f) { f.PolFill = f.PolAttrib = 1; });
+  project.GetDispMode()->GetModeRecord()->Union = 1;
+  RecordingDev dev;
+  PaintCodesOnTestPage(project, dev, {1301, 1321});
+  std::vector<RecordedCall> texts;
+  *fills = 0;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "text") texts.push_back(c);
+    if (c.op == "fill") ++*fills;
+  }
+  return texts;
+}
+
+// A brush of pattern kind 8 fills nothing and its polygons are labelled all
+// the same; polygons of one union are labelled after the others at their own
+// places, only the picked one (the pilot) with the value fields.
+TEST(KvtAuxPaintLabels, PolygonUnionsAndBrushesThatFillNothing) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    bool unions;
+    int pilot;
+    std::vector<std::u16string> texts;
+  } cases[] = {{"no union", false, 0, {u"3", u"c", u"2", u"b", u"1", u"a"}},
+               // Members in the order met: the level is walked from its last polygon.
+               {"a union piloted by its last member", true, 3, {u"2", u"b", u"3", u"c", u"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t fills = 0;
+    std::vector<std::u16string> got;
+    std::vector<RecordedCall> texts = SquaresPainted(c.pilot, c.unions, &fills);
+    for (const RecordedCall& t : texts) got.push_back(t.text);
+    EXPECT_EQ(fills, 0u);
+    EXPECT_EQ(got, c.texts);
   }
 }
 

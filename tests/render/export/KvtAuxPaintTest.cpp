@@ -378,6 +378,60 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
   }
 }
 
+// Codes 302, 303 and 304 fill as 301 does, each the layers of its fill
+// level; a polygon's child is filled at level 2, after and over its parent
+// (filled at level 1 without a hole).
+TEST(KvtAuxPaintPolygons, FillLevelsAndAChildOverItsParent) {
+  HxConfSetTarget(u"@None");
+  for (int level = 0; level < 4; ++level)
+    for (uint16_t code = 301; code <= 304; ++code) {
+      SCOPED_TRACE(testing::Message() << "fill level " << level << ", code " << code);
+      KvtMgr project(1);
+      auto owned = TestPlaneLayer(u"Areas");
+      KvtLayer* layer = owned.get();
+      layer->SetPolFillLevel(level);
+      KvtDb* table = layer->GetDb(KIND_POL);
+      ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+      table->GetField(0)->RenderMainKey = 1;
+      LayerBuilder build(*layer);
+      const int parent = build.Pol({build.Arc(SquareRing(10, 10, 80))});
+      const int child = build.Pol({build.Arc(SquareRing(40, 40, 20))}, parent);
+      table->SetInt(0, parent, 1);
+      table->SetInt(0, child, 2);
+      auto* rp = new RenderParams;
+      rp->SetTitle(u"Area styles");
+      _POLBRUSH brushes[2];
+      brushes[0].Range0 = brushes[0].Range1 = 1, brushes[0].Color = 0x000001;
+      brushes[1].Range0 = brushes[1].Range1 = 2, brushes[1].Color = 0x000002;
+      rp->AddPolBrushes(brushes, 2, 0);
+      project.AddRenderParams(rp);
+      layer->SetRenderName(KIND_POL, u"Area styles");
+      for (int bk = 0; bk < 2; ++bk) {
+        layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+        layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+        LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+        nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+      }
+      project.AddLayer(owned.release());
+      project.AddLayer(TestPlaneLayer(u"Current").release());
+      project.SetBaseLayer(1, 1);  // the areas are drawn as another layer, at the code itself
+      UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
+      RecordingDev dev;
+      PaintCodesOnTestPage(project, dev, {code});
+      std::vector<const RecordedCall*> fills;
+      for (const RecordedCall& call : dev.calls)
+        if (call.op == "fill") fills.push_back(&call);
+      if (code - 301 != level) {
+        EXPECT_TRUE(fills.empty());
+        continue;
+      }
+      ASSERT_EQ(fills.size(), 2u);
+      EXPECT_EQ(fills[0]->color, 0x000001u);  // the parent first,
+      EXPECT_EQ(fills[0]->pts.size(), 5u);    // its outer ring alone
+      EXPECT_EQ(fills[1]->color, 0x000002u);  // the child over it
+    }
+}
+
 TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
   HxConfSetTarget(u"@None");
   KvtMgr project(1);
