@@ -162,6 +162,42 @@ TEST(KvtView3D, SelectedPolygonsTakeTheSelectionBrushes) {
   }
 }
 
+// The extent is centred: the faces' picture leaves equal empty bands (rows,
+// or columns, of the background alone) on the two sides of the direction
+// the extent does not fill.
+TEST(KvtView3D, TheExtentIsCentredWithEqualBands) {
+  BoxProject p;
+  KvtView3D view;
+  view.Attach(&p.project);
+  _FRECT extent;
+  ASSERT_EQ(view.BuildTiles(extent), 1);
+  const int n = 120;
+  const std::vector<uint8_t> dib = view.Render(n, n);
+  ASSERT_FALSE(dib.empty());
+  // The background is one colour a row: a row or column is empty when it holds no face.
+  auto rowEmpty = [&](int y) {
+    for (int x = 1; x < n; ++x)
+      if (PixelAt(dib, x, y) != PixelAt(dib, 0, y)) return false;
+    return true;
+  };
+  auto columnEmpty = [&](int x) {
+    for (int y = 0; y < n; ++y)
+      if (PixelAt(dib, x, y) != PixelAt(dib, x == 0 ? 1 : 0, y)) return false;
+    return true;
+  };
+  int top = 0, bottom = 0, left = 0, right = 0;
+  while (top < n && rowEmpty(top)) ++top;
+  while (bottom < n && rowEmpty(n - 1 - bottom)) ++bottom;
+  while (left < n && columnEmpty(left)) ++left;
+  while (right < n && columnEmpty(n - 1 - right)) ++right;
+  ASSERT_LT(top + bottom, n);
+  const bool wider = extent.x2 - extent.x1 > extent.y2 - extent.y1;
+  // Equal bands across the direction the extent does not fill; the other it fills (to the pixel rounding).
+  EXPECT_NEAR(wider ? top : left, wider ? bottom : right, 1.5);
+  EXPECT_GT(wider ? top : left, 5);
+  EXPECT_LE(wider ? left + right : top + bottom, 3);
+}
+
 namespace {
 // A 2 x 2 24-bit BMP file of one colour.
 std::string SolidBmp(uint8_t r, uint8_t g, uint8_t b) {
