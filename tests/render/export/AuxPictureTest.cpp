@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -176,7 +177,6 @@ TEST(AuxPictures, ProjectViewRenderedByTheMapPainter) {
 // scale of 0 draws no picture.
 TEST(AuxPictures, CompassFitsItsPictureAndTurnsWithTheMap) {
   HxConfSetTarget(u"@None");
-  constexpr double kPi = 3.14159265358979323846;
   const struct {
     const char* name;
     double mapTurn, angle;  // degrees
@@ -198,7 +198,7 @@ TEST(AuxPictures, CompassFitsItsPictureAndTurnsWithTheMap) {
     compass->SetKind(kPicCompass, kPicReleaseOld);
     compass->SetCoordType(1);
     compass->SetRotRect(HxRotRect(50, 50, 20, 10));
-    compass->SetAngle(c.angle * kPi / 180);
+    compass->SetAngle(c.angle * std::numbers::pi / 180);
     compass->SetSuspendRotation(c.suspended);
     compass->SetLevel(0);
     compass->SetStatus(1);
@@ -210,7 +210,8 @@ TEST(AuxPictures, CompassFitsItsPictureAndTurnsWithTheMap) {
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT page(0, 0, 100, 100);
     KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, c.mapTurn * kPi / 180, 72, c.scale, 0.0));
+    const double turn = c.mapTurn * std::numbers::pi / 180;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, turn, 72, c.scale, 0.0));
     std::vector<_KvtPaintDrawOrder> order(1);
     order[0].ID = 901;
     paint.SetDrawOrder(order);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 #include "ExportProject.h"
 #include "PlaneLayer.h"
@@ -200,10 +201,10 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
 // lengths of a degree (GRS80 at 35.5 degrees).
 TEST(AuxSymbols, CircleFieldOfADegreeLayerIsMeasuredInMetres) {
   HxConfSetTarget(u"@None");
-  constexpr double kPi = 3.14159265358979323846, a = 6378137.0, f = 1 / 298.257222101;
-  const double e2 = f * (2 - f), phi = 35.5 * kPi / 180, w = 1 - e2 * std::sin(phi) * std::sin(phi);
-  const double eastDeg = 1000 / (kPi / 180 * a * std::cos(phi) / std::sqrt(w));
-  const double northDeg = 1000 / (kPi / 180 * a * (1 - e2) / (w * std::sqrt(w)));
+  constexpr double a = 6378137.0, f = 1 / 298.257222101;
+  const double e2 = f * (2 - f), phi = 35.5 * std::numbers::pi / 180, w = 1 - e2 * std::sin(phi) * std::sin(phi);
+  const double eastDeg = 1000 / (std::numbers::pi / 180 * a * std::cos(phi) / std::sqrt(w));
+  const double northDeg = 1000 / (std::numbers::pi / 180 * a * (1 - e2) / (w * std::sqrt(w)));
   KvtMgr project{1};
   auto owned = std::make_unique<KvtLayer>();
   KvtLayer* layer = owned.get();
@@ -398,7 +399,6 @@ TEST(AuxSymbols, PointMarksCarryTheirColourAndKeepToTheirPatternsScale) {
 // 30 when they do not; without a Rotation field it stands upright.
 TEST(AuxSymbols, VectorSymbolSizeAndTurn) {
   HxConfSetTarget(u"@None");
-  constexpr double kPi = 3.14159265358979323846;
   const struct {
     const char* name;
     int sizeFix;
@@ -436,7 +436,8 @@ TEST(AuxSymbols, VectorSymbolSizeAndTurn) {
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT page(0, 0, 100, 100);
     KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, c.mapTurn * kPi / 180, 72, c.scale, 0.0));
+    const double turn = c.mapTurn * std::numbers::pi / 180;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, turn, 72, c.scale, 0.0));
     ASSERT_EQ(paint.Paint(), 1);
     const RecordedCall* fill = nullptr;
     for (const auto& call : dev.calls)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,5 @@ private:
 inline double SquareTurnOff(const RecordedCall& c, double turn, double& length) {
   const double dx = c.pts[1].x - c.pts[0].x, dy = c.pts[1].y - c.pts[0].y;
   length = std::hypot(dx, dy);
-  return std::fmod(std::atan2(dy, dx) * 180 / 3.14159265358979323846 - turn + 720 + 45, 90.0) - 45;
+  return std::fmod(std::atan2(dy, dx) * 180 / std::numbers::pi - turn + 720 + 45, 90.0) - 45;
 }
