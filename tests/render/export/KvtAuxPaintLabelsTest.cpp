@@ -523,8 +523,10 @@ TEST(KvtAuxPaintLabels, ArcUnionMembersAfterTheOtherArcs) {
 
 // Two squares labelled with their IDs and "Name" values, their brush by the
 // "Kind" key (1: a brush of pattern kind 8, which fills nothing), the first
-// and the third in a union whose pilot is `pilot`; codes 301 and 321 drawn.
-std::vector<RecordedCall> SquaresPainted(int pilot, bool unions, size_t* fills) {
+// and the third in a union whose pilot is `pilot`; codes 301 and 321 drawn
+// unless others are given.
+std::vector<RecordedCall> SquaresPainted(int pilot, bool unions, size_t* fills,
+                                         const std::vector<uint16_t>& codes = {1301, 1321}) {
   KvtMgr project(1);
   auto owned = TestPlaneLayer(u"Plots");
   KvtLayer* layer = owned.get();
@@ -551,7 +553,7 @@ std::vector<RecordedCall> SquaresPainted(int pilot, bool unions, size_t* fills) 
   UseTestDispMode(project, u"Plots", [](_DISPFLAGS& f) { f.PolFill = f.PolAttrib = 1; });
   project.GetDispMode()->GetModeRecord()->Union = 1;
   RecordingDev dev;
-  PaintCodesOnTestPage(project, dev, {1301, 1321});
+  PaintCodesOnTestPage(project, dev, codes);
   std::vector<RecordedCall> texts;
   *fills = 0;
   for (const RecordedCall& c : dev.calls) {
@@ -583,6 +585,9 @@ TEST(KvtAuxPaintLabels, PolygonUnionsAndBrushesThatFillNothing) {
     EXPECT_EQ(fills, 0u);
     EXPECT_EQ(got, c.texts);
   }
+  // A fill pass after a label pass of the same paint draws no labels.
+  size_t fills = 0;
+  EXPECT_EQ(SquaresPainted(0, false, &fills, {1321, 1301}).size(), 6u);
 }
 
 TEST(KvtAuxPaintLabels, LabelledSvgIsWellFormed) {
