@@ -145,6 +145,7 @@ public:
   int GetBkMode() const { return m_nBkMode; }
   void SetTextFlag(int flag) { m_nTextFlag = flag; }
   void SetMarkValue(int value) { m_nMarkValue = value; }
+  int GetMarkValue() const { return m_nMarkValue; }
   void SetAttachFlag(int flag) { m_nAttachFlag = flag; }
   const _AUXPEN& CurrentPen() const { return m_Pen; }
   const _AUXBRUSH& CurrentBrush() const { return m_Brush; }

@@ -37,6 +37,7 @@ class KvtBase;
 class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
+struct _ARC;
 struct _ARCPEN;
 struct _PNTPAT;
 struct _PAINTLAYER;
@@ -241,6 +242,11 @@ public:
   int ClipSegmentToDevice(const _FPOINT& a, const _FPOINT& b, _FPOINT* out);
   void AddSegmentPart(double x0, double y0, double x1, double y1, double z0, double z1);
   int GetLinePointCount() const { return m_nLinePts; }
+  // The closing of a node or point code: no element text, no element.
+  void CloseElementCode(const FeatureSource& source, int kind);
+  // The arc as the curve of its current curve data on a device that takes
+  // curves (all its vertices in the clip); 0 when it goes as a polyline.
+  int DrawArcCurve(int id, const _ARC& arc);
   int GetLinePartCount() const { return m_nLineParts; }
 
   // ---- polygons ---------------------------------------------------------------------------
@@ -356,7 +362,9 @@ protected:
                            KvtDb* table, const LayerDisp& disp, int mode);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
-  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // fields: the render key and Color columns (-1: none).
+  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, const int fields[2],
+                      RenderParams* rp);
   // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
   int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
                      _FPOINT& ey) const;

@@ -83,7 +83,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   ForEachLiveArc(source, [&](int id, const _ARC& a) {
     if (!inView(a)) return;
     text.SetElement(id, a.Flag);
-    if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    if (penDrawer.SelectArcPens(pens.data(), text, nullptr, true) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     const uint8_t* value = nullptr;
     KvtDbField* field = nullptr;
     if (roles.iArcArrow >= 0 && k.table) {

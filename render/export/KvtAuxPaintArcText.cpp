@@ -100,12 +100,21 @@ int KvtAuxPaint::DrawCurvedAnnotation(const _FPOINT* points, int count, const st
   const double cell = in.text.empty() ? 0 : extent.x / static_cast<double>(in.text.size());
   in.extent = SIZE{static_cast<LONG>(std::lround(cell * static_cast<double>(chars) * px)),
                    static_cast<LONG>(std::lround(extent.y * px))};
-  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
+  _FPOINT middle;
+  std::vector<_FPOINT> laid;
+  const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in, &middle, &laid);
   if (glyphs.empty()) return done(0);
 
   const int align = m_pDev->GetTextAlign();
   m_pDev->SetTextAlign(5);
-  if (debug) m_pDev->Polyline(device.data(), count);
+  if (debug) {
+    // The layout under the text: the line the characters stand on, a circle
+    // about its middle and a square about each character's place.
+    for (_FPOINT& v : laid) v = grid.ToDevice(v.x, v.y);
+    m_pDev->Polyline(laid.data(), static_cast<int>(laid.size()));
+    const _FPOINT m = grid.ToDevice(middle.x, middle.y);
+    m_pDev->Ellipse(m.x - 1, m.y - 1, m.x + 1, m.y + 1);
+  }
   for (const CurvedGlyph& g : glyphs) {
     const _FPOINT at = grid.ToDevice(g.x, g.y);
     if (debug) m_pDev->Rectangle(at.x - 1, at.y - 1, at.x + 1, at.y + 1);

@@ -1,14 +1,19 @@
 // The element drawers of the export painter: arcs with their stacked pens,
 // polygon fills level by level, the layer frame. Display records, render
 // keys, pens and brushes are chosen by the map painter's own lookups.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
+#include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/StyleLineDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 #include "platform/gdi/GdiTypes.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
@@ -31,6 +36,9 @@ constexpr uint32_t kHidden = 0x2;
 constexpr uint32_t kSelected = 0x1;
 constexpr uint32_t kPolSelected = 0x1;
 constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
+constexpr uint32_t kPolExcluded = 0x8;
+constexpr uint32_t kPolAnyFlagged = 0x30020001;     // selected, bit 17, 28 or 29
+constexpr uint32_t kPolFilledFlagged = 0x10020001;  // of those, the ones filled without the fill
 constexpr uint32_t kBkColour = 0x10000000;
 constexpr int kPollStep = 1024;
 }  // namespace
@@ -92,12 +100,29 @@ void KvtAuxPaint::ForEachLiveArc(const FeatureSource& source, const std::functio
   }
 }
 
+int KvtAuxPaint::DrawArcCurve(int id, const _ARC& arc) {
+  // An arc of more than four vertices with current curve data goes to a device
+  // that takes curves as that curve, when every vertex lies inside the clip.
+  const SplineFitMap* fits = m_lookup->Session().Layer() ? m_lookup->Session().Layer()->GetSplineFits() : nullptr;
+  const SplineFit* fit = fits && arc.nAP > 4 ? fits->LookupCurrent(id, static_cast<uint32_t>(arc.TM)) : nullptr;
+  if (!fit || fit->points.empty() || !m_pDev->CanOutCurve(fit->points)) return 0;
+  for (int v = 0; v < arc.nAP; ++v)
+    if (PointOutcode(arc.AP[v], m_rcMapClip) != 0) return 0;
+  std::vector<_FPOINT> device(fit->points.size());
+  for (size_t i = 0; i < device.size(); ++i) MapToDevice(fit->points[i], device[i]);
+  _FPOINT ref;
+  MapToDevice(arc.AP[arc.nAP / 2], ref);
+  m_pDev->Curve(fit->points, device.data(), static_cast<int>(device.size()), ref);
+  return 1;
+}
+
 void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
   const FeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
-  const double ratio = k.SizeRatio(*m_lookup);
+  // Widths and dashes follow the layer's scale on a device that scales sizes.
+  const double ratio = m_pDev->GetScaleFlag() ? k.SizeRatio(*m_lookup) : 1.0;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
@@ -107,27 +132,31 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
     _FRECT overlap;
     if (!RectIntersect(overlap, a->Box, m_rcMapClip)) return;
     text.SetElement(id, a->Flag);
-    const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
+    int cmyk[1] = {0};  // the raw value of a CMYK colour field, for the first pen
+    const int count = penDrawer.SelectArcPens(pens.data(), text, cmyk, true);
     if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     AnnounceItem(source, 1, id);
     // A selected arc of the current layer draws the symbol of its unselected look.
     int selectedSymbol = -1;
     if (symbols && (a->Flag & kSelected) && !other && !k.disp->NoMark) {
       text.SetElement(id, a->Flag & ~kSelected);
-      selectedSymbol = penDrawer.SelectArcPens(plain.data(), text, nullptr) > 0 ? plain[0].Line2D : 0;
+      selectedSymbol = penDrawer.SelectArcPens(plain.data(), text, nullptr, true) > 0 ? plain[0].Line2D : 0;
       text.SetElement(id, a->Flag);
     }
     for (int i = 0; i < count; ++i) {
       _ARCPEN pen = pens[static_cast<size_t>(i)];
       if (symbols && pen.Line2D > 0) {
         FlushPolyline();
-        const int colour = static_cast<int>(pen.Color & 0xFFFFFF);
+        // The settings' symbol colour, when there is one, takes the pen's place.
+        const COLORREF symColour = m_lookup->m_clrSym;
+        const int colour = static_cast<int>((symColour != 0xFFFFFFFF ? symColour : pen.Color) & 0xFFFFFF);
         if (selectedSymbol > 0 && DrawLineSymbol(selectedSymbol, a->AP, a->nAP, colour)) continue;
         if (DrawLineSymbol(pen.Line2D, a->AP, a->nAP, colour)) continue;
       }
       if ((pen.Style & kPenStyleMask) == kPenNull) continue;
       if (ratio != 1.0) ScalePen(&pen, ratio);
-      m_pDev->SetArcPen(&pen, nullptr);
+      m_pDev->SetArcPen(&pen, pen.Reserved[0] ? cmyk : nullptr);
+      if (DrawArcCurve(id, *a)) continue;
       ClearPolyline();
       ResetPenPos();
       MoveTo(a->AP[0]);
@@ -144,16 +173,31 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
 
 void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   PaintKindSetup k;
-  if (!group || !group[0] || !k.Load(*m_lookup, KIND_POL, other) || !k.disp->LDShape[0]) return;
+  if (!group || !k.Load(*m_lookup, KIND_POL, other)) return;
   const FeatureSource& source = *k.source;
+  const int count = source.TableCount(KIND_POL);
+  // With the fill off, the selected, marked and background-coloured
+  // polygons are filled all the same, in row order.
+  auto flagged = [&](int row, uint32_t mask) {
+    const _POL* pol = source.Polygon(row, 1);
+    return pol && pol->Status == 1 && !(pol->Flag & kPolExcluded) && (pol->Flag & mask);
+  };
+  const bool fillOn = group[0] && k.disp->LDShape[0];
+  bool flaggedOnly = false;
+  for (int row = 1; !fillOn && !flaggedOnly && row <= count; ++row) flaggedOnly = flagged(row, kPolAnyFlagged);
+  if (!fillOn && !flaggedOnly) return;
   int fields[2];
   FindPolygonRenderFields(k.table, k.flags, fields);
   m_pDev->SelectStockObject(NULL_PEN);
   int polled = 0;
-  WalkPolygonLevels(source, [&](int row) {
+  auto draw = [&](int row) {
     if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    DrawPolygonRow(source, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
-  });
+    DrawPolygonRow(source, row, other, k.disp->NoMark, k.table, fields, k.rp);
+  };
+  if (fillOn) WalkPolygonLevels(source, draw);
+  else
+    for (int row = 1; row <= count && !IsCancelled(); ++row)
+      if (flagged(row, kPolFilledFlagged)) draw(row);
   m_polFill.pBrush = nullptr;
   m_pDev->SelectStockObject(BLACK_PEN);
 }
@@ -175,15 +219,29 @@ void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::func
   }
 }
 
-void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField,
-                                 RenderParams* rp) {
+void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table,
+                                 const int fields[2], RenderParams* rp) {
+  const int keyField = fields[0], colourField = fields[1];
   const _POL* pol = source.Polygon(row, 1);
   if (!pol || pol->Status != 1 || (pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, m_rcMapClip) != 0)
     return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const _POLBRUSH* brush = (pol->Flag & kBkColour) ? PaintFindPolBrush(ctx, 200) : nullptr;
+  _POLBRUSH coloured;
+  int cmyk = -1;  // the CMYK form of a Color value
   if (bk || noMark || !(pol->Flag & kPolSelected)) {
     if (keyField >= 0) brush = PaintFindRowBrush(m_lookup->View(), table, keyField, row, rp);
+    KvtDbField* field = nullptr;
+    const void* raw = brush && colourField >= 0 ? table->GetRawValue(colourField, row, 1, &field) : nullptr;
+    if (raw && field) {
+      // The row's Color value colours a copy of its brush.
+      uint32_t v;
+      std::memcpy(&v, raw, sizeof v);
+      coloured = *brush;
+      coloured.Color = field->Cmyk ? CmykToRgb(v) : v & 0xFFFFFF;
+      cmyk = field->Cmyk ? static_cast<int>(v) : KvtAuxDev::RgbToCmyk(coloured.Color);
+      brush = &coloured;
+    }
   } else {
     brush = PaintFindPolBrush(ctx, 202);
   }
@@ -192,7 +250,7 @@ void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, i
   if (!PolygonArcsLive(source, *pol)) return;
   AnnounceItem(source, 3, row);
   m_polFill.pBrush = brush;
-  m_polFill.dwCmyk = static_cast<DWORD>(KvtAuxDev::RgbToCmyk(brush->Color));
+  m_polFill.dwCmyk = static_cast<DWORD>(cmyk >= 0 ? cmyk : KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
   BeginPolygon();
@@ -240,11 +298,15 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
     const bool terminal = nodes && arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
     if (PointOutcode(pos, wide) != 0) continue;
+    PaintPointStyle st;
+    if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // its pattern is out of its scale range
     _FPOINT d;
     MapToDevice(pos, d);
     if (!nodes) {
       AnnounceItem(source, 4, id);
-      m_pDev->SetMarkValue(-1);
+      // The point's colour (its Color field), -1 without one.
+      const int colourField = k.fields[kRenderColorField];
+      m_pDev->SetMarkValue(colourField >= 0 && k.table ? static_cast<int>(k.table->GetColor(colourField, id)) : -1);
       m_pDev->PointMark(d);
       EndItem();
       continue;

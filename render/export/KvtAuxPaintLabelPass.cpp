@@ -136,7 +136,7 @@ void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
   auto pensShown = [&](int id, const _ARC& arc) {
     text.SetElement(id, arc.Flag);
-    return penDrawer.SelectArcPens(pens.data(), text, nullptr) > 0 && IsScaleVisible(&pens[0].ScaleDispControl);
+    return penDrawer.SelectArcPens(pens.data(), text, nullptr, true) > 0 && IsScaleVisible(&pens[0].ScaleDispControl);
   };
   LOGFONTW lf = k.disp->Font;
   lf.lfHeight = static_cast<LONG>(std::max(-(std::fabs(static_cast<double>(lf.lfHeight)) * m_nDpi / 96.0) - 0.5,
@@ -263,7 +263,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
       if (!(v & 0x26)) return;
     } else {
       text.SetElement(id, arc.Flag);
-      if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+      if (penDrawer.SelectArcPens(pens.data(), text, nullptr, true) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     }
     if (curved) {
       const _FRECT& b = arc.Box;

@@ -118,7 +118,9 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& textIn, RenderParams* rp, c
     ta.align = t.align;
     ta.box = boxed ? t.box : nullptr;
     ta.renderParams = rp;
-    ta.boxScale = sizeFix || !(scale > 0 && layerScale > 0) ? 1.0 : layerScale / scale;
+    // The box follows the layer's scale unless the box itself is of fixed
+    // size, as on the map picture: a text that keeps its size does not fix its box.
+    ta.boxScale = boxed && !t.box->bFixedSize && scale > 0 && layerScale > 0 ? layerScale / scale : 1.0;
     ta.viewAngle = viewPart;
     ta.fontNo = t.fontNo;
     ta.html = 0;  // the tags are gone already

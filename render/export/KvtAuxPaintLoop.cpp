@@ -14,6 +14,7 @@
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSession.h"
@@ -210,16 +211,20 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 201:
       DrawPointSymbols(block + kGroupNode, other, KIND_NODE);
       DrawPointMarks(block + kGroupNode, other, KIND_NODE);
+      CloseElementCode(source, KIND_NODE);
       break;
     case 401:
       DrawPointSymbols(block + kGroupPnt, other, KIND_PNT);
       DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
+      CloseElementCode(source, KIND_PNT);
       break;
     case 211:
       DrawPointCircles(other, KIND_NODE);
+      CloseElementCode(source, KIND_NODE);
       break;
     case 411:
       DrawPointCircles(other, KIND_PNT);
+      CloseElementCode(source, KIND_PNT);
       break;
     case 121:
       DrawArcLabels(block + kGroupArc, other);
@@ -229,9 +234,11 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       break;
     case 221:
       DrawPointLabels(block + kGroupNode, other, KIND_NODE);
+      CloseElementCode(source, KIND_NODE);
       break;
     case 421:
       DrawPointLabels(block + kGroupPnt, other, KIND_PNT);
+      CloseElementCode(source, KIND_PNT);
       break;
     case 511:
     case 512:
@@ -246,6 +253,14 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     default:
       break;  // labels, symbols, circle fields, charts, rasters: not drawn by this painter yet
   }
+}
+
+void KvtAuxPaint::CloseElementCode(const FeatureSource& source, int kind) {
+  // A code of a kind the layer has elements of ends with no element in hand,
+  // whether or not one of its passes drew.
+  if (PaintElementCount(source, kind) <= 0) return;
+  m_pDev->SetItemText(nullptr);
+  EndItem();
 }
 
 void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {

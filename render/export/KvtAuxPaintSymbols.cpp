@@ -74,8 +74,11 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     _FPOINT d;
     MapToDevice(pos, d);
     const bool selected = marksSelected && (flags & kSelected);
-    const COLORREF c = PaintResolveSymbolColor(ctx.settings, st.key, st.colour);
-    const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
+    // A vector symbol takes the element's colour; a library symbol the
+    // settings' symbol colour, and the element's where the pattern takes one.
+    const int recolor = st.colour == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(st.colour & 0xFFFFFF);
+    int libraryColour = ctx.settings.m_clrSym == 0xFFFFFFFF ? -1 : static_cast<int>(ctx.settings.m_clrSym & 0xFFFFFF);
+    if ((st.pat.RecolorFlags & 1) && st.colour != 0xFFFFFFFF) libraryColour = recolor;
     const double turn = st.rotation + (ctx.session.RotSymbol() ? m_view.RotationDeg() : 0.0);
     if (st.librarySymbol && k.disp->LDAttrib[3]) {
       const _ARCPEN* outline = selected && rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr;
@@ -83,7 +86,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
       // The library draws in map coordinates, which the view turns: a symbol that
       // does not follow the map's rotation is turned back by it.
       const double angle = ctx.session.RotSymbol() ? st.rotation : st.rotation - m_view.RotationDeg();
-      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, angle, outline, c == 0xFFFFFFFF ? -1 : recolor);
+      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, angle, outline, libraryColour);
       EndItem();
       if (done) continue;
     }

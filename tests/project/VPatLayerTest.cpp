@@ -102,6 +102,26 @@ TEST(VPatLayer, PolygonsTakeABrushAndAPenThatDrawsNothing) {
   EXPECT_EQ(Key(*layer, KIND_ARC, 1), 1);
 }
 
+// A pen equal to the outline pen in every drawing property is taken for the
+// polygons' outlines, whatever its caption; no pen is added.
+TEST(VPatLayer, AnEqualPenOfAnotherCaptionServesTheOutlines) {
+  VSymbolBuilder b(_FRECT(0, 0, 10, 10), 0);
+  const _FPOINT sq[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+  b.AddPolygon(Brush(RGB(0, 200, 0)), sq, 5);
+  std::unique_ptr<KvtLayer> layer = PaperLayer();
+  std::unique_ptr<RenderParams> params = NewVPatRenderParams();
+  _ARCPEN outline;
+  SetStyleCaption(outline.Caption, u"Outline");
+  outline.Style = kPenNull;
+  outline.Color = 0xFFFFFF;
+  outline.Range0 = outline.Range1 = 5;
+  params->AddArcPens(&outline, 1, 0);
+  AddVSymbolToLayer(*layer, *params, 0, 0, Build(b), _FPOINT2D(0, 0), 1.0, _FPOINT2D(20, 20), 0.0);
+  EXPECT_EQ(params->GetArcPenCount(), 1);
+  ASSERT_GE(layer->GetTableCount(KIND_ARC), 1);
+  EXPECT_EQ(Key(*layer, KIND_ARC, 1), 5);
+}
+
 TEST(VPatLayer, CircleBecomesARingOf361PointsWithItsShape) {
   VSymbolBuilder b(_FRECT(-5, -5, 5, 5), 0);
   const _FPOINT circle[] = {{0, 0}, {5, 0}};

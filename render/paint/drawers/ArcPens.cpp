@@ -44,7 +44,7 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 }
 }  // namespace
 
-int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) const {
+int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk, bool patternWidth) const {
   const uint32_t f = ctx.nFlags;
   const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
   // The selection pen and the background brush, looked up only for the
@@ -83,7 +83,8 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk
   _ARCPEN* found[kMaxPens];
   const int n = RenderParams::FindArcPens(ctx.pRenderParams, key, found, kMaxPens);
   if (n <= 0) return defaultRule();
-  std::vector<std::pair<const _ARCPEN*, int>> kept;  // entry and its place in the table
+  // Entry and its place in the list, which runs from the entry stored last.
+  std::vector<std::pair<const _ARCPEN*, int>> kept;
   for (int i = 0; i < n; ++i)
     if (m_ctx.view.IsScaleVisible(&found[i]->ScaleDispControl)) kept.emplace_back(found[i], i);
   if (kept.size() > 1 || (n > 1 && !kept.empty()))
@@ -91,8 +92,9 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk
       if (IsCatchAll(kept[i].first)) kept.erase(kept.begin() + static_cast<long>(i));
   if (kept.size() > 1) {
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      // By sort byte; of equal bytes the entry stored later first.
       if (a.first->OverlayOrder != b.first->OverlayOrder) return a.first->OverlayOrder < b.first->OverlayOrder;
-      return a.second > b.second;
+      return a.second < b.second;
     });
     for (size_t i = kept.size() - 1; i >= 1; --i)
       if (kept[i].first->OverlayOrder == 0) kept.erase(kept.begin() + static_cast<long>(i));
@@ -126,6 +128,10 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk
     ++count;
     if (f & kFlagBkColour) {
       toBackground(pens[0], selected);
+      _VSYMBOL head;
+      if (patternWidth && !selected && !pens[0].WidthCtrl && PatternHeader(pens[0], head))
+        pens[0].Width = static_cast<float>(std::fabs(head.Rect.y2 - head.Rect.y1) *
+                                           (pens[0].Factor > 0 ? pens[0].Factor : 1.0));
       return 1;
     }
   }

@@ -21,7 +21,11 @@ public:
 
   // The pens of one arc (copies, at most kMaxPens, at least one); cmyk[0]
   // gets the raw value of a CMYK colour field when the array is given.
-  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) const;
+  // patternWidth (the export painter's rule): an arc drawn in the background
+  // colour, neither selected nor marked, whose render-key pen has a vector
+  // pattern without width control takes the pattern's height (times its
+  // factor) as its width.
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk, bool patternWidth = false) const;
   // The pass of a pen entry at a dpi; ratio scales vector patterns with the map.
   static int ArcPenPass(const _ARCPEN& pen, double ratio, int dpi);
   // One pen entry along device points.

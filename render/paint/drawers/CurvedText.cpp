@@ -107,7 +107,8 @@ int PolylinePositionAt(const std::vector<_FPOINT>& P, const std::vector<double>&
   return 0;
 }
 
-std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middleOut) {
+std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middleOut,
+                                          std::vector<_FPOINT>* lineOut) {
   const std::vector<std::u16string> chars = Characters(in.text);
   const int n = static_cast<int>(chars.size());
   if (n < 2 || in.device.size() < 2 || in.dpi <= 0) return {};
@@ -152,6 +153,7 @@ std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* mi
     }
   }
   L = Lengths(P, in.dpi);
+  if (lineOut) *lineOut = P;
 
   std::vector<CurvedGlyph> glyphs;
   for (int m = 0; m < n; ++m) {

@@ -46,8 +46,10 @@ struct CurvedGlyph {
 };
 
 // The characters' places; empty when nothing is drawn (a line shorter than 1 mm ...).
-// `middle` (when given) takes the middle of the line the characters centre on.
-std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middle = nullptr);
+// `middle` (when given) takes the middle of the line the characters centre on,
+// `line` that line itself (beside the arc by the side offset, the middle a vertex).
+std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* middle = nullptr,
+                                          std::vector<_FPOINT>* line = nullptr);
 
 class PaintCanvas;
 struct PaintDrawContext;

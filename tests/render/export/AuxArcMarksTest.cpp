@@ -15,6 +15,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
+#include "layer/SplineFitMap.h"
 #include "render/export/RecordingDev.h"
 #include "render/paint/ArcArrow.h"
 #include "draw/StyleDrawFixtures.h"
@@ -169,5 +170,199 @@ TEST(AuxArcMarks, ArrowTypesThatAreEntriesOfTheRenderParameters) {
     EXPECT_NEAR(x0, 6, 0.05);
     EXPECT_NEAR(x1, 10, 0.05);
     EXPECT_NEAR((y0 + y1) / 2, 50, 0.05);
+  }
+}
+
+namespace {
+// Lines, vertex crosses and default heads of two layers: the current one
+// ("Near", arc at y 30) and another ("Far", arc at y 70), each arc through
+// (10, y), (50, y), (90, y) unless given.
+struct TwoArcLayers {
+  explicit TwoArcLayers(std::vector<_FPOINT> nearArc = {}) {
+    for (int i = 0; i < 2; ++i) {
+      auto owned = TestPlaneLayer(i ? u"Far" : u"Near");
+      LayerBuilder build(*owned);
+      const double y = i ? 70 : 30;
+      layerArc[i] = build.Arc(!i && !nearArc.empty() ? nearArc : std::vector<_FPOINT>{{10, y}, {50, y}, {90, y}});
+      for (int bk = 0; bk < 2; ++bk) {
+        LayerDisp* d = owned->GetLayerDisp(KIND_ARC, bk);
+        d->LDShape[0] = d->LDShape[1] = d->LDShape[2] = 1;
+        LayerDisp* nodes = owned->GetLayerDisp(KIND_NODE, bk);
+        nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+      }
+      layer[i] = owned.get();
+      project.AddLayer(owned.release());
+    }
+    project.SetBaseLayer(0, 1);
+  }
+  KvtMgr project{1};
+  KvtLayer* layer[2] = {};
+  int layerArc[2] = {};
+};
+bool IsCross(const RecordedCall& l) {
+  return l.pts.size() == 2 && std::abs(std::abs(l.pts[1].x - l.pts[0].x) - 2.5) < 1e-9 &&
+         std::abs(std::abs(l.pts[1].y - l.pts[0].y) - 2.5) < 1e-9;
+}
+bool IsWingAt(const RecordedCall& l, double x, double y) {
+  return l.pts.size() == 2 && std::abs(l.pts[0].x - x) < 1e-9 && std::abs(l.pts[0].y - y) < 1e-9 &&
+         std::abs(l.pts[1].x - (x - 3.25 * 0.9396)) < 1e-9;
+}
+}  // namespace
+
+// Another layer than the current one takes pens 113, 114 and 115 for its
+// lines, crosses and heads, where the current layer takes 100, 111 and 112,
+// and the display mode's Background switches (here crosses on for it alone).
+TEST(AuxArcMarks, OtherLayersTakeTheirOwnPensAndSwitches) {
+  HxConfSetTarget(u"@None");
+  TwoArcLayers t;
+  std::vector<_ARCPEN> pens;
+  for (int key : {100, 111, 112, 113, 114, 115}) {
+    _ARCPEN p;
+    p.Range0 = p.Range1 = key;
+    p.Color = static_cast<COLORREF>(key);
+    p.Width = 0.2f;
+    pens.push_back(p);
+  }
+  t.project.GetRenderParams()->AddArcPens(pens.data(), static_cast<int>(pens.size()), 0);
+  UseTestModeRecord(t.project, u"Marks", [](_DISPMODE& m) {
+    m.Foreground.ArcLine = 1, m.Foreground.ArcVertex = 0, m.Foreground.ArcArrow = 1;
+    m.Background.ArcLine = 1, m.Background.ArcVertex = 1, m.Background.ArcArrow = 1;
+  });
+  const std::vector<RecordedCall> calls = PaintOnTestPage(t.project);
+  for (int far = 0; far < 2; ++far) {
+    SCOPED_TRACE(far ? "the other layer" : "the current layer");
+    const double y = far ? 70 : 30;
+    int lines = 0, crosses = 0, wings = 0;
+    for (const auto* l : Of(calls, "polyline")) {
+      if (std::abs(l->pts[0].y - y) > 3) continue;
+      if (l->pts.size() == 3) {
+        ++lines;
+        EXPECT_EQ(l->color, far ? 113u : 100u);
+      } else if (IsCross(*l)) {
+        ++crosses;
+        EXPECT_EQ(l->color, 114u);
+      } else if (IsWingAt(*l, 90, y)) {
+        ++wings;
+        EXPECT_EQ(l->color, far ? 115u : 112u);
+      }
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(crosses, far ? 6 : 0);
+    EXPECT_EQ(wings, 2);
+  }
+}
+
+// Unless the layer's texts and lines keep their size, a pen's width and
+// dashes follow the layer's reference scale over the view's (1:10,000 drawn
+// at 1:5,000 doubles them) on a device that scales sizes, and only there.
+TEST(AuxArcMarks, PenWidthsAndDashesFollowTheLayersScale) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int sizeFix, deviceScales;
+    double width, dash0, dash1;
+  } cases[] = {{"scaled", 0, 1, 1, 4, 2}, {"SizeFix", 1, 1, 0.5, 2, 1}, {"a device keeping sizes", 0, 0, 0.5, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoArcLayers t;
+    t.layer[0]->SetScaleDenomi(10000);
+    for (int bk = 0; bk < 2; ++bk) t.layer[0]->GetLayerDisp(KIND_ARC, bk)->SizeFix = static_cast<uint8_t>(c.sizeFix);
+    _ARCPEN dashed;
+    dashed.Range0 = dashed.Range1 = 100;
+    dashed.Width = 0.5f;
+    dashed.DashCount = 2;
+    dashed.DashStyle[0] = 2, dashed.DashStyle[1] = 1;
+    t.project.GetRenderParams()->AddArcPens(&dashed, 1, 0);
+    UseTestDispMode(t.project, u"Lines", [](_DISPFLAGS& f) { f.ArcLine = 1; });
+    RecordingDev dev;
+    dev.SetScaleFlag(c.deviceScales, 1.0);
+    KvtAuxPaint paint;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    ASSERT_TRUE(paint.Attach(&dev, &t.project, &view, &page, &page, 0.0, 72, 5000, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+    const RecordedCall* line = nullptr;
+    for (const auto* l : Of(dev.calls, "polyline"))
+      if (l->pts.size() == 3 && std::abs(l->pts[0].y - 30) < 1e-9) line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->penWidth, c.width, 1e-6);
+    ASSERT_EQ(line->dashes.size(), 2u);
+    EXPECT_NEAR(line->dashes[0], c.dash0, 1e-6);
+    EXPECT_NEAR(line->dashes[1], c.dash1, 1e-6);
+  }
+}
+
+// No default head where the arc's last two vertices coincide, and none for
+// an ArcArrow value whose three arrows all have size 0 (which draws none).
+TEST(AuxArcMarks, NoHeadForACoincidentEndOrAValueOfEmptyArrows) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    std::vector<_FPOINT> arc;
+    bool emptyValue;
+  } cases[] = {{"the last two vertices coincide", {{10, 30}, {90, 30}, {90, 30}}, false},
+               {"three arrows of size 0", {{10, 30}, {50, 30}, {90, 30}}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoArcLayers t(c.arc);
+    if (c.emptyValue) SetStartArrow(*t.layer[0], t.layerArc[0], 2, 0x0000FF, 0);
+    UseTestDispMode(t.project, u"Heads", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcArrow = 1; });
+    const std::vector<RecordedCall> calls = PaintOnTestPage(t.project);
+    int nearWings = 0, farWings = 0;
+    for (const auto* l : Of(calls, "polyline")) nearWings += IsWingAt(*l, 90, 30), farWings += IsWingAt(*l, 90, 70);
+    EXPECT_EQ(nearWings, 0);
+    EXPECT_EQ(farWings, 2);  // the other layer's arc keeps its head
+    for (const auto* f : Of(calls, "fill")) EXPECT_GT(std::abs(f->pts[0].y - 30), 3) << "no arrow of the value";
+  }
+}
+
+namespace {
+// A device that takes curves and records them.
+class CurveDev : public RecordingDev {
+public:
+  int CanOutCurve(const std::vector<_FPOINT>&) override { return 1; }
+  void OutCurve(const std::vector<_FPOINT>& curve, const _FPOINT* pts, int n, const _AUXPEN&,
+                const _FPOINT& ref) override {
+    RecordedCall c{"curve", std::vector<_FPOINT>(pts, pts + n)};
+    c.radius = static_cast<double>(curve.size());
+    c.pts.push_back(ref);  // the reference point last
+    calls.push_back(c);
+  }
+};
+}  // namespace
+
+// An arc of five vertices with curve data goes to a device that takes curves
+// as its curve, with the middle vertex as reference, when every vertex lies
+// in the clip; with one outside, or with four vertices, as its polyline.
+TEST(AuxArcMarks, CurveDataOnlyWhenTheWholeArcIsInside) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    std::vector<_FPOINT> arc;
+    bool curve;
+  } cases[] = {{"five vertices inside", {{10, 30}, {30, 40}, {50, 30}, {70, 40}, {90, 30}}, true},
+               {"one vertex outside", {{10, 30}, {30, 40}, {50, 30}, {70, 40}, {120, 30}}, false},
+               {"four vertices", {{10, 30}, {30, 40}, {50, 30}, {90, 30}}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoArcLayers t(c.arc);
+    std::vector<_FPOINT> controls(c.arc.begin(), c.arc.begin() + 4);
+    ASSERT_TRUE(t.layer[0]->GetSplineFits()->SetShape(t.layerArc[0], controls, 1, 0));
+    UseTestDispMode(t.project, u"Lines", [](_DISPFLAGS& f) { f.ArcLine = 1; });
+    CurveDev dev;
+    PaintCodesOnTestPage(t.project, dev, {1101});
+    const auto curves = Of(dev.calls, "curve");
+    int lines = 0;
+    for (const auto* l : Of(dev.calls, "polyline")) lines += l->pts.size() >= 4;
+    if (!c.curve) {
+      EXPECT_TRUE(curves.empty());
+      EXPECT_EQ(lines, 1);
+      continue;
+    }
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(curves[0]->radius, 4);  // the curve data's points
+    EXPECT_NEAR(curves[0]->pts.back().x, 50, 1e-9);  // vertex 5 / 2 = 2
+    EXPECT_NEAR(curves[0]->pts.back().y, 30, 1e-9);
   }
 }

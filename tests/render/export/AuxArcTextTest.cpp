@@ -4,6 +4,7 @@
 // the colour put back; the line-aligned text spread over the whole line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ExportProject.h"
@@ -104,6 +105,62 @@ TEST(AuxArcText, SideOffsetAndTurnedCharacters) {
   }
 }
 
+// [NTXWCmd] LADEBUG shows the layout under the text: the line the characters
+// stand on (beside the arc by the side offset, its middle a vertex), a circle
+// of radius 1 about the middle and a 2 x 2 square about each character.
+TEST(AuxArcText, LayoutShownUnderTheTextWhenAsked) {
+  const double h = 24 * 25.4 / 96;
+  const double shift = std::trunc((2 + h / 2) * 100) / 100;  // to the left of the line, upwards here
+  HxTestDir dir;
+  const struct {
+    const char* ini;
+    bool shown;
+  } cases[] = {{"[NTXWCmd]\nLADEBUG=1\n", true}, {"[NTXWCmd]\nLADEBUG=0\n", false}};
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    const std::string name = "s" + std::to_string(++files) + ".ini";
+    dir.Write(name, c.ini);
+    HxConfSetTarget(dir.WPath(name).c_str());
+    Painter p;
+    ASSERT_EQ(p.Curved({{100, 250}, {900, 250}}, u"ABC", 0.5, 2, u"L"), 1);
+    std::vector<const RecordedCall*> texts, lines, circles, squares;
+    for (const RecordedCall& call : p.dev.calls) {
+      if (call.op == "text") texts.push_back(&call);
+      else if (call.op == "polyline") lines.push_back(&call);
+      else if (call.op == "circle-edge") circles.push_back(&call);
+      else if (call.op == "edge") squares.push_back(&call);
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    if (!c.shown) {
+      EXPECT_EQ(texts.size(), p.dev.calls.size());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0]->pts.size(), 3u);  // the middle inserted
+    const double y = 25 + shift;
+    for (const _FPOINT& v : lines[0]->pts) EXPECT_NEAR(v.y, y, 1e-6);
+    EXPECT_NEAR(lines[0]->pts[0].x, 10, 1e-6);
+    EXPECT_NEAR(lines[0]->pts[1].x, 50, 1e-6);
+    EXPECT_NEAR(lines[0]->pts[2].x, 90, 1e-6);
+    ASSERT_EQ(circles.size(), 1u);
+    EXPECT_NEAR(circles[0]->pts[0].x, 50, 1e-6);
+    EXPECT_NEAR(circles[0]->pts[0].y, y, 1e-6);
+    EXPECT_NEAR(circles[0]->radius, 1, 1e-9);
+    ASSERT_EQ(squares.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+      for (const _FPOINT& v : squares[i]->pts)
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      EXPECT_NEAR(x1 - x0, 2, 1e-9);
+      EXPECT_NEAR(y1 - y0, 2, 1e-9);
+      EXPECT_NEAR((x0 + x1) / 2, texts[i]->pts[0].x, 1e-9);
+      EXPECT_NEAR((y0 + y1) / 2, texts[i]->pts[0].y, 1e-9);
+    }
+  }
+  HxConfSetTarget(u"@None");
+}
+
 TEST(AuxArcText, CurvedAnnotationDrawsNothingForDegenerateInput) {
   Painter p;
   p.dev.SetTextColor(0x00FF00, nullptr);
@@ -167,15 +224,21 @@ namespace {
 struct ArcLabelProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
-  explicit ArcLabelProject(int lineAligned, bool curvedFields, double y = 50) {
+  // curvedFields: the table has the curved annotation's fields (and the
+  // annotation is on) unless the key turns it off or the offset field is missing.
+  enum Curved { kNoFields, kFields, kKeyOff, kNoOffset };
+  explicit ArcLabelProject(int lineAligned, bool curvedFields, double y = 50)
+      : ArcLabelProject(lineAligned, curvedFields ? kFields : kNoFields, y) {}
+  ArcLabelProject(int lineAligned, Curved curvedFields, double y) {
     auto owned = TestPlaneLayer(u"Rivers");
     layer = owned.get();
     LayerBuilder build(*layer);
     build.Arc({{10, y}, {50, y}, {90, y}});
-    if (curvedFields) {
+    if (curvedFields != kNoFields) {
       KvtDb* table = layer->GetDb(KIND_ARC);
+      if (curvedFields == kKeyOff) table->SetKeyInt(u"曲線注記", 0);
       EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"字隔", 0, 0));
-      EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"オフセット", 0, 0));
+      if (curvedFields != kNoOffset) EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"オフセット", 0, 0));
       EXPECT_TRUE(table->AddFieldNamed(kFtString, u"表示位置", 0, 16));
       EXPECT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
       const int name = table->GetFieldCount() - 1;
@@ -201,26 +264,30 @@ struct ArcLabelProject {
 
 TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
   HxConfSetTarget(u"@None");
+  using P = ArcLabelProject;
   const struct {
     const char* name;
     int lineAligned;
-    bool curved;
+    P::Curved fields;
     std::vector<std::u16string> texts;
   } cases[] = {
-      {"plain label", 0, false, {u"1"}},
-      {"line-aligned text and the label", 1, false, {u"1", u"1"}},
-      {"curved annotation alone, without the ID", 0, true, {u"A", u"B"}},
+      {"plain label", 0, P::kNoFields, {u"1"}},
+      {"line-aligned text and the label", 1, P::kNoFields, {u"1", u"1"}},
+      {"curved annotation alone, without the ID", 0, P::kFields, {u"A", u"B"}},
+      {"the table's key turns the curved annotation off", 0, P::kKeyOff, {u"1", u"AB"}},
+      {"no offset field: an ordinary label", 0, P::kNoOffset, {u"1", u"AB"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ArcLabelProject p(c.lineAligned, c.curved);
+    const bool curved = c.fields == P::kFields;
+    ArcLabelProject p(c.lineAligned, c.fields, 50);
     std::vector<std::u16string> texts;
     std::vector<_FPOINT> at;
     for (const RecordedCall& call : PaintOnTestPage(p.project))
       if (call.op == "text") texts.push_back(call.text), at.push_back(call.pts[0]);
     EXPECT_EQ(texts, c.texts);
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
-    if (c.curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
+    if (curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
   }
 }
 

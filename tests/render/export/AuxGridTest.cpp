@@ -31,8 +31,14 @@ struct GridPage {
   // A plane layer of 100 x 100 map units on a 100 x 100 mm page, nothing
   // of it drawn but the grid of the given spacing; without `pen` the render
   // parameters have no grid pen.
-  explicit GridPage(double sx, double sy, int cross, int coord, bool pen = true) {
+  // degrees: a layer in degrees (135..136, 35..36) under a view of 0.05 x 0.05 degrees at its middle.
+  explicit GridPage(double sx, double sy, int cross, int coord, bool pen = true, bool degrees = false) {
     auto owned = TestPlaneLayer(u"Sheet");
+    if (degrees) {
+      owned->SetCoordType(2);
+      owned->SetJgd(1);
+      owned->SetBounds(_FRECT(135, 35, 136, 36));
+    }
     for (int bk = 0; bk < 2; ++bk) {
       LayerDisp* nodes = owned->GetLayerDisp(KIND_NODE, bk);
       nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
@@ -54,13 +60,13 @@ struct GridPage {
     mode->SetTitle(u"Grid");
     _DISPMODE* m = mode->GetModeRecord();
     m->Grid = 1, m->GridCross = static_cast<uint8_t>(cross), m->GridCoord = static_cast<uint8_t>(coord);
-    m->GridAuto = 0;
+    m->GridAuto = static_cast<uint8_t>(sx == 0 && sy == 0);
     m->GridSpace = _FPOINT(sx, sy, 0);
     m->Foreground.Frame = m->Background.Frame = 0;
     KvtDispMode* made = mode.get();
     project.AddDispMode(mode.release(), 1);
     project.SetDispMode(made);
-    const HxRotRect view(50, 50, 100, 100);
+    const HxRotRect view = degrees ? HxRotRect(135.5, 35.5, 0.05, 0.05) : HxRotRect(50, 50, 100, 100);
     const _FRECT page(0, 0, 100, 100);
     EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
     std::vector<_KvtPaintDrawOrder> order(1);
@@ -182,4 +188,36 @@ TEST(AuxGrid, PlaneGridOnThePage) {
     EXPECT_TRUE(g.Of("polyline").empty());
     EXPECT_TRUE(g.Of("text").empty());
   }
+}
+
+// In a frame in degrees the automatic spacing is a round step of degrees,
+// minutes or seconds along x, and a y spacing below a degree takes the x
+// spacing: the graticule is square in degrees.
+TEST(AuxGrid, DegreeGraticuleIsSquareInDegrees) {
+  HxConfSetTarget(u"@None");
+  GridPage g(0, 0, 0, 0, true, true);
+  const _FPOINT used = g.paint.GridSpaceUsed();
+  ASSERT_GT(used.x, 0);
+  EXPECT_LT(used.x, 1);
+  EXPECT_EQ(used.y, used.x);
+  EXPECT_NEAR(used.x, GridStepDms(used.x, true), 1e-12) << "a step of the degree steps";
+  EXPECT_FALSE(g.Of("polyline").empty());
+}
+
+// A grid line whose visible part is 10 page units or shorter gets no label;
+// a longer one a label at each end.
+TEST(AuxGrid, ShortVisibleLinesGetNoLabel) {
+  HxConfSetTarget(u"@None");
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  paint.AttachDevice(&dev, HxRotRect(50, 50, 100, 100), _FRECT(0, 0, 100, 100), 0, 72, 25000);
+  std::vector<KvtAuxPaint::GridTickF> ticks(2);
+  ticks[0].p1 = _FPOINT(20, 90), ticks[0].p2 = _FPOINT(20, 100), ticks[0].value = 1000;    // 10 long
+  ticks[1].p1 = _FPOINT(40, 89.5), ticks[1].p2 = _FPOINT(40, 100), ticks[1].value = 2000;  // 10.5 long
+  paint.DrawGridAxis(ticks, 0, kAxisPlane, 1000);
+  std::vector<double> xs;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "text") xs.push_back(c.pts[0].x);
+  ASSERT_EQ(xs.size(), 2u);
+  for (double x : xs) EXPECT_NEAR(x, 40, 1e-9);
 }

@@ -25,6 +25,7 @@
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "support/TestDataPath.h"
+#include "tests/util/HxTestDir.h"
 
 namespace {
 
@@ -153,19 +154,36 @@ TEST(AuxLineSymbols, SymbolsAlongArcsAndAtPoints) {
 }
 
 namespace {
-// Services that take every library point symbol and note the angle it is drawn at.
+// Services that take every library symbol and note the angle and colour of
+// each point symbol and the colour of each line symbol.
 class AngleServices : public KvtPaintServices {
 public:
+  int DrawLineSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, const _FPOINT*, int, int colour) override {
+    lineColours.push_back(colour);
+    return 1;
+  }
   int GetPntSymbolExtentAux(const PaintDrawContext&, int, const _FPOINT& at, _FRECT& out) override {
     out = _FRECT(at.x - 1, at.y - 1, at.x + 1, at.y + 1);
     return 1;
   }
   int DrawPntSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, const _FPOINT&, double angle, const AuxOutline*,
-                       int) override {
+                       int colour) override {
     angles.push_back(angle);
+    pointColours.push_back(colour);
     return 1;
   }
   std::vector<double> angles;
+  std::vector<int> lineColours, pointColours;
+};
+// The symbol project drawn through those services.
+struct LoggedSymbols {
+  LoggedSymbols() {
+    scope.Set(&EngineServices::Paint, static_cast<KvtPaintServices*>(&services));
+    SymbolProject(project, 1);
+  }
+  AngleServices services;
+  EngineServicesScope scope;
+  KvtMgr project{1};
 };
 }  // namespace
 
@@ -177,11 +195,9 @@ TEST(AuxLineSymbols, LibraryPointSymbolsTurnWithTheMapOnlyWhenAsked) {
   } cases[] = {{1, 30}, {0, 20}};  // a Rotation value of 30 on a map turned by 10 degrees
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rotSymbol);
-    AngleServices services;
-    EngineServicesScope scope;
-    scope.Set(&EngineServices::Paint, static_cast<KvtPaintServices*>(&services));
-    KvtMgr project{1};
-    SymbolProject(project, 1);
+    LoggedSymbols logged;
+    KvtMgr& project = logged.project;
+    const AngleServices& services = logged.services;
     project.GetSysEnv()->RotSymbol = c.rotSymbol;
     KvtLayer* layer = project.GetBaseLayer();
     KvtDb* table = layer->GetDb(KIND_PNT);
@@ -252,4 +268,47 @@ TEST(AuxLineSymbols, PointSymbolsKeepTheirMaskBoxes) {
       EXPECT_EQ(maskAt, -1);
     }
   }
+}
+
+// [SystemEnvMgr] SymColor draws the library symbols in its colour: a line
+// symbol instead of its pen's colour, a point symbol instead of its own;
+// a point pattern that takes the element's colour takes its Color value.
+
+TEST(AuxLineSymbols, TheSettingsSymbolColourTakesTheSymbolsOwnPlace) {
+  HxTestDir dir;
+  const struct {
+    const char* name;
+    const char* ini;
+    int fromElement;  // the point pattern takes the element's colour (its Color value 0x0000C8)
+    int line, point;
+  } cases[] = {{"no setting", "", 0, 0x404040, -1},
+               {"RGB(10,20,30)", "[SystemEnvMgr]\nSymColor=RGB(10,20,30)\n", 0, 0x1E140A, 0x1E140A},
+               {"RGB(10,20,30), the element's colour", "[SystemEnvMgr]\nSymColor=RGB(10,20,30)\n", 1, 0x1E140A,
+                0x0000C8},
+               {"no setting, the element's colour", "", 1, 0x404040, 0x0000C8}};
+  int files = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "s" + std::to_string(++files) + ".ini";  // a rewritten file may keep its time stamp
+    dir.Write(name, c.ini);
+    HxConfSetTarget(dir.WPath(name).c_str());
+    LoggedSymbols logged;
+    KvtMgr& project = logged.project;
+    const AngleServices& services = logged.services;
+    KvtLayer* layer = project.GetBaseLayer();
+    KvtDb* table = layer->GetDb(KIND_PNT);
+    ASSERT_TRUE(table->AddFieldNamed(kFtColor, u"Tint", 0, 0));
+    const int tint = table->GetFieldCount() - 1;
+    table->GetField(tint)->RenderSubKey = 1;  // the symbols' colour
+    table->SetInt(tint, 1, 0x0000C8);
+    _PNTPAT* well = RenderParams::FindPntPat(project.FindRenderParams(u"Rail styles"), 4, 1);
+    ASSERT_NE(well, nullptr);
+    well->RecolorFlags = static_cast<uint8_t>(c.fromElement);
+    PaintOnTestPage(project);
+    ASSERT_EQ(services.lineColours.size(), 1u);
+    EXPECT_EQ(services.lineColours[0], c.line);
+    ASSERT_EQ(services.pointColours.size(), 1u);
+    EXPECT_EQ(services.pointColours[0], c.point);
+  }
+  HxConfSetTarget(u"@None");
 }

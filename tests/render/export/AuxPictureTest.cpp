@@ -4,14 +4,17 @@
 // position with its alignment, kept off when it is not for print.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "ExportProject.h"
 #include "PlaneLayer.h"
 #include "image/KvtImage.h"
+#include "draw/StyleDrawFixtures.h"
 #include "print/KvtPicture.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
@@ -19,6 +22,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -78,6 +82,7 @@ TEST(AuxPictures, ImagePicturesOfTheLevel) {
       {"level 1 not at 901", 1, 1, 1, {901, 903, 904}, 0},
       {"hidden", 1, 0, 1, {902}, 0},
       {"pictures off in the display mode", 1, 1, 0, {902}, 0},
+      {"the arrow and edit-shape codes", 0, 1, 1, {8001, 8201}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,4 +168,65 @@ TEST(AuxPictures, ProjectViewRenderedByTheMapPainter) {
   EXPECT_EQ(dev.images[0].path, u".tif");
   EXPECT_NEAR(dev.images[0].lowLeft.x, 30, 1e-6);
   EXPECT_NEAR(dev.images[0].upRight.y, 60, 1e-6);
+}
+
+// The compass: the project's point pattern 321 (a 4 mm square here) fitted
+// into its picture's narrower direction with its proportions kept (10 mm in
+// a 20 x 10 mm picture), turned by the map rotation and the picture's angle,
+// or by the map rotation alone when the picture suspends rotation; a view
+// scale of 0 draws no picture.
+TEST(AuxPictures, CompassFitsItsPictureAndTurnsWithTheMap) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    double mapTurn, angle;  // degrees
+    int suspended;
+    double scale, side, turn;
+  } cases[] = {{"upright", 0, 0, 0, 1000, 10, 0},  // at 1:1,000 a map unit is a page millimetre
+               {"the map's and its own turn", 30, 20, 0, 1000, 10, 50},
+               {"rotation suspended: the map's turn alone", 30, 20, 1, 1000, 10, 30},
+               {"a view scale of 0", 0, 0, 0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project{1};
+    VSymbolBuilder sb = TestSymbol(0, 0, 4, 4);
+    AddTestPolygon(sb, TestPartBrush(0x0000FF), {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+    _PNTPAT pattern = TestSymbolEntry(sb, 2, 2);
+    pattern.Range0 = pattern.Range1 = 321;
+    project.GetRenderParams()->AddPntPats(&pattern, 1, 0);
+    auto* compass = new KvtPicture;
+    compass->SetKind(kPicCompass, kPicReleaseOld);
+    compass->SetCoordType(1);
+    compass->SetRotRect(HxRotRect(50, 50, 20, 10));
+    compass->SetAngle(c.angle * std::numbers::pi / 180);
+    compass->SetSuspendRotation(c.suspended);
+    compass->SetLevel(0);
+    compass->SetStatus(1);
+    project.AddPicture(compass);
+    project.AddLayer(TestPlaneLayer(u"Sheet").release());
+    project.SetBaseLayer(0, 1);
+    UseTestModeRecord(project, u"Pictures", [](_DISPMODE& m) { m.BkPicture = 1; });
+    RecordingDev dev;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    KvtAuxPaint paint;
+    const double turn = c.mapTurn * std::numbers::pi / 180;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, turn, 72, c.scale, 0.0));
+    std::vector<_KvtPaintDrawOrder> order(1);
+    order[0].ID = 901;
+    paint.SetDrawOrder(order);
+    paint.Paint();
+    const RecordedCall* fill = nullptr;
+    for (const auto& call : dev.calls)
+      if (call.op == "fill") fill = &call;
+    if (c.side == 0) {
+      EXPECT_EQ(fill, nullptr);
+      continue;
+    }
+    ASSERT_NE(fill, nullptr);
+    ASSERT_GE(fill->pts.size(), 4u);
+    double side = 0;
+    EXPECT_NEAR(SquareTurnOff(*fill, c.turn, side), 0, 1.0);
+    EXPECT_NEAR(side, c.side, 0.1);
+  }
 }

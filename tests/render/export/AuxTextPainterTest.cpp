@@ -14,6 +14,7 @@
 #include "render/export/SvgToolKit.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterBox.h"
+#include "style/RenderParams.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxMemFile.h"
 
@@ -241,6 +242,55 @@ TEST(AuxTextPainter, BoxedLabelThroughTheExportPainter) {
   EXPECT_GT(texts[0]->pts[0].y, 25);  // above the centred anchor by half the height
   ASSERT_EQ(Of(dev, "edge").size(), 1u);
   EXPECT_EQ(dev.GetTextAlign(), 8);  // the device's alignment is given back
+}
+
+// A boxed label's box scale: the layer's reference scale over the view's
+// (1:2,500 drawn at 1:5,000 halves the box's 10 mm leader offset) unless the
+// box is of fixed size, whether or not the text keeps its size; a box whose
+// entry is out of its scale range suppresses the text.
+TEST(AuxTextPainter, BoxedLabelsBoxScaleAndItsEntrysScaleRange) {
+  const struct {
+    const char* name;
+    int sizeFix, fixedBox;
+    float maxShown;  // the box entry's largest denominator (0: any)
+    int drawn;
+    double textX;
+  } cases[] = {{"scaled", 0, 0, 0, 1, 55},
+               {"the text keeps its size, the box follows the scale", 1, 0, 0, 1, 55},
+               {"a box of fixed size", 0, 1, 0, 1, 60},
+               {"the box entry hidden at 1:5,000", 0, 0, 4000, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDev dev;
+    KvtAuxPaint paint;
+    paint.AttachDevice(&dev, HxRotRect(500, 250, 1000, 500), _FRECT(0, 0, 100, 50), 0, 72, 5000);
+    paint.SetLayerScale(2500);
+    RenderParams rp;
+    _PNTPAT entry;
+    entry.Range0 = entry.Range1 = 3;
+    entry.ScaleDispControl.Ctrl = c.maxShown > 0 ? 1 : 0;
+    entry.ScaleDispControl.MinDenomi = c.maxShown;
+    rp.AddTextBoxes(&entry, 1, 0);
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    _TEXTBOXSTYLE b = Box(3);
+    b.nLeader = 1;
+    b.fLeaderX[0] = 10;
+    b.nLeaderStyle = 0;
+    b.fLeaderWidth = 0.3f;
+    b.bFixedSize = static_cast<uint8_t>(c.fixedBox);
+    AuxLabelText t;
+    t.lf = &lf;
+    t.box = &b;
+    ASSERT_EQ(paint.DrawLabelText(u"Ab", &rp, t, c.sizeFix, 0, _FPOINT(500, 250), 0), c.drawn);
+    const auto texts = Of(dev, "text");
+    if (!c.drawn) {
+      EXPECT_TRUE(texts.empty());
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NEAR(texts[0]->pts[0].x, c.textX, 1e-9);
+  }
 }
 
 TEST(AuxTextPainter, BoxedSvgIsWellFormed) {

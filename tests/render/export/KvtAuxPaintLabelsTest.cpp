@@ -21,6 +21,8 @@
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
 #include "util/HxConf.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
@@ -179,13 +181,18 @@ struct LabelledPoint {
 
 TEST(KvtAuxPaintLabels, ElementLabelAnnotationAndNote) {
   const struct {
-    int show, bg;
+    int show, bg;  // show -1: the note has no display-condition field
     size_t texts;
-  } cases[] = {{0, 0, 2}, {1, 0, 3}, {1, 1, 3}};
+  } cases[] = {{0, 0, 2}, {1, 0, 3}, {1, 1, 3}, {-1, 0, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "show " << c.show << " bg " << c.bg);
     LabelledPoint lp;
-    lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, c.show);
+    lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, c.show < 0 ? 0 : c.show);
+    if (c.show < 0) {
+      KvtNoteDef def = *lp.layer->GetDb(KIND_PNT)->GetField(lp.note)->GetNoteDef();
+      def.m_nFieldIndex[KvtNoteDef::kRoleDisplay] = KvtNoteDef::kUnused;
+      lp.layer->GetDb(KIND_PNT)->GetField(lp.note)->SetNoteDef(&def);
+    }
     Painter p;
     p.dev.SetTextColor(0x112233, nullptr);
     p.dev.SetBkMode(1);
@@ -419,6 +426,33 @@ TEST(KvtAuxPaintLabels, ArcVertexCoordinatesOnTheirBaselines) {
   EXPECT_NE(texts[1].text.find(u"40"), std::u16string::npos);
 }
 
+// With coordinates and heights both on, a vertex gets one string: its
+// coordinate text, a blank and its height text.
+TEST(KvtAuxPaintLabels, ArcVertexCoordinatesAndHeightsInOneString) {
+  HxConfSetTarget(u"@None");
+  auto vertexTexts = [](int coords, int heights) {
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Roads");
+    LayerBuilder build(*owned);
+    build.Arc({{10, 50, 7.5}, {40, 60, 12.25}});
+    IdLabelsOnly(*owned, KIND_ARC, [&](LayerDisp& d) {
+      d.LDAttrib[7] = 0, d.LDAttrib[0] = static_cast<BYTE>(coords), d.LDAttrib[1] = static_cast<BYTE>(heights);
+    });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+    std::vector<std::u16string> out;
+    for (const RecordedCall& t : PaintedTexts(project)) out.push_back(t.text);
+    return out;
+  };
+  const std::vector<std::u16string> coords = vertexTexts(1, 0), heights = vertexTexts(0, 1), both = vertexTexts(1, 1);
+  ASSERT_EQ(coords.size(), 2u);
+  ASSERT_EQ(heights.size(), 2u);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NE(heights[1].find(u"12.25"), std::u16string::npos);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(both[i], coords[i] + u" " + heights[i]);
+}
+
 TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
   HxConfSetTarget(u"@None");
   const struct {
@@ -445,6 +479,115 @@ TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
     EXPECT_EQ(texts[0].text, u"1");
     EXPECT_EQ(texts[1].text, u"2");
   }
+}
+
+// Arcs of one union with union labels on are labelled after the other arcs,
+// each at its own place; only the picked member (the pilot) shows the value
+// fields, and none does when the pilot was not drawn (it lies outside the view).
+TEST(KvtAuxPaintLabels, ArcUnionMembersAfterTheOtherArcs) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int pilot;
+    double thirdY;
+    std::vector<std::u16string> texts;
+  } cases[] = {{"the pilot drawn", 1, 80, {u"2", u"b", u"1", u"a", u"3"}},
+               {"the pilot outside the view", 3, 180, {u"2", u"b", u"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Streams");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    build.Arc({{10, 20}, {90, 20}});
+    build.Arc({{10, 50}, {90, 50}});
+    build.Arc({{10, c.thirdY}, {90, c.thirdY}});
+    KvtDb* table = layer->GetDb(KIND_ARC);
+    ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
+    const int name = table->GetFieldCount() - 1;
+    table->GetField(name)->DispKeyF = table->GetField(name)->DispKeyB = 1;
+    const char16_t* names[] = {u"a", u"b", u"c"};
+    for (int id : {1, 2, 3}) table->SetText(name, id, names[id - 1]);
+    const int u = build.Union(KIND_ARC, {1, 3});
+    ASSERT_TRUE(layer->SetUnionPilot(KIND_ARC, u, c.pilot, 0));  // by element ID
+    IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp& d) { d.LDAttrib[6] = 1; });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Unions", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+    project.GetDispMode()->GetModeRecord()->Union = 1;
+    std::vector<std::u16string> texts;
+    for (const RecordedCall& t : PaintedTexts(project)) texts.push_back(t.text);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
+// Two squares labelled with their IDs and "Name" values, their brush by the
+// "Kind" key (1: a brush of pattern kind 8, which fills nothing), the first
+// and the third in a union whose pilot is `pilot`; codes 301 and 321 drawn
+// unless others are given.
+std::vector<RecordedCall> SquaresPainted(int pilot, bool unions, size_t* fills,
+                                         const std::vector<uint16_t>& codes = {1301, 1321}) {
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Plots");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  for (double x : {5.0, 40.0, 75.0}) build.Pol({build.Arc(SquareRing(x, 40, 20))});
+  KvtDb* table = layer->GetDb(KIND_POL);
+  EXPECT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+  table->GetField(0)->RenderMainKey = 1;
+  EXPECT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
+  table->GetField(1)->DispKeyF = table->GetField(1)->DispKeyB = 1;
+  const char16_t* names[] = {u"a", u"b", u"c"};
+  for (int row = 1; row <= 3; ++row) table->SetInt(0, row, 1), table->SetText(1, row, names[row - 1]);
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Plot styles");
+  _POLBRUSH none;
+  none.Range0 = none.Range1 = 1, none.Pattern = kPatternHollow;
+  rp->AddPolBrushes(&none, 1, 0);
+  project.AddRenderParams(rp);
+  layer->SetRenderName(KIND_POL, u"Plot styles");
+  if (unions) EXPECT_TRUE(layer->SetUnionPilot(KIND_POL, build.Union(KIND_POL, {1, 3}), pilot, 0));
+  IdLabelsOnly(*layer, KIND_POL, [](LayerDisp& d) { d.LDShape[0] = 1, d.LDAttrib[6] = 1; });
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Plots", [](_DISPFLAGS& f) { f.PolFill = f.PolAttrib = 1; });
+  project.GetDispMode()->GetModeRecord()->Union = 1;
+  RecordingDev dev;
+  PaintCodesOnTestPage(project, dev, codes);
+  std::vector<RecordedCall> texts;
+  *fills = 0;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "text") texts.push_back(c);
+    if (c.op == "fill") ++*fills;
+  }
+  return texts;
+}
+
+// A brush of pattern kind 8 fills nothing and its polygons are labelled all
+// the same; polygons of one union are labelled after the others at their own
+// places, only the picked one (the pilot) with the value fields.
+TEST(KvtAuxPaintLabels, PolygonUnionsAndBrushesThatFillNothing) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    bool unions;
+    int pilot;
+    std::vector<std::u16string> texts;
+  } cases[] = {{"no union", false, 0, {u"3", u"c", u"2", u"b", u"1", u"a"}},
+               // Members in the order met: the level is walked from its last polygon.
+               {"a union piloted by its last member", true, 3, {u"2", u"b", u"3", u"c", u"1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t fills = 0;
+    std::vector<std::u16string> got;
+    std::vector<RecordedCall> texts = SquaresPainted(c.pilot, c.unions, &fills);
+    for (const RecordedCall& t : texts) got.push_back(t.text);
+    EXPECT_EQ(fills, 0u);
+    EXPECT_EQ(got, c.texts);
+  }
+  // A fill pass after a label pass of the same paint draws no labels.
+  size_t fills = 0;
+  EXPECT_EQ(SquaresPainted(0, false, &fills, {1321, 1301}).size(), 6u);
 }
 
 TEST(KvtAuxPaintLabels, LabelledSvgIsWellFormed) {

@@ -23,9 +23,11 @@
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtSysEnv.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
 #include "layer/LayerBuilder.h"
 #include "render/export/PlaneLayer.h"
 #include "render/export/ExportProject.h"
@@ -183,7 +185,8 @@ namespace {
 struct NodeProject {
   KvtMgr project{1};
   KvtLayer* layer = nullptr;
-  NodeProject() {
+  // other: the layer is not the project's current one (an empty layer is).
+  explicit NodeProject(bool other = false) {
     auto owned = TestPlaneLayer(u"Net");
     layer = owned.get();
     LayerBuilder build(*layer);
@@ -196,7 +199,8 @@ struct NodeProject {
       layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
     }
     project.AddLayer(owned.release());
-    project.SetBaseLayer(0, 1);
+    if (other) project.AddLayer(TestPlaneLayer(u"Current").release());
+    project.SetBaseLayer(other ? 1 : 0, 1);
     UseTestDispMode(project, u"Nodes", [](_DISPFLAGS& f) { f.TNode = f.JNode = 1; });
   }
 };
@@ -231,6 +235,201 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
   }
   EXPECT_EQ(squares, 3);
   EXPECT_EQ(circles, 1);
+}
+
+// The mark pens of nodes: a selected node of the current layer takes pen
+// 101, of another layer its kind's pen (123 junction, 124 terminal); flag
+// bit 2 gives pen 102 on the current layer alone; flag bit 28 the background
+// pen: 101's style, the node pen's width, brush 200's colour.
+TEST(KvtAuxPaintNodes, MarkPensBySelectionLayerAndFlags) {
+  HxConfSetTarget(u"@None");
+  constexpr uint32_t kBk = 0x10000000;
+  const struct {
+    const char* name;
+    bool other;
+    uint32_t flags;       // of every node
+    COLORREF terminal, junction;
+    double width;         // of the junction's pen
+  } cases[] = {{"unselected", false, 0, 122, 121, 1.21},
+               {"selected", false, 0x1, 101, 101, 1.01},
+               {"selected, another layer", true, 0x1, 124, 123, 1.23},
+               {"flag bit 2", false, 0x4, 102, 102, 1.02},
+               {"flag bit 2, another layer", true, 0x4, 124, 123, 1.23},
+               {"background colour", false, kBk, 0x00FF00, 0x00FF00, 1.21},
+               {"background colour, another layer", true, kBk, 0x00FF00, 0x00FF00, 1.23}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeProject p(c.other);
+    RenderParams* rp = p.project.GetRenderParams();
+    rp->RemoveAllArcPens();
+    for (int key : {101, 102, 121, 122, 123, 124}) {
+      _ARCPEN pen;
+      pen.Range0 = pen.Range1 = key;
+      pen.Color = static_cast<COLORREF>(key);
+      pen.Width = static_cast<float>(key / 100.0);
+      pen.Style = key == 101 ? 2 : 0;  // 101 dotted
+      rp->AddArcPens(&pen, 1, 0);
+    }
+    _POLBRUSH background;
+    background.Range0 = background.Range1 = 200;
+    background.Color = 0x00FF00;
+    rp->AddPolBrushes(&background, 1, 0);
+    for (int id = 1; id <= p.layer->GetTableCount(KIND_NODE); ++id) p.layer->GetNode(id, 1)->Flag = c.flags;
+    const std::vector<RecordedCall> calls = PaintOnTestPage(p.project);
+    int squares = 0, circles = 0;
+    for (const RecordedCall& call : calls) {
+      if (call.op == "edge" && call.pts.size() == 5) {
+        ++squares;
+        EXPECT_EQ(call.color, c.terminal);
+      }
+      if (call.op != "circle-edge") continue;
+      ++circles;
+      EXPECT_EQ(call.color, c.junction);
+      EXPECT_NEAR(call.penWidth, c.width, 1e-6);
+      if (c.flags == kBk) EXPECT_EQ(call.penStyle & 0xF, 2);
+    }
+    EXPECT_EQ(squares, 3);
+    EXPECT_EQ(circles, 1);
+  }
+}
+
+// The brush of a polygon: 202 for a selected one of the current layer, its
+// render key's on another layer; 200 for flag bit 28 without a key field,
+// its key's with one; a Color value colouring a copy (a CMYK one reaching
+// the device as that CMYK form). With the fill off, the selected, bit-17 and
+// bit-28 polygons are filled in row order; bit 29 alone fills nothing.
+TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
+  HxConfSetTarget(u"@None");
+  constexpr uint32_t kCmykValue = 0x00FF0000;
+  const struct {
+    const char* name;
+    bool other, keyField, fillOn;
+    int colourField;  // 0 none, 1 RGB, 2 CMYK
+    uint32_t flags1, flags2;
+    std::vector<COLORREF> fills;  // in output order
+    int cmyk;                     // of the first fill (-1: not checked)
+  } cases[] = {
+      // A level is walked from its last polygon: the second is filled first.
+      {"selected, current layer", false, true, true, 0, 0x1, 0, {0x000001, 0x0000FF}, -1},
+      {"selected, another layer", true, true, true, 0, 0x1, 0, {0x000001, 0x000001}, -1},
+      {"bit 28 without a key field", false, false, true, 0, 0x10000000, 0, {0x00FF00}, -1},
+      {"bit 28 with a key field", false, true, true, 0, 0x10000000, 0, {0x000001, 0x000001}, -1},
+      {"an RGB Color value", false, true, true, 1, 0, 0, {0x000123, 0x000123}, KvtAuxDev::RgbToCmyk(0x123)},
+      {"a CMYK Color value", false, true, true, 2, 0, 0, {CmykToRgb(kCmykValue), CmykToRgb(kCmykValue)},
+       static_cast<int>(kCmykValue)},
+      {"fill off: bit 17 and selected, in row order", false, true, false, 0, 0x20000, 0x1, {0x000001, 0x0000FF}, -1},
+      {"fill off: bit 29 alone", false, true, false, 0, 0x20000000, 0, {}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Areas");
+    KvtLayer* layer = owned.get();
+    KvtDb* table = layer->GetDb(KIND_POL);
+    LayerBuilder build(*layer);
+    const int first = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+    const int second = build.Pol({build.Arc(SquareRing(50, 50, 20))});
+    layer->GetPol(first, 1)->Flag = c.flags1;
+    layer->GetPol(second, 1)->Flag = c.flags2;
+    if (c.keyField) {
+      ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+      const int key = table->GetFieldCount() - 1;
+      table->GetField(key)->RenderMainKey = 1;
+      for (int row : {first, second}) table->SetInt(key, row, 1);
+    }
+    if (c.colourField) {
+      ASSERT_TRUE(table->AddFieldNamed(kFtColor, u"Tint", 0, 0));
+      const int tint = table->GetFieldCount() - 1;
+      table->GetField(tint)->RenderSubKey = 1;
+      table->GetField(tint)->Cmyk = c.colourField == 2 ? 1 : 0;
+      for (int row : {first, second}) table->SetInt(tint, row, c.colourField == 2 ? kCmykValue : 0x123);
+    }
+    auto* rp = new RenderParams;
+    rp->SetTitle(u"Area styles");
+    _POLBRUSH one;
+    one.Range0 = one.Range1 = 1;
+    one.Color = 0x000001;
+    rp->AddPolBrushes(&one, 1, 0);
+    project.AddRenderParams(rp);
+    layer->SetRenderName(KIND_POL, u"Area styles");
+    _POLBRUSH marks[2];
+    marks[0].Range0 = marks[0].Range1 = 200, marks[0].Color = 0x00FF00;
+    marks[1].Range0 = marks[1].Range1 = 202, marks[1].Color = 0x0000FF;
+    project.GetRenderParams()->AddPolBrushes(marks, 2, 0);
+    for (int bk = 0; bk < 2; ++bk) {
+      layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = c.fillOn ? 1 : 0;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    if (c.other) project.AddLayer(TestPlaneLayer(u"Current").release());
+    project.SetBaseLayer(c.other ? 1 : 0, 1);
+    UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
+    std::vector<COLORREF> fills;
+    int firstCmyk = -1;
+    for (const RecordedCall& call : PaintOnTestPage(project)) {
+      if (call.op != "fill") continue;
+      if (fills.empty()) firstCmyk = call.cmyk;
+      fills.push_back(call.color);
+    }
+    EXPECT_EQ(fills, c.fills);
+    if (c.cmyk >= 0) EXPECT_EQ(firstCmyk, c.cmyk);
+  }
+}
+
+// Codes 302, 303 and 304 fill as 301 does, each the layers of its fill
+// level; a polygon's child is filled at level 2, after and over its parent
+// (filled at level 1 without a hole).
+TEST(KvtAuxPaintPolygons, FillLevelsAndAChildOverItsParent) {
+  HxConfSetTarget(u"@None");
+  for (int level = 0; level < 4; ++level)
+    for (uint16_t code = 301; code <= 304; ++code) {
+      SCOPED_TRACE(testing::Message() << "fill level " << level << ", code " << code);
+      KvtMgr project(1);
+      auto owned = TestPlaneLayer(u"Areas");
+      KvtLayer* layer = owned.get();
+      layer->SetPolFillLevel(level);
+      KvtDb* table = layer->GetDb(KIND_POL);
+      ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+      table->GetField(0)->RenderMainKey = 1;
+      LayerBuilder build(*layer);
+      const int parent = build.Pol({build.Arc(SquareRing(10, 10, 80))});
+      const int child = build.Pol({build.Arc(SquareRing(40, 40, 20))}, parent);
+      table->SetInt(0, parent, 1);
+      table->SetInt(0, child, 2);
+      auto* rp = new RenderParams;
+      rp->SetTitle(u"Area styles");
+      _POLBRUSH brushes[2];
+      brushes[0].Range0 = brushes[0].Range1 = 1, brushes[0].Color = 0x000001;
+      brushes[1].Range0 = brushes[1].Range1 = 2, brushes[1].Color = 0x000002;
+      rp->AddPolBrushes(brushes, 2, 0);
+      project.AddRenderParams(rp);
+      layer->SetRenderName(KIND_POL, u"Area styles");
+      for (int bk = 0; bk < 2; ++bk) {
+        layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+        layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+        LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+        nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+      }
+      project.AddLayer(owned.release());
+      project.AddLayer(TestPlaneLayer(u"Current").release());
+      project.SetBaseLayer(1, 1);  // the areas are drawn as another layer, at the code itself
+      UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
+      RecordingDev dev;
+      PaintCodesOnTestPage(project, dev, {code});
+      std::vector<const RecordedCall*> fills;
+      for (const RecordedCall& call : dev.calls)
+        if (call.op == "fill") fills.push_back(&call);
+      if (code - 301 != level) {
+        EXPECT_TRUE(fills.empty());
+        continue;
+      }
+      ASSERT_EQ(fills.size(), 2u);
+      EXPECT_EQ(fills[0]->color, 0x000001u);  // the parent first,
+      EXPECT_EQ(fills[0]->pts.size(), 5u);    // its outer ring alone
+      EXPECT_EQ(fills[1]->color, 0x000002u);  // the child over it
+    }
 }
 
 TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
@@ -286,4 +485,22 @@ TEST(KvtAuxPaintPolygons, APolygonNamingAGoneArcIsPassedOverAndKept) {
   EXPECT_EQ(layer->GetPol(broken, 1)->Status, 1) << "not deleted";
   EXPECT_FALSE(layer->IsModified());
   EXPECT_FALSE(project.IsModified());
+}
+
+// Attach leaves the scale checks off: until a draw code turns them on, every
+// scale control shows, also one whose range leaves the scale out.
+TEST_F(KvtAuxPaintWorld, ScaleControlsShowUntilADrawCodeChecksThem) {
+  const struct {
+    int ctrl;
+    float minDenomi, maxDenomi;
+  } cases[] = {{0, 100, 50}, {1, 0, 0}, {1, 25000, 5000}, {1, 12344, 0}, {1, 0, 12346}, {1, 10000, 5000}};
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  const _FRECT page(0, 0, 200, 100);
+  ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 12345.4, 0.0));
+  for (const auto& c : cases) {
+    ScaleDispControl rec;
+    rec.Ctrl = c.ctrl, rec.MinDenomi = c.minDenomi, rec.MaxDenomi = c.maxDenomi;
+    EXPECT_EQ(paint.IsScaleVisible(&rec), 1) << c.ctrl << " " << c.minDenomi << " " << c.maxDenomi;
+  }
 }

@@ -171,6 +171,17 @@ struct Buffer {
   const _PIXEL3D& At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
 };
 
+// A 2 x 2 texture: top row red, blue; bottom row green, white (bottom-up rows).
+std::vector<uint8_t> QuadTexture() {
+  std::vector<uint8_t> dib(40 + 2 * 8, 0);
+  BITMAPINFOHEADER hdr{40, 2, 2, 1, 24, BI_RGB, 16, 0, 0, 0, 0};
+  std::memcpy(dib.data(), &hdr, 40);
+  const uint8_t top[6] = {0, 0, 255, 255, 0, 0}, bottom[6] = {0, 255, 0, 255, 255, 255};  // BGR
+  std::memcpy(dib.data() + 48, top, 6);
+  std::memcpy(dib.data() + 40, bottom, 6);
+  return dib;
+}
+
 _PIXEL3D Colour(BYTE r, BYTE g, BYTE b) {
   _PIXEL3D c;
   c.red = r, c.green = g, c.blue = b;
@@ -245,15 +256,7 @@ TEST(KvtRaster3DFill, DepthCueOnlyOnLargeFaces) {
 TEST(KvtRaster3DFill, WallTextureCornersAndSignedArea) {
   KvtRaster3D r;
   r.SetScreen(1, 1, 0, 0);
-  // A 2 x 2 texture: top row red, blue; bottom row green, white (bottom-up rows).
-  std::vector<uint8_t> dib(40 + 2 * 8, 0);
-  BITMAPINFOHEADER hdr{40, 2, 2, 1, 24, BI_RGB, 16, 0, 0, 0, 0};
-  std::memcpy(dib.data(), &hdr, 40);
-  uint8_t* row0 = dib.data() + 40;  // the bottom row
-  uint8_t* row1 = row0 + 8;         // the top row
-  const uint8_t top[6] = {0, 0, 255, 255, 0, 0}, bottom[6] = {0, 255, 0, 255, 255, 255};  // BGR
-  std::memcpy(row1, top, 6);
-  std::memcpy(row0, bottom, 6);
+  const std::vector<uint8_t> dib = QuadTexture();
   Buffer b(30, 30);
   // A wall: the texture's top left at its third vertex (screen (20, 20)), its bottom right at its first (2, 2).
   r.FillTile(Face({{2, 2, 1}, {20, 2, 1}, {20, 20, 1}, {2, 20, 1}}), Colour(1, 1, 1), b.w, b.h,
@@ -266,4 +269,26 @@ TEST(KvtRaster3DFill, WallTextureCornersAndSignedArea) {
   EXPECT_EQ(PolygonSignedAreaPt({POINT{0, 0}, POINT{5, 5}}), 0.0);
   // Clockwise with y up: (0,0), (0,10), (10,10), (10,0) gives +100.
   EXPECT_EQ(PolygonSignedAreaPt({POINT{0, 0}, POINT{0, 10}, POINT{10, 10}, POINT{10, 0}}), 100.0);
+}
+
+// A face that is no wall (here three vertices) takes the texture over its
+// screen box, the texture's top left at the box's smallest x and y; a face
+// whose spans all begin at or beyond the buffer's width draws nothing.
+TEST(KvtRaster3DFill, OtherFacesTakeTheTextureOverTheirScreenBox) {
+  KvtRaster3D r;
+  r.SetScreen(1, 1, 0, 0);
+  const std::vector<uint8_t> dib = QuadTexture();
+  const auto* texture = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  Buffer b(30, 30);
+  // A triangle over the box (2, 2)-(20, 20): its right angle at the top left.
+  r.FillTile(Face({{2, 2, 1}, {20, 2, 1}, {2, 20, 1}}), Colour(1, 1, 1), b.w, b.h, texture, b.px.data());
+  EXPECT_EQ(b.At(3, 3).red, 255) << "the top-left texel (red) at the box's smallest x and y";
+  EXPECT_EQ(b.At(3, 3).blue, 0);
+  EXPECT_EQ(b.At(17, 3).blue, 255) << "the top-right texel (blue)";
+  EXPECT_EQ(b.At(17, 3).red, 0);
+  EXPECT_EQ(b.At(3, 17).green, 255) << "the bottom-left texel (green)";
+  EXPECT_EQ(b.At(3, 17).red, 0);
+  Buffer c(10, 10);
+  r.FillTile(Face({{10, 1, 1}, {16, 1, 1}, {16, 6, 1}, {10, 6, 1}}), Colour(9, 9, 9), c.w, c.h, nullptr, c.px.data());
+  for (const _PIXEL3D& p : c.px) EXPECT_EQ(p.red, 0);
 }

@@ -16,6 +16,8 @@
 #include "render/export/PlaneLayer.h"
 #include "render/export/TestBmp.h"
 #include "layer/LayerDisp.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtView3D.h"
 #include "style/RenderParams.h"
@@ -111,6 +113,89 @@ TEST(KvtView3D, HollowBrushesAndHiddenLayersMakeNoFaces) {
   KvtView3D other;
   other.Attach(&off.project);
   EXPECT_EQ(other.BuildTiles(extent), 0);
+}
+
+// Selected polygons take the project's brush 202 on the current layer and
+// 203 on the others, whatever their own style; a display mode with the
+// polygon fill off, or a polygon table without fields, gives no faces.
+TEST(KvtView3D, SelectedPolygonsTakeTheSelectionBrushes) {
+  const struct {
+    const char* name;
+    bool other, fillOff, noFields;
+    COLORREF colour;  // of the box's faces (0: no faces)
+  } cases[] = {{"the current layer", false, false, false, RGB(0, 0, 200)},
+               {"another layer", true, false, false, RGB(0, 200, 0)},
+               {"the polygon fill off", false, true, false, 0},
+               {"a table without fields", false, false, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxProject p;
+    for (int id = 1; id <= p.layer->GetTableCount(KIND_POL); ++id) p.layer->GetPol(id, 1)->Flag |= 1;
+    if (c.noFields) p.layer->GetDb(KIND_POL)->DeleteField(0);
+    _POLBRUSH marks[2];
+    marks[0].Range0 = marks[0].Range1 = 202, marks[0].Color = RGB(0, 0, 200);
+    marks[1].Range0 = marks[1].Range1 = 203, marks[1].Color = RGB(0, 200, 0);
+    p.project.GetRenderParams()->AddPolBrushes(marks, 2, 0);
+    if (c.other) {
+      p.project.AddLayer(TestPlaneLayer(u"Current").release());
+      p.project.SetBaseLayer(1, 1);
+    }
+    auto mode = std::make_unique<KvtDispMode>();
+    mode->SetTitle(u"Solid");
+    for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
+      f->PolFill = c.fillOff ? 0 : 1;
+    KvtDispMode* m = mode.get();
+    p.project.AddDispMode(mode.release(), 1);
+    p.project.SetDispMode(m);
+    KvtView3D view;
+    view.Attach(&p.project);
+    _FRECT extent;
+    const int built = view.BuildTiles(extent);
+    if (!c.colour) {
+      EXPECT_EQ(built, 0);
+      EXPECT_TRUE(view.Tiles().empty());
+      continue;
+    }
+    ASSERT_EQ(built, 1);
+    ASSERT_FALSE(view.Tiles().empty());
+    for (const _TILE3D& t : view.Tiles()) EXPECT_EQ(t.colour, c.colour);
+  }
+}
+
+// The extent is centred: the faces' picture leaves equal empty bands (rows,
+// or columns, of the background alone) on the two sides of the direction
+// the extent does not fill.
+TEST(KvtView3D, TheExtentIsCentredWithEqualBands) {
+  BoxProject p;
+  KvtView3D view;
+  view.Attach(&p.project);
+  _FRECT extent;
+  ASSERT_EQ(view.BuildTiles(extent), 1);
+  const int n = 120;
+  const std::vector<uint8_t> dib = view.Render(n, n);
+  ASSERT_FALSE(dib.empty());
+  // The background is one colour a row: a row or column is empty when it holds no face.
+  auto rowEmpty = [&](int y) {
+    for (int x = 1; x < n; ++x)
+      if (PixelAt(dib, x, y) != PixelAt(dib, 0, y)) return false;
+    return true;
+  };
+  auto columnEmpty = [&](int x) {
+    for (int y = 0; y < n; ++y)
+      if (PixelAt(dib, x, y) != PixelAt(dib, x == 0 ? 1 : 0, y)) return false;
+    return true;
+  };
+  int top = 0, bottom = 0, left = 0, right = 0;
+  while (top < n && rowEmpty(top)) ++top;
+  while (bottom < n && rowEmpty(n - 1 - bottom)) ++bottom;
+  while (left < n && columnEmpty(left)) ++left;
+  while (right < n && columnEmpty(n - 1 - right)) ++right;
+  ASSERT_LT(top + bottom, n);
+  const bool wider = extent.x2 - extent.x1 > extent.y2 - extent.y1;
+  // Equal bands across the direction the extent does not fill; the other it fills (to the pixel rounding).
+  EXPECT_NEAR(wider ? top : left, wider ? bottom : right, 1.5);
+  EXPECT_GT(wider ? top : left, 5);
+  EXPECT_LE(wider ? left + right : top + bottom, 3);
 }
 
 namespace {

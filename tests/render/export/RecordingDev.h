@@ -1,6 +1,8 @@
 // An output device that records every output call, for the device and primitive tests.
 #pragma once
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct RecordedCall {
   int cmyk = 0;
   int bkMode = 0;
   int penStyle = 0;
+  double penWidth = 0.0;        // mm
+  std::vector<double> dashes;  // of a pen entry with a dash list
   int brushStyle = 0;
 };
 
@@ -29,10 +33,13 @@ public:
   void OutPolyline(const _FPOINT* pts, int n, const _AUXPEN& pen) override {
     RecordedCall c{"polyline", std::vector<_FPOINT>(pts, pts + n)};
     c.penStyle = pen.nStyle;
+    c.color = pen.crColor, c.cmyk = pen.nCmyk, c.penWidth = pen.fWidth;
+    c.dashes.assign(pen.Entry.DashStyle, pen.Entry.DashStyle + pen.Entry.DashCount);
     calls.push_back(c);
   }
-  void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN&) override {
+  void OutPolygonEdge(const _FPOINT* pts, int n, const BYTE* types, const _AUXPEN& pen) override {
     RecordedCall c{"edge", std::vector<_FPOINT>(pts, pts + n)};
+    c.color = pen.crColor, c.penStyle = pen.nStyle, c.penWidth = pen.fWidth;
     if (types) c.types.assign(types, types + n);
     calls.push_back(c);
   }
@@ -40,11 +47,12 @@ public:
     RecordedCall c{"fill", std::vector<_FPOINT>(pts, pts + n)};
     if (types) c.types.assign(types, types + n);
     c.brushStyle = brush.nStyle;
-    c.color = brush.crColor;
+    c.color = brush.crColor, c.cmyk = brush.nCmyk;
     calls.push_back(c);
   }
-  void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN&) override {
+  void OutCircleEdge(const _FPOINT& centre, double radius, const _AUXPEN& pen) override {
     RecordedCall c{"circle-edge", {centre}};
+    c.color = pen.crColor, c.penStyle = pen.nStyle, c.penWidth = pen.fWidth;
     c.radius = radius;
     calls.push_back(c);
   }
@@ -61,9 +69,21 @@ public:
     c.color = color, c.cmyk = cmyk, c.bkMode = GetBkMode();
     calls.push_back(c);
   }
-  void OutPointMark(const _FPOINT& p) override { calls.push_back(RecordedCall{"mark", {p}}); }
+  void OutPointMark(const _FPOINT& p) override {
+    RecordedCall c{"mark", {p}};
+    c.color = static_cast<COLORREF>(GetMarkValue());
+    calls.push_back(c);
+  }
   std::vector<RecordedCall> calls;
 
 private:
   int m_kind;
 };
+
+// How far a recorded square's first edge is off a turn (degrees, counter-
+// clockwise), on the square's quarter turns: -45 to 45; its length in length.
+inline double SquareTurnOff(const RecordedCall& c, double turn, double& length) {
+  const double dx = c.pts[1].x - c.pts[0].x, dy = c.pts[1].y - c.pts[0].y;
+  length = std::hypot(dx, dy);
+  return std::fmod(std::atan2(dy, dx) * 180 / std::numbers::pi - turn + 720 + 45, 90.0) - 45;
+}

@@ -9,6 +9,10 @@
 #include "render/paint/DrawingObjectScope.h"
 #include "ElementScene.h"
 #include "db/KvtDb.h"
+#include "style/RenderParams.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/HxGdiContext.h"
@@ -111,6 +115,100 @@ TEST(PaintArcPens, RenderKeyPensAreStackedByTheirSortByte) {
   ctx.pen = ScenePen(0, 0x123456);
   ASSERT_EQ(painter.SelectArcPens(out, ctx, nullptr), 1);
   EXPECT_EQ(out[0].Color, 0x123456u);
+}
+
+// The pens of one arc by its flags, its layer, NoMark and its fields: the
+// selection and marking pens 101, 102 and 103 (falling back to 101), the
+// render-key pens with one sort-byte-0 entry in front (the later stored),
+// the first found when none shows at the scale, the width field, a colour
+// field colouring the first pen alone, the background colour, and the
+// export painter's pattern height as the width of a background-coloured arc.
+TEST(PaintArcPens, SelectionMarksSortBytesAndFields) {
+  HxConfSetTarget(u"@None");
+  constexpr int kNone = -1;
+  constexpr uint32_t kCmyk = 0x00FF0000;  // a CMYK value
+  const struct {
+    const char* name;
+    uint32_t flags;
+    int bk, noMark, key;  // key 0: the table has no render-key field
+    double width;         // the width field's value (< 0: no field)
+    int64_t colour;       // the colour field's value (< 0: no field)
+    bool cmykField, no103, patternWidth;
+    std::vector<COLORREF> want;
+    double wantWidth;  // of the first pen (< 0: not checked)
+  } cases[] = {
+      {"selected, NoMark, a matching key", 0x1, 0, 1, 7, -1, kNone, false, false, false, {0x70}, -1},
+      {"selected, NoMark, a key no entry holds", 0x1, 0, 1, 99, -1, kNone, false, false, false, {0x101}, -1},
+      {"selected, NoMark, no key field", 0x1, 0, 1, 0, -1, kNone, false, false, false, {0x101}, -1},
+      {"selected, NoMark, no key field, background layer", 0x1, 1, 1, 0, -1, kNone, false, false, false,
+       {0x123456}, -1},
+      {"marked whatever NoMark says", 0x20000, 0, 1, 7, -1, kNone, false, false, false, {0x101}, -1},
+      {"selected on a background layer", 0x1, 1, 0, 7, -1, kNone, false, false, false, {0x103}, -1},
+      {"selected on a background layer without 103", 0x1, 1, 0, 7, -1, kNone, false, true, false, {0x101}, -1},
+      {"flag 0x4", 0x4, 0, 0, 7, -1, kNone, false, false, false, {0x102}, -1},
+      {"flag 0x4 on a background layer", 0x4, 1, 0, 7, -1, kNone, false, false, false, {0x70}, -1},
+      {"two sort-byte-0 entries and a 3", 0, 0, 0, 8, -1, kNone, false, false, false, {0x82, 0x83}, -1},
+      {"none shows at the scale", 0, 0, 0, 9, -1, kNone, false, false, false, {0x92}, -1},
+      {"the width field", 0, 0, 0, 7, 1.25, kNone, false, false, false, {0x70}, 1.25},
+      {"a plain colour field", 0, 0, 0, 8, -1, 0x123, false, false, false, {0x123, 0x83}, -1},
+      {"a CMYK colour field", 0, 0, 0, 8, -1, kCmyk, true, false, false, {CmykToRgb(kCmyk), 0x83}, -1},
+      {"background colour", 0x10000000, 0, 0, 10, -1, kNone, false, false, false, {0x00FF00}, 0.2},
+      {"background colour, the pattern's height", 0x10000000, 0, 0, 10, -1, kNone, false, false, true,
+       {0x00FF00}, 6},
+      {"background colour, selected: 101's width", 0x10000001, 0, 1, 10, -1, kNone, false, false, true,
+       {0x00FF00}, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElementScene s;
+    RenderParams* rp = s.LayerStyles(KIND_ARC);
+    const int key = c.key ? s.AddField(KIND_ARC, kFtInteger, u"Kind", 1) : -1;
+    const int width = c.width >= 0 ? s.AddField(KIND_ARC, kFtReal, u"W", 2) : -1;
+    const int colour = c.colour >= 0 ? s.AddField(KIND_ARC, kFtColor, u"C", 2) : -1;
+    const int arc = HorizontalArc(s, 50);
+    KvtDb* table = s.Table(KIND_ARC);
+    if (key >= 0) table->SetInt(key, arc, c.key);
+    if (width >= 0) table->SetDouble(width, arc, c.width);
+    if (colour >= 0) {
+      table->GetField(colour)->Cmyk = c.cmykField ? 1 : 0;
+      table->SetInt(colour, arc, static_cast<int>(c.colour));
+    }
+    _ARCPEN d = ScenePen(8, 0x81), e = ScenePen(8, 0x83), g = ScenePen(8, 0x82);
+    e.OverlayOrder = 3;
+    _ARCPEN h1 = ScenePen(9, 0x91), h2 = ScenePen(9, 0x92);
+    for (_ARCPEN* h : {&h1, &h2}) h->ScaleDispControl.Ctrl = 1, h->ScaleDispControl.MinDenomi = 1000;
+    _ARCPEN pattern = PatternPen(4, 3);
+    pattern.Range0 = pattern.Range1 = 10;
+    pattern.Color = 0xA0, pattern.Width = 0.2f, pattern.Factor = 2;
+    const _ARCPEN layerPens[] = {ScenePen(7, 0x70), d, e, g, h1, h2, pattern};
+    rp->AddArcPens(layerPens, static_cast<int>(std::size(layerPens)), 0);
+    RenderParams* project = s.data.project.GetRenderParams();
+    project->RemoveAllArcPens();  // the built-in palette's marking pens
+    const _ARCPEN marks[] = {ScenePen(101, 0x101, 0.5f), ScenePen(102, 0x102), ScenePen(103, 0x103)};
+    project->AddArcPens(marks, c.no103 ? 2 : 3, 0);
+    _POLBRUSH background;
+    background.Range0 = background.Range1 = 200;
+    background.Color = 0x00FF00;
+    project->AddPolBrushes(&background, 1, 0);
+    KvtPaint painter;
+    s.Attach(painter);
+    painter.View().SetCheckScale(1);
+    const _ARCPEN defaultPen = ScenePen(0, 0x123456);
+    TextDrawCtx ctx(rp, table, &defaultPen, c.bk, 0, c.noMark, 0);
+    std::vector<BYTE> flags;
+    painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
+    ctx.Prepare(flags);
+    ctx.SetElement(arc, c.flags);
+    _ARCPEN out[ArcPenDrawer::kMaxPens];
+    int cmyk[1] = {-1};
+    const int n = ArcPenDrawer(painter.DrawContext()).SelectArcPens(out, ctx, cmyk, c.patternWidth);
+    ASSERT_EQ(n, static_cast<int>(c.want.size()));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(out[i].Color, c.want[static_cast<size_t>(i)]) << i;
+    if (c.wantWidth >= 0) EXPECT_NEAR(out[0].Width, c.wantWidth, 1e-6);
+    EXPECT_EQ(out[0].Reserved[0], c.cmykField ? 1 : 0);
+    if (n > 1) EXPECT_EQ(out[1].Reserved[0], 0);
+    EXPECT_EQ(cmyk[0], c.cmykField ? static_cast<int>(kCmyk) : -1);
+  }
 }
 
 TEST(PaintArcs, LinesAreDrawnWithTheirPenAndClippedToTheView) {

@@ -31,15 +31,17 @@ TEST_F(PainterView, MapToViewRoundsHalfAwayFromZero) {
 }
 
 TEST_F(PainterView, ScaleRangeCountsTheRoundedScaleAsInside) {
-  const struct { double scale; float minDenomi, maxDenomi; int check, expected; } cases[] = {
+  const struct { double scale; float minDenomi, maxDenomi; int check, expected, ctrl = 1; } cases[] = {
       {25000, 25000, 0, 1, 1}, {25001, 25000, 0, 1, 0}, {25000.4, 25000, 0, 1, 1}, {30000, 0, 0, 1, 1},
-      {1000, 0, 5000, 1, 0},   {25001, 25000, 0, 0, 1}};
+      {1000, 0, 5000, 1, 0},   {25001, 25000, 0, 0, 1}, {12345, 25000, 5000, 1, 1}, {30000, 25000, 5000, 1, 0},
+      {4000, 25000, 5000, 1, 0}, {12345, -1, -1, 1, 1},
+      {30000, 25000, 5000, 1, 1, 0}};  // without Ctrl the bounds are not read
   for (const auto& c : cases) {
     RecordingPainter p;
     AttachUnitView(p, picture, data.project, c.scale);
     p.View().SetCheckScale(c.check);
     ScaleDispControl rec;
-    rec.Ctrl = 1;
+    rec.Ctrl = c.ctrl;
     rec.MinDenomi = c.minDenomi;
     rec.MaxDenomi = c.maxDenomi;
     EXPECT_EQ(p.IsScaleVisible(&rec), c.expected) << c.scale;
