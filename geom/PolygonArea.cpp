@@ -29,22 +29,29 @@ double TriangleSignedArea(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) 
   return PolygonAreaArray(t, 3);
 }
 
-int PolygonCentroid(const std::vector<_FPOINT>& ring, _FPOINT* out) {
-  double area = 0.0, mx = 0.0, my = 0.0;
-  size_t n = ring.size();
-  for (size_t i = 0, j = n - 1; i < n; j = i++) {
-    double xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
-    double dx = xi - xj;
-    area += dx * (yi + yj) / 2;
-    mx += dx * ((2 * xi + xj) * yi + (xi + 2 * xj) * yj) / 6;
-    my += dx * (yi * yi + yi * yj + yj * yj) / 6;
+// The sums about the first vertex, as the area's: a small ring far from
+// the origin (teeth of 1e-4 degree at 135 degrees east) would otherwise
+// lose its area to the rounding of products of its coordinates, and the
+// centroid would land outside it.
+int PolygonCentroidArray(const _FPOINT* r, int n, _FPOINT* out) {
+  if (out) *out = _FPOINT(0, 0, 0);
+  if (!r || n < 3) return 0;
+  const double ox = r[0].x, oy = r[0].y;
+  double a = 0.0, cx = 0.0, cy = 0.0;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = r[i].x - ox, yi = r[i].y - oy, xj = r[j].x - ox, yj = r[j].y - oy;
+    const double c = xj * yi - xi * yj;
+    a += c;
+    cx += (xj + xi) * c;
+    cy += (yj + yi) * c;
   }
-  if (area == 0.0) {
-    if (out) *out = _FPOINT(0, 0, 0);
-    return 0;
-  }
-  if (out) *out = _FPOINT(mx / area, my / area, area);
+  if (a == 0.0) return 0;
+  if (out) *out = _FPOINT(ox + cx / (3 * a), oy + cy / (3 * a), -a / 2);
   return 1;
+}
+
+int PolygonCentroid(const std::vector<_FPOINT>& ring, _FPOINT* out) {
+  return PolygonCentroidArray(ring.data(), static_cast<int>(ring.size()), out);
 }
 
 int CompareAngleAroundCentre::operator()(const _FPOINT& p, const _FPOINT& q) const {

@@ -14,6 +14,7 @@ double PolygonAreaArray(const _FPOINT* ring, int count);
 double TriangleSignedArea(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c);
 // 1 with (centroid x, centroid y, signed area); 0 and (0, 0, 0) for a zero area.
 int PolygonCentroid(const std::vector<_FPOINT>& ring, _FPOINT* out);
+int PolygonCentroidArray(const _FPOINT* ring, int count, _FPOINT* out);
 
 // Comparison for sorting points by increasing angle about a centre that
 // belongs to the sort (never shared between threads).

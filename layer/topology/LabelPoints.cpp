@@ -7,10 +7,12 @@
 // children, or the plain scan converter for all) is an argument here, never
 // process-wide state: a nested search gets its own value, so concurrent
 // label searches and the painter never see another call's choice.
+#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
 #include "geom/PolyMask.h"
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
@@ -30,18 +32,12 @@ constexpr int64_t kMaxLabelPoints = 1000000;
 // point joined to the first); 0 when the area is zero or not finite.
 int RunCentroid(const HxArray<_FPOINT>& pts, _FPOINT& out) {
   const int64_t n = pts.GetSize() - 1;
-  if (n < 3) return 0;
-  double a = 0, cx = 0, cy = 0;
-  for (int64_t k = 0, prev = n - 1; k < n; prev = k++) {
-    const double c = pts[prev].x * pts[k].y - pts[k].x * pts[prev].y;
-    a += c;
-    cx += (pts[prev].x + pts[k].x) * c;
-    cy += (pts[prev].y + pts[k].y) * c;
-  }
-  if (a == 0 || !std::isfinite(a)) return 0;
-  out.x = cx / (3 * a);
-  out.y = cy / (3 * a);
-  return std::isfinite(out.x) && std::isfinite(out.y) ? 1 : 0;
+  _FPOINT c;
+  if (n < 3 || n > INT_MAX || !PolygonCentroidArray(pts.GetData(), static_cast<int>(n), &c)) return 0;
+  if (!std::isfinite(c.z) || !std::isfinite(c.x) || !std::isfinite(c.y)) return 0;
+  out.x = c.x;
+  out.y = c.y;
+  return 1;
 }
 
 // 1 when the innermost polygon at p is `id` (excluded polygons count). In a

@@ -73,6 +73,15 @@ TEST(PolygonArea, SignFollowsOrientation) {
   EXPECT_DOUBLE_EQ(c.x, 1);
   EXPECT_DOUBLE_EQ(c.y, 1);
   EXPECT_EQ(PolygonCentroid({{0, 0}, {1, 1}, {2, 2}}, &c), 0);
+  // A square of a ten-thousandth of a degree near the pole, and one of a
+  // metre at 1e7 m: the centroid is the square's centre.
+  for (const _FPOINT& o : {_FPOINT(134.89833576714733, 87.313896115053055), _FPOINT(-9949028, 9999999)}) {
+    const double s = o.x > 1000 || o.x < -1000 ? 1 : 1e-4;
+    ASSERT_EQ(PolygonCentroid({o, {o.x, o.y + s}, {o.x + s, o.y + s}, {o.x + s, o.y}, o}, &c), 1);
+    EXPECT_NEAR(c.x, o.x + s / 2, s * 1e-9) << o.x;
+    EXPECT_NEAR(c.y, o.y + s / 2, s * 1e-9) << o.x;
+    EXPECT_NEAR(c.z, s * s, s * s * 1e-9) << o.x;
+  }
   CompareAngleAroundCentre cmp{_FPOINT(0, 0)};
   EXPECT_EQ(cmp(_FPOINT(1, 0), _FPOINT(0, 1)), -1);
   EXPECT_EQ(cmp(_FPOINT(0, -1), _FPOINT(0, 1)), 1);

@@ -7,7 +7,8 @@
 // with larger polygons (dissolve), a gap that pieces of two layers enclose
 // (overlay), a cut along two copies of a border and a sliver on the
 // antimeridian (cut by a polygon), a hole touching its shell and an area's
-// side along a tooth's (extraction by an area).
+// side along a tooth's (extraction by an area), a comb near the pole along
+// a rectangle's edges (rectangle extraction).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -876,4 +877,39 @@ TEST(HarnessCases, HoleTouchingItsShellWhereTheCutPassesGivesTwoPieces) {
     ExpectPiecesNamed(g, both.get(), want, 0, c.what + ", pairwise intersection");
     FreeAll(g, want);
   }
+}
+
+// A comb of eight teeth extracted by rectangles whose bottom edge and
+// lower left corner are the comb's base and corner: one whose right edge
+// runs along the last tooth's left side, cutting the teeth at a quarter of
+// their height (as the harness found it), one ending along an inner
+// tooth's left side, and one over two teeth to their tops (a U whose
+// centroid lies outside it). GEOS gives the comb its share. In plane
+// frames, in degrees elsewhere and near the pole in steps of a
+// ten-thousandth of a degree, where the first two lost the share: the
+// piece's centroid, summed on the coordinates themselves, came out above
+// the rectangle, the point sought instead lay on the piece's ring, and the
+// piece was named after no polygon.
+TEST(HarnessCases, CombAlongTheRectanglesEdgesKeepsItsShare) {
+  struct Case {
+    double w, h;  // the rectangle's size in steps from the comb's corner
+  };
+  LayerGeosKit g;
+  std::vector<Frame> frames(std::begin(kFrames), std::end(kFrames));
+  frames.push_back({134.89763576714734, 87.313396115053052, 0.0001, true});
+  frames.push_back({-71.25, -12.5, 0.0001, true});
+  for (const Frame& f : frames)
+    for (const Case& c : {Case{14, 2}, Case{10, 2}, Case{3, 9}}) {
+      const std::string what = "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy) + ", rectangle " +
+                               std::to_string(c.w) + " x " + std::to_string(c.h);
+      auto L = FramedLayer(f);
+      AddNamedPolygons(*L, {Placed(f, Comb(7, 5, 8, 4))});
+      const std::vector<_FPOINT> cutter = Placed(f, Box(7, 5, c.w, c.h));
+      std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+      ASSERT_EQ(want.size(), 1u) << what;
+      const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+      ExpectPiecesNamed(g, out.get(), want, 0, what);
+      FreeAll(g, want);
+    }
 }
