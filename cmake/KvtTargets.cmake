@@ -36,12 +36,6 @@ function(kvt_library name)
   if(srcs)
     add_library(${target} ${KVT_LIBRARY_KIND} ${srcs})
     kvt_speed_up(${target})
-    if(KVT_SANITIZE AND name IN_LIST KVT_CHECKED_UNOPTIMISED)
-      # The checked build optimises the libraries the tests spend their time
-      # in; the others compile in less than half the time without it, and
-      # their checks see as much.
-      target_compile_options(${target} PRIVATE -O0)
-    endif()
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                                $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia>)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
@@ -157,12 +151,6 @@ function(kvt_test name)
     # (g++ with ThreadSanitizer compiles the threaded tests at -O0 in about
     # the time it takes at -Og, so that build keeps -Og.)
     target_compile_options(${target} PRIVATE -O0)
-  endif()
-  if(KVT_SANITIZE OR KVT_TSAN)
-    # Nor line tables: a failed check names its own file and line, and a
-    # sanitizer's report in a test's code names the test's function (the
-    # libraries keep theirs). They were a fifth of a test file's compile.
-    target_compile_options(${target} PRIVATE -g0)
   endif()
   kvt_no_fuzz_coverage(${target})
   kvt_speed_up(${target})
