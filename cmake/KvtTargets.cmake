@@ -152,6 +152,12 @@ function(kvt_test name)
     # the time it takes at -Og, so that build keeps -Og.)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  if(KVT_SANITIZE OR KVT_TSAN)
+    # Nor line tables: a failed check names its own file and line, and a
+    # sanitizer's report in a test's code names the test's function (the
+    # libraries keep theirs). They were a fifth of a test file's compile.
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
   kvt_no_fuzz_coverage(${target})
   kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
