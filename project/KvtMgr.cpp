@@ -155,7 +155,6 @@ KvtMgr::~KvtMgr() {
   m_DKShapes.clear();
   m_pCJBK.reset();
   m_pLinkRecord2.reset();
-  m_pLinkRecord.reset();
 }
 
 // ---- registry and system project ---------------------------------------------------

@@ -258,7 +258,8 @@ public:
   int HasAreaMap();
   int GetAreaMapArea(HxRotRect& out);
   // Link records (owned); the writer prefers the second when set. Not marked.
-  GLLinkBase* GetLinkRecord() const { return m_pLinkRecord.get(); }
+  // The first is the one the project file's link section reads and writes.
+  GLLinkBase* GetLinkRecord() const;
   GLLinkBase* GetLinkRecord2() const { return m_pLinkRecord2.get(); }
   void SetLinkRecord(GLLinkBase* record);
   void SetLinkRecord2(GLLinkBase* record);
@@ -610,7 +611,6 @@ private:
   std::vector<std::unique_ptr<KvtScreenOverlay>> m_ScreenOverlays;
   std::vector<std::unique_ptr<RenderParams>> m_ExtraRenderParams;
   std::unique_ptr<GLLinkBase> m_pLinkRecord2;
-  std::unique_ptr<GLLinkBase> m_pLinkRecord;
   int m_bRefreshing = 0;
 
   // ---- display modes, undo and bookmarks ----
