@@ -23,13 +23,18 @@
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "project/dispmode/ProjectDispModes.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/ops/ProjectDup.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
+#include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWai.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtMgr, KvtBase)
 
@@ -173,7 +178,25 @@ int KvtMgr::GetProjectCount() { return KvtMgrRegistry().GetCount(); }
 KvtMgr* KvtMgr::GetSystemProject() { return g_systemProject.load(); }
 void KvtMgr::SetSystemProject(KvtMgr* project) { g_systemProject.store(project); }
 BOOL KvtMgr::IsSystemProject(const KvtMgr* project) { return project && project == g_systemProject.load(); }
-KvtMgr* KvtMgr::NewProject() { return std::make_unique<KvtMgr>(0).release(); }  // the caller owns it
+// A new project; with a live system project, a copy of its style table and
+// settings block (sections 0x30, layers and tables copied in memory) with its
+// default display mode, titled as a new project and with the cache sizes of
+// the settings.
+KvtMgr* KvtMgr::NewProject() {
+  KvtMgr* system = GetSystemProject();
+  if (!system || !IsAlive(system)) return std::make_unique<KvtMgr>(0).release();  // the caller owns it
+  std::unique_ptr<KvtMgr> project(system->Dup(kPrjMaskPalette | kPrjMaskSysEnv, kPrjDupCopyInMemory));
+  if (!project) return nullptr;
+  project->SetDispMode(system->GetDispMode());
+  const std::u16string title = HxFormat(u"%s-%d", HxIsJapanese() ? u"プロジェクト" : u"Project", project->GetId());
+  project->KvtBase::SetTitle(title);
+  project->m_pLayerFolder->SetName(title);
+  project->m_pDbFolder->SetName(title);
+  project->m_pRenderParamsFolder->SetName(title);
+  project->m_pWai->SetCacheSize(HxConfGetInt(u"SystemEnvMgr", u"WaiCache", 128));
+  project->m_pWaLine->SetCacheSize(HxConfGetInt(u"SystemEnvMgr", u"WalineCache", 16));
+  return project.release();  // the caller owns it
+}
 
 // ---- overridden document operations ------------------------------------------------------
 

@@ -417,6 +417,8 @@ public:
   int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
   // The full read with information readers; the key "@ReadInfo" is set after.
   int ReadWithInfo(CFile* file, int* error);
+  // ReadWithInfo of the ".kvt" file at `path` (KvtPrjReadInfoFromPath).
+  int ReadInfoFromPath(const std::u16string& path, int* error);
   // Writes the project block with the sections of `mask` at the file position.
   int _Write(CFile* file, int* error, HxProgress* progress, int mask);
   // The earlier forms, read only: the body of a version 6 image with the
@@ -527,6 +529,9 @@ public:
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
+  // Takes `params` (owned; null: none) as the network source; the previous
+  // record is deleted unless it is the same. Not marked.
+  void SetNetConnectParams(NetConnectParams* params);
   // A network source that names a usable form.
   BOOL IsNetLinked() const;
   // The request form with Request flags 2 or more, or the client form with

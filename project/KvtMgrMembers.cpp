@@ -147,6 +147,11 @@ NetConnectParams* KvtMgr::GetNetConnectParams(int create) {
   return m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
 }
 
+void KvtMgr::SetNetConnectParams(NetConnectParams* params) {
+  if (!params && !m_pPrjStore) return;
+  ReplaceRecord(PrjStore().m_pNet, params);
+}
+
 BOOL KvtMgr::IsNetLinked() const {
   const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
   return params && params->IsValid();

@@ -22,6 +22,7 @@
 #include "project/io/KvtPrjReadView.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
+#include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxRoad.h"
 #include "util/HxWideText.h"
@@ -235,5 +236,16 @@ int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error) {
   if (!file) return 0;
   const int ok = KvtPrjRead(project, file, error, nullptr, -1, 1);
   project.SetKeyInt(u"@ReadInfo", 1);
+  return ok;
+}
+
+int KvtPrjReadInfoFromPath(KvtMgr& project, const std::u16string& path, int* error) {
+  if (!IsExt(ExtensionOf(path), u".kvt")) return 0;
+  std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+  if (!file) return 0;
+  project.SetCurrentFilePath(path);
+  const int ok = KvtPrjReadWithInfo(project, file.get(), error);
+  file.reset();
+  project.SetCurrentFilePath(u"");
   return ok;
 }
