@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,9 +12,13 @@
 #include "doc/DocKeys.h"
 #include "doc/DocLoadReason.h"
 #include "doc/KvtSignList.h"
+#include "elev/KvtTin.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "print/KvtPicture.h"
 #include "project/KvtPrjLegacyTestKit.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 
 using namespace legacytest;
@@ -320,5 +325,55 @@ TEST(PrjLegacyV6, ACutFileIsRefusedWithWhereItEnds) {
     const std::string reason(DocLoadReason().begin(), DocLoadReason().end());
     EXPECT_EQ(reason.find("file ends at byte " + std::to_string(cut)), 0u) << reason;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Pictures, a triangulated network and quick shapes named by path in a
+// version 6 image are loaded from the files beside it: a picture whose file
+// is missing stays with its resolved path, a picture block that does not
+// read is left out, and the network's display control is kept.
+TEST(PrjLegacyV6, PicturesNetworkAndQuickShapesByPath) {
+  const char* base = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") / "legacy-v6-members";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(LegacyPath("v6_members.kvt"), dir / "members.kvt");
+  auto wide = [&](const char* name) { return U16Of((dir / name).string()); };
+  {
+    KvtImage legend;
+    ASSERT_TRUE(KvtImage::Create(&legend, 4, 3, 24, 0, nullptr, 0));
+    ASSERT_TRUE(legend.Save(wide("legend.png")));
+    KvtTin ground;
+    const int a = ground.AddPoint(0, 0, 1), b = ground.AddPoint(10, 0, 2), c = ground.AddPoint(0, 10, 3);
+    ground.AddTriangle(a, b, c, 0);
+    ASSERT_TRUE(ground.Save(wide("ground.ptn")));
+    KvtQShape marks;
+    auto spot = std::make_unique<QShapeS>();
+    spot->Type = 11;
+    spot->uID = 77;
+    spot->Pos = _FPOINT(5, 6);
+    marks.AddElmNoUndo(std::move(spot));
+    ASSERT_TRUE(marks.Save(wide("marks.qshp")));
+  }
+  KvtMgr project(nullptr, 1);
+  int error = -1;
+  ASSERT_TRUE(project.LoadFile(wide("members.kvt"), &error, nullptr)) << error;
+  ASSERT_EQ(project.GetPictureCount(), 2);
+  ASSERT_NE(project.GetPicture(0, 1)->GetImage(), nullptr);
+  EXPECT_EQ(KvtImage::GetDib(project.GetPicture(0, 1)->GetImage())->biHeight, 3);
+  EXPECT_EQ(project.GetPicture(1, 1)->GetPathName(), wide("gone.pic"));
+  ASSERT_NE(project.GetTin(), nullptr);
+  EXPECT_EQ(project.GetTin()->m_nPoint, 3);
+  EXPECT_EQ(project.GetTin()->GetPathName(), wide("ground.ptn"));
+  int32_t control = 0;
+  float minDenomi = 0;
+  std::memcpy(&control, project.GetTinStatus(), 4);
+  std::memcpy(&minDenomi, project.GetTinStatus() + 4, 4);
+  EXPECT_EQ(control, 1);
+  EXPECT_EQ(minDenomi, 50000.0f);
+  ASSERT_NE(project.GetQShape(), nullptr);
+  ASSERT_EQ(project.GetQShape()->GetElmCount(), 1);
+  EXPECT_EQ(project.GetQShape()->GetEntry(1)->uID, 77);
+  EXPECT_FALSE(project.IsModified());
   std::filesystem::remove_all(dir);
 }
