@@ -137,19 +137,11 @@ private:
   void ReadPictures();
   void ReadTin();
   void ReadQShape();
-  // A member by the stored path at the file position, loaded or fetched
-  // (`fetchFlags`); null when neither.
-  template <class T>
-  std::unique_ptr<T> LoadStored(int fetchFlags, std::u16string* resolved) {
+  // The stored path at the file position.
+  std::u16string StoredPath() {
     std::u16string stored;
-    if (!ReadPath(stored)) return nullptr;
-    KvtFileStatus scratch;
-    int error = 0;
-    bool local = false;
-    std::unique_ptr<T> doc = KvtPrjLoadOlder(m_mgr, std::make_unique<T>(), stored, false, fetchFlags, nullptr,
-                                             nullptr, scratch, error, local);
-    if (resolved) *resolved = scratch.strRealPath;
-    return doc;
+    ReadPath(stored);
+    return stored;
   }
 
   // The members' progress object: layers, tables and the area map report to it.
@@ -532,7 +524,8 @@ void V6Reader::ReadPictures() {
     std::unique_ptr<KvtPicture> picture;
     if (item.count == 1) {
       std::u16string resolved;
-      picture = LoadStored<KvtPicture>(0, &resolved);
+      const std::u16string stored = StoredPath();
+      if (!stored.empty()) picture = KvtPrjLoadStoredPicture(m_mgr, stored, 0, &resolved);
       if (!picture && !m_mgr.IsNetLinked() && !resolved.empty()) {
         picture = std::make_unique<KvtPicture>();
         picture->SetPathName(resolved);
@@ -558,20 +551,14 @@ void V6Reader::ReadTin() {
   m_mgr.SetTinStatus(scale);
   std::unique_ptr<KvtTin> tin;
   if (head.v[kItemPathLen] <= 0) {
-    tin = std::make_unique<KvtTin>();
-    int error = 0;
-    if (!tin->ReadBinary(m_file, &error, nullptr)) {
-      HxLogPrint(u"KvtMgr::_Read(KvtTin) not read (%d)", error);
-      return;
-    }
-    tin->SetUntitled(TRUE);
+    tin = KvtPrjReadEmbeddedTin(m_file, u"KvtMgr::ReadLegacyBody");
   } else {
     std::u16string resolved;
-    tin = LoadStored<KvtTin>(0, &resolved);
-    if (!tin) return;
-    if (!resolved.empty()) tin->SetPathName(resolved);
+    const std::u16string stored = StoredPath();
+    if (!stored.empty()) tin = KvtPrjLoadStoredTin(m_mgr, stored, 0, &resolved);
+    if (tin && !resolved.empty()) tin->SetPathName(resolved);
   }
-  m_mgr.SetTin(tin.release());
+  if (tin) m_mgr.SetTin(tin.release());
 }
 
 // The quick shapes: by path (fetched with flags 1 and marked so for a
@@ -582,20 +569,11 @@ void V6Reader::ReadQShape() {
   if (!SeekTo(Entry(kV6QShape).offset) || !ReadItemHead(head)) return;
   std::unique_ptr<KvtQShape> shapes;
   if (head.v[kItemPathLen] > 0) {
-    const bool linked = m_mgr.IsNetLinked();
-    shapes = LoadStored<KvtQShape>(1, nullptr);
-    if (shapes && linked) shapes->NetFlag = 1;
-    if (!shapes && linked) shapes = std::make_unique<KvtQShape>();
-  } else if (head.v[kItemDataLen] > 0 && static_cast<uint64_t>(head.v[kItemDataLen]) <= DocRemaining(m_file)) {
-    std::unique_ptr<HxMemFile> bytes = KvtReadMemFile(m_file, head.v[kItemDataLen]);
-    if (bytes) {
-      bytes->SeekToBegin();
-      shapes = std::make_unique<KvtQShape>();
-      if (!shapes->ReadBinary(bytes.get(), nullptr, nullptr)) shapes.reset();
-    }
+    const std::u16string stored = StoredPath();
+    if (!stored.empty()) shapes = KvtPrjLoadStoredQShape(m_mgr, stored, 1);
+    if (!shapes && m_mgr.IsNetLinked()) shapes = std::make_unique<KvtQShape>();
+  } else {
+    shapes = KvtPrjReadEmbeddedQShape(m_file, head.v[kItemDataLen]);
   }
-  if (!shapes) return;
-  m_mgr.SetQShape(shapes.release());
-  m_mgr.GetQShape()->SetMgr(&m_mgr);
-  m_mgr.GetQShape()->SetModified(0);
+  KvtPrjInstallQShape(m_mgr, std::move(shapes));
 }
