@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "doc/GLLinkBase.h"
@@ -31,6 +33,7 @@
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxNotify.h"
+#include "util/HxNumberedName.h"
 #include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
 #include "wide/KvtWaLine.h"
@@ -569,6 +572,26 @@ int KvtMgr::GetLayerIndexOrCurrent(int id) const { return m_pLayerFolder->IndexO
 
 KvtFolder<KvtLayer>* KvtMgr::SetLayerFolder(KvtFolder<KvtLayer>* folder) {
   return KvtMgrSwapRoot(*this, m_pLayerFolder, folder);
+}
+
+KvtFolder<KvtLayer>* KvtMgr::DetachLayerFolder() {
+  KvtFolder<KvtLayer>* previous = SetLayerFolder(std::make_unique<KvtFolder<KvtLayer>>(0).release());
+  RebuildLayerList();
+  return previous;  // the caller owns the detached tree
+}
+
+int KvtMgr::GetNextFileNumber() const {
+  int next = GetPathName().empty() ? 1 : HxNextFileNumber(GetPathName().c_str());
+  auto widen = [&next](auto* root) {
+    std::vector<KvtBase*> members;
+    for (int i = 0, n = root->GetCount(kKvtFolderWholeTree); i < n; ++i)
+      if (KvtBase* member = root->GetAt(i)) members.push_back(member);
+    for (KvtBase* member : members)
+      if (!member->GetPathName().empty()) next = std::max(next, HxNextFileNumber(member->GetPathName().c_str()));
+  };
+  widen(m_pLayerFolder.get());
+  widen(m_pDbFolder.get());
+  return next;
 }
 
 KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {

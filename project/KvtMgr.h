@@ -155,6 +155,13 @@ public:
   // Makes `folder` the root of the layer tree; the previous root goes back to
   // the caller (null for a null folder, which changes nothing).
   KvtFolder<KvtLayer>* SetLayerFolder(KvtFolder<KvtLayer>* folder);
+  // Hands the layer tree to the caller (who owns it and its layers) and
+  // puts an empty one, titled like the project, in its place.
+  KvtFolder<KvtLayer>* DetachLayerFolder();
+  // The first numbered-copy number ("name$n.ext") of which neither the
+  // project's file nor the file of any layer or table it holds by path has a
+  // copy; 1 when none has one.
+  int GetNextFileNumber() const;
   // The first sub-project, in tree order, that holds a layer of the ID.
   KvtLayer* FindLayerInSubProjects(int id) const;
 

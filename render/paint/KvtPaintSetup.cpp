@@ -3,6 +3,7 @@
 // drawing objects and the clip operations.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
@@ -60,7 +61,7 @@ int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view
   // painter lives.
   m_view.SetRotation(rotation);
   m_view.SetScale(scale);
-  m_projectView.Set(project, scale, rotation / 3.141592653589793 * 180.0);
+  m_projectView.Set(project, scale, rotation / std::numbers::pi * 180.0);
   m_view.SetCheckScale(0);
   if (m_session.DrawOrder().empty()) SetDefaultDrawOrder(m_session.DrawOrder());
   LoadColorFilter();

@@ -140,6 +140,57 @@ TEST_F(Project, NewProjectsStartFromTheSystemProject) {
   EXPECT_EQ(made->GetWaLine()->GetCacheSize(), 5);
 }
 
+// The layer tree detached goes to the caller with its layers; the project
+// keeps an empty tree titled like itself.
+TEST_F(Project, DetachedLayerTreeGoesToTheCaller) {
+  KvtMgr project;
+  project.SetTitle(u"Detach");
+  KvtLayer* roads = OrderedLayer(u"Roads");
+  project.AddLayer(roads);
+  project.GetLayerFolder()->AddFolder(u"Water");
+  std::unique_ptr<KvtFolder<KvtLayer>> detached(project.DetachLayerFolder());
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(detached->GetFirst(), roads);
+  EXPECT_EQ(detached->GetFolderCount(0), 1);
+  EXPECT_EQ(project.GetLayerCount(), 0);
+  EXPECT_EQ(project.GetBaseLayerId(), 0);
+  EXPECT_EQ(project.GetLayerFolder()->GetName(), u"Detach");
+  EXPECT_EQ(project.GetLayerFolder()->GetFolderCount(0), 0);
+  EXPECT_NE(project.AddLayer(OrderedLayer(u"New")), 0);
+  EXPECT_EQ(project.GetLayerFolder()->GetOwner(), &project);
+}
+
+// The next numbered-copy number is above every copy of the project file and
+// of the layer and table files it names.
+TEST_F(Project, NextFileNumberIsFreeForTheProjectAndItsMembers) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "next-number";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto touch = [&](const char* name) { std::ofstream(dir / name) << "x"; };
+  auto wide = [&](const char* name) {
+    const std::string path = (dir / name).string();
+    return std::u16string(path.begin(), path.end());
+  };
+  KvtMgr project(nullptr, 1);  // owns its tables
+  project.SetPathName(wide("site.kvt"));
+  KvtLayer* roads = OrderedLayer(u"Roads");
+  roads->SetPathName(wide("roads.nav"));
+  project.AddLayer(roads);
+  auto* owners = new KvtDb;
+  owners->SetPathName(wide("owners.ndv"));
+  ASSERT_NE(project.AddDb(owners), 0);
+  struct Step {
+    const char* file;  // made before the question (null: none)
+    int next;
+  };
+  for (const Step& s : {Step{nullptr, 1}, Step{"site$1.kvt", 2}, Step{"site$2.kvt", 3}, Step{"roads$4.nav", 5},
+                        Step{"owners$7.ndv", 8}}) {
+    if (s.file) touch(s.file);
+    EXPECT_EQ(project.GetNextFileNumber(), s.next) << (s.file ? s.file : "none");
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A network source set from outside replaces the previous one and is owned
 // by the project; setting the same record again keeps it.
 TEST_F(Project, NetworkSourceIsReplacedWhole) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numbers>
 #include <thread>
 
 #include "PaintFixture.h"
@@ -72,7 +73,7 @@ TEST_F(PaintSetup, CalculatedFieldsSeeTheAttachedView) {
     RecordingPainter outer;
     const _FRECT device(0, 0, 100, 100);
     const HxRotRect rect(50, 50, 100, 100);
-    ASSERT_EQ(outer.Attach(picture.Canvas(), &data.project, &rect, &device, &device, 3.141592653589793 / 6, 96, 2500), 1);
+    ASSERT_EQ(outer.Attach(picture.Canvas(), &data.project, &rect, &device, &device, std::numbers::pi / 6, 96, 2500), 1);
     EXPECT_EQ(calc.GetDispScaleDenomi(&data.project), 2500);
     EXPECT_NEAR(calc.GetViewRotation(&data.project), 30.0, 1e-9);
     {
