@@ -426,6 +426,8 @@ public:
   int ReadWithInfo(CFile* file, int* error);
   // ReadWithInfo of the ".kvt" file at `path` (KvtPrjReadInfoFromPath).
   int ReadInfoFromPath(const std::u16string& path, int* error);
+  // The layer and table files a ".kvt" project file names (KvtPrjListMemberFiles).
+  static int ListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out);
   // Writes the project block with the sections of `mask` at the file position.
   int _Write(CFile* file, int* error, HxProgress* progress, int mask);
   // The earlier forms, read only: the body of a version 6 image with the

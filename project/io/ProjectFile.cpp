@@ -239,6 +239,15 @@ int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error) {
   return ok;
 }
 
+int KvtPrjListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out) {
+  out.clear();
+  KvtMgr scratch(nullptr, 1);
+  KvtPrjReadInfoFromPath(scratch, path, nullptr);
+  for (const KvtFileStatus& status : scratch.GetFileStatusList())
+    if ((status.nKind == 2 || status.nKind == 3) && !status.strRealPath.empty()) out.push_back(status.strRealPath);
+  return static_cast<int>(out.size());
+}
+
 int KvtPrjReadInfoFromPath(KvtMgr& project, const std::u16string& path, int* error) {
   if (!IsExt(ExtensionOf(path), u".kvt")) return 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));

@@ -145,6 +145,23 @@ TEST_F(PrjMember, InformationReadOfAProjectPath) {
   EXPECT_TRUE(info.GetLastIoPath().empty());
 }
 
+// The member files a project file names by path are listed, found or not,
+// and an embedded member is not.
+TEST_F(PrjMember, MemberFilesOfAProjectFile) {
+  const std::string dir = TempDir("listmembers");
+  LayerFile(dir + "/roads.nav", u"Roads");
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/roads.nav"), 1));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/gone.nav"), 1));
+  project.GetLayerFolder()->Add(NewLayer(u"Embedded"));
+  WriteFileBytes(dir + "/p.kvt", Write(project));
+  std::vector<std::u16string> files;
+  ASSERT_EQ(KvtMgr::ListMemberFiles(U16(dir + "/p.kvt"), files), 2);
+  EXPECT_EQ(files[0], U16(dir + "/roads.nav"));
+  EXPECT_EQ(files[1], U16(dir + "/gone.nav"));
+  EXPECT_EQ(KvtMgr::ListMemberFiles(U16(dir + "/none.kvt"), files), 0);
+}
+
 // A script kept in a file of its own leaves a file status (kind 21) naming
 // the stored and the real path and whether the file was read.
 TEST_F(PrjMember, ScriptFileLeavesItsStatus) {
