@@ -9,6 +9,7 @@
 #include "doc/BlockFile.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtFileReplace.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtDispMode.h"
 #include "util/HxFileBase.h"
 #include "util/HxMemFile.h"
@@ -110,8 +111,17 @@ KvtBookMark* KvtBookMark::Set(const char16_t* name, const HxRotRect& view, int e
   m_strNote = note ? note : u"";
   m_bDefined = 1;
   m_dTime = KvtBase::NowAsOleDate();
-  m_PrintInfo.clear();
+  m_pPrintInfo.reset();
   return this;
+}
+
+void KvtBookMark::SetPrintInfo(const KvtPrintInfo* layout) {
+  std::unique_ptr<KvtPrintInfo> copy;
+  if (layout) {
+    copy = std::make_unique<KvtPrintInfo>();
+    copy->Copy(*layout);
+  }
+  m_pPrintInfo = std::move(copy);
 }
 
 KvtBookMark* KvtBookMark::SetFromFrame(const char16_t* name, const HxRotRect& view, const CoordInfo* frame,
@@ -148,10 +158,10 @@ void KvtBookMark::Write(CFile* file) {
     head.Mode = {static_cast<int32_t>(file->GetPosition() - at), 1, static_cast<int64_t>(at - start)};
   }
   WriteText(file, head.Comment, m_strComment, start);
-  if (!m_PrintInfo.empty()) {
+  if (m_pPrintInfo) {
     const uint64_t at = file->GetPosition();
-    file->Write(m_PrintInfo.data(), static_cast<unsigned>(m_PrintInfo.size()));
-    head.Print = {static_cast<int32_t>(m_PrintInfo.size()), 1, static_cast<int64_t>(at - start)};
+    m_pPrintInfo->WriteBinary(file, nullptr, nullptr);
+    head.Print = {static_cast<int32_t>(file->GetPosition() - at), 1, static_cast<int64_t>(at - start)};
   }
   WriteText(file, extra[0], m_strNote, start);
   const uint64_t end = file->GetPosition();
@@ -183,11 +193,11 @@ int KvtBookMark::Read(CFile* file) {
     if (mode->ReadBinary(file, nullptr, nullptr)) m_pDispMode = std::move(mode);
   }
   ReadText(file, head.Comment, m_strComment, start);
-  m_PrintInfo.clear();
+  m_pPrintInfo.reset();
   if (head.Print.count != 0 && head.Print.length > 0 &&
       DocSeekBlock(file, start, head.Print.offset, static_cast<uint64_t>(head.Print.length))) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(head.Print.length));
-    if (DocReadExact(file, bytes.data(), bytes.size())) m_PrintInfo.swap(bytes);
+    auto layout = std::make_unique<KvtPrintInfo>();
+    if (layout->ReadBinary(file, nullptr, nullptr)) m_pPrintInfo = std::move(layout);
   }
   m_strNote.clear();
   if (!extra.empty()) ReadText(file, extra[0], m_strNote, start);
@@ -209,7 +219,7 @@ void KvtBookMark::CopyFrom(const KvtBookMark& other) {
   m_strName = other.m_strName;
   m_View = other.m_View;
   m_pDispMode.reset(other.m_pDispMode ? other.m_pDispMode->Clone(kDispModeAll) : nullptr);
-  m_PrintInfo = other.m_PrintInfo;
+  SetPrintInfo(other.m_pPrintInfo.get());
   m_nOption = other.m_nOption;
   m_strNote = other.m_strNote;
 }

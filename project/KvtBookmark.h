@@ -41,9 +41,10 @@ public:
   std::u16string GetView(HxRotRect* view, int* epsg) const;
   std::u16string GetName() const { return m_strName; }
   KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
-  // Null until the print layout class exists; a stored layout is kept as bytes.
-  KvtPrintInfo* GetPrintInfo() const { return nullptr; }
-  const std::vector<uint8_t>& GetPrintInfoBytes() const { return m_PrintInfo; }
+  // The print layout kept with the view (owned; null when none).
+  KvtPrintInfo* GetPrintInfo() const { return m_pPrintInfo.get(); }
+  // Keeps a copy of `layout` (null: none) in place of the held one.
+  void SetPrintInfo(const KvtPrintInfo* layout);
   double GetTime() const { return m_dTime; }
   void SetTime(double oleDate) { m_dTime = oleDate; }
   int IsDefined() const { return m_bDefined; }
@@ -76,7 +77,7 @@ private:
   double m_dTime = 0.0;
   std::unique_ptr<KvtDispMode> m_pDispMode;
   std::u16string m_strComment;
-  std::vector<uint8_t> m_PrintInfo;  // the stored print-layout block
+  std::unique_ptr<KvtPrintInfo> m_pPrintInfo;
   int m_nOption = 0;
   std::u16string m_strNote;
 };

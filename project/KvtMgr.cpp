@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "doc/GLLinkBase.h"
@@ -23,13 +25,19 @@
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "project/dispmode/ProjectDispModes.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/ops/ProjectDup.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
+#include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxNotify.h"
+#include "util/HxNumberedName.h"
 #include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWai.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtMgr, KvtBase)
 
@@ -155,7 +163,6 @@ KvtMgr::~KvtMgr() {
   m_DKShapes.clear();
   m_pCJBK.reset();
   m_pLinkRecord2.reset();
-  m_pLinkRecord.reset();
 }
 
 // ---- registry and system project ---------------------------------------------------
@@ -174,7 +181,25 @@ int KvtMgr::GetProjectCount() { return KvtMgrRegistry().GetCount(); }
 KvtMgr* KvtMgr::GetSystemProject() { return g_systemProject.load(); }
 void KvtMgr::SetSystemProject(KvtMgr* project) { g_systemProject.store(project); }
 BOOL KvtMgr::IsSystemProject(const KvtMgr* project) { return project && project == g_systemProject.load(); }
-KvtMgr* KvtMgr::NewProject() { return std::make_unique<KvtMgr>(0).release(); }  // the caller owns it
+// A new project; with a live system project, a copy of its style table and
+// settings block (sections 0x30, layers and tables copied in memory) with its
+// default display mode, titled as a new project and with the cache sizes of
+// the settings.
+KvtMgr* KvtMgr::NewProject() {
+  KvtMgr* system = GetSystemProject();
+  if (!system || !IsAlive(system)) return std::make_unique<KvtMgr>(0).release();  // the caller owns it
+  std::unique_ptr<KvtMgr> project(system->Dup(kPrjMaskPalette | kPrjMaskSysEnv, kPrjDupCopyInMemory));
+  if (!project) return nullptr;
+  project->SetDispMode(system->GetDispMode());
+  const std::u16string title = HxFormat(u"%s-%d", HxIsJapanese() ? u"プロジェクト" : u"Project", project->GetId());
+  project->KvtBase::SetTitle(title);
+  project->m_pLayerFolder->SetName(title);
+  project->m_pDbFolder->SetName(title);
+  project->m_pRenderParamsFolder->SetName(title);
+  project->m_pWai->SetCacheSize(HxConfGetInt(u"SystemEnvMgr", u"WaiCache", 128));
+  project->m_pWaLine->SetCacheSize(HxConfGetInt(u"SystemEnvMgr", u"WalineCache", 16));
+  return project.release();  // the caller owns it
+}
 
 // ---- overridden document operations ------------------------------------------------------
 
@@ -547,6 +572,26 @@ int KvtMgr::GetLayerIndexOrCurrent(int id) const { return m_pLayerFolder->IndexO
 
 KvtFolder<KvtLayer>* KvtMgr::SetLayerFolder(KvtFolder<KvtLayer>* folder) {
   return KvtMgrSwapRoot(*this, m_pLayerFolder, folder);
+}
+
+KvtFolder<KvtLayer>* KvtMgr::DetachLayerFolder() {
+  KvtFolder<KvtLayer>* previous = SetLayerFolder(std::make_unique<KvtFolder<KvtLayer>>(0).release());
+  RebuildLayerList();
+  return previous;  // the caller owns the detached tree
+}
+
+int KvtMgr::GetNextFileNumber() const {
+  int next = GetPathName().empty() ? 1 : HxNextFileNumber(GetPathName().c_str());
+  auto widen = [&next](auto* root) {
+    std::vector<KvtBase*> members;
+    for (int i = 0, n = root->GetCount(kKvtFolderWholeTree); i < n; ++i)
+      if (KvtBase* member = root->GetAt(i)) members.push_back(member);
+    for (KvtBase* member : members)
+      if (!member->GetPathName().empty()) next = std::max(next, HxNextFileNumber(member->GetPathName().c_str()));
+  };
+  widen(m_pLayerFolder.get());
+  widen(m_pDbFolder.get());
+  return next;
 }
 
 KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {

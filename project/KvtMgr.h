@@ -155,6 +155,13 @@ public:
   // Makes `folder` the root of the layer tree; the previous root goes back to
   // the caller (null for a null folder, which changes nothing).
   KvtFolder<KvtLayer>* SetLayerFolder(KvtFolder<KvtLayer>* folder);
+  // Hands the layer tree to the caller (who owns it and its layers) and
+  // puts an empty one, titled like the project, in its place.
+  KvtFolder<KvtLayer>* DetachLayerFolder();
+  // The first numbered-copy number ("name$n.ext") of which neither the
+  // project's file nor the file of any layer or table it holds by path has a
+  // copy; 1 when none has one.
+  int GetNextFileNumber() const;
   // The first sub-project, in tree order, that holds a layer of the ID.
   KvtLayer* FindLayerInSubProjects(int id) const;
 
@@ -258,7 +265,8 @@ public:
   int HasAreaMap();
   int GetAreaMapArea(HxRotRect& out);
   // Link records (owned); the writer prefers the second when set. Not marked.
-  GLLinkBase* GetLinkRecord() const { return m_pLinkRecord.get(); }
+  // The first is the one the project file's link section reads and writes.
+  GLLinkBase* GetLinkRecord() const;
   GLLinkBase* GetLinkRecord2() const { return m_pLinkRecord2.get(); }
   void SetLinkRecord(GLLinkBase* record);
   void SetLinkRecord2(GLLinkBase* record);
@@ -416,6 +424,10 @@ public:
   int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
   // The full read with information readers; the key "@ReadInfo" is set after.
   int ReadWithInfo(CFile* file, int* error);
+  // ReadWithInfo of the ".kvt" file at `path` (KvtPrjReadInfoFromPath).
+  int ReadInfoFromPath(const std::u16string& path, int* error);
+  // The layer and table files a ".kvt" project file names (KvtPrjListMemberFiles).
+  static int ListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out);
   // Writes the project block with the sections of `mask` at the file position.
   int _Write(CFile* file, int* error, HxProgress* progress, int mask);
   // The earlier forms, read only: the body of a version 6 image with the
@@ -526,6 +538,9 @@ public:
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
+  // Takes `params` (owned; null: none) as the network source; the previous
+  // record is deleted unless it is the same. Not marked.
+  void SetNetConnectParams(NetConnectParams* params);
   // A network source that names a usable form.
   BOOL IsNetLinked() const;
   // The request form with Request flags 2 or more, or the client form with
@@ -610,7 +625,6 @@ private:
   std::vector<std::unique_ptr<KvtScreenOverlay>> m_ScreenOverlays;
   std::vector<std::unique_ptr<RenderParams>> m_ExtraRenderParams;
   std::unique_ptr<GLLinkBase> m_pLinkRecord2;
-  std::unique_ptr<GLLinkBase> m_pLinkRecord;
   int m_bRefreshing = 0;
 
   // ---- display modes, undo and bookmarks ----

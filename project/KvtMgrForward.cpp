@@ -115,6 +115,10 @@ int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int i
   return KvtPrjRead(*this, file, error, progress, mask, info);
 }
 int KvtMgr::ReadWithInfo(CFile* file, int* error) { return KvtPrjReadWithInfo(*this, file, error); }
+int KvtMgr::ReadInfoFromPath(const std::u16string& path, int* error) { return KvtPrjReadInfoFromPath(*this, path, error); }
+int KvtMgr::ListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out) {
+  return KvtPrjListMemberFiles(path, out);
+}
 int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
   return KvtPrjWrite(*this, file, error, progress, mask);
 }

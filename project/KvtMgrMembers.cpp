@@ -103,7 +103,8 @@ int KvtMgr::GetAreaMapArea(HxRotRect& out) {
   return m_pAreaMap ? KvtPrjFolderArea(*m_pAreaMap, m_pAreaMap->GetLayerFolder(), out) : 0;
 }
 
-void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord, record); }
+GLLinkBase* KvtMgr::GetLinkRecord() const { return m_pPrjStore ? m_pPrjStore->m_pLink.get() : nullptr; }
+void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(PrjStore().m_pLink, record); }
 void KvtMgr::SetLinkRecord2(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord2, record); }
 
 int KvtMgr::GetScreenOverlays(std::vector<KvtScreenOverlay*>& out) const {
@@ -144,6 +145,11 @@ BOOL KvtMgr::HasNetSource() const { return m_pPrjStore && m_pPrjStore->m_pNet ? 
 NetConnectParams* KvtMgr::GetNetConnectParams(int create) {
   if (create) PrjStore().m_pNet = std::make_unique<NetConnectParams>();
   return m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+}
+
+void KvtMgr::SetNetConnectParams(NetConnectParams* params) {
+  if (!params && !m_pPrjStore) return;
+  ReplaceRecord(PrjStore().m_pNet, params);
 }
 
 BOOL KvtMgr::IsNetLinked() const {

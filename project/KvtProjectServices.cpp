@@ -29,6 +29,7 @@
 #include "project/KvtMgrSlotSet.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
+#include "project/ops/PaintViewOnThread.h"
 #include "project/ops/RenderParamsLookup.h"
 #include "shape/QShape.h"
 #include "shape/EShapeServices.h"
@@ -152,10 +153,18 @@ public:
     if (!project || !layer || layer->GetMgr() != project) return 0;
     return project->IsBaseLayer(layer->GetId(), 0) ? 1 : 0;
   }
-  // The scale denominator and rotation (degrees) of the last view the
-  // renderer attached to the project.
-  double GetDispScaleDenomi(KvtMgr* project) override { return AskProject(project, 0.0, &KvtMgr::GetViewScale); }
-  double GetViewRotation(KvtMgr* project) override { return AskProject(project, 0.0, &KvtMgr::GetViewRotation); }
+  // The scale denominator and rotation (degrees) of the view a painter of
+  // this thread draws the project with, else those stored with the project.
+  double GetDispScaleDenomi(KvtMgr* project) override {
+    double scale = 0.0, rotation = 0.0;
+    if (KvtPrjPaintViewOf(project, scale, rotation)) return scale;
+    return AskProject(project, 0.0, &KvtMgr::GetViewScale);
+  }
+  double GetViewRotation(KvtMgr* project) override {
+    double scale = 0.0, rotation = 0.0;
+    if (KvtPrjPaintViewOf(project, scale, rotation)) return rotation;
+    return AskProject(project, 0.0, &KvtMgr::GetViewRotation);
+  }
   std::u16string GetProjectTitle(KvtMgr* project) override {
     return AskProject(project, std::u16string(), &KvtMgr::GetTitle);
   }

@@ -1,6 +1,8 @@
 #include "project/KvtSysEnv.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -49,6 +51,18 @@ constexpr UnitEntry kAreaUnits[] = {
     {u"(町)", 0.00010083328627779973},
     {u"(東京ドーム)", 0.000021388086835632552},
 };
+
+template <size_t N>
+int ListUnits(const UnitEntry (&table)[N], std::vector<KvtUnitEntry>& out) {
+  out.clear();
+  for (const UnitEntry& e : table) {
+    KvtUnitEntry entry{};
+    std::char_traits<char16_t>::copy(entry.Text, e.text, std::min<size_t>(15, std::char_traits<char16_t>::length(e.text)));
+    entry.Factor = e.factor;
+    out.push_back(entry);
+  }
+  return static_cast<int>(out.size());
+}
 
 template <size_t N>
 void FactorOf(const UnitEntry (&table)[N], const std::u16string& text, double& factor) {
@@ -303,3 +317,6 @@ int KvtSysEnv::Read(CFile* file, int length) {
   *this = read;
   return 1;
 }
+
+int KvtSysEnv::GetLengthUnits(std::vector<KvtUnitEntry>& out) { return ListUnits(kLengthUnits, out); }
+int KvtSysEnv::GetAreaUnits(std::vector<KvtUnitEntry>& out) { return ListUnits(kAreaUnits, out); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "doc/KvtBlockData.h"
 #include "platform/win/WinTypes.h"
@@ -30,6 +31,16 @@ static_assert(sizeof(LOGFONTW) == 92);
 class COXParserElement;
 class HxXmlWriter;
 
+// An entry of the unit tables (40 bytes): the unit text, at most 15
+// characters and a terminator, and its factor per metre or square metre.
+#pragma pack(push, 1)
+struct KvtUnitEntry {
+  char16_t Text[16];
+  double Factor;
+};
+#pragma pack(pop)
+static_assert(sizeof(KvtUnitEntry) == 40);
+
 class KvtSysEnv : public KvtBlockData {
 public:
   KvtSysEnv();
@@ -49,6 +60,10 @@ public:
   int ReadXml(const COXParserElement* element);
   // Sets LengthUnit, AreaUnit and HeightUnit from their unit texts.
   void UpdateUnitFactors();
+  // The length table (eleven entries) and the area table (sixteen), in
+  // table order, into `out`; the number of entries.
+  static int GetLengthUnits(std::vector<KvtUnitEntry>& out);
+  static int GetAreaUnits(std::vector<KvtUnitEntry>& out);
 
   KvtUnitSetting LengthSetting() const { return {LengthDecimal, LengthRound, LengthUnit, LengthUnitText}; }
   KvtUnitSetting AreaSetting() const { return {AreaDecimal, AreaRound, AreaUnit, AreaUnitText}; }

@@ -249,6 +249,25 @@ struct KvtPrjSkippedSection {
 int KvtPrjLockOlderMember(KvtBase& doc, int mode);
 // Logs that a section of a member class this build does not read was skipped.
 void KvtPrjLogSkipped(const char16_t* reader, int entry, const char16_t* what);
+// A TIN, picture or quick-shape set named by `stored`, loaded beside the
+// project or fetched from its network source with `fetchFlags`; null when
+// neither. `resolved` (when given) receives the path it was looked for at.
+class KvtPicture;
+class KvtQShape;
+class KvtTin;
+std::unique_ptr<KvtTin> KvtPrjLoadStoredTin(KvtMgr& mgr, const std::u16string& stored, int fetchFlags,
+                                            std::u16string* resolved);
+std::unique_ptr<KvtPicture> KvtPrjLoadStoredPicture(KvtMgr& mgr, const std::u16string& stored, int fetchFlags,
+                                                    std::u16string* resolved);
+std::unique_ptr<KvtQShape> KvtPrjLoadStoredQShape(KvtMgr& mgr, const std::u16string& stored, int fetchFlags);
+// A quick-shape set of `length` bytes at the file position; null when they
+// do not read.
+std::unique_ptr<KvtQShape> KvtPrjReadEmbeddedQShape(CFile* file, int64_t length);
+// Makes `shapes` the project's quick-shape set (owner set, not modified).
+void KvtPrjInstallQShape(KvtMgr& mgr, std::unique_ptr<KvtQShape> shapes);
+// An embedded TIN at the file position, untitled; null (logged by `reader`)
+// when it does not read.
+std::unique_ptr<KvtTin> KvtPrjReadEmbeddedTin(CFile* file, const char16_t* reader);
 
 // ---- the version 5 and version 4 layouts ----
 // Reads the sub-project record at the file position (status receives the

@@ -8,16 +8,22 @@
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/DocError.h"
+#include "doc/KvtSectionTable.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
+#include "print/KvtPicture.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/dispmode/ProjectDispModes.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
+#include "project/io/KvtPrjMemberLoad.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
+#include "util/HxMemFile.h"
 
 bool KvtPrjReadNarrow(CFile* file, int64_t length, std::u16string& text) {
   text.clear();
@@ -104,4 +110,65 @@ int KvtPrjLockOlderMember(KvtBase& doc, int mode) {
 
 void KvtPrjLogSkipped(const char16_t* reader, int entry, const char16_t* what) {
   HxLogPrint(u"%s: section %d (%s) skipped: not read by this build", reader, entry, what);
+}
+
+namespace {
+
+template <class T>
+std::unique_ptr<T> LoadStoredOlder(KvtMgr& mgr, const std::u16string& stored, int fetchFlags, std::u16string* resolved) {
+  KvtFileStatus scratch;
+  int error = 0;
+  bool local = false;
+  std::unique_ptr<T> doc =
+      KvtPrjLoadOlder(mgr, std::make_unique<T>(), stored, false, fetchFlags, nullptr, nullptr, scratch, error, local);
+  if (resolved) *resolved = scratch.strRealPath;
+  return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<KvtTin> KvtPrjLoadStoredTin(KvtMgr& mgr, const std::u16string& stored, int fetchFlags,
+                                            std::u16string* resolved) {
+  return LoadStoredOlder<KvtTin>(mgr, stored, fetchFlags, resolved);
+}
+
+std::unique_ptr<KvtPicture> KvtPrjLoadStoredPicture(KvtMgr& mgr, const std::u16string& stored, int fetchFlags,
+                                                    std::u16string* resolved) {
+  return LoadStoredOlder<KvtPicture>(mgr, stored, fetchFlags, resolved);
+}
+
+// A set fetched from the network source is marked so.
+std::unique_ptr<KvtQShape> KvtPrjLoadStoredQShape(KvtMgr& mgr, const std::u16string& stored, int fetchFlags) {
+  const bool linked = mgr.IsNetLinked();
+  std::unique_ptr<KvtQShape> shapes = LoadStoredOlder<KvtQShape>(mgr, stored, fetchFlags, nullptr);
+  if (shapes && linked) shapes->NetFlag = 1;
+  return shapes;
+}
+
+std::unique_ptr<KvtQShape> KvtPrjReadEmbeddedQShape(CFile* file, int64_t length) {
+  if (length <= 0 || static_cast<uint64_t>(length) > DocRemaining(file)) return nullptr;
+  std::unique_ptr<HxMemFile> bytes = KvtReadMemFile(file, length);
+  if (!bytes) return nullptr;
+  bytes->SeekToBegin();
+  auto shapes = std::make_unique<KvtQShape>();
+  if (!shapes->ReadBinary(bytes.get(), nullptr, nullptr)) return nullptr;
+  return shapes;
+}
+
+void KvtPrjInstallQShape(KvtMgr& mgr, std::unique_ptr<KvtQShape> shapes) {
+  if (!shapes) return;
+  mgr.SetQShape(shapes.release());
+  mgr.GetQShape()->SetMgr(&mgr);
+  mgr.GetQShape()->SetModified(0);
+}
+
+std::unique_ptr<KvtTin> KvtPrjReadEmbeddedTin(CFile* file, const char16_t* reader) {
+  auto tin = std::make_unique<KvtTin>();
+  int error = 0;
+  if (!tin->ReadBinary(file, &error, nullptr)) {
+    HxLogPrint(u"%s(KvtTin) not read (%d)", reader, error);
+    return nullptr;
+  }
+  tin->SetUntitled(TRUE);
+  return tin;
 }

@@ -8,7 +8,9 @@
 #include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "doc/DocError.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
+#include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMemberLoad.h"
@@ -335,6 +337,12 @@ template std::unique_ptr<RenderParams> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<
                                                        bool&);
 template std::unique_ptr<KvtMgr> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<KvtMgr>, const std::u16string&, bool, int,
                                                  HxProgress*, HxProgress*, KvtFileStatus&, int&, bool&);
+template std::unique_ptr<KvtPicture> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<KvtPicture>, const std::u16string&, bool,
+                                                     int, HxProgress*, HxProgress*, KvtFileStatus&, int&, bool&);
+template std::unique_ptr<KvtTin> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<KvtTin>, const std::u16string&, bool, int,
+                                                 HxProgress*, HxProgress*, KvtFileStatus&, int&, bool&);
+template std::unique_ptr<KvtQShape> KvtPrjLoadOlder(KvtMgr&, std::unique_ptr<KvtQShape>, const std::u16string&, bool,
+                                                    int, HxProgress*, HxProgress*, KvtFileStatus&, int&, bool&);
 
 int KvtPrjLoadDoc(KvtMgr& mgr, KvtBase& doc, const std::u16string& stored, int info, KvtFileStatus& status) {
   const KvtResolvedPath resolved = KvtPrjResolveReference(mgr, stored, false, status);

@@ -75,9 +75,3 @@ int KvtPrjReadQShape(KvtMgr& mgr, CFile* file, uint64_t base, const _MGRHEADER& 
   return 1;
 }
 
-int KvtPrjReadQShapeBytes(KvtMgr& mgr, CFile* file, uint64_t length) {
-  if (!file || length == 0 || length > DocRemaining(file) || length > (1ull << 30)) return 0;
-  std::vector<uint8_t> bytes(static_cast<size_t>(length));
-  if (!DocReadExact(file, bytes.data(), bytes.size())) return 0;
-  return ReadInto(mgr, bytes.data(), bytes.size()) ? 1 : 0;
-}

@@ -13,6 +13,3 @@ struct _MGRHEADER;
 // Reads the section of the current format (base: the block's start; info:
 // the information-only read); always 1.
 int KvtPrjReadQShape(KvtMgr& mgr, CFile* file, uint64_t base, const _MGRHEADER& header, int info);
-// Reads `length` bytes at the file's position as the project's set (older
-// formats); 1 when they read.
-int KvtPrjReadQShapeBytes(KvtMgr& mgr, CFile* file, uint64_t length);

@@ -60,6 +60,8 @@ thread_local int t_areaMapReads = 0;
 // own background-project sections are kept as bytes, not read.
 thread_local int t_bkSection = 0;
 constexpr int kMaxAreaMapDepth = kPrjMaxAreaMapDepth;
+// The file-status kind of a project's script file.
+constexpr int kPrjStatusScriptFile = 21;
 
 void SetError(int* error, int code) {
   if (error) *error = code;
@@ -118,6 +120,7 @@ private:
   int ReadAreaMap();
   int ReadTin();
   int ReadHMesh();
+  int ReadScript();
   int ReadEShape();
   int ReadDbs2();
   // Each member is one drawing layer's KML; a member that does not read is
@@ -275,12 +278,7 @@ int PrjReader::ReadSection(int entry) {
       }
       return 1;
     }
-    case kPrjScript: {
-      if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
-      const std::u16string base = m_mgr.GetLastIoPath();
-      m_mgr.Script().ReadScriptSection(m_file, base.empty() ? nullptr : base.c_str(), nullptr);
-      return 1;
-    }
+    case kPrjScript: return ReadScript();
     case kPrjAreaMap: return fp.count > 0 ? ReadAreaMap() : 1;
     case kPrjTin: return ReadTin();
     case kPrjHMesh: return ReadHMesh();
@@ -632,6 +630,39 @@ int PrjReader::ReadAreaMap() {
 // The TIN with its display status, stored in the project or in a file of
 // its own. A TIN that cannot be read leaves the section's bytes kept, so a
 // save gives them back.
+// The script block, with the project's path as the base of a script file it
+// names (none for a network-linked project, whose script file is fetched
+// from the network source); a script file leaves a file status of its own.
+int PrjReader::ReadScript() {
+  const _FILEPTR& fp = Entry(kPrjScript);
+  if (fp.count < 1 || !SeekTo(fp.offset)) return 1;
+  const bool linked = m_mgr.IsNetLinked();
+  const std::u16string base = linked ? std::u16string() : m_mgr.GetLastIoPath();
+  KvtScript& script = m_mgr.Script();
+  std::u16string stored;
+  const BOOL read = script.ReadScriptSection(m_file, base.empty() ? nullptr : base.c_str(), &stored);
+  if (!script.IsScriptExternal() || script.GetScriptPath().empty()) return 1;
+  KvtFileStatus status;
+  status.nKind = kPrjStatusScriptFile;
+  status.strPath = stored;
+  status.strRealPath = script.GetScriptPath();
+  status.bLoaded = read ? 1 : 0;
+  status.nLockResult = 1;
+  if (linked) {
+    const uint64_t back = m_file->GetPosition();
+    if (std::unique_ptr<CFile> remote{m_mgr.OpenNetFile(script.GetScriptPath().c_str(), 1, nullptr)}) {
+      try {
+        remote->SeekToBegin();
+        if (script.ReadScriptSection(remote.get(), nullptr, nullptr)) status.bLoaded = 1;
+      } catch (const CFileException&) {
+      }
+    }
+    m_file->Seek(static_cast<int64_t>(back), CFile::begin);
+  }
+  AddStatus(status);
+  return 1;
+}
+
 int PrjReader::ReadTin() {
   _ITEMHEAD head;
   uint8_t scale[12];

@@ -14,7 +14,9 @@
 #include "doc/KvtSectionTable.h"
 #include "doc/LegacyFileHeader.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
+#include "print/KvtPicture.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
@@ -38,11 +40,12 @@ enum : int {
   kV4RenderParamsTree = 32, kV4HMesh = 11,
 };
 
+// The two images: their version 4 blocks have no known layout.
 constexpr KvtPrjSkippedSection kSkippedV4[] = {
     {7, 0x80, u"index map image"},
-    {12, 0x1000, u"pictures"}, {13, 0x2000, u"triangulated network"},
     {14, 0x10000, u"thumbnail image"},
 };
+constexpr int kV4Pictures = 12, kV4Tin = 13;
 
 constexpr int kTableLinkBlob = 0xF100;
 constexpr int32_t kLinkHeadSize = 60;
@@ -58,6 +61,8 @@ public:
   V4Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
       : KvtPrjReaderBase(mgr, file, error, progress, mask) {}
   int Run();
+  void ReadPictures();
+  void ReadTin();
 
 private:
   const _FILEPTR4& Entry(int n) const { return m_head.fp[n]; }
@@ -139,6 +144,8 @@ int V4Reader::Run() {
     if (Has(skipped.mask) && (Present(skipped.entry) || Entry(skipped.entry).nOffset > 0))
       KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", skipped.entry, skipped.what);
   if (Has(kPrjMaskHMesh) && Entry(kV4HMesh).nOffset > 0) ReadHMesh();
+  if (Has(kPrjMaskPictures) && Present(kV4Pictures)) ReadPictures();
+  if (Has(kPrjMaskTin) && Entry(kV4Tin).nOffset > 0) ReadTin();
   if (Has(kPrjMaskMemo) && Present(kV4Memo) && SeekTo(Entry(kV4Memo).nOffset))
     KvtPrjReadNarrow(m_file, Entry(kV4Memo).nSize, m_mgr.PrjStore().m_strMemo);
   m_mgr.RebuildLayerList();
@@ -309,4 +316,52 @@ void V4Reader::ReadHMesh() {
     mesh->SetUntitled(TRUE);
   }
   m_mgr.SetHMeshMgr(mesh.release());
+}
+
+// The pictures: a list of file positions of picture records. A picture named
+// by path is loaded from beside the project (a file status of kind 1 either
+// way); an embedded one is in the 96-byte block of that version, which has no
+// known layout, and is left out.
+void V4Reader::ReadPictures() {
+  if (!SeekTo(Entry(kV4Pictures).nOffset)) return;
+  ListHead4 head{};
+  uint8_t rest[72 - sizeof head];
+  if (!DocReadExact(m_file, &head, sizeof head) || !DocReadExact(m_file, rest, sizeof rest) || head.nSize != 72) return;
+  std::vector<int32_t> positions;
+  if (!KvtPrjReadInts(m_file, head.nCount, positions)) return;
+  for (const int32_t at : positions) {
+    _PICREF4 ref{};
+    if (!SeekTo(at) || !DocReadExact(m_file, &ref, sizeof ref) || ref.nSize != static_cast<int32_t>(sizeof ref)) continue;
+    if (ref.bEmbedded) {
+      KvtPrjLogSkipped(u"KvtMgr::ReadV4Project", kV4Pictures, u"embedded picture");
+      continue;
+    }
+    KvtFileStatus status;
+    int error = 0;
+    bool local = false;
+    std::unique_ptr<KvtPicture> picture =
+        KvtPrjLoadOlder(m_mgr, std::make_unique<KvtPicture>(), KvtPrjNarrowField(ref.path, sizeof ref.path), false, 0,
+                        nullptr, nullptr, status, error, local);
+    status.nKind = 1;
+    status.nLockResult = 1;
+    status.bLoaded = picture ? 1 : 0;
+    AddStatus(status);
+    if (!picture) continue;
+    picture->SetMgr(&m_mgr);
+    if (m_mgr.AddPicture(picture.get())) (void)picture.release();  // the project owns it
+  }
+  m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+}
+
+// The triangulated network: a narrow path of nSize bytes, or its image.
+void V4Reader::ReadTin() {
+  if (!SeekTo(Entry(kV4Tin).nOffset)) return;
+  std::unique_ptr<KvtTin> tin;
+  if (Entry(kV4Tin).nSize > 0) {
+    std::u16string stored;
+    if (KvtPrjReadNarrow(m_file, Entry(kV4Tin).nSize, stored)) tin = KvtPrjLoadStoredTin(m_mgr, stored, 0, nullptr);
+  } else {
+    tin = KvtPrjReadEmbeddedTin(m_file, u"KvtMgr::ReadV4Project");
+  }
+  if (tin) m_mgr.SetTin(tin.release());
 }

@@ -14,19 +14,20 @@
 #include "doc/KvtSectionTable.h"
 #include "doc/LegacyFileHeader.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjWideLegacy.h"
-#include "project/io/KvtPrjQShape.h"
 #include "project/io/KvtPrjReaderBase.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/io/ProjectFile.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
@@ -50,9 +51,10 @@ enum : int {
 
 constexpr KvtPrjSkippedSection kSkippedV5[] = {
     {11, 0x80, u"index map image"},
-    {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
-    {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {27, 0x400000, u"shape set"},
+    {16, 0x1000, u"pictures"},
+    {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"},
 };
+constexpr int kV5Tin = 17;
 
 constexpr uint32_t kImagesOnlyMask = 0x10080;
 constexpr int kSubProjectMask = static_cast<int>(0xFF7FFFFFu);
@@ -121,6 +123,22 @@ void ReadDispModeList(CFile* file, uint64_t base, KvtMgr& mgr, bool apply) {
   KvtPrjDispModesRead(mgr);
 }
 
+// The shape set of entry 27: an item head, then a narrow path of nPathLen
+// bytes (loaded, or fetched with flag 1 and marked so) or nEmbedSize bytes of
+// the set's image; the set read replaces the project's.
+void ReadV5ShapeSet(KvtMgr& mgr, CFile* file) {
+  _ITEMHEAD head{};
+  if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) return;
+  std::unique_ptr<KvtQShape> shapes;
+  if (head.v[0] > 0) {
+    std::u16string stored;
+    if (KvtPrjReadNarrow(file, head.v[0], stored)) shapes = KvtPrjLoadStoredQShape(mgr, stored, 1);
+  } else {
+    shapes = KvtPrjReadEmbeddedQShape(file, head.v[1]);
+  }
+  KvtPrjInstallQShape(mgr, std::move(shapes));
+}
+
 class V5Reader : KvtPrjReaderBase {
 public:
   V5Reader(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, uint32_t mask)
@@ -151,6 +169,7 @@ private:
                                 int lockMode, HxProgress* progress, bool& stop);
   int ReadHeader();
   void ReadHMesh(const _DOCREF5& ref);
+  void ReadTin();
   int ReadLayers();
   void ReadRenderParams();
   int ReadDbs();
@@ -255,10 +274,12 @@ int V5Reader::Run() {
   for (const KvtPrjSkippedSection& skipped : kSkippedV5)
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadOldProjectBody", skipped.entry, skipped.what);
+  if (Has(kPrjMaskTin) && Present(kV5Tin) && SeekTo(Entry(kV5Tin).nOffset)) ReadTin();
   if (Has(kPrjMaskExtraRenderParams) && Present(kV5ExtraRenderParams)) ReadExtraRenderParams();
   if (Has(kPrjMaskScript) && Present(kV5Script)) ReadScript();
   if (Has(kPrjMaskAreaMap) && Present(kV5Linked) && KvtPrjAreaMapDepth() < kPrjMaxAreaMapDepth) ReadLinked();
   if (Has(kPrjMaskMaps) && Present(kV5Blobs)) ReadBlobs();
+  if (Has(kPrjMaskQShape) && Present(kV5QShape) && SeekTo(Entry(kV5QShape).nOffset)) ReadV5ShapeSet(m_mgr, m_file);
   if (Has(kPrjMaskBkProjects) && Present(kV5SubProjects) && t_subProjectSection == 0) ReadSubProjects();
   m_mgr.RebuildLayerList();
   if (Has(kPrjMaskLayers) && m_mgr.GetLayerFolder()->GetCount(9999) < 1) {
@@ -569,8 +590,7 @@ int KvtPrjReadOldProject(KvtMgr& project, CFile* file, int* error, HxProgress* p
     if (blob.nSize > 0 && KvtPrjSeek(file, p0, blob.nOffset))
       if (HxMemFile* data = ReadBlob(file, blob.nSize)) project.SetBlob(kTableLinkBlob, data);
     const _FILEPTR4& shapes = head.fp[kV5QShape];
-    if (shapes.nSize > 0 && KvtPrjSeek(file, p0, shapes.nOffset))
-      KvtPrjReadQShapeBytes(project, file, static_cast<uint64_t>(shapes.nSize));
+    if (shapes.nSize > 0 && KvtPrjSeek(file, p0, shapes.nOffset)) ReadV5ShapeSet(project, file);
     project.SetModified(0);
     project.GetLayerFolder()->SetModified(0, 0, 9999);
     project.GetDbFolder()->SetModified(0, 0, 9999);
@@ -696,6 +716,21 @@ void KvtPrjSetScriptFlagsV5(KvtMgr& project, const int32_t* flagWords) {
 
 // The elevation project after its reference record: embedded in form 500, or
 // in a file of its own; one that cannot be read is left out.
+// The triangulated network: embedded behind its record, or a narrow path
+// (fetched with flag 1 for a network-linked project).
+void V5Reader::ReadTin() {
+  _DOCREF5 ref{};
+  if (!DocReadExact(m_file, &ref, sizeof ref) || ref.nSize != static_cast<int32_t>(sizeof ref)) return;
+  std::unique_ptr<KvtTin> tin;
+  if (ref.nPathLen < 1) {
+    tin = KvtPrjReadEmbeddedTin(m_file, u"KvtMgr::ReadOldProjectBody");
+  } else {
+    std::u16string stored;
+    if (KvtPrjReadNarrow(m_file, ref.nPathLen, stored)) tin = KvtPrjLoadStoredTin(m_mgr, stored, 1, nullptr);
+  }
+  if (tin) m_mgr.SetTin(tin.release());
+}
+
 void V5Reader::ReadHMesh(const _DOCREF5& ref) {
   auto mesh = std::make_unique<KvtHMeshMgr>();
   if (ref.nPathLen < 1) {

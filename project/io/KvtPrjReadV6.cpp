@@ -3,7 +3,8 @@
 // current reader hands every image without the current block here; what is
 // not a version 6 image goes on to the reader of the version 5 and 4 layouts.
 // Every count and offset is checked against the file before it is used;
-// sections of member classes this build does not read are skipped and logged.
+// the sections it does not read (the two images and the print layouts) are
+// skipped and logged.
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,12 @@
 #include "doc/KvtScript.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeaderV6.h"
+#include "doc/KvtSectionTable.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "print/KvtPicture.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -32,9 +36,11 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/io/ProjectFile.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
+#include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxProgress.h"
 
@@ -49,13 +55,14 @@ enum : int {
   kV6XmlObject = 35, kV6BookMarks = 36, kV6Link = 37,
 };
 
-// Sections whose member classes this build does not read.
+// Sections that are not read: the two images (their version 6 blocks have
+// no known layout) and the print layouts.
 constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {11, 0x80, u"index map image"},
-    {16, 0x1000, u"pictures"}, {17, 0x2000, u"triangulated network"},
-    {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"}, {28, 0x400000, u"quick shapes"},
+    {18, 0x10000, u"thumbnail image"},
+    {22, 0x20000, u"print layouts"},
 };
-constexpr int kV6HMesh = 15;
+constexpr int kV6HMesh = 15, kV6Pictures = 16, kV6Tin = 17, kV6QShape = 28;
 
 class V6Reader : KvtPrjReaderBase {
 public:
@@ -127,6 +134,15 @@ private:
   void ReadBkProjects();
   void ReadNet();
   void ReadHMesh();
+  void ReadPictures();
+  void ReadTin();
+  void ReadQShape();
+  // The stored path at the file position.
+  std::u16string StoredPath() {
+    std::u16string stored;
+    ReadPath(stored);
+    return stored;
+  }
 
   // The members' progress object: layers, tables and the area map report to it.
   std::unique_ptr<HxProgress> m_child;
@@ -186,6 +202,8 @@ int V6Reader::Run() {
     if (Has(skipped.mask) && Present(skipped.entry))
       KvtPrjLogSkipped(u"KvtMgr::ReadLegacyBody", skipped.entry, skipped.what);
   if (Has(kPrjMaskHMesh) && Present(kV6HMesh)) ReadHMesh();
+  if (Has(kPrjMaskPictures) && Present(kV6Pictures)) ReadPictures();
+  if (Has(kPrjMaskTin) && Present(kV6Tin)) ReadTin();
   if (Has(kPrjMaskMemo) && Present(kV6Memo))
     ReadFilePtrSStringV6(m_file, &Entry(kV6Memo), m_mgr.PrjStore().m_strMemo, m_base, 0);
   if (Has(kPrjMaskExtraRenderParams) && Present(kV6ExtraRenderParams)) ReadExtraRenderParams();
@@ -204,6 +222,7 @@ int V6Reader::Run() {
     if (Present(kV6NamedBlobs))
       m_mgr.ValueStores().NamedBlobs().ReadNamedBlobSectionV6(m_file, &Entry(kV6NamedBlobs), m_base);
   }
+  if (Has(kPrjMaskQShape) && Present(kV6QShape)) ReadQShape();
   if (Has(kPrjMaskBkProjects) && Present(kV6BkProjects) && KvtPrjNestedDepth() == 0) ReadBkProjects();
   ReadNet();
   if (Has(kPrjMaskMemo) && Present(kV6KeyList))
@@ -492,4 +511,69 @@ void V6Reader::ReadHMesh() {
     if (!ok) return;
   }
   m_mgr.SetHMeshMgr(mesh.release());
+}
+
+// The pictures: count field 1 names a picture file (kept even when it does
+// not load, with the resolved path; a network-linked project keeps only a
+// fetched one that reads), anything else is a picture block that must read.
+void V6Reader::ReadPictures() {
+  std::vector<_FILEPTR_S> table;
+  if (!SeekTo(Entry(kV6Pictures).offset) || !ReadTable(Entry(kV6Pictures).count, table)) return;
+  for (const _FILEPTR_S& item : table) {
+    if (!SeekTo(item.offset)) continue;
+    std::unique_ptr<KvtPicture> picture;
+    if (item.count == 1) {
+      std::u16string resolved;
+      const std::u16string stored = StoredPath();
+      if (!stored.empty()) picture = KvtPrjLoadStoredPicture(m_mgr, stored, 0, &resolved);
+      if (!picture && !m_mgr.IsNetLinked() && !resolved.empty()) {
+        picture = std::make_unique<KvtPicture>();
+        picture->SetPathName(resolved);
+      }
+    } else {
+      picture = std::make_unique<KvtPicture>();
+      int error = 0;
+      if (!picture->ReadBinary(m_file, &error, nullptr)) picture.reset();
+    }
+    if (!picture) continue;
+    picture->SetMgr(&m_mgr);
+    if (m_mgr.AddPicture(picture.get())) (void)picture.release();  // the project owns it
+  }
+  m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+}
+
+// The triangulated network with its display control, embedded or in a file
+// of its own (fetched with flags 0 for a network-linked project).
+void V6Reader::ReadTin() {
+  _ITEMHEAD head;
+  uint8_t scale[12];
+  if (!SeekTo(Entry(kV6Tin).offset) || !ReadItemHead(head) || !DocReadExact(m_file, scale, sizeof scale)) return;
+  m_mgr.SetTinStatus(scale);
+  std::unique_ptr<KvtTin> tin;
+  if (head.v[kItemPathLen] <= 0) {
+    tin = KvtPrjReadEmbeddedTin(m_file, u"KvtMgr::ReadLegacyBody");
+  } else {
+    std::u16string resolved;
+    const std::u16string stored = StoredPath();
+    if (!stored.empty()) tin = KvtPrjLoadStoredTin(m_mgr, stored, 0, &resolved);
+    if (tin && !resolved.empty()) tin->SetPathName(resolved);
+  }
+  if (tin) m_mgr.SetTin(tin.release());
+}
+
+// The quick shapes: by path (fetched with flags 1 and marked so for a
+// network-linked project; an empty set stays when the fetch brings no file)
+// or embedded as nDataLen bytes.
+void V6Reader::ReadQShape() {
+  _ITEMHEAD head;
+  if (!SeekTo(Entry(kV6QShape).offset) || !ReadItemHead(head)) return;
+  std::unique_ptr<KvtQShape> shapes;
+  if (head.v[kItemPathLen] > 0) {
+    const std::u16string stored = StoredPath();
+    if (!stored.empty()) shapes = KvtPrjLoadStoredQShape(m_mgr, stored, 1);
+    if (!shapes && m_mgr.IsNetLinked()) shapes = std::make_unique<KvtQShape>();
+  } else {
+    shapes = KvtPrjReadEmbeddedQShape(m_file, head.v[kItemDataLen]);
+  }
+  KvtPrjInstallQShape(m_mgr, std::move(shapes));
 }

@@ -296,12 +296,15 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjXmlObject:
       if (m_mgr.GetXmlObject()) m_mgr.XmlStore().WriteXmlObjectSection(m_file, &m_head.fp[entry], m_base);
       return 1;
-    case kPrjLink:
-      if (!store.m_pLink) return 1;
+    case kPrjLink: {
+      // A second link record, when set, is written in place of the first.
+      GLLinkBase* link = m_mgr.GetLinkRecord2() ? m_mgr.GetLinkRecord2() : store.m_pLink.get();
+      if (!link) return 1;
       Begin(entry, 1);
-      store.m_pLink->Write(m_file);
+      link->Write(m_file);
       End(entry);
       return 1;
+    }
     case kPrjDbs2: return WriteDbs2();
     case kPrjBkProjects: return WriteBkProjects();
     case kPrjNet:

@@ -22,6 +22,7 @@
 #include "project/io/KvtPrjReadView.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
+#include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxRoad.h"
 #include "util/HxWideText.h"
@@ -235,5 +236,25 @@ int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error) {
   if (!file) return 0;
   const int ok = KvtPrjRead(project, file, error, nullptr, -1, 1);
   project.SetKeyInt(u"@ReadInfo", 1);
+  return ok;
+}
+
+int KvtPrjListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out) {
+  out.clear();
+  KvtMgr scratch(nullptr, 1);
+  KvtPrjReadInfoFromPath(scratch, path, nullptr);
+  for (const KvtFileStatus& status : scratch.GetFileStatusList())
+    if ((status.nKind == 2 || status.nKind == 3) && !status.strRealPath.empty()) out.push_back(status.strRealPath);
+  return static_cast<int>(out.size());
+}
+
+int KvtPrjReadInfoFromPath(KvtMgr& project, const std::u16string& path, int* error) {
+  if (!IsExt(ExtensionOf(path), u".kvt")) return 0;
+  std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+  if (!file) return 0;
+  project.SetCurrentFilePath(path);
+  const int ok = KvtPrjReadWithInfo(project, file.get(), error);
+  file.reset();
+  project.SetCurrentFilePath(u"");
   return ok;
 }

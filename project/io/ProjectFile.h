@@ -60,6 +60,14 @@ BOOL KvtPrjWriteBinary(KvtMgr& project, CFile* file, int* error, HxProgress* pro
 int KvtPrjReadFile(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
 // The full read with information readers; the key "@ReadInfo" is set after.
 int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error);
+// The same for the ".kvt" file at `path` (any letter case; 0 for other
+// names and files that do not open), read with that path as the project's
+// current one, which is cleared afterwards.
+int KvtPrjReadInfoFromPath(KvtMgr& project, const std::u16string& path, int* error);
+// The layer and table files the ".kvt" project file at `path` names by path
+// (as they are looked for, found or not), in the order of its sections; the
+// number of them.
+int KvtPrjListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out);
 
 // ---- the current form (io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) ----
 // Reads the sections of `mask`; `info` reads layers and tables by their

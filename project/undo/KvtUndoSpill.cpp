@@ -69,10 +69,22 @@ T* LoadSpilled(const std::u16string& name) {
 
 }  // namespace
 
+// A background image with unsaved changes goes into the spill inside the
+// layer's image: writing the layer would otherwise save it over the image's
+// own file. The record and the image's modified flag come back afterwards.
 int SpillLayer(KvtLayer& layer, std::u16string& name) {
   const LayerBkImage record = layer.GetBkImageInfo();
+  LayerBkImageObject* object = layer.GetBkImageObject();
+  const bool changed = object && object->HasPixels() && object->IsModified();
+  if (changed && !record.bEmbedded) {
+    LayerBkImage embedded = record;
+    embedded.bEmbedded = 1;
+    layer.SetBkImageInfo(embedded);
+  }
   const int ok = Spill(layer, u".nav", name);
   layer.SetBkImageInfo(record);
+  if (changed)
+    if (KvtImage* image = LayerBkImageDocument(object)) image->SetModified(TRUE);
   return ok;
 }
 

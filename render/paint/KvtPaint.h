@@ -24,6 +24,7 @@
 #include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+#include "project/ops/PaintViewOnThread.h"
 #include "render/paint/PaintCanvasStack.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
@@ -426,6 +427,8 @@ private:
   PaintView m_view;
   PaintSession m_session;
   PaintCanvasStack m_canvas;
+  // The view the project's calculated fields see on this thread (Attach).
+  KvtPrjPaintView m_projectView;
   // The draw order of Paint, before the caller's marks (PaintOp::kPageMarks).
   int PaintDrawOrder();
   void TakeDrawOrder(const PaintDispMode& mode);

@@ -72,6 +72,10 @@ public:
   virtual int GetPntSymbolExtent(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
   // The polygon symbol repeated over a polygon of the context's layer.
   virtual int DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour);
+  // Hands the line-symbol library its GDI+ switch (LineSymbolGDIP): 0 draws
+  // the symbols without smoothing even on a drawing object. 1 when there is a
+  // library to take it; the defaults have none and answer 0.
+  virtual int SetLineSymbolGdiPlus(int /*on*/) { return 0; }
 
   // ---- line symbols on the export painter ----
   // The same symbols drawn by the export painter's primitives onto its

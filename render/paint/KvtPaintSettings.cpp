@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "render/paint/KvtPaintServices.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -26,6 +27,12 @@ SettingsCache& Cache() {
 }  // namespace
 
 void KvtPaintSettings::Load() {
+  LoadValues();
+  // The line-symbol library, when the process has one, takes its GDI+ switch.
+  KvtPaintGetServices().SetLineSymbolGdiPlus(m_bLineSymbolGdip);
+}
+
+void KvtPaintSettings::LoadValues() {
   SettingsCache& cache = Cache();
   std::lock_guard<std::mutex> guard(cache.lock);
   uint64_t version = HxConfVersion();
@@ -87,7 +94,7 @@ void KvtPaintSettings::Read() {
   m_bAANoCut = EnvInt(u"AANoCut", 0);
   m_nAACutMode = EnvInt(u"AACutMode", 0);
   m_bTextNonAntialiased = EnvInt(u"TEXT_NONANTIALIASED", 0);
-  // LineSymbolGDIP goes to the line-symbol library, which is not in this process yet.
+  m_bLineSymbolGdip = EnvInt(u"LineSymbolGDIP", 1);
   m_nCjbkDpi = EnvInt(u"CJBKDPI", 150);
   m_nScaleBarMode = HxConfGetInt(u"ScaleBar", u"Mode", 0);
   m_nDefaultTextAlign = EnvInt(u"DefautlTextAlign", 0);  // spelt so in the settings file

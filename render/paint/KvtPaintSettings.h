@@ -46,10 +46,13 @@ struct KvtPaintSettings {
   int m_bCheckPeek = 1;
   int m_nScaleBarMode = 0;
   int m_bDrawPatRect = 1;
+  int m_bLineSymbolGdip = 1;  // handed to the line-symbol library by Load
 
-  // Reads the settings, or copies them when the settings file is as it was.
+  // Reads the settings, or copies them when the settings file is as it was,
+  // and hands the line-symbol library its GDI+ switch.
   void Load();
 
 private:
+  void LoadValues();
   void Read();
 };

@@ -3,6 +3,7 @@
 // drawing objects and the clip operations.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
@@ -55,9 +56,12 @@ int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view
     m_session.SetRotSymbol(m_session.SysEnv()->RotSymbol);
     m_session.SetRotText(m_session.SysEnv()->RotText);
   }
-  // The view scale and rotation stay in the painter; the project is not told.
+  // The view scale and rotation stay in the painter: the shared project is
+  // not told. Its calculated fields see them on this thread while the
+  // painter lives.
   m_view.SetRotation(rotation);
   m_view.SetScale(scale);
+  m_projectView.Set(project, scale, rotation / std::numbers::pi * 180.0);
   m_view.SetCheckScale(0);
   if (m_session.DrawOrder().empty()) SetDefaultDrawOrder(m_session.DrawOrder());
   LoadColorFilter();

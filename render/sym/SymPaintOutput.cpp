@@ -18,6 +18,12 @@
 
 namespace {
 
+// Symbols are drawn through the drawing object when the painter draws its
+// lines with one and the library's own switch (LineSymbolGDIP) allows it.
+bool SymThroughDrawingObject(const PaintDrawContext& c) {
+  return c.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw() && SymGetPaintServices().LineSymbolGdiPlus();
+}
+
 struct Output {
   const PaintDrawContext& ctx;
   PaintCanvas& canvas;
@@ -26,8 +32,8 @@ struct Output {
 
   Output(const PaintDrawContext& c, const _FPOINT* offset)
       : ctx(c),
-        canvas(c.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw() ? c.canvas : c.canvas.Aliased()),
-        gdip(c.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw()),
+        canvas(SymThroughDrawingObject(c) ? c.canvas : c.canvas.Aliased()),
+        gdip(SymThroughDrawingObject(c)),
         off(offset ? *offset : _FPOINT()) {}
 
   int Dpi() const { return ctx.view.Dpi() > 0 ? ctx.view.Dpi() : 96; }

@@ -49,6 +49,12 @@ std::shared_ptr<const CLineSymbol> SymPaintServices::Library() const {
   return m_library;
 }
 
+int SymPaintServices::SetLineSymbolGdiPlus(int on) {
+  if (!Library()) return 0;
+  m_gdiPlus.store(on ? 1 : 0, std::memory_order_relaxed);
+  return 1;
+}
+
 int SymNeedsDraw(int id, int printing, double layerScale, double viewScale) {
   if (!(static_cast<uint32_t>(id) & kSymTypeMask)) return 0;
   if (printing) return 1;

@@ -5,6 +5,7 @@
 // the painter draws lines with it, GDI otherwise).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -83,10 +84,15 @@ public:
   // The library the services draw with (none: they answer 0).
   void SetLibrary(std::shared_ptr<const CLineSymbol> library);
   std::shared_ptr<const CLineSymbol> Library() const;
+  // The library's GDI+ switch, which every painter hands on from the
+  // settings; kept when there is no library.
+  int SetLineSymbolGdiPlus(int on) override;
+  int LineSymbolGdiPlus() const { return m_gdiPlus.load(std::memory_order_relaxed); }
 
 private:
   mutable std::mutex m_lock;  // guards the pointer only
   std::shared_ptr<const CLineSymbol> m_library;
+  std::atomic<int> m_gdiPlus{1};
 };
 
 // The one instance that start-up puts on the service record.

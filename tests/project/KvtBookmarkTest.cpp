@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "doc/FilePtr.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -145,6 +146,48 @@ TEST(Bookmarks, RecordRoundTripKeepsEveryFieldButTheId) {
   EXPECT_EQ(targetEpsg, 4326);
   ASSERT_NE(target.GetDispMode(), nullptr);
   EXPECT_NE(target.GetDispMode(), b.GetDispMode());
+}
+
+// A print layout kept with a bookmark is a copy of the one given; it travels
+// with the record (clone, list file) and with CopyFrom, and Set drops it.
+TEST(Bookmarks, PrintLayoutTravelsWithTheBookmark) {
+  KvtPrintInfo layout;
+  layout.SetTitle(u"A3 landscape");
+  layout.SetPrintView(1);
+  KvtBookMark b;
+  b.Set(u"Harbour", HxRotRect(1, 2, 3, 4), 0, nullptr, nullptr, 0, nullptr);
+  b.SetPrintInfo(&layout);
+  ASSERT_NE(b.GetPrintInfo(), nullptr);
+  EXPECT_NE(b.GetPrintInfo(), &layout);
+  layout.SetTitle(u"changed afterwards");
+
+  std::unique_ptr<KvtBookMark> copy(b.Clone());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetPrintInfo(), nullptr);
+  EXPECT_EQ(copy->GetPrintInfo()->GetTitle(), u"A3 landscape");
+  EXPECT_EQ(copy->GetPrintInfo()->GetPrintView(), 1);
+
+  KvtBookMarkList list;
+  list.AddBookMark(copy.release());
+  HxMemFile file;
+  _FILEPTR entry{};
+  list.Write(&file, &entry, 0);
+  file.SeekToBegin();
+  KvtBookMarkList back;
+  ASSERT_EQ(back.Read(&file, &entry, 0), 1);
+  ASSERT_NE(back.GetAt(0, 1), nullptr);
+  ASSERT_NE(back.GetAt(0, 1)->GetPrintInfo(), nullptr);
+  EXPECT_EQ(back.GetAt(0, 1)->GetPrintInfo()->GetTitle(), u"A3 landscape");
+
+  KvtBookMark target;
+  target.CopyFrom(b);
+  ASSERT_NE(target.GetPrintInfo(), nullptr);
+  EXPECT_NE(target.GetPrintInfo(), b.GetPrintInfo());
+  EXPECT_EQ(target.GetPrintInfo()->GetTitle(), u"A3 landscape");
+  b.SetPrintInfo(nullptr);
+  EXPECT_EQ(b.GetPrintInfo(), nullptr);
+  target.Set(u"T", HxRotRect(), 0, nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(target.GetPrintInfo(), nullptr);
 }
 
 TEST(Bookmarks, EmptyTextsAndModeWriteZeroEntries) {

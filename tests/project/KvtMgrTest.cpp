@@ -11,13 +11,18 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/Restructure.h"
 #include "layer/topology/Topology.h"
+#include "net/filesvc/NetConnectParams.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
 #include "tests/layer/LayerBuilder.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWai.h"
 
 namespace {
 
@@ -88,6 +93,123 @@ TEST_F(Project, IdsTitlesAndRegistry) {
   // The parent becomes the owner.
   KvtMgr child(b.get(), 0);
   EXPECT_EQ(child.GetMgr(), b.get());
+}
+
+// Without a system project a new project is a plain one; with one it is a
+// copy of its settings block, style table and layers, with its default
+// display mode, titled as a new project and with the settings' cache sizes.
+TEST_F(Project, NewProjectsStartFromTheSystemProject) {
+  std::unique_ptr<KvtMgr> plain(KvtMgr::NewProject());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetLayerCount(), 0);
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "newproject";
+  std::filesystem::create_directories(dir);
+  const std::string ini = (dir / "settings.ini").string();
+  const std::u16string saved = HxConfGetTarget();
+  HxConfSetTarget(std::u16string(ini.begin(), ini.end()).c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"WaiCache", 64);
+  HxConfWriteInt(u"SystemEnvMgr", u"WalineCache", 5);
+
+  KvtMgr system;
+  system.SetTitle(u"System");
+  system.AddLayer(OrderedLayer(u"Coast"));
+  system.GetSysEnv()->ApertureSize = 7.5;
+  system.GetDispMode()->SetTitle(u"Sys view");
+  system.GetDispMode()->SetDrawOrder({{0, 0, 101}, {0, 0, 2}});
+  KvtMgr::SetSystemProject(&system);
+  std::unique_ptr<KvtMgr> made(KvtMgr::NewProject());
+  KvtMgr::SetSystemProject(nullptr);
+  HxConfSetTarget(saved.c_str());
+
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetTitle(), u"Project-" + Digits(made->GetId()));
+  for (const std::u16string& name : {made->GetLayerFolder()->GetName(), made->GetDbFolder()->GetName(),
+                                     made->GetRenderParamsFolder()->GetName()})
+    EXPECT_EQ(name, made->GetTitle());
+  EXPECT_EQ(made->GetSysEnv()->ApertureSize, 7.5);
+  ASSERT_EQ(made->GetLayerCount(), 1);
+  EXPECT_EQ(made->GetLayerAt(0)->GetTitle(), u"Coast");
+  EXPECT_NE(made->GetLayerAt(0), system.GetLayerAt(0));
+  EXPECT_EQ(made->GetDispMode()->GetTitle(), u"Sys view");
+  std::vector<_KvtPaintDrawOrder> order;
+  made->GetDispMode()->GetDrawOrder(order);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].ID, 101);
+  EXPECT_EQ(made->GetWai()->GetCacheSize(), 64);
+  EXPECT_EQ(made->GetWaLine()->GetCacheSize(), 5);
+}
+
+// The layer tree detached goes to the caller with its layers; the project
+// keeps an empty tree titled like itself.
+TEST_F(Project, DetachedLayerTreeGoesToTheCaller) {
+  KvtMgr project;
+  project.SetTitle(u"Detach");
+  KvtLayer* roads = OrderedLayer(u"Roads");
+  project.AddLayer(roads);
+  project.GetLayerFolder()->AddFolder(u"Water");
+  std::unique_ptr<KvtFolder<KvtLayer>> detached(project.DetachLayerFolder());
+  ASSERT_NE(detached, nullptr);
+  EXPECT_EQ(detached->GetFirst(), roads);
+  EXPECT_EQ(detached->GetFolderCount(0), 1);
+  EXPECT_EQ(project.GetLayerCount(), 0);
+  EXPECT_EQ(project.GetBaseLayerId(), 0);
+  EXPECT_EQ(project.GetLayerFolder()->GetName(), u"Detach");
+  EXPECT_EQ(project.GetLayerFolder()->GetFolderCount(0), 0);
+  EXPECT_NE(project.AddLayer(OrderedLayer(u"New")), 0);
+  EXPECT_EQ(project.GetLayerFolder()->GetOwner(), &project);
+}
+
+// The next numbered-copy number is above every copy of the project file and
+// of the layer and table files it names.
+TEST_F(Project, NextFileNumberIsFreeForTheProjectAndItsMembers) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "next-number";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto touch = [&](const char* name) { std::ofstream(dir / name) << "x"; };
+  auto wide = [&](const char* name) {
+    const std::string path = (dir / name).string();
+    return std::u16string(path.begin(), path.end());
+  };
+  KvtMgr project(nullptr, 1);  // owns its tables
+  project.SetPathName(wide("site.kvt"));
+  KvtLayer* roads = OrderedLayer(u"Roads");
+  roads->SetPathName(wide("roads.nav"));
+  project.AddLayer(roads);
+  auto* owners = new KvtDb;
+  owners->SetPathName(wide("owners.ndv"));
+  ASSERT_NE(project.AddDb(owners), 0);
+  struct Step {
+    const char* file;  // made before the question (null: none)
+    int next;
+  };
+  for (const Step& s : {Step{nullptr, 1}, Step{"site$1.kvt", 2}, Step{"site$2.kvt", 3}, Step{"roads$4.nav", 5},
+                        Step{"owners$7.ndv", 8}}) {
+    if (s.file) touch(s.file);
+    EXPECT_EQ(project.GetNextFileNumber(), s.next) << (s.file ? s.file : "none");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A network source set from outside replaces the previous one and is owned
+// by the project; setting the same record again keeps it.
+TEST_F(Project, NetworkSourceIsReplacedWhole) {
+  KvtMgr project;
+  EXPECT_EQ(project.GetNetConnectParams(0), nullptr);
+  auto* first = new NetConnectParams;
+  first->m_strUrl = u"http://127.0.0.1/a";
+  project.SetNetConnectParams(first);
+  EXPECT_EQ(project.GetNetConnectParams(0), first);
+  project.SetNetConnectParams(first);
+  EXPECT_EQ(project.GetNetConnectParams(0)->m_strUrl, u"http://127.0.0.1/a");
+  EXPECT_TRUE(project.IsNetLinked());
+  project.ClearModified();
+  project.SetNetConnectParams(new NetConnectParams);
+  EXPECT_NE(project.GetNetConnectParams(0), nullptr);
+  EXPECT_FALSE(project.IsNetLinked());
+  EXPECT_FALSE(project.IsModified());
+  project.SetNetConnectParams(nullptr);
+  EXPECT_EQ(project.GetNetConnectParams(0), nullptr);
 }
 
 TEST_F(Project, ModifiedStateTitleAndNotices) {

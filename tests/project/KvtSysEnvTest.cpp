@@ -98,6 +98,32 @@ TEST(SysEnv, TipBitsAndUnitTexts) {
   EXPECT_EQ(e.AreaUnit, 0.000021388086835632552);
 }
 
+
+// The unit lists hold the tables in order, and every listed text sets its
+// own factor.
+TEST(SysEnv, UnitListsHoldTheTables) {
+  std::vector<KvtUnitEntry> lengths, areas;
+  ASSERT_EQ(KvtSysEnv::GetLengthUnits(lengths), 11);
+  ASSERT_EQ(KvtSysEnv::GetAreaUnits(areas), 16);
+  EXPECT_EQ(std::u16string(lengths[0].Text), u"(mm)");
+  EXPECT_EQ(lengths[0].Factor, 1000);
+  EXPECT_EQ(std::u16string(lengths[10].Text), u"(間)");
+  EXPECT_EQ(std::u16string(areas[15].Text), u"(東京ドーム)");
+  EXPECT_EQ(areas[15].Factor, 0.000021388086835632552);
+  for (const KvtUnitEntry& length : lengths) {
+    KvtSysEnv e;
+    e.LengthUnitText = e.HeightUnitText = length.Text;
+    e.UpdateUnitFactors();
+    EXPECT_EQ(e.LengthUnit, length.Factor);
+    EXPECT_EQ(e.HeightUnit, length.Factor);
+  }
+  for (const KvtUnitEntry& area : areas) {
+    KvtSysEnv e;
+    e.AreaUnitText = area.Text;
+    e.UpdateUnitFactors();
+    EXPECT_EQ(e.AreaUnit, area.Factor);
+  }
+}
 TEST(SysEnv, AZeroSlotKeepsTheField) {
   KvtSysEnv source = Changed();
   std::string bytes = source.ToBytes();

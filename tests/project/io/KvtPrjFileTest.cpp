@@ -257,6 +257,41 @@ TEST_F(PrjFile, MaskSelectsTheSections) {
   }
 }
 
+// The link record set on a project is the one its file keeps, and a second
+// record, when set, is written in its place; the link bit alone writes no
+// bookmarks.
+TEST_F(PrjFile, LinkRecordsGoThroughTheProjectFile) {
+  auto makeLink = [](const char16_t* user, int value) {
+    auto* link = new GLLinkBase;
+    link->m_strUser = user;
+    link->m_nValue = value;
+    return link;
+  };
+  struct Case {
+    bool second;
+    const char16_t* user;
+    int value;
+  };
+  for (const Case& c : {Case{false, u"first", 11}, Case{true, u"second", 22}}) {
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(NewLayer(u"Roads"));
+    project.GetBookMarkList()->Add(u"Harbour", HxRotRect(1, 2, 3, 4), nullptr, nullptr, nullptr);
+    project.SetLinkRecord(makeLink(u"first", 11));
+    ASSERT_NE(project.GetLinkRecord(), nullptr);
+    EXPECT_EQ(project.GetLinkRecord()->m_strUser, u"first");
+    if (c.second) project.SetLinkRecord2(makeLink(u"second", 22));
+    const ImageBytes whole = Write(project);
+    KvtMgr back(nullptr, 1);
+    ASSERT_EQ(Read(back, whole), 1) << c.value;
+    ASSERT_NE(back.GetLinkRecord(), nullptr) << c.value;
+    EXPECT_EQ(back.GetLinkRecord()->m_strUser, c.user);
+    EXPECT_EQ(back.GetLinkRecord()->m_nValue, c.value);
+    const _MGRHEADER linkOnly = Header(Write(project, kPrjMaskLink));
+    EXPECT_FALSE(FilePtrIsEmpty(linkOnly.fp[kPrjLink]));
+    EXPECT_TRUE(FilePtrIsEmpty(linkOnly.fp[kPrjBookMarks]));
+  }
+}
+
 TEST_F(PrjFile, LayoutOfSectionsAndUnusedEntries) {
   const std::string dir = TempDir("layout");
   auto empty = std::make_unique<KvtMgr>(nullptr, 1);

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,9 +12,13 @@
 #include "doc/DocKeys.h"
 #include "doc/DocLoadReason.h"
 #include "doc/KvtSignList.h"
+#include "elev/KvtTin.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "print/KvtPicture.h"
 #include "project/KvtPrjLegacyTestKit.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 
 using namespace legacytest;
@@ -319,6 +324,89 @@ TEST(PrjLegacyV6, ACutFileIsRefusedWithWhereItEnds) {
     EXPECT_EQ(project.GetLayerCount(), 0);
     const std::string reason(DocLoadReason().begin(), DocLoadReason().end());
     EXPECT_EQ(reason.find("file ends at byte " + std::to_string(cut)), 0u) << reason;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Pictures, a triangulated network and quick shapes named by path in the
+// older images are loaded from the files beside them: in a version 6 image
+// a picture whose file is missing stays with its resolved path and the
+// network's display control is kept; the version 4 reader keeps only the
+// pictures that load (each leaves a file status of kind 1); picture blocks
+// without a known layout are left out.
+TEST(PrjLegacyMembers, PicturesNetworkAndQuickShapesByPath) {
+  const char* base = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(base && *base ? base : "/tmp") / "legacy-members";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto wide = [&](const char* name) { return U16Of((dir / name).string()); };
+  {
+    KvtImage legend;
+    ASSERT_TRUE(KvtImage::Create(&legend, 4, 3, 24, 0, nullptr, 0));
+    ASSERT_TRUE(legend.Save(wide("legend.png")));
+    KvtTin ground;
+    const int a = ground.AddPoint(0, 0, 1), b = ground.AddPoint(10, 0, 2), c = ground.AddPoint(0, 10, 3);
+    ground.AddTriangle(a, b, c, 0);
+    ASSERT_TRUE(ground.Save(wide("ground.ptn")));
+    KvtQShape marks;
+    auto spot = std::make_unique<QShapeS>();
+    spot->Type = 11;
+    spot->uID = 77;
+    spot->Pos = _FPOINT(5, 6);
+    marks.AddElmNoUndo(std::move(spot));
+    ASSERT_TRUE(marks.Save(wide("marks.qshp")));
+  }
+  struct Case {
+    const char* fixture;
+    int pictures;       // kept by the project
+    int pictureStatus;  // file statuses of kind 1
+    bool shapes;
+    bool tinControl;    // the network's display control is read
+  };
+  const Case cases[] = {
+      {"v6_members.kvt", 2, 0, true, true},
+      {"v5_members.kvt", 0, 0, true, false},
+      {"v4_members.kvt", 1, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::copy_file(LegacyPath(c.fixture), dir / c.fixture, std::filesystem::copy_options::overwrite_existing);
+    KvtMgr project(nullptr, 1);
+    int error = -1;
+    ASSERT_TRUE(project.LoadFile(wide(c.fixture), &error, nullptr)) << c.fixture << " " << error;
+    ASSERT_EQ(project.GetPictureCount(), c.pictures) << c.fixture;
+    if (c.pictures > 0) {
+      ASSERT_NE(project.GetPicture(0, 1)->GetImage(), nullptr) << c.fixture;
+      EXPECT_EQ(KvtImage::GetDib(project.GetPicture(0, 1)->GetImage())->biHeight, 3);
+    }
+    if (c.pictures > 1) EXPECT_EQ(project.GetPicture(1, 1)->GetPathName(), wide("gone.png")) << c.fixture;
+    int statuses = 0;
+    for (const KvtFileStatus& status : project.GetFileStatusList()) {
+      if (status.nKind != 1) continue;
+      ++statuses;
+      EXPECT_EQ(status.nLockResult, 1);
+      EXPECT_EQ(status.bLoaded, status.strRealPath == wide("legend.png") ? 1 : 0);
+    }
+    EXPECT_EQ(statuses, c.pictureStatus) << c.fixture;
+    ASSERT_NE(project.GetTin(), nullptr) << c.fixture;
+    EXPECT_EQ(project.GetTin()->m_nPoint, 3);
+    if (c.tinControl) {
+      EXPECT_EQ(project.GetTin()->GetPathName(), wide("ground.ptn"));
+      int32_t control = 0;
+      float minDenomi = 0;
+      std::memcpy(&control, project.GetTinStatus(), 4);
+      std::memcpy(&minDenomi, project.GetTinStatus() + 4, 4);
+      EXPECT_EQ(control, 1);
+      EXPECT_EQ(minDenomi, 50000.0f);
+    }
+    ASSERT_NE(project.GetQShape(), nullptr);
+    if (c.shapes) {
+      ASSERT_EQ(project.GetQShape()->GetElmCount(), 1) << c.fixture;
+      EXPECT_EQ(project.GetQShape()->GetEntry(1)->uID, 77);
+    } else {
+      EXPECT_EQ(project.GetQShape()->GetElmCount(), 0) << c.fixture;
+    }
+    EXPECT_FALSE(project.GetPictureFolder()->IsModified(9999)) << c.fixture;
+    EXPECT_FALSE(project.GetQShape()->IsModified()) << c.fixture;
   }
   std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "doc/KvtScript.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/ops/DeferredLayers.h"
@@ -120,6 +121,73 @@ TEST_F(PrjMember, HiddenLayersWaitWhenDeferred) {
   ASSERT_EQ(info.GetLayerCount(), 2);
   EXPECT_EQ(info.GetLayerAt(1)->GetKeyInt(u"@ReadInfo", 0), 1);
   EXPECT_NE(info.GetLayerAt(1)->GetLoadState(), KvtLoadDeferred);
+}
+
+// A project file named by its path is read for its information (its
+// members by their information readers) only under the ".kvt" extension,
+// in any letter case; the project's current path is cleared afterwards.
+TEST_F(PrjMember, InformationReadOfAProjectPath) {
+  const std::string dir = TempDir("infopath");
+  LayerFile(dir + "/roads.nav", u"Roads");
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/roads.nav"), 1));
+  ImageBytes bytes = Write(project);
+  for (const char* name : {"/p.KVT", "/p.kvtex"}) WriteFileBytes(dir + name, bytes);
+  KvtMgr info(nullptr, 1);
+  EXPECT_EQ(info.ReadInfoFromPath(U16(dir + "/p.kvtex"), nullptr), 0);
+  EXPECT_EQ(info.ReadInfoFromPath(U16(dir + "/missing.kvt"), nullptr), 0);
+  EXPECT_EQ(info.GetLayerCount(), 0);
+  EXPECT_EQ(info.ReadInfoFromPath(U16(dir + "/p.KVT"), nullptr), 1);
+  EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
+  ASSERT_EQ(info.GetLayerCount(), 1);
+  EXPECT_EQ(info.GetLayerAt(0)->GetTitle(), u"Roads");
+  EXPECT_EQ(info.GetLayerAt(0)->GetKeyInt(u"@ReadInfo", 0), 1);
+  EXPECT_TRUE(info.GetLastIoPath().empty());
+}
+
+// The member files a project file names by path are listed, found or not,
+// and an embedded member is not.
+TEST_F(PrjMember, MemberFilesOfAProjectFile) {
+  const std::string dir = TempDir("listmembers");
+  LayerFile(dir + "/roads.nav", u"Roads");
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/roads.nav"), 1));
+  project.GetLayerFolder()->Add(Referenced(U16(dir + "/gone.nav"), 1));
+  project.GetLayerFolder()->Add(NewLayer(u"Embedded"));
+  WriteFileBytes(dir + "/p.kvt", Write(project));
+  std::vector<std::u16string> files;
+  ASSERT_EQ(KvtMgr::ListMemberFiles(U16(dir + "/p.kvt"), files), 2);
+  EXPECT_EQ(files[0], U16(dir + "/roads.nav"));
+  EXPECT_EQ(files[1], U16(dir + "/gone.nav"));
+  EXPECT_EQ(KvtMgr::ListMemberFiles(U16(dir + "/none.kvt"), files), 0);
+}
+
+// A script kept in a file of its own leaves a file status (kind 21) naming
+// the stored and the real path and whether the file was read.
+TEST_F(PrjMember, ScriptFileLeavesItsStatus) {
+  for (const bool present : {true, false}) {
+    const std::string dir = TempDir(present ? "script1" : "script0");
+    const std::string vbs = dir + "/p.vbs";
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(NewLayer(u"Roads"));
+    project.Script().SetScript(u"MsgBox 1", 0);
+    project.Script().SetScriptPath(U16(vbs).c_str());
+    project.Script().SetScriptExternal(1);
+    project.SetCurrentFilePath(U16(dir + "/p.kvt"));
+    WriteFileBytes(dir + "/p.kvt", Write(project));
+    ASSERT_TRUE(std::filesystem::exists(vbs));
+    if (!present) std::filesystem::remove(vbs);
+    KvtMgr back(nullptr, 1);
+    ASSERT_TRUE(back.LoadFile(U16(dir + "/p.kvt"), nullptr, nullptr));
+    const std::vector<KvtFileStatus>& list = back.GetFileStatusList();
+    ASSERT_EQ(list.size(), 1u) << present;
+    EXPECT_EQ(list[0].nKind, 21);
+    EXPECT_EQ(list[0].strPath, U16(vbs));
+    EXPECT_EQ(list[0].strRealPath, U16(vbs));
+    EXPECT_EQ(list[0].bLoaded, present ? 1 : 0);
+    EXPECT_EQ(list[0].nLockResult, 1);
+    if (present) EXPECT_EQ(back.Script().GetScriptText(), u"MsgBox 1");
+  }
 }
 
 TEST_F(PrjMember, StoredReferencesTakeAliasesAndRelativeForms) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -399,6 +400,44 @@ TEST_F(Undo, BackgroundImageRecordsRoundTrip) {
   EXPECT_EQ(PixelOf(*layer, 4, 4), 0x646464);
   EXPECT_EQ(PixelOf(*layer, 9, 9), 0x00FF00);  // outside the rectangle
   EXPECT_EQ(PixelOf(*layer, 3, 3), 0x0000FF);
+}
+
+// Recording the whole layer keeps an unsaved change of its background image
+// in the spill: the image's own file is not written, the image still counts
+// as changed, and undo brings the changed pixels back with the layer.
+TEST_F(Undo, WholeLayerRecordLeavesTheBackgroundImageFileAlone) {
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "undo-bk";
+  std::filesystem::create_directories(dir);
+  const std::u16string png = HxU16FromUtf8((dir / "ground.png").string());
+  KvtImage* image = GiveBkImage(*layer);
+  ASSERT_TRUE(image->Save(png));
+  LayerBkImage record = layer->GetBkImageInfo();
+  record.ImagePath = png;
+  record.bEmbedded = 0;
+  layer->SetBkImageInfo(record);
+  auto fileBytes = [&] {
+    std::ifstream in(HxOsPath(png), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string before = fileBytes();
+  ASSERT_FALSE(before.empty());
+  image->SetPixel(3, 3, 0x0000FF);
+  image->SetModified(TRUE);
+
+  ASSERT_EQ(project.BeginUndoStep(u"layer", nullptr), 1);
+  ASSERT_EQ(project.UndoSaveLayer(id), 1);
+  EXPECT_EQ(fileBytes(), before);
+  EXPECT_TRUE(image->IsModified());
+  EXPECT_EQ(layer->GetBkImageInfo().bEmbedded, 0);
+  EXPECT_EQ(layer->GetBkImageInfo().ImagePath, png);
+
+  image->SetPixel(3, 3, 0x00FF00);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  KvtLayer* back = project.GetLayerById(id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(PixelOf(*back, 3, 3), 0x0000FF);
+  EXPECT_EQ(fileBytes(), before);
 }
 
 // A picture changed and a picture added: undo gives the picture back under

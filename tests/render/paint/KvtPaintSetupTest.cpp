@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numbers>
+#include <thread>
 
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbServices.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "util/HxConf.h"
@@ -58,6 +61,35 @@ TEST_F(PaintSetup, ScaleIsRoundedForTheRangeTests) {
     EXPECT_NEAR(p.View().ScaleHi(), c.rounded + 1e-6, 1e-9) << c.scale;
     EXPECT_EQ(p.GetScaleDenomi(), c.scale);
   }
+}
+
+// The project's calculated fields see the view of the painter attached on
+// their thread (the latest one while several live), and the project's own
+// stored view again once the painters are gone; the project is not changed.
+TEST_F(PaintSetup, CalculatedFieldsSeeTheAttachedView) {
+  KvtDbServices& calc = KvtDbGetServices();
+  data.project.SetViewScale(777);
+  {
+    RecordingPainter outer;
+    const _FRECT device(0, 0, 100, 100);
+    const HxRotRect rect(50, 50, 100, 100);
+    ASSERT_EQ(outer.Attach(picture.Canvas(), &data.project, &rect, &device, &device, std::numbers::pi / 6, 96, 2500), 1);
+    EXPECT_EQ(calc.GetDispScaleDenomi(&data.project), 2500);
+    EXPECT_NEAR(calc.GetViewRotation(&data.project), 30.0, 1e-9);
+    {
+      RecordingPainter nested;
+      ASSERT_EQ(nested.Attach(picture.Canvas(), &data.project, &rect, &device, &device, 0.0, 96, 50000), 1);
+      EXPECT_EQ(calc.GetDispScaleDenomi(&data.project), 50000);
+      EXPECT_EQ(calc.GetViewRotation(&data.project), 0.0);
+    }
+    EXPECT_EQ(calc.GetDispScaleDenomi(&data.project), 2500);
+    // Another thread sees the project's own view.
+    double other = -1;
+    std::thread([&] { other = calc.GetDispScaleDenomi(&data.project); }).join();
+    EXPECT_EQ(other, 777);
+    EXPECT_EQ(data.project.GetViewScale(), 777);
+  }
+  EXPECT_EQ(calc.GetDispScaleDenomi(&data.project), 777);
 }
 
 TEST_F(PaintSetup, ResolutionFromTheDeviceOrGiven) {

@@ -3,8 +3,11 @@
 // pictures of the sample library, and painters on several threads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -263,6 +266,32 @@ TEST(SymPaint, SampleLibraryPictures) {
     fills.Paint(gdip);
     fills.Golden(gdip ? "fills-gdip.png" : "fills-gdi.png");
   }
+}
+
+// The library's GDI+ switch comes from the painter's settings
+// (LineSymbolGDIP): with 0 a symbol on a drawing object is drawn as on GDI,
+// without smoothing; with 1 (the default) it is smoothed.
+TEST(SymPaint, TheLibrarysGdiPlusSwitchComesFromTheSettings) {
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "sym-gdip";
+  std::filesystem::create_directories(dir);
+  const std::string ini = (dir / "settings.ini").string();
+  HxConfSetTarget(std::u16string(ini.begin(), ini.end()).c_str());
+  WithLibrary with(SampleLibrary());
+  GdipSwitches switches(1, 1);
+  SymScene s;
+  s.SymbolArc({{8, 20, 0}, {152, 32, 0}}, kRail, 0x303030);
+  s.Paint(false);
+  const std::vector<COLORREF> gdi = s.Pixels();
+  HxConfWriteInt(u"SystemEnvMgr", u"LineSymbolGDIP", 0);
+  s.Paint(true);
+  EXPECT_EQ(SymGetPaintServices().LineSymbolGdiPlus(), 0);
+  EXPECT_TRUE(s.Pixels() == gdi);
+  HxConfWriteInt(u"SystemEnvMgr", u"LineSymbolGDIP", 1);
+  s.Paint(true);
+  EXPECT_EQ(SymGetPaintServices().LineSymbolGdiPlus(), 1);
+  EXPECT_FALSE(s.Pixels() == gdi);
+  HxConfSetTarget(u"@None");
 }
 
 TEST(SymPaint, PaintersOnEightThreadsDrawWhatOneThreadDraws) {
