@@ -31,8 +31,8 @@ HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const Pic
     SelectObject(temp, old);
     DeleteDC(temp);
   }
-  if (log)
-    log(HxFormat(u"CreateDIBitmap %s  : %d X %d %.1f MB", section ? u"" : u"failed", width, height,
+  if (!section && log)
+    log(HxFormat(u"CreateDIBitmap %s  : %d X %d %.1f MB", u"failed", width, height,
                  static_cast<double>(width) * height * bits / 8 / 1024 / 1024));
   return section;
 }

@@ -25,6 +25,7 @@
 #include "style/RenderParams.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
+#include "util/HxSysInfo.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ ServerPicture CKvtSvAutoEx::Render(const PictureEncoding* encoding, std::vector<
     ObjectLog(25, HxFormat(u"Drawing Finish... [%03d]", static_cast<int>(ms.count())));
   };
   PictureMade made = MakeServerPicture(request);
-  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. " + HxLastErrorText(0));
   else if (made.canvas != PictureSurface::kCreated)
     ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", static_cast<int>(request.device.x2),
                           static_cast<int>(request.device.y2)));

@@ -127,3 +127,13 @@ void HtmlTableReader::ReportProgress() {
   const double fraction = m_fScale > 0 ? static_cast<double>(GetStreamPos()) / m_fScale : 0.0;
   if (m_pProgress->Step(static_cast<int>(fraction * 1000.0), 1000)) m_bAbort = 1;
 }
+
+std::unique_ptr<KvtDb> ReadHtmlTableFile(const std::u16string& path, HxProgress* progress) {
+  if (!HxXmlReaderAvailable()) return nullptr;
+  HtmlTableReader reader;
+  const int read = reader.Read(path, progress);
+  std::unique_ptr<KvtDb> table(reader.TakeTable());
+  // A cancelled read is not handed over as if it were the whole table.
+  if (!read || !table || table->GetFieldCount() < 1) return nullptr;
+  return table;
+}

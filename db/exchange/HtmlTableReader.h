@@ -40,3 +40,8 @@ private:
   HxProgress* m_pProgress = nullptr;
   int m_nRows = 0;
 };
+
+// A new table read from the HTML table file at `path` (the caller owns it):
+// null when the XML reader is missing, the file cannot be read, the progress
+// object cancelled the read, or the file gave no field.
+std::unique_ptr<KvtDb> ReadHtmlTableFile(const std::u16string& path, HxProgress* progress);

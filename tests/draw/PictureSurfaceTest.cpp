@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "draw/HxGdiContext.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PictureSurface.h"
 #include "image/KvtImage.h"
+#include "platform/gdi/Gdi.h"
 #include "util/DibPixel.h"
 
 namespace {
@@ -47,6 +50,27 @@ TEST(PictureSurface, TheImageHoldsWhatTheCanvasDrewOnEitherRoad) {
     EXPECT_EQ(PixelAt(*image, 2, 2), 0xFFFFFFu) << on;  // white where nothing was drawn
     EXPECT_EQ(PixelAt(*image, 38, 28), 0xFFFFFFu) << on;
   }
+}
+
+// The white DIB section that stands in for a screen bitmap: only a failure is logged.
+TEST(PictureSurface, WhiteSectionLogsItsFailureOnly) {
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  std::vector<std::u16string> lines;
+  const PictureSurfaceLog log = [&](const std::u16string& line) { lines.push_back(line); };
+  HBITMAP made = CreateWhiteDibSection(screen, 1024, 512, 24, log);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(lines.empty());
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, made);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 1023, 511), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(made);
+  EXPECT_EQ(CreateWhiteDibSection(screen, 0, 512, 24, log), nullptr);
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"CreateDIBitmap failed  : 0 X 512 0.0 MB"}));
+  ReleaseDC(nullptr, screen);
 }
 
 TEST(PictureSurface, ImagesOfEightAndTwentyFourBitsOnly) {

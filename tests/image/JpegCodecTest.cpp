@@ -196,6 +196,59 @@ TEST(JpegHeader, AdobeNameAnyCaseAndVersionBytes) {
   EXPECT_NE(decodeFirst(swapped), raw[0]);
 }
 
+// libjpeg writes one DHT segment per table; a single segment may carry all
+// four, and each of them takes its own slot.
+TEST(JpegHeader, OneDhtSegmentCarryingEveryTable) {
+  const auto j = Sample(Space::YCbCr, 24, 16);
+  std::vector<uint8_t> tables;
+  std::vector<uint8_t> rest;
+  size_t first = 0;
+  int segments = 0;
+  for (size_t i = 0; i + 3 < j.size();) {
+    if (j[i] == 0xFF && j[i + 1] == 0xDA) {
+      rest.insert(rest.end(), j.begin() + static_cast<long>(i), j.end());
+      break;
+    }
+    if (j[i] == 0xFF && j[i + 1] >= 0xC0 && j[i + 1] != 0xD8 && j[i + 1] != 0xFF) {
+      const size_t len = 2 + ((j[i + 2] << 8) | j[i + 3]);
+      if (j[i + 1] == 0xC4) {
+        if (segments++ == 0) first = rest.size();
+        tables.insert(tables.end(), j.begin() + static_cast<long>(i + 4), j.begin() + static_cast<long>(i + len));
+      } else {
+        rest.insert(rest.end(), j.begin() + static_cast<long>(i), j.begin() + static_cast<long>(i + len));
+      }
+      i += len;
+    } else {
+      rest.push_back(j[i++]);
+    }
+  }
+  ASSERT_EQ(segments, 4);  // two DC and two AC tables, a segment each
+  std::vector<uint8_t> dht{0xFF, 0xC4, static_cast<uint8_t>((tables.size() + 2) >> 8),
+                           static_cast<uint8_t>(tables.size() + 2)};
+  dht.insert(dht.end(), tables.begin(), tables.end());
+  std::vector<uint8_t> merged(rest.begin(), rest.begin() + static_cast<long>(first));
+  merged.insert(merged.end(), dht.begin(), dht.end());
+  merged.insert(merged.end(), rest.begin() + static_cast<long>(first), rest.end());
+  ASSERT_EQ(Find(merged, 0xC4, 2), 0u);
+
+  // libjpeg reads the merged stream as the original.
+  int w, h, c, w2, h2, c2;
+  std::vector<uint8_t> raw, rawMerged;
+  ASSERT_TRUE(jpegtest::DecodeRaw(j, &w, &h, &c, &raw));
+  ASSERT_TRUE(jpegtest::DecodeRaw(merged, &w2, &h2, &c2, &rawMerged));
+  ASSERT_EQ(raw, rawMerged);
+
+  RASTERDESC a{}, b{};
+  ASSERT_EQ(LoadJpegFromMemory(j.data(), j.size(), &a, nullptr), 0);
+  ASSERT_EQ(LoadJpegFromMemory(merged.data(), merged.size(), &b, nullptr), 0);
+  ASSERT_EQ(RasterRegionWidth(&a), RasterRegionWidth(&b));
+  ASSERT_EQ(RasterRegionHeight(&a), RasterRegionHeight(&b));
+  for (int y = 0; y < RasterRegionHeight(&a); ++y)
+    EXPECT_EQ(std::memcmp(RasterRow(&a, y), RasterRow(&b, y), static_cast<size_t>(RasterRegionWidth(&a)) * 3), 0) << y;
+  RasterFreeImage(&a);
+  RasterFreeImage(&b);
+}
+
 TEST(JpegSettings, DensityAppliesToTheNextFileOnly) {
   Image img(8, 8, 24);
   auto density = [&]() {

@@ -2,12 +2,14 @@
 // by the table read back by it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "ExchangeTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/HtmlTableReader.h"
+#include "util/HxProgress.h"
 
 using namespace exchangetest;
 
@@ -85,6 +87,45 @@ TEST(HtmlTableReader, BrokenAndRemoteDoctypeDocuments) {
 
   HtmlTableReader missing;
   EXPECT_EQ(missing.Read(dir.WPath("none.html"), nullptr), 0);
+}
+
+// The file as a new table: kept when it gives a field, else nothing.
+TEST(HtmlTableReader, FileAsANewTableOnlyWithFields) {
+  HxTestDir dir;
+  const struct {
+    const char* what;
+    const char* text;  // null: no file
+    int fields;        // -1: no table
+  } cases[] = {
+      {"a table", "<table><caption>C</caption><tr><td>a</td><td>b</td></tr><tr><td>1</td><td>2</td></tr></table>", 2},
+      {"header cells only", "<table><tr><th>a</th></tr><tr><td>1</td></tr></table>", -1},
+      {"no table", "<html><body><p>text</p></body></html>", -1},
+      {"no markup", "just text", -1},
+      {"no file", nullptr, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.Path("f.html"));
+    if (c.text) dir.Write("f.html", c.text);
+    const std::unique_ptr<KvtDb> t = ReadHtmlTableFile(dir.WPath("f.html"), nullptr);
+    if (c.fields < 0) {
+      EXPECT_FALSE(t);
+      continue;
+    }
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetFieldCount(), c.fields);
+    EXPECT_EQ(t->GetTitle(), u"C");
+    EXPECT_EQ(ExText(*t, 1, 1), "2");
+  }
+  // A read the progress object cancels gives no table.
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) rows += "<tr><td>" + std::to_string(i) + "</td></tr>";
+  dir.Write("f.html", "<table><tr><td>n</td></tr>" + rows + "</table>");
+  struct CancellingProgress : HxProgress {
+    int Step(int, int) override { return 1; }
+  } cancel;
+  EXPECT_FALSE(ReadHtmlTableFile(dir.WPath("f.html"), &cancel));
+  EXPECT_TRUE(ReadHtmlTableFile(dir.WPath("f.html"), nullptr));
 }
 
 TEST(HtmlTableReader, ReadsBackTheTablesHtmlFile) {

@@ -379,6 +379,81 @@ TEST(SymEngine, OverlapPrimitives) {
   EXPECT_NEAR(PointSegmentDistance(5 - t, 5 + t, 0, 0, 10, 10, nullptr, nullptr, 1), 1, 1e-12);
 }
 
+TEST(SymEngine, PairwiseOverlapsOfItems) {
+  auto arc = [](std::vector<_FPOINT> pts, double width) {
+    _SYMARC a;
+    a.points = std::move(pts);
+    a.fWidth = width;
+    return a;
+  };
+  auto group = [](std::vector<_FPOINT> centres, double width) {
+    _SYMPNT g;
+    g.points = std::move(centres);
+    g.fWidth = width;
+    g.fHalfX = g.fHalfY = 2;  // the radii take no part in the tests
+    return g;
+  };
+  auto polygon = [](std::vector<_FPOINT> pts) {
+    _SYMPOL p;
+    p.points = std::move(pts);
+    return p;
+  };
+  const _FPOINT placement{5, 0, 0};
+  // Line against line: each segment lengthened at both ends by its own line's width.
+  struct ArcCase {
+    const char* what;
+    _SYMARC a, b;
+    const _FPOINT* ex;
+    int overlaps;
+  } arcs[] = {
+      // b's line meets a some 1.5 units before b's start, inside both boxes.
+      {"width beyond the gap", arc({{0, 0, 0}, {10, 10, 0}}, 0), arc({{4, 2, 0}, {8, 0, 0}}, 2), nullptr, 1},
+      {"width short of the gap", arc({{0, 0, 0}, {10, 10, 0}}, 0), arc({{4, 2, 0}, {8, 0, 0}}, 0.5), nullptr, 0},
+      {"boxes apart whatever the widths", arc({{0, 0, 0}, {10, 0, 0}}, 5), arc({{12, -5, 0}, {12, 5, 0}}, 5), nullptr,
+       0},
+      {"tick on the base line, placement excluded", arc({{5, 0, 0}, {5, 3, 0}}, 0.2), arc({{0, 0, 0}, {20, 0, 0}}, 0.2),
+       &placement, 0},
+      {"tick on the base line, nothing excluded", arc({{5, 0, 0}, {5, 3, 0}}, 0.2), arc({{0, 0, 0}, {20, 0, 0}}, 0.2),
+       nullptr, 1},
+  };
+  for (const ArcCase& c : arcs) EXPECT_EQ(OverlapsArcArc(c.a, c.b, 1.0, c.ex, 1.0), c.overlaps) << c.what;
+  // The excluded start of a tick stays, its far end is still lengthened by its width.
+  EXPECT_EQ(ExtendedSegmentsCross({5, 0, 0}, {5, 3, 0}, {0, 4, 0}, {20, 4, 0}, &placement, 1.2, 0), 1);
+  EXPECT_EQ(ExtendedSegmentsCross({5, 0, 0}, {5, 3, 0}, {0, 4, 0}, {20, 4, 0}, &placement, 0.2, 0), 0);
+
+  // Groups: their reach is the pen width times the factor, never the radii.
+  const _SYMARC base = arc({{0, 0, 0}, {20, 0, 0}}, 0.3);
+  struct PntCase {
+    const char* what;
+    _SYMPNT g;
+    double f;
+    int overlaps;
+  } pnts[] = {
+      {"two centres, both 1 from the line, reach 0.5", group({{3, 1, 0}, {15, 1, 0}}, 0.5), 1, 0},
+      {"two centres, reach 1.5", group({{3, 1, 0}, {15, 1, 0}}, 1.5), 1, 1},
+      {"only the second centre near", group({{3, 5, 0}, {15, 0.5, 0}}, 1), 1, 1},
+      {"the factor scales the reach", group({{3, 1, 0}}, 0.75), 2, 1},
+      {"filled discs on the line", group({{3, 0, 0}, {4, 0, 0}}, -1), 1, 0},
+  };
+  for (const PntCase& c : pnts) EXPECT_EQ(OverlapsArcPnt(base, c.g, c.f), c.overlaps) << c.what;
+  const _SYMPNT discs = group({{5, 5, 0}}, -1), pen = group({{5, 5, 0}}, 1), near = group({{6.5, 5, 0}}, 1);
+  EXPECT_EQ(OverlapsPntPnt(discs, pen, 1), 0);  // the same centre, but no reach of their own
+  EXPECT_EQ(OverlapsPntPnt(pen, near, 1), 1);    // 1.5 apart, reach 1 + 1
+  EXPECT_EQ(OverlapsPntPnt(pen, near, 0.5), 0);
+
+  const _SYMPOL outer = polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+  const _SYMPOL inner = polygon({{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {2, 8, 0}, {2, 2, 0}});
+  EXPECT_EQ(OverlapsPntPol(discs, outer), 1);  // a centre inside: discs do overlap a polygon
+  EXPECT_EQ(OverlapsPntPol(group({{12, 5, 0}}, 3), outer), 0);
+  EXPECT_EQ(OverlapsPolPol(inner, outer, nullptr, 1.0), 1);
+  EXPECT_EQ(OverlapsPolPol(outer, inner, nullptr, 1.0), 0);  // the other's vertices are not asked
+  // A line with a vertex inside a polygon, and one wholly outside it.
+  EXPECT_EQ(OverlapsArcPol(arc({{4, 4, 0}, {6, 6, 0}}, 0), outer, nullptr, 1.0), 1);
+  EXPECT_EQ(OverlapsArcPol(arc({{12, 5, 0}, {14, 5, 0}}, 1), outer, nullptr, 1.0), 0);
+  // 0.3 from a vertical segment: the plain distance.
+  EXPECT_NEAR(PointSegmentDistance(0.3, 5, 0, 0, 0, 10, nullptr, nullptr, 1), 0.3, 1e-12);
+}
+
 TEST(SymEngine, CollisionSlidesAndDrops) {
   // Boxes 4 mm long every 2 mm: each must slide clear of the one before.
   Engine e;
