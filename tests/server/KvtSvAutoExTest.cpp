@@ -481,23 +481,35 @@ TEST_F(AutoExTest, ACircleInDegreesIsARoundOutlineOnTheGround) {
   ASSERT_GT(LoadProject(page, WriteShapesProject(dir)), 0);
   page.Call(u"arrayPosAdd", {Num(135), Num(35)});
   EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Degrees"), Int(4), Int(0)}), -1);
-  const double east = 1000.0 / 91290;  // about 1 km east
-  page.Call(u"arrayPosAdd", {Num(135 + east), Num(35)});
-  EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Degrees"), Int(4), Int(0)}), 2);  // 0 and 500 m
-  const std::vector<_FPOINT> outline = Positions(page);
-  ASSERT_EQ(outline.size(), 361u);
-  EXPECT_DOUBLE_EQ(outline.front().x, outline.back().x);
-  EXPECT_DOUBLE_EQ(outline.front().y, outline.back().y);
-  // GRS80: a degree of latitude is M and one of longitude N cos(phi) long.
-  const double a = 6378137, e2 = 0.00669438002290, phi = 35 * std::numbers::pi / 180;
-  const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
-  const double m = a * (1 - e2) / std::pow(w, 1.5), n = a / std::sqrt(w) * std::cos(phi);
-  double rx = 0, ry = 0;
-  for (const _FPOINT& p : outline) rx = std::max(rx, p.x - 135), ry = std::max(ry, p.y - 35);
-  EXPECT_NEAR(rx, east, east * 0.002);
-  EXPECT_NEAR(ry / rx, n / m, n / m * 0.002);
-  // Clockwise: the second position lies south of the first.
-  EXPECT_LT(outline[1].y, outline[0].y);
+  // Far from the layer's points in longitude and latitude, and near them
+  // (last, for the scan below): each outline keeps the ratio where it lies.
+  struct Centre {
+    double lon, lat;
+    int found;
+  };
+  for (const Centre c : {Centre{175.5, 62, 0}, Centre{-120.25, -40, 0}, Centre{3, 0.5, 0}, Centre{135, 35, 2}}) {
+    SCOPED_TRACE(std::to_string(c.lon) + ", " + std::to_string(c.lat));
+    page.Call(u"arrayPosReset", {});
+    page.Call(u"arrayPosAdd", {Num(c.lon), Num(c.lat)});
+    // GRS80: a degree of latitude is M and one of longitude N cos(phi) long.
+    const double a = 6378137, e2 = 0.00669438002290, phi = c.lat * std::numbers::pi / 180;
+    const double w = 1 - e2 * std::sin(phi) * std::sin(phi);
+    const double m = a * (1 - e2) / std::pow(w, 1.5) * std::numbers::pi / 180,
+                 n = a / std::sqrt(w) * std::cos(phi) * std::numbers::pi / 180;
+    const double east = 1000.0 / n;  // about 1 km east
+    page.Call(u"arrayPosAdd", {Num(c.lon + east), Num(c.lat)});
+    EXPECT_EQ(page.Int(u"findLayerItemByCircle", {Text(u"Degrees"), Int(4), Int(0)}), c.found);  // 0 and 500 m
+    const std::vector<_FPOINT> outline = Positions(page);
+    ASSERT_EQ(outline.size(), 361u);
+    EXPECT_DOUBLE_EQ(outline.front().x, outline.back().x);
+    EXPECT_DOUBLE_EQ(outline.front().y, outline.back().y);
+    double rx = 0, ry = 0;
+    for (const _FPOINT& p : outline) rx = std::max(rx, p.x - c.lon), ry = std::max(ry, p.y - c.lat);
+    EXPECT_NEAR(rx, east, east * 0.002);
+    EXPECT_NEAR(ry / rx, n / m, n / m * 0.002);
+    // Clockwise: the second position lies south of the first.
+    EXPECT_LT(outline[1].y, outline[0].y);
+  }
   EXPECT_EQ(page.Int(u"setAreaScan", {Int(13)}), 2);
 }
 
