@@ -31,18 +31,25 @@ constexpr int32_t kOld = 1000;
 uint32_t g_now = 4000;
 uint32_t TestClock() { return g_now; }
 
+// A busy lock is waited for up to a minute, not a count of tries: under a
+// loaded checked build six saves in a row can take seconds each.
+struct Patience {
+  std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool Over() const { return std::chrono::steady_clock::now() > end; }
+};
+
 // Exit status of a child: 0 all saved, else the step that failed.
 int ChildWork(const std::u16string& layerPath, const std::u16string& tablePath, int k) {
   // A file another process holds locked for its save does not load: try again.
   KvtLayer layer;
   int error = 0;
-  for (int attempt = 0; !layer.LoadFile(layerPath, &error); ++attempt) {
-    if (attempt > 2000) return 10;
+  for (Patience wait; !layer.LoadFile(layerPath, &error);) {
+    if (wait.Over()) return 10;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   KvtDb table;
-  for (int attempt = 0; !table.LoadFile(tablePath, &error); ++attempt) {
-    if (attempt > 2000) return 11;
+  for (Patience wait; !table.LoadFile(tablePath, &error);) {
+    if (wait.Over()) return 11;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   g_now = 5000 + static_cast<uint32_t>(k);
@@ -60,14 +67,14 @@ int ChildWork(const std::u16string& layerPath, const std::u16string& tablePath, 
   common->TM = 2000 + k;  // the last process's change is the latest
   if (!table.SetInt(0, kCommon, 100 + k)) return 15;
   layer.SetModified(TRUE);
-  for (int attempt = 0;; ++attempt) {
-    if (attempt > 2000) return 16;
+  for (Patience wait;;) {
+    if (wait.Over()) return 16;
     if (MultiUserSave(layer, layerPath, &error, nullptr, nullptr)) break;
     if (error != 106) return 20 + (error % 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  for (int attempt = 0;; ++attempt) {
-    if (attempt > 2000) return 17;
+  for (Patience wait;;) {
+    if (wait.Over()) return 17;
     if (table.MultiUserSave(tablePath, nullptr, &error, nullptr)) break;
     if (error != 106 && error != 100) return 100 + (error % 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
