@@ -153,7 +153,10 @@ double NearSideReach(const _FPOINT& v, double eps) {
 }
 
 // The vertices of `a` within that reach of a side of `b` (not within it of
-// the side's ends, not exactly on it: the exact search gives those), into out.
+// the side's ends), into out. A vertex exactly on the side counts too: the
+// exact search ran before the sides were cut at their crossings, and a
+// side between two rounded crossings can pass exactly through a corner the
+// whole side passed a fraction of a unit in the last place beside.
 void VerticesNearArc(const _ARC& a, const _ARC& b, double eps, const SegmentBoxGrid* gridB, std::vector<int>& near,
                      HxArray<_FPOINT>& out) {
   for (int k = 0; k < a.nAP; ++k) {
@@ -174,7 +177,7 @@ void VerticesNearArc(const _ARC& a, const _ARC& b, double eps, const SegmentBoxG
           std::min(q1.y, q2.y) > hi.y || HxPointNear(v, q1, reach) || HxPointNear(v, q2, reach))
         continue;
       const double d = SegmentDistanceSq(q1, q2, v);
-      if (d <= reach * reach && OrientationSign(q1, q2, v) != 0) {
+      if (d <= reach * reach) {
         out.Add(_FPOINT(v.x, v.y, kArcMeetCross));
         break;
       }

@@ -8,7 +8,8 @@
 // (overlay), a cut along two copies of a border and a sliver on the
 // antimeridian (cut by a polygon), a hole touching its shell and an area's
 // side along a tooth's (extraction by an area), a comb near the pole along
-// a rectangle's edges (rectangle extraction).
+// a rectangle's edges (rectangle extraction), a side passing a notch corner
+// by a fraction of a unit in the last place (overlay).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -912,4 +913,46 @@ TEST(HarnessCases, CombAlongTheRectanglesEdgesKeepsItsShare) {
       ExpectPiecesNamed(g, out.get(), want, 0, what);
       FreeAll(g, want);
     }
+}
+
+// A triangle whose long side passes a comb's notch corner a fraction of a
+// unit in the last place beside it (the corner on the grid's diagonal),
+// in the frame the harness drew it and in others: the side cut at its
+// crossings with the comb runs exactly through the corner, and GEOS's
+// pieces of the comb outside the triangle meet there. The overlay left the
+// side uncut at the corner: a ring touching itself.
+TEST(HarnessCases, SideThroughACombsCornerAfterItsCutsMeetsItThere) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{31.32400579842834532, -77.89795498588540568, 0.01, true}, Frame{-4615, 3970, 1},
+                         Frame{3e6, -2e6, 100}, Frame{-179.5, 60.25, 0.001, true}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto a = FramedLayer(f), b = FramedLayer(f);
+    const std::vector<_FPOINT> comb = Placed(f, Comb(0, 5, 8, 7));
+    const std::vector<_FPOINT> triangle = Placed(f, {{31, 31}, {31, 0}, {0, 0}, {31, 31}});
+    AddNamedPolygons(*a, {comb});
+    AddNamedPolygons(*b, {triangle});
+    GEOSGeometry* gc = RingPolygon(g, comb);
+    GEOSGeometry* gt = RingPolygon(g, triangle);
+    std::map<std::string, GEOSGeometry*> want;
+    want["p0 x p0"] = GEOSIntersection_r(g.h, gc, gt);
+    want["p0 x -"] = GEOSDifference_r(g.h, gc, gt);
+    want["- x p0"] = GEOSDifference_r(g.h, gt, gc);
+    ASSERT_EQ(OverlayPolygons(a.get(), 0, b.get(), 0, 0, 0, nullptr, nullptr), a.get()) << what;
+    const KvtLayer* out = a.get();
+    auto keyOf = [&](int i) {
+      GEOSGeometry* piece = GeosOfPolygon(g, *out, i);
+      GEOSGeometry* inside = piece ? GEOSPointOnSurface_r(g.h, piece) : nullptr;
+      std::string key;
+      if (inside) {
+        key = std::string(GEOSCovers_r(g.h, gc, inside) == 1 ? "p0" : "-") + " x " +
+              (GEOSCovers_r(g.h, gt, inside) == 1 ? "p0" : "-");
+        GEOSGeom_destroy_r(g.h, inside);
+      }
+      if (piece) GEOSGeom_destroy_r(g.h, piece);
+      return key;
+    };
+    ExpectPieces(g, out, keyOf, want, what);
+    FreeAll(g, want);
+    for (GEOSGeometry* p : {gc, gt}) GEOSGeom_destroy_r(g.h, p);
+  }
 }
