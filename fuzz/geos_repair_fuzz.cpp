@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -92,6 +93,7 @@ double AreaOf(GEOSContextHandle_t h, const GEOSGeometry* g) {
 // along the shell's diagonal and back), and its answer is no judge.
 GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double scale, bool& collapsed) {
   std::vector<GEOSGeometry*> parts;
+  std::vector<const GEOSGeometry*> lines;
   const int n = GEOSGetNumGeometries_r(h, g);
   for (int k = 0; k < n; ++k) {
     const GEOSGeometry* part = GEOSGetGeometryN_r(h, g, k);
@@ -100,25 +102,33 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double sca
     if (type == GEOS_MULTIPOLYGON)
       for (int m = 0; m < GEOSGetNumGeometries_r(h, part); ++m)
         parts.push_back(GEOSGeom_clone_r(h, GEOSGetGeometryN_r(h, part, m)));
+    if (type == GEOS_LINESTRING) lines.push_back(part);
+    if (type == GEOS_MULTILINESTRING)
+      for (int m = 0; m < GEOSGetNumGeometries_r(h, part); ++m) lines.push_back(GEOSGetGeometryN_r(h, part, m));
   }
   // Also where it computed one crossing twice, a rounding apart: two
-  // vertices of its answer nearer than 1e-9 of the box's side.
+  // vertices of its answer nearer than 1e-9 of the box's side. The lines
+  // it adds where rings collapse count too: a crossing of one side with
+  // two sides along the same line (a hole's side on the shell's) comes out
+  // as two points there, and its linework then holds the run twice, so
+  // that its area flips a face the exact linework leaves alone.
   std::vector<std::pair<double, double>> at;
+  auto addVertices = [&](const GEOSGeometry* line) {
+    const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, line);
+    unsigned count = 0;
+    GEOSCoordSeq_getSize_r(h, seq, &count);
+    for (unsigned k = 0; k < count; ++k) {
+      double x = 0, y = 0;
+      GEOSCoordSeq_getXY_r(h, seq, k, &x, &y);
+      at.emplace_back(x, y);
+    }
+  };
   for (const GEOSGeometry* p : parts) {
     collapsed = collapsed || !(AreaOf(h, p) > 1e-12 * scale);
-    std::vector<const GEOSGeometry*> rings{GEOSGetExteriorRing_r(h, p)};
-    for (int r = 0; r < GEOSGetNumInteriorRings_r(h, p); ++r) rings.push_back(GEOSGetInteriorRingN_r(h, p, r));
-    for (const GEOSGeometry* ring : rings) {
-      const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, ring);
-      unsigned n = 0;
-      GEOSCoordSeq_getSize_r(h, seq, &n);
-      for (unsigned k = 0; k < n; ++k) {
-        double x = 0, y = 0;
-        GEOSCoordSeq_getXY_r(h, seq, k, &x, &y);
-        at.emplace_back(x, y);
-      }
-    }
+    addVertices(GEOSGetExteriorRing_r(h, p));
+    for (int r = 0; r < GEOSGetNumInteriorRings_r(h, p); ++r) addVertices(GEOSGetInteriorRingN_r(h, p, r));
   }
+  for (const GEOSGeometry* line : lines) addVertices(line);
   std::sort(at.begin(), at.end());
   at.erase(std::unique(at.begin(), at.end()), at.end());
   const double near = 1e-9 * std::sqrt(scale);
@@ -126,6 +136,18 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double sca
     for (size_t m = k + 1; m < at.size() && at[m].first - at[k].first <= near; ++m)
       if (std::fabs(at[m].second - at[k].second) <= near) collapsed = true;
   return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, parts.data(), static_cast<unsigned>(parts.size()));
+}
+
+// With KVT_GEOS_FUZZ_DUMP set, the geometry as WKT on standard error (to
+// read a kept input).
+void Dump(GEOSContextHandle_t h, const char* what, const GEOSGeometry* geom) {
+  if (!std::getenv("KVT_GEOS_FUZZ_DUMP") || !geom) return;
+  GEOSWKTWriter* w = GEOSWKTWriter_create_r(h);
+  GEOSWKTWriter_setRoundingPrecision_r(h, w, 17);
+  char* text = GEOSWKTWriter_write_r(h, w, geom);
+  std::fprintf(stderr, "%s %s\n", what, text ? text : "?");
+  GEOSFree_r(h, text);
+  GEOSWKTWriter_destroy_r(h, w);
 }
 
 }  // namespace
@@ -145,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GEOSGeometry* input = PolygonOf(h, rings);
   if (!input) return 0;
   GEOSGeometry* made = GEOSMakeValid_r(h, input);
+  Dump(h, "rings", input);
+  Dump(h, "MakeValid", made);
   GEOSGeom_destroy_r(h, input);
   if (!made) return 0;
   // The scale of the rings' box: 16 grid steps a side.
@@ -162,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double sum = 0;
   for (const PolygonRings& p : ValidFacesOfRings(frame, rings)) {
     GEOSGeometry* g = PolygonOf(h, p);
+    Dump(h, "piece", g);
     if (!g || GEOSisValid_r(h, g) != 1) std::abort();
     sum += AreaOf(h, g);
     pieces.push_back(g);
