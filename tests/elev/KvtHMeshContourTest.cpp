@@ -7,11 +7,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HMeshTestKit.h"
 #include "elev/KvtHMesh.h"
 #include "layer/KvtLayer.h"
+#include "tests/elev/HMeshMgrTestKit.h"
 #include "tests/coord/ToolRunner.h"
 
 namespace {
@@ -88,6 +90,28 @@ static std::unique_ptr<KvtHMesh> ContourHillAt25() {
   auto mesh = HMeshFromNorthRows(rows);
   if (mesh->SetContourLevels(25, 25, 25) != 1 || mesh->TraceContourEdges(nullptr) != 1) return nullptr;
   return mesh;
+}
+
+// A stop from the progress object ends the walk after the cell it was
+// asked at: the edges found up to there stay and the trace answers 1.
+TEST(KvtHMeshContour, AStoppedTraceKeepsTheEdgesUpToTheStop) {
+  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;  // 0 ... 50
+  auto mesh = HMeshFromNorthRows(rows);
+  ASSERT_EQ(mesh->SetContourLevels(10, 10, 10), 1);
+  StepLog stop;
+  stop.stopAt = 1;
+  ASSERT_EQ(mesh->TraceContourEdges(&stop), 1);
+  ASSERT_EQ(stop.steps.size(), 1u);
+  EXPECT_EQ(stop.steps[0], std::make_pair(1, 2 * 6 * 4)) << "asked at cell (1, 0)";
+  // Cell (1, 0) keeps the crossing of level 10 on its west side (the cells of
+  // 10 m count as 11): one edge, none of the cells after it.
+  KvtLayer edges;
+  ASSERT_EQ(mesh->ContourEdgesToLayer(&edges, -1, nullptr), 1);
+  EXPECT_EQ(edges.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(edges.GetTableCount(KIND_ARC), 1);
+  mesh->ClearContourLevels();
 }
 
 TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
