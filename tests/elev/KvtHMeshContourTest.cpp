@@ -35,7 +35,7 @@ std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
 }  // namespace
 
 TEST(KvtHMeshContour, VerticesEqualGdalContour) {
-  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  if (!ToolAvailable("gdal_contour")) GTEST_FAIL() << "gdal-bin is not installed (scripts/install-deps.sh)";
   const int w = 40, h = 30;
   const auto rows = ContourHills(w, h);
   auto mesh = HMeshFromNorthRows(rows);
@@ -284,7 +284,7 @@ std::vector<ContourJoin> GdalJoins(const std::string& csv, double top) {
 // south-west and north-east, are cut off) the lines join the same crossings;
 // below it the low cells are cut off and the lines join the others there.
 TEST(KvtHMeshContour, ASaddleJoinsAsTheMeanOfItsCellsSays) {
-  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  if (!ToolAvailable("gdal_contour")) GTEST_FAIL() << "gdal-bin is not installed (scripts/install-deps.sh)";
   const std::vector<std::vector<int32_t>> rows = {
       {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10, 0, 0}, {10, 10, 0, 0}};  // north row first
   HMeshScratch dir;
