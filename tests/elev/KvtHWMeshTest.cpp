@@ -141,7 +141,8 @@ TEST(KvtHWMesh, HeightsAtPointsNearEdgesAndMarkers) {
     if (c.result) EXPECT_NEAR(h, c.height, 1e-9) << c.name;
   }
   // The cached cell read answers as the plain one, across blocks and back.
-  const int cells[][2] = {{0, 0}, {127, 0}, {128, 0}, {129, 1}, {0, 128}, {299, 199}, {5, 5}, {6, 5}, {3, 3}, {300, 0}, {-1, 0}};
+  const int cells[][2] = {{0, 0}, {127, 0}, {128, 0}, {129, 1}, {0, 128}, {299, 199},
+                          {5, 5}, {6, 5}, {3, 3}, {300, 0}, {-1, 0}};
   for (const auto& cell : cells) {
     double plain = -1, cached = -1;
     const int r = f->GetCell(cell[0], cell[1], &plain);
