@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -32,6 +33,14 @@ std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
   return rows;
 }
 
+// 6 x 4 cells rising 10 m a column from the west: 0 ... 50.
+std::unique_ptr<KvtHMesh> ContourColumnRamp() {
+  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;
+  return HMeshFromNorthRows(rows);
+}
+
 }  // namespace
 
 TEST(KvtHMeshContour, VerticesEqualGdalContour) {
@@ -58,10 +67,7 @@ TEST(KvtHMeshContour, VerticesEqualGdalContour) {
 }
 
 TEST(KvtHMeshContour, LevelsWithinTheHeights) {
-  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;  // 0 ... 50
-  auto mesh = HMeshFromNorthRows(rows);
+  auto mesh = ContourColumnRamp();
   ASSERT_EQ(mesh->SetContourLevels(10, 0, 100), 1);
   ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
   KvtLayer layer;
@@ -95,10 +101,7 @@ static std::unique_ptr<KvtHMesh> ContourHillAt25() {
 // A stop from the progress object ends the walk after the cell it was
 // asked at: the edges found up to there stay and the trace answers 1.
 TEST(KvtHMeshContour, AStoppedTraceKeepsTheEdgesUpToTheStop) {
-  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;  // 0 ... 50
-  auto mesh = HMeshFromNorthRows(rows);
+  auto mesh = ContourColumnRamp();
   ASSERT_EQ(mesh->SetContourLevels(10, 10, 10), 1);
   StepLog stop;
   stop.stopAt = 1;
