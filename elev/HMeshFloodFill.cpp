@@ -10,6 +10,7 @@
 #include "coord/CoordInfo.h"
 #include "coord/TmParams.h"
 #include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshMgr.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
@@ -114,6 +115,19 @@ int _HMeshFloodFill::SetMeshes(const std::vector<KvtHMesh*>& meshes, const Coord
   }
   SetGrid(extent, static_cast<int>(cols), static_cast<int>(rows), frame.GetDatum(), frame.GetType());
   return 1;
+}
+
+int _HMeshFloodFill::SetProject(KvtHMeshMgr* project) {
+  if (!project || project->GetMeshCount() <= 0) {
+    m_Meshes.clear();
+    m_pCells = nullptr;
+    m_nColumns = m_nRows = 0;
+    return 0;
+  }
+  project->SortMeshes(nullptr);
+  std::vector<KvtHMesh*> meshes;
+  for (int i = 0; i < project->GetMeshCount(); ++i) meshes.push_back(project->GetMesh(i));
+  return SetMeshes(meshes, *project);
 }
 
 // ---- cell values and the border test ----------------------------------------------

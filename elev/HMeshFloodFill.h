@@ -14,6 +14,7 @@
 
 class CoordInfo;
 class KvtHMesh;
+class KvtHMeshMgr;
 class KvtImage;
 class KvtLayer;
 
@@ -36,6 +37,9 @@ public:
   // come from the meshes, ordered coarsest first (the later wins). The
   // caller keeps the meshes. 0 without a mesh or for an unusable grid.
   int SetMeshes(const std::vector<KvtHMesh*>& meshes, const CoordInfo& frame);
+  // The grid of all meshes of the project over its frame's extent; the
+  // project orders its meshes coarsest first. 0 for a project without meshes.
+  int SetProject(KvtHMeshMgr* project);
   // Bit 0 lets no-data cells through, bit 1 absent cells.
   void SetPassFlags(int flags) {
     m_bPassNoData = (flags & 1) != 0;

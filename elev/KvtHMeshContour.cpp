@@ -381,10 +381,13 @@ int KvtHMesh::TraceContourEdges(HxProgress* progress) {
   const int total = 2 * m_nWidth * m_nHeight;
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
   const int levels = static_cast<int>(c.levels.size());
-  for (int row = 0; row < m_nHeight; ++row) {
-    for (int col = 0; col < m_nWidth; ++col) {
+  // A stop from the progress object ends the walk after the cell it was
+  // asked at; the saddles of the edges found so far are still settled.
+  bool stopped = false;
+  for (int row = 0; row < m_nHeight && !stopped; ++row) {
+    for (int col = 0; col < m_nWidth && !stopped; ++col) {
       const int step = row * m_nWidth + col;
-      if (progress && (static_cast<unsigned>(step) & mask) == 1 && progress->Step(step, total)) return 0;
+      if (progress && (static_cast<unsigned>(step) & mask) == 1 && progress->Step(step, total)) stopped = true;
       int32_t values[5], lo, hi;
       if (!GetCross5(col, row, values, &lo, &hi)) continue;
       int from = c.interval > 0 ? static_cast<int>(std::max(0.0, std::floor((lo - c.first) / c.interval))) : 0;

@@ -64,28 +64,6 @@ struct DibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
 };
 
-// The colour map's gradient, ColorBottom in the bottom row and ColorTop in
-// the top one (a picture one row high: ColorBottom). rounded: + 0.5 and
-// equal channels kept as they are (the picture); else truncated (the top view).
-void PaintGradient(BITMAPINFOHEADER* dib, const HColorMap& colours, bool rounded) {
-  if (!dib || dib->biBitCount != 24 || dib->biWidth <= 0) return;
-  const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
-  const uint32_t stride = HMeshDibStride(DW, 24);
-  uint8_t* bits = HMeshDibBits(dib);
-  const COLORREF T = colours.ColorTop, B = colours.ColorBottom;
-  for (int row = 0; row < DH; ++row) {
-    const double t = DH > 1 ? static_cast<double>(row) / (DH - 1) : 0.0;
-    uint8_t c[3];
-    for (int k = 0; k < 3; ++k) {
-      const int tc = (T >> (8 * k)) & 0xFF, bc = (B >> (8 * k)) & 0xFF;
-      if (rounded) c[k] = static_cast<uint8_t>(tc == bc ? tc : static_cast<int>(std::trunc(t * tc + (1 - t) * bc + 0.5)));
-      else c[k] = static_cast<uint8_t>(static_cast<int>(std::trunc(t * tc + (1 - t) * bc)));
-    }
-    uint8_t* p = bits + static_cast<size_t>(stride) * row;
-    for (int x = 0; x < DW; ++x, p += 3) p[0] = c[2], p[1] = c[1], p[2] = c[0];
-  }
-}
-
 // The part of the texture under a mesh (fractions of the project's bounds),
 // as a new 24-bit DIB; null when it is empty or cannot be had.
 BITMAPINFOHEADER* CutTexture(const BITMAPINFOHEADER* texture, const _FRECT& e, const _FRECT& P) {
@@ -144,8 +122,8 @@ int KvtHMeshMgr::DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, 
   if (count > 1) std::qsort(order.data(), order.size(), sizeof(HMeshDepthRecord), CompareMeshDepthRecords);
 
   if (!keepBackground) {
-    PaintGradient(picture, *cm, true);
-    if (topView) PaintGradient(topView, *cm, false);
+    HMeshPaintGradient(picture, cm->ColorTop, cm->ColorBottom, true);
+    if (topView) HMeshPaintGradient(topView, cm->ColorTop, cm->ColorBottom, false);
   }
   _MProgress adapter;
   adapter.m_nParts = count;

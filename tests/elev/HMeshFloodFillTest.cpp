@@ -17,6 +17,7 @@
 #include "elev/KvtHMesh.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "tests/elev/HMeshMgrTestKit.h"
 #include "tests/elev/HMeshTestKit.h"
 
 namespace {
@@ -426,4 +427,33 @@ TEST(HMeshFloodFill, SeveralMeshesFinerWinsAndUncoveredCellsBlock) {
   EXPECT_EQ(bits[4 * stride + 4], 2);  // fine cell (0, 0) at (4, 4)
   EXPECT_EQ(bits[7 * stride + 7], 2);
   EXPECT_EQ(bits[7 * stride + 8], 0);
+}
+
+TEST(HMeshFloodFill, AProjectGivesItsMeshesCoarsestFirstOverItsFrame) {
+  // The fine high mesh first in the project's list: the project orders it
+  // after the coarse one, so the fine cells win where both lie.
+  KvtHMesh coarse, fine;
+  std::vector<float> low(4, 1.0f), high(16, 9.0f);
+  ASSERT_EQ(coarse.Create(1, _FRECT(0, 0, 4, 4), 1.0, 1.0, low.data(), 2, 2, nullptr), 1);
+  ASSERT_EQ(fine.Create(1, _FRECT(2, 2, 4, 4), 1.0, 1.0, high.data(), 4, 4, nullptr), 1);
+  MeshProjectOver over({&fine, &coarse});
+  _HMeshFloodFill fromProject, fromMeshes;
+  ASSERT_EQ(fromProject.SetProject(&over.project), 1);
+  EXPECT_EQ(over.project.GetMesh(0), &coarse);
+  EXPECT_EQ(over.project.GetMesh(1), &fine);
+  ASSERT_EQ(fromMeshes.SetMeshes({&coarse, &fine}, over.project), 1);
+  EXPECT_EQ(fromProject.GetColumns(), 8) << "the frame's 4 units at the fine mesh's half unit";
+  EXPECT_EQ(fromProject.GetRows(), 8);
+  // The same cells as the meshes over the project's frame: the fine block stops the water.
+  const _FPOINT seed(0.25, 0.25);
+  std::unique_ptr<KvtImage> mask(fromProject.MakeRegionMask(&seed, 5)), same(fromMeshes.MakeRegionMask(&seed, 5));
+  ASSERT_NE(mask, nullptr);
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(FloodMaskRows(mask.get(), 8, 8), FloodMaskRows(same.get(), 8, 8));
+  EXPECT_EQ(CountX(FloodMaskRows(mask.get(), 8, 8)), 64 - 16);
+
+  KvtHMeshMgr empty;
+  EXPECT_EQ(fromProject.SetProject(&empty), 0);
+  EXPECT_EQ(fromProject.MakeRegionMask(&seed, 5), nullptr);
+  EXPECT_EQ(fromProject.SetProject(nullptr), 0);
 }

@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HMeshTestKit.h"
 #include "elev/KvtHMesh.h"
 #include "layer/KvtLayer.h"
+#include "tests/elev/HMeshMgrTestKit.h"
 #include "tests/coord/ToolRunner.h"
 
 namespace {
@@ -30,10 +33,18 @@ std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
   return rows;
 }
 
+// 6 x 4 cells rising 10 m a column from the west: 0 ... 50.
+std::unique_ptr<KvtHMesh> ContourColumnRamp() {
+  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;
+  return HMeshFromNorthRows(rows);
+}
+
 }  // namespace
 
 TEST(KvtHMeshContour, VerticesEqualGdalContour) {
-  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  if (!ToolAvailable("gdal_contour")) GTEST_FAIL() << "gdal-bin is not installed (scripts/install-deps.sh)";
   const int w = 40, h = 30;
   const auto rows = ContourHills(w, h);
   auto mesh = HMeshFromNorthRows(rows);
@@ -56,10 +67,7 @@ TEST(KvtHMeshContour, VerticesEqualGdalContour) {
 }
 
 TEST(KvtHMeshContour, LevelsWithinTheHeights) {
-  std::vector<std::vector<int32_t>> rows(4, std::vector<int32_t>(6));
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 6; ++c) rows[r][c] = 10 * c;  // 0 ... 50
-  auto mesh = HMeshFromNorthRows(rows);
+  auto mesh = ContourColumnRamp();
   ASSERT_EQ(mesh->SetContourLevels(10, 0, 100), 1);
   ASSERT_EQ(mesh->TraceContourEdges(nullptr), 1);
   KvtLayer layer;
@@ -88,6 +96,25 @@ static std::unique_ptr<KvtHMesh> ContourHillAt25() {
   auto mesh = HMeshFromNorthRows(rows);
   if (mesh->SetContourLevels(25, 25, 25) != 1 || mesh->TraceContourEdges(nullptr) != 1) return nullptr;
   return mesh;
+}
+
+// A stop from the progress object ends the walk after the cell it was
+// asked at: the edges found up to there stay and the trace answers 1.
+TEST(KvtHMeshContour, AStoppedTraceKeepsTheEdgesUpToTheStop) {
+  auto mesh = ContourColumnRamp();
+  ASSERT_EQ(mesh->SetContourLevels(10, 10, 10), 1);
+  StepLog stop;
+  stop.stopAt = 1;
+  ASSERT_EQ(mesh->TraceContourEdges(&stop), 1);
+  ASSERT_EQ(stop.steps.size(), 1u);
+  EXPECT_EQ(stop.steps[0], std::make_pair(1, 2 * 6 * 4)) << "asked at cell (1, 0)";
+  // Cell (1, 0) keeps the crossing of level 10 on its west side (the cells of
+  // 10 m count as 11): one edge, none of the cells after it.
+  KvtLayer edges;
+  ASSERT_EQ(mesh->ContourEdgesToLayer(&edges, -1, nullptr), 1);
+  EXPECT_EQ(edges.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(edges.GetTableCount(KIND_ARC), 1);
+  mesh->ClearContourLevels();
 }
 
 TEST(KvtHMeshContour, AHillGivesOneClosedLine) {
@@ -260,7 +287,7 @@ std::vector<ContourJoin> GdalJoins(const std::string& csv, double top) {
 // south-west and north-east, are cut off) the lines join the same crossings;
 // below it the low cells are cut off and the lines join the others there.
 TEST(KvtHMeshContour, ASaddleJoinsAsTheMeanOfItsCellsSays) {
-  if (!ToolAvailable("gdal_contour")) GTEST_SKIP() << "gdal-bin is not installed";
+  if (!ToolAvailable("gdal_contour")) GTEST_FAIL() << "gdal-bin is not installed (scripts/install-deps.sh)";
   const std::vector<std::vector<int32_t>> rows = {
       {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10, 0, 0}, {10, 10, 0, 0}};  // north row first
   HMeshScratch dir;

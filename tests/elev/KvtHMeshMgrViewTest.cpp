@@ -353,6 +353,45 @@ TEST(HMeshRelief, ShadingAndTerracesByCameraIntervalAndCutHeight) {
   for (const auto& c : cases) EXPECT_EQ(draw(c.camera, c.interval, c.cut), c.expected) << c.name;
 }
 
+// A valid sample whose own shade and its eight neighbours' shades are all
+// missing (a lone cell among absent ones) takes the "none" colour; a
+// transparent "none" colour leaves the view's pixels.
+TEST(HMeshRelief, ALoneCellWithoutAnyShadeTakesTheNoneColour) {
+  const COLORREF opaque = RGB(9, 8, 7);
+  const struct {
+    const char* name;
+    uint32_t noneColour;
+    COLORREF expected;
+  } cases[] = {
+      {"opaque none", opaque, opaque},
+      {"transparent none", 0x80000000u | opaque, RGB(0x55, 0x55, 0x55)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewProject p;
+    std::vector<int32_t> values(25, kHMeshAbsent);
+    values[2 * 5 + 2] = 70;
+    p.Add(MgrTestMeshOf(1, _FRECT(0, 0, 5, 5), 5, 5, values));
+    HColorMap& map = *p.mgr.GetColorMap(0);
+    map.ColorNone = c.noneColour;
+    map.ShadowCutHeight = -9999;
+    const MeshNeighbours none;
+    H3DCamera eye;
+    Dib dib(HMeshNewDib(10, 10, 24, 0x55));
+    ASSERT_EQ(p.mgr.GetMesh(0)->DrawRelief(dib.get(), _FRECT(0, 0, 1, 1), &eye, map, none, &p.mgr, 0, nullptr, 0,
+                                           0, nullptr),
+              1);
+    EXPECT_EQ(PixelAt(dib.get(), 5, 5), c.expected);
+    EXPECT_EQ(PixelAt(dib.get(), 4, 4), c.expected);
+    // Without a camera the lone cell has its own colour.
+    Dib plain(HMeshNewDib(10, 10, 24, 0x55));
+    ASSERT_EQ(p.mgr.GetMesh(0)->DrawRelief(plain.get(), _FRECT(0, 0, 1, 1), nullptr, map, none, &p.mgr, 0, nullptr,
+                                           0, 0, nullptr),
+              1);
+    EXPECT_EQ(PixelAt(plain.get(), 5, 5), ColourOf(map, 70));
+  }
+}
+
 // Samples without heights take the "none" colour, or the sea colour for no
 // data in the slope map; a transparent "none" colour leaves the view's
 // pixels as they were.

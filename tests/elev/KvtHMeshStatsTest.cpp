@@ -56,7 +56,7 @@ TEST(KvtHMeshStats, HistogramBinsTruncateTowardZero) {
 }
 
 TEST(KvtHMeshStats, RangeAgreesWithGdalStatistics) {
-  if (!ToolAvailable("gdalinfo")) GTEST_SKIP() << "gdal-bin is not installed";
+  if (!ToolAvailable("gdalinfo")) GTEST_FAIL() << "gdal-bin is not installed (scripts/install-deps.sh)";
   HMeshScratch dir;
   std::string asc = "ncols 6\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 2\nNODATA_value -9999\n";
   for (int r = 0; r < 5; ++r)

@@ -106,6 +106,53 @@ TEST(KvtHWMesh, BuildsLevelZeroReadsItBackAndComputesTheLevels) {
   EXPECT_NEAR(h, (9.5 * 7 + 9.5 * 1000 - 500) * 0.01, 1e-9) << "between four cells";
 }
 
+// Heights at points: corners of the interpolation outside the grid or
+// without a value take a neighbouring corner's; a point whose own cell has
+// no value has no height, with or without interpolation.
+TEST(KvtHWMesh, HeightsAtPointsNearEdgesAndMarkers) {
+  HMeshScratch dir;
+  auto a = BlockTestMesh(300, 200, 1000, 2000, [](int c, int r) {
+    if (c == 5 && r == 5) return kHMeshAbsent;
+    if (c == 6 && r == 5) return kHMeshNoData;
+    return BlockTestValue(c, r);
+  });
+  auto f = BlockTestBuild(dir, {a.get()});
+  ASSERT_TRUE(f);
+  auto metres = [](int c, int r) { return BlockTestValue(c, r) * 0.01; };
+  const struct {
+    const char* name;
+    double x, y;
+    int interpolate;
+    int result;
+    double height;
+  } cases[] = {
+      {"west edge: the corners outside take the cell's value", 1000.2, 2001.5, 1, 1, metres(0, 1)},
+      {"south-west corner: three corners outside", 1000.2, 2000.2, 1, 1, metres(0, 0)},
+      {"beside a no-data cell: its corners take the neighbour's", 1007.2, 2005.5, 1, 1, metres(7, 5)},
+      {"own cell absent, interpolated", 1005.5, 2005.5, 1, 0, 0},
+      {"own cell absent", 1005.5, 2005.5, 0, 0, 0},
+      {"own cell no data, interpolated", 1006.5, 2005.5, 1, 0, 0},
+      {"north edge", 1100.0, 2200.0, 1, 0, 0},
+      {"west of the grid", 999.9, 2100.0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    double h = 0;
+    EXPECT_EQ(f->GetHeightAt(_FPOINT(c.x, c.y), &h, c.interpolate), c.result) << c.name;
+    if (c.result) EXPECT_NEAR(h, c.height, 1e-9) << c.name;
+  }
+  // The cached cell read answers as the plain one, across blocks and back.
+  const int cells[][2] = {{0, 0}, {127, 0}, {128, 0}, {129, 1}, {0, 128}, {299, 199},
+                          {5, 5}, {6, 5}, {3, 3}, {300, 0}, {-1, 0}};
+  for (const auto& cell : cells) {
+    double plain = -1, cached = -1;
+    const int r = f->GetCell(cell[0], cell[1], &plain);
+    EXPECT_EQ(f->GetCellCached(cell[0], cell[1], &cached), r) << cell[0] << "," << cell[1];
+    if (r) EXPECT_EQ(cached, plain) << cell[0] << "," << cell[1];
+    EXPECT_EQ(r, cell[0] >= 0 && cell[0] < 300 && cell[1] < 200 && !(cell[1] == 5 && (cell[0] == 5 || cell[0] == 6)))
+        << cell[0] << "," << cell[1];
+  }
+}
+
 TEST(KvtHWMesh, LaterMeshesWinAndNoDataOnlyFillsGaps) {
   HMeshScratch dir;
   auto under = BlockTestMesh(4, 1, 0, 0, [](int c, int) { return c == 2 ? kHMeshAbsent : c == 3 ? kHMeshNoData : 10; });
