@@ -91,7 +91,8 @@ double AreaOf(GEOSContextHandle_t h, const GEOSGeometry* g) {
 // (below 1e-12 of `scale`, the rings' box area): GEOS's own
 // noding left a ring there that its overlay could not resolve (a hole run
 // along the shell's diagonal and back), and its answer is no judge.
-GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double scale, bool& collapsed) {
+GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, const GEOSGeometry* linework, double scale,
+                        bool& collapsed) {
   std::vector<GEOSGeometry*> parts;
   std::vector<const GEOSGeometry*> lines;
   const int n = GEOSGetNumGeometries_r(h, g);
@@ -107,11 +108,11 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double sca
       for (int m = 0; m < GEOSGetNumGeometries_r(h, part); ++m) lines.push_back(GEOSGetGeometryN_r(h, part, m));
   }
   // Also where it computed one crossing twice, a rounding apart: two
-  // vertices of its answer nearer than 1e-9 of the box's side. The lines
-  // it adds where rings collapse count too: a crossing of one side with
-  // two sides along the same line (a hole's side on the shell's) comes out
-  // as two points there, and its linework then holds the run twice, so
-  // that its area flips a face the exact linework leaves alone.
+  // vertices of its answer, or of the rings' linework as its union nodes
+  // it, nearer than 1e-9 of the box's side. A crossing of one side with two
+  // sides along the same line (a hole's side on the shell's) comes out as
+  // two points, the linework then holds the run twice, and its area flips
+  // a face the exact linework leaves alone.
   std::vector<std::pair<double, double>> at;
   auto addVertices = [&](const GEOSGeometry* line) {
     const GEOSCoordSequence* seq = GEOSGeom_getCoordSeq_r(h, line);
@@ -129,6 +130,8 @@ GEOSGeometry* Polygonal(GEOSContextHandle_t h, const GEOSGeometry* g, double sca
     for (int r = 0; r < GEOSGetNumInteriorRings_r(h, p); ++r) addVertices(GEOSGetInteriorRingN_r(h, p, r));
   }
   for (const GEOSGeometry* line : lines) addVertices(line);
+  for (int k = 0; linework && k < GEOSGetNumGeometries_r(h, linework); ++k)
+    addVertices(GEOSGetGeometryN_r(h, linework, k));
   std::sort(at.begin(), at.end());
   at.erase(std::unique(at.begin(), at.end()), at.end());
   const double near = 1e-9 * std::sqrt(scale);
@@ -169,13 +172,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GEOSGeometry* made = GEOSMakeValid_r(h, input);
   Dump(h, "rings", input);
   Dump(h, "MakeValid", made);
+  // The rings' linework as GEOS nodes it (MakeValid's first step).
+  GEOSGeometry* linework = nullptr;
+  if (GEOSGeometry* bound = GEOSBoundary_r(h, input)) {
+    linework = GEOSUnaryUnion_r(h, bound);
+    GEOSGeom_destroy_r(h, bound);
+  }
   GEOSGeom_destroy_r(h, input);
-  if (!made) return 0;
+  if (!made) {
+    if (linework) GEOSGeom_destroy_r(h, linework);
+    return 0;
+  }
   // The scale of the rings' box: 16 grid steps a side.
   const double scale = 256 * grid.step * grid.step;
   bool collapsed = false;
-  GEOSGeometry* want = Polygonal(h, made, scale, collapsed);
+  GEOSGeometry* want = Polygonal(h, made, linework, scale, collapsed);
   GEOSGeom_destroy_r(h, made);
+  if (linework) GEOSGeom_destroy_r(h, linework);
   if (collapsed) {
     GEOSGeom_destroy_r(h, want);
     return 0;
