@@ -822,3 +822,8 @@ int KvtPrjRead(KvtMgr& project, CFile* file, int* error, HxProgress* progress, i
     return 0;
   }
 }
+
+int KvtPrjReadLayerSections(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
+  constexpr int kLayerSections = kPrjMaskLayers | kPrjMaskSysEnv | kPrjMaskMaps | kPrjMaskMemo | kPrjMaskBookMarks;
+  return KvtPrjRead(project, file, error, progress, kLayerSections, 0);
+}
