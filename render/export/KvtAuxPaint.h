@@ -303,6 +303,10 @@ public:
   // extent misses the map clip), 0 when the library does not draw it.
   // `outline` (null: none) outlines its box in a pen's colour and width.
   int DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle, const _ARCPEN* outline, int colour);
+  // A library polygon symbol repeated over polygon `row` of the current
+  // layer in place of its fill: 1 when it is drawn, 0 when the library does
+  // not draw it at this scale (the caller fills with the brush).
+  int DrawLibraryPolygonSymbol(int id, int row);
   // The arrow entry of the render parameters (else of the system's) for an
   // arrow type that is no built-in shape: the first in the scale range of
   // those whose key range holds the type, else the first; null when none.
