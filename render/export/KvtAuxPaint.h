@@ -202,6 +202,13 @@ public:
   };
   // The labels of one family of lines (axis 0: lines of constant x) of a label kind.
   void DrawGridAxis(const std::vector<GridTickF>& ticks, int axis, int kind, double f);
+  // A curved grid line of `value` traced in `pieces` straight sub-segments
+  // between the device points at(lo) and at(hi) (false: no point there); the
+  // visible parts go into the segment buffer. Its tick, from where the first
+  // visible sub-segment begins to where the last one ends, is appended only
+  // when two or more sub-segments are visible.
+  void TraceGridLine(const std::function<bool(double, _FPOINT&)>& at, double value, double lo, double hi,
+                     int pieces, std::vector<GridTickF>& ticks);
 
   // ---- labels ---------------------------------------------------------------------------
   // The element's own label, then (with attribTexts) its annotation and note texts.
