@@ -9,6 +9,7 @@
 
 #include "coord/CoordInfo.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/WholeLayerOps.h"
 #include "project/KvtMgr.h"
 #include "project/ops/ProjectCut.h"
 #include "tests/layer/LayerBuilder.h"
@@ -70,12 +71,6 @@ std::unique_ptr<KvtMgr> ProjectToCut() {
   return project;
 }
 
-int LiveCount(const KvtLayer& layer, int kind) {
-  int n = 0;
-  for (int i = 1; i <= layer.GetTableCount(kind); ++i) n += layer.IsLive(kind, i, 0) ? 1 : 0;
-  return n;
-}
-
 }  // namespace
 
 TEST(ProjectCut, LayersCutToTheAreaInATreeWithoutEmptyFolders) {
@@ -105,8 +100,8 @@ TEST(ProjectCut, LayersCutToTheAreaInATreeWithoutEmptyFolders) {
     ASSERT_EQ(root->GetCount(0), 1);
     const KvtLayer* roads = root->GetAt(0);
     EXPECT_EQ(roads->GetTitle(), u"Roads");
-    EXPECT_EQ(LiveCount(*roads, KIND_PNT), 1);
-    ASSERT_EQ(LiveCount(*roads, KIND_ARC), c.roadArcs);
+    EXPECT_EQ(CountLiveElements(*roads, KIND_PNT), 1);
+    ASSERT_EQ(CountLiveElements(*roads, KIND_ARC), c.roadArcs);
     if (c.roadArcs > 0) {
       double lo = 1e300, hi = -1e300;
       for (int i = 1; i <= roads->GetTableCount(KIND_ARC); ++i) {

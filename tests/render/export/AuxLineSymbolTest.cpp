@@ -348,16 +348,10 @@ TEST(AuxLineSymbols, PolygonSymbolOfABrushInPlaceOfItsFill) {
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);
     UseTestDispMode(project, u"Fields", [](_DISPFLAGS& f) { f.PolFill = 1; });
-    // At the layer's own scale, where the library draws its symbols.
-    RecordingDev dev;
-    const HxRotRect view(50, 50, 100, 100);
-    const _FRECT page(0, 0, 100, 100);
-    KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 1000, 0.0));
-    ASSERT_EQ(paint.Paint(), 1);
     int greenFills = 0, dots = 0;
     double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    for (const RecordedCall& call : dev.calls) {
+    // At the layer's own scale, where the library draws its symbols.
+    for (const RecordedCall& call : PaintOnTestPage(project, 1000)) {
       if (call.op == "fill" && call.color == kGreen) ++greenFills;
       if (call.op != "circle-fill") continue;
       ++dots;
