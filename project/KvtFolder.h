@@ -293,6 +293,22 @@ public:
     if (folder && FindFolderById(folder->m_nId)) return 0;
     return AdoptFolder(folder ? std::unique_ptr<KvtFolder>(folder) : std::make_unique<KvtFolder>(0))->m_nId;
   }
+  // Takes out, at every level, the sub-folders whose trees hold no item;
+  // the number of folders taken out.
+  int RemoveEmptyFolders() {
+    int removed = 0;
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+      removed += (*it)->RemoveEmptyFolders();
+      if ((*it)->GetCount(kKvtFolderWholeTree) > 0) {
+        ++it;
+        continue;
+      }
+      it = m_folders.erase(it);
+      ++removed;
+      m_bModified = 1;
+    }
+    return removed;
+  }
   // The sub-folder with a tree index: the direct sub-folders first, then each
   // one's own numbering in turn; null outside.
   KvtFolder* GetFolderAt(int index) const {

@@ -228,6 +228,11 @@ class KvtDispMode;
 void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool first);
 // Clears the modified state of the display-mode tree and of the default display mode.
 void KvtPrjDispModesRead(KvtMgr& mgr);
+// A print layout read from a list: the first is copied into the project's
+// current layout (left unmodified) and null comes back; any other comes back
+// with the project as its owner, for the print-layout tree.
+class KvtPrintInfo;
+std::unique_ptr<KvtPrintInfo> KvtPrjPlaceLayout(KvtMgr& mgr, std::unique_ptr<KvtPrintInfo> layout, bool first);
 
 // ---- the entries of the older images (KvtMgr::ReadLegacy picks one) ----
 // A protected file (head with marker 5555) under the project's password.

@@ -12,6 +12,7 @@
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/dispmode/ProjectDispModes.h"
@@ -68,6 +69,17 @@ void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool fi
     mode.release();  // the display-mode tree owns it now
     added->SetModified(FALSE);
   }
+}
+
+std::unique_ptr<KvtPrintInfo> KvtPrjPlaceLayout(KvtMgr& mgr, std::unique_ptr<KvtPrintInfo> layout, bool first) {
+  if (!layout) return nullptr;
+  if (first) {
+    mgr.GetCurrentPrintInfo()->Copy(*layout);
+    mgr.GetCurrentPrintInfo()->SetModified(FALSE);
+    return nullptr;
+  }
+  layout->SetMgr(&mgr);
+  return layout;
 }
 
 void KvtPrjDispModesRead(KvtMgr& mgr) {

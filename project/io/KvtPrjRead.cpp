@@ -526,16 +526,9 @@ int PrjReader::ReadPrintInfos() {
       auto layout = std::make_unique<KvtPrintInfo>();
       std::unique_ptr<HxMemFile> view;
       if (table[k].length > 0 && SeekTo(table[k].offset)) view = KvtReadMemFile(m_file, table[k].length);
-      if (!view || !layout->ReadBinary(view.get(), nullptr, nullptr)) {
-        layout.reset();
-      } else if (k == 0) {
-        m_mgr.GetCurrentPrintInfo()->Copy(*layout);
-        m_mgr.GetCurrentPrintInfo()->SetModified(FALSE);
-        continue;
-      } else {
-        layout->SetMgr(&m_mgr);
-      }
-      layouts.Add(std::move(layout));
+      if (!view || !layout->ReadBinary(view.get(), nullptr, nullptr)) layout.reset();
+      else if (!(layout = KvtPrjPlaceLayout(m_mgr, std::move(layout), k == 0))) continue;
+      layouts.Add(std::move(layout));  // a layout that did not read keeps its place
     }
   }
   PlaceTree(kPrjPrintInfoTree, m_mgr.GetPrintInfoFolder(), layouts, true);
@@ -828,4 +821,9 @@ int KvtPrjRead(KvtMgr& project, CFile* file, int* error, HxProgress* progress, i
     SetError(error, kPrjErrShort);
     return 0;
   }
+}
+
+int KvtPrjReadLayerSections(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
+  constexpr int kLayerSections = kPrjMaskLayers | kPrjMaskSysEnv | kPrjMaskMaps | kPrjMaskMemo | kPrjMaskBookMarks;
+  return KvtPrjRead(project, file, error, progress, kLayerSections, 0);
 }

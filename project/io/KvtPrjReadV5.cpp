@@ -17,6 +17,7 @@
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjLegacy.h"
@@ -46,13 +47,13 @@ enum : int {
   kV5Title = 0, kV5Layers = 1, kV5LayerTree = 2, kV5RenderParams = 3, kV5RenderParamsTree = 4, kV5DispModes = 5,
   kV5Palette = 6, kV5SysEnv = 7, kV5Dbs = 8, kV5DbTree = 9, kV5Blob = 10, kV5Memo = 14, kV5HMesh = 15,
   kV5ExtraRenderParams = 19, kV5Script = 24, kV5Linked = 25, kV5Blobs = 26, kV5QShape = 27, kV5SubProjects = 28,
-  kV5SubProjectTree = 29,
+  kV5SubProjectTree = 29, kV5PrintInfos = 22, kV5PrintInfoTree = 23,
 };
 
 constexpr KvtPrjSkippedSection kSkippedV5[] = {
     {11, 0x80, u"index map image"},
     {16, 0x1000, u"pictures"},
-    {18, 0x10000, u"thumbnail image"}, {22, 0x20000, u"print layouts"},
+    {18, 0x10000, u"thumbnail image"},
 };
 constexpr int kV5Tin = 17;
 
@@ -178,6 +179,7 @@ private:
   void ReadLinked();
   void ReadBlobs();
   void ReadSubProjects();
+  void ReadPrintInfos();
 
   uint64_t m_p0 = 0;
   _PROJHEAD5 m_head{};
@@ -276,6 +278,7 @@ int V5Reader::Run() {
       KvtPrjLogSkipped(u"KvtMgr::ReadOldProjectBody", skipped.entry, skipped.what);
   if (Has(kPrjMaskTin) && Present(kV5Tin) && SeekTo(Entry(kV5Tin).nOffset)) ReadTin();
   if (Has(kPrjMaskExtraRenderParams) && Present(kV5ExtraRenderParams)) ReadExtraRenderParams();
+  if (Has(kPrjMaskPrintInfos) && Present(kV5PrintInfos)) ReadPrintInfos();
   if (Has(kPrjMaskScript) && Present(kV5Script)) ReadScript();
   if (Has(kPrjMaskAreaMap) && Present(kV5Linked) && KvtPrjAreaMapDepth() < kPrjMaxAreaMapDepth) ReadLinked();
   if (Has(kPrjMaskMaps) && Present(kV5Blobs)) ReadBlobs();
@@ -526,6 +529,28 @@ void V5Reader::ReadSubProjects() {
   --t_subProjectSection;
   KvtFolder<KvtMgr>* root = m_mgr.GetSubProjectFolder();
   PlaceTree(kV5SubProjectTree, Entry(kV5SubProjectTree).nSize >= 1, root, projects);
+  root->SetName(m_mgr.GetTitle());
+  root->SetModified(0, 0, 9999);
+}
+
+// The print layouts in their older fixed form: item 0 is the project's
+// current layout, the others go to the print-layout tree by its folder
+// records (entry 23), else into its root.
+void V5Reader::ReadPrintInfos() {
+  const int64_t at = Entry(kV5PrintInfos).nOffset;
+  _ITEMLIST5 list{};
+  std::vector<int32_t> offsets;
+  KvtPrjMemberList<KvtPrintInfo> layouts;
+  if (SeekTo(at) && ReadItemList(m_file, list, offsets)) {
+    for (size_t k = 0; k < offsets.size(); ++k) {
+      if (!SeekTo(at + offsets[k])) continue;
+      auto layout = std::make_unique<KvtPrintInfo>();
+      if (!layout->ReadLegacy(m_file, nullptr)) continue;
+      if ((layout = KvtPrjPlaceLayout(m_mgr, std::move(layout), k == 0))) layouts.Add(std::move(layout));
+    }
+  }
+  KvtFolder<KvtPrintInfo>* root = m_mgr.GetPrintInfoFolder();
+  PlaceTree(kV5PrintInfoTree, Entry(kV5PrintInfoTree).nSize >= 1, root, layouts);
   root->SetName(m_mgr.GetTitle());
   root->SetModified(0, 0, 9999);
 }

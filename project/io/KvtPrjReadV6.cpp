@@ -3,8 +3,7 @@
 // current reader hands every image without the current block here; what is
 // not a version 6 image goes on to the reader of the version 5 and 4 layouts.
 // Every count and offset is checked against the file before it is used;
-// the sections it does not read (the two images and the print layouts) are
-// skipped and logged.
+// the sections it does not read (the two images) are skipped and logged.
 #include <memory>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "print/KvtPicture.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -56,13 +56,13 @@ enum : int {
 };
 
 // Sections that are not read: the two images (their version 6 blocks have
-// no known layout) and the print layouts.
+// no known layout).
 constexpr KvtPrjSkippedSection kSkippedV6[] = {
     {11, 0x80, u"index map image"},
     {18, 0x10000, u"thumbnail image"},
-    {22, 0x20000, u"print layouts"},
 };
-constexpr int kV6HMesh = 15, kV6Pictures = 16, kV6Tin = 17, kV6QShape = 28;
+constexpr int kV6HMesh = 15, kV6Pictures = 16, kV6Tin = 17, kV6PrintInfos = 22, kV6PrintInfoTree = 23,
+              kV6QShape = 28;
 
 class V6Reader : KvtPrjReaderBase {
 public:
@@ -135,6 +135,7 @@ private:
   void ReadNet();
   void ReadHMesh();
   void ReadPictures();
+  void ReadPrintInfos();
   void ReadTin();
   void ReadQShape();
   // The stored path at the file position.
@@ -214,6 +215,7 @@ int V6Reader::Run() {
       m_mgr.AddLoadPathPair(stored, actual);
     }
   }
+  if (Has(kPrjMaskPrintInfos) && Present(kV6PrintInfos)) ReadPrintInfos();
   if (Has(kPrjMaskScript) && Present(kV6Script) && SeekTo(Entry(kV6Script).offset))
     m_mgr.Script().ReadScriptSectionV6(m_file);
   if (Has(kPrjMaskAreaMap) && Present(kV6AreaMap) && KvtPrjAreaMapDepth() < kPrjMaxAreaMapDepth) ReadAreaMap();
@@ -540,6 +542,23 @@ void V6Reader::ReadPictures() {
     if (m_mgr.AddPicture(picture.get())) (void)picture.release();  // the project owns it
   }
   m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+}
+
+// The print layouts, each in its own binary form: item 0 is the project's
+// current layout, the others go to the print-layout tree by its folder
+// records (entry 23), else into its root.
+void V6Reader::ReadPrintInfos() {
+  std::vector<_FILEPTR_S> table;
+  KvtPrjMemberList<KvtPrintInfo> layouts;
+  if (SeekTo(Entry(kV6PrintInfos).offset) && ReadTable(Entry(kV6PrintInfos).count, table)) {
+    for (size_t k = 0; k < table.size(); ++k) {
+      if (!SeekTo(table[k].offset)) continue;
+      auto layout = std::make_unique<KvtPrintInfo>();
+      if (!layout->ReadBinary(m_file, nullptr, nullptr)) continue;
+      if ((layout = KvtPrjPlaceLayout(m_mgr, std::move(layout), k == 0))) layouts.Add(std::move(layout));
+    }
+  }
+  PlaceTree(kV6PrintInfoTree, m_mgr.GetPrintInfoFolder(), layouts);
 }
 
 // The triangulated network with its display control, embedded or in a file

@@ -18,7 +18,10 @@ class COXParserElement;
 class HxProgress;
 class HxRoadFile;
 class KvtBaseParser;
+class KvtLayer;
 class KvtMgr;
+template <class T>
+class KvtFolder;
 
 // ---- by file name (io/ProjectFile.cpp) ----
 // The binary project (".kvt" and every extension not listed), the protected
@@ -69,10 +72,23 @@ int KvtPrjReadInfoFromPath(KvtMgr& project, const std::u16string& path, int* err
 // number of them.
 int KvtPrjListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out);
 
+// Saves one layer folder of the project (its layers, its sub-folders and
+// theirs) as a project file of its own: titled like the folder, with the
+// project's settings block, the layers written into the file. Through the
+// temporary name beside the target and a rename, as every project save
+// (io/KvtPrjSaveFolder.cpp). The project's layers are only read.
+BOOL KvtPrjSaveLayerFolder(KvtMgr& project, KvtFolder<KvtLayer>& folder, const std::u16string& path, int* error,
+                           HxProgress* progress);
+
 // ---- the current form (io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) ----
 // Reads the sections of `mask`; `info` reads layers and tables by their
 // information readers.
 int KvtPrjRead(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask, int info);
+// The second reader of the current form: the layers with their folder tree,
+// the settings block, the key, string and blob stores and the bookmarks;
+// nothing else of the project is read (the memo and the stored XML object
+// come with the keys, which share their section bit). 1 read, 0 not.
+int KvtPrjReadLayerSections(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
 // Writes the project block with the sections of `mask` at the file position.
 int KvtPrjWrite(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask);
 

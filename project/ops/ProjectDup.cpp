@@ -2,6 +2,7 @@
 // file (a temporary file, else memory) and are read back into a new project;
 // layers and tables can be copied in memory into trees of the same shape.
 #include "project/ops/ProjectDup.h"
+#include "project/ops/ProjectDupLayers.h"
 
 #include <memory>
 #include <vector>
@@ -87,6 +88,11 @@ void InstallTree(KvtMgr& dup, std::unique_ptr<KvtFolder<T>> tree, KvtFolder<T>* 
 
 }  // namespace
 
+void KvtPrjInstallLayerCopies(KvtMgr& target, KvtFolder<KvtLayer>& source, const KvtPrjLayerCopy& copy) {
+  InstallTree(target, CopyTree(&source, &target, copy), &KvtMgr::SetLayerFolder);
+  target.RebuildLayerList();
+}
+
 BOOL KvtPrjWriteForDup(KvtMgr& project, CFile* file, int embed, unsigned sections) {
   const int mask = static_cast<int>(sections);
   const std::u16string projectPath = project.GetPathName();
@@ -119,12 +125,9 @@ KvtMgr* KvtPrjDupThrough(KvtMgr& project, int mask, int mode, CFile* file) {
   auto dup = std::make_unique<KvtMgr>(nullptr, 0);
   file->SeekToBegin();
   dup->ReadBinary(file, nullptr, nullptr);
-  if ((mode & kPrjDupCopyInMemory) && !(mask & kPrjMaskLayers)) {
-    InstallTree(*dup, CopyTree(project.GetLayerFolder(), dup.get(),
-                               [](KvtLayer& layer) { return layer.Dup(KvtLayer::kDupEmpty); }),
-                &KvtMgr::SetLayerFolder);
-    dup->RebuildLayerList();
-  }
+  if ((mode & kPrjDupCopyInMemory) && !(mask & kPrjMaskLayers))
+    KvtPrjInstallLayerCopies(*dup, *project.GetLayerFolder(),
+                             [](KvtLayer& layer) { return std::unique_ptr<KvtLayer>(layer.Dup(KvtLayer::kDupEmpty)); });
   if ((mode & kPrjDupCopyInMemory) && !(mask & kPrjMaskDbs))
     InstallTree(*dup, CopyTree(project.GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(KvtDb::kDupStructure); }),
                 &KvtMgr::SetDbFolder);
@@ -139,4 +142,12 @@ KvtMgr* KvtPrjDup(KvtMgr& project, int mask, int mode) {
     return dup ? TRUE : FALSE;
   });
   return dup;  // the caller owns the duplicate
+}
+
+KvtMgr* KvtPrjDupWithLayers(KvtMgr& project, int mask, const KvtPrjLayerCopy& copy) {
+  std::unique_ptr<KvtMgr> dup(KvtPrjDup(project, mask & ~static_cast<int>(kPrjMaskLayers), 0));
+  if (!dup) return nullptr;
+  KvtPrjInstallLayerCopies(*dup, *project.GetLayerFolder(), copy);
+  dup->SetModified(TRUE);
+  return dup.release();  // the caller owns the duplicate
 }

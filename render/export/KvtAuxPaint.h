@@ -202,6 +202,13 @@ public:
   };
   // The labels of one family of lines (axis 0: lines of constant x) of a label kind.
   void DrawGridAxis(const std::vector<GridTickF>& ticks, int axis, int kind, double f);
+  // A curved grid line of `value` traced in `pieces` straight sub-segments
+  // between the device points at(lo) and at(hi) (false: no point there); the
+  // visible parts go into the segment buffer. Its tick, from where the first
+  // visible sub-segment begins to where the last one ends, is appended only
+  // when two or more sub-segments are visible.
+  void TraceGridLine(const std::function<bool(double, _FPOINT&)>& at, double value, double lo, double hi,
+                     int pieces, std::vector<GridTickF>& ticks);
 
   // ---- labels ---------------------------------------------------------------------------
   // The element's own label, then (with attribTexts) its annotation and note texts.
@@ -303,6 +310,10 @@ public:
   // extent misses the map clip), 0 when the library does not draw it.
   // `outline` (null: none) outlines its box in a pen's colour and width.
   int DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle, const _ARCPEN* outline, int colour);
+  // A library polygon symbol repeated over polygon `row` of the current
+  // layer in place of its fill: 1 when it is drawn, 0 when the library does
+  // not draw it at this scale (the caller fills with the brush).
+  int DrawLibraryPolygonSymbol(int id, int row);
   // The arrow entry of the render parameters (else of the system's) for an
   // arrow type that is no built-in shape: the first in the scale range of
   // those whose key range holds the type, else the first; null when none.

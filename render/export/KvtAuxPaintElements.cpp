@@ -249,6 +249,12 @@ void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, i
   // A polygon naming an arc that is gone is passed over (the layer is left as it is).
   if (!PolygonArcsLive(source, *pol)) return;
   AnnounceItem(source, 3, row);
+  // A brush that names a polygon symbol of the line-symbol library fills the
+  // row with it; when the library does not draw it the brush fills as usual.
+  if (DrawLibraryPolygonSymbol(brush->ExBrush, row)) {
+    EndItem();
+    return;
+  }
   m_polFill.pBrush = brush;
   m_polFill.dwCmyk = static_cast<DWORD>(cmyk >= 0 ? cmyk : KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;

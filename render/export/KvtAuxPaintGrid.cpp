@@ -246,10 +246,12 @@ void KvtAuxPaint::DrawUtmGrid(const PaintDispMode& m, const CoordInfo& frame) {
   emax = std::ceil(emax / s) * s, nmax = std::ceil(nmax / s) * s;
   const _ARCPEN* pen = SelectGridPen(m);
   if (!pen) return;
-  // The way back from UTM metres: through a frame in degrees.
+  // The way back from UTM metres: through a frame in degrees on the map's
+  // own datum, so that the lines stand where the corners were measured.
   CoordInfo back;
   _COORDINFO block = back.GetCoordInfo();
   block.CoordType = 2;
+  block.JGD = frame.Info().JGD;
   back.SetData(block);
   auto toDevice = [&](double e, double n, _FPOINT& d) {
     _FPOINT g;
@@ -284,20 +286,7 @@ void KvtAuxPaint::DrawUtmGrid(const PaintDispMode& m, const CoordInfo& frame) {
         }
         const double L = std::floor(std::fabs(eastings ? b.y - a.y : b.x - a.x));
         const int k = static_cast<int>(std::min<double>(std::max(10.0, L / s), kMaxLines));
-        const double step = (hi - lo) / k;
-        _FPOINT prev = a, seg[2];
-        GridTickF tick{a, a, value};
-        int state = 0;
-        for (int i = 1; i <= k; ++i) {
-          _FPOINT q;
-          if (!at(value, lo + i * step, q)) continue;
-          const int visible = ClipSegmentToDevice(prev, q, seg);
-          prev = q;
-          if (!visible) continue;
-          if (state == 0) tick.p1 = seg[0], state = 1;
-          else tick.p2 = seg[1], state = 2;
-        }
-        if (state == 2) ticks.push_back(tick);
+        TraceGridLine([&](double along, _FPOINT& d) { return at(value, along, d); }, value, lo, hi, k, ticks);
       }
     };
     family(true);
@@ -306,4 +295,23 @@ void KvtAuxPaint::DrawUtmGrid(const PaintDispMode& m, const CoordInfo& frame) {
   FlushPolyline();
   m_pDev->SelectStockObject(BLACK_PEN);
   if (m.GridCoord) GridLabels(*pen, et, s, nt, s, kAxisUtm);
+}
+
+void KvtAuxPaint::TraceGridLine(const std::function<bool(double, _FPOINT&)>& at, double value, double lo, double hi,
+                                int pieces, std::vector<GridTickF>& ticks) {
+  _FPOINT prev, seg[2];
+  if (pieces < 1 || !at(lo, prev)) return;
+  const double step = (hi - lo) / pieces;
+  GridTickF tick{prev, prev, value};
+  int state = 0;
+  for (int i = 1; i <= pieces; ++i) {
+    _FPOINT q;
+    if (!at(lo + i * step, q)) continue;
+    const int visible = ClipSegmentToDevice(prev, q, seg);
+    prev = q;
+    if (!visible) continue;
+    if (state == 0) tick.p1 = seg[0], state = 1;
+    else tick.p2 = seg[1], state = 2;
+  }
+  if (state == 2) ticks.push_back(tick);
 }

@@ -37,3 +37,10 @@ int KvtAuxPaint::DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle,
   }
   return services.DrawPntSymbolAux(ctx, *this, id, at, angle, outline ? &line : nullptr, colour) == 1 ? 1 : 0;
 }
+
+int KvtAuxPaint::DrawLibraryPolygonSymbol(int id, int row) {
+  if (id <= 0 || !(static_cast<uint32_t>(id) & kSymbolTypeBits) || !m_lookup || !m_pDev) return 0;
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  KvtPaintServices& services = KvtPaintGetServices();
+  return services.NeedsSymbolDraw(ctx, id) && services.DrawPolSymbolAux(ctx, *this, id, row, 0.0, -1) == 1 ? 1 : 0;
+}

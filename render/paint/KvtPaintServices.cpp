@@ -64,6 +64,7 @@ int KvtPaintServices::DrawPntSymbolAux(const PaintDrawContext&, KvtAuxPaint&, in
                                        const AuxOutline*, int) {
   return 0;
 }
+int KvtPaintServices::DrawPolSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, int, double, int) { return 0; }
 int KvtPaintServices::DrawPntSymbol(const PaintDrawContext&, int, const _FPOINT&, double, int) { return 0; }
 int KvtPaintServices::GetPntSymbolExtent(const PaintDrawContext&, int, const _FPOINT&, _FRECT& out) {
   out = _FRECT();

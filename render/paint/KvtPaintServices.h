@@ -93,6 +93,10 @@ public:
   };
   virtual int DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT& at,
                                double angle, const AuxOutline* outline, int colour);
+  // The polygon symbol repeated over a polygon of the context's layer, as
+  // DrawPolSymbol lays it out.
+  virtual int DrawPolSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, int polygon, double angle,
+                               int colour);
 
   // ---- legend samples ----
   // A symbol drawn at its true size into a legend cell of a canvas

@@ -221,3 +221,26 @@ int SymPaintServices::DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint&
   st.items.Clear();
   return 1;
 }
+
+int SymPaintServices::DrawPolSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, int polygon,
+                                       double angle, int colour) {
+  const std::shared_ptr<const CLineSymbol> lib = Library();
+  if (!lib || !ctx.layer || !aux.GetDevice()) return 0;
+  SymDrawState& st = SymStateOf(ctx);
+  st.polygon.m_rcClip = aux.MapClip();
+  SymPolLayout layout;
+  if (!SymLayOutPolSymbol(ctx, *lib, id, polygon, angle, kAuxSinDev, layout)) {
+    st.items.Clear();
+    return 0;
+  }
+  if (layout.def) {
+    const COLORREF use = colour >= 0 ? static_cast<COLORREF>(colour) : layout.def->DRAWCOLOR;
+    for (const _FPOINT& at : layout.positions) {
+      AuxOutput o(ctx, aux, &at, 0.0);
+      if (!layout.ring.empty()) AuxDrawMask(o, st.items, *layout.def, nullptr, layout.ring, lib->GetPenSquare());
+      AuxFlushItems(o, st.items, 1, use, lib->GetPenSquare());
+    }
+  }
+  st.items.Clear();
+  return 1;
+}

@@ -148,10 +148,10 @@ int SymPaintServices::DrawPntSymbolMasked(const PaintDrawContext& ctx, int id, c
   return 1;
 }
 
-int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour) {
-  const std::shared_ptr<const CLineSymbol> lib = Library();
-  if (!lib || !ctx.layer) return 0;
-  const std::shared_ptr<const SymLibraryLists> lists = lib->Lists();
+int SymLayOutPolSymbol(const PaintDrawContext& ctx, const CLineSymbol& lib, int id, int polygon, double angle,
+                       int sinDev, SymPolLayout& out) {
+  out = SymPolLayout();
+  const std::shared_ptr<const SymLibraryLists> lists = lib.Lists();
   const SymFound found = CLineSymbol::FindSymbol(*lists, id, 0);
   if (!found.def) return 0;
   const SYMDEF& def = *found.def;
@@ -163,9 +163,8 @@ int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int pol
   SymDrawState& st = SymStateOf(ctx);
   SymPartBuilder& b = st.polygon;
   // The symbol once at the origin.
-  std::vector<_FPOINT> ring;
   _FRECT box;
-  if (!b.DrawPoint(*lists, id, _FPOINT(), angle, lib->GetSinDev(), &ring, &box)) return 0;
+  if (!b.DrawPoint(*lists, id, _FPOINT(), angle, sinDev, &out.ring, &box)) return 0;
   SymFillArea area;
   area.box = pol->Box;
   PolyMask mask;
@@ -186,12 +185,24 @@ int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int pol
     sx *= std::sqrt(2.0) / 2;
     sy *= std::sqrt(2.0);
   }
-  std::vector<_FPOINT> positions;
-  PolSymbolPositions(box, area, def.DXY.x, def.DXY.y, sx, sy, def.MATMODE, positions);
-  const COLORREF use = colour >= 0 ? static_cast<COLORREF>(colour) : def.DRAWCOLOR;
-  for (const _FPOINT& at : positions) {
-    if (!ring.empty()) SymDrawMask(ctx, st.items, def, nullptr, ring, &at, lib->GetPenSquare());
-    SymFlushItems(ctx, st.items, 1, use, &at, lib->GetPenSquare());
+  PolSymbolPositions(box, area, def.DXY.x, def.DXY.y, sx, sy, def.MATMODE, out.positions);
+  out.def = &def;
+  out.lists = lists;
+  return 1;
+}
+
+int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour) {
+  const std::shared_ptr<const CLineSymbol> lib = Library();
+  if (!lib || !ctx.layer) return 0;
+  SymPolLayout layout;
+  if (!SymLayOutPolSymbol(ctx, *lib, id, polygon, angle, lib->GetSinDev(), layout)) return 0;
+  SymDrawState& st = SymStateOf(ctx);
+  if (layout.def) {
+    const COLORREF use = colour >= 0 ? static_cast<COLORREF>(colour) : layout.def->DRAWCOLOR;
+    for (const _FPOINT& at : layout.positions) {
+      if (!layout.ring.empty()) SymDrawMask(ctx, st.items, *layout.def, nullptr, layout.ring, &at, lib->GetPenSquare());
+      SymFlushItems(ctx, st.items, 1, use, &at, lib->GetPenSquare());
+    }
   }
   st.items.Clear();
   return 1;

@@ -60,6 +60,21 @@ COLORREF SymPointColour(COLORREF own, const SymMaskOptions* options, int caller)
 // the points' units); empty when the polyline is not longer than the width.
 std::vector<_FPOINT> TrimPolyline(const _FPOINT* points, int count, double width);
 
+// A polygon symbol laid out over a polygon of the context's source: the
+// symbol's items built once at the origin (in the painter's item list), the
+// ring of its mask and the positions it is repeated at, the definition
+// (null: nothing to draw) and the lists that hold it.
+struct SymPolLayout {
+  const SYMDEF* def = nullptr;
+  std::shared_ptr<const SymLibraryLists> lists;
+  std::vector<_FPOINT> ring, positions;
+};
+// 0 when the symbol is not in the library or cannot be built; 1 otherwise
+// (a polygon that is gone, too small or without an inner point leaves the
+// layout without a definition). Waves are drawn with `sinDev` segments.
+int SymLayOutPolSymbol(const PaintDrawContext& ctx, const CLineSymbol& lib, int id, int polygon, double angle,
+                       int sinDev, SymPolLayout& out);
+
 class SymPaintServices : public KvtPaintServices {
 public:
   int NeedsSymbolDraw(const PaintDrawContext& ctx, int id) override;
@@ -76,6 +91,8 @@ public:
   int GetPntSymbolExtentAux(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out) override;
   int DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT& at, double angle,
                        const AuxOutline* outline, int colour) override;
+  int DrawPolSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, int polygon, double angle,
+                       int colour) override;
 
   // The same with a caller's mask options.
   int DrawPntSymbolMasked(const PaintDrawContext& ctx, int id, const _FPOINT& at, double angle,

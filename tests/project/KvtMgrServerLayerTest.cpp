@@ -15,6 +15,7 @@
 #include "net/layerserver/LayerServerClient.h"
 #include "net/layerserver/LayerServerKit.h"
 #include "project/KvtMgr.h"
+#include "project/ops/ProjectServerLayers.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
 
@@ -110,6 +111,36 @@ TEST_F(ProjectServerLayer, RefreshReplacesANewerLayerInItsPlaceKeepingIdAndBaseR
   EXPECT_EQ(project.GetBaseLayerId(), other->GetId());
   EXPECT_EQ(project.GetLayerById(id), again);
   EXPECT_EQ(project.GetLayerCount(), 2);
+}
+
+// The project's refresh replaces the bound layers the server changed, and
+// each fresh copy shows as the old one did; unbound layers and unchanged
+// bound ones are left alone.
+TEST_F(ProjectServerLayer, ProjectRefreshReplacesNewerLayersKeepingTheirDisplayState) {
+  KvtMgr project;
+  auto* plain = new KvtLayer;  // the project takes it over
+  ASSERT_TRUE(project.AddLayer(plain));
+  KvtLayer* bound = AddBound(project);
+  ASSERT_NE(bound, nullptr);
+  const int id = bound->GetId();
+  bound->SetVisible(FALSE);
+  bound->SetPolFillLevel(3);
+  EXPECT_EQ(KvtPrjRefreshServerLayers(project), 0);
+  EXPECT_EQ(project.GetLayerById(id), bound);
+
+  MoveOnServer();
+  EXPECT_EQ(KvtPrjRefreshServerLayers(project), 1);  // `bound` is gone afterwards
+  KvtLayer* fresh = project.GetLayerById(id);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, bound);
+  EXPECT_TRUE(fresh->IsServerBound());
+  EXPECT_EQ(LayerServerIsNewer(*fresh), 0);
+  EXPECT_FALSE(fresh->IsVisible());
+  EXPECT_EQ(fresh->GetPolFillLevel(), 3);
+  EXPECT_EQ(project.GetLayerById(plain->GetId()), plain);
+  EXPECT_EQ(project.GetLayerCount(), 2);
+  EXPECT_EQ(server.GetLayerUsers(0), 1);
+  EXPECT_EQ(KvtPrjRefreshServerLayers(project), 0);
 }
 
 TEST_F(ProjectServerLayer, ReloadFailsWithoutAProjectOrAServerAndTheLayerStays) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "doc/DocLoadReason.h"
@@ -9,6 +10,7 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtPrjTestKit.h"
+#include "project/io/ProjectFile.h"
 #include "util/HxWideText.h"
 
 using namespace prjtest;
@@ -408,3 +410,90 @@ TEST_F(PrjFile, AreaMapsNestFiveDeep) {
 }
 
 }  // namespace
+
+// The second reader of the current form takes the layers with their tree,
+// the settings block, the keys and the bookmarks, and leaves the tables,
+// the display modes and the memo's neighbours out.
+TEST_F(PrjFile, LayerSectionsReaderTakesTheLayersTreeSettingsKeysAndBookmarksOnly) {
+  const std::string dir = TempDir("layer-sections");
+  auto project = RichProject(dir);
+  project->GetSysEnv()->CrossHair1 = 5;
+  project->SetStringProperty(u"Colour", u"teal");
+  auto* blob = new HxMemFile;  // the project takes it
+  blob->Write("abc", 3);
+  project->SetBlob(12, blob);
+  ImageBytes bytes = Write(*project);
+  ASSERT_FALSE(bytes.empty());
+  KvtMgr back(nullptr, 1);
+  HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  int error = -1;
+  ASSERT_TRUE(KvtPrjReadLayerSections(back, &file, &error, nullptr)) << error;
+  EXPECT_EQ(back.GetTitle(), u"Rich");
+  KvtFolder<KvtLayer>* root = back.GetLayerFolder();
+  ASSERT_EQ(root->GetCount(kKvtFolderWholeTree), 3);
+  ASSERT_EQ(root->GetFolderCount(0), 2);
+  EXPECT_EQ(root->GetFolderAt(0)->GetTitle(), u"Water");
+  EXPECT_EQ(root->GetFolderAt(0)->GetAt(0)->GetTitle(), u"Rivers");
+  EXPECT_EQ(root->GetFolderAt(1)->GetAt(0)->GetTitle(), u"Parks");
+  EXPECT_EQ(back.GetSysEnv()->CrossHair1, 5);
+  EXPECT_EQ(back.GetKeyString(u"Author"), u"Hanako");
+  std::u16string colour;
+  EXPECT_TRUE(back.GetStringProperty(u"Colour", colour));
+  EXPECT_EQ(colour, u"teal");
+  ASSERT_NE(back.GetBlob(12), nullptr);
+  EXPECT_EQ(back.GetBlob(12)->GetLength(), 3u);
+  EXPECT_EQ(back.GetBookMarkList()->GetCount(1), project->GetBookMarkList()->GetCount(1));
+  EXPECT_GT(back.GetBookMarkList()->GetCount(1), 0);
+  // Not read: tables, display modes.
+  EXPECT_EQ(back.GetDbCount(), 0);
+  EXPECT_EQ(back.GetDispModeCount(), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// One layer folder saved as a project of its own: titled like the folder,
+// its layers written into the file (they load with their files gone), its
+// sub-folders kept; no temporary file stays beside the target, and a target
+// that cannot be written leaves nothing.
+TEST_F(PrjFile, LayerFolderSavedAsAProjectOfItsOwn) {
+  const std::string dir = TempDir("layer-folder");
+  auto project = RichProject(dir);
+  project->GetSysEnv()->CrossHair1 = 7;
+  struct Case {
+    int folder;  // -1: the root
+    const char* name;
+    std::u16string title;
+    int layers, folders;
+  };
+  const Case cases[] = {
+      {0, "water.kvt", u"Water", 1, 0},
+      {-1, "all.kvt", project->GetLayerFolder()->GetTitle(), 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtFolder<KvtLayer>* folder =
+        c.folder < 0 ? project->GetLayerFolder() : project->GetLayerFolder()->GetFolderAt(c.folder);
+    const std::string path = dir + "/" + c.name;
+    int error = -1;
+    ASSERT_TRUE(KvtPrjSaveLayerFolder(*project, *folder, U16(path), &error, nullptr)) << error;
+    const std::string side = path.substr(0, path.size() - 4) + "-.kvt";
+    EXPECT_FALSE(std::filesystem::exists(side));
+    KvtMgr back(nullptr, 1);
+    std::filesystem::rename(dir + "/rivers.nav", dir + "/rivers.away");
+    const BOOL loaded = back.LoadFile(U16(path), &error, nullptr);
+    std::filesystem::rename(dir + "/rivers.away", dir + "/rivers.nav");
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(back.GetTitle(), c.title);
+    EXPECT_EQ(back.GetLayerFolder()->GetCount(kKvtFolderWholeTree), c.layers);
+    EXPECT_EQ(back.GetLayerFolder()->GetFolderCount(kKvtFolderWholeTree), c.folders);
+    EXPECT_EQ(back.GetSysEnv()->CrossHair1, 7);
+    EXPECT_EQ(back.GetDbCount(), 0);
+    if (c.folder == 0) EXPECT_EQ(back.GetLayerFolder()->GetAt(0)->GetTitle(), u"Rivers");
+  }
+  // The source keeps its layers and paths.
+  EXPECT_EQ(project->GetLayerCount(), 3);
+  EXPECT_FALSE(project->GetLayerFolder()->GetFolderAt(0)->GetAt(0)->GetPathName().empty());
+  int error = 0;
+  EXPECT_FALSE(KvtPrjSaveLayerFolder(*project, *project->GetLayerFolder(), U16(dir + "/none/x.kvt"), &error, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+  std::filesystem::remove_all(dir);
+}

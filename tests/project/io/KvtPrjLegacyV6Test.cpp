@@ -17,6 +17,7 @@
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "print/KvtPicture.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtPrjLegacyTestKit.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
@@ -409,4 +410,141 @@ TEST(PrjLegacyMembers, PicturesNetworkAndQuickShapesByPath) {
     EXPECT_FALSE(project.GetQShape()->IsModified()) << c.fixture;
   }
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The print-layout sections of the two older forms, written from their byte
+// layouts onto the end of a fixture: the item list (version 5: the 528-byte
+// list head and int32 offsets from the section; version 6: 16-byte entries
+// with offsets from the image's start), the layouts, and the folder records
+// (version 5: 256-byte records with narrow titles; version 6: 64-byte heads
+// with UTF-16 titles).
+struct OlderLayoutImage {
+  std::vector<uint8_t> bytes;
+  bool v5 = false;
+
+  void Put32(size_t at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+  void Put64(size_t at, int64_t v) { std::memcpy(bytes.data() + at, &v, 8); }
+  size_t Append(const std::vector<uint8_t>& data) {
+    const size_t at = bytes.size();
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return at;
+  }
+  // The directory entry n: version 5 (size, offset) behind the 496-byte
+  // legacy header; version 6 (length, count, offset) behind the object block.
+  void SetEntry(int n, int32_t size, int32_t count, int64_t offset) {
+    if (v5) {
+      Put32(496 + 528 + 8 * static_cast<size_t>(n), size);
+      Put32(496 + 528 + 8 * static_cast<size_t>(n) + 4, static_cast<int32_t>(offset));
+    } else {
+      int32_t block = 0;
+      std::memcpy(&block, bytes.data() + 16, 4);
+      const size_t entry = static_cast<size_t>(block) + 8 + 32 + 16 * static_cast<size_t>(n);
+      Put32(entry, size);
+      Put32(entry + 4, count);
+      Put64(entry + 8, offset);
+    }
+  }
+};
+
+std::vector<uint8_t> OlderLayoutItem(bool v5, const char* title) {
+  if (!title) return std::vector<uint8_t>(32, 0x5A);  // no layout at all
+  if (v5) {
+    const size_t n = std::strlen(title);
+    std::vector<uint8_t> b(208 + 30808 + n, 0);
+    const int32_t head = 208, record = 30808, length = static_cast<int32_t>(n), at = 208 + 30808;
+    std::memcpy(b.data(), &head, 4);
+    std::memcpy(b.data() + 16, &length, 4);
+    std::memcpy(b.data() + 20, &at, 4);
+    std::memcpy(b.data() + 208, &record, 4);
+    std::memcpy(b.data() + at, title, n);
+    return b;
+  }
+  KvtPrintInfo layout;
+  layout.SetTitle(U16Of(title));
+  HxMemFile out;
+  EXPECT_TRUE(layout.WriteBinary(&out, nullptr, nullptr));
+  return std::vector<uint8_t>(out.GetBufferPtr(), out.GetBufferPtr() + out.GetLength());
+}
+
+std::vector<uint8_t> OlderFolderRecord(bool v5, int32_t folders, int32_t items, const std::string& title) {
+  std::vector<uint8_t> b(v5 ? 256 : 64 + 2 * title.size(), 0);
+  const int32_t head[] = {v5 ? 256 : 64, folders, items, static_cast<int32_t>(title.size()), 1};
+  std::memcpy(b.data(), head, v5 ? 12 : sizeof head);
+  for (size_t i = 0; i < title.size(); ++i) {
+    if (v5) b[12 + i] = static_cast<uint8_t>(title[i]);
+    else b[64 + 2 * i] = static_cast<uint8_t>(title[i]);
+  }
+  return b;
+}
+
+}  // namespace
+
+// The print layouts of both older forms: item 0 becomes the project's own
+// layout, the others are dealt into the print-layout tree by its folder
+// records (or all into the root without them); an item that does not read
+// leaves no place, and the root takes the project's title.
+TEST(PrjLegacyMembers, PrintLayoutsGoToTheCurrentLayoutAndTheTree) {
+  struct Case {
+    bool v5;
+    bool tree;
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+    SCOPED_TRACE(std::string(c.v5 ? "version 5" : "version 6") + (c.tree ? " with tree" : " flat"));
+    OlderLayoutImage image{LegacyBytes(c.v5 ? "v5_basic.kvt" : "v6_nolayers.kvt"), c.v5};
+    ASSERT_GT(image.bytes.size(), 1100u);
+    const char* titles[] = {"Current", "Second", nullptr, "Third"};
+    std::vector<std::vector<uint8_t>> items;
+    for (const char* title : titles) items.push_back(OlderLayoutItem(c.v5, title));
+    const int32_t n = static_cast<int32_t>(items.size());
+    const size_t section = image.bytes.size();
+    std::vector<uint8_t> list(c.v5 ? 528 + 4 * items.size() : 16 * items.size(), 0);
+    if (c.v5) {
+      const int32_t head[] = {528, n};
+      std::memcpy(list.data(), head, sizeof head);
+    }
+    image.Append(list);
+    for (size_t k = 0; k < items.size(); ++k) {
+      const size_t at = image.Append(items[k]);
+      if (c.v5) {
+        image.Put32(section + 528 + 4 * k, static_cast<int32_t>(at - section));
+      } else {
+        image.Put32(section + 16 * k, static_cast<int32_t>(items[k].size()));
+        image.Put32(section + 16 * k + 4, 1);
+        image.Put64(section + 16 * k + 8, static_cast<int64_t>(at));
+      }
+    }
+    image.SetEntry(22, static_cast<int32_t>(image.bytes.size() - section), n, static_cast<int64_t>(section));
+    if (c.tree) {
+      const size_t tree = image.Append(OlderFolderRecord(c.v5, 1, 1, "Root"));
+      image.Append(OlderFolderRecord(c.v5, 0, 1, "Sheets"));
+      image.SetEntry(23, static_cast<int32_t>(image.bytes.size() - tree), 2, static_cast<int64_t>(tree));
+    }
+    KvtMgr project(nullptr, 1);
+    HxMemFile file(image.bytes.data(), static_cast<unsigned>(image.bytes.size()), 0, FALSE);
+    int error = -1;
+    const int ok = c.v5 ? project.ReadOldProjectBody(&file, &error, nullptr, kPrjMaskPrintInfos)
+                        : project.ReadLegacyBody(&file, &error, nullptr, kPrjMaskPrintInfos);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(project.GetCurrentPrintInfo()->GetTitle(), u"Current");
+    KvtFolder<KvtPrintInfo>* root = project.GetPrintInfoFolder();
+    ASSERT_EQ(project.GetPrintInfoCount(), 2);
+    EXPECT_EQ(root->GetTitle(), project.GetTitle());
+    EXPECT_FALSE(project.GetTitle().empty());
+    EXPECT_EQ(root->GetAt(0)->GetTitle(), u"Second");
+    EXPECT_EQ(root->GetAt(1)->GetTitle(), u"Third");
+    if (c.tree) {
+      ASSERT_EQ(root->GetFolderCount(0), 1);
+      EXPECT_EQ(root->GetFolderAt(0)->GetTitle(), u"Sheets");
+      EXPECT_EQ(root->GetCount(0), 1);
+      EXPECT_EQ(root->GetFolderAt(0)->GetCount(0), 1);
+    } else {
+      EXPECT_EQ(root->GetFolderCount(0), 0);
+      EXPECT_EQ(root->GetCount(0), 2);
+    }
+    EXPECT_EQ(root->GetAt(1)->GetMgr(), &project);
+    EXPECT_FALSE(root->IsModified(9999));
+    EXPECT_FALSE(project.GetCurrentPrintInfo()->IsModified());
+  }
 }

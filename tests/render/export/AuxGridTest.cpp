@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PlaneLayer.h"
+#include "coord/ToolRunner.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
@@ -32,12 +33,22 @@ struct GridPage {
   // of it drawn but the grid of the given spacing; without `pen` the render
   // parameters have no grid pen.
   // degrees: a layer in degrees (135..136, 35..36) under a view of 0.05 x 0.05 degrees at its middle.
-  explicit GridPage(double sx, double sy, int cross, int coord, bool pen = true, bool degrees = false) {
+  // paper: a sheet of 200 x 200 mm at 1:500 (a sheet millimetre is half a map unit).
+  explicit GridPage(double sx, double sy, int cross, int coord, bool pen = true, bool degrees = false,
+                    bool paper = false) {
     auto owned = TestPlaneLayer(u"Sheet");
     if (degrees) {
       owned->SetCoordType(2);
       owned->SetJgd(1);
       owned->SetBounds(_FRECT(135, 35, 136, 36));
+    }
+    if (paper) {
+      _COORDINFO sheet = owned->GetCoordInfo();
+      sheet.CoordType = 3;
+      sheet.PaperSize.x = sheet.PaperSize.y = 200;
+      sheet.PaperScaleDenomi = 500;
+      sheet.PaperResolution.x = sheet.PaperResolution.y = 1;
+      owned->SetCoordInfo(sheet);
     }
     for (int bk = 0; bk < 2; ++bk) {
       LayerDisp* nodes = owned->GetLayerDisp(KIND_NODE, bk);
@@ -220,4 +231,100 @@ TEST(AuxGrid, ShortVisibleLinesGetNoLabel) {
     if (c.op == "text") xs.push_back(c.pts[0].x);
   ASSERT_EQ(xs.size(), 2u);
   for (double x : xs) EXPECT_NEAR(x, 40, 1e-9);
+}
+
+// A traced grid line: its tick runs from where its first visible piece
+// begins to where its last one ends; a line with a single visible piece
+// gets no tick (and so no label), nor does one with none.
+TEST(AuxGrid, TracedLineNeedsTwoVisiblePiecesForItsTick) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    double x0;    // the line runs from x0 to x0 + 200 along y = 50, in 10 pieces
+    bool ticked;
+    double p1x, p2x;
+  } cases[] = {
+      {-185, false, 0, 0},   // only the last piece, (-5 .. 15), is on the page
+      {-175, true, 0, 25},   // the last two pieces
+      {-250, false, 0, 0},   // nothing on the page
+      {-50, true, 0, 100},   // across the page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x0);
+    RecordingDev dev;
+    KvtAuxPaint paint;
+    paint.AttachDevice(&dev, HxRotRect(50, 50, 100, 100), _FRECT(0, 0, 100, 100), 0, 72, 25000);
+    std::vector<KvtAuxPaint::GridTickF> ticks;
+    paint.TraceGridLine([&](double t, _FPOINT& d) { d = _FPOINT(c.x0 + 20 * t, 50, 0); return true; }, 7000, 0, 10,
+                        10, ticks);
+    ASSERT_EQ(ticks.size(), c.ticked ? 1u : 0u);
+    if (!c.ticked) continue;
+    EXPECT_EQ(ticks[0].value, 7000);
+    EXPECT_NEAR(ticks[0].p1.x, c.p1x, 1e-9);
+    EXPECT_NEAR(ticks[0].p2.x, c.p2x, 1e-9);
+    EXPECT_NEAR(ticks[0].p1.y, 50, 1e-9);
+  }
+}
+
+// The UTM grid over a map in degrees (JGD2000): every line is traced in
+// pieces, and every point of them lies on a whole kilometre of easting or
+// northing of zone 53 on the map's own datum as PROJ converts it; the labels
+// are kilometre values in metres.
+TEST(AuxGrid, UtmGridIsTracedAlongWholeKilometres) {
+  HxConfSetTarget(u"@None");
+  if (!ToolAvailable("cs2cs")) FAIL() << "cs2cs (PROJ) is needed: scripts/install-deps.sh installs it";
+  GridPage g(-1, 1000, 0, 1, true, true);
+  const auto parts = g.Of("polyline");
+  // Some five lines each way across the page (0.05 degrees, 100 mm), each
+  // traced in pieces of about a fifth of it.
+  ASSERT_GT(parts.size(), 40u);
+  std::vector<std::pair<double, double>> lonLat;
+  for (const auto* part : parts) {
+    ASSERT_EQ(part->pts.size(), 2u);
+    const double length = std::hypot(part->pts[1].x - part->pts[0].x, part->pts[1].y - part->pts[0].y);
+    EXPECT_LT(length, 30);
+    for (const _FPOINT& p : part->pts) lonLat.emplace_back(135.475 + p.x * 0.0005, 35.475 + p.y * 0.0005);
+  }
+  bool ok = false;
+  const auto utm = Cs2csFromLonLat("EPSG:4612", "EPSG:3099", lonLat, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(utm.size(), lonLat.size());
+  auto offKm = [](double v) { return std::fabs(v - std::round(v / 1000) * 1000); };
+  int far = 0;
+  for (const auto& [e, n] : utm)
+    if (std::min(offKm(e), offKm(n)) > 1.0) ++far;
+  EXPECT_EQ(far, 0) << "of " << utm.size() << " points";
+  const auto texts = g.Of("text");
+  ASSERT_FALSE(texts.empty());
+  for (const auto* t : texts) {
+    std::string digits;  // the value with its thousands separators
+    for (char16_t ch : t->text)
+      if (ch != u',') digits += static_cast<char>(ch);
+    const double v = std::stod(digits);
+    EXPECT_EQ(std::fmod(v, 1000), 0) << digits;
+    EXPECT_GT(v, 0);
+  }
+}
+
+// On a sheet frame the grid is in sheet millimetres: 20 mm of the 1:500
+// sheet are 10 map units, 10 mm of the page; the labels are sheet millimetres.
+TEST(AuxGrid, PaperGridOnASheetFrame) {
+  HxConfSetTarget(u"@None");
+  GridPage g(20, 20, 0, 1, true, false, true);
+  const auto lines = g.Of("polyline");
+  ASSERT_FALSE(lines.empty());
+  int vertical = 0;
+  for (const auto* l : lines) {
+    ASSERT_EQ(l->pts.size(), 2u);
+    if (std::fabs(l->pts[0].x - l->pts[1].x) > 1e-9) continue;
+    EXPECT_NEAR(std::fmod(l->pts[0].x + 1000, 10), 0, 1e-6);
+    ++vertical;
+  }
+  EXPECT_EQ(vertical, 11);  // 0, 10, ..., 100 on the page
+  bool sixty = false;
+  for (const auto* t : g.Of("text")) {
+    const double v = std::stod(std::string(t->text.begin(), t->text.end()));
+    EXPECT_EQ(std::fmod(v, 20), 0);
+    if (t->text == u"60" && std::fabs(t->pts[0].y - 30) < 1e-9) sixty = true;
+  }
+  EXPECT_TRUE(sixty) << "the line of 60 sheet mm stands at 30 on the page";
 }

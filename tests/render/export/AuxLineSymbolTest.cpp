@@ -312,3 +312,64 @@ TEST(AuxLineSymbols, TheSettingsSymbolColourTakesTheSymbolsOwnPlace) {
   }
   HxConfSetTarget(u"@None");
 }
+
+// A brush that names a polygon symbol of the library fills its polygon with
+// the symbol's parts repeated over it, not with the brush's colour; without
+// the library the brush fills as a plain brush.
+TEST(AuxLineSymbols, PolygonSymbolOfABrushInPlaceOfItsFill) {
+  HxConfSetTarget(u"@None");
+  constexpr int kDots = 0x40300001;
+  constexpr COLORREF kGreen = 0x00FF00;
+  for (const bool library : {true, false}) {
+    SCOPED_TRACE(library ? "library" : "no library");
+    WithSampleLibrary lib(library);
+    KvtMgr project{1};
+    auto owned = TestPlaneLayer(u"Fields");
+    KvtLayer* layer = owned.get();
+    layer->SetScaleDenomi(1000);
+    LayerBuilder build(*layer);
+    const int pol = build.Pol({build.Arc(SquareRing(20, 20, 60))});
+    auto* rp = new RenderParams;
+    rp->SetTitle(u"Field styles");
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = 5;
+    brush.Color = kGreen;
+    brush.ExBrush = kDots;
+    rp->AddPolBrushes(&brush, 1, 0);
+    project.AddRenderParams(rp);
+    layer->SetRenderName(KIND_POL, u"Field styles");
+    layer->GetDb(KIND_POL)->SetInt(KeyField(layer->GetDb(KIND_POL)), pol, 5);
+    for (int bk = 0; bk < 2; ++bk) {
+      layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Fields", [](_DISPFLAGS& f) { f.PolFill = 1; });
+    int greenFills = 0, dots = 0;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    // At the layer's own scale, where the library draws its symbols.
+    for (const RecordedCall& call : PaintOnTestPage(project, 1000)) {
+      if (call.op == "fill" && call.color == kGreen) ++greenFills;
+      if (call.op != "circle-fill") continue;
+      ++dots;
+      x0 = std::min(x0, call.pts[0].x), x1 = std::max(x1, call.pts[0].x);
+      y0 = std::min(y0, call.pts[0].y), y1 = std::max(y1, call.pts[0].y);
+    }
+    if (library) {
+      EXPECT_EQ(greenFills, 0);
+      EXPECT_GT(dots, 100);  // the symbol's dots, spread over the square and inside it
+      EXPECT_GE(x0, 20);
+      EXPECT_LE(x1, 80);
+      EXPECT_GE(y0, 20);
+      EXPECT_LE(y1, 80);
+      EXPECT_GT(x1 - x0, 50);
+      EXPECT_GT(y1 - y0, 50);
+    } else {
+      EXPECT_EQ(greenFills, 1);
+      EXPECT_EQ(dots, 0);
+    }
+  }
+}

@@ -58,13 +58,14 @@ inline void PaintCodesOnTestPage(KvtMgr& project, KvtAuxDev& dev, const std::vec
   PaintCodesOnTestPage(project, dev, codes, paint);
 }
 
-// Every device call of a paint of the project onto a 100 x 100 mm page, a map unit a millimetre.
-inline std::vector<RecordedCall> PaintOnTestPage(KvtMgr& project) {
+// Every device call of a paint of the project onto a 100 x 100 mm page, a map unit a millimetre,
+// at the scale 1:scaleDenomi.
+inline std::vector<RecordedCall> PaintOnTestPage(KvtMgr& project, double scaleDenomi = 25000) {
   RecordingDev dev;
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT page(0, 0, 100, 100);
   KvtAuxPaint paint;
-  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, scaleDenomi, 0.0));
   EXPECT_EQ(paint.Paint(), 1);
   return dev.calls;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "geom/QuadCornerMap.h"
 #include "render/export/KvtRaster3D.h"
 
 using std::numbers::pi;
@@ -291,4 +292,79 @@ TEST(KvtRaster3DFill, OtherFacesTakeTheTextureOverTheirScreenBox) {
   Buffer c(10, 10);
   r.FillTile(Face({{10, 1, 1}, {16, 1, 1}, {16, 6, 1}, {10, 6, 1}}), Colour(9, 9, 9), c.w, c.h, nullptr, c.px.data());
   for (const _PIXEL3D& p : c.px) EXPECT_EQ(p.red, 0);
+}
+
+namespace {
+
+// A tn x tn texture whose texels all differ: column c, row r from the top
+// has red 10 + 20c, green 10 + 20r, blue 200.
+std::vector<uint8_t> DistinctTexels(int tn) {
+  const size_t rowBytes = (static_cast<size_t>(tn) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<uint8_t> dib(40 + rowBytes * static_cast<size_t>(tn), 0);
+  BITMAPINFOHEADER hdr{40, tn, tn, 1, 24, BI_RGB, static_cast<DWORD>(rowBytes * tn), 0, 0, 0, 0};
+  std::memcpy(dib.data(), &hdr, 40);
+  for (int r = 0; r < tn; ++r)
+    for (int c = 0; c < tn; ++c) {
+      uint8_t* t = dib.data() + 40 + rowBytes * static_cast<size_t>(tn - 1 - r) + 3 * static_cast<size_t>(c);
+      t[0] = 200, t[1] = static_cast<uint8_t>(10 + 20 * r), t[2] = static_cast<uint8_t>(10 + 20 * c);
+    }
+  return dib;
+}
+
+}  // namespace
+
+// Where a pixel's texture lookup fails (its bilinear parameters fall off the
+// texture: pixels left of a slanted edge, the inside of a dart-shaped quad),
+// the pixel takes the last texel read in its span, or the face colour when
+// the span has read none yet.
+TEST(KvtRaster3DFill, AFailedTextureLookupKeepsTheLastTexelOrTheFaceColour) {
+  constexpr int kTexels = 8;
+  const std::vector<uint8_t> dib = DistinctTexels(kTexels);
+  const auto* texture = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  const _PIXEL3D faceColour = Colour(1, 2, 3);
+  int failedFirst = 0, failedAfterTexel = 0;
+  // A quad with slanted edges, one with a reflex corner, and one whose
+  // edges cross (drawn as two triangles).
+  const _FPOINT quads[][4] = {{{3, 2, 1}, {40, 6, 1}, {42, 41, 1}, {9, 28, 1}},
+                              {{3, 2, 1}, {40, 6, 1}, {42, 41, 1}, {30, 12, 1}},
+                              {{2, 2, 1}, {44, 44, 1}, {44, 2, 1}, {2, 44, 1}},
+                              {{2, 2, 1}, {44, 30, 1}, {44, 2, 1}, {2, 44, 1}}};
+  for (const auto& v : quads) {
+    SCOPED_TRACE(testing::Message() << "fourth corner " << v[3].x << "," << v[3].y);
+    KvtRaster3D r;
+    r.SetScreen(1, 1, 0, 0);
+    Buffer b(50, 50);
+    r.FillTile(Face({v[0], v[1], v[2], v[3]}), faceColour, b.w, b.h, texture, b.px.data());
+    // The texture's corners are the face's third, fourth, first and second vertices.
+    QuadCornerMap map;
+    const _FPOINT corners[4] = {v[2], v[3], v[0], v[1]};
+    map.SetCorners(corners);
+    for (int y = 0; y < b.h; ++y) {
+      bool inRun = false, texelRead = false;
+      _PIXEL3D last = faceColour;
+      for (int x = 0; x < b.w; ++x) {
+        const _PIXEL3D& p = b.At(x, y);
+        if (p.depth < 0) {
+          inRun = texelRead = false;
+          continue;
+        }
+        if (!inRun) inRun = true, texelRead = false, last = faceColour;
+        double u = 0, vv = 0;
+        const bool mapped = map.ToUnit(_FPOINT(x, y), u, vv) != 0;
+        const int c = HxRound(u * (kTexels - 1)), row = HxRound(vv * (kTexels - 1));
+        if (mapped && c >= 0 && c < kTexels && row >= 0 && row < kTexels) {
+          EXPECT_EQ(p.red, 10 + 20 * c) << x << "," << y;
+          EXPECT_EQ(p.green, 10 + 20 * row) << x << "," << y;
+          last = p, texelRead = true;
+          continue;
+        }
+        (texelRead ? failedAfterTexel : failedFirst) += 1;
+        EXPECT_EQ(p.red, last.red) << x << "," << y;
+        EXPECT_EQ(p.green, last.green) << x << "," << y;
+        EXPECT_EQ(p.blue, last.blue) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(failedFirst, 0) << "no span began with a failed lookup";
+  EXPECT_GT(failedAfterTexel, 0) << "no lookup failed after a texel (" << failedFirst << " at span starts)";
 }
