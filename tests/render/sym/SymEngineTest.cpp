@@ -455,6 +455,22 @@ TEST(SymEngine, PairwiseOverlapsOfItems) {
   EXPECT_NEAR(PointSegmentDistance(0.3, 5, 0, 0, 0, 10, nullptr, nullptr, 1), 0.3, 1e-12);
 }
 
+namespace {
+
+// Boxes 4 mm long (1 mm wide) every 2 mm, with the given checks and mode.
+SLINE BoxesEveryTwoMm(int check, int mode = 0) {
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.DRAWMODE = mode;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}),
+                MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  l.CHK_F = check;
+  return l;
+}
+
+}  // namespace
+
 TEST(SymEngine, CollisionSlidesAndDrops) {
   // Boxes 4 mm long every 2 mm: each must slide clear of the one before.
   Engine e;
@@ -488,14 +504,7 @@ TEST(SymEngine, CollisionSlidesAndDrops) {
 TEST(SymEngine, SegmentTrialShiftsTheStartPastTheCollision) {
   auto firstUpright = [](int check) {
     Engine e;
-    SLINE l;
-    l.DIR = kSymDirRight;
-    l.DRAWMODE = kSymModeBp;
-    l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}),
-                  MakePart(kSymEnd, {})};
-    DeriveSLineLists(l);
-    l.CHK_F = check;
-    const SymLibraryLists lib = LineLibrary({l});
+    const SymLibraryLists lib = LineLibrary({BoxesEveryTwoMm(check, kSymModeBp)});
     EXPECT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {12, 0, 0}, {12, 24, 0}}), 0x10100001, -1));
     // The boxes of the second segment stand upright: the lowest of them.
     double low = 1e9, highFlat = -1e9;
@@ -1147,4 +1156,22 @@ TEST(SymWaves, ZigzagStartsAtTheNextQuarterPhase) {
     EXPECT_NEAR(pts[1].x, 0, 1e-12);
     EXPECT_NEAR(pts[2].x, 1, 1e-9);
   }
+}
+
+// Boxes 4 mm long every 2 mm around a corner at 10 mm: the third slides from
+// its place at 9 mm onto the corner, within 1.0 of the vertex, and jumps 2.0
+// further, so that it stands upright centred 2 mm up the next segment
+// (without the jump it would stand centred 1 mm up).
+TEST(SymEngine, APartSlidingNearACornerJumpsPastIt) {
+  Engine e;
+  const SymLibraryLists lib = LineLibrary({BoxesEveryTwoMm(kSymCheckParts)});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {10, 0, 0}, {10, 30, 0}}), 0x10100001, -1));
+  ASSERT_GE(e.items.pols.size(), 3u);
+  double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
+  for (const _FPOINT& q : e.items.pols[2].points)
+    x1 = std::min(x1, q.x), y1 = std::min(y1, q.y), x2 = std::max(x2, q.x), y2 = std::max(y2, q.y);
+  EXPECT_NEAR(x1, 9.5, 1e-9);  // upright on the second segment
+  EXPECT_NEAR(x2, 10.5, 1e-9);
+  EXPECT_NEAR(y1, 0.0, 1e-9);
+  EXPECT_NEAR(y2, 4.0, 1e-9);
 }
