@@ -212,7 +212,8 @@ void CoordInfo::UpdateOwn() {
       }
       if (c.UtmZone != 0) {
         c.Center.x = UtmCentralMeridian(static_cast<int>(c.UtmZone));
-        if (m_pTmParams) m_pTmParams->SetZoneFromLon(c.Center.x);
+        GetTmParams().SetZoneFromLon(c.Center.x);
+        GetSharedTmParams().SetZoneFromLon(c.Center.x);
       }
       break;
     case 3: {
@@ -250,7 +251,8 @@ void CoordInfo::UpdateDegree() {
 
   TmParams tm;
   tm.SetZoneFromLon(c.Center.x);
-  if (m_pTmParams) m_pTmParams->SetZoneFromLon(c.Center.x);
+  // The frame's own projection record follows the zone of the centre.
+  GetTmParams().SetZoneFromLon(c.Center.x);
   double e = c.UtmOrigin.x, n = c.UtmOrigin.y;
   if (TmForward(tm, c.DegQP[0].x, c.DegQP[0].y, &e, &n, 0, datum)) {
     c.UtmOrigin.x = e;

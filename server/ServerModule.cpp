@@ -31,6 +31,7 @@
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxIniFile.h"
+#include "util/HxLog.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxSysInfo.h"
@@ -82,6 +83,19 @@ void LoadFontMap(const HxPathParts& moduleParts) {
   }
   WriteLog(u"font map \"%s\": %d faces", name.c_str(), static_cast<int>(map->Entries().size()));
   TextSetFontMap(std::move(map));
+}
+
+// The library's own log, into which the engine's components print what
+// failed (downloads, temporary copies, ciphers, pictures left out): "SvApp"
+// "LibLogFile" (relative to the module's folder), by default the module's
+// name with ".log" beside it. "LibLogLevel" 0 holds every line back.
+void OpenLibraryLog(const HxPathParts& moduleParts) {
+  std::u16string name = HxConfGetString(u"SvApp", u"LibLogFile", u"");
+  if (!name.empty() && IsRelative(HxPathParts(name.c_str())))
+    name = HxFormat(u"%s%s%s", moduleParts.Drive(), moduleParts.Folder(), name.c_str());
+  HxLogSetLevel(HxConfGetInt(u"SvApp", u"LibLogLevel", 1), 1);
+  if (name.empty()) name = HxModulePath(nullptr, u".log", 0);
+  if (!HxLogOpen(name.c_str(), 1)) WriteLog(u"the library log %s could not be opened", name.c_str());
 }
 
 }  // namespace
@@ -151,6 +165,7 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   ServerLogSetLevel(HxConfGetInt(u"SvApp", u"DebugLevel", 1));
   SetSysPrintFlag(TRUE);
   WriteLog(u">>>>>>>>>> %s x64 (DEBUGLEVEL:%d) Start <<<<<<<<<<<<<", state.banner.c_str(), ServerLogLevel());
+  OpenLibraryLog(parts);
   LoadFontMap(parts);
 
   // The area codes are read at the calculator's first question.
@@ -198,6 +213,7 @@ void ServerModule::Stop() {
   MgrCacheServ::RestServ();
   ServerPdfDriver::Unload();
   WriteLog(u">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");
+  HxLogClose();
   HxGdiContext::Destroy();
   TextSetFontLog(nullptr);
   TextSetFontMap(nullptr);

@@ -100,6 +100,16 @@ int ArcArrow::IsValidType(int code) {
   return std::find(std::begin(kArrowCodes), std::end(kArrowCodes), code) != std::end(kArrowCodes) ? 1 : 0;
 }
 
+const int* ArcArrow::Codes(int* count) {
+  if (count) *count = static_cast<int>(std::size(kArrowCodes));
+  return kArrowCodes;
+}
+
+int ArcArrow::CopyCodes(int* out) {
+  if (out) std::copy(std::begin(kArrowCodes), std::end(kArrowCodes), out);
+  return static_cast<int>(std::size(kArrowCodes));
+}
+
 std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1, double x2, double y2,
                                               double shift) const {
   std::vector<Shape> out;

@@ -16,8 +16,16 @@ class ArcArrow {
   // type: the code modulo 100; colour: 0xAABBGGRR, the top byte an alpha for
   // the drawing object (0 opaque); width: pen width in device units.
   ArcArrow(int type, unsigned int colour, double width);
+  // Code 0 (draws nothing) in red, width 0.
+  ArcArrow() : ArcArrow(0, 0x0000FF, 0) {}
+  // Takes the three values again, as the constructor does.
+  void Set(int type, unsigned int colour, double width) { *this = ArcArrow(type, colour, width); }
   // 1 when the whole code is one of the defined shape codes.
   static int IsValidType(int code);
+  // The defined shape codes in ascending order, and their number (33).
+  static const int* Codes(int* count);
+  // Copies the codes into out (room for 33) and answers their number.
+  static int CopyCodes(int* out);
 
   // The mark for the segment P1 -> P2 (P2 the tip) with sides of size device
   // units; position 0 start, 1 middle, 2 end (changes nothing); shift pulls

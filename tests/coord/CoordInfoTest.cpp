@@ -1,4 +1,6 @@
 #include "coord/CoordInfo.h"
+#include "coord/TmParams.h"
+#include "coord/UtmZones.h"
 
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
@@ -88,6 +90,73 @@ TEST(CoordInfo, setCoordTypeDerivesPlaneAndDegreeValues) {
   EXPECT_NEAR(f.GetEpsilon(), 1.25e-11, 1e-24);
   EXPECT_NEAR(V(c.MetersPerDegree.x), 90800, 300);
   EXPECT_NEAR(V(c.MetersPerDegree.y), 110940, 300);
+}
+
+// The frame's own projection record takes the zone of a UTM plane frame's
+// meridian and of a degree frame's centre on every Update.
+TEST(CoordInfo, ownProjectionRecordFollowsTheZone) {
+  CoordInfo degrees;
+  degrees.SetCoordType(2);  // centre 139.0625 E
+  EXPECT_EQ(degrees.GetTmParams().zoneOverride, UtmZoneFromLon(139.0625));
+  CoordInfo plane;
+  plane.InfoForEdit().RectKei = 0;
+  plane.InfoForEdit().UtmZone = 53;
+  plane.SetCoordType(1);
+  EXPECT_EQ(V(plane.Info().Center.x), 135.0);
+  EXPECT_EQ(plane.GetTmParams().zoneOverride, 53);
+}
+
+// Below 30 degrees in both directions the corner refinement replaces the
+// metres per degree of the centre step; from 30 degrees on the centre step stays.
+TEST(CoordInfo, metresPerDegreeRefinedOnlyBelowThirtyDegrees) {
+  struct Case { double width; bool refined; };
+  for (const Case k : {Case{0.125, true}, Case{5.0, true}, Case{30.0, false}, Case{40.0, false}}) {
+    SCOPED_TRACE(k.width);
+    CoordInfo f;
+    _COORDINFO& c = f.InfoForEdit();
+    c.DegQP[0].x = 120.0, c.DegQP[0].y = 30.0;
+    c.DegQP[2].x = 120.0 + k.width, c.DegQP[2].y = 30.0 + 10.0;
+    f.SetCoordType(2);
+    const double cx = 120.0 + k.width / 2, cy = 35.0;
+    TmParams tm;
+    tm.SetZoneFromLon(cx);
+    double de = 0, dn = 0;
+    UtmDeltaAt(tm, cx, cy, 1.0 / 3600.0, &de, &dn, nullptr);
+    const _COORDINFO& r = f.Info();
+    if (k.refined) {
+      EXPECT_NE(V(r.MetersPerDegree.x), 3600.0 * de);
+    } else {
+      EXPECT_EQ(V(r.MetersPerDegree.x), 3600.0 * de);
+      EXPECT_EQ(V(r.MetersPerDegree.y), 3600.0 * dn);
+    }
+  }
+}
+
+// RoundExtent: plane corners and the sheet size to decimals, degree corners
+// through their degrees-minutes-seconds text, then Update.
+TEST(CoordInfo, roundExtentByMode) {
+  CoordInfo plane;
+  plane.SetCoordType(1);
+  plane.InfoForEdit().RectQP[0].x = 100.12345;
+  plane.InfoForEdit().RectQP[2].y = 1500.98765;
+  plane.RoundExtent(2);
+  EXPECT_DOUBLE_EQ(V(plane.Info().RectQP[0].x), 100.12);
+  EXPECT_DOUBLE_EQ(V(plane.Info().RectQP[2].y), 1500.99);
+  EXPECT_DOUBLE_EQ(V(plane.Info().RectQP[1].y), 1500.99);  // Update rebuilt corner 1
+
+  CoordInfo paper;
+  paper.InfoForEdit().PaperSize.x = 800.5567;
+  paper.InfoForEdit().PaperSize.y = 600.4432;
+  paper.RoundExtent(1);
+  EXPECT_DOUBLE_EQ(V(paper.Info().PaperSize.x), 800.6);
+  EXPECT_DOUBLE_EQ(V(paper.Info().PaperSize.y), 600.4);
+
+  CoordInfo degrees;
+  degrees.SetCoordType(2);
+  degrees.InfoForEdit().DegQP[0].x = 139.0 + 44.4444 / 3600.0;  // 139:00:44.4444
+  degrees.RoundExtent(1);
+  EXPECT_NEAR(V(degrees.Info().DegQP[0].x), 139.0 + 44.4 / 3600.0, 1e-12);
+  EXPECT_NEAR(V(degrees.Info().Center.x), (139.0 + 44.4 / 3600.0 + 139.125) / 2, 1e-12);
 }
 
 TEST(CoordInfo, typeZeroAndFixedEpsilon) {

@@ -16,6 +16,7 @@
 #include "server/ServerPdfDriver.h"
 #include "server/ServerRegistration.h"
 #include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "support/PinnedZone.h"
 #include "support/TestPaths.h"
 
@@ -131,6 +132,35 @@ TEST_F(ServerModuleTest, LogFileSettingAndLevel) {
     EXPECT_NE(Messages(c.file).front().find(" x64 (DEBUGLEVEL:3) Start"), std::string::npos) << c.value;
     std::filesystem::remove(dir.Path(c.file));
   }
+}
+
+// The library log the engine's components print into is opened at start:
+// the module's name with ".log" beside it, or "LibLogFile" relative to the
+// module's folder; "LibLogLevel" 0 holds the lines back. Stop closes it.
+TEST_F(ServerModuleTest, TheLibraryLogIsOpenedAtStartAndClosedAtStop) {
+  std::filesystem::create_directories(dir.Path("logs"));
+  const struct {
+    std::string ini, file;
+    bool written;
+  } cases[] = {
+      {"[SvApp]\r\n", "KvtSv1.log", true},
+      {"[SvApp]\r\nLibLogFile=logs\\engine.log\r\n", "logs/engine.log", true},
+      {"[SvApp]\r\nLibLogLevel=0\r\n", "KvtSv1.log", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteIni(c.ini);
+    ASSERT_TRUE(StartHere());
+    EXPECT_EQ(HxLogPrintA(u"download failed: engine line"), c.written ? TRUE : FALSE);
+    ServerModule::Stop();
+    EXPECT_FALSE(HxLogPrintA(u"after the stop"));
+    ASSERT_TRUE(dir.Exists(c.file));
+    const std::string text = dir.Read(c.file);
+    EXPECT_EQ(text.find("download failed: engine line") != std::string::npos, c.written) << text;
+    EXPECT_EQ(text.find("after the stop"), std::string::npos);
+    std::filesystem::remove(dir.Path(c.file));
+  }
+  HxLogSetLevel(1, 1);
 }
 
 // "SvApp" "FontMap" names the map faces are drawn with (relative to the

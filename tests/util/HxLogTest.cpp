@@ -8,6 +8,7 @@
 
 #include "HxTestDir.h"
 #include "util/HxLog.h"
+#include "util/HxPath.h"
 
 TEST(HxLog, NothingBeforeOpen) {
   HxLogClose();
@@ -51,6 +52,22 @@ TEST(HxLog, LevelsFilterLines) {
   HxLogSetLevel(1, 1);
   EXPECT_EQ(dir.Read("b.log").find("held back"), std::string::npos);
   EXPECT_NE(dir.Read("b.log").find("through"), std::string::npos);
+}
+
+// An empty path opens the module's own name with ".log" beside it; a log
+// opened with level 0 or 1 writes under the configured level 1.
+TEST(HxLog, EmptyPathOpensTheModulesLogAndLevelsUpToTheConfiguredOneWrite) {
+  HxTestDir dir;
+  HxSetModulePath(dir.WPath("mod.so").c_str());
+  HxLogSetLevel(1, 1);
+  for (const int level : {0, 1}) {
+    ASSERT_TRUE(HxLogOpen(u"", level));
+    EXPECT_TRUE(HxLogPrintA(u"beside the module"));
+    HxLogClose();
+  }
+  HxSetModulePath(nullptr);
+  const std::string text = dir.Read("mod.log");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
 }
 
 TEST(HxLog, ControlCharactersCannotForgeALine) {

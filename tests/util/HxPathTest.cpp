@@ -193,6 +193,9 @@ TEST(HxExpandEnv, VariablesReplacedUnknownKept) {
   const char16_t* plain = u"C:\\plain";
   EXPECT_EQ(std::u16string(HxExpandEnv(plain, buf)), plain);
   EXPECT_EQ(HxExpandEnv(nullptr, buf), nullptr);
+  // An expansion past the 65,000-unit buffer fails: the input itself comes back.
+  const std::u16string longText = u"%KVT_TEST_DIR%" + std::u16string(70000, u'a');
+  EXPECT_EQ(HxExpandEnv(longText.c_str(), buf), longText.c_str());
 
   char16_t out[8];
   EXPECT_EQ(HxExpandEnvBuffer(u"%KVT_TEST_DIR%", out, 8), 6);

@@ -76,6 +76,31 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
   return a;
 }
 
+void DrawArcArrowPreview(PaintCanvas& canvas, const RECT& cell, const uint8_t* value, int dpi) {
+  const int h = cell.bottom - cell.top;
+  if (!value || h <= 0 || cell.right <= cell.left) return;
+  const double mm = (dpi > 0 ? dpi : 96) / 25.4;
+  const int y = cell.top + h / 2, x1 = cell.left + h / 2, x2 = cell.right - h / 2, xm = (x1 + x2) / 2;
+  if (x2 <= x1) return;
+  const POINT line[2] = {{x1, y}, {x2, y}};
+  canvas.StrokeSolidPolyline(line, 2, 0);
+  for (int part = 0; part < 3; ++part) {
+    const ArrowPart ap = ReadArrowPart(value, part);
+    if (!(ap.size > 0) || ap.type < 1 || !ArcArrow::IsValidType(ap.type)) continue;
+    const double size = std::min<double>(ap.size * mm, h);
+    ArcArrow arrow(ap.type, ap.colour, ap.width * mm);
+    if (part == 0) {
+      arrow.Draw(canvas, size, xm, y, x1, y, 0, 0);
+    } else if (part == 2) {
+      arrow.Draw(canvas, size, xm, y, x2, y, 2, 0);
+    } else {
+      arrow.Draw(canvas, size, x1, y, xm, y, 1, 0);
+      arrow.Draw(canvas, size, x2, y, xm, y, 1, 0);
+    }
+  }
+  canvas.Flush();
+}
+
 ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)
     : m_ctx(ctx),
       m_k(k),

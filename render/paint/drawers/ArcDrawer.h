@@ -26,6 +26,13 @@ struct ArrowPart {
 };
 // Part k (0 start, 1 middle, 2 end) of a value of kArcArrowSize bytes.
 ArrowPart ReadArrowPart(const uint8_t* value, int k);
+// A sample of the three arrows of such a value in a cell: a black line
+// across its middle (a half cell height in from each side), the start arrow
+// at its left end, the middle arrows meeting at its centre and the end arrow
+// at its right end, each of its own code, colour, width and size (millimetres
+// at dpi, at most the cell's height). Codes that name point patterns of the
+// render parameters are left out.
+void DrawArcArrowPreview(PaintCanvas& canvas, const RECT& cell, const uint8_t* value, int dpi);
 
 class ArcDrawer {
 public:

@@ -68,9 +68,12 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
   const double cellW = std::fabs(ne.x - sw.x), cellH = std::fabs(ne.y - sw.y);
   if (cellW < kMinCellPx || cellH < kMinCellPx) return;
   // The density bound keeps a huge extent (a view far larger than its cells) finite.
+  // The extent runs a whole view width (and height) beyond the view's centre
+  // on each side, twice the device: cells of 16 pixels fill it with twice the
+  // device's width over 16, plus the two the snapping adds.
   const double nx = (xmax - xmin) / cs.cw, ny = (ymax - ymin) / cs.ch;
   const _FRECT& dev = a.view.DeviceView();
-  if (nx > (dev.x2 - dev.x1) / kMinCellPx + 2 || ny > (dev.y2 - dev.y1) / kMinCellPx + 2) return;
+  if (nx > 2 * (dev.x2 - dev.x1) / kMinCellPx + 2 || ny > 2 * (dev.y2 - dev.y1) / kMinCellPx + 2) return;
   const int cols = static_cast<int>(std::floor(nx + 1e-9)), rows = static_cast<int>(std::floor(ny + 1e-9));
   {
     GridPen use(a, pen);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "PaintFixture.h"
 #include "draw/GdiCanvas.h"
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/ArcArrow.h"
+#include "render/paint/drawers/ArcDrawer.h"
 
 namespace {
 
@@ -31,6 +34,32 @@ TEST(ArcArrow, CodesAndConstruction) {
   EXPECT_EQ(a.Width(), 2);
   EXPECT_EQ(ArcArrow(1, 0, 0.4).Width(), 0);
   EXPECT_EQ(ArcArrow(1, 0, 2.5).Width(), 3);
+
+  // The default arrow draws nothing in red; Set takes the values again.
+  ArcArrow none;
+  EXPECT_EQ(none.Type(), 0);
+  EXPECT_EQ(none.Colour(), 0x0000FFu);
+  EXPECT_EQ(none.Width(), 0);
+  EXPECT_TRUE(none.Shapes(10, 0, 0, 100, 0, 0).empty());
+  none.Set(222, 0x40000000u, 1.6);
+  EXPECT_EQ(none.Type(), 22);
+  EXPECT_EQ(none.Alpha(), 0x40);
+  EXPECT_EQ(none.Width(), 2);
+
+  // The code table: 33 codes ascending, each one valid.
+  int count = 0;
+  const int* codes = ArcArrow::Codes(&count);
+  ASSERT_EQ(count, 33);
+  int copied[33] = {};
+  EXPECT_EQ(ArcArrow::CopyCodes(copied), 33);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(copied[i], codes[i]);
+    EXPECT_EQ(ArcArrow::IsValidType(codes[i]), 1) << codes[i];
+    if (i > 0) EXPECT_LT(codes[i - 1], codes[i]);
+  }
+  EXPECT_EQ(codes[0], 0);
+  EXPECT_EQ(codes[8], 11);
+  EXPECT_EQ(codes[32], 43);
 }
 
 TEST(ArcArrow, CodesWithoutShapeDrawNothing) {
@@ -167,3 +196,33 @@ TEST(ArcArrow, DrawingObjectAppliesTheAlphaButNotToTheDot) {
 }
 
 }  // namespace
+
+// The sample of an arc-arrow value: a filled red head at the right end, a
+// blue dot where the middle arrows meet, no start arrow (code 0) and a black
+// line between; a code naming a point pattern draws nothing of its own.
+TEST(ArcArrow, PreviewOfAValueInACell) {
+  uint8_t value[140] = {};
+  auto put = [&](int part, int32_t type, uint32_t colour, float size) {
+    uint8_t* b = value + 4 + 40 * part;
+    std::memcpy(b, &type, 4);
+    std::memcpy(b + 4, &colour, 4);
+    std::memcpy(b + 8, &size, 4);
+  };
+  put(1, 6, 0xFF0000, 3.0f);
+  put(2, 2, 0x0000FF, 5.0f);
+  PaintPicture pic(160, 40, 96);
+  DrawArcArrowPreview(pic.Canvas(), RECT{0, 0, 160, 40}, value, 96);
+  // The line from 20 to 140 at y 20; the head's tip at 140, 18.9 pixels long.
+  EXPECT_EQ(pic.Pixel(134, 20), 0x0000FFu);
+  EXPECT_EQ(pic.Pixel(128, 23), 0x0000FFu);
+  EXPECT_EQ(pic.Pixel(80, 20), 0xFF0000u);
+  EXPECT_EQ(pic.Pixel(50, 20), 0u);
+  EXPECT_EQ(pic.Pixel(24, 16), 0xFFFFFFu);  // no start arrow
+  EXPECT_EQ(pic.Pixel(150, 20), 0xFFFFFFu);
+
+  put(2, 101, 0x0000FF, 5.0f);  // a point pattern of the render parameters
+  PaintPicture other(160, 40, 96);
+  DrawArcArrowPreview(other.Canvas(), RECT{0, 0, 160, 40}, value, 96);
+  EXPECT_EQ(other.Pixel(128, 23), 0xFFFFFFu);
+  EXPECT_EQ(other.Pixel(80, 20), 0xFF0000u);
+}

@@ -2,6 +2,7 @@
 // along lines, offsets, waves, point parts and the overlap tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -454,6 +455,22 @@ TEST(SymEngine, PairwiseOverlapsOfItems) {
   EXPECT_NEAR(PointSegmentDistance(0.3, 5, 0, 0, 0, 10, nullptr, nullptr, 1), 0.3, 1e-12);
 }
 
+namespace {
+
+// Boxes 4 mm long (1 mm wide) every 2 mm, with the given checks and mode.
+SLINE BoxesEveryTwoMm(int check, int mode = 0) {
+  SLINE l;
+  l.DIR = kSymDirRight;
+  l.DRAWMODE = mode;
+  l.PART_DEF = {MakePart(kSymRpt, {}), MakePart(kSymSpc, {2}), MakePart(kSymBox, {4, 1, -1, 0, 0}),
+                MakePart(kSymEnd, {})};
+  DeriveSLineLists(l);
+  l.CHK_F = check;
+  return l;
+}
+
+}  // namespace
+
 TEST(SymEngine, CollisionSlidesAndDrops) {
   // Boxes 4 mm long every 2 mm: each must slide clear of the one before.
   Engine e;
@@ -478,6 +495,33 @@ TEST(SymEngine, CollisionSlidesAndDrops) {
   const SymLibraryLists lib2 = LineLibrary({l});
   ASSERT_TRUE(f.b.DrawLine(lib2, Line({{0, 0, 0}, {20, 0, 0}}), 0x10100001, -1));
   EXPECT_DOUBLE_EQ(f.items.pols[1].points[1].x, 4 + 2);  // still centred on its place at 4 mm
+}
+
+// Drawn segment by segment, a line whose CHK_F is 1 alone tries each segment
+// first against the placements of the segments before it (as CHK_F 2 would)
+// and starts the segment where its first colliding part is clear; the parts
+// themselves never slide.
+TEST(SymEngine, SegmentTrialShiftsTheStartPastTheCollision) {
+  auto firstUpright = [](int check) {
+    Engine e;
+    const SymLibraryLists lib = LineLibrary({BoxesEveryTwoMm(check, kSymModeBp)});
+    EXPECT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {12, 0, 0}, {12, 24, 0}}), 0x10100001, -1));
+    // The boxes of the second segment stand upright: the lowest of them.
+    double low = 1e9, highFlat = -1e9;
+    for (const _SYMPOL& p : e.items.pols) {
+      double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
+      for (const _FPOINT& q : p.points)
+        x1 = std::min(x1, q.x), y1 = std::min(y1, q.y), x2 = std::max(x2, q.x), y2 = std::max(y2, q.y);
+      if (y2 - y1 > x2 - x1) low = std::min(low, y1);
+      else highFlat = std::max(highFlat, x2);
+    }
+    EXPECT_GT(highFlat, 11.0) << check;  // the first segment's boxes reach the corner
+    return low;
+  };
+  const double plain = firstUpright(0);
+  const double tried = firstUpright(kSymCheckSegment);
+  EXPECT_LT(plain, 1.0);        // beside the last flat box
+  EXPECT_GE(tried, plain + 1.0);  // moved up the segment by whole slides
 }
 
 TEST(SymEngine, PointPartsAndExtent) {
@@ -512,6 +556,79 @@ TEST(SymEngine, PointPartsAndExtent) {
   EXPECT_EQ(std::memcmp(&before.RECT, &lib.lists[0].SYMDEF_DEF[0].RECT, sizeof before.RECT), 0);
   EXPECT_EQ(r.b.GetPointExtent(lib, 0x20100002, _FPOINT{10, 20, 0}, -1, ext), 0);
   EXPECT_EQ(ext.x2, 0);
+}
+
+// Point parts at the origin (1 mm = 1 map unit): a triangle whose pen is
+// wider than its sides is solid at its nominal size; an arc from 270 to 90
+// degrees runs through 0 (filled when W is 0); an ellipse from 0 to 0 with W
+// -1 is whole, filled and closed; a ring of strokes every 90 degrees has four.
+TEST(SymEngine, PointPartShapes) {
+  auto extent = [](const std::vector<_FPOINT>& pts) {
+    _FRECT r(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
+    for (const _FPOINT& q : pts) {
+      r.x1 = std::min(r.x1, q.x), r.x2 = std::max(r.x2, q.x);
+      r.y1 = std::min(r.y1, q.y), r.y2 = std::max(r.y2, q.y);
+    }
+    return r;
+  };
+  {
+    Engine e;
+    ASSERT_TRUE(e.b.DrawPoint(PointLibrary({MakePart(kSymTri, {4, 3, 5, 0})}), 0x20100001, _FPOINT(), 0, -1, nullptr,
+                              nullptr));
+    ASSERT_EQ(e.items.pols.size(), 1u);
+    EXPECT_EQ(e.items.pols[0].points.size(), 4u);  // solid, not a ring
+    const _FRECT r = extent(e.items.pols[0].points);
+    EXPECT_NEAR(r.x2 - r.x1, 4, 1e-9);  // not grown by the pen
+    EXPECT_NEAR(r.y2 - r.y1, 3, 1e-9);
+  }
+  for (const double w : {0.3, 0.0}) {
+    SCOPED_TRACE(w);
+    Engine e;
+    ASSERT_TRUE(e.b.DrawPoint(PointLibrary({MakePart(kSymArc, {1, w, 270, 90})}), 0x20100001, _FPOINT(), 0, -1,
+                              nullptr, nullptr));
+    const std::vector<_FPOINT>& pts = w > 0 ? e.items.arcs.at(0).points : e.items.pols.at(0).points;
+    EXPECT_EQ(w > 0 ? e.items.pols.size() : e.items.arcs.size(), 0u);
+    const _FRECT r = extent(pts);
+    EXPECT_GT(r.x1, -1e-9);  // the right half: through 0 degrees
+    EXPECT_NEAR(r.x2, 1, 1e-9);
+    EXPECT_NEAR(r.y1, -1, 1e-9);
+    EXPECT_NEAR(r.y2, 1, 1e-9);
+    EXPECT_NEAR(pts.front().y, -1, 1e-9);  // from 270 degrees
+    if (w == 0) {
+      EXPECT_EQ(pts.back().x, pts.front().x);  // closed
+      EXPECT_EQ(pts.back().y, pts.front().y);
+    }
+  }
+  {
+    Engine e;
+    ASSERT_TRUE(e.b.DrawPoint(PointLibrary({MakePart(kSymElp, {2, 4, -1, 0, 0, 0})}), 0x20100001, _FPOINT(), 0, -1,
+                              nullptr, nullptr));
+    ASSERT_EQ(e.items.pols.size(), 1u);
+    EXPECT_TRUE(e.items.arcs.empty());
+    const std::vector<_FPOINT>& pts = e.items.pols[0].points;
+    EXPECT_EQ(pts.back().x, pts.front().x);
+    EXPECT_EQ(pts.back().y, pts.front().y);
+    const _FRECT r = extent(pts);
+    EXPECT_NEAR(r.x1, -2, 0.05);  // 17 segments of the whole turn
+    EXPECT_NEAR(r.x2, 2, 1e-9);
+    EXPECT_NEAR(r.y1, -1, 0.01);
+    EXPECT_NEAR(r.y2, 1, 0.01);
+  }
+  {
+    Engine e;
+    ASSERT_TRUE(e.b.DrawPoint(PointLibrary({MakePart(kSymCln, {1, 0.2, 2, 90, 0})}), 0x20100001, _FPOINT(), 0, -1,
+                              nullptr, nullptr));
+    ASSERT_EQ(e.items.arcs.size(), 4u);
+    const double ends[4][4] = {{1, 0, 3, 0}, {0, 1, 0, 3}, {-1, 0, -3, 0}, {0, -1, 0, -3}};
+    for (int i = 0; i < 4; ++i) {
+      const std::vector<_FPOINT>& s = e.items.arcs[i].points;
+      ASSERT_EQ(s.size(), 2u);
+      EXPECT_NEAR(s[0].x, ends[i][0], 1e-9) << i;
+      EXPECT_NEAR(s[0].y, ends[i][1], 1e-9) << i;
+      EXPECT_NEAR(s[1].x, ends[i][2], 1e-9) << i;
+      EXPECT_NEAR(s[1].y, ends[i][3], 1e-9) << i;
+    }
+  }
 }
 
 TEST(SymEngine, MaskFlagMakesKindThree) {
@@ -1039,4 +1156,22 @@ TEST(SymWaves, ZigzagStartsAtTheNextQuarterPhase) {
     EXPECT_NEAR(pts[1].x, 0, 1e-12);
     EXPECT_NEAR(pts[2].x, 1, 1e-9);
   }
+}
+
+// Boxes 4 mm long every 2 mm around a corner at 10 mm: the third slides from
+// its place at 9 mm onto the corner, within 1.0 of the vertex, and jumps 2.0
+// further, so that it stands upright centred 2 mm up the next segment
+// (without the jump it would stand centred 1 mm up).
+TEST(SymEngine, APartSlidingNearACornerJumpsPastIt) {
+  Engine e;
+  const SymLibraryLists lib = LineLibrary({BoxesEveryTwoMm(kSymCheckParts)});
+  ASSERT_TRUE(e.b.DrawLine(lib, Line({{0, 0, 0}, {10, 0, 0}, {10, 30, 0}}), 0x10100001, -1));
+  ASSERT_GE(e.items.pols.size(), 3u);
+  double x1 = 1e9, y1 = 1e9, x2 = -1e9, y2 = -1e9;
+  for (const _FPOINT& q : e.items.pols[2].points)
+    x1 = std::min(x1, q.x), y1 = std::min(y1, q.y), x2 = std::max(x2, q.x), y2 = std::max(y2, q.y);
+  EXPECT_NEAR(x1, 9.5, 1e-9);  // upright on the second segment
+  EXPECT_NEAR(x2, 10.5, 1e-9);
+  EXPECT_NEAR(y1, 0.0, 1e-9);
+  EXPECT_NEAR(y2, 4.0, 1e-9);
 }

@@ -108,6 +108,31 @@ TEST_F(CellGrid, LabelledCellsKeepTheirPicture) {
   picture->bm->UnlockSurface(surface);
 }
 
+// The first label decides the font: when it cannot be fitted into its cell
+// at seven units or more, no cell gets a label, and the boundaries are drawn.
+TEST_F(CellGrid, AFirstLabelThatCannotBeFittedLeavesEveryCellUnlabelled) {
+  struct Case { int type; bool labelled; };
+  // 200 pixels a degree: level-1 cells of 200 x 133 pixels take their four
+  // digits; level-2 cells of 25 x 17 pixels are drawn (the extent runs a
+  // view beyond the centre on each side: 50 columns over 600 pixels) but
+  // cannot take six.
+  for (const Case c : {Case{5, true}, Case{6, false}}) {
+    SCOPED_TRACE(c.type);
+    mode.GridCoord = 0;
+    Paint(c.type, 140.5, 36, 3, 2);
+    const int bareWhite = Count(0xFFFFFF), bareRed = Count(kRed);
+    ASSERT_GT(bareRed, 0);
+    mode.GridCoord = 1;
+    Paint(c.type, 140.5, 36, 3, 2);
+    if (c.labelled) {
+      EXPECT_LT(Count(0xFFFFFF), bareWhite);
+    } else {
+      EXPECT_EQ(Count(0xFFFFFF), bareWhite);
+      EXPECT_EQ(Count(kRed), bareRed);
+    }
+  }
+}
+
 TEST_F(CellGrid, TwoUtmZonesTakeTheSecondColour) {
   // 135 to 141 E: zone 53 (up to 138 E, device x 300) and zone 54 in the
   // second colour; 100 km cells, the extent of each snapped outwards.
