@@ -164,12 +164,14 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
     return index && index->locator ? index->locator->Contains(q, pol, flags) : PolContainsPoint(layer, q, pol, flags);
   };
   // 1 when a point of the arc (vertex at) lies inside polygon pol. For a
-  // hole, a point on pol's boundary tells nothing (a hole may touch its
-  // shell at a vertex, as OGC rings may): the arc then tells when its
-  // vertices and the middles of its sides lie inside pol or on its
-  // boundary, one of them inside. (Other polygons that touch a larger one
-  // so, in layers with overlaps, stay beside it as before.)
+  // hole, or a polygon in a hole, a point on pol's boundary tells nothing
+  // (a hole may touch its shell at a vertex, and an island may lie along
+  // the ring of the hole it fills in part, as OGC rings may): the arc then
+  // tells when its vertices and the middles of its sides lie inside pol or
+  // on its boundary, one of them inside. (Other polygons that touch a
+  // larger one so, in layers with overlaps, stay beside it as before.)
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
+    const bool touchMayNest = (owner.Flag & ELEM_EXCLUDED) || (ElementTables(layer).pols.rec[pol].Flag & ELEM_EXCLUDED);
     for (int k = 0; k < owner.nPBA; ++k) {
       const _ARC* arc = layer.GetArc(ArcNumber(owner.PBA[k]), 0);
       if (!arc || !arc->AP || arc->nAP < 2) continue;
@@ -181,7 +183,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
         q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
       }
       if (contains(q, pol)) return 1;
-      if (!(owner.Flag & ELEM_EXCLUDED) || contains(q, pol, 0x1) != -1) continue;
+      if (!touchMayNest || contains(q, pol, 0x1) != -1) continue;
       bool in = false, out = false;
       for (int v = 0; v + 1 < 2 * arc->nAP && !out; ++v) {
         const _FPOINT& a = arc->AP[v / 2];

@@ -536,6 +536,23 @@ void ExpectPiecesNamed(LayerGeosKit& g, const KvtLayer* out, const std::map<std:
   FreeJudgement(g, j);
 }
 
+// The polygons (grid rings, named "p<k>") cut by the cutter (a grid ring)
+// in the frame: one polygon's share by GEOS, and the cut's pieces of it.
+void ExpectCutGivesTheShare(LayerGeosKit& g, const Frame& f, const std::vector<std::vector<_FPOINT>>& polygons,
+                            const std::vector<_FPOINT>& cutterGrid) {
+  const std::string what = "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy);
+  auto L = FramedLayer(f);
+  std::vector<std::vector<_FPOINT>> rings;
+  for (const auto& p : polygons) rings.push_back(Placed(f, p));
+  AddNamedPolygons(*L, rings);
+  const std::vector<_FPOINT> cutter = Placed(f, cutterGrid);
+  std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+  ASSERT_EQ(want.size(), 1u) << what;
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+  ExpectPiecesNamed(g, out.get(), want, 0, what);
+  FreeAll(g, want);
+}
+
 }  // namespace harness_cases_test
 
 // A polygon whose vertical side runs along the cutter's side, beside a comb
@@ -548,17 +565,8 @@ void ExpectPiecesNamed(LayerGeosKit& g, const KvtLayer* out, const std::map<std:
 TEST(HarnessCases, CutAlongTwoCopiesOfABorderGivesEachPieceOnce) {
   LayerGeosKit g;
   for (const Frame& f : {Frame{-118.98680094605936, -24.048676279850469, 5, true}, kFrames[1],
-                         Frame{-600987, 1307061, 1000}}) {
-    const std::string what = "frame at " + std::to_string(f.ox);
-    auto L = FramedLayer(f);
-    AddNamedPolygons(*L, {Placed(f, {{-4, -4}, {0, 19}, {0, 2}, {0, 0}, {-4, -4}}), Placed(f, Comb(0, 0, 5, 4))});
-    const std::vector<_FPOINT> cutter = Placed(f, Box(-7, -10, 7, 22));
-    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
-    ASSERT_EQ(want.size(), 1u) << what;
-    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
-    ExpectPiecesNamed(g, out.get(), want, 0, what);
-    FreeAll(g, want);
-  }
+                         Frame{-600987, 1307061, 1000}})
+    ExpectCutGivesTheShare(g, f, {{{-4, -4}, {0, 19}, {0, 2}, {0, 0}, {-4, -4}}, Comb(0, 0, 5, 4)}, Box(-7, -10, 7, 22));
 }
 
 // A triangle of 2.7e-10 square degrees on the antimeridian cut by a smaller
@@ -670,25 +678,16 @@ TEST(HarnessCases, AreaSideAlongATeethSideWithinTheEpsilonKeepsTheShare) {
 // outermost tooth's piece was not closed.
 TEST(HarnessCases, CombCutAlongItsOuterSideKeepsEveryTooth) {
   LayerGeosKit g;
-  for (const Frame& f : {Frame{-9949028, 3098046, 1}, Frame{-9949028e1, 3098046, 10}, Frame{-179.5, 60.25, 0.01, true}}) {
-    const std::string what = "frame at " + std::to_string(f.ox);
-    auto L = FramedLayer(f);
-    // Eight teeth of one step standing on a base one step high, drawn from
-    // the right as the harness drew them: the outer side at x = 15.
-    std::vector<_FPOINT> comb{{0, 0}, {15, 0}};
-    for (int t = 7; t >= 0; --t) {
-      comb.emplace_back(2 * t + 1, 9), comb.emplace_back(2 * t, 9);
-      if (t > 0) comb.emplace_back(2 * t, 1), comb.emplace_back(2 * t - 1, 1);
-    }
-    comb.emplace_back(0, 0);
-    AddNamedPolygons(*L, {Placed(f, comb)});
-    const std::vector<_FPOINT> cutter = Placed(f, Box(-7, 1, 22, 6));
-    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
-    ASSERT_EQ(want.size(), 1u) << what;
-    std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
-    ExpectPiecesNamed(g, out.get(), want, 0, what);
-    FreeAll(g, want);
+  // Eight teeth of one step standing on a base one step high, drawn from
+  // the right as the harness drew them: the outer side at x = 15.
+  std::vector<_FPOINT> comb{{0, 0}, {15, 0}};
+  for (int t = 7; t >= 0; --t) {
+    comb.emplace_back(2 * t + 1, 9), comb.emplace_back(2 * t, 9);
+    if (t > 0) comb.emplace_back(2 * t, 1), comb.emplace_back(2 * t - 1, 1);
   }
+  comb.emplace_back(0, 0);
+  for (const Frame& f : {Frame{-9949028, 3098046, 1}, Frame{-9949028e1, 3098046, 10}, Frame{-179.5, 60.25, 0.01, true}})
+    ExpectCutGivesTheShare(g, f, {comb}, Box(-7, 1, 22, 6));
 }
 
 // A square stored as an arc a side (a node on each corner) and a star whose
@@ -954,5 +953,86 @@ TEST(HarnessCases, SideThroughACombsCornerAfterItsCutsMeetsItThere) {
     ExpectPieces(g, out, keyOf, want, what);
     FreeAll(g, want);
     for (GEOSGeometry* p : {gc, gt}) GEOSGeom_destroy_r(g.h, p);
+// A comb of eight teeth a ten-thousandth of a degree wide whose base lies
+// seven steps east of the antimeridian at 27.88°N (world frame), cut by a
+// box from -180 over its base and the lower part of its teeth (as the
+// harness found it), and the same shape in plane frames and elsewhere in
+// degrees: GEOS gives the comb its share. At the antimeridian the share was
+// lost: the piece's label point, the centroid of its ring summed on the
+// coordinates themselves (products of about 5e3 against twice an area of
+// 9e-8), came out off the piece.
+TEST(HarnessCases, CombAtTheAntimeridianUnderABoxKeepsItsShare) {
+  LayerGeosKit g;
+  std::vector<Frame> frames(std::begin(kFrames), std::end(kFrames));
+  frames.push_back({-180, 27.880257254901963, 0.0001, true});
+  frames.push_back({179.9967, -27.880257254901963, 0.0001, true});
+  for (const Frame& f : frames) ExpectCutGivesTheShare(g, f, {Comb(7, 7, 8, 8)}, Box(0, 3, 13, 6));
+}
+
+// A shell with a rectangular hole and a polygon filling the hole's upper
+// right corner (two of its sides along the hole's, the third corner of its
+// ring on the hole's corner or inside the hole's top side), extracted by an
+// area whose corner is the polygon's lower left corner and whose sides run
+// along its other two sides; also cut by that area. GEOS gives the polygon
+// all of itself and the shell its share less the polygon. The extraction's
+// copy nests its polygons again from their geometry and took a polygon
+// whose tested vertex lay on the hole's ring for no polygon in the hole: it
+// hung beside the hole under the shell, the hole was found first at the
+// polygon's inner point, and the polygon's piece went as a piece of the
+// hole. The harness's octagon at 22.49°S, and the shape in plane and degree
+// frames.
+TEST(HarnessCases, PolygonAlongItsHolesCornerKeepsItsShareOfTheArea) {
+  LayerGeosKit g;
+  struct Case {
+    std::string what;
+    Frame f;
+    std::vector<_FPOINT> shell, hole, island, area;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the harness's octagon",
+                   Frame{156.0935, -22.4943, 0.0001, true},
+                   {{156.09404771725030514, -22.49452345922025742},
+                    {156.09382804733618855, -22.49399312913436688},
+                    {156.09329771725032288, -22.49377345922025739},
+                    {156.09276738716442878, -22.49399312913436688},
+                    {156.09254771725031219, -22.49452345922025742},
+                    {156.09276738716442878, -22.49505378930614796},
+                    {156.09329771725032288, -22.49527345922025745},
+                    {156.09382804733618855, -22.49505378930614796},
+                    {156.09404771725030514, -22.49452345922025742}},
+                   {{156.09329771725032288, -22.49452345922025742},
+                    {156.09359771725030441, -22.49452345922025742},
+                    {156.09359771725030441, -22.49412345922025835},
+                    {156.09329771725032288, -22.49412345922025835},
+                    {156.09329771725032288, -22.49452345922025742}},
+                   {{156.09349771725030109, -22.49432345922025789},
+                    {156.09359771725030441, -22.49432345922025789},
+                    {156.09359771725030441, -22.49412345922025835},
+                    {156.09349771725030109, -22.49412345922025835},
+                    {156.09349771725030109, -22.49432345922025789}},
+                   {{156.09349771725030109, -22.49432345922025789},
+                    {156.09509771725032579, -22.49432345922025789},
+                    {156.09509771725032579, -22.49272345922025806},
+                    {156.09349771725030109, -22.49272345922025806},
+                    {156.09349771725030109, -22.49432345922025789}}});
+  // The polygon's lower left corner and size: its ring's third corner on
+  // the hole's corner, or inside the hole's top side.
+  const double islands[][4] = {{4, 4, 1, 2}, {3, 5, 1, 1}};
+  for (const Frame& f : kFrames)
+    for (const auto& [x, y, w, h] : islands)
+      cases.push_back({"frame at " + std::to_string(f.ox) + ", polygon from " + std::to_string(x) + ", " +
+                           std::to_string(y),
+                       f, Placed(f, Box(0, 0, 12, 10)), Placed(f, Box(2, 2, 3, 4)), Placed(f, Box(x, y, w, h)),
+                       Placed(f, Box(x, y, 10, 10))});
+  for (const Case& c : cases) {
+    auto L = FramedLayer(c.f);
+    AddPolygonsWithHoles(*L, {{c.shell, c.hole}, {c.island}});
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, c.area);
+    ASSERT_EQ(want.size(), 2u) << c.what;
+    std::unique_ptr<KvtLayer> extracted = ExtractByArea(*L, c.area, 4, 0, 2);
+    ExpectPiecesNamed(g, extracted.get(), want, 0, c.what + ", extraction by area");
+    std::unique_ptr<KvtLayer> cut = CutByPolygon(*L, c.area, 0, 0);
+    ExpectPiecesNamed(g, cut.get(), want, 0, c.what + ", cut by a polygon");
+    FreeAll(g, want);
   }
 }
