@@ -953,6 +953,9 @@ TEST(HarnessCases, SideThroughACombsCornerAfterItsCutsMeetsItThere) {
     ExpectPieces(g, out, keyOf, want, what);
     FreeAll(g, want);
     for (GEOSGeometry* p : {gc, gt}) GEOSGeom_destroy_r(g.h, p);
+  }
+}
+
 // A comb of eight teeth a ten-thousandth of a degree wide whose base lies
 // seven steps east of the antimeridian at 27.88°N (world frame), cut by a
 // box from -180 over its base and the lower part of its teeth (as the
