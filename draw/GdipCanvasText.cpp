@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "draw/GdipCanvas.h"
+#include "draw/GdipSmoothedPieces.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
@@ -147,33 +150,60 @@ void VerticalPiece(HxGdiGraphics& g, HDC dc, const PaintCanvas::SmoothedText& p,
   HxGdiDeleteBitmap(bitmap);
 }
 
-// The off-screen pictures of the pieces this thread wrote last, by all
-// their pixels depend on (SmoothedPieceKey): a label drawn again, in the next
-// picture of the same view or the tile beside it, is drawn from its picture
-// without being written again. Up to kSmoothedPieceBytes of pixels a thread,
-// the least recently drawn let go first; a thread draws only its own.
-constexpr size_t kSmoothedPieceBytes = size_t{24} << 20;
+// The off-screen pictures of the pieces written last, by all their pixels
+// depend on (SmoothedPieceKey): a label drawn again, in the next picture of
+// the same view or the tile beside it, is drawn from its picture without
+// being written again, and its last shrunk drawing is kept with it. Up to
+// kSmoothedPieceBytes of pixels in the process, the least recently drawn
+// let go first, all of them when the server lets its kept memory go. A
+// drawing takes its picture out while it draws from it: no two threads
+// draw from one picture (a thread that asks for one taken writes its own).
+constexpr size_t kSmoothedPieceBytes = size_t{32} << 20;
 
 class SmoothedPieceCache {
  public:
-  Gdiplus::Bitmap* Find(std::string_view key) {
+  static SmoothedPieceCache& Get() {
+    static SmoothedPieceCache cache;
+    return cache;
+  }
+  // The picture kept under key, taken out; null when none is there.
+  std::unique_ptr<Gdiplus::Bitmap> Take(std::string_view key) {
+    std::lock_guard<std::mutex> hold(m_lock);
     const auto it = m_index.find(key);
     if (it == m_index.end()) return nullptr;
-    m_order.splice(m_order.begin(), m_order, it->second);
-    return it->second->bitmap.get();
+    const auto at = it->second;
+    m_index.erase(it);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = std::move(at->bitmap);
+    m_bytes -= at->bytes;
+    m_order.erase(at);
+    return bitmap;
   }
-  // Keeps the picture (even one larger than the whole allowance, until the
-  // next); the oldest go while the rest is over the allowance.
-  Gdiplus::Bitmap* Keep(std::string key, std::unique_ptr<Gdiplus::Bitmap> bitmap, size_t bytes) {
-    m_order.push_front(Entry{std::move(key), std::move(bitmap), bytes});
-    m_index.emplace(m_order.front().key, m_order.begin());
-    m_bytes += bytes;
-    while (m_bytes > kSmoothedPieceBytes && m_order.size() > 1) {
-      m_bytes -= m_order.back().bytes;
-      m_index.erase(m_order.back().key);
-      m_order.pop_back();
+  // The picture kept (again) as the most recently drawn, unless another
+  // of the same key came back first; the oldest go while the rest is over
+  // the allowance.
+  void Put(std::string key, std::unique_ptr<Gdiplus::Bitmap> bitmap, size_t bytes) {
+    std::list<Entry> gone;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_index.count(key)) return;
+      m_order.push_front(Entry{std::move(key), std::move(bitmap), bytes});
+      m_index.emplace(m_order.front().key, m_order.begin());
+      m_bytes += bytes;
+      while (m_bytes > kSmoothedPieceBytes && m_order.size() > 1) {
+        m_bytes -= m_order.back().bytes;
+        m_index.erase(m_order.back().key);
+        gone.splice(gone.begin(), m_order, std::prev(m_order.end()));
+      }
     }
-    return m_order.front().bitmap.get();
+  }
+  void Release() {
+    std::list<Entry> gone;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_index.clear();
+      gone.swap(m_order);
+      m_bytes = 0;
+    }
   }
 
  private:
@@ -182,15 +212,11 @@ class SmoothedPieceCache {
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
     size_t bytes = 0;
   };
+  std::mutex m_lock;
   std::list<Entry> m_order;  // the most recently drawn first
   std::unordered_map<std::string_view, std::list<Entry>::iterator> m_index;
   size_t m_bytes = 0;
 };
-
-SmoothedPieceCache& TheSmoothedPieces() {
-  static thread_local SmoothedPieceCache cache;
-  return cache;
-}
 
 template <class T>
 void AppendPieceBytes(std::string& key, const T& v) {
@@ -333,23 +359,25 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
     return;
   }
   const uint32_t key = p.colour == 0xFFFFFF ? 0xFDFEFE : 0xFFFFFF;
-  SmoothedPieceCache& pieces = TheSmoothedPieces();
+  SmoothedPieceCache& pieces = SmoothedPieceCache::Get();
   std::string id = SmoothedPieceKey(p, work, o);
-  Gdiplus::Bitmap* bitmap = pieces.Find(id);
+  std::unique_ptr<Gdiplus::Bitmap> bitmap = pieces.Take(id);
   if (!bitmap) {
-    std::unique_ptr<Gdiplus::Bitmap> made(HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB));
-    if (!made || !WriteSmoothedPiece(*made, dc, work, p, o)) return;
-    Gdiplus::GdipKeepShrunkDrawings(made->Surface());
-    bitmap = pieces.Keep(std::move(id), std::move(made), size_t(o.bw) * size_t(o.bh) * 4);
+    bitmap.reset(HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB));
+    if (!bitmap || !WriteSmoothedPiece(*bitmap, dc, work, p, o)) return;
+    Gdiplus::GdipKeepShrunkDrawings(bitmap->Surface());
   }
   if (lf.lfOrientation)
     m_graphics->RotateAt(-lf.lfOrientation / 10.0f, static_cast<float>(p.x), static_cast<float>(p.y), 0);
   const int bw = static_cast<int>(o.bw * o.r);
   const int c = static_cast<int>((extent.cy / 6) * o.r);
-  m_graphics->DrawImageAttr(bitmap, p.x - c, p.y, static_cast<int>(bw / o.k), static_cast<int>(o.bh / o.k), 0, 0, bw,
-                            o.bh, p.alpha == 0 ? 255 : p.alpha, 0xFF000000u | Argb(0, key));
+  m_graphics->DrawImageAttr(bitmap.get(), p.x - c, p.y, static_cast<int>(bw / o.k), static_cast<int>(o.bh / o.k), 0, 0,
+                            bw, o.bh, p.alpha == 0 ? 255 : p.alpha, 0xFF000000u | Argb(0, key));
   if (lf.lfOrientation) m_graphics->ResetTransform();
+  pieces.Put(std::move(id), std::move(bitmap), size_t(o.bw) * size_t(o.bh) * 4);
 }
+
+void ReleaseSmoothedPieces() { SmoothedPieceCache::Get().Release(); }
 
 void GdipCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
   if (HxGdiGraphics::IsLineDraw()) {

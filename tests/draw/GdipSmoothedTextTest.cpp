@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "draw/GdipCanvas.h"
+#include "draw/GdipSmoothedPieces.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
@@ -142,19 +143,17 @@ std::vector<uint32_t> DrawPiece(const DrawnPiece& c) {
   return pixels;
 }
 
-// The same drawn on a thread of its own: by a painter that has drawn
-// nothing before.
+// The same drawn with nothing kept from before.
 std::vector<uint32_t> DrawPieceFirst(const DrawnPiece& c) {
-  std::vector<uint32_t> pixels;
-  std::thread([&] { pixels = DrawPiece(c); }).join();
-  return pixels;
+  ReleaseSmoothedPieces();
+  return DrawPiece(c);
 }
 
 }  // namespace
 
-// A painter keeps the pieces it wrote and draws a piece again from what it
+// The pieces written are kept and a piece is drawn again from what was
 // kept: each of these, drawn after the first piece and after itself, gives
-// the pixels of a painter that draws it first, whatever differs from the
+// the pixels it gives when nothing was kept before, whatever differs from the
 // first (a colour, an effect, the face, the text, the opacity, the place by
 // whole pixels, a clip) or from the last drawing of the same piece.
 TEST(GdipSmoothedText, PiecesDrawnAgainGiveThePixelsOfTheirFirstDrawing) {
@@ -197,3 +196,25 @@ TEST(GdipSmoothedText, PiecesDrawnAgainGiveThePixelsOfTheirFirstDrawing) {
   }
 }
 
+
+// Threads drawing the same pieces at once, each from what another kept or
+// wrote: every picture is the one drawn with nothing kept.
+TEST(GdipSmoothedText, PiecesDrawnOnManyThreadsAtOnceKeepTheirPixels) {
+  GdipSwitches on(1, 1);
+  std::vector<DrawnPiece> pieces(3);
+  pieces[1].text = u"Ulaanbaatar", pieces[1].x = 51, pieces[1].y = 0;
+  pieces[2].edge = 2, pieces[2].colour = RGB(255, 255, 255), pieces[2].edgeColour = RGB(0, 0, 0);
+  std::vector<std::vector<uint32_t>> fresh;
+  for (const DrawnPiece& c : pieces) fresh.push_back(DrawPieceFirst(c));
+  std::vector<int> apart(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 12; ++i) {
+        const size_t k = size_t(t + i) % pieces.size();
+        apart[size_t(t)] += DrawPiece(pieces[k]) != fresh[k];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(apart[size_t(t)], 0) << t;
+}
