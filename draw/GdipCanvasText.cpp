@@ -3,13 +3,21 @@
 // small fonts keep their shape, then drawn onto the device shrunk back,
 // turned and with an opacity; vertical faces through a memory device; and a
 // label's leader as a smoothed line.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <list>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "draw/GdipCanvas.h"
+#include "draw/GdipSmoothedPieces.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
@@ -17,6 +25,7 @@
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipGraphics.h"
+#include "platform/gdiplus/GdipShrink.h"
 #include "platform/text/TextGdi.h"
 #include "util/HxCharWidth.h"
 
@@ -141,6 +150,162 @@ void VerticalPiece(HxGdiGraphics& g, HDC dc, const PaintCanvas::SmoothedText& p,
   HxGdiDeleteBitmap(bitmap);
 }
 
+// The off-screen pictures of the pieces written last, by all their pixels
+// depend on (SmoothedPieceKey): a label drawn again, in the next picture of
+// the same view or the tile beside it, is drawn from its picture without
+// being written again, and its last shrunk drawing is kept with it. Up to
+// kSmoothedPieceBytes of pixels in the process, the least recently drawn
+// let go first, all of them when the server lets its kept memory go. A
+// drawing takes its picture out while it draws from it: no two threads
+// draw from one picture (a thread that asks for one taken writes its own).
+constexpr size_t kSmoothedPieceBytes = size_t{32} << 20;
+
+class SmoothedPieceCache {
+ public:
+  static SmoothedPieceCache& Get() {
+    static SmoothedPieceCache cache;
+    return cache;
+  }
+  // The picture kept under key, taken out; null when none is there.
+  std::unique_ptr<Gdiplus::Bitmap> Take(std::string_view key) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto it = m_index.find(key);
+    if (it == m_index.end()) return nullptr;
+    const auto at = it->second;
+    m_index.erase(it);
+    std::unique_ptr<Gdiplus::Bitmap> bitmap = std::move(at->bitmap);
+    m_bytes -= at->bytes;
+    m_order.erase(at);
+    return bitmap;
+  }
+  // The picture kept (again) as the most recently drawn, unless another
+  // of the same key came back first; the oldest go while the rest is over
+  // the allowance.
+  void Put(std::string key, std::unique_ptr<Gdiplus::Bitmap> bitmap, size_t bytes) {
+    std::list<Entry> gone;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_index.count(key)) return;
+      m_order.push_front(Entry{std::move(key), std::move(bitmap), bytes});
+      m_index.emplace(m_order.front().key, m_order.begin());
+      m_bytes += bytes;
+      while (m_bytes > kSmoothedPieceBytes && m_order.size() > 1) {
+        m_bytes -= m_order.back().bytes;
+        m_index.erase(m_order.back().key);
+        gone.splice(gone.begin(), m_order, std::prev(m_order.end()));
+      }
+    }
+  }
+  void Release() {
+    std::list<Entry> gone;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_index.clear();
+      gone.swap(m_order);
+      m_bytes = 0;
+    }
+  }
+
+ private:
+  struct Entry {
+    std::string key;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    size_t bytes = 0;
+  };
+  std::mutex m_lock;
+  std::list<Entry> m_order;  // the most recently drawn first
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> m_index;
+  size_t m_bytes = 0;
+};
+
+template <class T>
+void AppendPieceBytes(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// Everything the off-screen picture of a horizontal piece depends on: the
+// working face, the picture's size and scale, the text, its colour and
+// effects, and the modes a new drawing object takes from the settings.
+std::string SmoothedPieceKey(const PaintCanvas::SmoothedText& p, const LOGFONTW& work, const TextOffscreenSize& o) {
+  std::string key;
+  key.reserve(160 + 2 * p.text.size());
+  for (const LONG v : {work.lfHeight, work.lfWidth, work.lfEscapement, work.lfOrientation, work.lfWeight})
+    AppendPieceBytes(key, v);
+  for (const BYTE v : {work.lfItalic, work.lfUnderline, work.lfStrikeOut, work.lfCharSet, work.lfOutPrecision,
+                       work.lfClipPrecision, work.lfQuality, work.lfPitchAndFamily})
+    AppendPieceBytes(key, v);
+  AppendPieceBytes(key, o.k);
+  AppendPieceBytes(key, o.bw);
+  AppendPieceBytes(key, o.bh);
+  const PaintCanvas::TextEffects& e = p.effects;
+  AppendPieceBytes(key, e.edge);
+  AppendPieceBytes(key, e.shadow);
+  AppendPieceBytes(key, e.edgeColour);
+  AppendPieceBytes(key, e.shadowDark);
+  AppendPieceBytes(key, e.shadowLight);
+  AppendPieceBytes(key, e.shadowAlpha);
+  AppendPieceBytes(key, p.colour);
+  const HxGdiContext* context = HxGdiContext::Get();
+  for (const int v : {HxGdiContext::GetDefaultSmoothingMode(), HxGdiContext::GetDefaultTextRenderingHint(),
+                      HxGdiContext::GetDefaultCompositingQuality(), HxGdiContext::GetDefaultInterpolationMode(),
+                      context->HasParam(30) ? context->GetParam(30) : INT_MIN,
+                      context->HasParam(40) ? context->GetParam(40) : INT_MIN})
+    AppendPieceBytes(key, v);
+  // The face's name to its end, then the text.
+  size_t face = 0;
+  while (face < LF_FACESIZE && work.lfFaceName[face]) ++face;
+  AppendPieceBytes(key, face);
+  key.append(reinterpret_cast<const char*>(work.lfFaceName), face * sizeof(WCHAR));
+  key.append(reinterpret_cast<const char*>(p.text.data()), p.text.size() * sizeof(char16_t));
+  return key;
+}
+
+// A horizontal piece written into its off-screen picture: the shadow's
+// layers, then the edge and the text as one string stamped. False, with the
+// picture left unfinished, when no drawing object or font can be made.
+bool WriteSmoothedPiece(Gdiplus::Bitmap& bitmap, HDC dc, const LOGFONTW& work, const PaintCanvas::SmoothedText& p,
+                        const TextOffscreenSize& o) {
+  const std::unique_ptr<HxGdiGraphics> off(HxGdiContext::Get()->CreateGraphicsOver(&bitmap));
+  if (!off) return false;
+  Gdiplus::Font* font = HxGdiCreateFont(dc, &work);
+  if (!font) return false;
+  const std::u16string piece(p.text);
+  const WCHAR* wtext = reinterpret_cast<const WCHAR*>(piece.c_str());
+  auto draw = [&](uint32_t argb, int px, int py) {
+    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(argb);
+    if (!brush) return;
+    off->DrawString(font, brush, px, py, wtext);
+    HxGdiDeleteBrush(brush);
+  };
+  const int edge = p.effects.edge, shadow = p.effects.shadow;
+  if (shadow > 0) {
+    const int w = static_cast<int>(shadow * o.k + 0.5);
+    for (int j = 1; j <= w; ++j) draw(Argb(p.effects.shadowAlpha, p.effects.ShadowRamp(j, w)), j, j);
+  }
+  // The edge: the text in the edge colour at every (2i, 2j) up to twice
+  // its width, then the text itself in the middle, as one string stamped.
+  std::vector<Gdiplus::Graphics::StringStamp> stamps;
+  int e = 0;
+  if (edge > 0) {
+    e = static_cast<int>(edge * o.k + 0.5);
+    const uint32_t ce = Argb(255, p.effects.edgeColour);
+    stamps.reserve(size_t(e + 1) * size_t(e + 1) + 1);
+    for (int i = 0; i <= e; ++i)
+      for (int j = 0; j <= e; ++j) stamps.push_back({2 * i, 2 * j, ce});
+  }
+  stamps.push_back({e, e, Argb(255, p.colour)});
+  if (Gdiplus::Graphics* g = off->GetGraphics()) {
+    int n = 0;
+    while (wtext[n]) ++n;
+    if (n > 0)
+      g->DrawStringStamps(wtext, n, font, Gdiplus::RectF(0, 0, 0, 0), nullptr, stamps.data(),
+                          static_cast<int>(stamps.size()));
+  }
+  off->Flush();
+  HxGdiDeleteFont(font);
+  return true;
+}
+
 }  // namespace
 
 TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow) {
@@ -194,55 +359,25 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
     return;
   }
   const uint32_t key = p.colour == 0xFFFFFF ? 0xFDFEFE : 0xFFFFFF;
-  Gdiplus::Bitmap* bitmap = HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB);
-  if (!bitmap) return;
-  // The drawing object on the picture deletes the picture with itself.
-  const std::unique_ptr<HxGdiGraphics> off(HxGdiContext::Get()->CreateGraphicsOnImage(bitmap));
-  Gdiplus::Font* font = off ? HxGdiCreateFont(dc, &work) : nullptr;
-  const std::u16string piece(p.text);
-  const WCHAR* wtext = reinterpret_cast<const WCHAR*>(piece.c_str());
-  auto draw = [&](uint32_t argb, int px, int py) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(argb);
-    if (!brush) return;
-    off->DrawString(font, brush, px, py, wtext);
-    HxGdiDeleteBrush(brush);
-  };
-  int e = 0;
-  if (font) {
-    if (shadow > 0) {
-      const int w = static_cast<int>(shadow * o.k + 0.5);
-      for (int j = 1; j <= w; ++j) draw(Argb(p.effects.shadowAlpha, p.effects.ShadowRamp(j, w)), j, j);
-    }
-    // The edge: the text in the edge colour at every (2i, 2j) up to twice
-    // its width, then the text itself in the middle, as one string stamped.
-    std::vector<Gdiplus::Graphics::StringStamp> stamps;
-    if (edge > 0) {
-      e = static_cast<int>(edge * o.k + 0.5);
-      const uint32_t ce = Argb(255, p.effects.edgeColour);
-      stamps.reserve(size_t(e + 1) * size_t(e + 1) + 1);
-      for (int i = 0; i <= e; ++i)
-        for (int j = 0; j <= e; ++j) stamps.push_back({2 * i, 2 * j, ce});
-    }
-    stamps.push_back({e, e, Argb(255, p.colour)});
-    if (Gdiplus::Graphics* g = off->GetGraphics()) {
-      int n = 0;
-      while (wtext[n]) ++n;
-      if (n > 0)
-        g->DrawStringStamps(wtext, n, font, Gdiplus::RectF(0, 0, 0, 0), nullptr, stamps.data(),
-                            static_cast<int>(stamps.size()));
-    }
-    off->Flush();
-    if (lf.lfOrientation)
-      m_graphics->RotateAt(-lf.lfOrientation / 10.0f, static_cast<float>(p.x), static_cast<float>(p.y), 0);
-    const int bw = static_cast<int>(o.bw * o.r);
-    const int c = static_cast<int>((extent.cy / 6) * o.r);
-    m_graphics->DrawImageAttr(bitmap, p.x - c, p.y, static_cast<int>(bw / o.k), static_cast<int>(o.bh / o.k), 0, 0, bw,
-                              o.bh, p.alpha == 0 ? 255 : p.alpha, 0xFF000000u | Argb(0, key));
-    if (lf.lfOrientation) m_graphics->ResetTransform();
+  SmoothedPieceCache& pieces = SmoothedPieceCache::Get();
+  std::string id = SmoothedPieceKey(p, work, o);
+  std::unique_ptr<Gdiplus::Bitmap> bitmap = pieces.Take(id);
+  if (!bitmap) {
+    bitmap.reset(HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB));
+    if (!bitmap || !WriteSmoothedPiece(*bitmap, dc, work, p, o)) return;
+    Gdiplus::GdipKeepShrunkDrawings(bitmap->Surface());
   }
-  HxGdiDeleteFont(font);
-  if (!off) HxGdiDeleteBitmap(bitmap);
+  if (lf.lfOrientation)
+    m_graphics->RotateAt(-lf.lfOrientation / 10.0f, static_cast<float>(p.x), static_cast<float>(p.y), 0);
+  const int bw = static_cast<int>(o.bw * o.r);
+  const int c = static_cast<int>((extent.cy / 6) * o.r);
+  m_graphics->DrawImageAttr(bitmap.get(), p.x - c, p.y, static_cast<int>(bw / o.k), static_cast<int>(o.bh / o.k), 0, 0,
+                            bw, o.bh, p.alpha == 0 ? 255 : p.alpha, 0xFF000000u | Argb(0, key));
+  if (lf.lfOrientation) m_graphics->ResetTransform();
+  pieces.Put(std::move(id), std::move(bitmap), size_t(o.bw) * size_t(o.bh) * 4);
 }
+
+void ReleaseSmoothedPieces() { SmoothedPieceCache::Get().Release(); }
 
 void GdipCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
   if (HxGdiGraphics::IsLineDraw()) {

@@ -230,17 +230,23 @@ HxGdiGraphics* HxGdiContext::CreateGraphics(HDC dc) {
   return Finish(g, nullptr, nullptr);
 }
 
-HxGdiGraphics* HxGdiContext::OnImage(G::Image* image, bool keep) {
+HxGdiGraphics* HxGdiContext::OnImage(G::Image* image, ImageTaken taken) {
   G::Graphics* g = nullptr;
   if (G::GdipGetImageGraphicsContext(image, &g) != G::Ok || !g) {
     HxGdiTrace("CreateGdiplus failed.");
     return nullptr;
   }
-  return keep ? Finish(g, nullptr, image) : Finish(g, image, nullptr);
+  switch (taken) {
+    case ImageTaken::kAsTarget: return Finish(g, image, nullptr);
+    case ImageTaken::kAsSecond: return Finish(g, nullptr, image);
+    case ImageTaken::kNot: break;
+  }
+  return Finish(g, nullptr, nullptr);
 }
 
-HxGdiGraphics* HxGdiContext::CreateGraphicsOnImage(G::Image* image) { return OnImage(image, false); }
-HxGdiGraphics* HxGdiContext::CreateGraphicsOnImageKeep(G::Image* image) { return OnImage(image, true); }
+HxGdiGraphics* HxGdiContext::CreateGraphicsOnImage(G::Image* image) { return OnImage(image, ImageTaken::kAsTarget); }
+HxGdiGraphics* HxGdiContext::CreateGraphicsOnImageKeep(G::Image* image) { return OnImage(image, ImageTaken::kAsSecond); }
+HxGdiGraphics* HxGdiContext::CreateGraphicsOver(G::Image* image) { return OnImage(image, ImageTaken::kNot); }
 
 int HxGdiContext::GetDefaultSmoothingMode() { return g_smoothing; }
 void HxGdiContext::SetDefaultSmoothingMode(int mode) { g_smoothing = mode; }

@@ -47,6 +47,7 @@ class HxGdiContext {
   void Save();
   int IsEnabled() const { return HxGdi; }
   int GetParam(int n) const;
+  bool HasParam(int n) const { return m_params.count(n) != 0; }
   int GetLastStatus() const { return m_lastStatus; }
   void SetLastStatus(int status) { m_lastStatus = status; }
   int GetStartCount() const { return m_startCount; }
@@ -58,6 +59,8 @@ class HxGdiContext {
   // The drawing object takes the image and deletes it with itself.
   HxGdiGraphics* CreateGraphicsOnImage(Gdiplus::Image* image);
   HxGdiGraphics* CreateGraphicsOnImageKeep(Gdiplus::Image* image);
+  // Drawing lands in the image, which stays the caller's.
+  HxGdiGraphics* CreateGraphicsOver(Gdiplus::Image* image);
   // Drawing lands in the pixels of the packed DIB (24 or 32 bits).
   HxGdiGraphics* CreateGraphicsOnDib(BITMAPINFOHEADER* dib);
   // Parameters 30, 32 and 40 applied to a new graphics.
@@ -85,7 +88,8 @@ class HxGdiContext {
   int SaveOnShutdown = 0;
 
  private:
-  HxGdiGraphics* OnImage(Gdiplus::Image* image, bool keep);
+  enum class ImageTaken { kAsTarget, kAsSecond, kNot };
+  HxGdiGraphics* OnImage(Gdiplus::Image* image, ImageTaken taken);
   HxGdiGraphics* Finish(Gdiplus::Graphics* graphics, Gdiplus::Image* image, Gdiplus::Image* keep);
 
   std::map<int, int> m_params;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "coord/GyCodeTable.h"
+#include "draw/GdipSmoothedPieces.h"
 #include "draw/HxGdiContext.h"
 #include "image/JpegCodec.h"
 #include "image/PictureBudget.h"
@@ -224,6 +225,7 @@ void ServerModule::ReleaseKeptMemory() {
   WinReleasePooledBlocks();
   ReleasePngKeptBuffers();
   ReleaseJpegKeptStores();
+  ReleaseSmoothedPieces();
   WinReturnFreeMemory();
 }
 

@@ -819,6 +819,7 @@ enum class ShrinkPlanResult { kDraw, kNothing, kRefuse };
 struct ShrinkPlan {
   cairo_matrix_t pattern;
   IntRect bounded;
+  int cornerX = 0, cornerY = 0;  // the drawing's rectangle before the clip
   double scaleX = 1, scaleY = 1;
   KernelKind kind = KernelKind::catmullRom;
 };
@@ -868,6 +869,7 @@ ShrinkPlanResult PlanShrink(cairo_t* cr, cairo_surface_t* target, cairo_filter_t
   if (Fixed8(wy) != 0 || Fixed8(hx) != 0 || fx1 % 256 || fy1 % 256 || fx2 % 256 || fy2 % 256) return ShrinkPlanResult::kRefuse;
   bounded = IntRect{std::min(fx1, fx2) / 256, std::min(fy1, fy2) / 256, std::max(fx1, fx2) / 256,
                   std::max(fy1, fy2) / 256};
+  plan.cornerX = bounded.x1, plan.cornerY = bounded.y1;
   IntRect clip;
   if (!ClipExtents(cr, clip)) return ShrinkPlanResult::kRefuse;
   bounded.Intersect(clip);
@@ -903,13 +905,14 @@ ShrinkPlanResult PlanShrink(cairo_t* cr, cairo_surface_t* target, cairo_filter_t
 // transparent) composited as cairo composites its filtered source: OVER,
 // under the clip, at the rectangle's place. The transparent rest of the
 // rectangle would change nothing.
-bool CompositeShrunk(cairo_t* cr, uint32_t* devicePixels, int bw, const IntRect& bounded, int ox1, int ox2, int oy1,
-                     int oy2) {
+bool CompositeShrunk(cairo_t* cr, const uint32_t* devicePixels, int bw, const IntRect& bounded, int ox1, int ox2,
+                     int oy1, int oy2) {
   bool drawn = true;
   if (ox1 < ox2 && oy1 < oy2) {
+    // (cairo only reads a source surface.)
     cairo_surface_t* out = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(devicePixels + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
-        ox2 - ox1, oy2 - oy1, bw * 4);
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(devicePixels + size_t(oy1) * size_t(bw) + size_t(ox1))),
+        CAIRO_FORMAT_ARGB32, ox2 - ox1, oy2 - oy1, bw * 4);
     drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
     if (drawn) {
       cairo_save(cr);
@@ -1324,7 +1327,87 @@ MadeBox MakeDeviceRows(ShrinkScratch& s, const Kernel& k, const InkPart& part, c
   return box;
 }
 
+// The last shrunk drawing of a source kept with it (GdipKeepShrunkDrawings):
+// what its device pixels were made from, where (relative to the drawing's
+// rectangle) and the part of them that is not transparent.
+struct KeptShrink {
+  bool made = false;
+  bool mapped = false;
+  std::string identity;
+  KernelKind kind = KernelKind::catmullRom;
+  double scaleX = 0, scaleY = 0;
+  IntRect bounded;  // from the rectangle's corner
+  std::vector<int> colX1, colPhase, rowY1, rowPhase;
+  IntRect ink;  // of bounded, from its corner
+  std::vector<uint32_t> pixels;  // ink's, a row of its width
+
+  // Whether a drawing of plan's, its kernels placed in s, makes the pixels
+  // kept over the whole of its part of the device.
+  bool Gives(const ShrinkPlan& plan, const GdipPixelMap* map, const ShrinkScratch& s) const {
+    if (!made || plan.kind != kind || plan.scaleX != scaleX || plan.scaleY != scaleY) return false;
+    if (mapped != (map != nullptr) || (map && map->identity != identity)) return false;
+    const IntRect& b = plan.bounded;
+    const int x1 = b.x1 - plan.cornerX, y1 = b.y1 - plan.cornerY;
+    const int bw = b.x2 - b.x1, bh = b.y2 - b.y1;
+    if (x1 < bounded.x1 || y1 < bounded.y1 || x1 + bw > bounded.x2 || y1 + bh > bounded.y2) return false;
+    const size_t dc = size_t(x1 - bounded.x1), dr = size_t(y1 - bounded.y1);
+    return std::equal(s.colX1.begin(), s.colX1.begin() + bw, colX1.begin() + dc) &&
+           std::equal(s.colPhase.begin(), s.colPhase.begin() + bw, colPhase.begin() + dc) &&
+           std::equal(s.rowY1.begin(), s.rowY1.begin() + bh, rowY1.begin() + dr) &&
+           std::equal(s.rowPhase.begin(), s.rowPhase.begin() + bh, rowPhase.begin() + dr);
+  }
+
+  void Keep(const ShrinkPlan& plan, const GdipPixelMap* map, const ShrinkScratch& s, const uint32_t* devicePixels,
+            int ox1, int ox2, int oy1, int oy2) {
+    const IntRect& b = plan.bounded;
+    const int bw = b.x2 - b.x1, bh = b.y2 - b.y1;
+    made = true;
+    mapped = map != nullptr;
+    identity.assign(map ? map->identity : std::string_view());
+    kind = plan.kind, scaleX = plan.scaleX, scaleY = plan.scaleY;
+    bounded = IntRect{b.x1 - plan.cornerX, b.y1 - plan.cornerY, b.x2 - plan.cornerX, b.y2 - plan.cornerY};
+    colX1.assign(s.colX1.begin(), s.colX1.begin() + bw);
+    colPhase.assign(s.colPhase.begin(), s.colPhase.begin() + bw);
+    rowY1.assign(s.rowY1.begin(), s.rowY1.begin() + bh);
+    rowPhase.assign(s.rowPhase.begin(), s.rowPhase.begin() + bh);
+    ink = ox1 < ox2 && oy1 < oy2 ? IntRect{ox1, oy1, ox2, oy2} : IntRect{};
+    const int iw = ink.x2 - ink.x1;
+    pixels.resize(ink.Empty() ? 0 : size_t(iw) * size_t(ink.y2 - ink.y1));
+    for (int y = ink.y1; !ink.Empty() && y < ink.y2; ++y)
+      std::copy_n(devicePixels + size_t(y) * size_t(bw) + size_t(ox1), size_t(iw),
+                  pixels.begin() + ptrdiff_t(size_t(y - ink.y1) * size_t(iw)));
+  }
+
+  // The kept pixels over plan's part of the device (Gives having said so).
+  bool Composite(cairo_t* cr, const ShrinkPlan& plan) const {
+    const IntRect& b = plan.bounded;
+    // The new part from the kept part's corner.
+    const int dc = b.x1 - plan.cornerX - bounded.x1, dr = b.y1 - plan.cornerY - bounded.y1;
+    IntRect part = ink;
+    part.Intersect(IntRect{dc, dr, dc + b.x2 - b.x1, dr + b.y2 - b.y1});
+    if (part.Empty()) return true;
+    const int iw = ink.x2 - ink.x1;
+    const uint32_t* first = pixels.data() + size_t(part.y1 - ink.y1) * size_t(iw) + size_t(part.x1 - ink.x1);
+    return CompositeShrunk(cr, first, iw, IntRect{b.x1 + part.x1 - dc, b.y1 + part.y1 - dr, 0, 0}, 0,
+                           part.x2 - part.x1, 0, part.y2 - part.y1);
+  }
+};
+
+const cairo_user_data_key_t kKeptShrinkKey{};
+
+KeptShrink* KeptShrinkOf(cairo_surface_t* source) {
+  return static_cast<KeptShrink*>(cairo_surface_get_user_data(source, &kKeptShrinkKey));
+}
+
 }  // namespace
+
+void GdipKeepShrunkDrawings(cairo_surface_t* source) {
+  if (!source || cairo_surface_status(source) != CAIRO_STATUS_SUCCESS || KeptShrinkOf(source)) return;
+  std::unique_ptr<KeptShrink> kept(new KeptShrink);
+  if (cairo_surface_set_user_data(source, &kKeptShrinkKey, kept.get(),
+                                  [](void* p) { delete static_cast<KeptShrink*>(p); }) == CAIRO_STATUS_SUCCESS)
+    kept.release();
+}
 
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
                     const GdipPixelMap* map) {
@@ -1360,15 +1443,18 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     ShrinkScratch& s;
     ~TrimOnReturn() { s.TrimAll(); }
   } trim{s};
-  s.seen.Use(map);
-  if (!s.seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, s.seen, TheLanes().passTransparent))
-    return false;
   const Kernel& k = s.KernelFor(plan.kind, plan.scaleX, plan.scaleY);
   if (k.width[1] > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
 
   // Where the kernel lies for each device column and row: its first source
   // pixel and its phase. Columns are the same in every row.
   if (!PlaceKernels(s, t, k, bounded, bw, bh, ix, iy)) return false;
+  // A map known only by its function may not be the last one.
+  KeptShrink* const kept = map && map->identity.empty() ? nullptr : KeptShrinkOf(source);
+  if (kept && kept->Gives(plan, map, s)) return kept->Composite(cr, plan);
+  s.seen.Use(map);
+  if (!s.seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, s.seen, TheLanes().passTransparent))
+    return false;
   InkPart part;
   if (!CopyInkPart(s, source, w, h, k, map, part)) return true;  // nothing to draw
   const TapTables taps = MakeTapTables(s, k);
@@ -1377,6 +1463,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   ColumnInkRows(s, bw, part.rx1 - part.rx0, part.rx0, cells.c1, cells.c2, k.width[0], part.inkX1, part.inkX2);
   uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
   const MadeBox box = MakeDeviceRows(s, k, part, taps, cells, bw, part.rx0, devicePixels);
+  if (kept) kept->Keep(plan, map, s, devicePixels, box.ox1, box.ox2, box.oy1, box.oy2);
   return CompositeShrunk(cr, devicePixels, bw, bounded, box.ox1, box.ox2, box.oy1, box.oy2);
 }
 

@@ -45,6 +45,14 @@ struct GdipPixelMap {
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
                     const GdipPixelMap* map = nullptr);
 
+// Keeps the shrunk drawings of `source` with it from now on, its pixels
+// being final: a drawing of it again with the same map (by its identity),
+// scale and kernel positions (the same rectangle moved by whole pixels,
+// mostly, under a clip within the last one's) composites the device pixels
+// the last one made instead of filtering the source again: the same pixels.
+// The source is drawn on one thread at a time.
+void GdipKeepShrunkDrawings(cairo_surface_t* source);
+
 // The widest vector lanes the sums may use from now on, 128 or 256 bits
 // (the widest the processor has of those; every width gives the same
 // pixels); the width taken. Set before drawing, on one thread: it is for

@@ -138,6 +138,20 @@ TextFace::~TextFace() {
   if (m_hb) hb_font_destroy(m_hb);
 }
 
+bool TextAdvances::Find(std::u16string_view text, long& advance) const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  const auto it = m_advances.find(text);
+  if (it == m_advances.end()) return false;
+  advance = it->second;
+  return true;
+}
+
+void TextAdvances::Keep(std::u16string_view text, long advance) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_advances.size() >= kMost) m_advances.clear();
+  m_advances.emplace(std::u16string(text), advance);
+}
+
 std::shared_ptr<const TextFace> TextFace::FromLogFont(const LOGFONTW& lf) {
   const std::string key = KeyOf(lf);
   FaceCache& c = Cache();

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/text/TextFaceTable.h"
 #include "platform/text/TextFontBytes.h"
@@ -18,6 +21,25 @@ typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo cairo_t;
 class GdiDc;
 struct TextFtFace;
+
+// The rounded advances of the texts a face has measured (TextRunExtent),
+// kept with a lock of their own: a label measured again in the next
+// picture is not shaped again. At most kMost texts; the next one past
+// that starts afresh.
+class TextAdvances {
+ public:
+  static constexpr size_t kMost = 1024;
+  bool Find(std::u16string_view text, long& advance) const;
+  void Keep(std::u16string_view text, long advance);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+  };
+  mutable std::mutex m_lock;
+  std::unordered_map<std::u16string, long, Hash, std::equal_to<>> m_advances;
+};
 
 class TextFace {
  public:
@@ -60,6 +82,8 @@ class TextFace {
   void Apply(cairo_t* cr, bool bSideways, bool bAliased) const;
   // The images of this face's glyphs, shared by every paint.
   TextGlyphCache& Glyphs() const { return m_glyphs; }
+  // The advances of the texts measured in this face so far.
+  TextAdvances& Advances() const { return m_advances; }
 
  private:
   TextFace() = default;
@@ -78,4 +102,5 @@ class TextFace {
   std::shared_ptr<const TextFtFace> m_ft;  // the FreeType and cairo faces, shared by every size
   cairo_font_face_t* m_cairo = nullptr;    // m_ft's
   mutable TextGlyphCache m_glyphs;
+  mutable TextAdvances m_advances;
 };

@@ -101,8 +101,12 @@ TextRun TextShape(const TextFace& face, std::u16string_view text, const int* dx)
 }
 
 SIZE TextRunExtent(const TextFace& face, std::u16string_view text) {
-  const TextRun run = TextShape(face, text);
-  return SIZE{LONG(std::lround(run.advance)), face.Metrics().tmHeight};
+  long advance = 0;
+  if (!face.Advances().Find(text, advance)) {
+    advance = std::lround(TextShape(face, text).advance);
+    face.Advances().Keep(text, advance);
+  }
+  return SIZE{LONG(advance), face.Metrics().tmHeight};
 }
 
 SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) {

@@ -3,15 +3,18 @@
 // that white fills take, faces drawn as they are and emboldened, short and
 // long texts, turned pieces and vertical ones): the pixels they gave when
 // every edge copy was a string of its own, kept as digests; the same with
-// the piece's extent measured by the caller.
+// the piece's extent measured by the caller; pieces drawn again from what
+// the painter kept of them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draw/GdipCanvas.h"
+#include "draw/GdipSmoothedPieces.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
@@ -94,4 +97,124 @@ TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
     EXPECT_EQ(got, c.digest) << int(&c - cases.data()) << (measured ? " measured" : "") << " 0x" << std::hex << got
                              << "ull";
   }
+}
+
+namespace {
+
+// A piece and where it lands: its face, size, colours, effects, opacity and
+// place, and a clip of the device (empty: none).
+struct DrawnPiece {
+  const char16_t* face = u"DejaVu Sans";
+  LONG height = -12, weight = 400;
+  BYTE italic = 0;
+  const char16_t* text = u"Paris";
+  int edge = 1, shadow = 0;
+  BYTE shadowAlpha = 60;
+  COLORREF colour = RGB(20, 30, 160), edgeColour = RGB(255, 255, 255);
+  int alpha = 0, dpi = 96;
+  int x = 20, y = 30;
+  RECT clip{0, 0, 0, 0};
+};
+
+// The device's pixels (0xRRGGBB) after the piece is drawn on a new surface.
+std::vector<uint32_t> DrawPiece(const DrawnPiece& c) {
+  HxGdiTestSurface s(kW, kH, 0xE8F0F8);
+  s.g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  s.g->SetTextRenderingHint(4);
+  if (c.clip.right > c.clip.left) IntersectClipRect(s.dc, c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+  std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(s.g, s.dc);
+  LOGFONTW lf{};
+  std::char_traits<char16_t>::copy(lf.lfFaceName, c.face, std::char_traits<char16_t>::length(c.face));
+  lf.lfHeight = c.height, lf.lfWeight = c.weight, lf.lfItalic = c.italic, lf.lfCharSet = DEFAULT_CHARSET;
+  HFONT font = CreateFontIndirectW(&lf);
+  const HGDIOBJ old = SelectObject(s.dc, font);
+  PaintCanvas::SmoothedText piece;
+  piece.x = c.x, piece.y = c.y, piece.text = c.text, piece.font = lf, piece.colour = c.colour, piece.dpi = c.dpi;
+  piece.alpha = c.alpha;
+  piece.effects.edge = c.edge, piece.effects.shadow = c.shadow, piece.effects.edgeColour = c.edgeColour;
+  piece.effects.shadowAlpha = c.shadowAlpha;
+  canvas->DrawSmoothedText(piece);
+  canvas.reset();
+  SelectObject(s.dc, old);
+  DeleteObject(font);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) pixels.push_back(s.At(x, y));
+  return pixels;
+}
+
+// The same drawn with nothing kept from before.
+std::vector<uint32_t> DrawPieceFirst(const DrawnPiece& c) {
+  ReleaseSmoothedPieces();
+  return DrawPiece(c);
+}
+
+}  // namespace
+
+// The pieces written are kept and a piece is drawn again from what was
+// kept: each of these, drawn after the first piece and after itself, gives
+// the pixels it gives when nothing was kept before, whatever differs from the
+// first (a colour, an effect, the face, the text, the opacity, the place by
+// whole pixels, a clip) or from the last drawing of the same piece.
+TEST(GdipSmoothedText, PiecesDrawnAgainGiveThePixelsOfTheirFirstDrawing) {
+  GdipSwitches on(1, 1);
+  const DrawnPiece first;
+  std::vector<DrawnPiece> cases(20, first);
+  cases[1].colour = RGB(21, 30, 160);
+  cases[2].edgeColour = RGB(255, 255, 254);
+  cases[3].edge = 2;
+  cases[4].shadow = 2;
+  cases[5].shadow = 2, cases[5].shadowAlpha = 120;
+  cases[6].weight = 700;
+  cases[7].italic = 1;
+  cases[8].height = -13;
+  cases[9].text = u"Paris ";
+  cases[10].face = u"IPAGothic";
+  cases[11].dpi = 144;
+  cases[12].alpha = 128;
+  cases[13].x = 21;
+  cases[14].x = 157, cases[14].y = 77;
+  cases[15].clip = RECT{0, 0, 40, 120};
+  cases[16].clip = RECT{30, 38, 60, 44};
+  cases[17].x = 237, cases[17].y = 101;  // past the device's corner
+  // A piece kept from one place and drawn at another where its kernels
+  // fall apart from the first by a step of the filter's phases.
+  cases[18].text = cases[19].text = u"Ulaanbaatar";
+  cases[19].x = 51, cases[19].y = 0;
+  const std::vector<uint32_t> firstPixels = DrawPiece(first);
+  int inked = 0;
+  for (const uint32_t v : firstPixels) inked += v != 0xE8F0F8;
+  EXPECT_GT(inked, 50);
+  for (const DrawnPiece& c : cases) {
+    const int n = int(&c - cases.data());
+    const std::vector<uint32_t> fresh = DrawPieceFirst(c);
+    // After the first piece, and again after itself.
+    DrawPiece(first);
+    EXPECT_EQ(DrawPiece(c), fresh) << n;
+    EXPECT_EQ(DrawPiece(c), fresh) << n << " again";
+    if (n > 0) EXPECT_NE(fresh, firstPixels) << n;
+  }
+}
+
+
+// Threads drawing the same pieces at once, each from what another kept or
+// wrote: every picture is the one drawn with nothing kept.
+TEST(GdipSmoothedText, PiecesDrawnOnManyThreadsAtOnceKeepTheirPixels) {
+  GdipSwitches on(1, 1);
+  std::vector<DrawnPiece> pieces(3);
+  pieces[1].text = u"Ulaanbaatar", pieces[1].x = 51, pieces[1].y = 0;
+  pieces[2].edge = 2, pieces[2].colour = RGB(255, 255, 255), pieces[2].edgeColour = RGB(0, 0, 0);
+  std::vector<std::vector<uint32_t>> fresh;
+  for (const DrawnPiece& c : pieces) fresh.push_back(DrawPieceFirst(c));
+  std::vector<int> apart(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 12; ++i) {
+        const size_t k = size_t(t + i) % pieces.size();
+        apart[size_t(t)] += DrawPiece(pieces[k]) != fresh[k];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(apart[size_t(t)], 0) << t;
 }

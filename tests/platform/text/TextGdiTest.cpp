@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -350,4 +351,26 @@ TEST(TextGdi, EmboldenedAndSlantedFacesFromTheGlyphImagesGiveCairosPixels) {
                           << " height " << c.lf.lfHeight << " escapement " << esc << " options " << c.options;
   }
   EXPECT_GT(synthesised, 80);
+}
+
+// A text measured again is answered from what its face kept: the advance
+// shaped, rounded, whichever face measured what before it, and past the
+// most texts a face keeps.
+TEST(TextShape, ExtentsMeasuredAgainAreTheShapedAdvance) {
+  const auto plain = TextFace::FromLogFont(MakeFont(u"DejaVu Sans", -12));
+  const auto vertical = TextFace::FromLogFont(MakeFont(u"@MS Gothic", -20));
+  ASSERT_TRUE(plain && vertical);
+  const std::u16string texts[] = {u"",     u"Paris", u"Ulaanbaatar", u"Rio de Janeiro", u"\u6771\u4eac\u90fd Tokyo",
+                                  u"\U0002000B", u"AV", u"fi"};
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& face : {plain, vertical})
+      for (const std::u16string& t : texts) {
+        const SIZE got = TextRunExtent(*face, t);
+        EXPECT_EQ(got.cx, std::lround(TextShape(*face, t).advance)) << pass << " " << int(&t - texts);
+        EXPECT_EQ(got.cy, face->Metrics().tmHeight);
+      }
+    // Enough other texts to make the faces start afresh.
+    if (pass == 1)
+      for (size_t i = 0; i <= TextAdvances::kMost; ++i) TextRunExtent(*plain, u"n" + std::u16string(i % 40, u'i') + char16_t(u'a' + i / 40 % 26) + char16_t(u'A' + i / 1040));
+  }
 }
