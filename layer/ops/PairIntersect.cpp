@@ -13,6 +13,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
 #include "geom/PolygonValidity.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
@@ -139,6 +140,30 @@ bool HeldByBox(const PairPolygon& inner, const PairPolygon& box, PolygonRings& p
   // The holes run as those of a traced piece do.
   piece.holes.assign(inner.holes.begin(), inner.holes.end());
   for (auto& h : piece.holes) std::reverse(h.begin(), h.end());
+  return true;
+}
+
+// What `p` shares with the other polygon of the pair when that one is a box
+// (a cell of a grid the polygon crosses): p clipped to the box by the one
+// clipper of rings, in valid pieces of positive area, the shells running as
+// p's and the holes the other way, as those of a traced piece do. Crossing
+// the two and building their faces would only find these pieces again.
+bool ClippedByBox(const KvtLayer& frame, const PairPolygon& p, const PairPolygon& box,
+                  std::vector<PolygonRings>& pieces) {
+  if (!IsBoxPolygon(box)) return false;
+  PolygonRings rings;
+  rings.shell = p.outer;
+  rings.holes.assign(p.holes.begin(), p.holes.end());
+  const bool anticlockwise = FPolygonSignedArea(p.outer) > 0;
+  auto run = [](std::vector<_FPOINT>& ring, bool wantAnticlockwise) {
+    if ((FPolygonSignedArea(ring) > 0) != wantAnticlockwise) std::reverse(ring.begin(), ring.end());
+  };
+  for (PolygonRings& piece : ValidPiecesOfClip(frame, p.box, box.box, ClipPolygonRingsToRect(rings, box.box))) {
+    if (piece.shell.size() < 4 || !(FPolygonSignedArea(piece.shell) != 0)) continue;
+    run(piece.shell, anticlockwise);
+    for (auto& h : piece.holes) run(h, !anticlockwise);
+    pieces.push_back(std::move(piece));
+  }
   return true;
 }
 
@@ -280,6 +305,10 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
       if (!pj.usable || !BoxesMeet(pi.box, pj.box) || !RingsMeet(pi, pj)) continue;
       if (PolygonRings held; HeldByBox(pi, pj, held) || HeldByBox(pj, pi, held)) {
         AddPiece(*r, held, ra, i, rb, j, aFields);
+        continue;
+      }
+      if (std::vector<PolygonRings> cut; ClippedByBox(*r, pi, pj, cut) || ClippedByBox(*r, pj, pi, cut)) {
+        for (const PolygonRings& piece : cut) AddPiece(*r, piece, ra, i, rb, j, aFields);
         continue;
       }
       const double margin = PairMargin(pi.box, pj.box);

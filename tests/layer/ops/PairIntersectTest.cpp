@@ -563,3 +563,55 @@ TEST(IntersectPolygons, PolygonInsideABoxCellIsThePieceWithItsHoleAsGeos) {
     for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
   }
 }
+
+// A polygon crossing a cell of a grid (a polygon that is its own box), in
+// either layer: the pieces the two share, judged by GEOS (valid, as many
+// parts, the same area by their symmetric difference) with both rows.
+TEST(IntersectPolygons, PolygonCrossingABoxCellGivesGeosPieces) {
+  using namespace pair_intersect_test;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<_FPOINT>> rings;  // shell, then holes
+    double x, y, side;  // the cell
+  };
+  const std::vector<_FPOINT> u{{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}};
+  const std::vector<_FPOINT> touching{{0, 5}, {3, 4}, {3, 6}, {0, 5}};
+  const Case cases[] = {
+      {"arms of a U leaving and entering the cell", {u}, -1, 3, 8},
+      {"a hole across the cell's edge", {SquareRing(0, 0, 10), SquareRing(4, 4, 2)}, 5, -5, 20},
+      {"a hole inside, the shell across", {SquareRing(0, 0, 10), SquareRing(2, 2, 2)}, -5, -5, 12},
+      {"a hole touching the shell, cut", {SquareRing(0, 0, 10), touching}, -6, 1, 8},
+      {"a shell along the cell's side only", {SquareRing(0, 0, 10)}, 10, -5, 20},
+  };
+  for (const Case& c : cases)
+    for (const bool cellFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cellFirst ? ", the cell first" : ""));
+      KvtLayer holed, cell;
+      LayerBuilder b(holed);
+      const int outer = b.Pol({b.Arc(c.rings[0])});
+      for (size_t h = 1; h < c.rings.size(); ++h) holed.GetPol(b.Pol({b.Arc(c.rings[h])}, outer))->Flag |= ELEM_EXCLUDED;
+      AddEditField(holed.GetDb(KIND_POL), 0, u"name");
+      holed.GetDb(KIND_POL)->SetText(0, outer, u"polygon");
+      Square(cell, c.x, c.y, c.side, u"cell");
+      std::unique_ptr<KvtLayer> r(cellFirst ? IntersectPolygons(&cell, 0, &holed, 0, 0, nullptr)
+                                            : IntersectPolygons(&holed, 0, &cell, 0, 0, nullptr));
+      LayerGeosKit g;
+      GEOSGeometry* ga = GeosOf(g, c.rings);
+      GEOSGeometry* gb = g.Polygon(SquareRing(c.x, c.y, c.side));
+      GEOSGeometry* both = GEOSIntersection_r(g.h, ga, gb);
+      std::map<std::string, GEOSGeometry*> want;
+      const std::string key = cellFirst ? "cell x polygon" : "polygon x cell";
+      const int parts = PolygonParts(g, both, 0);
+      if (parts > 0) want[key] = both;
+      if (!r) {
+        EXPECT_EQ(parts, 0);
+      } else {
+        PieceJudgement j = JudgePieces(g, *r, [&](int i) { return PairKey(*r, i, 1); });
+        EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+        EXPECT_EQ(j.pieces, parts);
+        EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+        FreeJudgement(g, j);
+      }
+      for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
+    }
+}
