@@ -6,13 +6,16 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/ClipPolygonRings.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/Orientation.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
 #include "geom/PolygonValidity.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
@@ -142,6 +145,86 @@ bool HeldByBox(const PairPolygon& inner, const PairPolygon& box, PolygonRings& p
   return true;
 }
 
+// What `p` shares with the other polygon of the pair when that one is a box
+// (a cell of a grid the polygon crosses): p clipped to the box by the one
+// clipper of rings, in valid pieces of positive area, the shells running as
+// p's and the holes the other way, as those of a traced piece do. Crossing
+// the two and building their faces would only find these pieces again.
+bool ClippedByBox(const KvtLayer& frame, const PairPolygon& p, const PairPolygon& box,
+                  std::vector<PolygonRings>& pieces) {
+  if (!IsBoxPolygon(box)) return false;
+  PolygonRings rings;
+  rings.shell = p.outer;
+  rings.holes.assign(p.holes.begin(), p.holes.end());
+  const bool anticlockwise = FPolygonSignedArea(p.outer) > 0;
+  auto run = [](std::vector<_FPOINT>& ring, bool wantAnticlockwise) {
+    if ((FPolygonSignedArea(ring) > 0) != wantAnticlockwise) std::reverse(ring.begin(), ring.end());
+  };
+  for (PolygonRings& piece : ValidPiecesOfClip(frame, p.box, box.box, ClipPolygonRingsToRect(rings, box.box))) {
+    if (piece.shell.size() < 4 || !(FPolygonSignedArea(piece.shell) != 0)) continue;
+    run(piece.shell, anticlockwise);
+    for (auto& h : piece.holes) run(h, !anticlockwise);
+    pieces.push_back(std::move(piece));
+  }
+  return true;
+}
+
+// Where the sides of `ring` lie to polygon b, one without holes: each side
+// is cut at the vertices of b on it; a piece running along a side of b is
+// on b's outline, and every other piece, which meets b's ring at its ends
+// at most when no side of b crosses it, lies inside or outside b wholly,
+// as its middle does. 1: every piece inside or on, one at least inside;
+// -1: every piece outside or on, one at least outside; 0: a crossing, a
+// middle too near b's ring to tell, pieces on both sides, or all on.
+int RingSideOf(const PairRing& ring, PairPolygon& b, std::vector<int>& near, std::vector<std::pair<double, _FPOINT>>& cuts) {
+  const SegmentBoxGrid& grid = b.Sides();
+  const PairRing& o = b.outer;
+  std::vector<int> scratch;
+  bool inside = false, outside = false;
+  for (size_t k = 0; k + 1 < ring.size(); ++k) {
+    const _FPOINT& p = ring[k];
+    const _FPOINT& q = ring[k + 1];
+    if (p.x == q.x && p.y == q.y) continue;
+    near.clear();
+    if (!SegmentOutcode(p, q, b.box)) grid.Candidates(p, q, near);
+    cuts.clear();
+    cuts.push_back({0.0, p});
+    cuts.push_back({1.0, q});
+    const double dx = q.x - p.x, dy = q.y - p.y, len2 = dx * dx + dy * dy;
+    for (const int s : near) {
+      const _FPOINT& c = o[static_cast<size_t>(s)];
+      const _FPOINT& d = o[static_cast<size_t>(s) + 1];
+      if (IntersectSegments(p, q, c, d).meeting == SegmentMeeting::kCrossing) return 0;
+      for (const _FPOINT* v : {&c, &d})
+        if (Orient2d(p, q, *v) == 0 && !PointOutcode(*v, _FRECT(std::min(p.x, q.x), std::min(p.y, q.y),
+                                                                 std::max(p.x, q.x), std::max(p.y, q.y))))
+          cuts.push_back({((v->x - p.x) * dx + (v->y - p.y) * dy) / len2, *v});
+    }
+    std::sort(cuts.begin(), cuts.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+      const _FPOINT& u = cuts[c].second;
+      const _FPOINT& v = cuts[c + 1].second;
+      if (u.x == v.x && u.y == v.y) continue;
+      bool on = false;
+      for (size_t n = 0; n < near.size() && !on; ++n) {
+        const _FPOINT& e = o[static_cast<size_t>(near[n])];
+        const _FPOINT& f = o[static_cast<size_t>(near[n]) + 1];
+        const _FRECT side(std::min(e.x, f.x), std::min(e.y, f.y), std::max(e.x, f.x), std::max(e.y, f.y));
+        on = Orient2d(e, f, u) == 0 && Orient2d(e, f, v) == 0 && !PointOutcode(u, side) && !PointOutcode(v, side);
+      }
+      if (on) continue;
+      const _FPOINT mid((u.x + v.x) / 2, (u.y + v.y) / 2, 0);
+      const int at = PointOutcode(mid, b.box)
+                         ? -1
+                         : ClassifyPointInPolygonNear(mid, o.data(), static_cast<int>(o.size()), grid, scratch);
+      if (at == 0) return 0;
+      (at > 0 ? inside : outside) = true;
+      if (inside && outside) return 0;
+    }
+  }
+  return inside ? 1 : outside ? -1 : 0;
+}
+
 // The point lies inside the polygon: inside its outer ring and in none of
 // its holes (a point on a ring is in neither).
 bool InsidePolygon(const _FPOINT& p, PairPolygon& pol, std::vector<int>& scratch) {
@@ -263,7 +346,8 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   const int count = a->GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::vector<PairPolygon> second(static_cast<size_t>(b->GetTableCount(KIND_POL)) + 1);
-  std::vector<int> candidates, scratch;
+  std::vector<int> candidates, scratch, near;
+  std::vector<std::pair<double, _FPOINT>> cuts;
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     PairPolygon pi;
@@ -281,6 +365,24 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
       if (PolygonRings held; HeldByBox(pi, pj, held) || HeldByBox(pj, pi, held)) {
         AddPiece(*r, held, ra, i, rb, j, aFields);
         continue;
+      }
+      if (std::vector<PolygonRings> cut; ClippedByBox(*r, pi, pj, cut) || ClippedByBox(*r, pj, pi, cut)) {
+        for (const PolygonRings& piece : cut) AddPiece(*r, piece, ra, i, rb, j, aFields);
+        continue;
+      }
+      // Two polygons without holes, one inside the other (a county in its
+      // state) or the two only touching (a county beside the next state):
+      // the pair meets in the inner one, or in nothing of any area.
+      if (pi.holes.empty() && pj.holes.empty()) {
+        const int iSide = RingSideOf(pi.outer, pj, near, cuts);
+        const int jSide = iSide == 1 ? 0 : RingSideOf(pj.outer, pi, near, cuts);
+        if (iSide == 1 || jSide == 1) {
+          PolygonRings inner;
+          inner.shell = iSide == 1 ? pi.outer : pj.outer;
+          AddPiece(*r, inner, ra, i, rb, j, aFields);
+          continue;
+        }
+        if (iSide == -1 && jSide == -1) continue;
       }
       const double margin = PairMargin(pi.box, pj.box);
       AddPolygon(*sa, pi, KeepBox(pj.box, margin), thin);

@@ -2,8 +2,11 @@
 // a polygon counted down to the first excluded one.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "coord/ProjectionEntry.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
@@ -52,16 +55,41 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
   return 0;
 }
 
+namespace {
+
+// A tenth of a millimetre in degrees at the point: the degrees of
+// latitude, or of longitude where they are fewer (near the equator); those
+// of longitude grow without bound toward a pole (at one, a tenth of a
+// millimetre would be every longitude).
+double TenthMmInDegrees(const KvtLayer& layer, const _FPOINT& p) {
+  double tx = 0.0001, ty = 0.0001;
+  layer.MetersToDegLength(0.0001, &tx, &ty, &p);
+  return std::isfinite(ty) && ty > 0 ? std::min(tx, ty) : 0.0001;
+}
+
+// The tolerance of a degree frame by cells of a degree: from the middle of
+// one to its edge the tolerance changes by a part in a thousand at most,
+// while the conversion costs some twenty projections of a point. A cut asks for it
+// once per arc it splits, mostly in a few cells; each thread keeps its own
+// table, the datum and the distance setting part of the key.
+double CellSplitTolerance(const KvtLayer& layer, const _FPOINT& p) {
+  if (!(std::fabs(p.x) < 1e4) || !(std::fabs(p.y) <= 90)) return TenthMmInDegrees(layer, p);
+  const int64_t cx = static_cast<int64_t>(std::floor(p.x)), cy = static_cast<int64_t>(std::floor(p.y));
+  const int64_t datum = layer.IsJgd(), geodesic = GetGeodesicEllipsoid();
+  const int64_t key = ((((cx + 16384) * 256 + (cy + 128)) * 16 + datum) * 64) + (geodesic & 63);
+  thread_local std::unordered_map<int64_t, double> byCell;
+  if (const auto it = byCell.find(key); it != byCell.end()) return it->second;
+  if (byCell.size() > 100000) byCell.clear();
+  // The middle of the cell, kept off the poles.
+  const _FPOINT mid(static_cast<double>(cx) + 0.5, std::clamp(static_cast<double>(cy) + 0.5, -89.5, 89.5), 0);
+  return byCell.emplace(key, TenthMmInDegrees(layer, mid)).first->second;
+}
+
+}  // namespace
+
 double SplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count) {
-  double tol = 0.0001;
-  if (layer.IsDeg() && points && count > 0) {
-    double tx = tol, ty = tol;
-    layer.MetersToDegLength(0.0001, &tx, &ty, &points[count / 2]);
-    // The degrees of latitude: those of longitude grow without bound toward
-    // a pole (at one, a tenth of a millimetre would be every longitude).
-    tol = std::isfinite(ty) && ty > 0 ? std::min(tx, ty) : tol;
-  }
-  return tol;
+  if (layer.IsDeg() && points && count > 0) return CellSplitTolerance(layer, points[count / 2]);
+  return 0.0001;
 }
 
 int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count) {

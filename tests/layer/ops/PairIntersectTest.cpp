@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -562,4 +563,108 @@ TEST(IntersectPolygons, PolygonInsideABoxCellIsThePieceWithItsHoleAsGeos) {
     EXPECT_EQ(Text(*r, 1, c.last), cellFirst ? u"holed" : u"cell");
     for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
   }
+}
+
+namespace pair_intersect_test {
+
+// The result of one pair (null when nothing came out) against GEOS's
+// intersection of the two polygons, ga and gb: valid pieces, as many as
+// GEOS's parts, named by `key`, with GEOS's area by the symmetric difference.
+void ExpectPairIsGeos(LayerGeosKit& g, KvtLayer* r, GEOSGeometry* ga, GEOSGeometry* gb, const std::string& key) {
+  GEOSGeometry* both = GEOSIntersection_r(g.h, ga, gb);
+  std::map<std::string, GEOSGeometry*> want;
+  const int parts = PolygonParts(g, both, 0);
+  if (parts > 0) want[key] = both;
+  if (!r) {
+    EXPECT_EQ(parts, 0);
+  } else {
+    PieceJudgement j = JudgePieces(g, *r, [&](int i) { return PairKey(*r, i, 1); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    EXPECT_EQ(j.pieces, parts);
+    EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+    FreeJudgement(g, j);
+  }
+  for (GEOSGeometry* geom : {ga, gb, both}) GEOSGeom_destroy_r(g.h, geom);
+}
+
+}  // namespace pair_intersect_test
+
+// A polygon crossing a cell of a grid (a polygon that is its own box), in
+// either layer: the pieces the two share, judged by GEOS (valid, as many
+// parts, the same area by their symmetric difference) with both rows.
+TEST(IntersectPolygons, PolygonCrossingABoxCellGivesGeosPieces) {
+  using namespace pair_intersect_test;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<_FPOINT>> rings;  // shell, then holes
+    double x, y, side;  // the cell
+  };
+  const std::vector<_FPOINT> u{{0, 0}, {6, 0}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}, {0, 0}};
+  const std::vector<_FPOINT> touching{{0, 5}, {3, 4}, {3, 6}, {0, 5}};
+  const Case cases[] = {
+      {"arms of a U leaving and entering the cell", {u}, -1, 3, 8},
+      {"a hole across the cell's edge", {SquareRing(0, 0, 10), SquareRing(4, 4, 2)}, 5, -5, 20},
+      {"a hole inside, the shell across", {SquareRing(0, 0, 10), SquareRing(2, 2, 2)}, -5, -5, 12},
+      {"a hole touching the shell, cut", {SquareRing(0, 0, 10), touching}, -6, 1, 8},
+      {"a shell along the cell's side only", {SquareRing(0, 0, 10)}, 10, -5, 20},
+  };
+  for (const Case& c : cases)
+    for (const bool cellFirst : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cellFirst ? ", the cell first" : ""));
+      KvtLayer holed, cell;
+      LayerBuilder b(holed);
+      const int outer = b.Pol({b.Arc(c.rings[0])});
+      for (size_t h = 1; h < c.rings.size(); ++h) holed.GetPol(b.Pol({b.Arc(c.rings[h])}, outer))->Flag |= ELEM_EXCLUDED;
+      AddEditField(holed.GetDb(KIND_POL), 0, u"name");
+      holed.GetDb(KIND_POL)->SetText(0, outer, u"polygon");
+      Square(cell, c.x, c.y, c.side, u"cell");
+      std::unique_ptr<KvtLayer> r(cellFirst ? IntersectPolygons(&cell, 0, &holed, 0, 0, nullptr)
+                                            : IntersectPolygons(&holed, 0, &cell, 0, 0, nullptr));
+      LayerGeosKit g;
+      ExpectPairIsGeos(g, r.get(), GeosOf(g, c.rings), g.Polygon(SquareRing(c.x, c.y, c.side)),
+                       cellFirst ? "cell x polygon" : "polygon x cell");
+    }
+}
+
+// Two polygons without holes that share stretches of their outlines: one
+// inside the other (a county in its state), neighbours along a border or
+// at a corner, and a polygon whose corners all lie on the other's outline
+// while a side runs outside it (the other concave there). Judged by GEOS
+// in either order of the layers.
+TEST(IntersectPolygons, PolygonsSharingBordersGiveGeosPieces) {
+  using namespace pair_intersect_test;
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> a, b;
+  };
+  const std::vector<_FPOINT> state{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  const std::vector<_FPOINT> notch{{0, 0}, {10, 0}, {10, 10}, {5, 4}, {0, 10}, {0, 0}};
+  const Case cases[] = {
+      {"a county inside along two sides", {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}}, state},
+      {"a county inside along one side, a corner on it", {{10, 2}, {10, 6}, {7, 5}, {10, 2}}, state},
+      {"a county inside touching at a vertex", {{5, 0}, {8, 3}, {5, 6}, {2, 3}, {5, 0}}, state},
+      {"neighbours along a border", {{10, 2}, {14, 2}, {14, 8}, {10, 8}, {10, 2}}, state},
+      {"neighbours along a border with a vertex inside its side", {{10, 0}, {14, 0}, {14, 10}, {10, 10}, {10, 5}, {10, 0}},
+       state},
+      {"neighbours at a corner", {{10, 10}, {12, 10}, {12, 12}, {10, 12}, {10, 10}}, state},
+      {"corners on the outline, a side outside", {{0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}, notch},
+      {"a triangle under the notch", {{0, 10}, {5, 4}, {10, 10}, {0, 10}}, notch},
+      {"equal rings", state, state},
+  };
+  for (const Case& c : cases)
+    for (const bool swap : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (swap ? ", swapped" : ""));
+      const std::vector<_FPOINT>& ringA = swap ? c.b : c.a;
+      const std::vector<_FPOINT>& ringB = swap ? c.a : c.b;
+      KvtLayer A, B;
+      for (auto [L, ring, name] : {std::tuple{&A, &ringA, u"first"}, std::tuple{&B, &ringB, u"second"}}) {
+        LayerBuilder b(*L);
+        const int pol = b.Pol({b.Arc(*ring)});
+        AddEditField(L->GetDb(KIND_POL), 0, u"name");
+        L->GetDb(KIND_POL)->SetText(0, pol, name);
+      }
+      std::unique_ptr<KvtLayer> r(IntersectPolygons(&A, 0, &B, 0, 0, nullptr));
+      LayerGeosKit g;
+      ExpectPairIsGeos(g, r.get(), g.Polygon(ringA), g.Polygon(ringB), "first x second");
+    }
 }

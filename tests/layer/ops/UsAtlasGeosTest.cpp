@@ -8,9 +8,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/PairIntersect.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "tests/coord/ToolRunner.h"
@@ -197,4 +200,68 @@ TEST(UsAtlasCounties, HoleFilledByTwoEnclavesMakesNoUnnamedPolygon) {
     if (want.count(id)) got[id] += area;
   }
   for (const auto& [id, area] : want) EXPECT_NEAR(got[id], area, 1e-9 * area) << id;
+}
+
+// Every county by every state (each state border is a county border, and
+// most counties lie inside their state along part of its outline): the
+// pieces of each county and state are GEOS's intersection of the two.
+TEST(UsAtlasCounties, PairwiseIntersectionWithTheStatesIsGeos) {
+  LayerGeosKit g;
+  auto counties = Counties();
+  ASSERT_NE(counties, nullptr) << "tests/data/us/counties-10m.json (scripts/us-atlas.sh)";
+  const std::string text = CountryReadText(CountryDataPath("us/states-10m.json"));
+  auto states = std::make_unique<KvtLayer>();
+  std::string error;
+  ASSERT_TRUE(!text.empty() && TopoJsonToLayer(text, "states", *states, nullptr, &error)) << error;
+  states->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  // GEOS's pieces of each pair whose boxes meet (invalid polygons made valid
+  // first, as the operation repairs them), by county and state id.
+  auto valid = [&](const KvtLayer& L, int i) {
+    GEOSGeometry* p = GeosOfPolygon(g, L, i);
+    if (p && GEOSisValid_r(g.h, p) != 1) {
+      GEOSGeometry* v = GEOSMakeValid_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, p);
+      p = v;
+    }
+    return p;
+  };
+  std::map<std::string, std::vector<GEOSGeometry*>> parts;
+  std::vector<std::pair<int, GEOSGeometry*>> stateGeoms;
+  for (int s = 1; s <= states->GetTableCount(KIND_POL); ++s)
+    if (LiveCoveredPolygon(*states, s))
+      if (GEOSGeometry* p = valid(*states, s)) stateGeoms.push_back({s, p});
+  for (int c = 1; c <= counties->GetTableCount(KIND_POL); ++c) {
+    if (!LiveCoveredPolygon(*counties, c)) continue;
+    GEOSGeometry* p = nullptr;
+    const _FRECT& cb = counties->GetPol(c)->Box;
+    for (const auto& [s, q] : stateGeoms) {
+      const _FRECT& sb = states->GetPol(s)->Box;
+      if (cb.x2 < sb.x1 || cb.x1 > sb.x2 || cb.y2 < sb.y1 || cb.y1 > sb.y2) continue;
+      if (!p && !(p = valid(*counties, c))) break;
+      GEOSGeometry* both = GEOSIntersection_r(g.h, p, q);
+      if (GeosAreaOf(g, both) > 0) parts[IdOf(*counties, c) + " x " + IdOf(*states, s)].push_back(both);
+      else if (both) GEOSGeom_destroy_r(g.h, both);
+    }
+    if (p) GEOSGeom_destroy_r(g.h, p);
+  }
+  for (auto& [s, q] : stateGeoms) GEOSGeom_destroy_r(g.h, q);
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [key, list] : parts) {
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    want[key] = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+  }
+  std::unique_ptr<KvtLayer> r(IntersectPolygons(counties.get(), 0, states.get(), 0, 0, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* rows = r->GetDb(KIND_POL);
+  const int county = rows->FindField(u"id");
+  const int state = counties->GetDb(KIND_POL)->GetFieldCount() + states->GetDb(KIND_POL)->FindField(u"id");
+  PieceJudgement j = JudgePieces(g, *r, [&](int i) {
+    return HxUtf8FromU16(rows->GetTextString(county, i)) + " x " + HxUtf8FromU16(rows->GetTextString(state, i));
+  });
+  EXPECT_EQ(j.invalid, std::vector<std::string>{});
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9, 4e-14), std::vector<std::string>{});
+  FreeJudgement(g, j);
+  for (auto& [k, geom] : want) GEOSGeom_destroy_r(g.h, geom);
 }
