@@ -186,7 +186,12 @@ CalcStr Kansuji(int64_t v, int64_t style) {
     const int d = digits[i] - '0';
     const size_t after = digits.size() - 1 - i;
     if (d == 0) {
-      if (digits.find_first_not_of('0', i) == std::string::npos) break;
+      // A zero in the place of 万, 億, 兆, 京 or 垓 still writes that unit
+      // when its group of four holds another digit (200000 is 二拾万).
+      if (after > 0 && after % 4 == 0 && after - 1 < 23) {
+        const size_t groupStart = i >= 3 ? i - 3 : 0;
+        if (digits.find_first_not_of('0', groupStart) < i) out.push_back(kUnits[after - 1]);
+      }
       continue;
     }
     const bool last = after == 0;

@@ -32,10 +32,10 @@ namespace {
 constexpr int kMaxLabelFields = 100;
 constexpr COLORREF kSelectedPen = 0x800080;
 
-// The label of one cell: its column and row when asked, then the text of
-// each label field; joined by the separator, or by line breaks.
-std::u16string CellLabel(const FeatureSource& source, int id, const _MESHCELL& cell, bool code, const int* fields, int count,
-                         const std::u16string* separator) {
+}  // namespace
+
+std::u16string MeshCellLabelText(const FeatureSource& source, int id, const _MESHCELL& cell, bool code,
+                                 const int* fields, int count, const std::u16string* separator) {
   std::vector<std::u16string> parts;
   if (code) parts.push_back(HxFormat(u"%d:%d", cell.column, cell.row));
   if (KvtDb* table = count > 0 ? source.Table(KIND_MESH) : nullptr) {
@@ -52,8 +52,6 @@ std::u16string CellLabel(const FeatureSource& source, int id, const _MESHCELL& c
   }
   return text;
 }
-
-}  // namespace
 
 int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight, int minWidth, int minHeight) {
   if (across < 1 || down < 1) return 0;
@@ -114,7 +112,7 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
     const _MESHCELL* cell = source.MeshCell(id);
     if (!cell || cell->column < c0 || cell->column > c1 || cell->row < r0 || cell->row > r1) continue;
     const _FPOINT centre(extent.x1 + cw * (cell->column + 0.5), extent.y1 + ch * (cell->row + 0.5), 0);
-    const std::u16string text = CellLabel(source, id, *cell, cellCode, fields, nFields, separator);
+    const std::u16string text = MeshCellLabelText(source, id, *cell, cellCode, fields, nFields, separator);
     if (text.empty()) continue;
     int x = 0, y = 0;
     p.MapToView(centre, &x, &y);

@@ -154,7 +154,10 @@ private:
       if (m_store.own) {
         if (!IsSafeTileSetName(set)) return false;
         const int wrapped = ((x % (1 << zoom)) + (1 << zoom)) % (1 << zoom);
-        job.file = HxFormat(u"%s%s/%d/%d/%d%s", m_store.folder.c_str(), set.c_str(), zoom, wrapped, y, job.ext.c_str());
+        // Folder flag 0x10: the set id follows the folder's name directly.
+        std::u16string folder = m_store.folder;
+        if (m_store.plain && !folder.empty() && folder.back() == u'/') folder.pop_back();
+        job.file = HxFormat(u"%s%s/%d/%d/%d%s", folder.c_str(), set.c_str(), zoom, wrapped, y, job.ext.c_str());
       } else {
         job.file = m_zoomFolder + TileCacheName(rel);
       }

@@ -39,6 +39,13 @@ TEST(KvtCalcText, FunctionTable) {
       {u"ToKansuji(123, 0)", kText, 123, u"百二拾三"},
       {u"ToKansuji(123, 1)", kText, 123, u"壱百弐拾参"},
       {u"ToKansuji(10, 0)", kText, 10, u"拾"},
+      // A zero in the place of 万 or 億 keeps the unit while its group holds a digit.
+      {u"ToKansuji(200000, 0)", kText, 200000, u"二拾万"},
+      {u"ToKansuji(200000, 1)", kText, 200000, u"弐拾万"},
+      {u"ToKansuji(10000000, 0)", kText, 10000000, u"千万"},
+      {u"ToKansuji(120000000, 0)", kText, 120000000, u"億二千万"},
+      {u"ToKansuji(300000005, 0)", kText, 300000005, u"三億五"},
+      {u"ToKansuji(1020000, 0)", kText, 1020000, u"百二万"},
       {u"ToKansuji(0, 0) & '|'", kText, NAN, u"|"},
       {u"ToKansuji(3.5, 0-1)", kText, 3.5, u"三・五"},
       {u"BIT('A5')", kText, NAN, u"0000 0000 0000 0000 0000 0000 1010 0101 "},

@@ -7,6 +7,7 @@
 
 #include "WebPaintFixture.h"
 #include "db/KvtDb.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "tests/util/GoldenImage.h"
@@ -97,6 +98,16 @@ TEST_F(MeshLabels, TooDenseOrSwitchedOffWritesNothing) {
   args.code = 522;
   painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
   EXPECT_EQ(DarkNear(37, 37), 0);
+}
+
+TEST_F(MeshLabels, CellCodeWithoutLabelFields) {
+  const LayerFeatureSource source(layer);
+  const _MESHCELL cell{3, 7};
+  const int id = 7 * 10 + 3 + 1;
+  const std::u16string dash = u" - ";
+  EXPECT_EQ(MeshCellLabelText(source, id, cell, true, nullptr, 0, nullptr), u"3:7");
+  EXPECT_EQ(MeshCellLabelText(source, id, cell, true, nullptr, 0, &dash), u"3:7");
+  EXPECT_EQ(MeshCellLabelText(source, id, cell, false, nullptr, 0, nullptr), u"");
 }
 
 TEST_F(MeshLabels, SelectedCellGetsACircleAndTheCurrentLayerItsOwnRecord) {

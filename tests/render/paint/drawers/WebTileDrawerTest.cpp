@@ -154,13 +154,18 @@ TEST_F(WebTiles, OwnTileFolderIsReadOnly) {
   EXPECT_EQ(Requests(), 0);
   EXPECT_FALSE(fs::exists(own + "/CJ4/12"));  // nothing created there
 
-  // Folder flag 0x10: the sets sit right in the folder.
-  ClearTileMemCache();
-  PutTile(own + "/std", kX, kY - 1, kNE);
-  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 0x11);
-  Paint();
-  ExpectQuadrants(kWhite, kNE, kWhite, kWhite);
-  EXPECT_EQ(Requests(), 0);
+  // Folder flag 0x10: no "CJ4", and the set id follows the folder's name
+  // directly ("own" and "std" give "ownstd"), whether the folder is written
+  // with a trailing separator or without.
+  for (const std::string& folder : {own, own + "/"}) {
+    ClearTileMemCache();
+    PutTile(own + "std", kX, kY - 1, kNE);
+    PutTile(own + "/std", kX - 1, kY, kSW);  // a set folder inside is not the set
+    project.GetCJBK()->SetLocalFolder(W(folder).c_str(), 0x11);
+    Paint();
+    ExpectQuadrants(kWhite, kNE, kWhite, kWhite);
+    EXPECT_EQ(Requests(), 0);
+  }
 }
 
 TEST_F(WebTiles, ThePoolWaitEndsAndAbandonedTilesAreFetchedAgain) {
