@@ -54,6 +54,7 @@ CKvtSvAutoEx::CKvtSvAutoEx()
   m_QShape.writeHandle = [](int64_t handle, const void* bytes, size_t count) {
     return AspHandleWrite(handle, bytes, count);
   };
+  m_QShape.log = [this](int level, const std::u16string& text) { ObjectLog(level, text); };
   const int count = ++g_autoExSessions;
   ServerObjectCreated();
   ObjectLog(1, HxFormat(u"CKvtSvAutoEx Start...<Sessions:%u>", static_cast<unsigned>(count)));

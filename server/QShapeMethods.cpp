@@ -3,6 +3,8 @@
 // quick-shape render parameters. The inquiry is QShapeInquiry.cpp.
 #include "server/QShapeMethods.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <shared_mutex>
@@ -62,6 +64,21 @@ bool HasDoctype(const std::u16string& decoded) {
   for (size_t at = decoded.find(u"<!"); at != std::u16string::npos; at = decoded.find(u"<!", at + 2))
     if (HxCompareNoCase(std::u16string_view(decoded).substr(at, 9), u"<!DOCTYPE") == 0) return true;
   return false;
+}
+
+void QsLog(const QShapeHolder& h, int level, const std::u16string& text) {
+  if (h.log) h.log(level, text);
+}
+
+// A page text read into a new set, with the member's two log lines (the
+// text, then its byte length and the number of elements read).
+std::unique_ptr<KvtQShape> QsReadLogged(const QShapeHolder& h, const char16_t* member, const std::u16string& text) {
+  if (text.empty()) return nullptr;
+  int bytes = 0;
+  std::unique_ptr<KvtQShape> temp = QShapeReadText(text, &bytes);
+  QsLog(h, 25, HxFormat(u"%s::%s", member, text.c_str()));
+  QsLog(h, 25, HxFormat(u"%s nLen=%d Elm=%d", member, bytes, temp ? temp->GetElmCount() : 0));
+  return temp;
 }
 
 // An exclusive hold of the entry's use lock, or nothing for a stand-alone set.
@@ -147,7 +164,7 @@ std::unique_ptr<KvtQShape> QShapeReadText(const std::u16string& text, int* bytes
 
 int QShapeAdd(QShapeHolder& h, const std::u16string& text, int flags) {
   if (!h.set) return 0;
-  std::unique_ptr<KvtQShape> temp = QShapeReadText(text);
+  std::unique_ptr<KvtQShape> temp = QsReadLogged(h, u"addQShape", text);
   if (!temp) return 0;
   if (flags & 1) PatternIndexesToKeys(h, *temp);
   QSCache* entry = QShapeEntry(h);
@@ -224,8 +241,16 @@ int QShapeLock(QShapeHolder& h, int64_t uid, int proc) {
   if (!entry) return 0;
   switch (proc) {
     case 0: return entry->IsItemLocked(uid);
-    case 1: return entry->LockItem(uid) ? 1 : -1;
-    case 2: return entry->UnlockItem(uid);
+    case 1: {
+      const bool locked = entry->LockItem(uid);
+      QsLog(h, 25, HxFormat(u"LockItem(%I64X) res:%d", static_cast<uint64_t>(uid), locked ? 1 : 0));
+      return locked ? 1 : -1;
+    }
+    case 2: {
+      const int removed = entry->UnlockItem(uid) ? 1 : 0;
+      QsLog(h, 25, HxFormat(u"UnlockItem(%I64X) res:%d", static_cast<uint64_t>(uid), removed));
+      return removed;
+    }
     default: return 0;
   }
 }
@@ -239,7 +264,9 @@ int64_t QShapeGetData(QShapeHolder& h, int64_t handle) {
   }
   int64_t written = 0;
   if (file.GetLength() > 0 && h.writeHandle) written = h.writeHandle(handle, file.GetBufferPtr(), file.GetLength());
-  return written > 0 ? written : 0;
+  if (written < 0) written = 0;
+  QsLog(h, 25, HxFormat(u"getQShapeData %u byte", static_cast<unsigned>(std::min<int64_t>(written, UINT32_MAX))));
+  return written;
 }
 
 int QShapeNumPat(QShapeHolder& h) {
@@ -281,6 +308,7 @@ void QShapeNewStandAlone(QShapeHolder& h) {
   h.own->SetTitle(kStandAloneTitle);
   h.set = h.own.get();
   h.cachedPath.clear();
+  QsLog(h, 20, u"__NewQShape::QShape stand alone");
 }
 
 void QShapeSetupRender(QShapeHolder& h) {
@@ -292,12 +320,16 @@ void QShapeSetupRender(QShapeHolder& h) {
     if (loaded && h.project->AddRenderParams(loaded.get())) {
       loaded.release();  // the project owns it
       rp = raw;
+      QsLog(h, 20, u"QShapeRender from resource");
     }
   }
-  if (rp) h.renderHash = QShapeRenderDigest(*rp);
+  if (!rp) return;
+  h.renderHash = QShapeRenderDigest(*rp);
+  QsLog(h, 20, HxFormat(u"QShapeRender HASH:%s", h.renderHash.c_str()));
 }
 
 int QShapeSetNew(QShapeHolder& h) {
+  QsLog(h, 20, u"setQShapeNew");
   if (h.cache && !h.cachedPath.empty() && !h.own) h.cache->ReleaseQShape(h.cachedPath.c_str(), h.serial);
   h.own.reset();
   h.set = nullptr;
@@ -307,7 +339,7 @@ int QShapeSetNew(QShapeHolder& h) {
 }
 
 int QShapeAddLocal(QShapeHolder& h, const std::u16string& text) {
-  std::unique_ptr<KvtQShape> temp = QShapeReadText(text);
+  std::unique_ptr<KvtQShape> temp = QsReadLogged(h, u"addQShapeLocal", text);
   if (!temp) return 0;
   if (!h.local) h.local = std::make_unique<KvtQShape>();
   QShapeLocalRenderParams();

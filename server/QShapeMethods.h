@@ -62,6 +62,9 @@ struct QShapeHolder {
   // for this page and answers the count written; 0 for any other handle
   // (nothing written). Null: every handle is refused.
   std::function<int64_t(int64_t handle, const void* bytes, size_t count)> writeHandle;
+  // The object's log: a line and its level (written when the level is at
+  // most the debug level). Null: nothing is logged.
+  std::function<void(int level, const std::u16string& text)> log;
 };
 
 // The cache entry of the held set for this session, null for a stand-alone set.

@@ -151,6 +151,21 @@ TEST(HxChart, BarSpanIsWidthAndGapPerItem) {
     EXPECT_EQ(s.cy, 10);
     EXPECT_EQ(base, 0);
   }
+  // A depth of 4: boxes add it to the span and the length, cylinders to the length only.
+  for (int cylinder : {0, 1}) {
+    HxBarChart bar;
+    bar.SetCount(3);
+    bar.SetCylinder(cylinder);
+    bar.SetDepth(4, 0.6);
+    for (int i = 0; i < 3; ++i) bar.SetValue(i, 10);
+    SIZE s;
+    bar.CalcSize(&s, nullptr);
+    EXPECT_EQ(s.cx, 32 * 3 - 8 + (cylinder ? 0 : 4)) << cylinder;
+    EXPECT_EQ(s.cy, 10 + 4) << cylinder;
+    bar.SetStacked(1);
+    bar.CalcSize(&s, nullptr);
+    EXPECT_EQ(s.cx, 24 + (cylinder ? 0 : 4)) << cylinder;
+  }
 }
 
 TEST(HxChart, NegativeBarsReserveRoomBelowTheZeroLine) {

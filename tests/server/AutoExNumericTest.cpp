@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "../layer/LayerBuilder.h"
@@ -16,6 +17,7 @@
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/Fertiliser.h"
+#include "server/ServerShared.h"
 #include "server/KernelDensity.h"
 #include "util/HxFormat.h"
 
@@ -362,4 +364,32 @@ TEST(Fertiliser, TheRunOverTheSelectedMeshesAndItsSummary) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir + "/History")) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2);
+}
+
+// A history folder that cannot be made: the soil map's save fails and is
+// logged, no parameter table is filed, and the summary is still the answer.
+// SaveFile with an empty path then saves the project over its own file.
+TEST(Fertiliser, AFailedHistorySaveIsLoggedAndTheSummaryStands) {
+  LogCapture log;
+  const int level = ServerDebugLevel();
+  ServerSetDebugLevel(20);
+  const std::string dir = TempDir("fertiliser-history-fails");
+  const std::string path = WriteSoilProject(dir);
+  { std::ofstream(dir + "/History") << "a file where the folder would go"; }
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(LoadProject(page, path), 0);
+  auto* ex = page.As<CKvtSvAutoEx>();
+  for (int id : {1, 2}) ex->m_FindResults.push_back(_ITEMID(0, KIND_POL, id));
+  EXPECT_EQ(page.Int(u"SehiCalc", {Int(0)}), 0);
+  EXPECT_EQ(page.Text(u"SehiCalcPost", {Int(0)}), u"65,13,7,3,30,12,3,3,2\n");
+  bool logged = false;
+  for (const std::string& l : log.Lines())
+    logged = logged || (l.find("可変施肥量Post2 [") != std::string::npos && l.find("保存失敗(") != std::string::npos);
+  EXPECT_TRUE(logged);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/History"));
+
+  std::filesystem::remove(path);
+  EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 1);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ServerSetDebugLevel(level);
 }

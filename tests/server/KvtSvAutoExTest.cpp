@@ -1263,3 +1263,29 @@ TEST_F(AutoExTest, LayerPathsFieldListsAndBackgroundProjects) {
   EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Inset")}), 1);
   EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Nowhere")}), 0);
 }
+
+// The quick-shape members log through the object, with its serial, at
+// their levels: at debug level 20 "setQShapeNew" is written, the text of
+// "addQShape" (level 25) is not; at 25 both are.
+TEST_F(AutoExTest, QuickShapeMembersLogThroughTheObject) {
+  const int level = ServerDebugLevel();
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const uint32_t serial = page.As<CKvtSvAutoEx>()->m_nSerial;
+  char id[16];
+  std::snprintf(id, sizeof id, "ID:%05u ", serial);
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><KvtQShape><QShapeS Type=\"11\" uID=\"A\" Pos=\"1 2\"/></KvtQShape>";
+  for (int debug : {20, 25}) {
+    ServerSetDebugLevel(debug);
+    log.Clear();
+    EXPECT_NE(page.Int(u"setQShapeNew", {Int(0)}), 0) << debug;
+    EXPECT_EQ(page.Int(u"addQShape", {Text(text.c_str()), Int(0)}), 1) << debug;
+    EXPECT_TRUE(log.Has(std::string(id) + "setQShapeNew")) << debug;
+    EXPECT_TRUE(log.Has(std::string(id) + "__NewQShape::QShape stand alone")) << debug;
+    EXPECT_TRUE(log.HasPrefix(std::string(id) + "QShapeRender HASH:")) << debug;
+    EXPECT_EQ(log.Has(std::string(id) + "addQShape nLen=" + std::to_string(text.size() * 2) + " Elm=1"), debug >= 25)
+        << debug;
+  }
+  ServerSetDebugLevel(level);
+}

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ServerTestKit.h"
 #include "net/NetServers.h"
@@ -20,6 +23,7 @@
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "util/EngineServices.h"
+#include "util/HxFormat.h"
 #include "util/HxMemFile.h"
 #include "util/HxRecords.h"
 #include "util/HxWideText.h"
@@ -382,4 +386,70 @@ TEST_F(QShapeMembers, InquiryAnswers) {
   EXPECT_EQ(QShapeInquireXml(alone, 3, 500, 500), 0);
   unsetenv("TZ");
   tzset();
+}
+
+// The object's log lines of each member, with their levels.
+TEST_F(QShapeMembers, MembersWriteTheirLogLines) {
+  std::vector<std::pair<int, std::u16string>> lines;
+  auto into = [&](int level, const std::u16string& text) { lines.emplace_back(level, text); };
+  cached.log = into;
+  QShapeHolder h;
+  h.log = into;
+  KvtMgr project(nullptr, 1);
+  h.project = &project;
+  const std::u16string one = Doc(Spot("A", "1"));
+  using Lines = std::vector<std::pair<int, std::u16string>>;
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    std::function<Lines()> expected;
+  } cases[] = {
+      {"setQShapeNew", [&] { QShapeSetNew(h); },
+       [&] {
+         return Lines{{20, u"setQShapeNew"},
+                      {20, u"__NewQShape::QShape stand alone"},
+                      {20, u"QShapeRender from resource"},
+                      {20, u"QShapeRender HASH:" + QShapeRenderHash(h)}};
+       }},
+      {"setQShapeNew, parameters in the project", [&] { QShapeSetNew(h); },
+       [&] {
+         return Lines{{20, u"setQShapeNew"},
+                      {20, u"__NewQShape::QShape stand alone"},
+                      {20, u"QShapeRender HASH:" + QShapeRenderHash(h)}};
+       }},
+      {"addQShape", [&] { QShapeAdd(h, one, 0); },
+       [&] {
+         return Lines{{25, u"addQShape::" + one},
+                      {25, HxFormat(u"addQShape nLen=%d Elm=1", static_cast<int>(one.size() * 2))}};
+       }},
+      {"addQShape without elements", [&] { QShapeAdd(h, Doc(u""), 0); },
+       [&] {
+         return Lines{{25, u"addQShape::" + Doc(u"")},
+                      {25, HxFormat(u"addQShape nLen=%d Elm=0", static_cast<int>(Doc(u"").size() * 2))}};
+       }},
+      {"addQShape of an empty text", [&] { QShapeAdd(h, u"", 0); }, [] { return Lines{}; }},
+      {"addQShapeLocal", [&] { QShapeAddLocal(h, one); },
+       [&] {
+         return Lines{{25, u"addQShapeLocal::" + one},
+                      {25, HxFormat(u"addQShapeLocal nLen=%d Elm=1", static_cast<int>(one.size() * 2))}};
+       }},
+      {"lock", [&] { QShapeLock(cached, 0xAB, 1); }, [] { return Lines{{25, u"LockItem(AB) res:1"}}; }},
+      {"lock again", [&] { QShapeLock(cached, 0xAB, 1); }, [] { return Lines{{25, u"LockItem(AB) res:0"}}; }},
+      {"query", [&] { QShapeLock(cached, 0xAB, 0); }, [] { return Lines{}; }},
+      {"unlock", [&] { QShapeLock(cached, 0xAB, 2); }, [] { return Lines{{25, u"UnlockItem(AB) res:1"}}; }},
+      {"unlock again", [&] { QShapeLock(cached, 0xAB, 2); }, [] { return Lines{{25, u"UnlockItem(AB) res:0"}}; }},
+      {"getQShapeData to a handle that is not the page's", [&] { QShapeGetData(h, 12345); },
+       [] { return Lines{{25, u"getQShapeData 0 byte"}}; }},
+  };
+  for (const auto& c : cases) {
+    lines.clear();
+    c.call();
+    EXPECT_EQ(lines, c.expected()) << c.what;
+  }
+  // The bytes a page's handle took.
+  h.writeHandle = [](int64_t, const void*, size_t n) { return static_cast<int64_t>(n); };
+  lines.clear();
+  const int64_t n = QShapeGetData(h, 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(lines, (Lines{{25, HxFormat(u"getQShapeData %u byte", static_cast<unsigned>(n))}}));
 }

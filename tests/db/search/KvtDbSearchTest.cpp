@@ -117,6 +117,7 @@ TEST(KvtDbSearch, RealDegreeDateAndBoolGroups) {
   EXPECT_EQ(Find(t, real, 2, u"1.23"), Hits{1});
   EXPECT_EQ(Find(t, real, 0, u"2"), Hits{2});
   EXPECT_EQ(Find(t, deg, 8, u"135:30:15.5"), Hits{1});
+  EXPECT_EQ(Find(t, deg, 2, u"135:30:15.5"), Hits{1});  // by the display text 135:30:15.500
   EXPECT_EQ(Find(t, deg, 0, u"100"), Hits{1});
   // Records 2 and 3 have no date: no order test finds them, equality only with date 0.
   EXPECT_EQ(Find(t, date, 4, u""), Hits{1});

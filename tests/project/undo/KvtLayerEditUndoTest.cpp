@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
@@ -141,6 +142,7 @@ TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
   const int nrm = layer->AddNrmPnt(p, nullptr);
   const int members[] = {1, 2};
   const int uni = layer->AddUnion(KIND_ARC, 1, 2, members);
+  const int cell = layer->AddCell(nullptr);
   project.ResetUndo();
   const std::pair<std::function<int()>, int> hooks[] = {
       {[&] { return LogNodeChange(*layer, 1); }, kUndoNode},
@@ -148,6 +150,7 @@ TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
       {[&] { return LogPntChange(*layer, pnt); }, kUndoPoint},
       {[&] { return LogNrmPntChange(*layer, nrm); }, kUndoNrmPnt},
       {[&] { return LogPolChange(*layer, 1); }, kUndoPolygon},
+      {[&] { return LogCellChange(*layer, cell); }, kUndoMeshCell},
       {[&] { return layer->LogUnionChange(KIND_ARC, uni); }, kUndoUnion},
       {[&] { return LogAttrChange(*layer, KIND_ARC, 1, nullptr); }, kUndoRecord},
       {[&] { return LogReorder(*layer, KIND_ARC, 1, 2); }, kUndoElmMove},
@@ -171,4 +174,29 @@ TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
     EXPECT_EQ(hook(), 0) << kind;
     layer->SetChangeLog(1);
   }
+}
+
+// A layer outside any project: every hook answers 0 and the edits go on.
+TEST(LayerEditHooks, ALayerWithoutAProjectRecordsNothingAndStillEdits) {
+  KvtLayer layer;
+  const _FPOINT v[] = {_FPOINT(0, 0, 0), _FPOINT(5, 0, 0), _FPOINT(10, 0, 0)};
+  ASSERT_GT(layer.AddArc(v, 3, 0), 0);
+  layer.BuildNodeHash(0x10, nullptr);
+  const _FPOINT p(5, 5, 0);
+  const int pnt = layer.NewPnt(1, &p, 0);
+  const int cell = layer.AddCell(nullptr);
+  const std::function<int()> hooks[] = {
+      [&] { return LogNodeChange(layer, 1); },    [&] { return LogArcChange(layer, 1); },
+      [&] { return LogPntChange(layer, pnt); },   [&] { return LogPolChange(layer, 1); },
+      [&] { return LogCellChange(layer, cell); }, [&] { return LogAttrChange(layer, KIND_ARC, 1, nullptr); },
+      [&] { return LogReorder(layer, KIND_ARC, 1, 1); }, [&] { return LogNodeAdd(layer, 1); },
+      [&] { return LogArcAdd(layer, 1); },        [&] { return LogPntAdd(layer, pnt); },
+      [&] { return LogCellAdd(layer, cell); },    [&] { return layer.LogUnionChange(KIND_ARC, 1); },
+  };
+  for (size_t i = 0; i < std::size(hooks); ++i) EXPECT_EQ(hooks[i](), 0) << i;
+  int made = 0;
+  const int node = layer.SplitArc(1, 1, nullptr, &made, 0);
+  EXPECT_GT(node, 0);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(layer.GetArc(1)->nAP, 2);
 }

@@ -677,13 +677,23 @@ TEST(SymEngine, UnknownIdsAndFlatLines) {
   EXPECT_FALSE(e.items.arcs.empty());
 }
 
-TEST(SymEngine, PolygonFillLayouts) {
+namespace {
+
+// A 100 x 100 square with its inner point in the middle, 1 map unit a sheet millimetre.
+SymFillArea SymTestSquareArea() {
   SymFillArea square;
   square.box = {0, 0, 100, 100};
   square.inner = {50, 50, 0};
   square.area = 10000;
   square.mmSquare = 1;
   square.inside = [](const _FPOINT& p) { return p.x > 0 && p.x < 100 && p.y > 0 && p.y < 100; };
+  return square;
+}
+
+}  // namespace
+
+TEST(SymEngine, PolygonFillLayouts) {
+  SymFillArea square = SymTestSquareArea();
   const _FRECT box{-1, -1, 1, 1};
   std::vector<_FPOINT> out;
   // DXY (0, 5): one symbol at the inner point.
@@ -718,6 +728,44 @@ TEST(SymEngine, PolygonFillLayouts) {
   for (size_t i = 0; i < out.size(); ++i)
     for (size_t j = i + 1; j < out.size(); ++j) EXPECT_GE(PlaneDistance(out[i], out[j]), std::sqrt(8.0));
   EXPECT_EQ(PolSymbolPositions(box, square, 10, 10, 10, 10, 3, out), 0);  // MATMODE 3 places nothing
+}
+
+// A symbol that fits nowhere places nothing; a sample cell takes the
+// positions whose symbol only reaches into it; layouts too large to place
+// end with nothing rather than without bound.
+TEST(SymEngine, PolygonFillEdges) {
+  SymFillArea square = SymTestSquareArea();
+  std::vector<_FPOINT> out;
+  const _FRECT huge{-60, -60, 60, 60};
+  EXPECT_EQ(PolSymbolPositions(huge, square, 10, 10, 10, 10, kSymMatStd, out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(PolSymbolPositions(huge, square, 10, 10, 10, 10, kSymMatCrs, out), 0);
+
+  // Cell 0..10 by 0..10, symbol box -3..3: the grid runs from -3 to 13, so
+  // positions at -2 and 12 (whose symbols only overlap the cell) are taken.
+  const _FRECT box{-3, -3, 3, 3};
+  const _FRECT cell{0, 0, 10, 10};
+  ASSERT_GT(SampleSymbolPositions(box, cell, 2, 2, 2, 2, 0, kSymMatStd, out), 0);
+  double lo = 1e9, hi = -1e9;
+  for (const _FPOINT& p : out) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+  EXPECT_LT(lo, 0);
+  EXPECT_GT(hi, 10);
+  EXPECT_GE(lo, -3 - 2);
+  EXPECT_LE(hi, 13 + 2);
+
+  // Spacings tiny against the area, or not positive.
+  const struct {
+    double sx, sy;
+  } grids[] = {{1e-4, 10}, {10, 1e-4}, {0.05, 0.05}, {-1, 10}, {std::nan(""), 10}};
+  for (const auto& g : grids) {
+    EXPECT_EQ(PolSymbolPositions(box, square, 1, 1, g.sx, g.sy, kSymMatStd, out), 0) << g.sx << " " << g.sy;
+    EXPECT_EQ(SampleSymbolPositions(box, square.box, 1, 1, g.sx, g.sy, 0, kSymMatStd, out), 0) << g.sx << " " << g.sy;
+  }
+  // A random layout asking for a billion symbols ends at its bounds.
+  square.area = 1e9;
+  const int n = PolSymbolPositions(_FRECT{-0.01, -0.01, 0.01, 0.01}, square, 1, 1, 0, 0, kSymMatRnd, out);
+  EXPECT_GT(n, 1);
+  EXPECT_LE(n, kSymMaxRandomCandidates + 1);
 }
 
 TEST(SymEngine, TrimPolyline) {
