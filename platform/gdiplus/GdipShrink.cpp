@@ -1403,9 +1403,9 @@ KeptShrink* KeptShrinkOf(cairo_surface_t* source) {
 
 void GdipKeepShrunkDrawings(cairo_surface_t* source) {
   if (!source || cairo_surface_status(source) != CAIRO_STATUS_SUCCESS || KeptShrinkOf(source)) return;
-  std::unique_ptr<KeptShrink> kept(new KeptShrink);
+  auto kept = std::make_unique<KeptShrink>();
   if (cairo_surface_set_user_data(source, &kKeptShrinkKey, kept.get(),
-                                  [](void* p) { delete static_cast<KeptShrink*>(p); }) == CAIRO_STATUS_SUCCESS)
+                                  [](void* p) { std::unique_ptr<KeptShrink>(static_cast<KeptShrink*>(p)).reset(); }) == CAIRO_STATUS_SUCCESS)
     kept.release();
 }
 
