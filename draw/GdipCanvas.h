@@ -49,7 +49,7 @@ class GdipCanvas final : public PaintCanvas {
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
@@ -57,19 +57,17 @@ class GdipCanvas final : public PaintCanvas {
   void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
   void UnclipPatternCopy() override;
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                       int figureCount) override;
+  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
   void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                      int figureCount, bool knockOut) override;
+  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                      bool knockOut) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
   void EndFittedParts() override;
   void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                      const FittedFigure& part) override;
+  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
 
   void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
@@ -102,12 +100,12 @@ class GdipCanvas final : public PaintCanvas {
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
-  void FillEntryEllipse(const EntryEllipse& e) override;
+  void DrawPaintedEllipse(const PaintedEllipse& e) override;
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
-  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
@@ -132,7 +130,7 @@ class GdipCanvas final : public PaintCanvas {
   // pictures go to the drawing object.
   void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
-  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
@@ -161,6 +159,8 @@ class GdipCanvas final : public PaintCanvas {
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // Whether a stroke is smoothed here now: as it asks, by the line switch.
   static bool Smooths(const CanvasStroke& stroke);
+  // Whether a paint is filled smoothed here now: as it asks, by the fill switch.
+  static bool SmoothsFill(const CanvasPaint& paint);
   // The polylines of a path smoothed in its stroke; false when the stroke
   // is not drawn smoothed here (nothing drawn).
   bool StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke);

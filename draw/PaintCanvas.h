@@ -81,8 +81,10 @@ class PaintCanvas : public Canvas {
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
-  // A rectangle filled with a brush entry (hatches, patterns, gradients).
-  virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
+  // A rectangle filled with a paint: the device's pattern copy of the
+  // aliased fill (a see-through paint put on with its background left out),
+  // the smoothed fill where the paint asks for it.
+  virtual void FillRectPaint(const RECT& rect, const CanvasPaint& paint) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -102,18 +104,18 @@ class PaintCanvas : public Canvas {
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
   // when box is given) with a stroke (on the drawing object, unsmoothed,
   // where the canvas has one), a polygon (or that ellipse) filled with a
-  // brush entry; figure is the polygon the brush is fitted to.
+  // paint (its smoothed fill there, on a transparent background here).
   virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                               const POINT* figure, int figureCount) = 0;
+  virtual void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) = 0;
 
   // A part of a vector symbol placed directly: the polyline (or the ellipse
   // of box, x y w h) with a stroke, a single point as a pixel in its colour;
-  // the polygon (or ellipse) with a brush entry fitted to figure, knockOut
-  // filling the white silhouette instead.
+  // the polygon (or ellipse) with a paint (smoothed as the paint asks, a
+  // single point as a pixel in its colour), knockOut filling the white
+  // silhouette, aliased, instead.
   virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                              const POINT* figure, int figureCount, bool knockOut) = 0;
+  virtual void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                              bool knockOut) = 0;
 
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
@@ -148,18 +150,17 @@ class PaintCanvas : public Canvas {
     const POINT* shifted;
     int shiftedCount;
   };
-  // The parts between BeginFittedParts and EndFittedParts: the override pen
-  // (already scaled) and brush, when given, stand for a part's own; the
-  // canvas holds them.
-  virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
+  // The parts between BeginFittedParts and EndFittedParts: the override
+  // stroke and paint, when given, stand for a part's own; the canvas holds
+  // what it makes of them.
+  virtual void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) = 0;
   virtual void EndFittedParts() = 0;
   // A line part with its own stroke (null: the override's), on the drawing
-  // object where the canvas has one; a polygon part with its own brush entry
-  // (null: the override) at the entry's opacity alpha fitted to figure, the
-  // outline copy filled first.
+  // object where the canvas has one; a polygon part with its own paint
+  // (null: the override's), its smoothed fill there, the outline copy
+  // filled first.
   virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
-  virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                              const FittedFigure& part) = 0;
+  virtual void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) = 0;
 
   // The pen of a stroke (on the drawing object where the canvas has one)
   // and, for a fill of 0 or above, a solid fill of that COLORREF at an
@@ -215,20 +216,18 @@ class PaintCanvas : public Canvas {
   virtual void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) = 0;
 
   // The ellipse of the box (x1, y1)-(x2, y2), ends included, filled with a
-  // brush entry and outlined with a pen entry (either may be null).
-  // auroraBand is the width of an aurora brush's band in pixels, rate the
-  // device's pixel rate for hatches, deviceView the picture's device
-  // rectangle (a see-through hatch larger than it is drawn over it whole).
-  struct EntryEllipse {
-    const _POLBRUSH* brush;
-    const _ARCPEN* pen;
+  // paint and outlined with a stroke (either may be null), on the drawing
+  // object while its fill switch is on. Aliased, a see-through paint is
+  // painted on its background off-screen (over the picture's device size,
+  // viewWidth x viewHeight, when the ellipse is not smaller) and put on with
+  // the background left out; a paint's opacity blends the fill.
+  struct PaintedEllipse {
+    const CanvasPaint* fill;
+    const CanvasStroke* pen;
     int x1, y1, x2, y2;
-    int dpi;
-    double rate;
-    int auroraBand;
     int viewWidth, viewHeight;
   };
-  virtual void FillEntryEllipse(const EntryEllipse& e) = 0;
+  virtual void DrawPaintedEllipse(const PaintedEllipse& e) = 0;
 
   // The pen the painter's device polylines draw with: a stroke, held until
   // ReleaseLinePen, on the drawing object when the stroke is smoothed there,
@@ -329,28 +328,20 @@ class PaintCanvas : public Canvas {
     int x = 0, y = 0, w = 0, h = 0;
     RECT gdiBox{};
   };
-  // A figure filled with a brush entry and outlined with a pen entry at dpi
-  // (either null: left out). On the drawing object, when the canvas has one
-  // and always is set or its fill switch is on, the brush is fitted to fit
-  // (fitCount points; none: the figure's own box) at rate and the pen keeps
-  // its opacity; else the entries' GDI objects (the brush made with
-  // gdiBrushFlags at gdiRate) draw it, on a transparent background when
-  // asked, and nothing is drawn without a pen when gdiNeedsPen is set (the
-  // inside was filled by another road). The device context's state is put back.
-  struct EntryFigureStyle {
-    const _POLBRUSH* brush = nullptr;
-    const POINT* fit = nullptr;
-    int fitCount = 0;
-    double rate = 1.0;
-    int gdiBrushFlags = 2;
-    double gdiRate = 1.0;
-    const _ARCPEN* pen = nullptr;
-    int dpi = 96;
+  // A figure filled with a paint and outlined with a stroke (either null:
+  // left out). On the drawing object, when the canvas has one and always is
+  // set or its fill switch is on, in the smoothed fill and line; else
+  // aliased, on a transparent background when asked, and nothing is drawn
+  // without a stroke when aliasedNeedsPen is set (the inside was filled by
+  // another road). The device context's state is put back.
+  struct FigureStyle {
+    const CanvasPaint* fill = nullptr;
+    const CanvasStroke* pen = nullptr;
     bool always = false;
     bool transparent = false;
-    bool gdiNeedsPen = false;
+    bool aliasedNeedsPen = false;
   };
-  virtual void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) = 0;
+  virtual void DrawFigure(const Figure& figure, const FigureStyle& style) = 0;
   // A figure in one opaque colour, filled or outlined with a solid pen width
   // pixels wide; on the drawing object whenever the canvas has one.
   struct SolidFigureStyle {
@@ -465,10 +456,10 @@ class PaintCanvas : public Canvas {
   // blended back at alpha; false where the canvas blends nothing (GDI: the
   // caller fills opaque) or no copy can be made.
   virtual bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) = 0;
-  // The rings filled with the drawing object's brush of the entry (hatches
-  // scaled by hatchScale) along one path; false when the canvas has no
-  // drawing object or it makes no brush of the entry.
-  virtual bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) = 0;
+  // The rings filled with a paint's smoothed fill on the drawing object
+  // along one path; false when the canvas has no drawing object or it makes
+  // no brush of the paint.
+  virtual bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) = 0;
   // The rings outlined on the drawing object in the device's pen when that
   // is a plain pen (solid and at most one pixel wide; the null pen draws
   // nothing), so that a smoothed fill meets a smoothed border; false for

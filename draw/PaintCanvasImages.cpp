@@ -100,7 +100,7 @@ void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transpa
 
 bool GdiCanvas::BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) { return false; }
 
-bool GdiCanvas::FillRingsWithEntry(const Rings&, const _POLBRUSH&, double) { return false; }
+bool GdiCanvas::FillRingsSmoothly(const Rings&, const CanvasPaint&) { return false; }
 
 bool GdiCanvas::OutlineRingsSmoothly(const Rings&) { return false; }
 
@@ -198,8 +198,8 @@ bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transpare
   return true;
 }
 
-bool GdipCanvas::FillRingsWithEntry(const Rings& g, const _POLBRUSH& b, double hatchScale) {
-  Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, hatchScale);
+bool GdipCanvas::FillRingsSmoothly(const Rings& g, const CanvasPaint& paint) {
+  Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);
   if (!brush) return false;
   Gdiplus::GraphicsPath* path = RingsPath(g);
   if (path) m_graphics->FillPath(brush, path);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
 #include "draw/StylePenStroke.h"
@@ -200,8 +201,11 @@ class PatternPainter {
     std::vector<POINT> ring;
     if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], &ring);
     const std::vector<POINT>& figure = circle ? ring : pts;
-    m_canvas.FillPatternPart(brush, pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr, figure.data(),
-                             static_cast<int>(figure.size()));
+    BrushPaintFit fit;
+    fit.figure = figure.data();
+    fit.count = static_cast<int>(figure.size());
+    m_canvas.FillPatternPart(PolBrushPaint(brush, fit), pts.data(), static_cast<int>(pts.size()),
+                             circle ? box : nullptr);
   }
 
  private:

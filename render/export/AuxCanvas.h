@@ -57,7 +57,7 @@ class AuxCanvas final : public PaintCanvas {
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
@@ -70,21 +70,19 @@ class AuxCanvas final : public PaintCanvas {
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
     StrokeSymbolPart(pen, points, count, box);
   }
-  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                       int figureCount) override {
-    FillSymbolPart(brush, points, count, box, figure, figureCount, false);
+  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override {
+    FillSymbolPart(paint, points, count, box, false);
   }
   void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                      int figureCount, bool knockOut) override;
+  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                      bool knockOut) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
   void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
   void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                      const FittedFigure& part) override;
+  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
 
   void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override { m_outlining = false; }
@@ -131,7 +129,7 @@ class AuxCanvas final : public PaintCanvas {
     const POINT line[2] = {from, to};
     EntryLine(EntryOf(pen), line, 2);
   }
-  void FillEntryEllipse(const EntryEllipse& e) override;
+  void DrawPaintedEllipse(const PaintedEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
   bool HoldLinePen(const CanvasStroke& pen, bool) override {
     const _ARCPEN entry = EntryOf(pen);
@@ -143,7 +141,7 @@ class AuxCanvas final : public PaintCanvas {
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
-  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
@@ -169,7 +167,7 @@ class AuxCanvas final : public PaintCanvas {
   // form on the vector device and draw nothing.
   void DeviceRings(const Rings& rings, RingsWith with) override;
   bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
-  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
@@ -195,6 +193,8 @@ class AuxCanvas final : public PaintCanvas {
   void EntryLine(const _ARCPEN& pen, const POINT* points, int count);
   void UseSolidPen(COLORREF color);
   void UseBrush(const _POLBRUSH* brush);
+  // The brush entry a paint was resolved from, or a solid one of its colour.
+  void UsePaint(const CanvasPaint* paint);
   void UseSolidBrush(COLORREF color);
   void Line(const POINT* points, int count);
   void Shape(const POINT* points, int count);
@@ -218,7 +218,7 @@ class AuxCanvas final : public PaintCanvas {
   int m_outlineFill = -1;
   bool m_hasPartPen = false, m_hasPartBrush = false;
   _ARCPEN m_partPen;
-  _POLBRUSH m_partBrush;
+  CanvasPaint m_partBrush;
   // The device's clips PushClip replaced (rings replace none).
   struct DeviceClip {
     bool replaced;

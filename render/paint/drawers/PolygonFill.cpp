@@ -8,6 +8,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/KvtPaintPolState.h"
@@ -78,7 +79,14 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
     const bool antiAliased = canvas.IsAntiAliased();
     const bool graphics = antiAliased && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
                           !(b->GdiplusFlag & 1);
-    smoothed = graphics && PolBrushNeedsGdip(b) && canvas.FillRingsWithEntry(g, *b, HatchScale(p));
+    if (graphics && PolBrushNeedsGdip(b)) {
+      // The brush fitted to the outer ring, hatches magnified as the view's resolution asks.
+      BrushPaintFit fit;
+      fit.figure = g.points;
+      fit.count = g.counts[0];
+      fit.scale = HatchScale(p);
+      smoothed = canvas.FillRingsSmoothly(g, PolBrushPaint(*b, fit));
+    }
     if (!smoothed) {
       if (const PaintGdiBrush brush(MakeGdiBrush(p, *b)); brush) {
         const bool transparent = b->Mode == kBrushModeTransparent;
