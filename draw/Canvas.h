@@ -110,10 +110,10 @@ struct CanvasPaint {
     uint8_t alpha = 255;
     int box[4] = {};
     float angle = 0;
+    POINT centre{};
+    bool hasCentre = false;
     bool gamma = false;
     std::vector<POINT> outline;
-    bool hasCentre = false;
-    POINT centre{};
   } smooth{};
   const _POLBRUSH* entry = nullptr;
 };

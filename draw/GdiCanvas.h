@@ -61,7 +61,7 @@ class GdiCanvas final : public PaintCanvas {
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
-  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
+  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void ClearRect(const RECT& box) override;
@@ -99,12 +99,12 @@ class GdiCanvas final : public PaintCanvas {
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;

@@ -85,8 +85,9 @@ class GdipCanvas final : public PaintCanvas {
   void StrokeLeaderLine(const LeaderLine& line) override { m_gdi.StrokeLeaderLine(line); }
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
-  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
-  HxGdiGraphics* DrawingObject() const override { return m_graphics; }
+  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
+  // The drawing object the canvas draws on.
+  HxGdiGraphics* DrawingObject() const { return m_graphics; }
   void Flush() override;
   void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
   // The style figures' state is the device context's.
@@ -129,12 +130,12 @@ class GdipCanvas final : public PaintCanvas {
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
   void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
-  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);

@@ -264,22 +264,20 @@ class PaintCanvas : public Canvas {
   // y' = m12 x + m22 y + dy), on a background when one is given. The
   // anti-aliased canvas plays it on its drawing object into the unrounded
   // rectangle when asked to (onDrawingObject), over figure filled with the
-  // brush entry background fitted to ref; else, or when the drawing object can't play
+  // background's smoothed fill; else, or when the drawing object can't play
   // it, the metafile player plays it on the device context clipped to dest
-  // grown by a pixel, over dest filled with the caller's GDI brush
-  // (made by the caller, who deletes it after). stats tells what the player met.
-  struct Metafile {
+  // grown by a pixel, over dest filled with the background's aliased fill.
+  // stats tells what the player met.
+  struct MetafilePlay {
     WinEnhMetaFile* metafile = nullptr;
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     RECT dest{};
     bool onDrawingObject = false;
-    const _POLBRUSH* background = nullptr;  // the drawing object's background entry, or null
-    POINT ref[4]{};                         // the figure that entry is fitted to
-    POINT figure[4]{};                      // dest's corners moved by the transform, filled with it
-    HBRUSH gdiBackground = nullptr;
+    const CanvasPaint* background = nullptr;  // null: none
+    POINT figure[4]{};                        // dest's corners moved by the transform
   };
-  virtual void DrawMetafile(const Metafile& m, EmfPlayStats& stats) = 0;
+  virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
 
   // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
   // cap bits; a width in pixels; a colour; the black pen when that pen
@@ -452,10 +450,12 @@ class PaintCanvas : public Canvas {
   // in its pen alone (kPen); the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
-  // The same fill made on a copy of the pixels under the rings' box and
-  // blended back at alpha; false where the canvas blends nothing (GDI: the
-  // caller fills opaque) or no copy can be made.
-  virtual bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) = 0;
+  // The rings filled with a paint's aliased fill and no pen (on a
+  // transparent background for a see-through paint) on a copy of the pixels
+  // under the rings' box and blended back at the paint's opacity; false
+  // where the canvas blends nothing (GDI: the caller fills opaque) or no
+  // copy can be made.
+  virtual bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) = 0;
   // The rings filled with a paint's smoothed fill on the drawing object
   // along one path; false when the canvas has no drawing object or it makes
   // no brush of the paint.
@@ -496,15 +496,15 @@ class PaintCanvas : public Canvas {
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
 
   // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
+  // affine transform from (sx, sy, sw, sh) into (x, y,
   // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
   // colour as colour; nearest-neighbour sampling when asked, the drawing
   // object's clip reset after when asked; its transform and sampling are put
   // back. The drawing's answer; 0 on a canvas without a drawing object.
-  struct DibOnDrawingObject {
-    const BITMAPINFOHEADER* dib = nullptr;
+  struct ImageOnDrawingObject {
+    const void* dib = nullptr;
     size_t bytes = 0;
-    XFORM transform{1, 0, 0, 1, 0, 0};
+    CanvasTransform transform{};
     int x = 0, y = 0, w = 0, h = 0;
     int sx = 0, sy = 0, sw = 0, sh = 0;
     int alpha = 255;
@@ -517,7 +517,7 @@ class PaintCanvas : public Canvas {
     // transform.
     float turnDegrees = 0, turnX = 0, turnY = 0;
   };
-  virtual int DrawDibOnDrawingObject(const DibOnDrawingObject& d) = 0;
+  virtual int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) = 0;
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
@@ -571,10 +571,6 @@ class PaintCanvas : public Canvas {
   // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
   virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
   virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
-
-  // The anti-aliased drawing object, for a painter attached to the canvas
-  // (KvtPaint::Attach); null on a canvas without one.
-  virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a

@@ -6,6 +6,7 @@
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/StyleGdiPen.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
@@ -45,7 +46,7 @@ PaintTextFont::~PaintTextFont() {
   DeleteObject(m_font);
 }
 
-void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+void GdiCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
   stats = EmfPlayStats{};
   HDC dc = Dc();
   const int saved = SaveDC(dc);
@@ -54,9 +55,9 @@ void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
   SetWorldTransform(dc, &xf);
   const RECT& q = m.dest;
   IntersectClipRect(dc, q.left - 1, q.top - 1, q.right + 1, q.bottom + 1);
-  if (m.gdiBackground) {
+  if (const PaintGdiBrush ground(m.background ? GdiPaintBrush(*m.background) : nullptr); ground) {
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    SelectObject(dc, m.gdiBackground);
+    SelectObject(dc, ground.get());
     Rectangle(dc, q.left, q.top, q.right, q.bottom);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SelectObject(dc, oldPen);
@@ -66,11 +67,11 @@ void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
   RestoreDC(dc, saved);
 }
 
-void GdipCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+void GdipCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
   if (m.onDrawingObject) {
     if (Gdiplus::Image* image = HxGdiCreateMetafile(m.metafile)) {
       if (m.background)
-        if (Gdiplus::Brush* brush = HxGdiCreateBrush(m.background, m.ref, 4, nullptr, 1.0)) {
+        if (Gdiplus::Brush* brush = HxGdiCreatePaintBrush(*m.background)) {
           m_graphics->FillPolygon(brush, m.figure, 4);
           HxGdiDeleteBrush(brush);
         }

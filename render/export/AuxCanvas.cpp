@@ -252,7 +252,7 @@ void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, UINT 
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
 
-void AuxCanvas::DrawMetafile(const Metafile&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
+void AuxCanvas::DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
 
 void AuxCanvas::FigureShape(const Figure& f) {
   switch (f.kind) {

@@ -99,7 +99,7 @@ class AuxCanvas final : public PaintCanvas {
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
-  void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
+  void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
   // A solid line of the width (the device has no region to keep outside).
   void StrokeLeaderLine(const LeaderLine& line) override;
   // The device fills opaque.
@@ -166,14 +166,14 @@ class AuxCanvas final : public PaintCanvas {
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
+  bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.

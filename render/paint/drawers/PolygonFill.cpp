@@ -42,10 +42,14 @@ void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) 
 
 double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }
 
-HBRUSH MakeGdiBrush(const PaintDrawContext& p, const _POLBRUSH& b) {
-  int flags = p.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
-  if (b.Mode == kBrushModeTransparent) flags |= kPolBrushTransparent;
-  return CreatePolBrushObject(&b, flags, p.view.LogPixelsRate());
+// The aliased fill of an entry: hatches and tiles scaled as the view's
+// resolution asks, a see-through solid one dithered.
+CanvasPaint AliasedPaint(const PaintDrawContext& p, const _POLBRUSH& b) {
+  BrushPaintFit fit;
+  fit.gdiFlags = p.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
+  if (b.Mode == kBrushModeTransparent) fit.gdiFlags |= kPolBrushTransparent;
+  fit.gdiRatio = p.view.LogPixelsRate();
+  return PolBrushPaint(b, fit);
 }
 
 }  // namespace
@@ -88,11 +92,11 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
       smoothed = canvas.FillRingsSmoothly(g, PolBrushPaint(*b, fit));
     }
     if (!smoothed) {
-      if (const PaintGdiBrush brush(MakeGdiBrush(p, *b)); brush) {
-        const bool transparent = b->Mode == kBrushModeTransparent;
+      const CanvasPaint paint = AliasedPaint(p, *b);
+      if (const PaintGdiBrush brush(GdiPaintBrush(paint)); brush) {
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
-        if (!(translucent && canvas.BlendRingsGdiBrush(g, brush.get(), transparent, static_cast<BYTE>(b->Alpha))))
-          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), transparent);
+        if (!(translucent && canvas.BlendRingsAliased(g, paint)))
+          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
       }
     }
   }

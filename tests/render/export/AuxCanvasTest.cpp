@@ -181,7 +181,7 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   brush.Color = RGB(0, 120, 0);
   canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
   EXPECT_TRUE(canvas.FillRingsSmoothly(g, PolBrushPaint(brush)));
-  EXPECT_FALSE(canvas.BlendRingsGdiBrush(g, nullptr, false, 128));
+  EXPECT_FALSE(canvas.BlendRingsAliased(g, PolBrushPaint(brush)));
   EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
   std::vector<size_t> fills, lines;
   for (const RecordedCall& c : dev.calls) {
