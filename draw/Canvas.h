@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
@@ -165,6 +166,42 @@ struct CanvasStroke {
     int dashCount = 0;
   } smooth{};
   const _ARCPEN* entry = nullptr;
+};
+
+// An area of device pixels: the union of figures, each a polygon filled by
+// the even-odd or the winding rule (only its part within box when within
+// is set: a polygon reaching far past the picture costs much and shows
+// nothing more) or the ellipse of box (left, top)-(right, bottom), right and
+// bottom outside.
+struct CanvasArea {
+  struct Figure {
+    bool ellipse = false;
+    bool winding = false;
+    bool within = false;
+    RECT box{};
+    std::vector<POINT> points;
+  };
+  std::vector<Figure> figures;
+
+  bool Empty() const { return figures.empty(); }
+  void AddPolygon(const POINT* points, int count, bool winding, const RECT* within = nullptr) {
+    Figure f;
+    f.winding = winding;
+    f.points.assign(points, points + count);
+    if (within) f.within = true, f.box = *within;
+    figures.push_back(std::move(f));
+  }
+  void AddEllipse(const RECT& box) {
+    Figure f;
+    f.ellipse = true;
+    f.box = box;
+    figures.push_back(std::move(f));
+  }
+  // The figures of other added (other is taken).
+  void Add(CanvasArea&& other) {
+    for (Figure& f : other.figures) figures.push_back(std::move(f));
+    other.figures.clear();
+  }
 };
 
 // A face resolved for a run of text: its height in pixels (negative: of the

@@ -232,10 +232,12 @@ HRGN GdiCanvas::StyleClip() const {
   return nullptr;
 }
 
-void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
+void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
+                                const RECT& reach) {
   HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
-  if (caps) CombineRgn(area, area, caps, RGN_OR);
-  if (joins) CombineRgn(area, area, joins, RGN_XOR);
+  const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
+  if (caps) CombineRgn(area, area, caps.get(), RGN_OR);
+  if (joins) CombineRgn(area, area, joins.get(), RGN_XOR);
   if (HRGN callerClip = StyleClip()) CombineRgn(area, area, callerClip, RGN_AND);  // never past the caller's clip
   SelectClipRgn(Dc(), area);
   DeleteObject(area);

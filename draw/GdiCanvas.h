@@ -36,7 +36,8 @@ class GdiCanvas final : public PaintCanvas {
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                       const RECT& reach) override;
   void UnclipPatternCopy() override;
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
@@ -62,7 +63,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
-  void StrokeLeaderLine(const LeaderLine& line) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void ClearRect(const RECT& box) override;
   void BeginStyleFigures(StyleFigures kind) override;
@@ -114,6 +114,19 @@ class GdiCanvas final : public PaintCanvas {
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
+  // cap bits; a width in pixels; a colour; the black pen when that pen
+  // can't be made) that keeps outside a region (null: none), within the
+  // device's clip, which is put back after. Leader lines of charts.
+  struct LeaderLine {
+    DWORD style = 0;
+    int width = 1;
+    COLORREF colour = 0;
+    const POINT* points = nullptr;
+    int count = 0;
+    HRGN outside = nullptr;
+  };
+  void StrokeLeaderLine(const LeaderLine& line);
   // A w x h tile of a memory device context blended on with a constant alpha.
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record
@@ -205,6 +218,9 @@ class GdiCanvas final : public PaintCanvas {
 
   HRGN StyleClip() const;
 };
+
+// The GDI region of an area (null when it is empty or none can be made).
+HRGN GdiAreaRegion(const CanvasArea& area);
 
 // The device's pen of a stroke (null when GDI refuses it): a cosmetic pen of
 // its dash for a thin line, a geometric one with its caps, joins, paint and

@@ -211,7 +211,8 @@ void GdipCanvas::RestoreSymbolClip() {
 
 // The drawing object is clipped to the copy alone: it draws within the
 // device's clip anyway.
-void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
+void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
+                                 const RECT& reach) {
   if (Within(rect, 5, reach)) {
     m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
   } else {
@@ -219,8 +220,9 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, con
     if (visible) m_graphics->SetClipRgn(visible, Gdiplus::CombineModeReplace);
     if (visible) DeleteObject(visible);
   }
-  if (caps) m_graphics->SetClipRgn(caps, Gdiplus::CombineModeUnion);
-  if (joins) m_graphics->SetClipRgn(joins, Gdiplus::CombineModeXor);
+  const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
+  if (caps) m_graphics->SetClipRgn(caps.get(), Gdiplus::CombineModeUnion);
+  if (joins) m_graphics->SetClipRgn(joins.get(), Gdiplus::CombineModeXor);
 }
 
 void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }

@@ -54,7 +54,8 @@ class GdipCanvas final : public PaintCanvas {
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                       const RECT& reach) override;
   void UnclipPatternCopy() override;
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
@@ -82,7 +83,6 @@ class GdipCanvas final : public PaintCanvas {
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
-  void StrokeLeaderLine(const LeaderLine& line) override { m_gdi.StrokeLeaderLine(line); }
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;

@@ -96,10 +96,11 @@ class PaintCanvas : public Canvas {
   virtual void RestoreSymbolClip() = 0;
 
   // The clip of one copy of a line pattern: the even-odd polygon of rect
-  // (built within reach), with caps added and joins flipped; within the clip
-  // the device had when the copies began (BeginStyleFigures). UnclipPatternCopy
-  // puts that clip back.
-  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) = 0;
+  // (built within reach), with the caps' area added and the joins' area
+  // flipped; within the clip the device had when the copies began
+  // (BeginStyleFigures). UnclipPatternCopy puts that clip back.
+  virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                               const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
   // when box is given) with a stroke (on the drawing object, unsmoothed,
@@ -278,20 +279,6 @@ class PaintCanvas : public Canvas {
     POINT figure[4]{};                        // dest's corners moved by the transform
   };
   virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
-
-  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
-  // cap bits; a width in pixels; a colour; the black pen when that pen
-  // can't be made) that keeps outside a region (null: none), within the
-  // device's clip, which is put back after. Leader lines of charts.
-  struct LeaderLine {
-    DWORD style = 0;
-    int width = 1;
-    COLORREF colour = 0;
-    const POINT* points = nullptr;
-    int count = 0;
-    HRGN outside = nullptr;
-  };
-  virtual void StrokeLeaderLine(const LeaderLine& line) = 0;
 
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // filled with a colour at an opacity: blended on the drawing object,

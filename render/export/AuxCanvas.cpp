@@ -385,13 +385,6 @@ void AuxCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
     Line(lines.points + first, lines.partCounts[i]);
 }
 
-void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
-  PlainStyle style;
-  style.penWidth = line.width;
-  style.pen = line.colour;
-  ::PlainPolyline(*this, style, line.points, line.count);
-}
-
 _ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
   // A stroke resolved from a pen entry goes out as that entry, in page lengths.
   if (stroke.entry) return *stroke.entry;

@@ -62,7 +62,7 @@ class AuxCanvas final : public PaintCanvas {
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
   void RestoreSymbolClip() override {}
-  void ClipPatternCopy(const POINT*, HRGN, HRGN, const RECT&) override {}
+  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure.
   void BeginStyleFigures(StyleFigures) override {}
@@ -101,7 +101,6 @@ class AuxCanvas final : public PaintCanvas {
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
   // A solid line of the width (the device has no region to keep outside).
-  void StrokeLeaderLine(const LeaderLine& line) override;
   // The device fills opaque.
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
     const CanvasPaint fill{colour};

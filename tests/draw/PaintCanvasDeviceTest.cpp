@@ -126,14 +126,14 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
       {"dashed leader outside a frame",
        [&](PaintCanvas& c) {
          HRGN frame = CreateRectRgn(kFrame.left, kFrame.top, kFrame.right, kFrame.bottom);
-         PaintCanvas::LeaderLine line;
+         GdiCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT;
          line.width = 3;
          line.colour = red;
          line.points = kLeader;
          line.count = 3;
          line.outside = frame;
-         c.StrokeLeaderLine(line);
+         c.Gdi()->StrokeLeaderLine(line);
          DeleteObject(frame);
        },
        [&](HDC dc) {
@@ -150,12 +150,12 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        }},
       {"solid leader everywhere",
        [&](PaintCanvas& c) {
-         PaintCanvas::LeaderLine line;
+         GdiCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_SOLID;
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         c.StrokeLeaderLine(line);
+         c.Gdi()->StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
