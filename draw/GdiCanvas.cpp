@@ -117,7 +117,7 @@ int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 GdiCanvas::~GdiCanvas() {
   RestoreSymbolClip();
-  while (!m_styleStates.empty()) EndStyleFigures();
+  while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
   EndOutlines();
   ReleaseLinePen();
@@ -179,7 +179,7 @@ void GdiCanvas::RestoreSymbolClip() {
   m_symbolClipped = false;
 }
 
-void GdiCanvas::BeginStyleFigures(StyleFigures kind) {
+void GdiCanvas::BeginStyleState(StyleFigures kind) {
   HDC dc = Dc();
   StyleState s{kind, nullptr, nullptr, GetBkMode(dc), 0, nullptr};
   switch (kind) {
@@ -208,7 +208,7 @@ void GdiCanvas::BeginStyleFigures(StyleFigures kind) {
   m_styleStates.push_back(s);
 }
 
-void GdiCanvas::EndStyleFigures() {
+void GdiCanvas::EndStyleState() {
   if (m_styleStates.empty()) return;
   const StyleState s = m_styleStates.back();
   m_styleStates.pop_back();

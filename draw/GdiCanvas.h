@@ -65,10 +65,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void ClearRect(const RECT& box) override;
-  void BeginStyleFigures(StyleFigures kind) override;
-  void EndStyleFigures() override;
-  void BeginDeviceFigures(DeviceFigures kind) override;
-  void EndDeviceFigures() override;
   void DeviceEllipse(const RECT& box) override;
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
@@ -114,6 +110,13 @@ class GdiCanvas final : public PaintCanvas {
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // The device context's state of a style drawer's figures and of the
+  // painter's device figures (PaintCanvas::BeginStyleFigures and
+  // BeginDeviceFigures say which), put back by the ends.
+  void BeginStyleState(StyleFigures kind);
+  void EndStyleState();
+  void BeginDeviceState(DeviceFigures kind);
+  void EndDeviceState();
   // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
   // cap bits; a width in pixels; a colour; the black pen when that pen
   // can't be made) that keeps outside a region (null: none), within the

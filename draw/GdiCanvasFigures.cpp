@@ -328,14 +328,14 @@ void GdiCanvas::DropDevicePen(HPEN pen) {
   if (pen) DeleteObject(pen);
 }
 
-void GdiCanvas::BeginDeviceFigures(DeviceFigures kind) {
-  EndDeviceFigures();
+void GdiCanvas::BeginDeviceState(DeviceFigures kind) {
+  EndDeviceState();
   m_figures = true;
   m_figuresOld = SelectObject(Dc(), GetStockObject(kind == DeviceFigures::kFills ? NULL_PEN : NULL_BRUSH));
   if (kind != DeviceFigures::kOutlines) m_figuresBkMode = SetBkMode(Dc(), TRANSPARENT);
 }
 
-void GdiCanvas::EndDeviceFigures() {
+void GdiCanvas::EndDeviceState() {
   if (!m_figures) return;
   if (m_figuresBkMode) SetBkMode(Dc(), m_figuresBkMode);
   SelectObject(Dc(), m_figuresOld);

@@ -91,10 +91,6 @@ class GdipCanvas final : public PaintCanvas {
   void Flush() override;
   void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
   // The style figures' state is the device context's.
-  void BeginStyleFigures(StyleFigures kind) override { m_gdi.BeginStyleFigures(kind); }
-  void EndStyleFigures() override { m_gdi.EndStyleFigures(); }
-  void BeginDeviceFigures(DeviceFigures kind) override { m_gdi.BeginDeviceFigures(kind); }
-  void EndDeviceFigures() override { m_gdi.EndDeviceFigures(); }
   void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
   void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,

@@ -194,8 +194,10 @@ class PaintCanvas : public Canvas {
   // brush, the background mode kept), from BeginDeviceFigures to
   // EndDeviceFigures, which puts back what the device context had.
   enum class DeviceFigures { kLines, kFills, kOutlines };
-  virtual void BeginDeviceFigures(DeviceFigures kind) = 0;
-  virtual void EndDeviceFigures() = 0;
+  // The state is the device context's: a canvas without one (the export's)
+  // has none to keep.
+  void BeginDeviceFigures(DeviceFigures kind);
+  void EndDeviceFigures();
   // The ellipse and the rectangle of a box (right and bottom outside) in the
   // device pen and brush.
   virtual void DeviceEllipse(const RECT& box) = 0;
@@ -606,8 +608,9 @@ class PaintCanvas : public Canvas {
   // background mode and clip put back; the copies are clipped within that
   // clip (ClipPatternCopy).
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
-  virtual void BeginStyleFigures(StyleFigures kind) = 0;
-  virtual void EndStyleFigures() = 0;
+  // The state is the device context's, as the device figures' is.
+  void BeginStyleFigures(StyleFigures kind);
+  void EndStyleFigures();
   // BeginStyleFigures for as long as it lives.
   class StyleFiguresScope {
    public:

@@ -140,3 +140,19 @@ void PaintCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF colo
   const CanvasStroke stroke = ThinSolidStroke(color);
   DrawPath(CanvasPath::Ellipse(RECT{x, y, x + cx, y + cy}), nullptr, &stroke);
 }
+
+void PaintCanvas::BeginDeviceFigures(DeviceFigures kind) {
+  if (GdiCanvas* gdi = Gdi()) gdi->BeginDeviceState(kind);
+}
+
+void PaintCanvas::EndDeviceFigures() {
+  if (GdiCanvas* gdi = Gdi()) gdi->EndDeviceState();
+}
+
+void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
+  if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
+}
+
+void PaintCanvas::EndStyleFigures() {
+  if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
+}

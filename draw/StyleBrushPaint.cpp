@@ -150,7 +150,8 @@ CanvasPaint PolBrushEllipsePaint(const _POLBRUSH& brush, int x1, int y1, int x2,
   BrushPaintFit fit;
   fit.scale = rate;
   fit.gdiRatio = rate;
-  fit.gdiFlags = mode == kBrushModeTransparent ? kPolBrushTransparent | kPolBrushScaled : kPolBrushScaled;
+  fit.gdiFlags = kPolBrushScaled;
+  if (mode == kBrushModeTransparent) fit.gdiFlags |= kPolBrushTransparent;
   std::vector<POINT> figure;
   if (mode >= kBrushModePathGradient) {
     if (mode == kBrushModePathGradientEc || mode == kBrushModePathGradientSurfEc) fit.centre = &centre;

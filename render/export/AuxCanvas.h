@@ -65,8 +65,6 @@ class AuxCanvas final : public PaintCanvas {
   void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure.
-  void BeginStyleFigures(StyleFigures) override {}
-  void EndStyleFigures() override {}
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
     StrokeSymbolPart(pen, points, count, box);
   }
@@ -107,8 +105,6 @@ class AuxCanvas final : public PaintCanvas {
     DrawPath(CanvasPath::Rect(box), &fill, nullptr);
   }
   void ClearRect(const RECT& box) override;
-  void BeginDeviceFigures(DeviceFigures) override {}
-  void EndDeviceFigures() override {}
   void DeviceEllipse(const RECT& box) override {
     EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
   }

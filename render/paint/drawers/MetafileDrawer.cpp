@@ -94,7 +94,7 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
     BrushPaintFit fit;
     fit.figure = ref;
     fit.count = 4;
-    fit.gdiFlags = m_ctx.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
+    if (!m_ctx.settings.m_bHatchMagOff) fit.gdiFlags = kPolBrushScaled;
     fit.gdiRatio = m_ctx.view.LogPixelsRate();
     background = PolBrushPaint(*ground, fit);
     m.background = &background;

@@ -46,7 +46,7 @@ double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff 
 // resolution asks, a see-through solid one dithered.
 CanvasPaint AliasedPaint(const PaintDrawContext& p, const _POLBRUSH& b) {
   BrushPaintFit fit;
-  fit.gdiFlags = p.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
+  if (!p.settings.m_bHatchMagOff) fit.gdiFlags = kPolBrushScaled;
   if (b.Mode == kBrushModeTransparent) fit.gdiFlags |= kPolBrushTransparent;
   fit.gdiRatio = p.view.LogPixelsRate();
   return PolBrushPaint(b, fit);
