@@ -64,7 +64,6 @@ class GdiCanvas final : public PaintCanvas {
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
-  void ClearRect(const RECT& box) override;
   void DeviceEllipse(const RECT& box) override;
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
@@ -104,7 +103,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
-  void PatternFillRect(const RECT& box, COLORREF colour) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
@@ -159,6 +157,10 @@ class GdiCanvas final : public PaintCanvas {
   // painted by the device's pattern copy with the caller's GDI brush (made
   // and deleted by the caller).
   void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The rectangle by the device's whiteness, and by its pattern copy in one
+  // colour (PaintCanvas::ClearRect and PatternFillRect on a device context).
+  void ClearDeviceRect(const RECT& box);
+  void PatternFillDeviceRect(const RECT& box, COLORREF colour);
   // The image engine's blits of a packed DIB (bits: its pixels, null when
   // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
   // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners

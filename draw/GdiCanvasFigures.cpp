@@ -79,7 +79,7 @@ void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT 
   SetTextColor(dc, oldColor);
 }
 
-void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
+void GdiCanvas::ClearDeviceRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
 
 void GdiCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   HDC dc = Dc();
@@ -275,7 +275,7 @@ RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u
   return r;
 }
 
-void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
+void GdiCanvas::PatternFillDeviceRect(const RECT& b, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   PatternFillRectBrush(b, brush);
   DeleteObject(brush);

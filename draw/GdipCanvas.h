@@ -89,7 +89,6 @@ class GdipCanvas final : public PaintCanvas {
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   void Flush() override;
-  void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
   // The style figures' state is the device context's.
   void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
   void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
@@ -139,7 +138,6 @@ class GdipCanvas final : public PaintCanvas {
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
-  void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 

@@ -186,8 +186,9 @@ class PaintCanvas : public Canvas {
     DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
   }
 
-  // The rectangle painted white.
-  virtual void ClearRect(const RECT& box) = 0;
+  // The rectangle painted white: by the device's whiteness where the canvas
+  // has a device context, else as a plain white rectangle.
+  void ClearRect(const RECT& box);
 
   // The painter's device polylines (lines: no brush) or polygons (fills: no
   // pen) on a transparent background, or outlines in the device pen (no
@@ -519,8 +520,9 @@ class PaintCanvas : public Canvas {
                              UINT format) = 0;
   virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
-  // painted in one colour by the device's pattern copy.
-  virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
+  // painted in one colour by the device's pattern copy (an opaque fill of
+  // the rectangle on a canvas without a device context).
+  void PatternFillRect(const RECT& box, COLORREF colour);
 
   // ---- charts: the faces of the pie and bar charts ----
 

@@ -6,6 +6,7 @@
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
@@ -155,4 +156,18 @@ void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
 
 void PaintCanvas::EndStyleFigures() {
   if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
+}
+
+void PaintCanvas::ClearRect(const RECT& box) {
+  if (GdiCanvas* gdi = Gdi()) return gdi->ClearDeviceRect(box);
+  PlainStyle white;
+  white.stroked = false;
+  white.filled = true;
+  white.fill = 0xFFFFFF;
+  PlainRect(*this, white, box);
+}
+
+void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
+  if (GdiCanvas* gdi = Gdi()) return gdi->PatternFillDeviceRect(box, colour);
+  FillTranslucentRect(box, colour, 255);
 }

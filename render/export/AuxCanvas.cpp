@@ -441,14 +441,6 @@ void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const 
   }
 }
 
-void AuxCanvas::ClearRect(const RECT& b) {
-  PlainStyle white;
-  white.stroked = false;
-  white.filled = true;
-  white.fill = 0xFFFFFF;
-  ::PlainRect(*this, white, b);
-}
-
 void AuxCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   const _ARCPEN pen = e.pen ? EntryOf(*e.pen) : _ARCPEN();
   UsePen(e.pen ? &pen : nullptr);

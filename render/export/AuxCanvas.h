@@ -104,7 +104,6 @@ class AuxCanvas final : public PaintCanvas {
     const CanvasPaint fill{colour};
     DrawPath(CanvasPath::Rect(box), &fill, nullptr);
   }
-  void ClearRect(const RECT& box) override;
   void DeviceEllipse(const RECT& box) override {
     EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
   }
@@ -170,7 +169,6 @@ class AuxCanvas final : public PaintCanvas {
                      UINT format) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
-  void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
