@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/GdiTypes.h"
 
@@ -51,12 +53,71 @@ struct CanvasPath {
   const RECT& Box(int i) const { return boxes ? boxes[i] : box; }
 };
 
-// What the inside of a path is filled with: one colour (0x00BBGGRR).
-struct CanvasPaint {
-  COLORREF colour = 0;
-};
-
 struct _ARCPEN;
+struct _POLBRUSH;
+
+// What the inside of a path is filled with: one colour (0x00BBGGRR), all
+// a path's fill takes; or, in the paint of a brush entry (draw/
+// StyleBrushPaint), what the device's brush and the drawing object's brush
+// of the entry are, as a stroke has its two resolutions.
+//
+// The aliased fill is the device's brush: the colour (dithered: as the
+// 8 x 8 screen of the eight pure colours), one of the device hatches in it
+// (hatch 0 to 5, as a stroke's), a tile of a packed DIB (image, imageBytes
+// long), or nothing (kHollow); magnify above 1 paints the hatch or tile on
+// white and enlarges it that many times. A see-through paint is painted on
+// its background colour off-screen and put on with that colour left out
+// where an operation says so; alpha is the opacity an operation that blends
+// the aliased fill blends it at.
+//
+// The smoothed fill is the drawing object's brush: one ARGB colour (fore);
+// a hatch of the drawing object's style hatch in fore on back, with magnify
+// above 1 drawn opaque on white into a 32 x 32 tile enlarged that many times
+// and put on at alpha (white left out when keyWhite); a tiled texture of a
+// packed DIB (image) at alpha, the ARGB key left out (0: none); the 8 x 8
+// screen of colour at alpha with key left out; a linear gradient from fore to
+// back over box (x, y, width, height) at angle degrees; a path gradient from
+// fore at the centre (centre, when hasCentre) to back along outline; or the
+// same over the ellipse of box; gradients gamma-corrected when gamma is set.
+// when says where a canvas that smooths takes the smoothed fill in the
+// operations that leave it to the paint: never, while its fill switch is
+// on, or always. entry is the brush entry the paint was resolved from, for a
+// vector device that writes brushes as entries (the export); the pixel
+// canvases never read it.
+struct CanvasPaint {
+  enum Kind : int { kSolid, kHatch, kImage, kHollow };
+  enum Smoothing : int { kNever, kWithFillSwitch, kAlways };
+  COLORREF colour = 0;
+  Kind kind = kSolid;
+  bool dithered = false;
+  int hatch = 0;
+  const void* image = nullptr;
+  size_t imageBytes = 0;
+  int magnify = 1;
+  bool seeThrough = false;
+  COLORREF background = 0;
+  uint8_t alpha = 255;
+  struct Smooth {
+    enum Kind : int { kSolid, kHatch, kTexture, kScreen, kLinearGradient, kPathGradient, kEllipseGradient };
+    Kind kind = kSolid;
+    Smoothing when = kNever;
+    uint32_t fore = 0, back = 0;
+    int hatch = 0;
+    int magnify = 1;
+    bool keyWhite = false;
+    const void* image = nullptr;
+    size_t imageBytes = 0;
+    uint32_t key = 0;
+    uint8_t alpha = 255;
+    int box[4] = {};
+    float angle = 0;
+    POINT centre{};
+    bool hasCentre = false;
+    bool gamma = false;
+    std::vector<POINT> outline;
+  } smooth{};
+  const _POLBRUSH* entry = nullptr;
+};
 
 // The line a path's outline is drawn with: a colour, a width in pixels (0
 // and 1: one pixel) and a dash kind; a thin line is the device's one-pixel
@@ -105,6 +166,42 @@ struct CanvasStroke {
     int dashCount = 0;
   } smooth{};
   const _ARCPEN* entry = nullptr;
+};
+
+// An area of device pixels: the union of figures, each a polygon filled by
+// the even-odd or the winding rule (only its part within box when within
+// is set: a polygon reaching far past the picture costs much and shows
+// nothing more) or the ellipse of box (left, top)-(right, bottom), right and
+// bottom outside.
+struct CanvasArea {
+  struct Figure {
+    bool ellipse = false;
+    bool winding = false;
+    bool within = false;
+    RECT box{};
+    std::vector<POINT> points;
+  };
+  std::vector<Figure> figures;
+
+  bool Empty() const { return figures.empty(); }
+  void AddPolygon(const POINT* points, int count, bool winding, const RECT* within = nullptr) {
+    Figure f;
+    f.winding = winding;
+    f.points.assign(points, points + count);
+    if (within) f.within = true, f.box = *within;
+    figures.push_back(std::move(f));
+  }
+  void AddEllipse(const RECT& box) {
+    Figure f;
+    f.ellipse = true;
+    f.box = box;
+    figures.push_back(std::move(f));
+  }
+  // The figures of other added (other is taken).
+  void Add(CanvasArea&& other) {
+    for (Figure& f : other.figures) figures.push_back(std::move(f));
+    other.figures.clear();
+  }
 };
 
 // A face resolved for a run of text: its height in pixels (negative: of the

@@ -12,9 +12,12 @@
 
 // A brush entry of the transparent mode: the pattern drawn over its
 // transparent colour in memory, tiled on with that colour keyed out.
-void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r, bool ellipse) {
+void GdiFillTransparentPattern(HDC dc, const CanvasPaint& paint, const RECT& r, bool ellipse) {
   const int w = r.right - r.left, h = r.bottom - r.top;
-  HBRUSH pattern = CreatePolBrushObject(&brush, kPolBrushTransparent, 0);
+  CanvasPaint screened = paint;
+  screened.dithered = paint.kind == CanvasPaint::kSolid;
+  screened.magnify = 1;
+  HBRUSH pattern = GdiPaintBrush(screened);
   if (!pattern || w <= 0 || h <= 0) {
     if (pattern) DeleteObject(pattern);
     return;
@@ -22,10 +25,10 @@ void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r, bo
   const int bkMode = SetBkMode(dc, TRANSPARENT);
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-  HBRUSH ground = CreateSolidBrush(brush.ColorTP);
+  HBRUSH ground = CreateSolidBrush(paint.background);
   if (mem && bitmap) {
     HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
-    SetBkColor(mem, brush.ColorTP);
+    SetBkColor(mem, paint.background);
     SetBkMode(mem, TRANSPARENT);
     HGDIOBJ oldBrush = SelectObject(mem, ground);
     PatBlt(mem, 0, 0, w, h, PATCOPY);
@@ -39,7 +42,7 @@ void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r, bo
     }
     SelectObject(mem, oldBrush);
     SelectObject(mem, oldBitmap);
-    DrawBitmapTiled(dc, bitmap, r.left, r.top, w, h, static_cast<int>((brush.ColorTP & 0xFFFFFF) | 0x80000000u));
+    DrawBitmapTiled(dc, bitmap, r.left, r.top, w, h, static_cast<int>((paint.background & 0xFFFFFF) | 0x80000000u));
   }
   if (bitmap) DeleteObject(bitmap);
   if (mem) DeleteDC(mem);
@@ -50,8 +53,8 @@ void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& r, bo
 
 namespace {
 
-void FillPlainPattern(HDC dc, const _POLBRUSH& brush, const RECT& r) {
-  HBRUSH pattern = CreatePolBrushObject(&brush, 0, 0);
+void FillPlainPattern(HDC dc, const CanvasPaint& paint, const RECT& r) {
+  HBRUSH pattern = GdiPaintBrush(paint);
   if (!pattern) return;
   HGDIOBJ old = SelectObject(dc, pattern);
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
@@ -114,7 +117,7 @@ int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 GdiCanvas::~GdiCanvas() {
   RestoreSymbolClip();
-  while (!m_styleStates.empty()) EndStyleFigures();
+  while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
   EndOutlines();
   ReleaseLinePen();
@@ -144,9 +147,9 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   DeleteObject(solid);
 }
 
-void GdiCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
-  if (brush.Mode == kBrushModeTransparent) return GdiFillTransparentPattern(Dc(), brush, rect, false);
-  FillPlainPattern(Dc(), brush, rect);
+void GdiCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
+  if (paint.seeThrough) return GdiFillTransparentPattern(Dc(), paint, rect, false);
+  FillPlainPattern(Dc(), paint, rect);
 }
 
 void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
@@ -176,7 +179,7 @@ void GdiCanvas::RestoreSymbolClip() {
   m_symbolClipped = false;
 }
 
-void GdiCanvas::BeginStyleFigures(StyleFigures kind) {
+void GdiCanvas::BeginStyleState(StyleFigures kind) {
   HDC dc = Dc();
   StyleState s{kind, nullptr, nullptr, GetBkMode(dc), 0, nullptr};
   switch (kind) {
@@ -205,7 +208,7 @@ void GdiCanvas::BeginStyleFigures(StyleFigures kind) {
   m_styleStates.push_back(s);
 }
 
-void GdiCanvas::EndStyleFigures() {
+void GdiCanvas::EndStyleState() {
   if (m_styleStates.empty()) return;
   const StyleState s = m_styleStates.back();
   m_styleStates.pop_back();
@@ -229,10 +232,12 @@ HRGN GdiCanvas::StyleClip() const {
   return nullptr;
 }
 
-void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
+void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
+                                const RECT& reach) {
   HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
-  if (caps) CombineRgn(area, area, caps, RGN_OR);
-  if (joins) CombineRgn(area, area, joins, RGN_XOR);
+  const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
+  if (caps) CombineRgn(area, area, caps.get(), RGN_OR);
+  if (joins) CombineRgn(area, area, joins.get(), RGN_XOR);
   if (HRGN callerClip = StyleClip()) CombineRgn(area, area, callerClip, RGN_AND);  // never past the caller's clip
   SelectClipRgn(Dc(), area);
   DeleteObject(area);
@@ -253,10 +258,9 @@ void GdiCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, 
   if (gdiPen) DeleteObject(gdiPen);
 }
 
-void GdiCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
-                                int) {
+void GdiCanvas::FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) {
   HDC dc = Dc();
-  HBRUSH gdiBrush = CreatePolBrushObject(&brush, 0, 0);
+  HBRUSH gdiBrush = GdiPaintBrush(paint);
   if (gdiBrush) SelectObject(dc, gdiBrush);
   SelectObject(dc, GetStockObject(NULL_PEN));
   SetBkMode(dc, TRANSPARENT);
@@ -280,21 +284,21 @@ void GdiCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, i
     Polyline(dc, points, count);
 }
 
-void GdiCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
-                               int, bool knockOut) {
+void GdiCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                               bool knockOut) {
   HDC dc = Dc();
   HBRUSH gdiBrush = nullptr;
   if (knockOut) {
     SelectObject(dc, GetStockObject(NULL_PEN));
     SetBkMode(dc, TRANSPARENT);
   } else {
-    gdiBrush = CreatePolBrushObject(&brush, 0, 0);
+    gdiBrush = GdiPaintBrush(paint);
   }
   GdiPartObject selected(dc, gdiBrush, GetStockObject(knockOut ? WHITE_BRUSH : NULL_BRUSH));
   if (box)
     GdiEllipseBox(dc, box, 0);
   else if (count < 3)
-    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : brush.Color);
+    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : paint.colour);
   else
     Polygon(dc, points, count);
 }
@@ -358,9 +362,9 @@ void GdiCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   }
 }
 
-void GdiCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
-  m_partPen = penOverride ? CreateArcPenObject(penOverride, dpi) : nullptr;
-  m_partBrush = brushOverride ? CreatePolBrushObject(brushOverride, 0, 0) : nullptr;
+void GdiCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
+  m_partPen = penOverride ? GdiStrokePen(*penOverride) : nullptr;
+  m_partBrush = paintOverride ? GdiPaintBrush(*paintOverride) : nullptr;
 }
 
 void GdiCanvas::EndFittedParts() {
@@ -385,12 +389,12 @@ void GdiCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& pa
   }
 }
 
-void GdiCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, const FittedFigure& part) {
+void GdiCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
   HDC dc = Dc();
-  HBRUSH own = brush ? CreatePolBrushObject(brush, 0, 0) : nullptr;
+  HBRUSH own = paint ? GdiPaintBrush(*paint) : nullptr;
   SelectObject(dc, GetStockObject(NULL_PEN));
   SetBkMode(dc, TRANSPARENT);
-  GdiPartObject selected(dc, own, !brush && m_partBrush ? m_partBrush : GetStockObject(NULL_BRUSH));
+  GdiPartObject selected(dc, own, !paint && m_partBrush ? m_partBrush : GetStockObject(NULL_BRUSH));
   if (part.box) {
     if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
     GdiEllipseBox(dc, part.box, 0);

@@ -31,27 +31,26 @@ class GdiCanvas final : public PaintCanvas {
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                       const RECT& reach) override;
   void UnclipPatternCopy() override;
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                       int figureCount) override;
+  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
   void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                      int figureCount, bool knockOut) override;
+  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                      bool knockOut) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
   void EndFittedParts() override;
   void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                      const FittedFigure& part) override;
+  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
 
   void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
@@ -63,26 +62,20 @@ class GdiCanvas final : public PaintCanvas {
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
-  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
-  void StrokeLeaderLine(const LeaderLine& line) override;
+  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
-  void ClearRect(const RECT& box) override;
-  void BeginStyleFigures(StyleFigures kind) override;
-  void EndStyleFigures() override;
-  void BeginDeviceFigures(DeviceFigures kind) override;
-  void EndDeviceFigures() override;
   void DeviceEllipse(const RECT& box) override;
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
-  void FillEntryEllipse(const EntryEllipse& e) override;
+  void DrawPaintedEllipse(const PaintedEllipse& e) override;
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
-  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
@@ -101,21 +94,40 @@ class GdiCanvas final : public PaintCanvas {
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
-  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
-  void PatternFillRect(const RECT& box, COLORREF colour) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
 
   // ---- GDI objects of the caller's own on the device context ----
+  // The device context's state of a style drawer's figures and of the
+  // painter's device figures (PaintCanvas::BeginStyleFigures and
+  // BeginDeviceFigures say which), put back by the ends.
+  void BeginStyleState(StyleFigures kind);
+  void EndStyleState();
+  void BeginDeviceState(DeviceFigures kind);
+  void EndDeviceState();
+  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
+  // cap bits; a width in pixels; a colour; the black pen when that pen
+  // can't be made) that keeps outside a region (null: none), within the
+  // device's clip, which is put back after. Leader lines of charts.
+  struct LeaderLine {
+    DWORD style = 0;
+    int width = 1;
+    COLORREF colour = 0;
+    const POINT* points = nullptr;
+    int count = 0;
+    HRGN outside = nullptr;
+  };
+  void StrokeLeaderLine(const LeaderLine& line);
   // A w x h tile of a memory device context blended on with a constant alpha.
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record
@@ -145,6 +157,10 @@ class GdiCanvas final : public PaintCanvas {
   // painted by the device's pattern copy with the caller's GDI brush (made
   // and deleted by the caller).
   void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The rectangle by the device's whiteness, and by its pattern copy in one
+  // colour (PaintCanvas::ClearRect and PatternFillRect on a device context).
+  void ClearDeviceRect(const RECT& box);
+  void PatternFillDeviceRect(const RECT& box, COLORREF colour);
   // The image engine's blits of a packed DIB (bits: its pixels, null when
   // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
   // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
@@ -208,6 +224,9 @@ class GdiCanvas final : public PaintCanvas {
   HRGN StyleClip() const;
 };
 
+// The GDI region of an area (null when it is empty or none can be made).
+HRGN GdiAreaRegion(const CanvasArea& area);
+
 // The device's pen of a stroke (null when GDI refuses it): a cosmetic pen of
 // its dash for a thin line, a geometric one with its caps, joins, paint and
 // dash lengths for a wide one.
@@ -228,11 +247,11 @@ class GdiPartObject {
   HGDIOBJ m_old;
 };
 
-// A brush entry of the transparent mode over rect (right and bottom outside):
-// its pattern drawn on its transparent colour in memory, over the whole
+// A see-through paint over rect (right and bottom outside): its aliased
+// fill (a solid one as the dither screen) drawn on its background colour in memory, over the whole
 // rectangle or only the ellipse inscribed in it, and copied on with that
 // colour keyed out, so that the target shows between the pattern's lines.
-void GdiFillTransparentPattern(HDC dc, const _POLBRUSH& brush, const RECT& rect, bool ellipse);
+void GdiFillTransparentPattern(HDC dc, const CanvasPaint& paint, const RECT& rect, bool ellipse);
 
 // A memory context with a compatible bitmap of w x h selected, released with it.
 struct GdiMemoryTile {

@@ -38,9 +38,9 @@ class RunFont {
 };
 
 // The ellipse's outline with a pen entry, unfilled.
-void OutlineEntryEllipse(HDC dc, const _ARCPEN* pen, int dpi, int x1, int y1, int x2, int y2) {
+void OutlinePaintedEllipse(HDC dc, const CanvasStroke* pen, int x1, int y1, int x2, int y2) {
   if (!pen) return;
-  HPEN h = CreateArcPenObject(pen, dpi);
+  HPEN h = GdiStrokePen(*pen);
   if (!h) return;
   SelectObject(dc, h);
   SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -79,7 +79,7 @@ void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT 
   SetTextColor(dc, oldColor);
 }
 
-void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
+void GdiCanvas::ClearDeviceRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
 
 void GdiCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   HDC dc = Dc();
@@ -106,25 +106,24 @@ void GdiCanvas::StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to,
   DeleteObject(h);
 }
 
-void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
+void GdiCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   HDC dc = Dc();
-  const _POLBRUSH* brush = e.brush;
+  const CanvasPaint* brush = e.fill;
   const int x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
   const int w = x2 - x1 + 1, h = y2 - y1 + 1;
   if (w < 1 || h < 1) return;
-  if (brush && brush->Pattern == kPatternAurora) {
-    DrawBrushAuroraEllipse(*this, brush, x1, y1, w, h, e.auroraBand);
-    OutlineEntryEllipse(dc, e.pen, e.dpi, x1, y1, x2, y2);
+  if (!brush) {
+    OutlinePaintedEllipse(dc, e.pen, x1, y1, x2, y2);
     return;
   }
-  if (brush && brush->Mode == kBrushModeTransparent) {
+  if (brush->seeThrough) {
     // The hatch drawn off-screen on its background colour, copied with that
     // colour left out, so that the gaps show the map.
     const bool small = w < e.viewWidth && h < e.viewHeight;
     const int tw = small ? w + 2 : e.viewWidth, th = small ? h + 2 : e.viewHeight;
     GdiMemoryTile tile(dc, tw, th);
-    HBRUSH back = CreateSolidBrush(brush->ColorTP);
-    HBRUSH hatch = CreatePolBrushObject(brush, 3, e.rate);
+    HBRUSH back = CreateSolidBrush(brush->background);
+    HBRUSH hatch = GdiPaintBrush(*brush);
     if (tile.Ok() && back && hatch) {
       SelectObject(tile.mem, back);
       PatBlt(tile.mem, 0, 0, tw, th, PATCOPY);
@@ -134,16 +133,16 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
       else Ellipse(tile.mem, x1, y1, x2 + 1, y2 + 1);
       SelectObject(tile.mem, GetStockObject(NULL_BRUSH));
       SelectObject(tile.mem, GetStockObject(BLACK_PEN));
-      TransparentBlt(dc, small ? x1 : 0, small ? y1 : 0, tw, th, tile.mem, 0, 0, tw, th, brush->ColorTP);
+      TransparentBlt(dc, small ? x1 : 0, small ? y1 : 0, tw, th, tile.mem, 0, 0, tw, th, brush->background);
     }
     if (back) DeleteObject(back);
     if (hatch) DeleteObject(hatch);
-    OutlineEntryEllipse(dc, e.pen, e.dpi, x1, y1, x2, y2);
+    OutlinePaintedEllipse(dc, e.pen, x1, y1, x2, y2);
     return;
   }
-  HPEN hp = e.pen ? CreateArcPenObject(e.pen, e.dpi) : nullptr;
-  HBRUSH hb = brush ? CreatePolBrushObject(brush, 2, e.rate) : nullptr;
-  const int alpha = brush ? brush->Alpha : 255;
+  HPEN hp = e.pen ? GdiStrokePen(*e.pen) : nullptr;
+  HBRUSH hb = GdiPaintBrush(*brush);
+  const int alpha = brush->alpha;
   HGDIOBJ penObj = hp ? static_cast<HGDIOBJ>(hp) : GetStockObject(NULL_PEN);
   HGDIOBJ brushObj = hb ? static_cast<HGDIOBJ>(hb) : GetStockObject(NULL_BRUSH);
   if (alpha < 1 || alpha > 254) {
@@ -213,12 +212,11 @@ void GdiFigure(HDC dc, const PaintCanvas::Figure& f) {
 
 }  // namespace
 
-void GdiCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
-  if (s.gdiNeedsPen && !s.pen) return;
+void GdiCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
+  if (s.aliasedNeedsPen && !s.pen) return;
   HDC dc = Dc();
-  GdiPartObject pen(dc, s.pen ? CreateArcPenObject(s.pen, s.dpi) : nullptr, GetStockObject(NULL_PEN));
-  GdiPartObject brush(dc, s.brush ? CreatePolBrushObject(s.brush, s.gdiBrushFlags, s.gdiRate) : nullptr,
-                      GetStockObject(NULL_BRUSH));
+  GdiPartObject pen(dc, s.pen ? GdiStrokePen(*s.pen) : nullptr, GetStockObject(NULL_PEN));
+  GdiPartObject brush(dc, s.fill ? GdiPaintBrush(*s.fill) : nullptr, GetStockObject(NULL_BRUSH));
   const int oldMode = s.transparent ? SetBkMode(dc, TRANSPARENT) : 0;
   GdiFigure(dc, f);
   if (oldMode) SetBkMode(dc, oldMode);
@@ -277,7 +275,7 @@ RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u
   return r;
 }
 
-void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
+void GdiCanvas::PatternFillDeviceRect(const RECT& b, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   PatternFillRectBrush(b, brush);
   DeleteObject(brush);
@@ -330,14 +328,14 @@ void GdiCanvas::DropDevicePen(HPEN pen) {
   if (pen) DeleteObject(pen);
 }
 
-void GdiCanvas::BeginDeviceFigures(DeviceFigures kind) {
-  EndDeviceFigures();
+void GdiCanvas::BeginDeviceState(DeviceFigures kind) {
+  EndDeviceState();
   m_figures = true;
   m_figuresOld = SelectObject(Dc(), GetStockObject(kind == DeviceFigures::kFills ? NULL_PEN : NULL_BRUSH));
   if (kind != DeviceFigures::kOutlines) m_figuresBkMode = SetBkMode(Dc(), TRANSPARENT);
 }
 
-void GdiCanvas::EndDeviceFigures() {
+void GdiCanvas::EndDeviceState() {
   if (!m_figures) return;
   if (m_figuresBkMode) SetBkMode(Dc(), m_figuresBkMode);
   SelectObject(Dc(), m_figuresOld);

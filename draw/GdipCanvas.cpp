@@ -63,13 +63,6 @@ void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT*
     graphics.FillPolygon(brush, points, count);
 }
 
-// The brush of an entry fitted to the figure, or without points when GDI+
-// can't make that one; the caller deletes it.
-Gdiplus::Brush* GdipFigureBrush(const _POLBRUSH& brush, const POINT* figure, int count) {
-  Gdiplus::Brush* made = HxGdiCreateBrush(&brush, figure, count, nullptr, 1.0);
-  return made ? made : HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
-}
-
 }  // namespace
 
 GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
@@ -126,6 +119,11 @@ bool GdipCanvas::Smooths(const CanvasStroke& stroke) {
   return when == CanvasStroke::kAlways || (when == CanvasStroke::kWithLineSwitch && HxGdiGraphics::IsLineDraw());
 }
 
+bool GdipCanvas::SmoothsFill(const CanvasPaint& paint) {
+  const CanvasPaint::Smoothing when = paint.smooth.when;
+  return when == CanvasPaint::kAlways || (when == CanvasPaint::kWithFillSwitch && HxGdiGraphics::IsPolFill());
+}
+
 bool GdipCanvas::StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke) {
   if (!Smooths(stroke)) return false;
   Gdiplus::Pen* pen = StrokePen(stroke);
@@ -170,20 +168,9 @@ Gdiplus::Pen* GdipCanvas::StrokePen(const CanvasStroke& stroke) {
   return m_strokePen.get();
 }
 
-void GdipCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& r) {
-  Gdiplus::Brush* fill = nullptr;
-  if (PolBrushNeedsGdip(&brush)) {
-    if (brush.Mode < 2) {
-      fill = HxGdiCreateBrush(&brush, nullptr, 0, nullptr, 1.0);
-    } else {
-      POINT points[5];
-      POINT centre{0, 0};
-      bool hasCentre = false;
-      const int n = PolBrushGradientFigure(brush, r, points, &centre, &hasCentre);
-      fill = HxGdiCreateBrush(&brush, points, n, hasCentre ? &centre : nullptr, 1.0);
-    }
-  }
-  if (!fill) return m_gdi.FillRectBrush(brush, r);
+void GdipCanvas::FillRectPaint(const RECT& r, const CanvasPaint& paint) {
+  Gdiplus::Brush* fill = SmoothsFill(paint) ? HxGdiCreatePaintBrush(paint) : nullptr;
+  if (!fill) return m_gdi.FillRectPaint(r, paint);
   m_graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
   HxGdiDeleteBrush(fill);
 }
@@ -224,7 +211,8 @@ void GdipCanvas::RestoreSymbolClip() {
 
 // The drawing object is clipped to the copy alone: it draws within the
 // device's clip anyway.
-void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
+void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
+                                 const RECT& reach) {
   if (Within(rect, 5, reach)) {
     m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
   } else {
@@ -232,8 +220,9 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, con
     if (visible) m_graphics->SetClipRgn(visible, Gdiplus::CombineModeReplace);
     if (visible) DeleteObject(visible);
   }
-  if (caps) m_graphics->SetClipRgn(caps, Gdiplus::CombineModeUnion);
-  if (joins) m_graphics->SetClipRgn(joins, Gdiplus::CombineModeXor);
+  const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
+  if (caps) m_graphics->SetClipRgn(caps.get(), Gdiplus::CombineModeUnion);
+  if (joins) m_graphics->SetClipRgn(joins.get(), Gdiplus::CombineModeXor);
 }
 
 void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
@@ -250,9 +239,8 @@ void GdipCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points,
   HxGdiDeletePen(gp);
 }
 
-void GdipCanvas::FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                                 const POINT* figure, int figureCount) {
-  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+void GdipCanvas::FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) {
+  Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
   m_graphics->SelectBrush(gb);
   m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
   if (box)
@@ -270,11 +258,11 @@ void GdipCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, 
   HxGdiDeletePen(gp);
 }
 
-void GdipCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                                const POINT* figure, int figureCount, bool knockOut) {
-  if (knockOut || !HxGdiGraphics::IsPolFill() || !(box || count >= 3))
-    return m_gdi.FillSymbolPart(brush, points, count, box, figure, figureCount, knockOut);
-  Gdiplus::Brush* gb = GdipFigureBrush(brush, figure, figureCount);
+void GdipCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                                bool knockOut) {
+  if (knockOut || !SmoothsFill(paint) || !(box || count >= 3))
+    return m_gdi.FillSymbolPart(paint, points, count, box, knockOut);
+  Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
   if (gb) GdipFillFigure(*m_graphics, gb, points, count, box, 0);
   HxGdiDeleteBrush(gb);
 }
@@ -283,10 +271,10 @@ void GdipCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   if (!BitmapThroughGdip(*m_graphics, symbol)) m_gdi.DrawSymbolBitmap(symbol);
 }
 
-void GdipCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) {
+void GdipCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
   m_partSmoothing = m_graphics->GetSmoothingMode();
-  m_partPen.reset(penOverride ? CreateArcPenGdip(penOverride, dpi, 1) : nullptr);
-  m_partBrush.reset(brushOverride ? HxGdiCreateBrush(brushOverride, nullptr, 0, nullptr, 1.0) : nullptr);
+  m_partPen.reset(penOverride ? HxGdiCreateStrokePen(*penOverride) : nullptr);
+  m_partBrush.reset(paintOverride ? HxGdiCreatePaintBrush(*paintOverride) : nullptr);
 }
 
 void GdipCanvas::EndFittedParts() {
@@ -307,15 +295,10 @@ void GdipCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& p
   if (part.shiftedCount > 0) GdipStrokeFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
 }
 
-void GdipCanvas::FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                                const FittedFigure& part) {
+void GdipCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
   std::unique_ptr<Gdiplus::Brush, BrushDeleter> own;
-  if (brush) {
-    _POLBRUSH translucent = *brush;
-    translucent.Alpha = static_cast<uint8_t>(alpha);
-    own.reset(GdipFigureBrush(translucent, figure, figureCount));
-  }
-  Gdiplus::Brush* use = brush ? own.get() : m_partBrush.get();
+  if (paint) own.reset(HxGdiCreatePaintBrush(*paint));
+  Gdiplus::Brush* use = paint ? own.get() : m_partBrush.get();
   // Fills without smoothing.
   m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
   if (!use) return;

@@ -49,27 +49,26 @@ class GdipCanvas final : public PaintCanvas {
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
   void RestoreSymbolClip() override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                       const RECT& reach) override;
   void UnclipPatternCopy() override;
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                       int figureCount) override;
+  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
   void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                      int figureCount, bool knockOut) override;
+  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                      bool knockOut) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
   void EndFittedParts() override;
   void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                      const FittedFigure& part) override;
+  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
 
   void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override;
@@ -84,30 +83,25 @@ class GdipCanvas final : public PaintCanvas {
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
-  void StrokeLeaderLine(const LeaderLine& line) override { m_gdi.StrokeLeaderLine(line); }
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
-  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
-  HxGdiGraphics* DrawingObject() const override { return m_graphics; }
+  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
+  // The drawing object the canvas draws on.
+  HxGdiGraphics* DrawingObject() const { return m_graphics; }
   void Flush() override;
-  void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
   // The style figures' state is the device context's.
-  void BeginStyleFigures(StyleFigures kind) override { m_gdi.BeginStyleFigures(kind); }
-  void EndStyleFigures() override { m_gdi.EndStyleFigures(); }
-  void BeginDeviceFigures(DeviceFigures kind) override { m_gdi.BeginDeviceFigures(kind); }
-  void EndDeviceFigures() override { m_gdi.EndDeviceFigures(); }
   void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
   void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
-  void FillEntryEllipse(const EntryEllipse& e) override;
+  void DrawPaintedEllipse(const PaintedEllipse& e) override;
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
-  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
@@ -131,12 +125,12 @@ class GdipCanvas final : public PaintCanvas {
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
   void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
-  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
-  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);
@@ -144,7 +138,6 @@ class GdipCanvas final : public PaintCanvas {
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
-  void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 
@@ -161,6 +154,8 @@ class GdipCanvas final : public PaintCanvas {
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // Whether a stroke is smoothed here now: as it asks, by the line switch.
   static bool Smooths(const CanvasStroke& stroke);
+  // Whether a paint is filled smoothed here now: as it asks, by the fill switch.
+  static bool SmoothsFill(const CanvasPaint& paint);
   // The polylines of a path smoothed in its stroke; false when the stroke
   // is not drawn smoothed here (nothing drawn).
   bool StrokeSmoothly(const CanvasPath& path, const CanvasStroke& stroke);

@@ -15,24 +15,6 @@
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
 
-namespace {
-
-// The outline of the box's ellipse, 360 steps reversed, the first point
-// repeated: the figure of a gradient that follows the ellipse.
-std::vector<POINT> EllipseOutline(POINT c1, POINT c2, POINT c) {
-  const double rx = c2.x + 1 - c.x, ry = c.y - (c1.y - 1);
-  std::vector<POINT> out;
-  out.reserve(361);
-  for (int i = 0; i < 360; ++i) {
-    const double t = -2.0 * std::numbers::pi * i / 360;
-    out.push_back(POINT{HxRound(c.x + rx * std::cos(t)), HxRound(c.y + ry * std::sin(t))});
-  }
-  out.push_back(out.front());
-  return out;
-}
-
-}  // namespace
-
 void GdipCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   if (Smooths(pen)) {
     if (Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen)) {
@@ -55,35 +37,20 @@ void GdipCanvas::StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to
   HxGdiDeletePen(g);
 }
 
-void GdipCanvas::FillEntryEllipse(const EntryEllipse& e) {
-  if (!HxGdiGraphics::IsPolFill()) return m_gdi.FillEntryEllipse(e);
+void GdipCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
+  if (!HxGdiGraphics::IsPolFill()) return m_gdi.DrawPaintedEllipse(e);
   const int x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
   const int w = x2 - x1 + 1, h = y2 - y1 + 1;
   if (w < 1 || h < 1) return;
-  const _POLBRUSH* brush = e.brush;
-  if (brush && brush->Pattern == kPatternAurora) {
-    DrawBrushAuroraEllipse(*this, brush, x1, y1, w, h, e.auroraBand);
-  } else if (brush) {
-    const int mode = brush->Mode;
-    POINT centre{(x1 + x2) / 2, (y1 + y2) / 2};
-    const POINT* centreAt = nullptr;
-    std::vector<POINT> figure;
-    if (mode >= kBrushModePathGradient) {
-      if (mode == kBrushModePathGradientEc || mode == kBrushModePathGradientSurfEc) centreAt = &centre;
-      if (mode == kBrushModePathGradientSurf || mode == kBrushModePathGradientSurfEc)
-        figure = EllipseOutline(POINT{x1, y1}, POINT{x2, y2}, centre);
-      else
-        figure = {POINT{x1 - 2, y1 - 2}, POINT{x2 + 2, y2 + 2}};
-    }
-    Gdiplus::Brush* b = HxGdiCreateBrush(brush, figure.empty() ? nullptr : figure.data(),
-                                         static_cast<int>(figure.size()), centreAt, e.rate);
+  if (e.fill) {
+    Gdiplus::Brush* b = HxGdiCreatePaintBrush(*e.fill);
     if (b) {
       m_graphics->FillEllipseWith(b, x1, y1, w, h);
       HxGdiDeleteBrush(b);
     }
   }
   if (e.pen) {
-    Gdiplus::Pen* g = CreateArcPenGdip(e.pen, e.dpi, 1);
+    Gdiplus::Pen* g = HxGdiCreateStrokePen(*e.pen);
     if (g) {
       m_graphics->DrawEllipseWith(g, x1, y1, w, h);
       HxGdiDeletePen(g);
@@ -187,15 +154,15 @@ void GdipFigure(HxGdiGraphics& g, const PaintCanvas::Figure& f, Gdiplus::Brush* 
 
 }  // namespace
 
-void GdipCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
-  if (!s.always && !HxGdiGraphics::IsPolFill()) return m_gdi.DrawEntryFigure(f, s);
-  if (s.brush)
-    if (Gdiplus::Brush* b = HxGdiCreateBrush(s.brush, s.fit, s.fitCount, nullptr, s.rate)) {
+void GdipCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
+  if (!s.always && !HxGdiGraphics::IsPolFill()) return m_gdi.DrawFigure(f, s);
+  if (s.fill)
+    if (Gdiplus::Brush* b = HxGdiCreatePaintBrush(*s.fill)) {
       GdipFigure(*m_graphics, f, b, nullptr);
       HxGdiDeleteBrush(b);
     }
   if (s.pen)
-    if (Gdiplus::Pen* p = CreateArcPenGdip(s.pen, s.dpi, 1)) {
+    if (Gdiplus::Pen* p = HxGdiCreateStrokePen(*s.pen)) {
       GdipFigure(*m_graphics, f, nullptr, p);
       HxGdiDeletePen(p);
     }

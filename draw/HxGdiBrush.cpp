@@ -11,6 +11,7 @@
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/StyleBrushPaint.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
@@ -55,9 +56,9 @@ void Bounds(const POINT* p, int n, int& x0, int& y0, int& x1, int& y1) {
   }
 }
 
-// The hatch brush of an entry magnified t times: a 32 x 32 opaque tile
-// resampled to 32t x 32t, white keyed out for transparent entries.
-G::Brush* MagnifiedHatch(const _POLBRUSH* e, G::Brush* opaque, int t) {
+// A hatch magnified t times: the opaque hatch on a 32 x 32 white tile
+// resampled to 32t x 32t and tiled at alpha, white keyed out when asked.
+G::Brush* MagnifiedHatch(G::Brush* opaque, int t, bool keyWhite, int alpha) {
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bm = CreateCompatibleBitmap(screen, 32, 32);
@@ -76,33 +77,11 @@ G::Brush* MagnifiedHatch(const _POLBRUSH* e, G::Brush* opaque, int t) {
   BITMAPINFOHEADER* scaled = dib ? HxGdiDibScale(32 * t, 32 * t, 0, 0, 32, 32, dib) : nullptr;
   std::free(dib);
   if (!scaled) return opaque;
-  G::Brush* brush = HxGdiCreateTextureBrush(scaled, e->Mode == kBrushModeTransparent ? 0xFFFFFFFFu : 0, e->Alpha);
+  G::Brush* brush = HxGdiCreateTextureBrush(scaled, keyWhite ? 0xFFFFFFFFu : 0, alpha);
   std::free(scaled);
   if (!brush) return opaque;
   HxGdiDeleteBrush(opaque);
   return brush;
-}
-
-// Steps 2 and 3 of HxGdiCreateBrush: hatches and hollow brushes.
-G::Brush* HatchOrHollow(const _POLBRUSH* e, G::ARGB fore, G::ARGB second, double scale) {
-  const int p = e->Pattern;
-  const bool clear = e->Mode == kBrushModeTransparent;
-  G::Brush* brush = nullptr;
-  if (p >= kPatternBDiagonal && p <= kPatternVertical)
-    brush = HxGdiCreateHatchBrush(HxGdiBasicHatch(p), fore, clear ? 0 : HxColorRefToArgb(0xFFFFFF, 255));
-  else if (p == kPatternHollow)
-    brush = HxGdiCreateSolidBrush(0);
-  else if (p >= 10 && p <= 62)
-    brush = HxGdiCreateHatchBrush(p - 10, fore, clear ? 0 : second);
-  if (!brush) return nullptr;
-  const int t = HxRound(scale);
-  if (t <= 1 || p == kPatternHollow) return brush;
-  HxGdiDeleteBrush(brush);
-  _POLBRUSH copy = *e;
-  copy.Alpha = 255;
-  copy.Alpha2 = 255;
-  G::Brush* opaque = HxGdiCreateBrush(&copy, nullptr, 0, nullptr, 0);
-  return opaque ? MagnifiedHatch(e, opaque, t) : nullptr;
 }
 
 }  // namespace
@@ -226,38 +205,46 @@ int HxGdiLinearGradientRect(const POINT* p, int n, int rect[4]) {
 
 G::Brush* HxGdiCreateBrush(const _POLBRUSH* e, const POINT* points, int n, const POINT* centrePoint, double scale) {
   if (!e) return nullptr;
-  const G::ARGB fore = HxColorRefToArgb(e->Color, e->Alpha);
-  const G::ARGB second = HxColorRefToArgb(e->ColorTP, e->Alpha2);
-  if (e->Pattern == kPatternBitmap && e->Image.IsDib())
-    return HxGdiCreateTextureBrush(reinterpret_cast<const BITMAPINFOHEADER*>(e->Image.Data()),
-                                   e->Mode == kBrushModeTransparent ? ColorToArgb(e->ColorTP) : 0, e->Alpha,
-                                   e->Image.Size());
-  if (G::Brush* hatch = HatchOrHollow(e, fore, second, scale)) return hatch;
-  const int mode = e->Mode;
-  int r[4];
-  G::Brush* gradient = nullptr;
-  if (points) {
-    if ((mode == kBrushModePathGradient || mode == kBrushModePathGradientEc) && n >= 2) {
-      if (HxGdiEllipseGradientRect(points, n, r))
-        gradient = HxGdiCreateEllipseGradient(r[0], r[1], r[2], r[3], fore, second, centrePoint, e->Gamma);
-    } else if ((mode == kBrushModePathGradientSurf || mode == kBrushModePathGradientSurfEc) && n >= 4) {
-      int k = 1;
-      while (k < n && !(points[k].x == points[0].x && points[k].y == points[0].y)) ++k;
-      gradient = HxGdiCreatePathGradient(points, k, fore, second, centrePoint, e->Gamma);
-    } else if (mode >= kBrushModeLinearGradient0 && mode <= kBrushModeLinearGradient315 && n >= 2) {
-      HxGdiLinearGradientRect(points, n, r);
-      gradient = HxGdiCreateLinearGradient(r[0], r[1], r[2], r[3], fore, second,
-                                           float((mode - kBrushModeLinearGradient0) * 45), 1, e->Gamma);
-    }
+  BrushPaintFit fit;
+  fit.figure = points;
+  fit.count = n;
+  fit.centre = centrePoint;
+  fit.scale = scale;
+  return HxGdiCreatePaintBrush(PolBrushPaint(*e, fit));
+}
+
+G::Brush* HxGdiCreatePaintBrush(const CanvasPaint& paint) {
+  using S = CanvasPaint::Smooth;
+  const S& s = paint.smooth;
+  const POINT* centre = s.hasCentre ? &s.centre : nullptr;
+  G::Brush* made = nullptr;
+  switch (s.kind) {
+    case S::kSolid: break;
+    case S::kHatch:
+      made = HxGdiCreateHatchBrush(s.hatch, s.fore, s.back);
+      if (made && s.magnify > 1) return MagnifiedHatch(made, s.magnify, s.keyWhite, s.alpha);
+      break;
+    case S::kTexture:
+      return HxGdiCreateTextureBrush(static_cast<const BITMAPINFOHEADER*>(s.image), s.key, s.alpha, s.imageBytes);
+    case S::kScreen:
+      if (BITMAPINFOHEADER* dib = HxGdiDitherDib(paint.colour)) {
+        made = HxGdiCreateTextureBrush(dib, s.key, s.alpha);
+        std::free(dib);
+      }
+      break;
+    case S::kLinearGradient:
+      made = HxGdiCreateLinearGradient(s.box[0], s.box[1], s.box[2], s.box[3], s.fore, s.back, s.angle, 1, s.gamma);
+      break;
+    case S::kPathGradient:
+      made = HxGdiCreatePathGradient(s.outline.data(), static_cast<int>(s.outline.size()), s.fore, s.back, centre,
+                                     s.gamma);
+      break;
+    case S::kEllipseGradient:
+      made = HxGdiCreateEllipseGradient(s.box[0], s.box[1], s.box[2], s.box[3], s.fore, s.back, centre, s.gamma);
+      break;
   }
-  if (gradient) return gradient;
-  if (mode == kBrushModeTransparent) {
-    BITMAPINFOHEADER* dib = HxGdiDitherDib(e->Color);
-    G::Brush* screen = dib ? HxGdiCreateTextureBrush(dib, ColorToArgb(e->ColorTP), e->Alpha) : nullptr;
-    std::free(dib);
-    if (screen) return screen;
-  }
-  return HxGdiCreateSolidBrush(fore);
+  // A hatch, gradient or screen the drawing object can't make: the plain colour.
+  return made ? made : HxGdiCreateSolidBrush(s.fore);
 }
 
 int PolBrushNeedsGdip(const _POLBRUSH* e) {

@@ -27,6 +27,7 @@ class Font;
 struct _ARCPEN;
 struct _POLBRUSH;
 struct CanvasStroke;
+struct CanvasPaint;
 
 // A COLORREF whose top byte is an alpha (0 meaning opaque) as ARGB.
 Gdiplus::ARGB ColorToArgb(COLORREF color);
@@ -97,6 +98,9 @@ Gdiplus::PathGradientBrush* HxGdiCreatePathGradientFromPath(const Gdiplus::Graph
 // above 1.5 magnifies hatches.
 Gdiplus::Brush* HxGdiCreateBrush(const _POLBRUSH* entry, const POINT* points, int count, const POINT* centrePoint,
                                  double scale);
+// The brush of a paint's smoothed fill (draw/StyleBrushPaint resolves an
+// entry's); null when the drawing object makes none.
+Gdiplus::Brush* HxGdiCreatePaintBrush(const CanvasPaint& paint);
 // 0 for brushes GDI draws itself (symbols, aurora bands, bitmaps without a DIB).
 int PolBrushNeedsGdip(const _POLBRUSH* entry);
 // The rectangles (x, y, width, height) of the gradients of HxGdiCreateBrush:

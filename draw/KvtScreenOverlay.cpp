@@ -151,8 +151,8 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   // The stored rotation reduced to one turn before any trigonometry: any
   // finite number of degrees then gives a finite transform.
   const double turn = std::fmod(Rot, 360.0);
-  if (canvas.DrawingObject() && HxGdiGraphics::IsImageDraw()) {
-    PaintCanvas::DibOnDrawingObject d;
+  if (canvas.IsAntiAliased() && HxGdiGraphics::IsImageDraw()) {
+    PaintCanvas::ImageOnDrawingObject d;
     d.dib = dib;
     d.bytes = m_Image.size();
     d.x = Trunc(r.x1), d.y = Trunc(r.y1), d.w = Trunc(r.x2 - r.x1), d.h = Trunc(r.y2 - r.y1);
@@ -161,7 +161,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
     // The drawing object keys on 0xRRGGBB; the stored colour is 0x00BBGGRR.
     d.key = trans ? 0x80000000u | ((trans & 0xFF) << 16) | (trans & 0xFF00) | ((trans >> 16) & 0xFF) : 0;
     if (turn != 0) d.turnDegrees = static_cast<float>(-turn), d.turnX = static_cast<float>(cx), d.turnY = static_cast<float>(cy);
-    if (canvas.DrawDibOnDrawingObject(d)) return;
+    if (canvas.DrawImageOnDrawingObject(d)) return;
   }
   if (!canvas.HasDevice()) return;
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);

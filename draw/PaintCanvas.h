@@ -81,8 +81,10 @@ class PaintCanvas : public Canvas {
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
-  // A rectangle filled with a brush entry (hatches, patterns, gradients).
-  virtual void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) = 0;
+  // A rectangle filled with a paint: the device's pattern copy of the
+  // aliased fill (a see-through paint put on with its background left out),
+  // the smoothed fill where the paint asks for it.
+  virtual void FillRectPaint(const RECT& rect, const CanvasPaint& paint) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -94,26 +96,27 @@ class PaintCanvas : public Canvas {
   virtual void RestoreSymbolClip() = 0;
 
   // The clip of one copy of a line pattern: the even-odd polygon of rect
-  // (built within reach), with caps added and joins flipped; within the clip
-  // the device had when the copies began (BeginStyleFigures). UnclipPatternCopy
-  // puts that clip back.
-  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) = 0;
+  // (built within reach), with the caps' area added and the joins' area
+  // flipped; within the clip the device had when the copies began
+  // (BeginStyleFigures). UnclipPatternCopy puts that clip back.
+  virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
+                               const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
   // when box is given) with a stroke (on the drawing object, unsmoothed,
   // where the canvas has one), a polygon (or that ellipse) filled with a
-  // brush entry; figure is the polygon the brush is fitted to.
+  // paint (its smoothed fill there, on a transparent background here).
   virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                               const POINT* figure, int figureCount) = 0;
+  virtual void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) = 0;
 
   // A part of a vector symbol placed directly: the polyline (or the ellipse
   // of box, x y w h) with a stroke, a single point as a pixel in its colour;
-  // the polygon (or ellipse) with a brush entry fitted to figure, knockOut
-  // filling the white silhouette instead.
+  // the polygon (or ellipse) with a paint (smoothed as the paint asks, a
+  // single point as a pixel in its colour), knockOut filling the white
+  // silhouette, aliased, instead.
   virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box,
-                              const POINT* figure, int figureCount, bool knockOut) = 0;
+  virtual void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                              bool knockOut) = 0;
 
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
@@ -148,18 +151,17 @@ class PaintCanvas : public Canvas {
     const POINT* shifted;
     int shiftedCount;
   };
-  // The parts between BeginFittedParts and EndFittedParts: the override pen
-  // (already scaled) and brush, when given, stand for a part's own; the
-  // canvas holds them.
-  virtual void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) = 0;
+  // The parts between BeginFittedParts and EndFittedParts: the override
+  // stroke and paint, when given, stand for a part's own; the canvas holds
+  // what it makes of them.
+  virtual void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) = 0;
   virtual void EndFittedParts() = 0;
   // A line part with its own stroke (null: the override's), on the drawing
-  // object where the canvas has one; a polygon part with its own brush entry
-  // (null: the override) at the entry's opacity alpha fitted to figure, the
-  // outline copy filled first.
+  // object where the canvas has one; a polygon part with its own paint
+  // (null: the override's), its smoothed fill there, the outline copy
+  // filled first.
   virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
-  virtual void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                              const FittedFigure& part) = 0;
+  virtual void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) = 0;
 
   // The pen of a stroke (on the drawing object where the canvas has one)
   // and, for a fill of 0 or above, a solid fill of that COLORREF at an
@@ -184,16 +186,19 @@ class PaintCanvas : public Canvas {
     DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
   }
 
-  // The rectangle painted white.
-  virtual void ClearRect(const RECT& box) = 0;
+  // The rectangle painted white: by the device's whiteness where the canvas
+  // has a device context, else as a plain white rectangle.
+  void ClearRect(const RECT& box);
 
   // The painter's device polylines (lines: no brush) or polygons (fills: no
   // pen) on a transparent background, or outlines in the device pen (no
   // brush, the background mode kept), from BeginDeviceFigures to
   // EndDeviceFigures, which puts back what the device context had.
   enum class DeviceFigures { kLines, kFills, kOutlines };
-  virtual void BeginDeviceFigures(DeviceFigures kind) = 0;
-  virtual void EndDeviceFigures() = 0;
+  // The state is the device context's: a canvas without one (the export's)
+  // has none to keep.
+  void BeginDeviceFigures(DeviceFigures kind);
+  void EndDeviceFigures();
   // The ellipse and the rectangle of a box (right and bottom outside) in the
   // device pen and brush.
   virtual void DeviceEllipse(const RECT& box) = 0;
@@ -215,20 +220,18 @@ class PaintCanvas : public Canvas {
   virtual void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) = 0;
 
   // The ellipse of the box (x1, y1)-(x2, y2), ends included, filled with a
-  // brush entry and outlined with a pen entry (either may be null).
-  // auroraBand is the width of an aurora brush's band in pixels, rate the
-  // device's pixel rate for hatches, deviceView the picture's device
-  // rectangle (a see-through hatch larger than it is drawn over it whole).
-  struct EntryEllipse {
-    const _POLBRUSH* brush;
-    const _ARCPEN* pen;
+  // paint and outlined with a stroke (either may be null), on the drawing
+  // object while its fill switch is on. Aliased, a see-through paint is
+  // painted on its background off-screen (over the picture's device size,
+  // viewWidth x viewHeight, when the ellipse is not smaller) and put on with
+  // the background left out; a paint's opacity blends the fill.
+  struct PaintedEllipse {
+    const CanvasPaint* fill;
+    const CanvasStroke* pen;
     int x1, y1, x2, y2;
-    int dpi;
-    double rate;
-    int auroraBand;
     int viewWidth, viewHeight;
   };
-  virtual void FillEntryEllipse(const EntryEllipse& e) = 0;
+  virtual void DrawPaintedEllipse(const PaintedEllipse& e) = 0;
 
   // The pen the painter's device polylines draw with: a stroke, held until
   // ReleaseLinePen, on the drawing object when the stroke is smoothed there,
@@ -265,36 +268,20 @@ class PaintCanvas : public Canvas {
   // y' = m12 x + m22 y + dy), on a background when one is given. The
   // anti-aliased canvas plays it on its drawing object into the unrounded
   // rectangle when asked to (onDrawingObject), over figure filled with the
-  // brush entry background fitted to ref; else, or when the drawing object can't play
+  // background's smoothed fill; else, or when the drawing object can't play
   // it, the metafile player plays it on the device context clipped to dest
-  // grown by a pixel, over dest filled with the caller's GDI brush
-  // (made by the caller, who deletes it after). stats tells what the player met.
-  struct Metafile {
+  // grown by a pixel, over dest filled with the background's aliased fill.
+  // stats tells what the player met.
+  struct MetafilePlay {
     WinEnhMetaFile* metafile = nullptr;
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     RECT dest{};
     bool onDrawingObject = false;
-    const _POLBRUSH* background = nullptr;  // the drawing object's background entry, or null
-    POINT ref[4]{};                         // the figure that entry is fitted to
-    POINT figure[4]{};                      // dest's corners moved by the transform, filled with it
-    HBRUSH gdiBackground = nullptr;
+    const CanvasPaint* background = nullptr;  // null: none
+    POINT figure[4]{};                        // dest's corners moved by the transform
   };
-  virtual void DrawMetafile(const Metafile& m, EmfPlayStats& stats) = 0;
-
-  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
-  // cap bits; a width in pixels; a colour; the black pen when that pen
-  // can't be made) that keeps outside a region (null: none), within the
-  // device's clip, which is put back after. Leader lines of charts.
-  struct LeaderLine {
-    DWORD style = 0;
-    int width = 1;
-    COLORREF colour = 0;
-    const POINT* points = nullptr;
-    int count = 0;
-    HRGN outside = nullptr;
-  };
-  virtual void StrokeLeaderLine(const LeaderLine& line) = 0;
+  virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
 
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // filled with a colour at an opacity: blended on the drawing object,
@@ -329,28 +316,20 @@ class PaintCanvas : public Canvas {
     int x = 0, y = 0, w = 0, h = 0;
     RECT gdiBox{};
   };
-  // A figure filled with a brush entry and outlined with a pen entry at dpi
-  // (either null: left out). On the drawing object, when the canvas has one
-  // and always is set or its fill switch is on, the brush is fitted to fit
-  // (fitCount points; none: the figure's own box) at rate and the pen keeps
-  // its opacity; else the entries' GDI objects (the brush made with
-  // gdiBrushFlags at gdiRate) draw it, on a transparent background when
-  // asked, and nothing is drawn without a pen when gdiNeedsPen is set (the
-  // inside was filled by another road). The device context's state is put back.
-  struct EntryFigureStyle {
-    const _POLBRUSH* brush = nullptr;
-    const POINT* fit = nullptr;
-    int fitCount = 0;
-    double rate = 1.0;
-    int gdiBrushFlags = 2;
-    double gdiRate = 1.0;
-    const _ARCPEN* pen = nullptr;
-    int dpi = 96;
+  // A figure filled with a paint and outlined with a stroke (either null:
+  // left out). On the drawing object, when the canvas has one and always is
+  // set or its fill switch is on, in the smoothed fill and line; else
+  // aliased, on a transparent background when asked, and nothing is drawn
+  // without a stroke when aliasedNeedsPen is set (the inside was filled by
+  // another road). The device context's state is put back.
+  struct FigureStyle {
+    const CanvasPaint* fill = nullptr;
+    const CanvasStroke* pen = nullptr;
     bool always = false;
     bool transparent = false;
-    bool gdiNeedsPen = false;
+    bool aliasedNeedsPen = false;
   };
-  virtual void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) = 0;
+  virtual void DrawFigure(const Figure& figure, const FigureStyle& style) = 0;
   // A figure in one opaque colour, filled or outlined with a solid pen width
   // pixels wide; on the drawing object whenever the canvas has one.
   struct SolidFigureStyle {
@@ -461,14 +440,16 @@ class PaintCanvas : public Canvas {
   // in its pen alone (kPen); the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
-  // The same fill made on a copy of the pixels under the rings' box and
-  // blended back at alpha; false where the canvas blends nothing (GDI: the
-  // caller fills opaque) or no copy can be made.
-  virtual bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) = 0;
-  // The rings filled with the drawing object's brush of the entry (hatches
-  // scaled by hatchScale) along one path; false when the canvas has no
-  // drawing object or it makes no brush of the entry.
-  virtual bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) = 0;
+  // The rings filled with a paint's aliased fill and no pen (on a
+  // transparent background for a see-through paint) on a copy of the pixels
+  // under the rings' box and blended back at the paint's opacity; false
+  // where the canvas blends nothing (GDI: the caller fills opaque) or no
+  // copy can be made.
+  virtual bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) = 0;
+  // The rings filled with a paint's smoothed fill on the drawing object
+  // along one path; false when the canvas has no drawing object or it makes
+  // no brush of the paint.
+  virtual bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) = 0;
   // The rings outlined on the drawing object in the device's pen when that
   // is a plain pen (solid and at most one pixel wide; the null pen draws
   // nothing), so that a smoothed fill meets a smoothed border; false for
@@ -505,15 +486,15 @@ class PaintCanvas : public Canvas {
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
 
   // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform (as CanvasTransform's) from (sx, sy, sw, sh) into (x, y,
+  // affine transform from (sx, sy, sw, sh) into (x, y,
   // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
   // colour as colour; nearest-neighbour sampling when asked, the drawing
   // object's clip reset after when asked; its transform and sampling are put
   // back. The drawing's answer; 0 on a canvas without a drawing object.
-  struct DibOnDrawingObject {
-    const BITMAPINFOHEADER* dib = nullptr;
+  struct ImageOnDrawingObject {
+    const void* dib = nullptr;
     size_t bytes = 0;
-    XFORM transform{1, 0, 0, 1, 0, 0};
+    CanvasTransform transform{};
     int x = 0, y = 0, w = 0, h = 0;
     int sx = 0, sy = 0, sw = 0, sh = 0;
     int alpha = 255;
@@ -526,7 +507,7 @@ class PaintCanvas : public Canvas {
     // transform.
     float turnDegrees = 0, turnX = 0, turnY = 0;
   };
-  virtual int DrawDibOnDrawingObject(const DibOnDrawingObject& d) = 0;
+  virtual int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) = 0;
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
@@ -539,8 +520,9 @@ class PaintCanvas : public Canvas {
                              UINT format) = 0;
   virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
-  // painted in one colour by the device's pattern copy.
-  virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
+  // painted in one colour by the device's pattern copy (an opaque fill of
+  // the rectangle on a canvas without a device context).
+  void PatternFillRect(const RECT& box, COLORREF colour);
 
   // ---- charts: the faces of the pie and bar charts ----
 
@@ -580,10 +562,6 @@ class PaintCanvas : public Canvas {
   // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
   virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
   virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
-
-  // The anti-aliased drawing object, for a painter attached to the canvas
-  // (KvtPaint::Attach); null on a canvas without one.
-  virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a
@@ -632,8 +610,9 @@ class PaintCanvas : public Canvas {
   // background mode and clip put back; the copies are clipped within that
   // clip (ClipPatternCopy).
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
-  virtual void BeginStyleFigures(StyleFigures kind) = 0;
-  virtual void EndStyleFigures() = 0;
+  // The state is the device context's, as the device figures' is.
+  void BeginStyleFigures(StyleFigures kind);
+  void EndStyleFigures();
   // BeginStyleFigures for as long as it lives.
   class StyleFiguresScope {
    public:

@@ -6,6 +6,8 @@
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PlainFigures.h"
+#include "draw/StyleGdiPen.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
@@ -45,7 +47,7 @@ PaintTextFont::~PaintTextFont() {
   DeleteObject(m_font);
 }
 
-void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+void GdiCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
   stats = EmfPlayStats{};
   HDC dc = Dc();
   const int saved = SaveDC(dc);
@@ -54,9 +56,9 @@ void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
   SetWorldTransform(dc, &xf);
   const RECT& q = m.dest;
   IntersectClipRect(dc, q.left - 1, q.top - 1, q.right + 1, q.bottom + 1);
-  if (m.gdiBackground) {
+  if (const PaintGdiBrush ground(m.background ? GdiPaintBrush(*m.background) : nullptr); ground) {
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    SelectObject(dc, m.gdiBackground);
+    SelectObject(dc, ground.get());
     Rectangle(dc, q.left, q.top, q.right, q.bottom);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SelectObject(dc, oldPen);
@@ -66,11 +68,11 @@ void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
   RestoreDC(dc, saved);
 }
 
-void GdipCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+void GdipCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
   if (m.onDrawingObject) {
     if (Gdiplus::Image* image = HxGdiCreateMetafile(m.metafile)) {
       if (m.background)
-        if (Gdiplus::Brush* brush = HxGdiCreateBrush(m.background, m.ref, 4, nullptr, 1.0)) {
+        if (Gdiplus::Brush* brush = HxGdiCreatePaintBrush(*m.background)) {
           m_graphics->FillPolygon(brush, m.figure, 4);
           HxGdiDeleteBrush(brush);
         }
@@ -138,4 +140,34 @@ void PaintCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF c
 void PaintCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
   const CanvasStroke stroke = ThinSolidStroke(color);
   DrawPath(CanvasPath::Ellipse(RECT{x, y, x + cx, y + cy}), nullptr, &stroke);
+}
+
+void PaintCanvas::BeginDeviceFigures(DeviceFigures kind) {
+  if (GdiCanvas* gdi = Gdi()) gdi->BeginDeviceState(kind);
+}
+
+void PaintCanvas::EndDeviceFigures() {
+  if (GdiCanvas* gdi = Gdi()) gdi->EndDeviceState();
+}
+
+void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
+  if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
+}
+
+void PaintCanvas::EndStyleFigures() {
+  if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
+}
+
+void PaintCanvas::ClearRect(const RECT& box) {
+  if (GdiCanvas* gdi = Gdi()) return gdi->ClearDeviceRect(box);
+  PlainStyle white;
+  white.stroked = false;
+  white.filled = true;
+  white.fill = 0xFFFFFF;
+  PlainRect(*this, white, box);
+}
+
+void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
+  if (GdiCanvas* gdi = Gdi()) return gdi->PatternFillDeviceRect(box, colour);
+  FillTranslucentRect(box, colour, 255);
 }

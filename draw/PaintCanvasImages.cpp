@@ -11,6 +11,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/StyleGdiPen.h"
 #include "image/DibBlend.h"
 #include "image/DibTransparent.h"
 #include "image/RasterDibDraw.h"
@@ -98,9 +99,9 @@ void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transpa
   FillRingsWith(Dc(), rings, brush, transparent);
 }
 
-bool GdiCanvas::BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) { return false; }
+bool GdiCanvas::BlendRingsAliased(const Rings&, const CanvasPaint&) { return false; }
 
-bool GdiCanvas::FillRingsWithEntry(const Rings&, const _POLBRUSH&, double) { return false; }
+bool GdiCanvas::FillRingsSmoothly(const Rings&, const CanvasPaint&) { return false; }
 
 bool GdiCanvas::OutlineRingsSmoothly(const Rings&) { return false; }
 
@@ -149,14 +150,15 @@ int GdiCanvas::StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER
 
 // ---- GDI+ ----
 
-int GdipCanvas::DrawDibOnDrawingObject(const DibOnDrawingObject& d) {
+int GdipCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
   HxGdiGraphics* gr = m_graphics;
   const int savedMode = gr->GetInterpolationMode();
   if (d.nearest) gr->SetInterpolationMode(kNearestInterpolation);
-  const XFORM& f = d.transform;
+  const CanvasTransform& f = d.transform;
   if (d.turnDegrees != 0) gr->RotateAt(d.turnDegrees, d.turnX, d.turnY, 0);
-  else gr->SetTransform(f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy);
-  const int result = !d.dib ? 0 : gr->StretchDib(d.dib, d.x, d.y, d.w, d.h, d.sx, d.sy, d.sw, d.sh, d.alpha, d.key, d.colour, d.bytes);
+  else gr->SetTransform(f.m11, f.m12, f.m21, f.m22, f.dx, f.dy);
+  const auto* dib = static_cast<const BITMAPINFOHEADER*>(d.dib);
+  const int result = !dib ? 0 : gr->StretchDib(dib, d.x, d.y, d.w, d.h, d.sx, d.sy, d.sw, d.sh, d.alpha, d.key, d.colour, d.bytes);
   if (d.resetClip) gr->ResetClip();
   gr->ResetTransform();
   gr->SetInterpolationMode(savedMode);
@@ -184,22 +186,24 @@ void GdipCanvas::PopClip() {
   m_gdi.PopClip();
 }
 
-bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transparent, BYTE alpha) {
+bool GdipCanvas::BlendRingsAliased(const Rings& g, const CanvasPaint& paint) {
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
   if (w <= 0 || h <= 0) return false;
   GdiMemoryTile tile(Dc(), w, h);
   if (!tile.Ok()) return false;
+  const PaintGdiBrush brush(GdiPaintBrush(paint));
+  if (!brush) return false;
   BitBlt(tile.mem, 0, 0, w, h, Dc(), box.left, box.top, SRCCOPY);
   std::vector<POINT> moved(g.points, g.points + g.Total());
   for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
-  FillRingsWith(tile.mem, Rings{moved.data(), g.counts, g.rings}, brush, transparent);
-  BlendTile(box.left, box.top, w, h, tile.mem, 0, 0, alpha);
+  FillRingsWith(tile.mem, Rings{moved.data(), g.counts, g.rings}, brush.get(), paint.seeThrough);
+  BlendTile(box.left, box.top, w, h, tile.mem, 0, 0, paint.alpha);
   return true;
 }
 
-bool GdipCanvas::FillRingsWithEntry(const Rings& g, const _POLBRUSH& b, double hatchScale) {
-  Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, hatchScale);
+bool GdipCanvas::FillRingsSmoothly(const Rings& g, const CanvasPaint& paint) {
+  Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);
   if (!brush) return false;
   Gdiplus::GraphicsPath* path = RingsPath(g);
   if (path) m_graphics->FillPath(brush, path);

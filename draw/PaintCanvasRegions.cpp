@@ -1,5 +1,6 @@
 // The regions the canvas's clips take, made from figures on the device's
 // region operations.
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 
@@ -21,4 +22,16 @@ HRGN PaintCanvas::RegionUnion(HRGN a, HRGN b) {
   if (u) DeleteObject(a);
   DeleteObject(b);
   return u ? u : a;
+}
+
+HRGN GdiAreaRegion(const CanvasArea& area) {
+  HRGN out = nullptr;
+  for (const CanvasArea::Figure& f : area.figures) {
+    const RECT& b = f.box;
+    HRGN part = f.ellipse ? PaintCanvas::EllipseRegion(b.left, b.top, b.right, b.bottom)
+                          : PaintCanvas::PolygonRegion(f.points.data(), static_cast<int>(f.points.size()),
+                                                       f.winding ? WINDING : ALTERNATE, f.within ? &b : nullptr);
+    out = PaintCanvas::RegionUnion(out, part);
+  }
+  return out;
 }

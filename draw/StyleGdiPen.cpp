@@ -5,6 +5,7 @@
 
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiDib.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StylePenStroke.h"
 #include "platform/gdi/Gdi.h"
 #include "style/StyleEntryImages.h"
@@ -166,14 +167,24 @@ int PolBrushToLogBrush(const _POLBRUSH* brush, LOGBRUSH* out) {
 
 HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio) {
   if (!brush) return nullptr;
-  LOGBRUSH lb{};
-  PolBrushToLogBrush(brush, &lb);
-  if ((flags & kPolBrushTransparent) && lb.lbStyle == BS_SOLID) return DitherBrush(brush->Color);
-  if ((flags & kPolBrushScaled) && ratio >= 2.0 && brush->Mode == 0 && lb.lbStyle >= BS_HATCHED &&
-      lb.lbStyle <= BS_PATTERN8X8) {
-    const int k = ratio > 128.0 ? 128 : HxRound(ratio);  // a 1024 x 1024 tile at most
-    if (k > 1) return ScaledPatternBrush(lb, k);
+  BrushPaintFit fit;
+  fit.gdiFlags = flags;
+  fit.gdiRatio = ratio;
+  return GdiPaintBrush(PolBrushPaint(*brush, fit));
+}
+
+HBRUSH GdiPaintBrush(const CanvasPaint& paint) {
+  if (paint.dithered) return DitherBrush(paint.colour);
+  LOGBRUSH lb{BS_SOLID, paint.colour, 0};
+  switch (paint.kind) {
+    case CanvasPaint::kSolid: break;
+    case CanvasPaint::kHatch: lb = LOGBRUSH{BS_HATCHED, paint.colour, static_cast<UINT_PTR>(paint.hatch)}; break;
+    case CanvasPaint::kImage:
+      lb = LOGBRUSH{BS_DIBPATTERNPT, DIB_RGB_COLORS, reinterpret_cast<UINT_PTR>(paint.image)};
+      break;
+    case CanvasPaint::kHollow: lb = LOGBRUSH{BS_HOLLOW, paint.colour, 0}; break;
   }
+  if (paint.magnify > 1) return ScaledPatternBrush(lb, paint.magnify);
   return CreateBrushIndirect(&lb);
 }
 

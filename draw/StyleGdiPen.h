@@ -9,6 +9,7 @@
 
 struct _ARCPEN;
 struct _POLBRUSH;
+struct CanvasPaint;
 class StyleBlock;
 
 // Flags of CreatePolBrushObject.
@@ -24,6 +25,8 @@ int PolBrushToLogBrush(const _POLBRUSH* brush, LOGBRUSH* out);
 // A brush of the entry (null for a null entry or when GDI refuses it).
 // ratio is the drawing resolution over the device's own (0 when unknown).
 HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio);
+// The device's brush of a paint's aliased fill (null when GDI refuses it).
+HBRUSH GdiPaintBrush(const CanvasPaint& paint);
 
 // The pieces the pen and brush makers share with the other style painters.
 // Device width of a pen: 0 for no width, else HxDevicePixels(mm / 25.4 * dpi + 0.1).

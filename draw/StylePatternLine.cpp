@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
 #include "draw/StylePenStroke.h"
@@ -55,21 +58,23 @@ double Extension(Vec a, Vec b, Vec point) {
   return std::fabs(d.x * e.x + d.y * e.y) / l;
 }
 
-// A polygon's region, only within `reach` when it is given (the picture a
-// line is drawn on: a region of the rows a damaged pattern spans would cost
-// seconds and show nothing more).
-HRGN PolygonRgn(const std::vector<Vec>& pts, int mode, const RECT* reach) {
+// A polygon's area, only within `reach` when it is given (the picture a
+// line is drawn on: the rows a damaged pattern spans would cost seconds and
+// show nothing more).
+CanvasArea PolygonArea(const std::vector<Vec>& pts, int mode, const RECT* reach) {
   std::vector<POINT> ip;
   for (const Vec& v : pts) ip.push_back(Round(v));
-  return PaintCanvas::PolygonRegion(ip.data(), static_cast<int>(ip.size()), mode, reach);
+  CanvasArea area;
+  area.AddPolygon(ip.data(), static_cast<int>(ip.size()), mode == WINDING, reach);
+  return area;
 }
 
 enum class JoinKind { Round, Bevel, Miter };
 
 // The join at vertex b between a->b and b->c; drawnFirst says the drawn
 // segment is a->b (an end join), else b->c (a start join).
-HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
-          const RECT* reach) {
+CanvasArea Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
+                const RECT* reach) {
   *ext = 0;
   const Vec n1 = Normal(a, b), n2 = Normal(b, c);
   double tPlus = 0, tMinus = 0;
@@ -77,7 +82,7 @@ HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bo
   const Vec a1m = Sub(a, Mul(n1, hw)), b1m = Sub(b, Mul(n1, hw));
   if (!LineCross(a1p, b1p, Add(b, Mul(n2, hw)), Add(c, Mul(n2, hw)), &tPlus) ||
       !LineCross(a1m, b1m, Sub(b, Mul(n2, hw)), Sub(c, Mul(n2, hw)), &tMinus))
-    return nullptr;
+    return {};
   tPlus = std::clamp(tPlus, -4.0, 5.0);
   tMinus = std::clamp(tMinus, -4.0, 5.0);
   const Vec iPlus = Add(a1p, Mul(Sub(b1p, a1p), tPlus));
@@ -121,11 +126,11 @@ HRGN Join(JoinKind kind, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bo
     }
   }
   pts.push_back(pts[0]);
-  return PolygonRgn(pts, mode, reach);
+  return PolygonArea(pts, mode, reach);
 }
 
-HRGN JoinAt(int join, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
-           const RECT* reach) {
+CanvasArea JoinAt(int join, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool drawnFirst, double* ext,
+                  const RECT* reach) {
   const JoinKind kind = join == kVpatJoinRound   ? JoinKind::Round
                         : join == kVpatJoinBevel ? JoinKind::Bevel
                                                  : JoinKind::Miter;
@@ -133,36 +138,38 @@ HRGN JoinAt(int join, Vec a, Vec b, Vec c, double hw, const POINT rect[5], bool 
 }
 
 // The cap at an end of the drawn segment (atEnd: at Q) and its extension.
-HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool atEnd, bool snapTop,
-         double* ext, const RECT* reach) {
+CanvasArea Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool atEnd, bool snapTop,
+               double* ext, const RECT* reach) {
   *ext = 0;
   const POINT e = atEnd ? q : p;
   if (cap == kVpatCapRound) {
     *ext = hw;
     const int left = atEnd ? HxDevicePixelsTrunc(e.x - hw) : e.x - hr;
     const int top = atEnd && snapTop ? HxDevicePixelsTrunc(e.y - hw) : e.y - hr;
-    return PaintCanvas::EllipseRegion(left, top, e.x + hr + 1, e.y + hr + 1);
+    CanvasArea area;
+    area.AddEllipse(RECT{left, top, e.x + hr + 1, e.y + hr + 1});
+    return area;
   }
   if (cap == kVpatCapSquare) {
     *ext = hw;
     const Vec dir = Mul(Sub(V(q), V(p)), 1.0 / Len(Sub(V(q), V(p))));
     const Vec out = Mul(dir, atEnd ? hw : -hw);
     const Vec c1 = atEnd ? V(rect[2]) : V(rect[0]), c2 = atEnd ? V(rect[3]) : V(rect[1]);
-    return PolygonRgn({c1, c2, Add(c2, out), Add(c1, out), c1}, WINDING, reach);
+    return PolygonArea({c1, c2, Add(c2, out), Add(c1, out), c1}, WINDING, reach);
   }
-  return nullptr;
+  return {};
 }
 
-// How far past the picture the regions of copies reach, in pixels.
+// How far past the picture the areas of copies reach, in pixels.
 constexpr int kReachMargin = 64;
 
 // What one segment's clipped copies are clipped to.
 struct SegmentClip {
   POINT rect[5];
-  PaintGdiRegion caps;
-  PaintGdiRegion joins;
-  void AddCap(HRGN r) { caps.reset(PaintCanvas::RegionUnion(caps.release(), r)); }
-  void AddJoin(HRGN r) { joins.reset(PaintCanvas::RegionUnion(joins.release(), r)); }
+  CanvasArea caps;
+  CanvasArea joins;
+  void AddCap(CanvasArea&& a) { caps.Add(std::move(a)); }
+  void AddJoin(CanvasArea&& a) { joins.Add(std::move(a)); }
 };
 
 // The drawing side of a copy on the canvas: the caller's pen, brush,
@@ -180,11 +187,11 @@ class PatternPainter {
   PatternPainter(const PatternPainter&) = delete;
   PatternPainter& operator=(const PatternPainter&) = delete;
 
-  // Where regions of copies are built: the picture and a margin round it.
+  // Where the areas of copies are built: the picture and a margin round it.
   const RECT& Reach() const { return m_reach; }
 
   void Clip(const SegmentClip& clip) {
-    m_canvas.ClipPatternCopy(clip.rect, clip.caps.get(), clip.joins.get(), m_reach);
+    m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach);
   }
   void Unclip() { m_canvas.UnclipPatternCopy(); }
 
@@ -200,8 +207,11 @@ class PatternPainter {
     std::vector<POINT> ring;
     if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], &ring);
     const std::vector<POINT>& figure = circle ? ring : pts;
-    m_canvas.FillPatternPart(brush, pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr, figure.data(),
-                             static_cast<int>(figure.size()));
+    BrushPaintFit fit;
+    fit.figure = figure.data();
+    fit.count = static_cast<int>(figure.size());
+    m_canvas.FillPatternPart(PolBrushPaint(brush, fit), pts.data(), static_cast<int>(pts.size()),
+                             circle ? box : nullptr);
   }
 
  private:
@@ -259,22 +269,22 @@ int SegmentRect(POINT p, POINT q, double h, POINT out[5]) {
 }
 
 HRGN StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
 }
 HRGN StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
 }
 HRGN StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
 }
 HRGN EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
 }
 HRGN EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
 }
 HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
+  return GdiAreaRegion(Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
 }
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {

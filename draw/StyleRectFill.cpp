@@ -7,6 +7,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleAurora.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdiplus/GdipTypes.h"
@@ -127,7 +128,17 @@ void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const REC
   if (!brush || !canvas.HasDevice()) return;
   if (brush->Pattern == kPatternSymbol) return FillSymbolTiles(canvas, *brush, rect);
   if (brush->Pattern == kPatternAurora) return FillAuroraFrames(canvas, *brush, rect);
-  canvas.FillRectBrush(*brush, rect);
+  // Gradients span the rectangle's figure.
+  POINT points[5];
+  POINT centre{0, 0};
+  bool hasCentre = false;
+  BrushPaintFit fit;
+  if (brush->Mode >= kBrushModePathGradient) {
+    fit.count = PolBrushGradientFigure(*brush, rect, points, &centre, &hasCentre);
+    fit.figure = points;
+    fit.centre = hasCentre ? &centre : nullptr;
+  }
+  canvas.FillRectPaint(rect, PolBrushPaint(*brush, fit));
 }
 
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {
@@ -140,14 +151,13 @@ void FillEllipseWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const 
   const int w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
   if (w < 1 || h < 1) return;
   if (brush->Pattern == kPatternAurora) return DrawBrushAuroraEllipse(canvas, brush, rect.left, rect.top, w, h, 0);
-  const PaintCanvas::EntryEllipse e{brush, nullptr, rect.left, rect.top, rect.right, rect.bottom,
-                                    canvas.Dpi(), 1.0, 0, w + 2, h + 2};
-  if (PolBrushNeedsGdip(brush) && canvas.IsAntiAliased()) return canvas.FillEntryEllipse(e);
+  const EntryEllipse e{brush, nullptr, rect.left, rect.top, rect.right, rect.bottom, canvas.Dpi(), 1.0, 0, w + 2, h + 2};
+  if (PolBrushNeedsGdip(brush) && canvas.IsAntiAliased()) return FillEntryEllipse(canvas, e);
   // See-through: the pattern's lines alone, the target showing between them.
   if (brush->Mode == kBrushModeTransparent)
-    return GdiFillTransparentPattern(canvas.Dc(), *brush, RECT{rect.left, rect.top, rect.right + 1, rect.bottom + 1},
-                                     true);
-  canvas.Aliased().FillEntryEllipse(e);
+    return GdiFillTransparentPattern(canvas.Dc(), PolBrushPaint(*brush),
+                                     RECT{rect.left, rect.top, rect.right + 1, rect.bottom + 1}, true);
+  FillEntryEllipse(canvas.Aliased(), e);
 }
 
 void FillEllipseWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {

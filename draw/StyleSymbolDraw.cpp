@@ -9,6 +9,7 @@
 
 #include "draw/GdiCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleOutline.h"
@@ -195,8 +196,12 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
       brush.Alpha = entry.Alpha;
       if (recolor) brush.Color = KeepWhite(brush.Color, replacement);
       const std::vector<POINT> figure = PartFigure(map, part, pts, 1.0);
-      canvas.FillSymbolPart(brush, pts.data(), n, circle, figure.data(), static_cast<int>(figure.size()),
-                            knockOut != 0);
+      BrushPaintFit fit;
+      fit.figure = figure.data();
+      fit.count = static_cast<int>(figure.size());
+      CanvasPaint paint = PolBrushPaint(brush, fit);
+      paint.smooth.when = CanvasPaint::kWithFillSwitch;
+      canvas.FillSymbolPart(paint, pts.data(), n, circle, knockOut != 0);
     }
   }
 }
@@ -278,7 +283,9 @@ void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbo
                      int d, double scale2) {
   _ARCPEN scaled;
   if (penOverride) ScalePenCopy(penOverride, scale2, &scaled);
-  canvas.BeginFittedParts(penOverride ? &scaled : nullptr, brushOverride, d);
+  const CanvasStroke overridePen = penOverride ? ArcPenStroke(scaled, d, CanvasStroke::kAlways, true) : CanvasStroke{};
+  const CanvasPaint overridePaint = brushOverride ? PolBrushPaint(*brushOverride) : CanvasPaint{};
+  canvas.BeginFittedParts(penOverride ? &overridePen : nullptr, brushOverride ? &overridePaint : nullptr);
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
@@ -312,9 +319,18 @@ void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbo
       const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
       _POLBRUSH brush;
       if (!override) VPatBrushToPolBrush(part.head.Style.Brush, brush);
-      const std::vector<POINT> fitted = override ? std::vector<POINT>() : PartFigure(map, part, pts, ratio);
-      canvas.FillFittedPart(override ? nullptr : &brush, entry.Alpha, fitted.data(), static_cast<int>(fitted.size()),
-                            figure);
+      if (override) {
+        canvas.FillFittedPart(nullptr, figure);
+        continue;
+      }
+      // The part's own brush fitted to it at the entry's opacity (written out as the part's brush).
+      const std::vector<POINT> fitted = PartFigure(map, part, pts, ratio);
+      BrushPaintFit fit;
+      fit.figure = fitted.data();
+      fit.count = static_cast<int>(fitted.size());
+      fit.alpha = entry.Alpha;
+      const CanvasPaint paint = PolBrushPaint(brush, fit);
+      canvas.FillFittedPart(&paint, figure);
     }
   }
   canvas.EndFittedParts();

@@ -74,6 +74,11 @@ void AuxCanvas::UseBrush(const _POLBRUSH* brush) {
   m_dev.SetPolBrush(brush, nullptr);
 }
 
+void AuxCanvas::UsePaint(const CanvasPaint* paint) {
+  if (!paint || paint->entry) return UseBrush(paint ? paint->entry : nullptr);
+  UseSolidBrush(paint->colour);
+}
+
 void AuxCanvas::UseSolidBrush(COLORREF color) {
   _POLBRUSH b;
   b.Color = color & 0xFFFFFF;
@@ -121,11 +126,11 @@ void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   Line(points, count);
 }
 
-void AuxCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
+void AuxCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
   const POINT ring[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
                          {rect.left, rect.bottom}};
   m_dev.SelectStockObject(NULL_PEN);
-  UseBrush(&brush);
+  UsePaint(&paint);
   Shape(ring, 4);
 }
 
@@ -142,21 +147,21 @@ void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, i
   Line(points, count);
 }
 
-void AuxCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
-                               int, bool knockOut) {
+void AuxCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                               bool knockOut) {
   m_dev.SelectStockObject(NULL_PEN);
   if (knockOut) UseSolidBrush(0xFFFFFF);
-  else UseBrush(&brush);
+  else UsePaint(&paint);
   if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
   Shape(points, count);
 }
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
-void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int) {
-  m_hasPartPen = penOverride != nullptr, m_hasPartBrush = brushOverride != nullptr;
-  if (penOverride) m_partPen = *penOverride;
-  if (brushOverride) m_partBrush = *brushOverride;
+void AuxCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
+  m_hasPartPen = penOverride != nullptr, m_hasPartBrush = paintOverride != nullptr;
+  if (penOverride) m_partPen = EntryOf(*penOverride);
+  if (paintOverride) m_partBrush = *paintOverride;
 }
 
 void AuxCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
@@ -176,10 +181,10 @@ void AuxCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& pa
   if (part.shiftedCount > 0) Line(part.shifted, part.shiftedCount);
 }
 
-void AuxCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, const FittedFigure& part) {
-  const _POLBRUSH* use = brush ? brush : m_hasPartBrush ? &m_partBrush : nullptr;
+void AuxCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
+  const CanvasPaint* use = paint ? paint : m_hasPartBrush ? &m_partBrush : nullptr;
   m_dev.SelectStockObject(NULL_PEN);
-  UseBrush(use);
+  UsePaint(use);
   if (!use) return;
   if (part.box) {
     const int* b = part.box;
@@ -247,7 +252,7 @@ void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, UINT 
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
 
-void AuxCanvas::DrawMetafile(const Metafile&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
+void AuxCanvas::DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
 
 void AuxCanvas::FigureShape(const Figure& f) {
   switch (f.kind) {
@@ -263,10 +268,11 @@ void AuxCanvas::FigureShape(const Figure& f) {
   }
 }
 
-void AuxCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
-  if (s.gdiNeedsPen && !s.pen) return;
-  UsePen(s.pen);
-  UseBrush(s.brush);
+void AuxCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
+  if (s.aliasedNeedsPen && !s.pen) return;
+  const _ARCPEN pen = s.pen ? EntryOf(*s.pen) : _ARCPEN();
+  UsePen(s.pen ? &pen : nullptr);
+  UsePaint(s.fill);
   FigureShape(f);
 }
 
@@ -379,13 +385,6 @@ void AuxCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
     Line(lines.points + first, lines.partCounts[i]);
 }
 
-void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
-  PlainStyle style;
-  style.penWidth = line.width;
-  style.pen = line.colour;
-  ::PlainPolyline(*this, style, line.points, line.count);
-}
-
 _ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
   // A stroke resolved from a pen entry goes out as that entry, in page lengths.
   if (stroke.entry) return *stroke.entry;
@@ -442,17 +441,10 @@ void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const 
   }
 }
 
-void AuxCanvas::ClearRect(const RECT& b) {
-  PlainStyle white;
-  white.stroked = false;
-  white.filled = true;
-  white.fill = 0xFFFFFF;
-  ::PlainRect(*this, white, b);
-}
-
-void AuxCanvas::FillEntryEllipse(const EntryEllipse& e) {
-  UsePen(e.pen);
-  UseBrush(e.brush);
+void AuxCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
+  const _ARCPEN pen = e.pen ? EntryOf(*e.pen) : _ARCPEN();
+  UsePen(e.pen ? &pen : nullptr);
+  UsePaint(e.fill);
   EllipseBox(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
 }
 
@@ -494,10 +486,10 @@ void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
   }
 }
 
-bool AuxCanvas::FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double) {
+bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
   const POINT* ring = rings.points;
   for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
-    FillSymbolPart(brush, ring, rings.counts[i], nullptr, ring, rings.counts[i], false);
+    FillSymbolPart(paint, ring, rings.counts[i], nullptr, false);
   return true;
 }
 

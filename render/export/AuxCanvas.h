@@ -57,34 +57,30 @@ class AuxCanvas final : public PaintCanvas {
   void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
   void RestoreSymbolClip() override {}
-  void ClipPatternCopy(const POINT*, HRGN, HRGN, const RECT&) override {}
+  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure.
-  void BeginStyleFigures(StyleFigures) override {}
-  void EndStyleFigures() override {}
   void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
     StrokeSymbolPart(pen, points, count, box);
   }
-  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                       int figureCount) override {
-    FillSymbolPart(brush, points, count, box, figure, figureCount, false);
+  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override {
+    FillSymbolPart(paint, points, count, box, false);
   }
   void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
-                      int figureCount, bool knockOut) override;
+  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
+                      bool knockOut) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
   void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
   void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
-                      const FittedFigure& part) override;
+  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
 
   void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
   void EndOutlines() override { m_outlining = false; }
@@ -101,17 +97,13 @@ class AuxCanvas final : public PaintCanvas {
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
-  void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
+  void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
   // A solid line of the width (the device has no region to keep outside).
-  void StrokeLeaderLine(const LeaderLine& line) override;
   // The device fills opaque.
   void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
     const CanvasPaint fill{colour};
     DrawPath(CanvasPath::Rect(box), &fill, nullptr);
   }
-  void ClearRect(const RECT& box) override;
-  void BeginDeviceFigures(DeviceFigures) override {}
-  void EndDeviceFigures() override {}
   void DeviceEllipse(const RECT& box) override {
     EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
   }
@@ -131,7 +123,7 @@ class AuxCanvas final : public PaintCanvas {
     const POINT line[2] = {from, to};
     EntryLine(EntryOf(pen), line, 2);
   }
-  void FillEntryEllipse(const EntryEllipse& e) override;
+  void DrawPaintedEllipse(const PaintedEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
   bool HoldLinePen(const CanvasStroke& pen, bool) override {
     const _ARCPEN entry = EntryOf(pen);
@@ -143,7 +135,7 @@ class AuxCanvas final : public PaintCanvas {
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
-  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
@@ -168,16 +160,15 @@ class AuxCanvas final : public PaintCanvas {
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
   void DeviceRings(const Rings& rings, RingsWith with) override;
-  bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
-  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
-  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
-  void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
   // The export paints no charts.
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
@@ -195,6 +186,8 @@ class AuxCanvas final : public PaintCanvas {
   void EntryLine(const _ARCPEN& pen, const POINT* points, int count);
   void UseSolidPen(COLORREF color);
   void UseBrush(const _POLBRUSH* brush);
+  // The brush entry a paint was resolved from, or a solid one of its colour.
+  void UsePaint(const CanvasPaint* paint);
   void UseSolidBrush(COLORREF color);
   void Line(const POINT* points, int count);
   void Shape(const POINT* points, int count);
@@ -218,7 +211,7 @@ class AuxCanvas final : public PaintCanvas {
   int m_outlineFill = -1;
   bool m_hasPartPen = false, m_hasPartBrush = false;
   _ARCPEN m_partPen;
-  _POLBRUSH m_partBrush;
+  CanvasPaint m_partBrush;
   // The device's clips PushClip replaced (rings replace none).
   struct DeviceClip {
     bool replaced;

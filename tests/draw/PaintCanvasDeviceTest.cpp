@@ -12,6 +12,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/emf/EmfTestWriter.h"
@@ -56,28 +57,28 @@ std::vector<uint8_t> TriangleMetafile() {
 }
 
 // A metafile moved by a turn of 30 degrees about (45, 30).
-PaintCanvas::Metafile TurnedMetafile(WinEnhMetaFile* mf, HBRUSH background) {
-  PaintCanvas::Metafile m;
+PaintCanvas::MetafilePlay TurnedMetafile(WinEnhMetaFile* mf, const CanvasPaint* background) {
+  PaintCanvas::MetafilePlay m;
   m.metafile = mf;
   const double c = 0.8660254037844386, s = 0.5;
   m.m11 = c, m.m12 = s, m.m21 = -s, m.m22 = c;
   m.dx = 45 - c * 45 + s * 30, m.dy = 30 - s * 45 - c * 30;
   m.x1 = 25, m.y1 = 15, m.x2 = 65, m.y2 = 45;
   m.dest = RECT{25, 15, 65, 45};
-  m.gdiBackground = background;
+  m.background = background;
   return m;
 }
 
 // The device road of a metafile picture as the drawers played it.
-void MetafileByHand(HDC dc, const PaintCanvas::Metafile& m) {
+void MetafileByHand(HDC dc, const PaintCanvas::MetafilePlay& m, HBRUSH ground) {
   const int saved = SaveDC(dc);
   SetGraphicsMode(dc, GM_ADVANCED);
   const XFORM xf{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
   SetWorldTransform(dc, &xf);
   IntersectClipRect(dc, m.dest.left - 1, m.dest.top - 1, m.dest.right + 1, m.dest.bottom + 1);
-  if (m.gdiBackground) {
+  if (ground) {
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    HGDIOBJ oldBrush = SelectObject(dc, m.gdiBackground);
+    HGDIOBJ oldBrush = SelectObject(dc, ground);
     Rectangle(dc, m.dest.left, m.dest.top, m.dest.right, m.dest.bottom);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
@@ -112,6 +113,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
   WinEnhMetaFile* mf = metafile.h;
   ASSERT_NE(mf, nullptr);
   HBRUSH yellow = CreateSolidBrush(RGB(250, 230, 0));
+  const CanvasPaint yellowPaint{RGB(250, 230, 0)};
   const std::vector<DeviceCase> cases = {
       {"text run on its baseline",
        [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(upright), red, TA_BASELINE, 10, 30, u"Map 12"); },
@@ -124,14 +126,14 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
       {"dashed leader outside a frame",
        [&](PaintCanvas& c) {
          HRGN frame = CreateRectRgn(kFrame.left, kFrame.top, kFrame.right, kFrame.bottom);
-         PaintCanvas::LeaderLine line;
+         GdiCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT;
          line.width = 3;
          line.colour = red;
          line.points = kLeader;
          line.count = 3;
          line.outside = frame;
-         c.StrokeLeaderLine(line);
+         c.Gdi()->StrokeLeaderLine(line);
          DeleteObject(frame);
        },
        [&](HDC dc) {
@@ -148,12 +150,12 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        }},
       {"solid leader everywhere",
        [&](PaintCanvas& c) {
-         PaintCanvas::LeaderLine line;
+         GdiCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_SOLID;
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         c.StrokeLeaderLine(line);
+         c.Gdi()->StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
@@ -166,10 +168,10 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
       {"turned metafile on its background",
        [&](PaintCanvas& c) {
          EmfPlayStats stats;
-         c.DrawMetafile(TurnedMetafile(mf, yellow), stats);
+         c.DrawMetafile(TurnedMetafile(mf, &yellowPaint), stats);
          EXPECT_GT(stats.played, 0);
        },
-       [&](HDC dc) { MetafileByHand(dc, TurnedMetafile(mf, yellow)); }},
+       [&](HDC dc) { MetafileByHand(dc, TurnedMetafile(mf, nullptr), yellow); }},
   };
   for (const DeviceCase& c : cases) {
     HxGdiTestSurface byHand(kW, kH);
@@ -204,13 +206,18 @@ TEST(PaintCanvasDevice, AMetafileTheDrawingObjectCannotPlayIsPlayedOnTheDevice) 
   ASSERT_NE(mf.h, nullptr);
   _POLBRUSH ground;
   ground.Color = RGB(0, 90, 200);
-  PaintCanvas::Metafile m = TurnedMetafile(mf.h, nullptr);
+  const POINT ref[4] = {{0, 0}, {0, kH}, {kW, kH}, {kW, 0}};
+  BrushPaintFit fit;
+  fit.figure = ref;
+  fit.count = 4;
+  const CanvasPaint background = PolBrushPaint(ground, fit);
+  PaintCanvas::MetafilePlay m = TurnedMetafile(mf.h, &background);
   m.onDrawingObject = true;
-  m.background = &ground;
-  m.ref[0] = {0, 0}, m.ref[1] = {0, kH}, m.ref[2] = {kW, kH}, m.ref[3] = {kW, 0};
   m.figure[0] = {20, 10}, m.figure[1] = {20, 50}, m.figure[2] = {70, 50}, m.figure[3] = {70, 10};
   HxGdiTestSurface byHand(kW, kH);
-  MetafileByHand(byHand.dc, m);
+  HBRUSH groundBrush = CreateSolidBrush(ground.Color);
+  MetafileByHand(byHand.dc, m, groundBrush);
+  DeleteObject(groundBrush);
   for (const bool antiAliased : {false, true}) {
     HxGdiTestSurface via(kW, kH);
     std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? via.g : nullptr, via.dc);
@@ -246,7 +253,8 @@ TEST(PaintCanvasDevice, StateSettersAnswerWhatTheyReplace) {
     EXPECT_EQ(canvas->UseTextFont(nullptr), nullptr);  // nothing selected
     EXPECT_EQ(canvas->UseTextFont(before), static_cast<HGDIOBJ>(font));
     DeleteObject(font);
-    EXPECT_EQ(canvas->DrawingObject(), antiAliased ? s.g : nullptr);
+    const auto* smooth = dynamic_cast<const GdipCanvas*>(canvas.get());
+    EXPECT_EQ(smooth ? smooth->DrawingObject() : nullptr, antiAliased ? s.g : nullptr);
     canvas->SetStretchMode(HALFTONE);
     EXPECT_EQ(canvas->SetStretchMode(COLORONCOLOR), HALFTONE);
     EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);

@@ -16,6 +16,7 @@
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
@@ -118,9 +119,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
   const std::vector<FigureCase> cases = {
       {"ring with a hatch and a pen on the drawing object always",
        [&](PaintCanvas& c) {
-         PaintCanvas::EntryFigureStyle s;
+         EntryFigureStyle s;
          s.brush = &hatch, s.fit = kRing, s.fitCount = 5, s.pen = &blue, s.always = true, s.transparent = true;
-         c.DrawEntryFigure(Ring(), s);
+         DrawEntryFigure(c, Ring(), s);
        },
        [&](HDC dc) { EntryByGdi(dc, &blue, &hatch, true, [](HDC d) { Polygon(d, kRing, 5); }); },
        [&](HxGdiGraphics& g, HDC) {
@@ -131,9 +132,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        }},
       {"ellipse of a solid brush and a dashed pen as the fill switch says",
        [&](PaintCanvas& c) {
-         PaintCanvas::EntryFigureStyle s;
+         EntryFigureStyle s;
          s.brush = &solid, s.pen = &dashed;
-         c.DrawEntryFigure(Box(PaintCanvas::Figure::kEllipse), s);
+         DrawEntryFigure(c, Box(PaintCanvas::Figure::kEllipse), s);
        },
        [&](HDC dc) { EntryByGdi(dc, &dashed, &solid, false, [](HDC d) { Ellipse(d, 12, 8, 63, 45); }); },
        [&](HxGdiGraphics& g, HDC) {
@@ -144,9 +145,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        }},
       {"a ring GDI leaves to the painter's fill without a pen",
        [&](PaintCanvas& c) {
-         PaintCanvas::EntryFigureStyle s;
+         EntryFigureStyle s;
          s.brush = &solid, s.gdiNeedsPen = true;
-         c.DrawEntryFigure(Ring(), s);
+         DrawEntryFigure(c, Ring(), s);
        },
        [&](HDC) {},
        [&](HxGdiGraphics& g, HDC) {

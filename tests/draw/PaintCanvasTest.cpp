@@ -330,7 +330,7 @@ TEST(PaintCanvas, StyleFiguresPutBackWhatTheDeviceHad) {
     canvas->BeginStyleFigures(Kind::kPatternCopies);
     canvas->BeginStyleFigures(Kind::kSymbolParts);
     const POINT rect[5] = {{10, 10}, {35, 10}, {35, 35}, {10, 35}, {10, 10}};
-    canvas->ClipPatternCopy(rect, nullptr, nullptr, RECT{-64, -64, 104, 104});
+    canvas->ClipPatternCopy(rect, CanvasArea{}, CanvasArea{}, RECT{-64, -64, 104, 104});
     RECT box{};
     GetClipBox(s.dc, &box);
     EXPECT_EQ(box.left, smooth ? 0 : 10);

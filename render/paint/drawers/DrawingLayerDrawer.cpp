@@ -11,6 +11,7 @@
 #include "coord/CoordInfo.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
@@ -150,7 +151,7 @@ void DrawRing(KvtPaint& p, const std::vector<_FPOINT>& pts, const _ARCPEN& pen, 
   PaintCanvas::Figure figure;
   figure.points = s.aPts.data();
   figure.count = s.nPts;
-  PaintCanvas::EntryFigureStyle style;
+  EntryFigureStyle style;
   style.brush = &brush;
   style.fit = figure.points;
   style.fitCount = figure.count;
@@ -159,7 +160,7 @@ void DrawRing(KvtPaint& p, const std::vector<_FPOINT>& pts, const _ARCPEN& pen, 
   style.dpi = dpi;
   style.always = true;
   style.transparent = true;
-  canvas.DrawEntryFigure(figure, style);
+  DrawEntryFigure(canvas, figure, style);
 }
 
 // The icon at the element's device position; false when the icon cannot be loaded.

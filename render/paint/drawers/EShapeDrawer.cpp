@@ -13,6 +13,7 @@
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleAurora.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StyleGdiPen.h"
@@ -422,9 +423,9 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
 // ---- polygons and ellipses -----------------------------------------------------------------------
 
 // The figure style of an editing area: its pen and brush where they draw.
-PaintCanvas::EntryFigureStyle AreaFigureStyle(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush,
+EntryFigureStyle AreaFigureStyle(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush,
                                               const POINT* fit, int fitCount) {
-  PaintCanvas::EntryFigureStyle style;
+  EntryFigureStyle style;
   style.brush = IsHollow(brush) ? nullptr : &brush;
   style.fit = fit;
   style.fitCount = fitCount;
@@ -451,9 +452,9 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   PaintCanvas::Figure ring;
   ring.points = st.aPts.data();
   ring.count = st.nPts;
-  PaintCanvas::EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
+  EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
   style.gdiNeedsPen = true;
-  canvas.DrawEntryFigure(ring, style);
+  DrawEntryFigure(canvas, ring, style);
   if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr);
   return 1;
 }
@@ -513,7 +514,7 @@ void DrawEllipse(const Overlay& o, KvtEShapeEllipse& elm, const EShapeLayer& lay
     oval.kind = PaintCanvas::Figure::kEllipse;
     oval.x = c.x - rx, oval.y = c.y - ry, oval.w = 2 * rx, oval.h = 2 * ry;
     oval.gdiBox = RECT{c.x - rx, c.y - ry, c.x + rx, c.y + ry};
-    o.a.canvas.DrawEntryFigure(oval, AreaFigureStyle(o, s.pen, s.brush, nullptr, 0));
+    DrawEntryFigure(o.a.canvas, oval, AreaFigureStyle(o, s.pen, s.brush, nullptr, 0));
   } else {
     // The turned form: the whole outline through the polygon road.
     std::vector<_FPOINT> outline;

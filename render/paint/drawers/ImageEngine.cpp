@@ -99,15 +99,15 @@ struct Engine {
   // The whole image stretched on a drawing object through the transform.
   int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                   int alpha, bool nearest, bool resetClip) {
-    PaintCanvas::DibOnDrawingObject d;
+    PaintCanvas::ImageOnDrawingObject d;
     d.dib = dib.Whole();  // null: nothing drawn, the drawing object's state handled as for an image
     d.bytes = dib.WholeBytes();
-    d.transform = transform;
+    d.transform = CanvasTurn(transform);
     d.x = dx, d.y = dy, d.w = dw, d.h = dh;
     d.sx = sx, d.sy = sy, d.sw = sw, d.sh = sh;
     d.alpha = alpha, d.key = gdipKey, d.colour = colour;
     d.nearest = nearest, d.resetClip = resetClip;
-    return on.DrawDibOnDrawingObject(d);
+    return on.DrawImageOnDrawingObject(d);
   }
 
   // A blit of the image's pixels (or a section's) onto a canvas.

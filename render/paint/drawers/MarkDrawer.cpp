@@ -13,6 +13,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
@@ -233,7 +234,7 @@ POINT FilledEllipseCentre(POINT c1, POINT c2) { return POINT{(c1.x + c2.x) / 2, 
 int DrawFilledEllipse(const PaintDrawContext& ctx, POINT c1, POINT c2, const _POLBRUSH* brush, const _ARCPEN* pen) {
   if (c2.x < c1.x || c2.y < c1.y) return 1;
   const _FRECT& v = ctx.view.DeviceView();
-  ctx.canvas.FillEntryEllipse(PaintCanvas::EntryEllipse{
+  FillEntryEllipse(ctx.canvas, EntryEllipse{
       brush, pen, c1.x, c1.y, c2.x, c2.y, ctx.view.Dpi(), ctx.view.LogPixelsRate(),
       brush && brush->Pattern == kPatternAurora ? MarkAuroraBand(ctx, *brush) : 0,
       static_cast<int>(v.x2 - v.x1 + 1.5), static_cast<int>(v.y2 - v.y1 + 1.5)});

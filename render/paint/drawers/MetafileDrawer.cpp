@@ -9,6 +9,8 @@
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
+#include "draw/StyleGdiPen.h"
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfTypes.h"
 #include "render/paint/PaintSession.h"
@@ -76,17 +78,26 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
       TurnAboutPoint(c.x, c.y, turn));
   const RECT Qi{HxRound(Q.x1), HxRound(Q.y1), HxRound(Q.x2), HxRound(Q.y2)};
 
-  PaintCanvas::Metafile m;
+  PaintCanvas::MetafilePlay m;
   m.metafile = metafile;
   m.m11 = draw.m[0][0], m.m12 = draw.m[0][1], m.m21 = draw.m[1][0], m.m22 = draw.m[1][1];
   m.dx = draw.m[2][0], m.dy = draw.m[2][1];
   m.x1 = Q.x1, m.y1 = Q.y1, m.x2 = Q.x2, m.y2 = Q.y2;
   m.dest = Qi;
   m.onDrawingObject = (flags & 1) && m_ctx.canvas.IsAntiAliased() && ((flags & 4) || HxGdiGraphics::IsImageDraw());
-  if (m.onDrawingObject && (flags & 2) && m_ctx.session.ProjectRenderParams()) {
-    m.ref[0] = {int(d.x1), int(d.y1)}, m.ref[1] = {int(d.x1), int(d.y2)};
-    m.ref[2] = {int(d.x2), int(d.y2)}, m.ref[3] = {int(d.x2), int(d.y1)};
-    m.background = RenderParams::FindPolBrush(m_ctx.session.ProjectRenderParams(), kBackgroundKey, 1);
+  // The background entry: on the drawing object fitted to the picture's
+  // box, on the device with hatches scaled as the view's resolution asks.
+  const _POLBRUSH* ground = (flags & 2) ? PaintFindPolBrush(m_ctx, kBackgroundKey) : nullptr;
+  CanvasPaint background;
+  if (ground) {
+    const POINT ref[4] = {{int(d.x1), int(d.y1)}, {int(d.x1), int(d.y2)}, {int(d.x2), int(d.y2)}, {int(d.x2), int(d.y1)}};
+    BrushPaintFit fit;
+    fit.figure = ref;
+    fit.count = 4;
+    if (!m_ctx.settings.m_bHatchMagOff) fit.gdiFlags = kPolBrushScaled;
+    fit.gdiRatio = m_ctx.view.LogPixelsRate();
+    background = PolBrushPaint(*ground, fit);
+    m.background = &background;
     const _FPOINT q[4] = {_FPOINT(Q.x1, Q.y1), _FPOINT(Q.x1, Q.y2), _FPOINT(Q.x2, Q.y2), _FPOINT(Q.x2, Q.y1)};
     for (int i = 0; i < 4; ++i) {
       double x, y;
@@ -94,9 +105,6 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
       m.figure[i] = POINT{HxRound(x), HxRound(y)};
     }
   }
-  // The device's background brush, for when the device plays the metafile.
-  const PaintGdiBrush gdiBackground((flags & 2) ? PaintMakeBrushForKey(m_ctx, kBackgroundKey, 0) : nullptr);
-  m.gdiBackground = gdiBackground.get();
   EmfPlayStats stats;
   m_ctx.canvas.DrawMetafile(m, stats);
   LogPlay(stats);

@@ -8,6 +8,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/KvtPaintPolState.h"
@@ -41,10 +42,14 @@ void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) 
 
 double HatchScale(const PaintDrawContext& p) { return p.settings.m_bHatchMagOff ? 1.0 : p.view.LogPixelsRate(); }
 
-HBRUSH MakeGdiBrush(const PaintDrawContext& p, const _POLBRUSH& b) {
-  int flags = p.settings.m_bHatchMagOff ? 0 : kPolBrushScaled;
-  if (b.Mode == kBrushModeTransparent) flags |= kPolBrushTransparent;
-  return CreatePolBrushObject(&b, flags, p.view.LogPixelsRate());
+// The aliased fill of an entry: hatches and tiles scaled as the view's
+// resolution asks, a see-through solid one dithered.
+CanvasPaint AliasedPaint(const PaintDrawContext& p, const _POLBRUSH& b) {
+  BrushPaintFit fit;
+  if (!p.settings.m_bHatchMagOff) fit.gdiFlags = kPolBrushScaled;
+  if (b.Mode == kBrushModeTransparent) fit.gdiFlags |= kPolBrushTransparent;
+  fit.gdiRatio = p.view.LogPixelsRate();
+  return PolBrushPaint(b, fit);
 }
 
 }  // namespace
@@ -78,13 +83,20 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
     const bool antiAliased = canvas.IsAntiAliased();
     const bool graphics = antiAliased && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
                           !(b->GdiplusFlag & 1);
-    smoothed = graphics && PolBrushNeedsGdip(b) && canvas.FillRingsWithEntry(g, *b, HatchScale(p));
+    if (graphics && PolBrushNeedsGdip(b)) {
+      // The brush fitted to the outer ring, hatches magnified as the view's resolution asks.
+      BrushPaintFit fit;
+      fit.figure = g.points;
+      fit.count = g.counts[0];
+      fit.scale = HatchScale(p);
+      smoothed = canvas.FillRingsSmoothly(g, PolBrushPaint(*b, fit));
+    }
     if (!smoothed) {
-      if (const PaintGdiBrush brush(MakeGdiBrush(p, *b)); brush) {
-        const bool transparent = b->Mode == kBrushModeTransparent;
+      const CanvasPaint paint = AliasedPaint(p, *b);
+      if (const PaintGdiBrush brush(GdiPaintBrush(paint)); brush) {
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
-        if (!(translucent && canvas.BlendRingsGdiBrush(g, brush.get(), transparent, static_cast<BYTE>(b->Alpha))))
-          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), transparent);
+        if (!(translucent && canvas.BlendRingsAliased(g, paint)))
+          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
       }
     }
   }

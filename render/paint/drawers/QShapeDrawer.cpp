@@ -9,6 +9,7 @@
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
@@ -143,7 +144,7 @@ void DrawAreaFigure(QsPaint& q, const QShapeV& v, double ratio, const PaintCanva
                     const std::vector<POINT>& fit) {
   const _ARCPEN pen = PenOf(v, ratio);
   const _POLBRUSH brush = BrushOf(v);
-  PaintCanvas::EntryFigureStyle style;
+  EntryFigureStyle style;
   style.brush = v.FillType >= 0 ? &brush : nullptr;
   style.fit = fit.data();
   style.fitCount = static_cast<int>(fit.size());
@@ -152,7 +153,7 @@ void DrawAreaFigure(QsPaint& q, const QShapeV& v, double ratio, const PaintCanva
   style.dpi = q.dpi;
   style.always = true;
   style.transparent = true;
-  q.canvas.DrawEntryFigure(figure, style);
+  DrawEntryFigure(q.canvas, figure, style);
 }
 
 void DrawArea(QsPaint& q, const QShapeV& v, double ratio) {

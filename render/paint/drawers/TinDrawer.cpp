@@ -17,6 +17,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "elev/TinRecords.h"
 #include "project/KvtMgr.h"
@@ -78,19 +79,19 @@ void DrawFlatTriangles(const PaintDrawArgs& a, const TinFeatureSource& tin, Rend
   triangles.points = corners.data();
   triangles.count = 3;
   triangles.rings = static_cast<int>(corners.size() / 3);
-  PaintCanvas::EntryFigureStyle style;
+  EntryFigureStyle style;
   style.brush = brush;
   style.pen = penEntry;
   style.dpi = painter.View().Dpi();
   style.transparent = penEntry != nullptr;
   if (canvas.IsAntiAliased() && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) {
     // The fills on the drawing object, then the outlines through GDI.
-    PaintCanvas::EntryFigureStyle fill;
+    EntryFigureStyle fill;
     fill.brush = brush;
     fill.always = true;
     const int smooth = (brush->GdiplusFlag & 2) ? canvas.GetSmoothingMode() : -1;
     if (smooth >= 0) canvas.SetSmoothingMode(3);
-    canvas.DrawEntryFigure(triangles, fill);
+    DrawEntryFigure(canvas, triangles, fill);
     if (smooth >= 0) canvas.SetSmoothingMode(smooth);
     if (!done || !penEntry) return;
     style.brush = nullptr;
@@ -98,7 +99,7 @@ void DrawFlatTriangles(const PaintDrawArgs& a, const TinFeatureSource& tin, Rend
     style.gdiBrushFlags = 0;
     style.gdiRate = 0.0;
   }
-  canvas.Aliased().DrawEntryFigure(triangles, style);
+  DrawEntryFigure(canvas.Aliased(), triangles, style);
 }
 
 void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams* rp) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "draw/PlainFigures.h"
+#include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
@@ -105,9 +106,9 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   _ARCPEN pen;
   pen.Color = RGB(0, 0, 200);
   pen.Width = 0.3f;
-  PaintCanvas::EntryFigureStyle style;
+  EntryFigureStyle style;
   style.brush = &brush, style.pen = &pen;
-  canvas.DrawEntryFigure(figure, style);
+  DrawEntryFigure(canvas, figure, style);
   PaintCanvas::Figure circle;
   circle.kind = PaintCanvas::Figure::kEllipse;
   circle.x = 1000, circle.y = 1000, circle.w = 400, circle.h = 400;
@@ -179,8 +180,8 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   _POLBRUSH brush;
   brush.Color = RGB(0, 120, 0);
   canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
-  EXPECT_TRUE(canvas.FillRingsWithEntry(g, brush, 1.0));
-  EXPECT_FALSE(canvas.BlendRingsGdiBrush(g, nullptr, false, 128));
+  EXPECT_TRUE(canvas.FillRingsSmoothly(g, PolBrushPaint(brush)));
+  EXPECT_FALSE(canvas.BlendRingsAliased(g, PolBrushPaint(brush)));
   EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
   std::vector<size_t> fills, lines;
   for (const RecordedCall& c : dev.calls) {

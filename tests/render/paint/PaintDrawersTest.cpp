@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "PaintFixture.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDrawers.h"
 #include "util/HxConf.h"
@@ -22,9 +23,15 @@ struct Seen {
   PaintSession* session = nullptr;
 };
 
+// The drawing object of an anti-aliased canvas, null for others.
+HxGdiGraphics* DrawingObjectOf(PaintCanvas& canvas) {
+  const auto* smooth = dynamic_cast<const GdipCanvas*>(&canvas);
+  return smooth ? smooth->DrawingObject() : nullptr;
+}
+
 PaintDrawer Recorder(std::vector<Seen>& seen, const char* op) {
   return [&seen, op](const PaintDrawArgs& a) {
-    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.canvas.Dc(), a.canvas.DrawingObject(), &a.view, &a.session});
+    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.canvas.Dc(), DrawingObjectOf(a.canvas), &a.view, &a.session});
   };
 }
 }  // namespace
