@@ -799,36 +799,40 @@ TEST(TiffLoadTest, JpegStripsAreLeftToAnotherDecoder) {
   EXPECT_EQ(nullptr, d.lpHeader);
 }
 
+// LZW pages with a predictor other than none or horizontal differencing are
+// refused at every depth: read as they are, their pixels would be wrong.
 TEST(TiffLoadTest, PredictorThreeIsRefused) {
-  LibtiffCase c{"pred3", "w", 8, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0};
-  const std::u16string p = imgtest::TempPath("tiffr_pred3.tif");
-  ASSERT_TRUE(WriteWithLibtiff(p, c, 16, 16, LibtiffSource(c, 16, 16)));
-  // Patch the Predictor in place: libtiff will not write 3 on 8-bit integers.
-  std::vector<uint8_t> bytes = imgtest::ReadFileBytes(imgtest::ToPath(p));
-  TiffState s;
-  TiffImageInfo info;
-  ASSERT_EQ(0, ReadDirOf(bytes, &s, &info));
-  const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
-  const int entries = bytes[ifd] | bytes[ifd + 1] << 8;
-  std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + ifd + 2 + 12 * entries);
-  // Add Predictor 3 by turning the last entry (a tag after 317 is not needed) into it.
-  uint8_t* last = &patched[ifd + 2 + 12 * (entries - 1)];
-  const int lastTag = last[0] | last[1] << 8;
-  ASSERT_GT(lastTag, 278);
-  last[0] = 317 & 0xFF;
-  last[1] = 317 >> 8;
-  last[2] = 3;
-  last[3] = 0;
-  last[4] = 1;
-  last[5] = last[6] = last[7] = 0;
-  last[8] = 3;
-  last[9] = last[10] = last[11] = 0;
-  patched.insert(patched.end(), bytes.begin() + ifd + 2 + 12 * entries, bytes.end());
-  MemStreamReader reader(patched.data(), patched.size());
-  RASTERDESC d{};
-  const int rc = LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, false);
-  RasterFree(&d);
-  if (lastTag != 339 && lastTag != 338 && lastTag != 317) {
+  for (int bits : {1, 8, 16}) {
+    SCOPED_TRACE(bits);
+    LibtiffCase c{"pred3", "w", bits, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0};
+    const std::u16string p = imgtest::TempPath("tiffr_pred3_" + std::to_string(bits) + ".tif");
+    ASSERT_TRUE(WriteWithLibtiff(p, c, 16, 16, LibtiffSource(c, 16, 16)));
+    // Patch the Predictor in place: libtiff will not write 3 on integers.
+    std::vector<uint8_t> bytes = imgtest::ReadFileBytes(imgtest::ToPath(p));
+    TiffState s;
+    TiffImageInfo info;
+    ASSERT_EQ(0, ReadDirOf(bytes, &s, &info));
+    const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
+    const int entries = bytes[ifd] | bytes[ifd + 1] << 8;
+    std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + ifd + 2 + 12 * entries);
+    // Add Predictor 3 by turning the last entry (a tag after 317 is not needed) into it.
+    uint8_t* last = &patched[ifd + 2 + 12 * (entries - 1)];
+    const int lastTag = last[0] | last[1] << 8;
+    ASSERT_GT(lastTag, 278);
+    ASSERT_TRUE(lastTag != 339 && lastTag != 338 && lastTag != 317) << lastTag;
+    last[0] = 317 & 0xFF;
+    last[1] = 317 >> 8;
+    last[2] = 3;
+    last[3] = 0;
+    last[4] = 1;
+    last[5] = last[6] = last[7] = 0;
+    last[8] = 3;
+    last[9] = last[10] = last[11] = 0;
+    patched.insert(patched.end(), bytes.begin() + ifd + 2 + 12 * entries, bytes.end());
+    MemStreamReader reader(patched.data(), patched.size());
+    RASTERDESC d{};
+    const int rc = LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, false);
+    RasterFree(&d);
     EXPECT_EQ(RASTER_EVARIANT, rc);
   }
 }
