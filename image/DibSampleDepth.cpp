@@ -47,6 +47,8 @@ BITMAPINFOHEADER* ReduceDibSampleDepth(BITMAPINFOHEADER* dib, int significantBit
   }
   BYTE* base = reinterpret_cast<BYTE*>(dib);
   const SampleProgress report{progress, progress ? HxProgress::GetStepMask(static_cast<unsigned>(h)) : 0u};
+  // The display option back to its default before the rows are reported.
+  if (progress) progress->SetOption(0);
   const int total = static_cast<int>(stretch ? 2 * h : h);
   const int channels = bits / 16;
   const int colourChannels = bits == 16 ? 1 : 3;

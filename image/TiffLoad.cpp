@@ -63,8 +63,8 @@ public:
     const bool jpeg = (c == kCompOldJpeg || c == kCompJpeg) && (bits == 8 || bits == 24 || bits == 32);
     if (!plain && !jpeg && !(bits == 1 && IsFax(c))) return RASTER_EVARIANT;
     if (RasterBits(m_d) == 8 && bits != 8 && bits != 4 && bits != 5 && bits != 6) return RASTER_EDEPTH;
-    if (c == kCompLzw && m_s->predictor != 1 && m_s->predictor != 2 && (bits == 8 || bits == 24 || bits == 32))
-      return RASTER_EVARIANT;
+    // Only horizontal differencing is undone, at every depth.
+    if (c == kCompLzw && m_s->predictor != 1 && m_s->predictor != 2) return RASTER_EVARIANT;
     if (m_info.width <= 0 || m_info.height <= 0 || m_info.samples <= 0 || m_info.samples > 16) return kTiffEFormat;
     m_rows = std::min(RasterRegionHeight(m_d), m_info.height);
     m_cols = std::min(RasterRegionWidth(m_d), m_info.width);

@@ -99,6 +99,8 @@ std::vector<Case> Cases() {
   v.push_back(Make("ycc420", Space::YCbCr, 2, 2, 17, 17, -1));
   v.push_back(Make("ycc411", Space::YCbCr, 4, 1, 45, 13, -1));
   v.push_back(Make("ycc42_10blocks", Space::YCbCr, 4, 2, 40, 21, -1));
+  // MCUs 24 pixels wide: five columns over 100 pixels, the last one 4 pixels in.
+  v.push_back(Make("ycc311_100wide", Space::YCbCr, 3, 1, 100, 9, -1));
   // Enough blocks for long end-of-band runs and many refined values.
   v.push_back(Make("ycc420Large", Space::YCbCr, 2, 2, 161, 97, -1));
   v.push_back(Make("rgbAdobe0", Space::Rgb, 1, 1, 21, 14, 0));

@@ -91,3 +91,20 @@ TEST(KvtImageDraw, DrawPartGoesThroughTheMask) {
   EXPECT_EQ(k.At(0, 0), RGB(255, 255, 255));
   EXPECT_EQ(k.At(3, 1), kDrawGreen);
 }
+
+TEST(KvtImageDraw, DrawPartOfNothingOrOntoNothing) {
+  KvtImage img;
+  MakeHalves(img);
+  // A destination with x2 < x1 has no width: nothing is drawn, in any mode.
+  for (int mode : {-1, -2, 0}) {
+    DrawTarget t(4, 2, kDrawGreen);
+    EXPECT_EQ(img.DrawPart(t.dc, 3, 0, 1, 1, 0, 0, 3, 1, mode), 1) << mode;
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 2; ++y) EXPECT_EQ(t.At(x, y), kDrawGreen) << mode << " " << x << "," << y;
+  }
+  KvtImage empty;
+  DrawTarget t(2, 2, kDrawGreen);
+  EXPECT_EQ(empty.DrawPart(t.dc, 0, 0, 1, 1, 0, 0, 1, 1, -1), 0);
+  EXPECT_EQ(img.DrawPart(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, -1), 0);
+  EXPECT_EQ(t.At(0, 0), kDrawGreen);
+}

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "image/DibPixels.h"
 #include "image/DibSampleDepth.h"
+#include "image/DibColour.h"
 #include "image/KvtImage.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -190,6 +193,24 @@ TEST(KvtImageSmallOps, RefPointsAndTheMaskAsAnImage) {
   EXPECT_EQ(v, 0);
 }
 
+namespace {
+
+// Records what the reduction tells its progress object, in order.
+struct SampleDepthProgress : HxProgress {
+  std::vector<std::pair<int, int>> calls;  // (-2, option) for SetOption, (-3, 0) for IsCancelled
+  int Step(int done, int total) override {
+    calls.emplace_back(done, total);
+    return 1;  // asks to stop: the reduction goes on regardless
+  }
+  void SetOption(int option) override { calls.emplace_back(-2, option); }
+  int IsCancelled() override {
+    calls.emplace_back(-3, 0);
+    return 1;
+  }
+};
+
+}  // namespace
+
 TEST(DibSampleDepth, GreySamplesStretchOrShift) {
   int done = 0;
   BITMAPINFOHEADER* dib = DeepDib(3, 1, 16, {1000, 500, 0});
@@ -236,9 +257,12 @@ TEST(DibSampleDepth, ColourSamplesBecomeBlueGreenRed) {
   EXPECT_EQ(q[2], 0x1000 * 255 / 0x4000);
   EXPECT_EQ(q[3], 0xAB);       // alpha: its high byte, never stretched
   std::free(rgba);
+  // Another depth is left alone, and so is its progress object.
+  SampleDepthProgress untouched;
   BITMAPINFOHEADER* other = DeepDib(1, 1, 32, {0, 0});
-  EXPECT_EQ(ReduceDibSampleDepth(other, 16, 0, nullptr, &done), other);
+  EXPECT_EQ(ReduceDibSampleDepth(other, 16, 0, &untouched, &done), other);
   EXPECT_EQ(done, 0);
+  EXPECT_TRUE(untouched.calls.empty());
   std::free(other);
 }
 
@@ -254,4 +278,55 @@ TEST(DibSampleDepth, ATinyGreyImageGrowsAndKeepsItsPixels) {
   EXPECT_EQ(px[4], 1);
   EXPECT_EQ(px[5], 2);
   std::free(dib);
+}
+
+
+TEST(DibSampleDepth, ProgressReportsRowsOfBothPasses) {
+  // 70 rows: the step mask is 63, so rows 1 and 65 of each pass report.
+  std::vector<uint16_t> samples(70);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>(i * 100);
+  using Calls = std::vector<std::pair<int, int>>;
+  struct Case {
+    int flags;
+    Calls want;
+  };
+  const Case cases[] = {
+      {1, Calls{{-2, 0}, {1, 140}, {65, 140}, {71, 140}, {135, 140}, {-3, 0}}},
+      {0, Calls{{-2, 0}, {1, 70}, {65, 70}, {-3, 0}}},
+  };
+  for (const Case& c : cases) {
+    SampleDepthProgress progress;
+    int done = 0;
+    BITMAPINFOHEADER* dib = DeepDib(1, 70, 16, samples);
+    dib = ReduceDibSampleDepth(dib, 16, c.flags, &progress, &done);
+    EXPECT_EQ(done, 1) << "flags " << c.flags;
+    EXPECT_EQ(progress.calls, c.want) << "flags " << c.flags;
+    std::free(dib);
+  }
+}
+
+TEST(DibSampleDepth, NarrowRowsStayAlignedAndTheEqualisingFlag) {
+  // Width 3: 16-bit rows of 8 bytes become 8-bit rows of 4 bytes.
+  int done = 0;
+  BITMAPINFOHEADER* dib = DeepDib(3, 2, 16, {0x0100, 0x0200, 0x0300, 0x0400, 0x0500, 0x0600});
+  dib = ReduceDibSampleDepth(dib, 16, 0, nullptr, &done);
+  ASSERT_EQ(done, 1);
+  EXPECT_EQ(dib->biSizeImage, 8u);
+  const BYTE* px = reinterpret_cast<const BYTE*>(dib + 1) + 1024;
+  EXPECT_EQ((std::vector<int>{px[0], px[1], px[2], px[3], px[4], px[5], px[6]}), (std::vector<int>{4, 5, 6, 0, 1, 2, 3}));
+  std::free(dib);
+  // Flag bit 1: the 8-bit result comes out histogram-equalised.
+  const std::vector<uint16_t> narrow = {0x1000, 0x1100, 0x1100, 0x1200, 0x1300, 0x1300};
+  BITMAPINFOHEADER* plain = ReduceDibSampleDepth(DeepDib(3, 2, 16, narrow), 16, 0, nullptr, &done);
+  BITMAPINFOHEADER* equalised = ReduceDibSampleDepth(DeepDib(3, 2, 16, narrow), 16, 2, nullptr, &done);
+  ASSERT_EQ(done, 1);
+  const BYTE* before = reinterpret_cast<const BYTE*>(plain + 1) + 1024;
+  EXPECT_EQ(before[0], 0x12);
+  EqualizeDib(plain);
+  const BYTE* want = reinterpret_cast<const BYTE*>(plain + 1) + 1024;
+  const BYTE* got = reinterpret_cast<const BYTE*>(equalised + 1) + 1024;
+  EXPECT_EQ(want[0], 4) << "equalising spreads the four values over the counts";
+  EXPECT_EQ(std::vector<BYTE>(got, got + 8), std::vector<BYTE>(want, want + 8));
+  std::free(plain);
+  std::free(equalised);
 }

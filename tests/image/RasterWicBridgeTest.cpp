@@ -504,3 +504,49 @@ TEST(RasterWicBridge, RowsBeginAfterTheAnnouncedColourTable) {
     std::free(back);
   }
 }
+
+// PNGs libpng writes in red, green, blue order, top row first, come out as
+// bottom-up bitmaps in blue, green, red order with rows padded to four
+// bytes: a middle row stays in place and a single row is not moved.
+TEST(RasterWicBridge, LibpngRowsComeOutBottomUpInBlueGreenRed) {
+  Installed codecs;
+  constexpr int w = 3;
+  for (int h : {1, 2, 3}) {
+    SCOPED_TRACE(h);
+    std::vector<BYTE> rgb(static_cast<size_t>(w) * 3 * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        BYTE* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        p[0] = static_cast<BYTE>(200 + x), p[1] = static_cast<BYTE>(100 + y), p[2] = static_cast<BYTE>(10 * x + y);
+      }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr), 0);
+    std::vector<BYTE> png(size);
+    ASSERT_NE(png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr), 0);
+    HxMemFile stream;
+    stream.Write(png.data(), static_cast<UINT>(size));
+    stream.SeekToBegin();
+    int code = 1;
+    BYTE* back = HxWicDecode(&stream, 3, &code);
+    ASSERT_NE(back, nullptr) << code;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, back, 40);
+    ASSERT_TRUE(header.biBitCount == 24 || header.biBitCount == 32) << header.biBitCount;
+    ASSERT_EQ(header.biHeight, h);
+    const int bytes = header.biBitCount / 8;
+    const BYTE* rows = back + 40 + 4 * header.biClrUsed;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // Stored row h - 1 - y holds picture row y, 12 bytes a row at 24 and at 32 bits.
+        const BYTE* got = rows + static_cast<size_t>(h - 1 - y) * 12 + x * bytes;
+        const BYTE* want = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        EXPECT_EQ((std::vector<int>{got[0], got[1], got[2]}), (std::vector<int>{want[2], want[1], want[0]})) << x << "," << y;
+      }
+    std::free(back);
+  }
+}

@@ -382,6 +382,36 @@ TEST(SheetNormalizerTriangles, CornerPointsAndHull) {
     EXPECT_EQ(Pixel(full.get(), x, y), Pixel(img.get(), x, y)) << x << "," << y;
 }
 
+// A control point whose position is no number, or a frame of no width,
+// gives no image rather than triangles through infinity.
+TEST(SheetNormalizerTriangles, PositionsThatAreNoNumberAndFlatFramesGiveNothing) {
+  ImagePtr img = PatternImage(40, 40, 24);
+  const std::vector<Cp> diamond = {{{20, 2}, {20, 38}}, {{38, 20}, {38, 20}}, {{20, 38}, {20, 2}}, {{2, 20}, {2, 20}}};
+  struct Case {
+    const char* name;
+    _FPOINT image, map;
+    _FRECT frame;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"map position", _FPOINT(10, 10), _FPOINT(nan, 30), _FRECT(0, 0, 40, 40)},
+      {"image position", _FPOINT(10, nan), _FPOINT(10, 30), _FRECT(0, 0, 40, 40)},
+      {"flat frame", _FPOINT(10, 10), _FPOINT(10, 30), _FRECT(0, 0, 40, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Cp> points = diamond;
+    points.push_back({c.image, c.map});
+    SetControlPoints(img.get(), points);
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(c.frame));
+    job.SetOutputSize(40, 40);
+    job.SetMethod(4);
+    job.SetMethodOption(1);
+    EXPECT_EQ(job.Run(img.get(), nullptr, nullptr), nullptr);
+  }
+}
+
 TEST(SheetNormalizerTriangles, SharedEdgeUsesTheHintedTriangle) {
   SheetNormalizer job;
   AffineTriangle a, b;  // sharing the vertical edge x = 10

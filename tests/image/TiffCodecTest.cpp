@@ -5,6 +5,7 @@
 #include "image/TiffCodec.h"
 #include "image/TiffDirectory.h"
 #include "image/TiffFax.h"
+#include "util/HxConf.h"
 #include "util/HxG4Tables.h"
 
 #include "ImageTestUtil.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,18 @@ struct WriteCase {
   int palette;  // 0 grey ramp, 1 random colours, 2 white/black
 };
 
+// libtiff's colours of a written file are those of the image.
+void ExpectLibtiffColours(const std::u16string& path, const Image& img, int width, int height) {
+  int w = 0, h = 0;
+  std::vector<uint32_t> rgba;
+  ASSERT_TRUE(TiffRgbaByLibtiff(path, &w, &h, &rgba));
+  ASSERT_EQ(width, w);
+  ASSERT_EQ(height, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(OurColour(img.d, x, y), rgba[size_t(y) * w + x] & 0xFFFFFF) << x << "," << y;
+}
+
 class TiffWriterOracle : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(TiffWriterOracle, LibtiffReadsTheSameColours) {
@@ -114,14 +128,9 @@ TEST_P(TiffWriterOracle, LibtiffReadsTheSameColours) {
   const std::u16string path = imgtest::TempPath("tiffw_" + std::to_string(c.bits) + "_" + std::to_string(c.index) +
                                                 "_" + std::to_string(c.palette) + ".tif");
   ASSERT_EQ(0, SaveTiffToFile(path.c_str(), img.Dib(), nullptr, c.index, 200, -1, nullptr, 0, nullptr, nullptr));
-  int w = 0, h = 0;
-  std::vector<uint32_t> rgba;
-  ASSERT_TRUE(TiffRgbaByLibtiff(path, &w, &h, &rgba));
-  ASSERT_EQ(61, w);
-  ASSERT_EQ(37, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      ASSERT_EQ(OurColour(img.d, x, y), rgba[size_t(y) * w + x] & 0xFFFFFF) << x << "," << y;
+  const int w = 61, h = 37;
+  ExpectLibtiffColours(path, img, w, h);
+  if (HasFatalFailure()) return;
   // And our own reader brings back the same colours.
   TiffLoaded loaded;
   RASTERDESC& back = loaded.d;
@@ -289,6 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
         LibtiffCase{"rgb_tiled_lzw_be", "wb", 8, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB, 32, 1, 2, 0},
         LibtiffCase{"grey_tile_overhang", "w", 8, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 256, 1, 1, 0},
         LibtiffCase{"grey16_le", "w", 16, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
+        LibtiffCase{"grey16_lzw", "w", 16, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
+        LibtiffCase{"grey16_lzw_pred", "w", 16, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 2, 0},
+        LibtiffCase{"grey16_packbits", "w", 16, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
         LibtiffCase{"bw_raw", "w", 1, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 0, 1, 1, 0},
         LibtiffCase{"bw_packbits_be", "wb", 1, 1, COMPRESSION_PACKBITS, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0},
         LibtiffCase{"bw_g3_1d", "w", 1, 1, COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISWHITE, 0, 1, 1, 0},
@@ -736,6 +748,29 @@ TEST(TiffWriterTest, AppendedPagesArePatched) {
   }
 }
 
+// Fax pages of several strips: each strip is coded from a white reference
+// line of its own, as libtiff reads them.
+TEST(TiffWriterTest, FaxStripsStartTheirOwnReferenceLine) {
+  Image img(4096, 40, 1);  // rows of 512 bytes: 32 rows a strip
+  FillNoise(img, 9);
+  for (int index : {TIFF_INDEX_MH, TIFF_INDEX_T4, TIFF_INDEX_T6}) {
+    SCOPED_TRACE(index);
+    const std::u16string path = imgtest::TempPath("tiff_fax_strips_" + std::to_string(index) + ".tif");
+    ASSERT_EQ(0, SaveTiffToFile(path.c_str(), img.Dib(), nullptr, index, 200, -1, nullptr, 0, nullptr, nullptr));
+    TIFF* t = TIFFOpen(Narrow(path).c_str(), "r");
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(2u, TIFFNumberOfStrips(t));
+    TIFFClose(t);
+    const int w = 4096, h = 40;
+    ExpectLibtiffColours(path, img, w, h);
+    if (HasFatalFailure()) return;
+    TiffLoaded loaded;
+    ASSERT_EQ(0, LoadTiffFromFileChecked(path.c_str(), &loaded.d, nullptr, nullptr, nullptr, -1, nullptr));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(OurColour(img.d, x, y), OurColour(loaded.d, x, y)) << x << "," << y;
+  }
+}
+
 TEST(TiffWriterTest, BigEndianFileIsNotAppendedTo) {
   LibtiffCase c{"be", "wb", 8, 1, COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0};
   const std::u16string p = imgtest::TempPath("tiffw_be_append.tif");
@@ -764,36 +799,40 @@ TEST(TiffLoadTest, JpegStripsAreLeftToAnotherDecoder) {
   EXPECT_EQ(nullptr, d.lpHeader);
 }
 
+// LZW pages with a predictor other than none or horizontal differencing are
+// refused at every depth: read as they are, their pixels would be wrong.
 TEST(TiffLoadTest, PredictorThreeIsRefused) {
-  LibtiffCase c{"pred3", "w", 8, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0};
-  const std::u16string p = imgtest::TempPath("tiffr_pred3.tif");
-  ASSERT_TRUE(WriteWithLibtiff(p, c, 16, 16, LibtiffSource(c, 16, 16)));
-  // Patch the Predictor in place: libtiff will not write 3 on 8-bit integers.
-  std::vector<uint8_t> bytes = imgtest::ReadFileBytes(imgtest::ToPath(p));
-  TiffState s;
-  TiffImageInfo info;
-  ASSERT_EQ(0, ReadDirOf(bytes, &s, &info));
-  const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
-  const int entries = bytes[ifd] | bytes[ifd + 1] << 8;
-  std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + ifd + 2 + 12 * entries);
-  // Add Predictor 3 by turning the last entry (a tag after 317 is not needed) into it.
-  uint8_t* last = &patched[ifd + 2 + 12 * (entries - 1)];
-  const int lastTag = last[0] | last[1] << 8;
-  ASSERT_GT(lastTag, 278);
-  last[0] = 317 & 0xFF;
-  last[1] = 317 >> 8;
-  last[2] = 3;
-  last[3] = 0;
-  last[4] = 1;
-  last[5] = last[6] = last[7] = 0;
-  last[8] = 3;
-  last[9] = last[10] = last[11] = 0;
-  patched.insert(patched.end(), bytes.begin() + ifd + 2 + 12 * entries, bytes.end());
-  MemStreamReader reader(patched.data(), patched.size());
-  RASTERDESC d{};
-  const int rc = LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, false);
-  RasterFree(&d);
-  if (lastTag != 339 && lastTag != 338 && lastTag != 317) {
+  for (int bits : {1, 8, 16}) {
+    SCOPED_TRACE(bits);
+    LibtiffCase c{"pred3", "w", bits, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 1, 1, 0};
+    const std::u16string p = imgtest::TempPath("tiffr_pred3_" + std::to_string(bits) + ".tif");
+    ASSERT_TRUE(WriteWithLibtiff(p, c, 16, 16, LibtiffSource(c, 16, 16)));
+    // Patch the Predictor in place: libtiff will not write 3 on integers.
+    std::vector<uint8_t> bytes = imgtest::ReadFileBytes(imgtest::ToPath(p));
+    TiffState s;
+    TiffImageInfo info;
+    ASSERT_EQ(0, ReadDirOf(bytes, &s, &info));
+    const uint32_t ifd = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
+    const int entries = bytes[ifd] | bytes[ifd + 1] << 8;
+    std::vector<uint8_t> patched(bytes.begin(), bytes.begin() + ifd + 2 + 12 * entries);
+    // Add Predictor 3 by turning the last entry (a tag after 317 is not needed) into it.
+    uint8_t* last = &patched[ifd + 2 + 12 * (entries - 1)];
+    const int lastTag = last[0] | last[1] << 8;
+    ASSERT_GT(lastTag, 278);
+    ASSERT_TRUE(lastTag != 339 && lastTag != 338 && lastTag != 317) << lastTag;
+    last[0] = 317 & 0xFF;
+    last[1] = 317 >> 8;
+    last[2] = 3;
+    last[3] = 0;
+    last[4] = 1;
+    last[5] = last[6] = last[7] = 0;
+    last[8] = 3;
+    last[9] = last[10] = last[11] = 0;
+    patched.insert(patched.end(), bytes.begin() + ifd + 2 + 12 * entries, bytes.end());
+    MemStreamReader reader(patched.data(), patched.size());
+    RASTERDESC d{};
+    const int rc = LoadTiffFromStream(&reader, &d, nullptr, nullptr, nullptr, -1, nullptr, false);
+    RasterFree(&d);
     EXPECT_EQ(RASTER_EVARIANT, rc);
   }
 }
@@ -924,6 +963,60 @@ INSTANTIATE_TEST_SUITE_P(
                       GeoCase{"deg_jgd2000", 2, 1, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 4612, 0},
                       GeoCase{"deg_jgd2011", 2, 2, 0, 0, 0, 139.5, 35.5, 139.7, 35.6, 6668, 0}),
     [](const ::testing::TestParamInfo<GeoCase>& info) { return std::string(info.param.name); });
+
+// The writer's other two forms: a rotated frame goes as one transformation
+// (no pixel scale, no tie point), and JGD zones with the setting JGD of
+// section GeoTiff at 0 as the Tokyo zone. tiffdump and GDAL read the files.
+TEST(TiffGeoWriterForms, RotatedFrameAndTokyoCodesForJgd) {
+  ASSERT_EQ(0, std::system("command -v tiffdump >/dev/null 2>&1")) << "tiffdump (libtiff-tools) is needed";
+  ASSERT_EQ(0, std::system("command -v gdalinfo >/dev/null 2>&1")) << "gdalinfo is needed";
+  Image img(40, 20, 8);
+  FillNoise(img, 6);
+  CoordInfo rotated;
+  wttest::WtSetFrame(rotated, 1, 1, 9, 0, -10000, -40000, -9960, -39980);
+  const double a = 30 * M_PI / 180, c = std::cos(a), sn = std::sin(a);
+  auto turn = [&](double x, double y) { return _FPOINT(-10000 + x * c - y * sn, -40000 + x * sn + y * c); };
+  const _FPOINT q[4] = {turn(0, 0), turn(0, 20), turn(40, 20), turn(40, 0)};
+  ASSERT_EQ(1, rotated.SetCorners(q));
+  const std::u16string turned = imgtest::TempPath("tiffgeo_rotated.tif");
+  ASSERT_EQ(0, SaveTiffToFile(turned.c_str(), img.Dib(), nullptr, 1, 72, -1, &rotated, 0, nullptr, nullptr));
+  const std::string dump = RunGdal("tiffdump " + Narrow(turned));
+  EXPECT_NE(std::string::npos, dump.find("34264")) << dump;
+  EXPECT_EQ(std::string::npos, dump.find("33550")) << dump;
+  EXPECT_EQ(std::string::npos, dump.find("33922")) << dump;
+  // GDAL's geotransform carries the turn: the upper left corner and the rotation terms.
+  const std::string info = RunGdal("gdalinfo -json " + Narrow(turned));
+  const size_t at = info.find("\"geoTransform\"");
+  ASSERT_NE(std::string::npos, at) << info;
+  double gt[6] = {};
+  ASSERT_EQ(6, std::sscanf(info.c_str() + info.find('[', at), "[ %lf , %lf , %lf , %lf , %lf , %lf", &gt[0], &gt[1],
+                           &gt[2], &gt[3], &gt[4], &gt[5]))
+      << info;
+  EXPECT_NEAR(turn(0, 20).x, gt[0], 1e-6);
+  EXPECT_NEAR(turn(0, 20).y, gt[3], 1e-6);
+  EXPECT_NEAR(c, gt[1], 1e-9);
+  EXPECT_NEAR(sn, gt[4], 1e-9);
+  EXPECT_NEAR(sn, gt[2], 1e-9);
+  EXPECT_NEAR(-c, gt[5], 1e-9);
+
+  CoordInfo zone;
+  wttest::WtSetFrame(zone, 1, 1, 9, 0, -10000, -40000, -9000, -39500);
+  const std::u16string ini = imgtest::TempPath("tiffgeo_jgd0.ini");
+  imgtest::WriteFileBytes(imgtest::ToPath(ini), {'[', 'G', 'e', 'o', 'T', 'i', 'f', 'f', ']', '\n', 'J', 'G', 'D', '=', '0', '\n'});
+  const std::u16string tokyo = imgtest::TempPath("tiffgeo_jgd0.tif");
+  HxConfSetTarget(ini.c_str());
+  const int rc = SaveTiffToFile(tokyo.c_str(), img.Dib(), nullptr, 1, 72, -1, &zone, 0, nullptr, nullptr);
+  HxConfSetTarget(u"@None");
+  ASSERT_EQ(0, rc);
+  RASTERDESC d{};
+  GeoRefInfo geo;
+  ASSERT_EQ(0, LoadTiffFromFile(tokyo.c_str(), &d, nullptr, nullptr, nullptr, -1, &geo));
+  RasterFree(&d);
+  EXPECT_EQ(30169, geo.projectedCsType);
+  const wttest::WtGdalCrs crs = wttest::WtReadGdalCrs(tokyo);
+  EXPECT_EQ(30169, crs.code) << crs.wkt;
+  EXPECT_EQ(4301, crs.baseCode) << crs.wkt;
+}
 
 TEST(TiffGeoReader, KeyDirectoryLongerThanItsTagAndMissingOrigin) {
   TiffBuilder b(false);
