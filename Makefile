@@ -6,7 +6,6 @@ LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
 TSAN_DIR := build/tsan
-ROAD_DIR := build/road
 # Seconds each harness fuzzes after running its seed corpus (0: the corpus
 # only); FUZZ_HARNESSES names some of them (default: all).
 FUZZ_SECONDS ?= 180
@@ -88,17 +87,17 @@ tsan: deps
 
 # The graphics' own polygon road (platform/gdiplus/GdipPolygonRoad.cpp) reads
 # cairo's insides, which only a program linking cairo's archive has: the
-# release programs, never the checked build of shared libraries. This builds
-# the few static libraries the graphics need, with the sanitizers, and runs the
-# road's comparisons with cairo there.
+# release programs, never the checked build's shared libraries. The checked
+# build links its road test from the graphics libraries' objects and cairo's
+# archive, and `make test` runs it with the rest; this builds and runs it
+# alone there.
 road: deps
-	CC=clang CXX=clang++ cmake -S . -B $(ROAD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_SANITIZE=ON -DKVT_SHARED_LIBS=OFF -DKVT_WERROR=$(WERROR)
-	cmake --build $(ROAD_DIR) -j $(JOBS) -- -l $(LOAD) test_gdiplus_road
-	rm -rf $(ROAD_DIR)/test-results $(ROAD_DIR)/test-tmp
-	mkdir -p $(ROAD_DIR)/test-results $(ROAD_DIR)/test-tmp
-	ctest --test-dir $(ROAD_DIR) --output-on-failure -R '^gdiplus_road$$'
-	@! grep -q '<skipped' $(ROAD_DIR)/test-results/gdiplus_road.xml || { echo "road: a test skipped"; exit 1; }
+	$(CHECKED_CONFIG)
+	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) test_gdiplus_road
+	mkdir -p $(TEST_DIR)/test-results $(TEST_DIR)/test-tmp
+	rm -f $(TEST_DIR)/test-results/gdiplus_road.xml
+	ctest --test-dir $(TEST_DIR) --output-on-failure -R '^gdiplus_road$$'
+	@! grep -q '<skipped' $(TEST_DIR)/test-results/gdiplus_road.xml || { echo "road: a test skipped"; exit 1; }
 
 # The libFuzzer harnesses under fuzz/, linked in the checked build's folder;
 # a crash, leak, undefined behaviour, 2 GB or 10 s on one input fails it and

@@ -157,9 +157,25 @@ std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
   auto bm = std::make_unique<Bitmap>(pic.w, pic.h, pic.format);
   cairo_surface_t* s = bm->Surface();
   cairo_surface_flush(s);
-  PixelEngine rng(seed);
   unsigned char* d = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
+  const size_t size = size_t(stride) * size_t(pic.h);
+  // A case paints the same seed's picture once by each road (and again
+  // where the two differ): the thread's last picture is copied, not made anew.
+  struct Last {
+    int w = 0, h = 0;
+    PixelFormat format = 0;
+    uint32_t seed = 0;
+    std::vector<unsigned char> bytes;
+  };
+  thread_local Last last;
+  if (last.w == pic.w && last.h == pic.h && last.format == pic.format && last.seed == seed &&
+      last.bytes.size() == size) {
+    std::memcpy(d, last.bytes.data(), size);
+    cairo_surface_mark_dirty(s);
+    return bm;
+  }
+  PixelEngine rng(seed);
   const bool bAlpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
   for (int y = 0; y < pic.h; ++y)
     for (int x = 0; x < pic.w; ++x) {
@@ -174,6 +190,8 @@ std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
       }
       std::memcpy(d + ptrdiff_t(y) * stride + x * 4, &v, 4);
     }
+  last.w = pic.w, last.h = pic.h, last.format = pic.format, last.seed = seed;
+  last.bytes.assign(d, d + size);
   cairo_surface_mark_dirty(s);
   return bm;
 }
