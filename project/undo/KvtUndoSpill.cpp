@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"

@@ -13,6 +13,7 @@
 #include "draw/StyleGdiPen.h"
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfTypes.h"
+#include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "style/RenderParams.h"
