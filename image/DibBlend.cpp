@@ -86,6 +86,7 @@ BITMAPINFOHEADER* CopyDibAs24(const BITMAPINFOHEADER* dib) {
   auto* out = static_cast<BITMAPINFOHEADER*>(std::malloc(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(dstRow) * h));
   if (!out) return nullptr;
   *out = *dib;
+  out->biSize = sizeof(BITMAPINFOHEADER);  // the copy's pixels follow its 40-byte header
   out->biBitCount = 24;
   out->biCompression = BI_RGB;
   out->biClrUsed = 0;

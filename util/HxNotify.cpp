@@ -1,22 +1,28 @@
 #include "util/HxNotify.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
 std::atomic<NotifyCallback> g_callback{nullptr};
-thread_local int t_level = 1;
-thread_local std::vector<int> t_levels;
+// The level the host sets holds for every thread; a load silences the hook on
+// its own thread only, by the levels it pushes there.
+std::atomic<int> g_level{1};
+thread_local std::vector<int> t_pushed;
+
+int CurrentLevel() { return t_pushed.empty() ? g_level.load() : t_pushed.back(); }
 }  // namespace
 
 NotifyCallback NotifySetCallback(NotifyCallback callback) { return g_callback.exchange(callback); }
 NotifyCallback NotifyGetCallback() { return g_callback.load(); }
-BOOL NotifyIsActive() { return g_callback.load() && t_level > 0; }
-BOOL NotifyIsActiveFor(int code) { return g_callback.load() && code < t_level; }
+BOOL NotifyIsActive() { return g_callback.load() && CurrentLevel() > 0; }
+BOOL NotifyIsActiveFor(int code) { return g_callback.load() && code < CurrentLevel(); }
 
 INT_PTR NotifyHook(unsigned kind, unsigned id, unsigned owner, int code, uint64_t data1, uint64_t data2) {
   NotifyCallback cb = g_callback.load();
-  if (!cb || t_level <= 0 || t_level < code) return 0;
+  const int level = CurrentLevel();
+  if (!cb || level <= 0 || level < code) return 0;
   return cb(kind, id, owner, static_cast<unsigned>(code), data1, data2);
 }
 
@@ -52,20 +58,14 @@ INT_PTR NotifyElementChanging(unsigned layerId, unsigned projectId, int kind, in
 }
 
 int NotifySetLevel(int level) {
-  int old = t_level;
-  t_level = level;
-  return old;
+  if (t_pushed.empty()) return g_level.exchange(level);
+  return std::exchange(t_pushed.back(), level);
 }
 
-int NotifyGetLevel() { return t_level; }
+int NotifyGetLevel() { return CurrentLevel(); }
 
-void NotifyPushLevel(int level) {
-  t_levels.push_back(t_level);
-  t_level = level;
-}
+void NotifyPushLevel(int level) { t_pushed.push_back(level); }
 
 void NotifyPopLevel() {
-  if (t_levels.empty()) return;
-  t_level = t_levels.back();
-  t_levels.pop_back();
+  if (!t_pushed.empty()) t_pushed.pop_back();
 }

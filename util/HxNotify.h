@@ -1,8 +1,9 @@
 // The notification hook: one process-wide callback that a host embedding the
 // engine may set, and a verbosity level deciding which notices reach it (a
-// notice of code N goes through when 0 < level and N <= level). The level and
-// its stack are kept per thread, so loads on different threads silence the
-// hook independently.
+// notice of code N goes through when 0 < level and N <= level). The level set
+// by NotifySetLevel holds for every thread; the levels a load pushes hold on
+// its own thread only, so loads on different threads silence the hook
+// independently and never change what another thread's notices find.
 #pragma once
 
 #include <cstdint>

@@ -49,3 +49,20 @@ TEST(OffsetPolylineDc, ARingTurnedInsideOutDrawsTheRingItself) {
   DrawOffsetPolylineSides(s.dc, ring, 5, 10, 3);
   EXPECT_TRUE(s.Dark(30, 27));  // the inward side falls back to the ring itself
 }
+
+// One side asked for: a side that cannot be made gives the ring itself, one
+// that can gives only the shifted ring.
+TEST(OffsetPolylineDc, OneSideThatFailsDrawsOnlyTheMiddleLine) {
+  const POINT ring[5] = {{27, 27}, {33, 27}, {33, 33}, {27, 33}, {27, 27}};
+  for (int sides : {1, 2}) {
+    std::vector<POINT> out;
+    const bool made = MakeOffsetLine(ring, 5, sides == 1 ? 10 : -10, out) != 0;
+    HxGdiTestSurface s(60, 60);
+    DrawOffsetPolylineSides(s.dc, ring, 5, 10, sides);
+    EXPECT_EQ(s.Dark(30, 27), !made) << sides;
+    int dark = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) dark += s.Dark(x, y);
+    EXPECT_GT(dark, 0) << sides;
+  }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -117,4 +118,33 @@ TEST(DibBlend, CopyDibAs24DropsTheFourthByte) {
   KvtImage pal;
   ASSERT_EQ(KvtImage::Create(&pal, 5, 2, 8, 0, nullptr, 0), 1);
   EXPECT_EQ(CopyDibAs24(KvtImage::GetDib(&pal)), nullptr);
+}
+
+// A source with a larger header (a V5 header of 124 bytes): the copy has the
+// 40-byte header its pixels follow.
+TEST(DibBlend, CopyDibAs24OfALargerHeaderSaysItsOwnSize) {
+  const int w = 3, h = 2, head = 124, row = 4 * w;
+  std::vector<BYTE> block(head + row * h, 0);
+  auto* dib = reinterpret_cast<BITMAPINFOHEADER*>(block.data());
+  dib->biSize = head;
+  dib->biWidth = w;
+  dib->biHeight = h;
+  dib->biPlanes = 1;
+  dib->biBitCount = 32;
+  for (int i = 0; i < w * h; ++i) {
+    BYTE* p = block.data() + head + 4 * i;
+    p[0] = static_cast<BYTE>(10 + i), p[1] = static_cast<BYTE>(20 + i), p[2] = static_cast<BYTE>(30 + i), p[3] = 0xEE;
+  }
+  std::unique_ptr<BITMAPINFOHEADER, void (*)(void*)> copy(CopyDibAs24(dib), std::free);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->biSize, 40u);
+  const BYTE* p = reinterpret_cast<const BYTE*>(copy.get()) + copy->biSize;
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const int i = r * w + c;
+      const BYTE* q = p + r * 12 + 3 * c;  // 9 bytes a row, padded to 12
+      EXPECT_EQ(q[0], 10 + i);
+      EXPECT_EQ(q[1], 20 + i);
+      EXPECT_EQ(q[2], 30 + i);
+    }
 }

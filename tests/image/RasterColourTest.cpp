@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -228,4 +229,15 @@ TEST(Popularity, KeysHsvAndPalettes) {
   BYTE out[3];
   MapRowByTable(map, out, row, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(palette[out[i]].rgbRed, row[3 * i + 2] & 0xF8) << i;
+}
+
+// A grey picture takes only the red table.
+TEST(Tone, GreyPicturesTakeOnlyTheRedTable) {
+  BYTE up[256], zero[256];
+  for (int i = 0; i < 256; ++i) up[i] = static_cast<BYTE>(std::min(i + 1, 255)), zero[i] = 0;
+  Image grey(4, 1, 8);
+  ASSERT_TRUE(grey.d.nFlags & RASTER_FLAG_GREY);
+  for (int x = 0; x < 4; ++x) grey.Row(0)[x] = static_cast<BYTE>(10 * x);
+  ASSERT_EQ(RasterApplyLut(up, zero, zero, &grey.d, &grey.d), 0);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(grey.Row(0)[x], 10 * x + 1) << x;
 }

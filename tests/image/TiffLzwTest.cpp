@@ -151,3 +151,33 @@ TEST(TiffLzw, StripsOfADescriptorRoundTripThroughAStream) {
   ASSERT_EQ(LzwDecodeStrips(&r, &back.d, offsets, counts, info, 8, nullptr), 0);
   for (int y = 0; y < 41; ++y) ASSERT_EQ(std::memcmp(back.Row(y), img.Row(y), 99), 0) << y;
 }
+
+namespace {
+// A stream whose medium fills after a given number of bytes.
+class FillingStream : public RasterStream {
+public:
+  explicit FillingStream(uint32_t room) : m_room(room) {}
+  uint32_t Read(void*, uint32_t) override { return 0; }
+  uint32_t Write(const void*, uint32_t count) override {
+    const uint32_t n = std::min(count, m_room);
+    m_room -= n;
+    m_pos += n;
+    return n;
+  }
+  int64_t Seek(int64_t distance, int origin) override { return origin == RASTER_SEEK_CUR && distance == 0 ? m_pos : -1; }
+
+private:
+  uint32_t m_room;
+  int64_t m_pos = 0;
+};
+}  // namespace
+
+TEST(TiffLzw, AMediumThatFillsWhileEncodingGivesMinusThree) {
+  Image img(300, 200, 24);
+  imgtest::FillPattern24(img);
+  for (uint32_t room : {0u, 100u, 5000u}) {
+    FillingStream full(room);
+    std::vector<int64_t> offsets;
+    EXPECT_EQ(LzwEncodeStrips(&full, &img.d, 300 * 3 * 16, &offsets, nullptr), -3) << room;
+  }
+}

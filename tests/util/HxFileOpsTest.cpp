@@ -95,3 +95,18 @@ TEST(HxFileOps, FindMatchingFilesByRelativePath) {
   HxFindMatchingFiles(dir.WPath().c_str(), u"", u"sub\\\\.*", out);
   EXPECT_EQ(out, (std::vector<std::u16string>{dir.WPath() + u"/sub/c.shp"}));
 }
+
+TEST(HxFileOps, FolderTreeWithAReadOnlyFileStays) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("t/sub"));
+  dir.Write("t/sub/keep.txt", "x");
+  dir.Write("t/gone.txt", "y");
+  ::chmod(dir.Path("t/sub/keep.txt").c_str(), 0444);
+  std::u16string root = dir.WPath() + u"/";
+  EXPECT_EQ(HxDeleteFolderTree((root + u"t/").c_str()), 0);
+  EXPECT_TRUE(dir.Exists("t/sub/keep.txt"));
+  EXPECT_FALSE(dir.Exists("t/gone.txt"));
+  ::chmod(dir.Path("t/sub/keep.txt").c_str(), 0644);
+  EXPECT_EQ(HxDeleteFolderTree((root + u"t/").c_str()), 1);
+  EXPECT_FALSE(dir.Exists("t"));
+}

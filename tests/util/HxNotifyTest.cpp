@@ -72,3 +72,27 @@ TEST(HxNotify, PushPopPairsRestoreAndLevelsArePerThread) {
   EXPECT_EQ(other, 1);
   EXPECT_EQ(NotifyGetLevel(), 0);
 }
+
+// The level a host sets holds for the notices of every thread; what a load
+// pushes on one thread changes nothing for another.
+TEST(HxNotify, HostLevelHoldsOnEveryThreadAndPushesOnlyOnTheirOwn) {
+  HookScope hook;
+  NotifySetLevel(41);
+  INT_PTR fromWorker = -1;
+  int workerLevel = -1;
+  std::thread([&] {
+    fromWorker = NotifyCode41(1, 2, 0, 0);
+    workerLevel = NotifyGetLevel();
+  }).join();
+  EXPECT_EQ(fromWorker, 1041);
+  EXPECT_EQ(workerLevel, 41);
+  {
+    NotifyLevelGuard quiet(0);
+    EXPECT_EQ(NotifyCode41(1, 2, 0, 0), 0);
+    EXPECT_EQ(NotifySetLevel(3), 0);  // inside a load: the load's own level
+    EXPECT_EQ(NotifyGetLevel(), 3);
+    std::thread([&] { fromWorker = NotifyCode41(1, 2, 0, 0); }).join();
+    EXPECT_EQ(fromWorker, 1041);
+  }
+  EXPECT_EQ(NotifyGetLevel(), 41);
+}

@@ -83,3 +83,30 @@ TEST(HxToUtf16File, WholeFileByPath) {
   EXPECT_EQ(text, u"\u5730 map");
   EXPECT_EQ(HxReadTextFileW(dir.WPath("none.txt").c_str(), text), 0u);
 }
+
+TEST(HxTextReader, Utf16LinesAnswerTheirLengthAndOneMoreForALineEnd) {
+  struct Case {
+    std::string units;  // UTF-16 little-endian, after the mark
+    int size;
+    std::vector<std::pair<int, std::u16string>> lines;
+  };
+  const Case cases[] = {
+      {std::string("a\0b\0\n\0c\0", 8), 16, {{3, u"ab"}, {1, u"c"}}},
+      {std::string("\r\0\n\0x\0\r\0\n\0", 10), 16, {{1, u""}, {2, u"x"}}},
+      {std::string("a\0b\0c\0d\0e\0", 10), 16, {{5, u"abcde"}}},
+      {std::string("a\0b\0c\0", 6), 3, {{2, u"ab"}, {1, u"c"}}},
+      {std::string("a\0\n\0\x1A\0", 6), 16, {{2, u"a"}}},
+      {std::string("\x1A\0z\0", 4), 2, {}},
+  };
+  for (const Case& c : cases) {
+    auto* f = new HxMemFile(TRUE);
+    std::string bytes = std::string("\xFF\xFE") + c.units;
+    f->Write(bytes.data(), static_cast<unsigned>(bytes.size()));
+    f->SeekToBegin();
+    HxTextReader r(f);
+    std::vector<char16_t> buf(static_cast<size_t>(c.size));
+    std::vector<std::pair<int, std::u16string>> got;
+    for (int n; (n = r.ReadLineUtf16(buf.data(), c.size)) != 0;) got.emplace_back(n, buf.data());
+    EXPECT_EQ(got, c.lines) << (&c - cases);
+  }
+}
