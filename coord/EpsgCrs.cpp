@@ -131,30 +131,10 @@ int CoordInfo::GetEpsgCode(const _COORDINFO& c) {
 }
 
 int EpsgCodeFromBlock(const _COORDINFO& c, int* code) {
-  int result = 0;
-  if (c.CoordType == 1 && c.RectKei >= 1 && c.RectKei <= 19) {
-    const int kei = static_cast<int>(c.RectKei);
-    result = c.JGD == 0 ? 30160 + kei : (c.JGD == 2 ? 6668 + kei : 2442 + kei);
-  } else if (c.CoordType == 1) {
-    const int zone = static_cast<int>(c.UtmZone);
-    const bool north = c.RectQP[0].y >= 0.0;
-    if (c.JGD == 1) {
-      result = (north ? 32600 : 32700) + zone;
-    } else if (c.JGD == 2) {
-      // JGD2011 / UTM 51N..55N; other zones as the WGS84 UTM code (the datums agree to centimetres).
-      result = (north && zone >= 51 && zone <= 55) ? 6637 + zone : (north ? 32600 : 32700) + zone;
-    } else {
-      // Tokyo / UTM 51N..55N; elsewhere the Tokyo datum has no UTM code: the WGS84 one is the nearest.
-      result = (north && zone >= 51 && zone <= 55) ? 3041 + zone : (north ? 32600 : 32700) + zone;
-    }
-  } else if (c.CoordType == 2) {
-    result = c.JGD == 0 ? 4301 : (c.JGD == 2 ? 6668 : 4612);
-  } else {
-    if (code) *code = 0;
-    return 0;
-  }
-  if (code) *code = result;
-  return 1;
+  // The code of the frame's own datum, as every other report of a frame's code.
+  const bool coded = c.CoordType == 1 || c.CoordType == 2;
+  if (code) *code = coded ? CoordInfo::GetEpsgCode(c) : 0;
+  return coded ? 1 : 0;
 }
 
 int BlockFromEpsgCode(int c, int e, _COORDINFO& b) {

@@ -30,9 +30,9 @@ struct EpsgCrs {
   int ApplyToFrame(CoordInfo& frame) const;
 };
 
-// The code reported for a project's frame: 1 and the code for plane and degree
-// frames, 0 for others. JGD2011 frames get the JGD2011 codes, and Tokyo-datum
-// UTM frames in zones 51..55 the Tokyo UTM codes.
+// The code reported for a project's frame: 1 and the code of
+// CoordInfo::GetEpsgCode for plane and degree frames (0 where the frame's datum
+// has none), 0 and code 0 for others.
 int EpsgCodeFromBlock(const _COORDINFO& block, int* code);
 // Kind: 1 plane-rectangular, 2 longitude/latitude, 4 UTM or other projected, 0 unknown.
 int BlockFromEpsgCode(int code, int ellipsoid, _COORDINFO& block);

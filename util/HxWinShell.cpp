@@ -16,8 +16,13 @@ int HxRegSaveKey(HxRegHandle, const char16_t*, CFile*) { return 0; }
 int HxRegSaveTree(HxRegHandle, CFile*) { return 0; }
 int HxRegRestoreKey(HxRegHandle, const char16_t*, CFile*) { return 0; }
 int HxRegRestoreTree(HxRegHandle, CFile*) { return 0; }
-int HxRegRemoveTree(HxRegHandle, const char16_t*) { return 0; }
-int HxRegRemoveSubkeys(HxRegHandle) { return 0; }
+// The tree removals are those of the per-user registry below.
+int HxRegRemoveTree(HxRegHandle parent, const char16_t* subKey) { return HxRegDeleteTree(parent, subKey); }
+int HxRegRemoveSubkeys(HxRegHandle key) {
+  if (!key) return 0;
+  HxRegDeleteSubKeys(key);
+  return 1;
+}
 int HxSetClassesValue(const char16_t*, const char16_t*, const char16_t*) { return 0; }
 
 int HxRegisterFileType(const char16_t*, const char16_t*, int, const char16_t*, int, std::u16string& report) {

@@ -11,6 +11,8 @@
 #include <string>
 
 // ---- Registry dumps, file types, browser emulation (no system registry: 0) ----
+// The tree removals work on the per-user registry (HxRegDeleteTree,
+// HxRegDeleteSubKeys below).
 using HxRegHandle = void*;
 int HxRegSaveKey(HxRegHandle parent, const char16_t* subKey, CFile* file);
 int HxRegSaveTree(HxRegHandle key, CFile* file);

@@ -43,6 +43,47 @@ TEST(CoordInfoExtent, paperCornersAndBounds) {
   EXPECT_EQ(out, 2.0);
 }
 
+// A frame of no mode (type 0): the length operations hand the length back,
+// the corner forms in other systems write nothing, and everything that needs
+// a mode's extent or projection answers 0.
+TEST(CoordInfoExtent, frameOfNoModeAnswersByOperation) {
+  CoordInfo n;
+  n.SetData(ZeroCoordInfo());
+  EXPECT_EQ(n.GetScaleDenomi(), 1.0);
+  struct Length {
+    const char* what;
+    int (*op)(const CoordInfo&, double, double&);
+  };
+  const Length lengths[] = {
+      {"DegLengthToMeters", [](const CoordInfo& f, double v, double& o) { return f.DegLengthToMeters(v, &o, nullptr, nullptr); }},
+      {"MetersToDegLength", [](const CoordInfo& f, double v, double& o) { return f.MetersToDegLength(v, &o, nullptr, nullptr); }},
+      {"DegToMetersAtCentre", [](const CoordInfo& f, double v, double& o) { return f.DegToMetersAtCentre(v, 1, o); }},
+      {"DegLengthToPlaneAtCentre", [](const CoordInfo& f, double v, double& o) { return f.DegLengthToPlaneAtCentre(v, 0, o); }},
+  };
+  for (const Length& l : lengths) {
+    double out = 0;
+    EXPECT_EQ(l.op(n, 2.5, out), 1) << l.what;
+    EXPECT_EQ(out, 2.5) << l.what;
+  }
+  const _FPOINT marker(-7, -7, -7);
+  _FPOINT q[4] = {marker, marker, marker, marker};
+  int zone = 0;
+  EXPECT_EQ(n.GetPlaneRectCorners(zone, q), 1);
+  EXPECT_EQ(n.GetUtmCorners(54, q), 1);
+  for (const _FPOINT& c : q) EXPECT_EQ(c, marker);
+  _FRECT b;
+  HxRotRect rr(1, 2, 3, 4);
+  _FPOINT out;
+  EXPECT_EQ(n.GetCorners(q), 0);
+  EXPECT_EQ(n.GetBounds(b), 0);
+  EXPECT_EQ(n.GetRotRect(rr), 0);
+  EXPECT_EQ(n.SetRotRect(HxRotRect(1, 2, 3, 4)), 0);
+  EXPECT_EQ(n.MmToWorld(_FPOINT(1, 1), out), 0);
+  EXPECT_EQ(n.WorldToMm(_FPOINT(1, 1), out), 0);
+  EXPECT_EQ(n.ToLonLat(_FPOINT(1, 1), out), 0);
+  EXPECT_EQ(n.FromLonLat(_FPOINT(139, 35), zone, out), 0);
+}
+
 TEST(CoordInfoExtent, setCornersAndRotRect) {
   CoordInfo f = Frame(1);
   const _FPOINT axis[4] = {{0, 0}, {0, 10}, {20, 10}, {20, 0}};

@@ -89,7 +89,7 @@ TEST(EpsgCrs, codesOfFrames) {
   b.JGD = 1;
   b.RectQP[0] = _FPOINT(400000, 3900000);
   EpsgCodeFromBlock(b, &code);
-  EXPECT_EQ(code, 32654);
+  EXPECT_EQ(code, 3100);
   b.JGD = 0;
   EpsgCodeFromBlock(b, &code);
   EXPECT_EQ(code, 3095);
@@ -97,6 +97,33 @@ TEST(EpsgCrs, codesOfFrames) {
   b.CoordType = 3;
   EXPECT_EQ(EpsgCodeFromBlock(b, &code), 0);
   EXPECT_EQ(code, 0);
+  // The code reported for a project is the frame's code whatever the frame:
+  // degree frames (Web Mercator too), plane zones, UTM zones of either
+  // hemisphere, and a local plane or a Tokyo frame outside 51..55, which
+  // have none.
+  struct Frame {
+    int type, jgd, kei, zone;
+    double northing;
+    int mercator;
+  };
+  const Frame frames[] = {
+      {2, 0, 0, 0, 0, 0},   {2, 1, 0, 0, 0, 0},       {2, 2, 0, 0, 0, 0},     {2, 1, 0, 0, 0, 1},
+      {1, 0, 9, 0, 0, 0},   {1, 1, 19, 0, 0, 0},      {1, 2, 1, 0, 0, 0},     {1, 1, 0, 54, 3.9e6, 0},
+      {1, 2, 0, 51, 3.9e6, 0}, {1, 1, 0, 33, -1.2e6, 0}, {1, 0, 0, 10, 3.9e6, 0}, {1, 1, 0, 0, 0, 0},
+  };
+  for (const Frame& f : frames) {
+    _COORDINFO k = ZeroCoordInfo();
+    k.CoordType = static_cast<uint8_t>(f.type);
+    k.JGD = static_cast<uint8_t>(f.jgd);
+    k.RectKei = static_cast<uint32_t>(f.kei);
+    k.UtmZone = static_cast<uint32_t>(f.zone);
+    k.RectQP[0].y = f.northing;
+    k.WebMercator = f.mercator;
+    int reported = -1;
+    EXPECT_EQ(EpsgCodeFromBlock(k, &reported), 1);
+    EXPECT_EQ(reported, CoordInfo::GetEpsgCode(k))
+        << "type " << f.type << " datum " << f.jgd << " kei " << f.kei << " zone " << f.zone;
+  }
   _COORDINFO c = ZeroCoordInfo();
   EXPECT_EQ(BlockFromEpsgCode(3095, 0, c), 4);
   EXPECT_EQ(V(c.UtmZone), 54u);

@@ -86,6 +86,39 @@ TEST(HxScaleBar, DrawsOnlyWhenValid) {
   EXPECT_FALSE(bar.IsValid());
 }
 
+// The texts of a bar: its total and unit by the unit class, "0", and the
+// intermediate values only where half a segment is wider than the total text
+// (of ten segments only the fifth).
+TEST(HxScaleBar, LabelsByUnitAndRoom) {
+  struct Case {
+    int unit;
+    double step, metresPerPixel;
+    int count;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {kScaleBarMm, 0.1, 0.001, 3, {u"300", u"mm", u"0", u"100", u"200"}},
+      {kScaleBarM, 100, 1.0, 4, {u"400", u"m", u"0", u"100", u"200", u"300"}},
+      {kScaleBarKm, 1000, 10.0, 2, {u"2", u"km", u"0", u"1"}},
+      {kScaleBarM, 100, 1.0, 10, {u"1000", u"m", u"0", u"500"}},
+      {kScaleBarM, 100, 20.0, 4, {u"400", u"m", u"0"}},  // 2.5-pixel half segments: no room
+  };
+  for (const Case& c : cases) {
+    GdiTestCanvas canvas(1200, 60);
+    HxScaleBar bar;
+    bar.SetValid(TRUE);
+    const LOGFONTW lf = bar.BarFont(96);
+    HFONT font = CreateFontIndirectW(&lf);
+    const HGDIOBJ old = SelectObject(canvas.dc, font);
+    GdiCanvas device(canvas.dc);
+    const HxScaleBarLayout l = bar.LayoutBar(device, RECT{0, 0, 1200, 40}, c.unit, c.step, c.count, c.metresPerPixel, 96);
+    std::vector<std::u16string> texts;
+    for (const auto& label : l.labels) texts.push_back(label.text);
+    EXPECT_EQ(texts, c.texts) << c.unit << " " << c.count << " " << c.metresPerPixel;
+    SelectObject(canvas.dc, old);
+    DeleteObject(font);
+  }
+}
+
 TEST(HxScaleBar, ColourTexts) {
   struct Case {
     const char16_t* text;

@@ -23,6 +23,17 @@ TEST(ClipPolygon, RingInsideComesBackClosed) {
   EXPECT_EQ(out, (std::vector<_FPOINT>{{1, 1}, {1, 5}, {5, 5}, {1, 1}}));
 }
 
+// Callers pass closed rings: of an open one the left pass ignores the closing
+// segment (its crossing of x = 0 at y = 3.5 is not made) and closes the ring after it.
+TEST(ClipPolygon, OpenRingIsClosedAfterTheLeftPass) {
+  std::vector<_FPOINT> ring = {{5, 2}, {5, 8}, {-5, 5}}, out;
+  EXPECT_EQ(ClipPointsToRect(ring, kBox, out), 4);
+  EXPECT_EQ(out, (std::vector<_FPOINT>{{5, 2}, {5, 8}, {0, 6.5}, {5, 2}}));
+  std::vector<_FPOINT> inside = {{2, 2}, {8, 2}, {5, 8}};
+  EXPECT_EQ(ClipPointsToRect(inside, kBox, out), 4);
+  EXPECT_EQ(out, (std::vector<_FPOINT>{{2, 2}, {8, 2}, {5, 8}, {2, 2}}));
+}
+
 TEST(ClipPolygon, RingOutsideGivesNothing) {
   std::vector<_FPOINT> ring = {{20, 1}, {20, 5}, {25, 5}, {20, 1}}, out;
   EXPECT_EQ(ClipPointsToRect(ring, kBox, out), 0);

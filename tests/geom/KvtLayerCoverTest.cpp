@@ -154,6 +154,10 @@ TEST(KvtLayerCoverQuad, NearestArcPointAndNode) {
   KvtLayerCoverQuad nodes;
   nodes.BuildNodes(&L, 0);
   EXPECT_EQ(nodes.FindNode(_FPOINT(10, 0)), 2);
+  // A point outside the extent of the nodes (0..10 along y = 0) finds none, also
+  // within the frame's tolerance of a node at its border.
+  for (const _FPOINT& p : {_FPOINT(10 + 5e-7, 0), _FPOINT(-5e-7, 0), _FPOINT(10, 5e-7)})
+    EXPECT_EQ(nodes.FindNode(p), 0) << p.x << "," << p.y;
   EXPECT_EQ(nodes.NearestNode(_FPOINT(8, 1), 5, 5), 2);
 }
 

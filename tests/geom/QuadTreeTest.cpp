@@ -50,6 +50,19 @@ TEST(QuadTree, CoincidentPointsEndInOneSmallLeaf) {
   EXPECT_EQ(CountLeafItems(tree.GetRoot()), 202);
 }
 
+// Points all on one vertical or one horizontal line: the root cell has no
+// width (or height) and is never split, whatever the number of points.
+TEST(QuadTree, FlatBoundsAreNeverSplit) {
+  for (int vertical = 0; vertical < 2; ++vertical) {
+    std::vector<_FPOINT> pts;
+    for (int i = 0; i < 120; ++i) pts.push_back(vertical ? _FPOINT(5, i) : _FPOINT(i * 1e5, -3));
+    FPOINTQuadTree tree;
+    ASSERT_EQ(tree.Build(static_cast<int>(pts.size()), pts.data(), 50), 1) << vertical;
+    EXPECT_TRUE(tree.GetRoot()->IsLeaf()) << vertical;
+    EXPECT_EQ(tree.GetRoot()->count, 120) << vertical;
+  }
+}
+
 TEST(QuadTree, InitTwiceFailsAndBoundsWiden) {
   FPOINTQuadTree tree;
   _FRECT b(0, 0, 100, 50);

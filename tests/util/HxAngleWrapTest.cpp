@@ -14,7 +14,7 @@ TEST(AngleWrap, WrapSymmetricKeepsTheSignOfTheAngle) {
 TEST(AngleWrap, LongitudeFoldsIntoPlusMinus180) {
   struct Case { double in, out; };
   const Case cases[] = {
-    {190, -170}, {-190, 170}, {540, 180}, {180, 180}, {-180, -180}, {720, 0}, {139.5, 139.5}, {359, -1},
+    {190, -170}, {-190, 170}, {540, 180}, {-540, -180}, {180, 180}, {-180, -180}, {720, 0}, {139.5, 139.5}, {359, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizeLongitude(c.in), c.out) << c.in;
 }
@@ -23,7 +23,7 @@ TEST(AngleWrap, LatitudeReflectsPastThePoles) {
   struct Case { double in, out; };
   const Case cases[] = {
     {100, 80}, {-100, -80}, {280, -80}, {-280, 80}, {90, 90}, {-90, -90},
-    {180, 0}, {200, -20}, {450, 90}, {35.5, 35.5},
+    {180, 0}, {200, -20}, {450, 90}, {35.5, 35.5}, {95, 85}, {-270, 90},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizeLatitude(c.in), c.out) << c.in;
 }

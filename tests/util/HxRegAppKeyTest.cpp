@@ -52,20 +52,29 @@ TEST(HxOpenAppKey, MissingOrEscapingPartsGiveNull) {
 }
 
 TEST(HxRegDeleteTree, RemovesNestedKeysAndAnswersOneForMissing) {
-  RegKeyTree& tree = Tree();
-  tree.SetValue(u"Software\\KeyCo\\Del\\A", u"v", u"1");
-  tree.SetValue(u"Software\\KeyCo\\Del\\A\\B\\C", u"v", u"2");
-  tree.SetValue(u"Software\\KeyCo\\Delete", u"v", u"keep");
-  HxRegHandle product = HxOpenAppKey(u"KeyCo", u"Del");
-  EXPECT_EQ(HxRegDeleteTree(product, u"A"), 1);
-  EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Del\\A\\B\\C", u"v"));
-  EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Del\\A", u"v"));
-  EXPECT_EQ(HxRegDeleteTree(product, u"Missing"), 1);
-  EXPECT_EQ(HxRegDeleteTree(product, u".."), 0);
-  EXPECT_EQ(HxRegDeleteTree(product, nullptr), 0);
-  HxRegCloseKey(product);
-  EXPECT_EQ(HxRegDeleteTree(nullptr, u"Software\\KeyCo\\Del"), 1);
-  EXPECT_EQ(tree.GetValue(u"Software\\KeyCo\\Delete", u"v"), std::u16string(u"keep"));
+  // Both names of the removal, the application area's and the registry helpers'.
+  struct Removal {
+    const char* name;
+    int (*remove)(HxRegHandle, const char16_t*);
+  };
+  const Removal removals[] = {{"HxRegDeleteTree", HxRegDeleteTree}, {"HxRegRemoveTree", HxRegRemoveTree}};
+  for (const Removal& r : removals) {
+    SCOPED_TRACE(r.name);
+    RegKeyTree& tree = Tree();
+    tree.SetValue(u"Software\\KeyCo\\Del\\A", u"v", u"1");
+    tree.SetValue(u"Software\\KeyCo\\Del\\A\\B\\C", u"v", u"2");
+    tree.SetValue(u"Software\\KeyCo\\Delete", u"v", u"keep");
+    HxRegHandle product = HxOpenAppKey(u"KeyCo", u"Del");
+    EXPECT_EQ(r.remove(product, u"A"), 1);
+    EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Del\\A\\B\\C", u"v"));
+    EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Del\\A", u"v"));
+    EXPECT_EQ(r.remove(product, u"Missing"), 1);
+    EXPECT_EQ(r.remove(product, u".."), 0);
+    EXPECT_EQ(r.remove(product, nullptr), 0);
+    HxRegCloseKey(product);
+    EXPECT_EQ(r.remove(nullptr, u"Software\\KeyCo\\Del"), 1);
+    EXPECT_EQ(tree.GetValue(u"Software\\KeyCo\\Delete", u"v"), std::u16string(u"keep"));
+  }
 }
 
 TEST(HxRegDeleteSubKeys, KeepsTheKeysOwnValues) {
@@ -76,10 +85,16 @@ TEST(HxRegDeleteSubKeys, KeepsTheKeysOwnValues) {
   HxRegHandle section = HxOpenAppSectionKey(u"KeyCo", u"Sub", u"Sec");
   HxRegDeleteSubKeys(section);
   HxRegDeleteSubKeys(nullptr);
-  HxRegCloseKey(section);
   EXPECT_EQ(tree.GetValue(u"Software\\KeyCo\\Sub\\Sec", u"own"), std::u16string(u"1"));
   EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Sub\\Sec\\X", u"v"));
   EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Sub\\Sec\\Y\\Z", u"v"));
+  // The registry helpers' name of the same removal.
+  tree.SetValue(u"Software\\KeyCo\\Sub\\Sec\\W", u"v", u"4");
+  EXPECT_EQ(HxRegRemoveSubkeys(section), 1);
+  EXPECT_EQ(HxRegRemoveSubkeys(nullptr), 0);
+  HxRegCloseKey(section);
+  EXPECT_EQ(tree.GetValue(u"Software\\KeyCo\\Sub\\Sec", u"own"), std::u16string(u"1"));
+  EXPECT_FALSE(tree.GetValue(u"Software\\KeyCo\\Sub\\Sec\\W", u"v"));
 }
 
 TEST(HxRegValues, StringsNumbersAndDeletionsOfASection) {

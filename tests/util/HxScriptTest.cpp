@@ -36,6 +36,9 @@ TEST(HxScriptFile, BodyForms) {
   std::u16string path = PathU(dir / "m.vbs");
   ASSERT_EQ(HxSaveScriptFile(path.c_str(), u"ab", HXSCRIPT_UTF16), 1);
   EXPECT_EQ(ReadAll(dir / "m.vbs"), std::string("\xFF\xFE" "a\0b\0", 6));
+  std::u16string read;
+  ASSERT_EQ(HxLoadScriptFile(path.c_str(), read), 1);
+  EXPECT_EQ(read, u"ab");  // without its mark
   ASSERT_EQ(HxSaveScriptFile(path.c_str(), u"ab", HXSCRIPT_UTF16 | HXSCRIPT_UTF8), 1);
   EXPECT_EQ(ReadAll(dir / "m.vbs"), "\xEF\xBB\xBF" "ab");
   ASSERT_EQ(HxSaveScriptFile(path.c_str(), u"日", 0), 1);

@@ -105,6 +105,14 @@ TEST(HtmlImages, ImageTagsPlaceTheirPicture) {
   ASSERT_EQ(r.drawn.images.size(), 1u);
   EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 2, 20));
 
+  // A closing form places the picture as the opening form does.
+  for (const char16_t* closing : {u"</img src=four-by-two.png>", u"</bmp file=four-by-two.png>"}) {
+    r = MeasureAndDraw(d, closing);
+    EXPECT_EQ(r.size.cx, 5) << HxUtf8FromU16(closing);
+    ASSERT_EQ(r.drawn.images.size(), 1u) << HxUtf8FromU16(closing);
+    EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 4, 2));
+  }
+
   r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s>");  // the shadow's 4 pixels
   EXPECT_EQ(r.size.cx, 4 + 4 + 1);
 

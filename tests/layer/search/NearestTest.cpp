@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "layer/LayerBuilder.h"
@@ -160,6 +162,38 @@ TEST(LayerNearest, FaceAtPointInsideTheSquareAndInTheHole) {
   // Outside every ring.
   EXPECT_EQ(FindFaceAtPoint(layer, {-3, 5}, ring, &arc, &segment), 0);
   EXPECT_EQ(ring.GetSize(), 0);
+}
+
+// The face is found wherever the layer lies: its search grows to ten times
+// the size of the extent's coordinates, so extents left of or below the
+// origin (degrees west and south, plane metres to -1e7) find theirs too; and
+// a point on the far side of its nearest arc gets the face on that side.
+TEST(LayerNearest, FaceAtPointAnywhereAndOnEitherSideOfTheArc) {
+  struct Place {
+    double x, y, size;
+  } places[] = {{0, 0, 10}, {-170, -80, 0.01}, {-1e7, -1e7, 10}, {1e7, -1e7, 1000}, {179.9, 89.9, 0.05}};
+  for (const Place& at : places) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const double s = at.size;
+    // Two squares side by side sharing the arc x = at.x + s, drawn upwards.
+    b.Arc({{at.x, at.y}, {at.x, at.y + s}, {at.x + s, at.y + s}});
+    b.Arc({{at.x + s, at.y}, {at.x + s, at.y + s}});
+    b.Arc({{at.x + s, at.y}, {at.x, at.y}});
+    b.Arc({{at.x + s, at.y + s}, {at.x + 2 * s, at.y + s}, {at.x + 2 * s, at.y}, {at.x + s, at.y}});
+    layer.SetBounds(_FRECT(at.x, at.y, at.x + 2 * s, at.y + s));
+    HxArray<int> ring;
+    int arc = 0, segment = -1;
+    for (const double side : {0.9, 1.1}) {  // just left and just right of the shared arc
+      ASSERT_EQ(FindFaceAtPoint(layer, {at.x + side * s, at.y + s / 2}, ring, &arc, &segment), 1) << side;
+      EXPECT_EQ(arc, 2) << side;
+      std::vector<int> ids;
+      for (int r : NearestIds(ring)) ids.push_back(ArcNumber(r));
+      std::sort(ids.begin(), ids.end());
+      EXPECT_EQ(ids, side < 1 ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{2, 4})) << side;
+    }
+  }
 }
 
 TEST(LayerNearest, KeepingDanglesTracesTheSameRings) {

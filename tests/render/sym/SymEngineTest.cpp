@@ -122,6 +122,42 @@ TEST(SymEngine, RepeatFit) {
   EXPECT_EQ(count, -7);  // not written
 }
 
+// The builder's conversions: unchanged without a layer, the frame's millimetre
+// at its scale with one (1:25,000: 25 map units a millimetre); the common box
+// of no items, and a turn that leaves the point on its centre.
+TEST(SymEngine, BuilderUnitsBoxAndTurn) {
+  struct Case {
+    double denominator;  // 0: no layer
+    double mm, world, perAxis;
+  } cases[] = {{0, 2, 2, 1}, {0, -2, -2, 1}, {25000, 2, 50, 25}, {25000, -2, -50, 25}};
+  for (const Case& c : cases) {
+    Engine e;
+    if (c.denominator > 0) e.Scale(c.denominator / 1000);
+    EXPECT_DOUBLE_EQ(e.b.MmToWorld(c.mm), c.world) << c.denominator << " " << c.mm;
+    double x = 0, y = 0;
+    e.b.MmToWorldXY(1, x, y);
+    EXPECT_DOUBLE_EQ(x, c.perAxis) << c.denominator;
+    EXPECT_DOUBLE_EQ(y, c.perAxis) << c.denominator;
+  }
+  Engine e;
+  _FPOINT ring[5];
+  _FRECT box(7, 7, 7, 7);
+  EXPECT_EQ(e.b.GetItemsBox(ring, &box), 0);
+  EXPECT_EQ(box.x1, 0);
+  EXPECT_EQ(box.y2, 0);
+  _SYMARC& a = e.b.NewArc(MakePart(kSymLin, {0.2, 1}), 0.2, 0, 0, 0);
+  a.points = {{1, 1, 0}, {3, 1, 0}};
+  e.b.RotateItems(std::acos(-1.0) / 2, _FPOINT(1, 1));
+  EXPECT_EQ(e.items.arcs[0].points[0].x, 1);  // on the centre: left alone
+  EXPECT_EQ(e.items.arcs[0].points[0].y, 1);
+  EXPECT_NEAR(e.items.arcs[0].points[1].x, 1, 1e-12);
+  EXPECT_NEAR(e.items.arcs[0].points[1].y, 3, 1e-12);
+  e.items.UpdateBoxes(0);
+  ASSERT_EQ(e.b.GetItemsBox(ring, &box), 5);
+  EXPECT_NEAR(box.y2, 3, 1e-12);
+  EXPECT_EQ(ring[4].x, ring[0].x);
+}
+
 TEST(SymEngine, KahenStretchesWholeRepetitions) {
   struct Case {
     double length;

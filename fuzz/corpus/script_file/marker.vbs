@@ -1,0 +1,1 @@
+Ondrivelia/Vbsript
