@@ -153,6 +153,37 @@ TEST(Tone, BrightnessLevelsGammaThreshold) {
   EXPECT_EQ(black.Row(0)[0], 0);
 }
 
+TEST(Tone, ContrastCurveAndRangeReplacement) {
+  Image g(256, 1, 8), out(256, 1, 8);
+  for (int i = 0; i < 256; ++i) g.Row(0)[i] = static_cast<BYTE>(i);
+  // Samples of the built-in tone curve, one from each stretch of it.
+  const std::pair<int, int> curve[] = {{0, 0}, {5, 1}, {15, 7}, {16, 8}, {31, 52}, {47, 93}, {64, 127},
+                                       {111, 200}, {125, 215}, {128, 218}, {200, 241}, {254, 254}, {255, 255}};
+  ASSERT_EQ(RasterContrastCurve(&g.d, &out.d), 0);
+  for (auto [in, want] : curve) EXPECT_EQ(out.Row(0)[in], want) << in;
+
+  // Range replacement on 8 bits: the bounds in either order, both included.
+  struct Case {
+    int low, high, value;
+    int in, want;
+  } cases[] = {{10, 20, 99, 10, 99}, {10, 20, 99, 20, 99}, {20, 10, 99, 15, 99}, {10, 20, 99, 9, 9}, {10, 20, 99, 21, 21}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(RasterReplaceRange(c.low, c.high, c.value, &g.d, &out.d), 0);
+    EXPECT_EQ(out.Row(0)[c.in], c.want) << c.low << "-" << c.high << " at " << c.in;
+  }
+  EXPECT_EQ(RasterReplaceRange(0, 256, 0, &g.d, &out.d), -5);
+  EXPECT_EQ(RasterReplaceRange(0, 10, -1, &g.d, &out.d), -5);
+
+  // On 24 bits a pixel is replaced only when all three channels lie in the range.
+  Image rgb(3, 1, 24);
+  Put(rgb, 0, 0, 12, 15, 18);   // inside
+  Put(rgb, 1, 0, 12, 15, 30);   // blue outside
+  Put(rgb, 2, 0, 5, 15, 18);    // red outside
+  ASSERT_EQ(RasterReplaceRange(10, 20, 77, &rgb.d, &rgb.d), 0);
+  const BYTE want[9] = {77, 77, 77, 30, 15, 12, 18, 15, 5};
+  EXPECT_EQ(std::memcmp(rgb.Row(0), want, 9), 0);
+}
+
 TEST(Tone, EqualizeOfOneValue) {
   Image g(4, 4, 8);
   std::memset(g.d.lpBits, 100, g.d.nRowBytes * 4);
