@@ -153,7 +153,17 @@ TEST(PngOptimizer, ManyRunningToolsQueueOrWait) {
   const std::filesystem::path sleeper = dir / "optipng";
   std::filesystem::copy_file("/bin/sleep", sleeper);
   ::chmod(sleeper.c_str(), 0755);
-  std::vector<pid_t> running;
+  // The sleepers end with the test, also when an assertion stops it early.
+  struct Sleepers {
+    std::vector<pid_t> pids;
+    ~Sleepers() {
+      for (const pid_t pid : pids) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } sleepers;
+  std::vector<pid_t>& running = sleepers.pids;
   for (int i = 0; i < 9; ++i) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -174,17 +184,19 @@ TEST(PngOptimizer, ManyRunningToolsQueueOrWait) {
   EXPECT_EQ(opt.PngOptimizerRun((dir / "q.png").u16string(), 0), 1);
   EXPECT_EQ(opt.GetQueueSize(), 1);
   EXPECT_FALSE(std::filesystem::exists(log));
-  // Not queueing: the run starts and the call waits for it, queued file and all.
+  // Bit 0 asks to wait: the running tools are not counted, the run takes the queued file along.
+  std::ofstream(dir / "n.png") << "png";
+  EXPECT_EQ(opt.PngOptimizerRun((dir / "n.png").u16string(), 1), 1);
+  EXPECT_EQ(opt.GetQueueSize(), 0);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Count(lines[0], ".png|"), 2);
+  // Not queueing: the run starts and the call waits for it.
   opt.m_bQueue = 0;
   std::ofstream(dir / "w.png") << "png";
   EXPECT_EQ(opt.PngOptimizerRun((dir / "w.png").u16string(), 0), 1);
   EXPECT_EQ(opt.GetQueueSize(), 0);
-  const std::vector<std::string> lines = Lines(log);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(Count(lines[0], ".png|"), 2);
-
-  for (const pid_t pid : running) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-  }
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Count(lines[1], ".png|"), 1);
 }
