@@ -419,20 +419,7 @@ TEST_F(WaiLevelDrawing, AReducedReadThatFailsIsReadAgainAtFullResolution) {
   delete cover;
   // 512 x 512 pixels over the view: drawn at about a quarter of its size (level 1).
   constexpr int kStorePx = 512;
-  const std::u16string store = HxMakeTempFile(u"wai-levels-", u".wnai");
-  {
-    KvtWImage w;
-    RGBQUAD grey[256];
-    for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    ASSERT_EQ(w.Create(store, frame, kStorePx, kStorePx, 8, 256, grey, 0, 0, nullptr, nullptr), 1);
-    const int tw = w.GetTileWidth(), th = w.GetTileHeight();
-    const int across = (kStorePx - 1) / tw + 1, down = (kStorePx - 1) / th + 1;
-    const std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, kStoreGrey);
-    for (int i = 0; i < across * down; ++i) ASSERT_EQ(w.WriteTile(i, tile.data()), 1);
-    ASSERT_EQ(w.BuildPyramid(nullptr), 1);
-    ASSERT_EQ(w.FinishWrite(), 1);
-    ASSERT_GE(w.GetLevelCount(), 2);
-  }
+  const std::u16string store = WriteGreyTestStore(frame, kStorePx, kStorePx, [](int, int) { return kStoreGrey; }, true);
   // A copy whose level 1 claims a depth no reader has.
   const std::u16string damaged = HxMakeTempFile(u"wai-levels-", u".wnai");
   std::filesystem::copy_file(HxUtf8FromU16(store), HxUtf8FromU16(damaged),
@@ -445,6 +432,9 @@ TEST_F(WaiLevelDrawing, AReducedReadThatFailsIsReadAgainAtFullResolution) {
     ASSERT_TRUE(f.good());
   }
   {
+    KvtWImage levels;
+    ASSERT_EQ(levels.Open(store), 1);
+    ASSERT_GE(levels.GetLevelCount(), 2);
     KvtWImage check;
     ASSERT_EQ(check.Open(damaged), 1);
     int region[4] = {0, 0, kStorePx - 1, kStorePx - 1};
