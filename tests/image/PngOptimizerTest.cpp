@@ -2,7 +2,10 @@
 // their arguments or sleep.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,4 +144,59 @@ TEST(PngOptimizer, TimeOutAndMissingTool) {
   EXPECT_EQ(missing.m_bAvailable, 0);
   EXPECT_EQ(missing.PngOptimizerRun(u"z.png", 1), 0);
   EXPECT_EQ(missing.GetQueueSize(), 0);
+}
+
+// With more than eight optipng processes about, a call that did not ask to wait
+// either queues its file or waits for its own run.
+TEST(PngOptimizer, ManyRunningToolsQueueOrWait) {
+  const std::filesystem::path dir = OptFolder("busy");
+  const std::filesystem::path sleeper = dir / "optipng";
+  std::filesystem::copy_file("/bin/sleep", sleeper);
+  ::chmod(sleeper.c_str(), 0755);
+  // The sleepers end with the test, also when an assertion stops it early.
+  struct Sleepers {
+    std::vector<pid_t> pids;
+    ~Sleepers() {
+      for (const pid_t pid : pids) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } sleepers;
+  std::vector<pid_t>& running = sleepers.pids;
+  for (int i = 0; i < 9; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(sleeper.c_str(), "optipng", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    running.push_back(pid);
+  }
+  // Each child shows as optipng once its exec is done.
+  for (int tries = 0; tries < 500 && PngOptimizer::CountRunningTools() < 9; ++tries) ::usleep(10000);
+  ASSERT_GE(PngOptimizer::CountRunningTools(), 9);
+
+  const std::filesystem::path log = dir / "log.txt";
+  PngOptimizer opt(RecordingTool(dir, log).u16string());
+  std::ofstream(dir / "q.png") << "png";
+  opt.m_bQueue = 1;
+  EXPECT_EQ(opt.PngOptimizerRun((dir / "q.png").u16string(), 0), 1);
+  EXPECT_EQ(opt.GetQueueSize(), 1);
+  EXPECT_FALSE(std::filesystem::exists(log));
+  // Bit 0 asks to wait: the running tools are not counted, the run takes the queued file along.
+  std::ofstream(dir / "n.png") << "png";
+  EXPECT_EQ(opt.PngOptimizerRun((dir / "n.png").u16string(), 1), 1);
+  EXPECT_EQ(opt.GetQueueSize(), 0);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Count(lines[0], ".png|"), 2);
+  // Not queueing: the run starts and the call waits for it.
+  opt.m_bQueue = 0;
+  std::ofstream(dir / "w.png") << "png";
+  EXPECT_EQ(opt.PngOptimizerRun((dir / "w.png").u16string(), 0), 1);
+  EXPECT_EQ(opt.GetQueueSize(), 0);
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Count(lines[1], ".png|"), 1);
 }

@@ -87,6 +87,30 @@ TEST(Dither, OrderedSixteenColoursSwitchChannelsByThreshold) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.Row(j)[x], 5 * m[j][7 - x] < 128 ? 15 : 0) << j << "," << x;
 }
 
+TEST(Dither, OrderedCubeLevelsRiseWhereTheThresholdIsBelowTheRemainder) {
+  static const int m[8][8] = {{0, 38, 9, 47, 2, 40, 11, 50},  {25, 12, 35, 22, 27, 15, 37, 24},
+                              {6, 44, 3, 41, 8, 47, 5, 43},   {31, 19, 28, 15, 34, 21, 31, 18},
+                              {1, 39, 11, 49, 0, 39, 10, 48}, {27, 14, 36, 23, 26, 13, 35, 23},
+                              {7, 46, 4, 43, 7, 45, 3, 42},   {33, 20, 30, 17, 32, 19, 29, 16}};
+  // Remainders 20, 49 and 0 of 51: blue rises where t < 20, green almost
+  // everywhere, red (255, level 5) never.
+  const int r = 255, g = 100, b = 20;
+  Image src(10, 9, 24), dst(10, 9, 8);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 10; ++x) Put(src, x, y, r, g, b);
+  ASSERT_EQ(RasterOrderedDither(&src.d, &dst.d, 1), 0);
+  EXPECT_EQ(dst.d.nColors, 256);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const int t = m[y % 8][(10 - 1 - x) % 8];
+      const int want = CubeIndex(r / 51 + (t < r % 51), g / 51 + (t < g % 51), b / 51 + (t < b % 51));
+      ASSERT_EQ(dst.Row(y)[x], want) << x << "," << y;
+      const RGBQUAD& q = dst.d.lpPalette[want];
+      EXPECT_EQ(q.rgbRed, 255);
+      EXPECT_EQ(q.rgbBlue % 51, 0);
+    }
+}
+
 TEST(Dither, DiffusionOnACubeColourLeavesNoError) {
   Image src(5, 5, 24), dst(5, 5, 8);
   for (int y = 0; y < 5; ++y)
@@ -152,6 +176,37 @@ TEST(Tone, BrightnessLevelsGammaThreshold) {
   Image black(1, 1, 24);
   ASSERT_EQ(RasterThreshold(0, &black.d, &black.d), 0);
   EXPECT_EQ(black.Row(0)[0], 0);
+}
+
+TEST(Tone, ContrastCurveAndRangeReplacement) {
+  Image g(256, 1, 8), out(256, 1, 8);
+  for (int i = 0; i < 256; ++i) g.Row(0)[i] = static_cast<BYTE>(i);
+  // Samples of the built-in tone curve, one from each stretch of it.
+  const std::pair<int, int> curve[] = {{0, 0}, {5, 1}, {15, 7}, {16, 8}, {31, 52}, {47, 93}, {64, 127},
+                                       {111, 200}, {125, 215}, {128, 218}, {200, 241}, {254, 254}, {255, 255}};
+  ASSERT_EQ(RasterContrastCurve(&g.d, &out.d), 0);
+  for (auto [in, want] : curve) EXPECT_EQ(out.Row(0)[in], want) << in;
+
+  // Range replacement on 8 bits: the bounds in either order, both included.
+  struct Case {
+    int low, high, value;
+    int in, want;
+  } cases[] = {{10, 20, 99, 10, 99}, {10, 20, 99, 20, 99}, {20, 10, 99, 15, 99}, {10, 20, 99, 9, 9}, {10, 20, 99, 21, 21}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(RasterReplaceRange(c.low, c.high, c.value, &g.d, &out.d), 0);
+    EXPECT_EQ(out.Row(0)[c.in], c.want) << c.low << "-" << c.high << " at " << c.in;
+  }
+  EXPECT_EQ(RasterReplaceRange(0, 256, 0, &g.d, &out.d), -5);
+  EXPECT_EQ(RasterReplaceRange(0, 10, -1, &g.d, &out.d), -5);
+
+  // On 24 bits a pixel is replaced only when all three channels lie in the range.
+  Image rgb(3, 1, 24);
+  Put(rgb, 0, 0, 12, 15, 18);   // inside
+  Put(rgb, 1, 0, 12, 15, 30);   // blue outside
+  Put(rgb, 2, 0, 5, 15, 18);    // red outside
+  ASSERT_EQ(RasterReplaceRange(10, 20, 77, &rgb.d, &rgb.d), 0);
+  const BYTE want[9] = {77, 77, 77, 30, 15, 12, 18, 15, 5};
+  EXPECT_EQ(std::memcmp(rgb.Row(0), want, 9), 0);
 }
 
 TEST(Tone, EqualizeOfOneValue) {

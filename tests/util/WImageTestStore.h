@@ -21,8 +21,9 @@ inline _COORDINFO WImagePlaneFrame(int w, int h) {
   return frame.GetCoordInfo();
 }
 
+// With `levels` the zoom-out levels are built as well (else level 0 alone).
 inline std::u16string WriteGreyTestStore(const _COORDINFO& frame, int width, int height,
-                                         const std::function<uint8_t(int, int)>& value) {
+                                         const std::function<uint8_t(int, int)>& value, bool levels = false) {
   const std::u16string path = HxMakeTempFile(u"wimage-test-", u".wnai");
   KvtWImage store;
   RGBQUAD grey[256];
@@ -37,6 +38,7 @@ inline std::u16string WriteGreyTestStore(const _COORDINFO& frame, int width, int
         for (int c = 0; c < tw; ++c) tile[size_t(r) * tw + c] = value(tx * tw + c, ty * th + r);
       EXPECT_EQ(store.WriteTile(ty * across + tx, tile.data()), 1);
     }
+  if (levels) EXPECT_EQ(store.BuildPyramid(nullptr), 1);
   EXPECT_EQ(store.FinishWrite(), 1);
   return path;
 }

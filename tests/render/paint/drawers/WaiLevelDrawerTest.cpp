@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -406,6 +408,57 @@ TEST_F(WaiLevelDrawing, ATiledStoreIsReadByRegionAndLoadedForTheWideAreaPaint) {
   EXPECT_GT(wai->GetCacheBytes(), 0u);
   EXPECT_NE(blank.Pixel(50, 50), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
   std::remove(HxUtf8FromU16(store).c_str());
+}
+
+// A store shown at less than half its size is read from a reduced level; when
+// that level cannot be read the region is read again at full resolution.
+TEST_F(WaiLevelDrawing, AReducedReadThatFailsIsReadAgainAtFullResolution) {
+  KvtLayer* cover = NewPlaneLayer(u"cover");
+  cover->SetBounds(_FRECT(0, 0, 100, 100));
+  const _COORDINFO frame = cover->GetCoordInfo();
+  delete cover;
+  // 512 x 512 pixels over the view: drawn at about a quarter of its size (level 1).
+  constexpr int kStorePx = 512;
+  const std::u16string store = WriteGreyTestStore(frame, kStorePx, kStorePx, [](int, int) { return kStoreGrey; }, true);
+  // A copy whose level 1 claims a depth no reader has.
+  const std::u16string damaged = HxMakeTempFile(u"wai-levels-", u".wnai");
+  std::filesystem::copy_file(HxUtf8FromU16(store), HxUtf8FromU16(damaged),
+                             std::filesystem::copy_options::overwrite_existing);
+  {
+    std::fstream f(HxUtf8FromU16(damaged), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f);
+    f.seekp(offsetof(WImageFileHeader, LevelCodes) + 1);
+    f.put(3);
+    ASSERT_TRUE(f.good());
+  }
+  {
+    KvtWImage levels;
+    ASSERT_EQ(levels.Open(store), 1);
+    ASSERT_GE(levels.GetLevelCount(), 2);
+    KvtWImage check;
+    ASSERT_EQ(check.Open(damaged), 1);
+    int region[4] = {0, 0, kStorePx - 1, kStorePx - 1};
+    EXPECT_EQ(check.GetRegion(region, 0.39, 0, 0), nullptr);  // the reduced read fails
+    EXPECT_NE(check.GetRegion(region, 1.0, 0, 0), nullptr);
+  }
+  BITMAPINFOHEADER header{};
+  header.biSize = 40, header.biWidth = kStorePx, header.biHeight = kStorePx, header.biPlanes = 1, header.biBitCount = 8;
+  PaintPicture pictures[2];
+  const std::u16string* paths[2] = {&store, &damaged};
+  for (size_t n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n ? "level 1 unreadable" : "sound levels");
+    PaintPicture& shown = pictures[n];
+    level->RemoveAllImages();
+    ASSERT_GE(level->AddImage(paths[n]->c_str(), frame, header, 0), 0);
+    ASSERT_EQ(level->GetImageKind(0), 3);
+    AttachUnitView(painter, shown, data.project);
+    Draw(21);
+    EXPECT_EQ(shown.Pixel(50, 50), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
+    EXPECT_EQ(shown.Pixel(5, 95), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
+  }
+  AttachUnitView(painter, picture, data.project);
+  std::remove(HxUtf8FromU16(store).c_str());
+  std::remove(HxUtf8FromU16(damaged).c_str());
 }
 
 TEST_F(WaiLevelDrawing, OverlayImagesFirstAddedOnTop) {
