@@ -61,6 +61,40 @@ TEST(SheetNumber, rowsBeyondTheNorthAndWest) {
   EXPECT_EQ(zone, 9);
 }
 
+// Every scale, from the rows north of 'A' to those south of 'Z': the number
+// made for a point parses back to a sheet of that scale's size holding it.
+TEST(SheetNumber, madeNumbersParseToTheirSheet) {
+  struct Scale {
+    int scale, width, height;
+    size_t length;
+  } scales[] = {{5000, 4000, 3000, 6}, {2500, 2000, 1500, 7}, {1000, 800, 600, 8}, {500, 400, 300, 8}};
+  struct Point {
+    int x, y;
+    const char16_t* rows;
+  } points[] = {{-12066, -33275, u"l"}, {159999, 389999, u"ax"}, {-160000, 300000, u"az"}, {1234, 299999, u"a"},
+                {-1, -480001, u"za"}, {70500, -600001, u"ze"}, {-159999, -479999, u"z"}, {5, 270000, u"a"}};
+  for (const Scale& sc : scales) {
+    for (const Point& p : points) {
+      const std::u16string number = SheetNumberString(3, p.x, p.y, sc.scale);
+      const std::string shown(number.begin(), number.end());
+      const std::u16string rows(p.rows);
+      ASSERT_EQ(number.size(), sc.length + rows.size() - 1) << shown;
+      EXPECT_EQ(number.substr(2, rows.size()), rows) << shown;
+      SheetRect r;
+      int zone = 0, scale = 0;
+      ASSERT_EQ(ParseSheetNumber(number.c_str(), r, &zone, &scale), 1) << shown;
+      EXPECT_EQ(zone, 3);
+      EXPECT_EQ(scale, sc.scale) << shown;
+      EXPECT_EQ(r.east - r.west, sc.width) << shown;
+      EXPECT_EQ(r.north - r.south, sc.height) << shown;
+      EXPECT_LE(r.west, p.x) << shown;
+      EXPECT_GT(r.east, p.x) << shown;
+      EXPECT_LE(r.south, p.y) << shown;
+      EXPECT_GT(r.north, p.y) << shown;
+    }
+  }
+}
+
 TEST(MeshCode, codesOfAPoint) {
   const double lon = 139.7123, lat = 35.6811;
   EXPECT_EQ(MeshCode2FromLonLat(lon, lat), 533945);
