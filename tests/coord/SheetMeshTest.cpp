@@ -1,5 +1,7 @@
 #include "coord/MeshCode.h"
 #include "coord/SheetNumber.h"
+#include "util/HxEncoding.h"
+#include "util/HxResource.h"
 
 #include <gtest/gtest.h>
 
@@ -168,4 +170,31 @@ TEST(MeshCode, areaZonesAndSheetNames) {
   EXPECT_EQ(ParseIntlSheetName(u"", r), 0);
   EXPECT_EQ(MeshKeiLookup(5339), 0);  // no resource: nothing
   EXPECT_EQ(MeshNameLookup(5339), nullptr);
+}
+
+// The resources are looked for again at every call until they are there; a
+// heading line, then "code,value" lines, the short ones skipped.
+TEST(MeshCode, firstLevelZonesAndNamesFromTheResources) {
+  EXPECT_EQ(MeshKeiLookup(5339), 0);
+  static const char kZones[] = "code,kei\r\n5339,9\r\n5340, 10\r\n6441\r\n";
+  static const std::string kNames = HxToString(u"code,name\r\n5339,東京\r\n5235,\"横須賀\"\r\n", 932);
+  static const HxResourceEntry entries[] = {
+      {u"MESH_KEI", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kZones), sizeof kZones - 1},
+      {u"MESH1NAME", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kNames.data()), kNames.size()},
+  };
+  HxRegisterResources(entries, 2);
+  struct Case {
+    int code, zone;
+    const char16_t* name;
+  } cases[] = {{5339, 9, u"東京"}, {5340, 10, nullptr}, {5235, 0, u"横須賀"}, {6441, 0, nullptr}, {1, 0, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeshKeiLookup(c.code), c.zone) << c.code;
+    const char16_t* name = MeshNameLookup(c.code);
+    if (c.name) {
+      ASSERT_NE(name, nullptr) << c.code;
+      EXPECT_EQ(std::u16string(name), c.name);
+    } else {
+      EXPECT_EQ(name, nullptr) << c.code;
+    }
+  }
 }
