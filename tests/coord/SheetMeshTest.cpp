@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(SheetNumber, makersAndParser) {
   char16_t buffer[16];
   EXPECT_EQ(SheetNumber2500(9, -12066, -33275, buffer), 1);
@@ -168,6 +170,13 @@ TEST(MeshCode, areaZonesAndSheetNames) {
   EXPECT_EQ(r.y1, -8.0);
   EXPECT_EQ(r.y2, -4.0);
   EXPECT_EQ(ParseIntlSheetName(u"", r), 0);
+  EXPECT_EQ(ParseIntlSheetName(u"N", r), 0);  // no band letter
+  ASSERT_EQ(ParseIntlSheetName(u"ni54", r), 1);  // letter case ignored
+  EXPECT_EQ(r.x1, 138.0);
+  EXPECT_EQ(r.y1, 32.0);
+  EXPECT_EQ(r.y2, 36.0);
+  EXPECT_EQ(IntlSheetName(NAN, 35.0), u"");
+  EXPECT_EQ(IntlSheetName(139.0, INFINITY), u"");
   EXPECT_EQ(MeshKeiLookup(5339), 0);  // no resource: nothing
   EXPECT_EQ(MeshNameLookup(5339), nullptr);
 }
