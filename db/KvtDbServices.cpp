@@ -22,6 +22,7 @@ void KvtDbServices::MarkProjectModified(KvtMgr*) {}
 KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }
 KvtDb* KvtDbServices::FindDbByNameInProject(KvtMgr*, const std::u16string&) { return nullptr; }
 void KvtDbServices::ListAllLayers(std::vector<KvtDbOwner*>&) {}
+int KvtDbServices::VisitSlotSetLayers(const std::function<void(KvtDbOwner*)>&, HxProgress*) { return 1; }
 std::u16string KvtDbServices::GetLayerItemPath(KvtBase*) { return {}; }
 std::u16string KvtDbServices::GetTableItemPath(KvtBase*) { return {}; }
 std::u16string KvtDbServices::GetProjectKeyString(KvtMgr*, const std::u16string&) { return {}; }

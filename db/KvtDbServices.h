@@ -9,6 +9,7 @@
 // store.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class KvtBase;
 class KvtDb;
 class KvtMgr;
 class KvtDbOwner;
+class HxProgress;
 
 // Kinds of the access checks handed to KvtDbServices::ProjectCheck.
 enum KvtDbCheck : int {
@@ -68,6 +70,11 @@ public:
   virtual KvtDb* FindDbByNameInProject(KvtMgr* project, const std::u16string& title);
   // Appends every layer of every project of the process.
   virtual void ListAllLayers(std::vector<KvtDbOwner*>& layers);
+  // Calls visit with the layer of every entry in use of every visible slot
+  // with entries of every project's slot sets, loading the layers; the
+  // progress object (may be null) is told the number of those entries and
+  // asked before each entry in use. 0 when it asked to stop, else 1.
+  virtual int VisitSlotSetLayers(const std::function<void(KvtDbOwner*)>& visit, HxProgress* progress);
   // Item paths in the project's folders (such as \A\Roads); empty when none.
   virtual std::u16string GetLayerItemPath(KvtBase* layer);
   virtual std::u16string GetTableItemPath(KvtBase* table);

@@ -30,6 +30,8 @@
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "project/ops/PaintViewOnThread.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWvecSlot.h"
 #include "project/ops/RenderParamsLookup.h"
 #include "shape/QShape.h"
 #include "shape/EShapeServices.h"
@@ -135,6 +137,33 @@ public:
       for (KvtLayer* layer : all)
         if (KvtDbOwner* owner = layer->GetDbOwner()) layers.push_back(owner);
     }
+  }
+  int VisitSlotSetLayers(const std::function<void(KvtDbOwner*)>& visit, HxProgress* progress) override {
+    std::vector<KvtMgr*> projects;
+    KvtMgr::GetAllProjects(projects);
+    std::vector<KvtWvecSlot*> slots;
+    int total = 0;
+    for (KvtMgr* project : projects) {
+      KvtWaLine* sets = project->GetWaLine();
+      for (int i = 0; sets && i < sets->GetSlotCount(); ++i) {
+        KvtWvecSlot* slot = sets->GetSlot(i);
+        if (!slot || slot->GetCount() == 0 || !slot->IsVisible()) continue;
+        slots.push_back(slot);
+        total += slot->GetCount();
+      }
+    }
+    int done = 0;
+    for (KvtWvecSlot* slot : slots) {
+      for (int e = 0; e < slot->GetCount(); ++e, ++done) {
+        const _KvtLayerInfoSt* entry = slot->GetLayerInfo(e);
+        if (!entry || entry->Status == 0) continue;
+        if (progress && progress->Step(done, total)) return 0;
+        // The reference keeps the layer alive while its tables are read.
+        const std::shared_ptr<KvtLayer> layer = slot->LoadLayer(e);
+        if (KvtDbOwner* owner = layer ? layer->GetDbOwner() : nullptr) visit(owner);
+      }
+    }
+    return 1;
   }
   std::u16string GetLayerItemPath(KvtBase* layer) override {
     KvtMgr* project = layer ? layer->GetMgr() : nullptr;

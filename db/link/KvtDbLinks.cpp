@@ -306,10 +306,13 @@ void CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vector<KvtDbLinkRef
   }
 }
 
-int FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/,
-                                 HxProgress* /*progress*/) {
+int FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int withCatalogues, HxProgress* progress) {
   std::vector<KvtDbOwner*> layers;
   KvtDbGetServices().ListAllLayers(layers);
   for (KvtDbOwner* layer : layers) CollectLinkRefs(dbTable, layer, list);
+  if (withCatalogues &&
+      !KvtDbGetServices().VisitSlotSetLayers([&](KvtDbOwner* layer) { CollectLinkRefs(dbTable, layer, list); },
+                                             progress))
+    return 0;
   return list.empty() ? 0 : 1;
 }

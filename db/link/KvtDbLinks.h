@@ -10,7 +10,10 @@
 
 // Fields of other tables that link to this one.
 void CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list);
-// CollectLinkRefs over the tables of every layer the services list; 1 when any was found.
+// CollectLinkRefs over the tables of every layer the services list, and with
+// withCatalogues over the layers of the projects' slot sets too (progress asked
+// before each entry); 1 when any was found, 0 also when the progress object
+// stopped the search.
 int FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int withCatalogues, HxProgress* progress);
 // The first record from `first` of the linked table whose key (and sub
 // keys) match the record's link field; `next` the record after the run of

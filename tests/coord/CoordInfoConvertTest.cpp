@@ -277,3 +277,70 @@ TEST(FrameConvert, polylineLengths) {
   ASSERT_EQ(PolylineLength(deg, line, total, nullptr, 0), 1);
   EXPECT_NEAR(total / 110949.77, 1.0, 0.01);  // through UTM of the frame's band
 }
+
+// Every converting cell of the table of frame pairs, judged by PROJ on the
+// JGD2000 frames (degrees 4612, UTM zones 53 and 54 as 3099 and 3100, plane
+// zones 9 and 10 as 2451 and 2452), and the copying cells.
+TEST(FrameConvert, everyPairOfFramesAgreesWithProj) {
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  auto utm = [](int zone) {
+    CoordInfo f = Frame(1);
+    f.InfoForEdit().RectKei = 0;
+    f.InfoForEdit().UtmZone = static_cast<uint32_t>(zone);
+    f.Update();
+    return f;
+  };
+  auto plane = [](int zone) {
+    CoordInfo f = Frame(1);
+    f.InfoForEdit().RectKei = static_cast<uint32_t>(zone);
+    f.Update();
+    return f;
+  };
+  const CoordInfo deg = Frame(2), utm53 = utm(53), utm54 = utm(54), plane9 = plane(9), plane10 = plane(10);
+  struct Named {
+    const CoordInfo* frame;
+    const char* epsg;
+  } frames[] = {{&deg, "EPSG:4612"}, {&utm54, "EPSG:3100"}, {&utm53, "EPSG:3099"}, {&plane9, "EPSG:2451"},
+                {&plane10, "EPSG:2452"}};
+  const std::vector<std::pair<double, double>> lonLat = {{139.7, 35.7}, {140.3, 36.4}, {138.9, 34.9}};
+  auto swapped = [](const std::string& epsg) {
+    // cs2cs prints and reads these frames northing (latitude) first.
+    return epsg == "EPSG:4612" || epsg == "EPSG:2451" || epsg == "EPSG:2452";
+  };
+  for (const Named& s : frames) {
+    // The points in the source frame, as PROJ places them.
+    std::vector<_FPOINT> in;
+    if (s.frame == &deg) {
+      for (const auto& [lon, lat] : lonLat) in.emplace_back(lon, lat, 2.5);
+    } else {
+      bool ok = false;
+      const auto p = Cs2csFromLonLat("EPSG:4612", s.epsg, lonLat, ok);
+      ASSERT_TRUE(ok) << s.epsg;
+      for (const auto& [a, b] : p) in.push_back(swapped(s.epsg) ? _FPOINT(b, a, 2.5) : _FPOINT(a, b, 2.5));
+    }
+    for (const Named& t : frames) {
+      std::vector<_FPOINT> out(in.size());
+      const int result = ConvertPoints(*s.frame, in.data(), *t.frame, out.data(), static_cast<int>(in.size()));
+      const bool copy = s.frame == t.frame;
+      EXPECT_EQ(result, copy ? 0 : 1) << s.epsg << " to " << t.epsg;
+      bool ok = false;
+      const auto expected = Cs2csFromLonLat("EPSG:4612", t.epsg, lonLat, ok);
+      ASSERT_TRUE(ok) << t.epsg;
+      // Points up to 5.3 degrees from zone 53's meridian: the series keeps a few centimetres.
+      const double tolerance = t.frame == &deg ? 5e-7 : 0.05;
+      for (size_t i = 0; i < in.size(); ++i) {
+        double x = expected[i].first, y = expected[i].second;
+        if (t.frame == &deg) std::swap(x, y);
+        else if (swapped(t.epsg)) std::swap(x, y);
+        if (copy) {
+          EXPECT_EQ(out[i].x, in[i].x);
+          EXPECT_EQ(out[i].y, in[i].y);
+        } else {
+          EXPECT_NEAR(out[i].x, x, tolerance) << s.epsg << " to " << t.epsg << " point " << i;
+          EXPECT_NEAR(out[i].y, y, tolerance) << s.epsg << " to " << t.epsg << " point " << i;
+        }
+        EXPECT_EQ(out[i].z, 2.5) << s.epsg << " to " << t.epsg;
+      }
+    }
+  }
+}

@@ -1,5 +1,7 @@
 #include "coord/GeoRef.h"
 #include "coord/WebMercator.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +189,53 @@ TEST(GeoRef, wgs84CodesMarkTheFrame) {
     ASSERT_NE(g.ToCoordInfo(f, 10, 10), 0) << c.projected;
     EXPECT_EQ(int(f.Info().Wgs84), c.wgs84) << c.geographic << " " << c.projected;
   }
+}
+
+// The writer's datum code and citation of plane zone 9, a UTM zone and a
+// degree frame on each datum, with the "GeoTiff" "JGD2011" setting off and
+// on: a JGD2000 frame takes the 2011 names under the setting but keeps its
+// datum code; a JGD2011 frame names its own datum (1128, as GDAL reads it).
+TEST(GeoRef, writerCitationsFollowTheDatumAndTheSetting) {
+  HxTestDir dir;
+  const std::u16string ini = dir.WPath("geotiff.ini");
+  HxConfSetTarget(ini.c_str());
+  struct Case {
+    int type, kei, zone, datum, setting;
+    int geodetic;
+    const char* citation;
+  } cases[] = {
+      {1, 9, 0, 1, 0, 6612, "Transverse Mercator; Japan Geodetic Datum 2000; GRS80|"},
+      {1, 9, 0, 1, 1, 6612, "Transverse Mercator; Japan Geodetic Datum 2011; GRS80|"},
+      {1, 9, 0, 2, 0, 1128, "Transverse Mercator; Japan Geodetic Datum 2011; GRS80|"},
+      {1, 9, 0, 0, 1, 6301, ""},
+      {1, 0, 54, 1, 0, 6612,
+       "PCS Name = JGD_2000_UTM_Zone_54N|GCS Name = GCS_JGD_2000|Datum = JGD_2000| Ellipsoid = GRS_1980|Primem = "
+       "Greenwich||"},
+      {1, 0, 54, 1, 1, 6612,
+       "PCS Name = JGD_2011_UTM_Zone_54N|GCS Name = GCS_JGD_2011|Datum = JGD_2011| Ellipsoid = GRS_1980|Primem = "
+       "Greenwich||"},
+      {2, 0, 0, 1, 0, 6612, "GCS Name = GCS_JGD_2000|Datum = JGD_2000|Ellipsoid = GRS_1980|Primem = Greenwich||"},
+      {2, 0, 0, 1, 1, 6612, "GCS Name = GCS_JGD_2011|Datum = JGD_2011|Ellipsoid = GRS_1980|Primem = Greenwich||"},
+      {2, 0, 0, 0, 0, 6301, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(HxConfWriteInt(u"GeoTiff", u"JGD2011", c.setting));
+    CoordInfo f;
+    f.SetCoordType(c.type);
+    f.SetJgd(c.datum);
+    f.InfoForEdit().RectKei = static_cast<uint32_t>(c.kei);
+    f.InfoForEdit().UtmZone = static_cast<uint32_t>(c.zone);
+    f.Update();
+    GeoTiffCrsInfo w;
+    w.FromCoordInfo(&f, 10, 10);
+    EXPECT_EQ(w.geodeticDatum, c.geodetic) << c.type << " " << c.kei << " " << c.datum << " " << c.setting;
+    EXPECT_STREQ(w.citation, c.citation) << c.type << " " << c.kei << " " << c.datum << " " << c.setting;
+    if (c.type == 1 && c.kei == 9) {
+      w.SetPlaneRectParams(1);
+      EXPECT_EQ(w.tmSet, 1);
+      EXPECT_EQ(w.geodeticDatum, c.geodetic);
+      EXPECT_STREQ(w.citation, c.citation);
+    }
+  }
+  HxConfSetTarget(u"@None");
 }

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "ToolRunner.h"
+
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 TEST(Geodesic, vincentyOneDegreeOfLatitude) {
   EXPECT_EQ(GeodesicDistance(35, 135, 35, 135, 1), 0.0);
@@ -14,6 +19,36 @@ TEST(Geodesic, vincentyOneDegreeOfLatitude) {
   EXPECT_NEAR(grs - bessel, 11.76, 0.1);
   // Nearly antipodal points do not settle; the result stays finite.
   EXPECT_TRUE(std::isfinite(GeodesicDistance(0, 0, 0.5, 179.7, 1)));
+}
+
+// Vincenty's distance on each ellipsoid code against PROJ's geod: short and
+// long lines, across the antimeridian, near a pole and along the equator.
+TEST(Geodesic, distanceAgreesWithGeod) {
+  ASSERT_TRUE(ToolAvailable("geod"));
+  struct Ellipsoid {
+    int code;
+    const char* proj;
+  } ellipsoids[] = {{1, "+ellps=GRS80"}, {0, "+ellps=GRS80"}, {2, "+ellps=WGS84"}, {3, "+ellps=bessel"}};
+  struct Line {
+    double lat1, lon1, lat2, lon2;
+  } lines[] = {{35, 135, 36, 135},    {35.68, 139.77, 34.69, 135.5}, {-33.9, 151.2, 51.5, -0.13},
+               {10, 179.5, -5, -179}, {89.9, 0, 89.9, 180},          {0, 0, 0, 90},
+               {-80.5, -60, -60, 120}};
+  for (const Ellipsoid& el : ellipsoids) {
+    std::ostringstream in;
+    in.precision(12);
+    for (const Line& l : lines) in << l.lat1 << " " << l.lon1 << " " << l.lat2 << " " << l.lon2 << "\n";
+    bool ok = false;
+    const std::string out = RunTool({"geod", el.proj, "-I", "-f", "%.9f", "-F", "%.6f"}, in.str(), ok);
+    ASSERT_TRUE(ok) << out;
+    std::istringstream rows(out);
+    for (const Line& l : lines) {
+      double az1 = 0, az2 = 0, metres = 0;
+      ASSERT_TRUE(rows >> az1 >> az2 >> metres) << out;
+      EXPECT_NEAR(GeodesicDistance(l.lat1, l.lon1, l.lat2, l.lon2, el.code), metres, 1e-4)
+          << el.proj << " " << l.lat1 << " " << l.lon1 << " " << l.lat2 << " " << l.lon2;
+    }
+  }
 }
 
 TEST(Geodesic, destinationRoundTrip) {

@@ -15,7 +15,7 @@ namespace {
 std::u16string WriteFile() {
   const std::u16string text =
       u"1000,北海道\r\n1100,札幌市\r\n1101,中央区\r\n1102,北区\r\n13101,千代田区\r\n13102,中央区\r\n"
-      u"1202,函館市\r\n5999,幽霊区\r\nno second field\r\n1101,中央区\r\n";
+      u"1202,函館新市\r\n5999,幽霊区\r\nno second field\r\n1101,中央区\r\n";
   const std::string bytes = HxToString(text, 932);
   const char* base = std::getenv("KVT_TEST_TMP");
   std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "coord";
@@ -45,6 +45,9 @@ TEST(GyCodeTable, loadsFileAndFindsNames) {
   EXPECT_EQ(t.GetNameOfCode(1101), u"中央区");
   EXPECT_EQ(t.GetNameOfCode(1), u"北海道");
   EXPECT_EQ(t.GetNameOfCode(1000), u"北海道");
+  // The file's line for a code the shipped list has replaces its name.
+  EXPECT_EQ(t.GetNameOfCode(1202), u"函館新市");
+  EXPECT_EQ(t.FindCode(u"北海道函館新市"), 1202);
   char16_t buffer[4];
   EXPECT_EQ(t.GetNameOfCode(47, buffer, 4), 1);
   EXPECT_EQ(std::u16string(buffer), u"沖縄県");

@@ -1,7 +1,11 @@
 #include "coord/MeshCode.h"
 #include "coord/SheetNumber.h"
+#include "util/HxEncoding.h"
+#include "util/HxResource.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 TEST(SheetNumber, makersAndParser) {
   char16_t buffer[16];
@@ -59,6 +63,40 @@ TEST(SheetNumber, rowsBeyondTheNorthAndWest) {
   EXPECT_LE(r.south, 331000);
   EXPECT_GT(r.north, 331000);
   EXPECT_EQ(zone, 9);
+}
+
+// Every scale, from the rows north of 'A' to those south of 'Z': the number
+// made for a point parses back to a sheet of that scale's size holding it.
+TEST(SheetNumber, madeNumbersParseToTheirSheet) {
+  struct Scale {
+    int scale, width, height;
+    size_t length;
+  } scales[] = {{5000, 4000, 3000, 6}, {2500, 2000, 1500, 7}, {1000, 800, 600, 8}, {500, 400, 300, 8}};
+  struct Point {
+    int x, y;
+    const char16_t* rows;
+  } points[] = {{-12066, -33275, u"l"}, {159999, 389999, u"ax"}, {-160000, 300000, u"az"}, {1234, 299999, u"a"},
+                {-1, -480001, u"za"}, {70500, -600001, u"ze"}, {-159999, -479999, u"z"}, {5, 270000, u"a"}};
+  for (const Scale& sc : scales) {
+    for (const Point& p : points) {
+      const std::u16string number = SheetNumberString(3, p.x, p.y, sc.scale);
+      const std::string shown(number.begin(), number.end());
+      const std::u16string rows(p.rows);
+      ASSERT_EQ(number.size(), sc.length + rows.size() - 1) << shown;
+      EXPECT_EQ(number.substr(2, rows.size()), rows) << shown;
+      SheetRect r;
+      int zone = 0, scale = 0;
+      ASSERT_EQ(ParseSheetNumber(number.c_str(), r, &zone, &scale), 1) << shown;
+      EXPECT_EQ(zone, 3);
+      EXPECT_EQ(scale, sc.scale) << shown;
+      EXPECT_EQ(r.east - r.west, sc.width) << shown;
+      EXPECT_EQ(r.north - r.south, sc.height) << shown;
+      EXPECT_LE(r.west, p.x) << shown;
+      EXPECT_GT(r.east, p.x) << shown;
+      EXPECT_LE(r.south, p.y) << shown;
+      EXPECT_GT(r.north, p.y) << shown;
+    }
+  }
 }
 
 TEST(MeshCode, codesOfAPoint) {
@@ -132,6 +170,40 @@ TEST(MeshCode, areaZonesAndSheetNames) {
   EXPECT_EQ(r.y1, -8.0);
   EXPECT_EQ(r.y2, -4.0);
   EXPECT_EQ(ParseIntlSheetName(u"", r), 0);
+  EXPECT_EQ(ParseIntlSheetName(u"N", r), 0);  // no band letter
+  ASSERT_EQ(ParseIntlSheetName(u"ni54", r), 1);  // letter case ignored
+  EXPECT_EQ(r.x1, 138.0);
+  EXPECT_EQ(r.y1, 32.0);
+  EXPECT_EQ(r.y2, 36.0);
+  EXPECT_EQ(IntlSheetName(NAN, 35.0), u"");
+  EXPECT_EQ(IntlSheetName(139.0, INFINITY), u"");
   EXPECT_EQ(MeshKeiLookup(5339), 0);  // no resource: nothing
   EXPECT_EQ(MeshNameLookup(5339), nullptr);
+}
+
+// The resources are looked for again at every call until they are there; a
+// heading line, then "code,value" lines, the short ones skipped.
+TEST(MeshCode, firstLevelZonesAndNamesFromTheResources) {
+  EXPECT_EQ(MeshKeiLookup(5339), 0);
+  static const char kZones[] = "code,kei\r\n5339,9\r\n5340, 10\r\n6441\r\n";
+  static const std::string kNames = HxToString(u"code,name\r\n5339,東京\r\n5235,\"横須賀\"\r\n", 932);
+  static const HxResourceEntry entries[] = {
+      {u"MESH_KEI", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kZones), sizeof kZones - 1},
+      {u"MESH1NAME", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kNames.data()), kNames.size()},
+  };
+  HxRegisterResources(entries, 2);
+  struct Case {
+    int code, zone;
+    const char16_t* name;
+  } cases[] = {{5339, 9, u"東京"}, {5340, 10, nullptr}, {5235, 0, u"横須賀"}, {6441, 0, nullptr}, {1, 0, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(MeshKeiLookup(c.code), c.zone) << c.code;
+    const char16_t* name = MeshNameLookup(c.code);
+    if (c.name) {
+      ASSERT_NE(name, nullptr) << c.code;
+      EXPECT_EQ(std::u16string(name), c.name);
+    } else {
+      EXPECT_EQ(name, nullptr) << c.code;
+    }
+  }
 }

@@ -1,3 +1,5 @@
+#include "ToolRunner.h"
+
 #include "coord/TmParams.h"
 #include "coord/UtmZones.h"
 
@@ -64,6 +66,40 @@ TEST(TmParams, norwayAndSvalbardZonesUnlessTakenFromLongitude) {
     tm.DegToUtm(c.lon, c.lat, &e, &n, &zone);
     EXPECT_EQ(zone, c.zone);
     EXPECT_EQ(UtmZoneFromLon(c.lon), c.flagZone);
+  }
+}
+
+// A zone override is used whatever the longitude's own zone: 5 and 13 degrees
+// from its meridian the point is still projected in it (PROJ agrees; the
+// second lies past the accepted eastings, which is said but still written);
+// more than 90 degrees away the transverse Mercator step refuses it and the
+// outputs keep what they held, which then fail the easting test.
+TEST(TmParams, zoneOverrideIsUsedUnchanged) {
+  struct Case {
+    int zone;
+    int bits;
+    bool written;
+  } cases[] = {{33, 0, true}, {30, kUtmEastingError, true}, {54, kUtmEastingError, false}};
+  const double lon = 10.0, lat = 45.0;
+  for (const Case& c : cases) {
+    TmParams tm;
+    ASSERT_EQ(tm.SetUtm(6378137.0, 1 / 298.257223563, c.zone), 0);
+    int zone = 0;
+    char hemisphere = '?';
+    double e = 0, n = 0;
+    EXPECT_EQ(tm.GeoToUtm(lat / 180 * M_PI, lon / 180 * M_PI, &zone, &hemisphere, &e, &n), c.bits) << c.zone;
+    EXPECT_EQ(zone, c.zone);
+    if (!c.written) {
+      EXPECT_EQ(e, 0.0);
+      EXPECT_EQ(n, 0.0);
+      continue;
+    }
+    ASSERT_TRUE(ToolAvailable("cs2cs"));
+    bool ok = false;
+    const auto proj = Cs2csFromLonLat("EPSG:4326", "EPSG:" + std::to_string(32600 + c.zone), {{lon, lat}}, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(e, proj[0].first, 0.05) << c.zone;
+    EXPECT_NEAR(n, proj[0].second, 0.05) << c.zone;
   }
 }
 

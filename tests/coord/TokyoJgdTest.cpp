@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -80,6 +84,11 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
   EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.70625, 35.679), jgd, &grid, 0), 1);
   // Far from every node: the outward search finds the nearest, or gives up without it.
   EXPECT_EQ(grid.Shift(_FPOINT(139.75, 35.70), &dLon, &dLat, 1), 4);
+  // ... and takes that node's shifts as they are.
+  const std::pair<double, double> nodes[] = {{11.0, -12.0}, {11.5, -12.5}, {12.0, -13.0}, {12.5, -13.5}};
+  EXPECT_TRUE(std::any_of(std::begin(nodes), std::end(nodes), [&](const std::pair<double, double>& n) {
+    return std::abs(dLat * 3600 - n.first) < 1e-9 && std::abs(dLon * 3600 - n.second) < 1e-9;
+  })) << dLat * 3600 << " " << dLon * 3600;
   EXPECT_EQ(TokyoToJgd2000(_FPOINT(139.95, 35.95), jgd, &grid, 1), 0);
   // Outside the area only the three-parameter shift applies.
   EXPECT_EQ(TokyoToJgd2000(_FPOINT(118.0, 35.0), jgd, &grid, 0), 0);
@@ -88,6 +97,10 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
                           Line(53394526, 11.5, -12.5) + Line(53394527, 12.0, -13.0);
   ASSERT_EQ(grid.Load(U16(TempFile("grid3.par", missingSe)).c_str(), nullptr), 3);
   EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 0), 2);
+  // The missing south-east corner takes the south-west node's shifts: at 0.48
+  // east and 0.24 north in the cell, 0.76 SW + 0.24 (0.52 NW + 0.48 NE).
+  EXPECT_NEAR(dLat * 3600, 0.76 * 11.0 + 0.24 * (0.52 * 11.5 + 0.48 * 12.0), 1e-6);
+  EXPECT_NEAR(dLon * 3600, 0.76 * -12.0 + 0.24 * (0.52 * -12.5 + 0.48 * -13.0), 1e-6);
 
   // Back from JGD2000 through a cell of one shift: the first guess and the
   // second look-up both fall inside it, so the way back is exact.

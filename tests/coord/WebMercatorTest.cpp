@@ -1,10 +1,16 @@
 #include "coord/CoordInfo.h"
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 #include <gtest/gtest.h>
 
+#include "ToolRunner.h"
+
 #include <cmath>
+#include <utility>
+#include <vector>
 
 TEST(WebMercator, projectAndUnproject) {
   WebMercatorXform w;
@@ -97,4 +103,71 @@ TEST(MapViewTransform, flagFollowsFrameAndCopy) {
   live.DeviceToWorld(_FPOINT(ax, ay), &lon, &lat, nullptr);
   EXPECT_NEAR(lon, 139.07, 1e-9);
   EXPECT_NEAR(lat, 35.38, 1e-9);
+}
+
+// "UseWebMercator" = 0 draws a Web Mercator frame through the plain part, with
+// ground-proportional scales (a degree of longitude about cos(latitude) of a
+// degree of latitude on the device); set to 1 the same set-up turns the flag
+// on and the Web Mercator part answers, and a later set-up with bit 0 clear
+// keeps the flag as it was.
+TEST(MapViewTransform, settingOffDrawsThroughThePlainPart) {
+  HxTestDir dir;
+  const std::u16string ini = dir.WPath("web.ini");
+  HxConfSetTarget(ini.c_str());
+  CoordInfo deg;
+  deg.SetCoordType(2);
+  deg.InfoForEdit().WebMercator = 1;
+  deg.Update();
+  const double lat = 60.0;
+  const HxRotRect view(10.0, lat, 2.0, 1.0);
+  const _FRECT device(0, 0, 400, 400);
+  struct Case {
+    int setting;
+    int flag;
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(HxConfWriteInt(u"WebMercator", u"UseWebMercator", c.setting));
+    EXPECT_EQ(UseWebMercatorFor(&deg), c.flag);
+    MapViewTransform t;
+    t.SetViewDeg(view, device, 0.0, 1, &deg, 1);
+    EXPECT_EQ(t.UsesWebMercator(), c.flag) << c.setting;
+    double x0, y0, x1, y1, x2, y2;
+    t.WorldToDevice(_FPOINT(10.0, lat), &x0, &y0, nullptr);
+    t.WorldToDevice(_FPOINT(10.1, lat), &x1, &y1, nullptr);
+    t.WorldToDevice(_FPOINT(10.0, lat + 0.1), &x2, &y2, nullptr);
+    const double ratio = (x1 - x0) / (y0 - y2);
+    if (c.flag) {
+      // The Web Mercator part answers: the centre latitude is not halfway down.
+      WebMercatorXform w;
+      w.SetView(view, device, 0.0, 1);
+      double wx, wy;
+      w.WorldToDevice(_FPOINT(10.0, lat), &wx, &wy, nullptr);
+      EXPECT_EQ(x0, wx);
+      EXPECT_EQ(y0, wy);
+      EXPECT_GT(std::abs(y0 - 200.0), 1.0);
+    } else {
+      EXPECT_NEAR(ratio, std::cos(lat * M_PI / 180.0), 0.01);
+      EXPECT_NEAR(y0, 200.0, 1e-9);
+    }
+    t.SetViewDeg(view, device, 0.0, 1, &deg, 0);
+    EXPECT_EQ(t.UsesWebMercator(), c.flag) << "kept";
+  }
+  HxConfSetTarget(u"@None");
+}
+
+// The normalised plane is PROJ's Web Mercator divided by half the world's width.
+TEST(WebMercator, projectAgreesWithProj) {
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  const std::vector<std::pair<double, double>> points = {{0, 0}, {139.7, 35.7}, {-179.9, -84.0}, {45.0, 70.0}, {-75.5, 85.0}};
+  bool ok = false;
+  const auto proj = Cs2csFromLonLat("EPSG:4326", "EPSG:3857", points, ok);
+  ASSERT_TRUE(ok);
+  const double half = M_PI * 6378137.0;
+  WebMercatorXform w;
+  for (size_t i = 0; i < points.size(); ++i) {
+    double x, y;
+    w.Project(_FPOINT(points[i].first, points[i].second), &x, &y, nullptr);
+    EXPECT_NEAR(x * half, proj[i].first, 0.001) << i;
+    EXPECT_NEAR(y * half, proj[i].second, 0.001) << i;
+  }
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
@@ -234,4 +236,55 @@ TEST(KvtDbValues, NestedTableOfAnEmptyCellIsRefused) {
   KvtDb::InitParentCell(cell, -5, 0, 1, nullptr);
   orphan.SetParentCell(cell);
   EXPECT_EQ(orphan.WriteBackToParent(), -1);
+}
+
+// A table opened from a cell goes back into that cell only while the cell
+// still holds what it was opened from; the parent is marked modified and the
+// kept digest follows the new bytes, so a second write-back goes through too.
+TEST(KvtDbValues, NestedTableGoesBackIntoItsUnchangedCell) {
+  KvtDb inner;
+  AddNamed(inner, kFtInteger, u"N");
+  inner.AddRecords(2, -1);
+  inner.SetInt(0, 1, 7);
+  KvtDb parent;
+  AddNamed(parent, kFtDbInDb, u"Sub");
+  AddNamed(parent, kFtString, u"Name");
+  parent.AddRecords(1, -1);
+  parent.SetText(1, 1, u"x");
+  const std::vector<uint8_t> image = KvtDbWrapTableImage(&inner);
+  ASSERT_FALSE(image.empty());
+  ASSERT_TRUE(parent.SetBlobBytes(0, 1, image.data(), static_cast<int>(image.size())));
+  parent.ClearModified();
+
+  std::unique_ptr<KvtDb> opened(parent.OpenNestedTable(0, 1, 1));
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->IsNestedTable(), 1);
+  EXPECT_EQ(opened->GetInt(0, 1), 7);
+  opened->SetInt(0, 2, 42);
+  EXPECT_EQ(opened->WriteBackToParent(), 1);
+  EXPECT_TRUE(parent.IsModified());
+  std::unique_ptr<KvtDb> again(parent.OpenNestedTable(0, 1, 1));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetInt(0, 2), 42);
+  opened->SetInt(0, 1, 8);
+  EXPECT_EQ(opened->WriteBackToParent(), 1);  // the digest followed the first write-back
+
+  // The cell changed behind the opened table: refused, the cell keeps its bytes.
+  again->SetInt(0, 1, 99);
+  EXPECT_EQ(again->WriteBackToParent(), -5);
+  std::unique_ptr<KvtDb> now(parent.OpenNestedTable(0, 1, 1));
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->GetInt(0, 1), 8);
+
+  // A parent cell that is no nested-table field.
+  struct Case {
+    int field, record, result;
+  } cases[] = {{1, 1, -3}, {0, 5, -2}};
+  for (const Case& c : cases) {
+    KvtDb stray;
+    KvtDbParentCell cell;
+    KvtDb::InitParentCell(cell, parent.GetId(), c.field, c.record, nullptr);
+    stray.SetParentCell(cell);
+    EXPECT_EQ(stray.WriteBackToParent(), c.result) << c.field << " " << c.record;
+  }
 }

@@ -6,6 +6,10 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/DocError.h"
+#include "doc/DocKeys.h"
+#include "util/HxScrambler.h"
+
+#include <string>
 
 namespace {
 
@@ -74,6 +78,51 @@ TEST(LegacyFileHeader, UnknownNameWithoutPasswordNeedsAnEmptyPasswordField) {
   h.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const BYTE*>(&h) + 16, 480);
   EXPECT_EQ(CheckFileHeader(&h, &error, nullptr), 0);
   EXPECT_EQ(error, KvtErrPassword);
+}
+
+// A protected header: its 480 bytes from offset 16 stored scrambled with the
+// legacy key, the checksum over the stored bytes.
+TEST(LegacyFileHeader, ProtectedHeaderNeedsItsPassword) {
+  auto Protected = [](const char* storedPassword) {
+    LegacyFileHeader h = Plain(0);
+    std::strncpy(h.szPassword, storedPassword, sizeof h.szPassword - 1);
+    BYTE* body = reinterpret_cast<BYTE*>(&h) + 16;
+    const std::string& key = DocKeyLegacy();
+    HxScramble(body, 480, key.data(), static_cast<int>(key.size()), 1);
+    h.nCheckSum = LegacyHeaderChecksum(body, 480);
+    return h;
+  };
+  struct Case {
+    const char* stored;
+    const char* given;
+    int ok, error;
+  } cases[] = {
+      {"secret", "secret", 1, 0},       {"secret", "Secret", 0, KvtErrPassword},
+      {"secret", "", 0, KvtErrPassword}, {"", "anything", 1, 0},
+  };
+  for (const Case& c : cases) {
+    LegacyFileHeader h = Protected(c.stored);
+    const LegacyFileHeader asRead = h;
+    int error = 0;
+    EXPECT_EQ(CheckFileHeader(&h, &error, c.given), c.ok) << c.stored << "/" << c.given;
+    EXPECT_EQ(error, c.error) << c.stored << "/" << c.given;
+    if (c.ok) {
+      // Left restored in the caller's buffer.
+      EXPECT_STREQ(h.szName, "Ondrivelia Ver5");
+      EXPECT_STREQ(h.szPassword, c.stored);
+      EXPECT_EQ(h.nLevel, 5);
+    } else {
+      EXPECT_EQ(std::memcmp(&h, &asRead, sizeof h), 0) << "the stored bytes are put back";
+    }
+  }
+  // The older product name is accepted as it is, with or without a password.
+  for (const char* given : {static_cast<const char*>(nullptr), "", "pw"}) {
+    LegacyFileHeader h = Plain(0);
+    std::memcpy(h.szName, "Ondrivelia Ver4", 16);
+    h.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const BYTE*>(&h) + 16, 480);
+    int error = 0;
+    EXPECT_EQ(CheckFileHeader(&h, &error, given), 1) << (given ? given : "(none)");
+  }
 }
 
 TEST(LegacyFileHeader, VersionStampOrder) {

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
+#include "db/link/KvtDbLinks.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/Restructure.h"
@@ -19,10 +21,12 @@
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
+#include "util/HxProgress.h"
 #include "util/HxSysInfo.h"
 #include "tests/layer/LayerBuilder.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWvecSlot.h"
 
 namespace {
 
@@ -419,6 +423,60 @@ TEST_F(Project, PolygonsToArcLayerReplacesTheLayerInItsProject) {
   ASSERT_TRUE(copy);
   EXPECT_EQ(replaced, 0);
   EXPECT_EQ(project.GetLayerById(id), now);
+}
+
+// The fields that link to a table are found in the projects' layers and,
+// when asked, in the layers of their visible slot sets too (loaded for it),
+// with the progress object asked before each slot entry in use.
+TEST_F(Project, LinkReferencesInLayersAndSlotSets) {
+  KvtDb target;
+  auto link = [&](KvtLayer& layer, const char16_t* title) {
+    layer.SetTitle(title);
+    KvtDb* arcs = layer.GetDb(KIND_ARC);
+    arcs->AddFieldNamed(kFtString, u"plain", 0, 8);
+    arcs->AddFieldNamed(kFtInteger, u"ref", 0, 8);
+    arcs->GetField(1)->Link.Status = 2;
+    arcs->GetField(1)->Link.DbId = target.GetId();
+  };
+  auto slotLayer = [&](const char16_t* title) {
+    auto layer = std::make_shared<KvtLayer>();
+    link(*layer, title);
+    return layer;
+  };
+  KvtMgr project;
+  KvtLayer* own = OrderedLayer(u"Own");
+  link(*own, u"Own");
+  project.GetLayerFolder()->Add(own);
+  project.GetLayerFolder()->Add(OrderedLayer(u"Plain"));  // no links
+  KvtWaLine* sets = project.GetWaLine();
+  ASSERT_NE(sets, nullptr);
+  // Slots are counted from 1 when added; the project's own empty slots stay.
+  KvtWvecSlot* shown = sets->GetSlot(sets->AddSlot(u"shown") - 1);
+  KvtWvecSlot* hidden = sets->GetSlot(sets->AddSlot(u"hidden") - 1);
+  ASSERT_TRUE(shown && hidden);
+  ASSERT_EQ(shown->AddLayer(slotLayer(u"InSlot"), kWvecAddMemory | kWvecAddCache), 0);
+  ASSERT_EQ(hidden->AddLayer(slotLayer(u"InHidden"), kWvecAddMemory | kWvecAddCache), 0);
+  hidden->SetVisible(FALSE);
+
+  std::vector<KvtDbLinkRef> refs;
+  EXPECT_EQ(FindLinkRefs(target, refs, 0, nullptr), 1);
+  ASSERT_EQ(refs.size(), 1u);  // the project's own layer
+  EXPECT_EQ(refs[0].nLayerId, own->GetId());
+  EXPECT_EQ(refs[0].nKind, KIND_ARC);
+  EXPECT_EQ(refs[0].nField, 1);
+  refs.clear();
+  EXPECT_EQ(FindLinkRefs(target, refs, 1, nullptr), 1);
+  ASSERT_EQ(refs.size(), 2u);  // and the shown slot's; the hidden slot is passed over
+  EXPECT_NE(refs[1].nLayerId, own->GetId());
+  EXPECT_EQ(refs[1].link.DbId, target.GetId());
+
+  struct Stop : HxProgress {
+    int asked = 0;
+    int Step(int, int) override { return ++asked; }
+  } stop;
+  refs.clear();
+  EXPECT_EQ(FindLinkRefs(target, refs, 1, &stop), 0);
+  EXPECT_EQ(stop.asked, 1);
 }
 
 TEST_F(Project, SeamsAnswerForTablesAndLayers) {
