@@ -99,7 +99,7 @@ int QueryElevation(const _FPOINT& point, double* elevation) {
 
 int GetElevationProfile(const CoordInfo& frame, const _FPOINT* points, int count, double* step, int maxSamples,
                         std::vector<_FPOINT>& out, HxProgress* progress) {
-  if (!points || count < 2 || !step || *step <= 0) return 0;
+  if (!points || count < 2 || !step || !(*step > 0)) return 0;
   if (maxSamples > 1000) maxSamples = 1000;
   if (maxSamples < 2) maxSamples = 2;
   std::vector<double> cum(static_cast<size_t>(count), 0.0);
@@ -112,7 +112,11 @@ int GetElevationProfile(const CoordInfo& frame, const _FPOINT* points, int count
     prev = m;
   }
   const double length = cum.back();
-  int n = static_cast<int>(std::floor(length / *step)) + 2;
+  if (!std::isfinite(length)) return 0;
+  // The sample count is taken in doubles first: a step far below the line's
+  // length asks for more samples than an int holds, and is held to the maximum.
+  const double wanted = std::floor(length / *step) + 2;
+  int n = wanted > maxSamples ? maxSamples + 1 : static_cast<int>(wanted);
   if (n < 3) {
     n = 3;
     *step = length / 2;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 
 #include "coord/CoordInfo.h"
@@ -46,6 +47,39 @@ private:
 };
 
 }  // namespace
+
+// Steps the profile cannot use give no profile, and one far below the line's
+// length gives the largest number of samples asked for, never an overflowed count.
+TEST(Elevation, ProfileStepsOutsideTheUsableRange) {
+  webtest::SettingsScope settings;
+  FakeApi api;
+  HxConfWriteString(u"CJBK", u"UrlBaseH", api.Url("/getelevation.php").c_str());
+  CoordInfo frame;
+  frame.SetCoordType(2);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    double step;
+    double endLatitude;
+    int result;
+    size_t samples;
+  } cases[] = {
+      {"a step far below the length", 1e-300, 35.709, 1, 4},
+      {"the smallest positive step", std::numeric_limits<double>::denorm_min(), 35.709, 1, 4},
+      {"a step that is no number", nan, 35.709, 0, 0},
+      {"a zero step", 0.0, 35.709, 0, 0},
+      {"a vertex that is no number", 100.0, nan, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const _FPOINT line[2] = {_FPOINT(139.70, 35.70), _FPOINT(139.70, c.endLatitude)};
+    double step = c.step;
+    std::vector<_FPOINT> profile;
+    EXPECT_EQ(GetElevationProfile(frame, line, 2, &step, 4, profile, nullptr), c.result);
+    EXPECT_EQ(profile.size(), c.samples);
+    if (c.result) EXPECT_DOUBLE_EQ(profile.back().y, 35.709);
+  }
+}
 
 TEST(Elevation, QueriesProfileAndBackgroundQuery) {
   webtest::SettingsScope settings;
