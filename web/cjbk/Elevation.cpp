@@ -1,5 +1,6 @@
 #include "web/cjbk/Elevation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -178,9 +179,13 @@ int DownloadDem10Tile(const std::u16string& url, CFile* out) {
 }
 
 int LoadCocoTiles(double lon, double lat, int zFirst, int zLast, int, std::map<int, std::vector<std::u16string>>& out) {
-  for (int z = zFirst; z <= zLast; ++z) {
+  // Tiles exist at zooms 0 to 26 only, and a place outside the world (or no
+  // number) has no tile to ask for.
+  for (int z = std::max(zFirst, 0); z <= std::min(zLast, 26); ++z) {
     double cx, cy;
     if (!LonLatToTile(lon, lat, z, cx, cy)) continue;
+    const double tiles = std::ldexp(1.0, z);
+    if (!(cx >= 0 && cx < tiles && cy >= 0 && cy < tiles)) continue;
     const int column = static_cast<int>(std::floor(cx + 1e-10));
     const int row = static_cast<int>(std::floor(cy + 1e-10));
     CMemFile body;

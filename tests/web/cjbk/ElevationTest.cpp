@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "coord/CoordInfo.h"
@@ -163,4 +164,34 @@ TEST(Elevation, Dem10TilesAreCached) {
   ASSERT_EQ(DownloadDem10Tile(api.Url("/dem/15/1/2.txt"), &again), 1);
   EXPECT_EQ(api.Requests(), 1);
   EXPECT_EQ(again.GetLength(), out.GetLength());
+}
+
+// The layer lists are asked for at zooms 0 to 26 and for places in the world
+// only: a zoom range without end, or a place that is no number or lies off
+// the world, asks for nothing beyond them.
+TEST(Elevation, LayerListsOnlyForTilesThatExist) {
+  webtest::SettingsScope settings;
+  FakeApi api;
+  HxConfWriteString(u"CJBK", u"UrlBase43", api.Url("/xyz/").c_str());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    double lon, lat;
+    int zFirst, zLast;
+    int entries;  // also the requests made
+  } cases[] = {
+      {"a longitude that is no number", nan, 35.7, 14, 15, 0},
+      {"a latitude that is no number", 139.7, nan, 14, 15, 0},
+      {"a longitude far off the world", 1e300, 35.7, 14, 15, 0},
+      {"a longitude past 180", 200, 35.7, 14, 14, 0},
+      {"zooms without end", 139.7, 35.7, 25, std::numeric_limits<int>::max(), 2},
+      {"zooms from below 0", 139.7, 35.7, std::numeric_limits<int>::min(), 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = api.Requests();
+    std::map<int, std::vector<std::u16string>> coco;
+    EXPECT_EQ(LoadCocoTiles(c.lon, c.lat, c.zFirst, c.zLast, 0, coco), c.entries);
+    EXPECT_EQ(api.Requests() - before, c.entries);
+  }
 }
