@@ -1,6 +1,7 @@
 #include "db/KvtDbColorSyntax.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -55,6 +56,19 @@ double KvtTokenList::Real(size_t i) const {
   }
   return HxStrToD(t.substr(start, p - start));
 }
+
+namespace {
+
+// A real token truncated toward zero into an int; values beyond the 32-bit
+// range give its nearest end, as a stored count can hold nothing further.
+int32_t TruncatedInt(double v) {
+  if (v != v) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
 
 // ---- colours --------------------------------------------------------------------------
 
@@ -179,7 +193,7 @@ int TextToTextBox(const char16_t* text, void* record) {
   b.LeaderWidth = t.Float(11);
   b.NotScaled = t.Int(12);
   if (t.size() >= 20) {
-    b.PointCount = static_cast<int32_t>(t.Real(13));
+    b.PointCount = TruncatedInt(t.Real(13));
     for (size_t i = 1; i < 4; ++i) {
       b.X[i] = t.Float(12 + 2 * i);
       b.Y[i] = t.Float(13 + 2 * i);

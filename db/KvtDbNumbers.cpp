@@ -7,6 +7,7 @@
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbNumbers.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxNumber.h"
 #include "util/HxWideText.h"
@@ -31,40 +32,36 @@ DECIMAL DecimalAt(const void* v) {
 
 }  // namespace
 
-// One routine for the four number getters; the answer in the double for
-// kAsDouble, else in the 64-bit integer.
-static bool ReadNumber(KvtDb& db, int field, int record, int depth, NumberKind kind, int64_t* i, double* x) {
+// One routine for the four number getters over one value of a field; the
+// answer in the double for kAsDouble, else in the 64-bit integer.
+static void CellNumber(const KvtDbField* f, const void* v, NumberKind kind, int64_t* i, double* x) {
   *i = 0;
   *x = 0.0;
-  _DBFIELD_DATA d;
-  if (!db.GetData(field, record, &d, depth) || !d.pValue) return false;
-  const KvtDbField* f = d.pField;
-  const void* v = d.pValue;
   const bool storedKey = DbStoredLink(f) && f->GetStorageCode() == kFtInteger;
   const int base = storedKey ? kFtInteger : DbStoredLink(f) ? kFtString : f->GetBaseType();
   switch (base) {
     case kFtInteger:
       *i = RecGet<int32_t>(v, 0);
       *x = static_cast<double>(*i);
-      return true;
+      return;
     case kFtInteger64: {
       const int64_t n = RecGet<int64_t>(v, 0);
       *i = (kind == kAsInt || kind == kAsColor) ? static_cast<int32_t>(n) : n;
       *x = static_cast<double>(n);
-      return true;
+      return;
     }
     case kFtReal: {
       const double r = RecGet<double>(v, 0);
       *x = r;
       *i = kind == kAsColor ? static_cast<int32_t>(Truncate64(r)) : RoundHalfAway64(r);
       if (kind == kAsInt) *i = static_cast<int32_t>(*i);
-      return true;
+      return;
     }
     case kFtColor: {
       const int32_t c = RecGet<int32_t>(v, 0);
       *i = kind == kAsColor && f->Cmyk ? static_cast<int64_t>(CmykToRgb(static_cast<DWORD>(c))) : c;
       *x = static_cast<double>(c);
-      return true;
+      return;
     }
     case kFtDecimal:
       if (kind != kAsColor) {
@@ -79,13 +76,13 @@ static bool ReadNumber(KvtDb& db, int field, int record, int depth, NumberKind k
           double r = 0.0;
           if (VarR8FromDec(&dec, &r) == S_OK) *x = r;
         }
-        return true;
+        return;
       }
       break;
     case kFtTextSize:
       if (kind == kAsDouble) {
         *x = RecGet<double>(v, 16);
-        return true;
+        return;
       }
       break;
     default:
@@ -97,7 +94,22 @@ static bool ReadNumber(KvtDb& db, int field, int record, int depth, NumberKind k
   if (kind == kAsDouble) *x = HxParseNumber(text);
   else if (kind == kAsInt64) *i = HxToInt64(HxView(text));
   else *i = HxToInt(HxView(text));
+}
+
+static bool ReadNumber(KvtDb& db, int field, int record, int depth, NumberKind kind, int64_t* i, double* x) {
+  *i = 0;
+  *x = 0.0;
+  _DBFIELD_DATA d;
+  if (!db.GetData(field, record, &d, depth) || !d.pValue) return false;
+  CellNumber(d.pField, d.pValue, kind, i, x);
   return true;
+}
+
+int64_t DbCellAsInt64(const KvtDbField* field, const void* value, int asInt) {
+  int64_t i = 0;
+  double x = 0.0;
+  if (field && value) CellNumber(field, value, asInt ? kAsInt : kAsInt64, &i, &x);
+  return i;
 }
 
 int KvtDb::GetInt(int field, int record, int depth) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <type_traits>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -15,6 +16,17 @@
 #include "platform/com/OleDecimal.h"
 
 namespace {
+
+// The number after v. Integer columns wrap as the stored 32- and 64-bit
+// values do, so a column that already holds the largest integer goes on from
+// the smallest one instead of overflowing.
+template <typename T>
+T NextNumber(T v) {
+  if constexpr (std::is_integral_v<T>)
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v) + 1u);
+  else
+    return v + T{1};
+}
 
 // The largest value of rows 0 .. last of a column of T (rows the field lacks are skipped).
 template <typename T>
@@ -63,7 +75,7 @@ void RenumberColumn(T* column, int n) {
   for (int r = 1; r <= n; ++r) {
     T& v = column[r];
     if (v == T{} || seen.count(v)) {
-      m = m + T{1};
+      m = NextNumber(m);
       v = m;
     } else {
       seen.insert(v);
@@ -93,10 +105,10 @@ void NumberRecord(KvtDb& table, int row) {
                                              : nullptr;
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
       const int32_t m = cached ? RecGet<int32_t>(cached->data(), 0) : LargestOf<int32_t>(f, last);
-      RecPut<int32_t>(cell, 0, m + 1);
+      RecPut<int32_t>(cell, 0, NextNumber(m));
     } else if (size == 8 && f->Type == kFtInteger64) {
       const int64_t m = cached ? RecGet<int64_t>(cached->data(), 0) : LargestOf<int64_t>(f, last);
-      RecPut<int64_t>(cell, 0, m + 1);
+      RecPut<int64_t>(cell, 0, NextNumber(m));
     } else if (size == 8 && f->Type == kFtReal) {
       const double m = cached ? RecGet<double>(cached->data(), 0) : LargestOf<double>(f, last);
       const double whole = std::isfinite(m) && std::fabs(m) < 9.2e18 ? std::trunc(m) : 0.0;

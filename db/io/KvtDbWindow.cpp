@@ -15,6 +15,7 @@
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbNumbers.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/StringPool.h"
@@ -185,37 +186,24 @@ int OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error) {
 
 namespace {
 
-// The first field's value of a record as a number: 32-bit cells as int, Integer64
-// as int64, other 8-byte cells as a double; 0 for anything else.
-bool FirstFieldNumber(const KvtDbField* f, int record, int64_t* value) {
-  const void* cell = f->GetSlot(record);
-  if (!cell || f->Strings || f->Blobs) return false;
-  switch (f->GetValueSize()) {
-    case 4: *value = RecGet<int32_t>(cell, 0); return true;
-    case 8:
-      *value = f->GetStorageType() == kFtInteger64 ? RecGet<int64_t>(cell, 0)
-                                                    : static_cast<int64_t>(RecGet<double>(cell, 0));
-      return true;
-    case 1: *value = RecGet<uint8_t>(cell, 0); return true;
-    default: return false;
+// The first record whose first field, read as the number getters read it
+// (`KvtDb::GetInt`, or `KvtDb::GetInt64` when wide), equals the key; the
+// first field's column is in memory, so no other record is loaded.
+int FindFirstFieldNumber(KvtDb& table, int64_t key, bool wide) {
+  const KvtDbField* f = table.GetField(0);
+  if (!f) return 0;
+  for (int r = 1; r <= RecordStore(table).records; ++r) {
+    const void* value = f->GetValuePtr(r);
+    if (value && DbCellAsInt64(f, value, wide ? 0 : 1) == key) return table.LoadWindowRecord(r);
   }
+  return 0;
 }
 
 }  // namespace
 
-int FindWindowRecordByInt(KvtDb& table, int key) {
-  return FindWindowRecordByInt64(table, key);
-}
+int FindWindowRecordByInt(KvtDb& table, int key) { return FindFirstFieldNumber(table, key, false); }
 
-int FindWindowRecordByInt64(KvtDb& table, int64_t key) {
-  const KvtDbField* f = table.GetField(0);
-  if (!f) return 0;
-  for (int r = 1; r <= RecordStore(table).records; ++r) {
-    int64_t v = 0;
-    if (FirstFieldNumber(f, r, &v) && v == key) return table.LoadWindowRecord(r);
-  }
-  return 0;
-}
+int FindWindowRecordByInt64(KvtDb& table, int64_t key) { return FindFirstFieldNumber(table, key, true); }
 
 int FindWindowRecordByText(KvtDb& table, const char16_t* text) {
   const KvtDbField* f = table.GetField(0);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldDefs.h"
+#include "util/HxWideText.h"
 
 TEST(KvtDbColorSyntax, CmykPacking) {
   EXPECT_EQ(MakeCmyk(10, 20, 30, 40), 169090600u);
@@ -92,6 +94,26 @@ TEST(KvtDbColorSyntax, TextBoxNeedsThirteenTokens) {
   EXPECT_EQ(RecGet<uint32_t>(r, 20), 0x80000005u);  // off
   EXPECT_EQ(RecGet<int32_t>(r, 28), 1);             // fewer than 20 tokens
   EXPECT_EQ(RecGet<int32_t>(r, 76), 12);
+}
+
+// The text box's point count is a real token truncated to an integer; one
+// beyond the integers (or not finite) gives the nearest integer, never a trap.
+TEST(KvtDbColorSyntax, TextBoxPointCountOutsideTheIntegers) {
+  const struct {
+    const char16_t* count;
+    int32_t stored;
+  } cases[] = {{u"3.9", 3},
+               {u"-2.5", -2},
+               {u"1e20", std::numeric_limits<int32_t>::max()},
+               {u"-1e20", std::numeric_limits<int32_t>::min()},
+               {u"1e999", std::numeric_limits<int32_t>::max()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(HxUtf8FromU16(c.count));
+    const std::u16string text = u"1,2,3,4,1,5,6,7,8,9,10,11,12," + std::u16string(c.count) + u",1,2,3,4,5,6";
+    uint8_t r[104];
+    ASSERT_EQ(TextToTextBox(text.c_str(), r), 1);
+    EXPECT_EQ(RecGet<int32_t>(r, 28), c.stored);
+  }
 }
 
 TEST(KvtDbColorSyntax, TextAttribWithUnreadablePartsKeepsSizeWords) {

@@ -255,6 +255,28 @@ TEST(KvtDbFieldBlock, BoolTextsOfShortPartsAreTerminated) {
   EXPECT_EQ(std::u16string(f.BoolStrOff), u"abcdefghi");
 }
 
+// BOOL texts of 31 characters survive a block; a stored text that fills all
+// 32 units of its place (another writer's) is read as its first 31.
+TEST(KvtDbFieldBlock, BoolTextsKeepThirtyOneCharacters) {
+  const std::u16string thirtyOne(31, u'x');
+  KvtDbField f(kFtBool);
+  f.SetBoolText(1, thirtyOne.c_str());
+  f.SetBoolText(0, u"Off");
+  int result = 0;
+  KvtDbField back = Read(f.SaveToMemory(), &result);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(std::u16string(back.BoolStrOn), thirtyOne);
+  EXPECT_EQ(std::u16string(back.BoolStrOff), u"Off");
+
+  std::vector<uint8_t> b = f.SaveToMemory();
+  ASSERT_EQ(Word(b, 2948 + 8 * 5), 128);  // part 5 follows the block: no earlier part
+  const std::u16string full(32, u'y');
+  std::memcpy(b.data() + 3076, full.data(), 64);
+  back = Read(b, &result);
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(std::u16string(back.BoolStrOn), std::u16string(31, u'y'));
+}
+
 TEST(KvtDbFieldBlock, DamagedBlocksNeverReadOutside) {
   const std::vector<uint8_t> good = RichField().SaveToMemory();
   uint32_t seed = 12345;

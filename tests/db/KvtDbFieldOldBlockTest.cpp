@@ -173,6 +173,47 @@ TEST(KvtDbFieldOldBlock, StoredValueSizes) {
   }
 }
 
+// The first version 6 block of the fixture with its colour word or its rank
+// count changed.
+TEST(KvtDbFieldOldBlock, Version6ColourWordAndEmptyRank) {
+  const std::vector<uint8_t> fixture = Fixture("field_v6.bin");
+  ASSERT_GT(fixture.size(), 2u * 3124);
+  std::vector<uint8_t> plain = fixture;
+  ReadFile plainFile(plain);
+  KvtDbField reference(0);
+  ASSERT_TRUE(reference.ReadVersion6Block(&plainFile));
+  const uint64_t end = plainFile.GetPosition();
+  // The rank record follows the calculation text: a 32-byte head and its units.
+  const size_t rankAt = 3124 + 32 + 2 * reference.GetCalcText().size();
+
+  const struct {
+    const char* what;
+    size_t offset;
+    uint32_t word;
+    int backColorOn;
+    uint32_t backColor;
+    bool rank;
+  } cases[] = {
+      {"colour word with top byte 0", 4, 0x00123456u, 0, 0xFFFFFFu, true},
+      {"colour word with top byte 1", 4, 0x01123456u, 1, 0x123456u, true},
+      {"rank of no items", rankAt + 516, 0u, 1, 0x123456u, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = fixture;
+    std::memcpy(bytes.data() + c.offset, &c.word, 4);
+    ReadFile file(bytes);
+    KvtDbField f(0);
+    ASSERT_TRUE(f.ReadVersion6Block(&file));
+    EXPECT_EQ(f.BackColorOn, c.backColorOn);
+    EXPECT_EQ(f.BackColor, c.backColor);
+    EXPECT_EQ(f.RankDef != nullptr, c.rank);
+    // A rank of no items reads none of the 24-byte items after its record.
+    const uint64_t items = c.rank ? 0 : 24 * reference.RankDef->Ranks.size();
+    EXPECT_EQ(file.GetPosition(), end - items);
+  }
+}
+
 TEST(KvtDbFieldOldBlock, DamagedTrailersNeverReadOutside) {
   const std::vector<uint8_t> v6 = Fixture("field_v6.bin");
   const std::vector<uint8_t> legacy = Fixture("field_legacy.bin");

@@ -255,6 +255,26 @@ TEST_F(DownloadCache, WithoutTheWindowTheServiceIsAskedBeforeACopyIsServed) {
   }
 }
 
+// A "CacheDir" with and without its closing separator names one folder, kept
+// with exactly one separator at its end.
+TEST_F(DownloadCache, CacheDirEndsInOneSeparatorWhateverTheSetting) {
+  const std::u16string plain = HxU16FromUtf8(Dir());
+  std::vector<std::u16string> seen;
+  for (const std::u16string& setting : {plain, plain + u"\\", plain + u"/"}) {
+    SCOPED_TRACE(HxUtf8FromU16(setting));
+    HxConfWriteString(u"HxHttpClient", u"CacheDir", setting.c_str());
+    HxHttpClient client;
+    client.LoadSettings();
+    const std::u16string dir = client.GetCacheDir();
+    ASSERT_GE(dir.size(), 2u);
+    EXPECT_TRUE(dir.back() == u'\\' || dir.back() == u'/');
+    EXPECT_FALSE(dir[dir.size() - 2] == u'\\' || dir[dir.size() - 2] == u'/');
+    seen.push_back(dir);
+  }
+  EXPECT_EQ(seen[1], seen[0]);
+  EXPECT_EQ(seen[2], seen[0]);
+}
+
 TEST_F(DownloadCache, MoveCacheDirTakesTheCacheFilesAlong) {
   Store(u"u", u"/m.kvt", "m");
   const std::string target = m_settings.Dir().Path("moved");

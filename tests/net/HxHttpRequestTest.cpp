@@ -15,6 +15,7 @@
 #include "net/http/HxCacheFolder.h"
 #include "util/HxFile.h"
 #include "util/HxProgressLog.h"
+#include "util/HxWideText.h"
 
 using nettest::FakeFileService;
 using nettest::SettingsScope;
@@ -314,6 +315,28 @@ TEST_F(SessionClient, RequestFormOfANetworkSourceLogsInAndFetches) {
   refused.SetRequestParams(m_service.WUrl().c_str(), u"user", u"bad", u"/maps/org.kvt", nullptr, 2);
   EXPECT_EQ(refused.Open(u"/maps/city.kvt", 0, nullptr), nullptr);
   EXPECT_EQ(refused.m_nLastError, NetConnectParams::kErrPassword);
+}
+
+// A fetch that brings no file, or an empty one, answers null and leaves the
+// no-data code; one that works clears the code again.
+TEST_F(SessionClient, FetchWithoutDataLeavesTheNoDataCode) {
+  m_service.Put("/maps/empty.kvt", "");
+  m_service.Put("/maps/city.kvt", "city data");
+  NetConnectParams p;
+  p.SetRequestParams(m_service.WUrl().c_str(), u"user", u"pass", u"/maps/org.kvt", nullptr, 2);
+  const struct {
+    const char16_t* path;
+    bool file;
+    int error;
+  } cases[] = {{u"/maps/missing.kvt", false, NetConnectParams::kErrNoData},
+               {u"/maps/empty.kvt", false, NetConnectParams::kErrNoData},
+               {u"/maps/city.kvt", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(HxUtf8FromU16(c.path));
+    std::unique_ptr<CFile> file(p.Open(c.path, 0, nullptr));
+    EXPECT_EQ(file != nullptr, c.file);
+    EXPECT_EQ(p.m_nLastError, c.error);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "web/cjbk/Elevation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +100,7 @@ int QueryElevation(const _FPOINT& point, double* elevation) {
 
 int GetElevationProfile(const CoordInfo& frame, const _FPOINT* points, int count, double* step, int maxSamples,
                         std::vector<_FPOINT>& out, HxProgress* progress) {
-  if (!points || count < 2 || !step || *step <= 0) return 0;
+  if (!points || count < 2 || !step || !(*step > 0)) return 0;
   if (maxSamples > 1000) maxSamples = 1000;
   if (maxSamples < 2) maxSamples = 2;
   std::vector<double> cum(static_cast<size_t>(count), 0.0);
@@ -112,7 +113,11 @@ int GetElevationProfile(const CoordInfo& frame, const _FPOINT* points, int count
     prev = m;
   }
   const double length = cum.back();
-  int n = static_cast<int>(std::floor(length / *step)) + 2;
+  if (!std::isfinite(length)) return 0;
+  // The sample count is taken in doubles first: a step far below the line's
+  // length asks for more samples than an int holds, and is held to the maximum.
+  const double wanted = std::floor(length / *step) + 2;
+  int n = wanted > maxSamples ? maxSamples + 1 : static_cast<int>(wanted);
   if (n < 3) {
     n = 3;
     *step = length / 2;
@@ -174,9 +179,13 @@ int DownloadDem10Tile(const std::u16string& url, CFile* out) {
 }
 
 int LoadCocoTiles(double lon, double lat, int zFirst, int zLast, int, std::map<int, std::vector<std::u16string>>& out) {
-  for (int z = zFirst; z <= zLast; ++z) {
+  // Tiles exist at zooms 0 to 26 only, and a place outside the world (or no
+  // number) has no tile to ask for.
+  for (int z = std::max(zFirst, 0); z <= std::min(zLast, 26); ++z) {
     double cx, cy;
     if (!LonLatToTile(lon, lat, z, cx, cy)) continue;
+    const double tiles = std::ldexp(1.0, z);
+    if (!(cx >= 0 && cx < tiles && cy >= 0 && cy < tiles)) continue;
     const int column = static_cast<int>(std::floor(cx + 1e-10));
     const int row = static_cast<int>(std::floor(cy + 1e-10));
     CMemFile body;

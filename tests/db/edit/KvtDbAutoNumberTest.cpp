@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
@@ -100,4 +101,27 @@ TEST(KvtDbAutoNumber, ManyRecordsAreNumberedInOrder) {
   table.AddRecords(20000, 1);  // copies of record 1, numbered after 40
   EXPECT_EQ(table.GetInt(f, 3), 41);
   EXPECT_EQ(table.GetInt(f, 20002), 20040);
+}
+
+// A column that already holds the largest integer goes on from the smallest
+// one, as 32- and 64-bit arithmetic wraps, instead of overflowing.
+TEST(KvtDbAutoNumber, LargestIntegersWrapAround) {
+  KvtDb table;
+  const int i32 = AddAuto(table, kFtInteger);
+  const int i64 = AddAuto(table, kFtInteger64);
+  table.AddRecords(1, -1);
+  table.SetInt(i32, 1, std::numeric_limits<int32_t>::max());
+  table.SetInt64(i64, 1, std::numeric_limits<int64_t>::max());
+  table.AddRecords(1, -1);
+  EXPECT_EQ(table.GetInt(i32, 2), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(table.GetInt64(i64, 2), std::numeric_limits<int64_t>::min());
+
+  int32_t column[] = {0, std::numeric_limits<int32_t>::max(), 0, 0, 0};
+  KvtDb::RenumberIntColumn(column, 3);
+  EXPECT_EQ(std::vector<int32_t>(column + 1, column + 4),
+            std::vector<int32_t>({std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::min() + 1}));
+  int64_t wide[] = {0, 0, std::numeric_limits<int64_t>::max(), 0};
+  KvtDb::RenumberInt64Column(wide, 2);
+  EXPECT_EQ(wide[1], std::numeric_limits<int64_t>::min());
 }

@@ -70,6 +70,30 @@ TEST(KvtDbLoad, SaveAndLoadTheTableFileByPath) {
   std::remove(HxOsPath(path).c_str());
 }
 
+// The extension chooses the form, in any letter case: ".ndvex" the XML form,
+// everything else the table file; each loads back by the same path.
+TEST(KvtDbLoad, SaveChoosesTheFormByExtension) {
+  const struct {
+    const char16_t* extension;
+    bool xml;
+  } cases[] = {{u".NDVEX", true}, {u".ndvex", true}, {u".ndv", false}, {u".dat", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(HxOsPath(c.extension));
+    KvtDb t;
+    BuildNumbers(t, 3);
+    const std::u16string path = TempPath(c.extension);
+    int error = 0;
+    ASSERT_EQ(t.Save(path, &error), TRUE) << error;
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.find("<?xml") == 0 || bytes.find("\xEF\xBB\xBF<?xml") == 0, c.xml);
+    KvtDb back;
+    ASSERT_EQ(back.LoadFile(path, &error), TRUE) << error;
+    EXPECT_EQ(back.GetRecordCount(), 3);
+    EXPECT_EQ(Cell(back, 3), 30);
+    std::remove(HxOsPath(path).c_str());
+  }
+}
+
 TEST(KvtDbLoad, ReadInfoFromPathMarksTheTable) {
   KvtDb t;
   BuildNumbers(t, 500);

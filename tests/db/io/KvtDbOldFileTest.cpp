@@ -10,6 +10,7 @@
 #include "../NdvTestTable.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/io/KvtDbOldValues.h"
+#include "doc/LegacyFileHeader.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 
 using namespace ndvtest;
@@ -87,6 +88,46 @@ TEST(KvtDbOldFile, LegacyImage) {
   EXPECT_EQ(t.GetDaoLink().Connect, u"ODBC;");
   EXPECT_EQ(t.GetDaoLink().QueryName, u"q");
   EXPECT_EQ(error, KvtErrDbRefresh);
+}
+
+// The legacy fixture with another format level and writer version in its
+// header (checksum made again) and without its outside link, so that nothing
+// is refreshed.
+TEST(KvtDbOldFile, LegacyHeaderLevelAndWriterVersion) {
+  const std::vector<uint8_t> fixture = Fixture("table_legacy.bin");
+  ASSERT_GE(fixture.size(), 496u + 1116u);
+  const struct {
+    int level;
+    uint8_t build;  // writer version 5.2.2.build
+    bool read;      // by the legacy reader (the oldest reader refuses this image)
+    int qdisp;      // of field 0, whose DispKeyF is set and Qdisp is not
+  } cases[] = {{5, 6, true, 1}, {5, 7, true, 0}, {4, 7, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level) + ", writer 5.2.2." + std::to_string(c.build));
+    std::vector<uint8_t> image = fixture;
+    LegacyFileHeader header;
+    std::memcpy(&header, image.data(), sizeof header);
+    header.nLevel = static_cast<uint8_t>(c.level);
+    header.version.part[3] = c.build;
+    header.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const uint8_t*>(&header) + LegacyFileHeader::kBodyOffset,
+                                            LegacyFileHeader::kBodySize);
+    std::memcpy(image.data(), &header, sizeof header);
+    std::memset(image.data() + 496 + 604 + 8 * 4, 0, 8);  // head entry 4: the DAO link
+    KvtDb t;
+    int error = 0;
+    EXPECT_EQ(Read(t, image, &error), c.read ? TRUE : FALSE) << error;
+    if (!c.read) {
+      EXPECT_NE(error, 0);
+      EXPECT_NE(t.GetFormatVersion(), 500);
+      continue;
+    }
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(t.GetFormatVersion(), 500);
+    EXPECT_EQ(t.IsModified(), FALSE);
+    ASSERT_EQ(t.GetFieldCount(), 2);
+    EXPECT_EQ(t.GetField(0)->Qdisp, c.qdisp);
+    EXPECT_EQ(t.GetRecordCount(), 3);
+  }
 }
 
 TEST(KvtDbOldFile, OldestImage) {

@@ -2,12 +2,16 @@
 // a time in row 0, the first field's column in memory for the finders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <vector>
 
 #include "../NdvTestTable.h"
 #include "db/KvtDbFieldType.h"
 #include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbWindow.h"
 #include "util/HxFileTemp.h"
 #include "util/HxOsPath.h"
 
@@ -153,5 +157,50 @@ TEST(KvtDbWindow, NullCellsOfAnyRecordAnswerNull) {
     ASSERT_GT(w.GetData(1, r, &cell, 1), 0) << r;
     EXPECT_EQ(cell.byNull, (r == 3 || r == 18 || r == 40) ? 1 : 0) << r;
     EXPECT_EQ(Int(w, 1, 0), 100 + r) << r;
+  }
+}
+
+// The finders read the first field as the number getters do: a Real rounds
+// half away from zero (its null, a NaN, reads as 0), an Integer64 is cut to
+// its low 32 bits for the int finder, a text reads by its leading digits.
+TEST(KvtDbWindow, FindersReadTheFirstFieldAsTheNumberGetters) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Key {
+    int64_t key;
+    bool wide;  // FindWindowRecordByInt64, else FindWindowRecordByInt
+    int record;  // 0: none
+  };
+  const struct {
+    const char* what;
+    int type;
+    std::vector<std::u16string> texts;  // records 1.. as SetText takes them
+    std::vector<double> reals;          // or as SetDouble takes them
+    std::vector<Key> keys;
+  } cases[] = {
+      {"Real", kFtReal, {}, {1e300, nan, 2.7, -2.5},
+       {{3, false, 3}, {-3, false, 4}, {3, true, 3}, {2, false, 0}, {0, false, 1}}},
+      {"Integer64", kFtInteger64, {u"4294967301", u"5"}, {}, {{5, false, 1}, {5, true, 2}, {4294967301, true, 1}}},
+      {"String", kFtString, {u"x", u"12abc", u"12"}, {}, {{12, false, 2}, {0, false, 1}, {13, true, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KvtDb t;
+    t.InsertField(new KvtDbField(c.type));
+    const int n = static_cast<int>(std::max(c.texts.size(), c.reals.size()));
+    t.AddRecords(n, -1);
+    for (int r = 1; r <= n; ++r) {
+      if (!c.reals.empty()) t.SetDouble(0, r, c.reals[static_cast<size_t>(r - 1)]);
+      else t.SetText(0, r, c.texts[static_cast<size_t>(r - 1)].c_str());
+    }
+    WindowFile file(t);
+    KvtDb w;
+    int error = 0;
+    ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+    for (const Key& k : c.keys) {
+      SCOPED_TRACE(k.key);
+      const int found = k.wide ? FindWindowRecordByInt64(w, k.key) : w.FindWindowRecordByInt(static_cast<int>(k.key));
+      EXPECT_EQ(found, k.record ? 1 : 0);
+      if (k.record) EXPECT_EQ(w.GetWindowRecord(), k.record);
+    }
   }
 }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
+#include <map>
 #include <mutex>
 
 #include "coord/CoordInfo.h"
@@ -46,6 +48,39 @@ private:
 };
 
 }  // namespace
+
+// Steps the profile cannot use give no profile, and one far below the line's
+// length gives the largest number of samples asked for, never an overflowed count.
+TEST(Elevation, ProfileStepsOutsideTheUsableRange) {
+  webtest::SettingsScope settings;
+  FakeApi api;
+  HxConfWriteString(u"CJBK", u"UrlBaseH", api.Url("/getelevation.php").c_str());
+  CoordInfo frame;
+  frame.SetCoordType(2);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    double step;
+    double endLatitude;
+    int result;
+    size_t samples;
+  } cases[] = {
+      {"a step far below the length", 1e-300, 35.709, 1, 4},
+      {"the smallest positive step", std::numeric_limits<double>::denorm_min(), 35.709, 1, 4},
+      {"a step that is no number", nan, 35.709, 0, 0},
+      {"a zero step", 0.0, 35.709, 0, 0},
+      {"a vertex that is no number", 100.0, nan, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const _FPOINT line[2] = {_FPOINT(139.70, 35.70), _FPOINT(139.70, c.endLatitude)};
+    double step = c.step;
+    std::vector<_FPOINT> profile;
+    EXPECT_EQ(GetElevationProfile(frame, line, 2, &step, 4, profile, nullptr), c.result);
+    EXPECT_EQ(profile.size(), c.samples);
+    if (c.result) EXPECT_DOUBLE_EQ(profile.back().y, 35.709);
+  }
+}
 
 TEST(Elevation, QueriesProfileAndBackgroundQuery) {
   webtest::SettingsScope settings;
@@ -129,4 +164,34 @@ TEST(Elevation, Dem10TilesAreCached) {
   ASSERT_EQ(DownloadDem10Tile(api.Url("/dem/15/1/2.txt"), &again), 1);
   EXPECT_EQ(api.Requests(), 1);
   EXPECT_EQ(again.GetLength(), out.GetLength());
+}
+
+// The layer lists are asked for at zooms 0 to 26 and for places in the world
+// only: a zoom range without end, or a place that is no number or lies off
+// the world, asks for nothing beyond them.
+TEST(Elevation, LayerListsOnlyForTilesThatExist) {
+  webtest::SettingsScope settings;
+  FakeApi api;
+  HxConfWriteString(u"CJBK", u"UrlBase43", api.Url("/xyz/").c_str());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    double lon, lat;
+    int zFirst, zLast;
+    int entries;  // also the requests made
+  } cases[] = {
+      {"a longitude that is no number", nan, 35.7, 14, 15, 0},
+      {"a latitude that is no number", 139.7, nan, 14, 15, 0},
+      {"a longitude far off the world", 1e300, 35.7, 14, 15, 0},
+      {"a longitude past 180", 200, 35.7, 14, 14, 0},
+      {"zooms without end", 139.7, 35.7, 25, std::numeric_limits<int>::max(), 2},
+      {"zooms from below 0", 139.7, 35.7, std::numeric_limits<int>::min(), 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = api.Requests();
+    std::map<int, std::vector<std::u16string>> coco;
+    EXPECT_EQ(LoadCocoTiles(c.lon, c.lat, c.zFirst, c.zLast, 0, coco), c.entries);
+    EXPECT_EQ(api.Requests() - before, c.entries);
+  }
 }
