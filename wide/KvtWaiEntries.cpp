@@ -163,7 +163,7 @@ const BITMAPINFOHEADER* KvtWaiLayer::GetImageHeader(int i) {
   return &entry->Header;
 }
 
-int KvtWaiLayer::ReadImageHeader(int i) {
+int KvtWaiLayer::ReadImageHeader(int i, int* cmyk) {
   _KvtWaiImage* entry = GetImage(i);
   const char16_t* stored = entry ? GetImagePath(entry) : nullptr;
   if (!stored || !*stored) return 0;
@@ -179,6 +179,7 @@ int KvtWaiLayer::ReadImageHeader(int i) {
   if (!image.LoadHeader(local, &header, &flags)) return 0;
   header.biSize = sizeof(BITMAPINFOHEADER);
   entry->Header = header;
+  if (cmyk) *cmyk = KvtImage::IsCmyk(&image) ? 1 : 0;
   return 1;
 }
 

@@ -128,8 +128,8 @@ public:
   // none; null when it cannot be had.
   const BITMAPINFOHEADER* GetImageHeader(int i);
   // The file's header read into the entry (the path resolved against the
-  // project file); 1 read.
-  int ReadImageHeader(int i);
+  // project file); 1 read. `cmyk`, when given, gets the image's CMYK flag.
+  int ReadImageHeader(int i, int* cmyk = nullptr);
   // A copy through the binary form, with this level's owner, project and
   // entry status bytes.
   std::unique_ptr<KvtWaiLayer> Dup();
@@ -190,6 +190,8 @@ public:
   // else against the project file when no file exists as written) and
   // stored relative to the project file when the level has a project. A stop
   // asked through the progress object keeps the remaining paths unchanged.
+  // With `flag` set each relinked entry's header is read again from its file
+  // (read bit, resolution and CMYK flag with it).
   void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
 
   // Pixels per metre along x of the entry's frame: its width in pixels over

@@ -166,12 +166,13 @@ int KvtWaiLayer::GetImageKind(int i) const {
   return 0;
 }
 
-void KvtWaiLayer::RelinkImages(int, const char16_t* folder, HxProgress* progress) {
+void KvtWaiLayer::RelinkImages(int flag, const char16_t* folder, HxProgress* progress) {
   const std::u16string project = ProjectFile(GetMgr());
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(GetImageCount())) : 0;
   std::vector<std::u16string> texts;
   texts.reserve(m_Images.size());
   bool stopped = false;
+  size_t relinked = 0;
   for (size_t i = 0; i < m_Images.size(); ++i) {
     const char16_t* stored = GetImagePath(&m_Images[i]);
     std::u16string path = stored ? stored : u"";
@@ -185,9 +186,20 @@ void KvtWaiLayer::RelinkImages(int, const char16_t* folder, HxProgress* progress
       if (!HxFileExists(resolved.c_str()) && !project.empty()) resolved = HxSearchFile(path.c_str(), project.c_str());
       path = project.empty() ? resolved : HxRelativePath(project.c_str(), 0, resolved.c_str(), 0);
     }
+    if (!stopped) relinked = i + 1;
     texts.push_back(std::move(path));
   }
   // The new pool holds every path, processed or not.
   m_pPool->Reset();
   for (size_t i = 0; i < m_Images.size(); ++i) m_Images[i].Path = static_cast<int32_t>(AddPoolString(texts[i].c_str()));
+  if (!flag) return;
+  for (size_t i = 0; i < relinked; ++i) {
+    _KvtWaiImage& entry = m_Images[i];
+    entry.Status &= static_cast<uint8_t>(~kWaiImageRead);
+    int cmyk = 0;
+    if (!ReadImageHeader(static_cast<int>(i), &cmyk)) continue;
+    entry.Status |= kWaiImageRead;
+    CalcResolution(entry);
+    entry.Cmyk = static_cast<uint8_t>(cmyk);
+  }
 }

@@ -482,6 +482,7 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
   if (bk)
     for (const std::u16string& url : folderLinks) {
       CJKmlLink entry;
+      entry.nVisible = 1;
       entry.nType = 1;
       entry.strName = first.empty() ? fallback : first;
       entry.strUrl = url;
@@ -515,6 +516,7 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
     }
     if (!bk) continue;
     CJKmlLink entry;
+    entry.nVisible = 1;
     entry.nType = 2;
     entry.strName = link.strName.empty() ? fallback : link.strName;
     entry.strUrl = link.strHref;

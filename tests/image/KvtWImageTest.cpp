@@ -319,6 +319,13 @@ TEST(KvtWImage, RegionsAndLevelsAsTheTableSays) {
   EXPECT_EQ(three->ChooseLevel(0.01, 0), 2);
   EXPECT_EQ(three->ChooseLevel(0.01, kWImageEvenLevel), 2);
   EXPECT_EQ(three->ChooseLevel(0.3, kWImageEvenLevel), 0);
+  Fixture four;
+  four.levels = 4;
+  auto deeper = OpenBytes(four.Build());
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(deeper->ChooseLevel(0.1, 0), 3);
+  EXPECT_EQ(deeper->ChooseLevel(0.1, kWImageEvenLevel), 2);  // level 3 chosen, bit 0 cleared
+  EXPECT_EQ(deeper->ChooseLevel(0.01, 0), 3);
   int rect[4] = {0, 0, 49, 49};
   EXPECT_NE(three->GetRegion(rect, 1.0, 0, 0), nullptr);
   int low[4] = {0, 0, 49, 49};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "../coord/ToolRunner.h"
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
+#include "project/KvtMgr.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
@@ -242,4 +245,61 @@ TEST_F(WaiEntries, SixteenBitImagesAreReducedWhenLoaded) {
   ASSERT_EQ(level->LoadImageEntry(0), 1);
   EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(level->GetImage(0)->Image)->biBitCount, 8);
   EXPECT_EQ(wai.GetCacheBytes(), WaiImageCache::DibBytes(dib));
+}
+
+namespace {
+
+std::u16string g_projectFile;
+
+}  // namespace
+
+// A path that does not exist as written is taken against the project's
+// folder; relinking stores it relative to the project file and, when asked,
+// reads each file's header again.
+TEST_F(WaiEntries, RelinkAgainstTheProjectAndHeadersReadAgain) {
+  std::string t = (std::filesystem::temp_directory_path() / "wai-relink-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(t.data()), nullptr);
+  const std::filesystem::path dir = t;
+  std::filesystem::create_directories(dir / "img");
+  KvtImage image;
+  ASSERT_TRUE(KvtImage::Create(&image, 8, 5, 24, 0, nullptr, 0));
+  ASSERT_TRUE(image.Save(HxU16FromUtf8((dir / "img" / "a.png").string())));
+  g_projectFile = HxU16FromUtf8((dir / "p.kvt").string());
+  EngineServicesScope services;
+  services.Set(&EngineServices::MgrPath, [](const KvtMgr*) { return g_projectFile; });
+  KvtMgr project{1};
+  level->SetMgr(&project);
+
+  BITMAPINFOHEADER none{};
+  EXPECT_EQ(level->AddImage(u"", PlaneFrame(16, 10).GetCoordInfo(), none, 0), -1);
+  struct Case {
+    const char16_t* path;
+    std::string stored, relinked;
+    int read;
+  } cases[] = {
+      {u"img/a.png", (dir / "img" / "a.png").string(), "img/a.png", 1},
+      {u"img/gone.png", (dir / "img" / "gone.png").string(), "img/gone.png", 0},
+  };
+  for (const Case& c : cases) ASSERT_GT(level->AddImage(c.path, PlaneFrame(16, 10).GetCoordInfo(), none, 0), 0);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(HxUtf8FromU16(level->GetImagePath(level->GetImage(i))), cases[i].stored) << i;
+    level->GetImage(i)->Status = kWaiImageRead;
+  }
+  // Without the flag only the paths change.
+  level->RelinkImages(0, nullptr, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(HxUtf8FromU16(level->GetImagePath(level->GetImage(i))), cases[i].relinked) << i;
+    EXPECT_EQ(level->GetImage(i)->Header.biSize, 0u) << i;
+    EXPECT_EQ(level->GetImage(i)->Status & kWaiImageRead, kWaiImageRead) << i;
+  }
+  level->RelinkImages(1, nullptr, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    const _KvtWaiImage* e = level->GetImage(i);
+    EXPECT_EQ(HxUtf8FromU16(level->GetImagePath(e)), cases[i].relinked) << i;
+    EXPECT_EQ(e->Status & kWaiImageRead, cases[i].read ? kWaiImageRead : 0) << i;
+    EXPECT_EQ(e->Header.biWidth, cases[i].read ? 8 : 0) << i;
+    EXPECT_DOUBLE_EQ(e->Resolution, cases[i].read ? 0.5 : 0.0) << i;
+  }
+  level->SetMgr(nullptr);
+  std::filesystem::remove_all(dir);
 }

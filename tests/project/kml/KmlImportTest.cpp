@@ -461,7 +461,8 @@ TEST(KmlImport, NetworkLinksBecomeBackgroundEntriesOrSubProjects) {
       "<NetworkLink><name>near</name><visibility>0</visibility><Region><LatLonAltBox><north>36</north>"
       "<south>35</south><east>140</east><west>139</west></LatLonAltBox><Lod><minLodPixels>64</minLodPixels></Lod>"
       "</Region><Link><href>sub.kml</href></Link></NetworkLink>"
-      "<NetworkLink><name>far</name><Link><href>/etc/hostname</href></Link></NetworkLink></Document>");
+      "<NetworkLink><name>far</name><Link><href>/etc/hostname</href></Link></NetworkLink>"
+      "<NetworkLink><Link><href>http://127.0.0.1:9/tiles/</href></Link></NetworkLink></Document>");
   const std::u16string path = f.Write("top.kml", kml.data(), kml.size());
   {
     KmlReader r;
@@ -473,11 +474,19 @@ TEST(KmlImport, NetworkLinksBecomeBackgroundEntriesOrSubProjects) {
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->GetCJBK());
     const std::vector<CJKmlLink>& entries = p->GetCJBK()->m_KmlLinks;
-    ASSERT_EQ(entries.size(), links.size());
-    EXPECT_EQ(entries[0].nType, 2);
-    EXPECT_EQ(entries[0].strName, links[0].strName);
-    EXPECT_EQ(entries[0].strUrl, links[0].strHref);
-    EXPECT_EQ(entries[0].nMinLodPixels, links[0].nMinLod);
+    // The folder link first (kind 1, named after the first container), then
+    // one entry of kind 2 for each network link; every entry is shown.
+    ASSERT_EQ(entries.size(), links.size() + 1);
+    EXPECT_EQ(entries[0].nType, 1);
+    EXPECT_EQ(entries[0].strName, u"Top");
+    EXPECT_EQ(entries[0].strUrl, u"http://127.0.0.1:9/tiles/");
+    EXPECT_EQ(entries[1].nType, 2);
+    EXPECT_EQ(entries[1].strName, links[0].strName);
+    EXPECT_EQ(entries[1].strUrl, links[0].strHref);
+    EXPECT_EQ(entries[1].nMinLodPixels, links[0].nMinLod);
+    EXPECT_EQ(entries[1].rcRegion.x1, 139);
+    EXPECT_EQ(entries[1].rcRegion.y2, 36);
+    for (const CJKmlLink& e : entries) EXPECT_GT(e.nVisible, 0) << HxUtf8FromU16(e.strName);
     EXPECT_EQ(p->GetSubProjectCount(), 0);
   }
   {
@@ -485,7 +494,9 @@ TEST(KmlImport, NetworkLinksBecomeBackgroundEntriesOrSubProjects) {
     ASSERT_EQ(r.Read(path, nullptr), 1);
     auto p = Import(r, nullptr, 2 | 4);
     ASSERT_TRUE(p);
-    EXPECT_TRUE(p->GetCJBK()->m_KmlLinks.empty());
+    // Followed links leave no entry; the folder link still does.
+    ASSERT_EQ(p->GetCJBK()->m_KmlLinks.size(), 1u);
+    EXPECT_EQ(p->GetCJBK()->m_KmlLinks[0].nType, 1);
     // The link inside the document's folder loads; the one outside does not.
     ASSERT_EQ(p->GetSubProjectCount(), 1);
     KvtMgr* s = p->GetSubProject(0, 1);

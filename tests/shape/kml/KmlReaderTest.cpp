@@ -118,6 +118,9 @@ TEST(KmlReader, Styles) {
   EXPECT_EQ(pm1.iconScale, 2.0);
   EXPECT_EQ(pm1.labelScale, 1.5);
   EXPECT_EQ(pm1.bLabel, 1);
+  EXPECT_EQ(r->m_styles.at(u"PM2").fillColor, 0u);  // no PolyStyle at all
+  EXPECT_EQ(r->m_styles.at(u"PM2").lineWidth, 3.0f);
+  EXPECT_EQ(r->m_styles.at(u"PM2").iconScale, 1.0);
 }
 
 TEST(KmlReader, CoordinateTexts) {
@@ -192,7 +195,8 @@ TEST(KmlReader, OverlaysAndContainers) {
       "0,0 1,0 1,1 0,1 0,0</coordinates></gx:LatLonQuad></GroundOverlay>"
       "<GroundOverlay><name>G2</name><LatLonBox><north>2</north><south>1</south><east>4</east><west>3</west>"
       "</LatLonBox><gx:LatLonQuad><coordinates>0,0 1,0 1,1 0,1</coordinates></gx:LatLonQuad></GroundOverlay>"
-      "</Document><Folder><name>F</name></Folder></kml>");
+      "<GroundOverlay><name>G3</name><gx:LatLonQuad><coordinates>0,0 1,0 1,1</coordinates></gx:LatLonQuad>"
+      "</GroundOverlay></Document><Folder><name>F</name></Folder></kml>");
   ASSERT_EQ(r->m_screenOverlays.size(), 1u);
   const KmlScreenOverlay& so = r->m_screenOverlays[0];
   EXPECT_EQ(so.strId, u"logo");
@@ -201,11 +205,16 @@ TEST(KmlReader, OverlaysAndContainers) {
   EXPECT_EQ(so.screenXUnits, u"fraction");
   EXPECT_EQ(so.screenYUnits, u"fraction");
   EXPECT_EQ(so.rotation, 30);
-  ASSERT_EQ(r->GetGroundOverlayCount(), 2);
+  ASSERT_EQ(r->GetGroundOverlayCount(), 3);
   EXPECT_EQ(r->GetGroundOverlayName(0), u"G1");
   EXPECT_EQ(r->m_groundOverlays[0].bCorners, 0);  // five points
   EXPECT_EQ(r->m_groundOverlays[1].bCorners, 1);
   EXPECT_EQ(r->m_groundOverlays[1].corners[1].y, 1);  // the fourth point second
+  EXPECT_EQ(r->m_groundOverlays[1].corners[2].x, 1);  // then the third
+  EXPECT_EQ(r->m_groundOverlays[1].corners[3].x, 1);  // then the second
+  EXPECT_EQ(r->m_groundOverlays[1].corners[3].y, 0);
+  EXPECT_EQ(r->m_groundOverlays[2].bCorners, 0);  // three points
+  for (const _FPOINT& c : r->m_groundOverlays[2].corners) EXPECT_TRUE(c.x == 0 && c.y == 0);
   _FRECT box;
   EXPECT_EQ(r->GetGroundOverlayBox(1, box), u"");
   EXPECT_EQ(box.x1, 3);
