@@ -4,7 +4,10 @@
 // templates and key tables that are refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
@@ -18,6 +21,7 @@
 #include "project/PrintTemplateTestLayers.h"
 #include "tests/coord/PlaneZoneFrame.h"
 #include "tests/util/HxTestDir.h"
+#include "util/HxArray.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -105,6 +109,47 @@ TEST_F(TemplateFill, DegreeTicksAndNorthMarks) {
   EXPECT_TRUE(marks->IsVisible());
   EXPECT_EQ(marks->GetElementCount(KIND_POL, 0), 1);  // the declination arrow
   EXPECT_EQ(marks->GetElementCount(KIND_ARC, 0), 3);  // arrow, north line, star
+}
+
+// Ticks closer than 3 mm on the sheet to a corner of the frame: 2.5 long and
+// never labelled; of the others on an edge, the first and the last get the
+// labels and are cut to 2.5, the middle one stays 7.5.
+TEST_F(TemplateFill, TicksNearTheFrameCornersAreShortAndUnlabelled) {
+  KvtLayer* ticks = NewPaperSheetLayer(u"@DegTick");
+  for (const char16_t* name : {u"Label", u"Align", u"Angle"})
+    ticks->GetDb(KIND_PNT)->AddFieldNamed(name[1] == u'a' ? kFtString : kFtInteger, name, 0, 32);
+  ticks->SetKeyInt(u"DegTick", 30);
+  templ.AddLayer(ticks);
+  // Edges from 139°59′59″ to 140°02′01″ at 36°: ticks at 00′00″ and 02′00″
+  // lie about 0.8 mm from the corners of the 100 mm frame (scale 1:1000).
+  CoordInfo g;
+  SetPlaneZoneFrame(g, 9);
+  _FPOINT west, east;
+  g.LonLatToRect(_FPOINT(139 + 59 / 60.0 + 59 / 3600.0, 36.0), west);
+  g.LonLatToRect(_FPOINT(140 + 2 / 60.0 + 1 / 3600.0, 36.0), east);
+  area = HxRotRect((west.x + east.x) / 2, west.y, east.x - west.x, 100);
+  ASSERT_EQ(FillPrintTemplate(&templ, source, 1000, area, nullptr, u"", frame), 1);
+  KvtDb* labels = ticks->GetDb(KIND_PNT);
+  std::vector<std::u16string> level;
+  for (int i = 1; i <= ticks->GetElementCount(KIND_PNT, 0); ++i)
+    if (labels->GetInt(2, i) == 0) level.push_back(labels->GetTextString(0, i));
+  EXPECT_EQ(level, (std::vector<std::u16string>{u"140\u00B000\u203230\u2033", u"140\u00B001\u203230\u2033",
+                                                u"140\u00B000\u203230\u2033", u"140\u00B001\u203230\u2033"}));
+  // The ticks of the two horizontal edges (vertical arcs): per edge two near
+  // the corners and two labelled ones of 2.5, one of 7.5 between them.
+  int shortTicks = 0, longTicks = 0;
+  for (int id = 1; id <= ticks->GetElementCount(KIND_ARC, 0); ++id) {
+    HxArray<_FPOINT> pts;
+    ASSERT_TRUE(ticks->AppendArcPoints(id, pts)) << id;
+    ASSERT_EQ(pts.GetSize(), 2) << id;
+    if (pts[0].x != pts[1].x) continue;
+    const double length = std::fabs(pts[1].y - pts[0].y);
+    if (std::fabs(length - 2.5) < 1e-9) ++shortTicks;
+    else if (std::fabs(length - 7.5) < 1e-9) ++longTicks;
+    else ADD_FAILURE() << "a tick of " << length;
+  }
+  EXPECT_EQ(shortTicks, 8);
+  EXPECT_EQ(longTicks, 2);
 }
 
 TEST_F(TemplateFill, MarginsAndRefusedFiles) {
