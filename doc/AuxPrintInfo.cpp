@@ -19,7 +19,7 @@ struct AuxPrintHead {
   double D[7];
   int32_t A;
   int32_t B[5];
-  uint8_t Block1[40];
+  HxRotRect PrintView;
   int32_t C[2];
   uint8_t Block2[40];
   int32_t E;
@@ -35,7 +35,7 @@ struct AuxPrintHead {
 #pragma pack(pop)
 
 static_assert(sizeof(AuxPrintHead) == AuxPrintInfo::kHeadSize, "the auxiliary print head is 772 bytes");
-static_assert(offsetof(AuxPrintHead, A) == 72 && offsetof(AuxPrintHead, Block1) == 96 &&
+static_assert(offsetof(AuxPrintHead, A) == 72 && offsetof(AuxPrintHead, PrintView) == 96 &&
               offsetof(AuxPrintHead, E) == 184 && offsetof(AuxPrintHead, Text) == 196 &&
               offsetof(AuxPrintHead, Frame) == 260 && offsetof(AuxPrintHead, H) == 452 &&
               offsetof(AuxPrintHead, Spare2) == 708);
@@ -46,7 +46,7 @@ void CopyAuxValues(const Src& s, Dst& d) {
   for (int i = 0; i < 7; ++i) d.D[i] = s.D[i];
   d.A = s.A;
   std::copy(std::begin(s.B), std::end(s.B), d.B);
-  std::copy(std::begin(s.Block1), std::end(s.Block1), d.Block1);
+  d.PrintView = s.PrintView;
   std::copy(std::begin(s.C), std::end(s.C), d.C);
   std::copy(std::begin(s.Block2), std::end(s.Block2), d.Block2);
   d.E = s.E;

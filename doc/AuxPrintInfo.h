@@ -10,6 +10,7 @@
 
 #include "doc/KvtBlockData.h"
 #include "doc/PrintFrameRecord.h"
+#include "util/HxRecords.h"
 
 class AuxPrintInfo : public KvtBlockData {
 public:
@@ -37,12 +38,13 @@ public:
   PrintFrameRecord& Frame() { return *m_frame; }
   const PrintFrameRecord& Frame() const { return *m_frame; }
 
-  double D[7] = {2500.0, 800.0, 600.0, 800.0, 600.0, 800.0, 600.0};  // values d1 to d7
+  // Values d1 to d7; d6 and d7 are the page size pair.
+  double D[7] = {2500.0, 800.0, 600.0, 800.0, 600.0, 800.0, 600.0};
   int32_t A = 1;
   std::u16string Text[4];  // texts 1 to 4
-  int32_t B[5] = {0, 0, 400, 0, 0};  // values b1 to b5
-  uint8_t Block1[40] = {};
-  int32_t C[2] = {0, 0};
+  int32_t B[5] = {0, 0, 400, 0, 0};  // values b1 to b5; b5 is the ready flag
+  HxRotRect PrintView;  // the view rectangle
+  int32_t C[2] = {0, 0};  // the menu's CenterMode and NextMenu
   uint8_t Block2[40] = {};
   int32_t E = 1;
   int32_t F = 0;

@@ -101,9 +101,10 @@ KvtPrintInfo* KvtPrintInfo::FromAuxPrintInfo(const AuxPrintInfo* record) {
 
 int KvtPrintInfo::IsReady(int kind) const {
   switch (kind) {
-    case 0: return (m_win.ReadyView || m_image.ReadyView) ? 1 : 0;
+    case 0: return (m_win.ReadyView || m_image.ReadyView || m_aux.B[4]) ? 1 : 0;
     case 1: return m_win.ReadyView;
     case 2: return m_image.ReadyView;
+    case 3: return m_aux.B[4];
     default: return 0;
   }
 }
@@ -112,11 +113,13 @@ void KvtPrintInfo::SetCurType(int kind) {
   m_nCurType = kind;
   if (kind == 1) m_win.ReadyView = 1;
   else if (kind == 2) m_image.ReadyView = 1;
+  else if (kind == 3) m_aux.B[4] = 1;
 }
 
 const HxRotRect* KvtPrintInfo::GetCurRect() const {
   if (m_nCurType == 1) return &m_win.PrintView;
   if (m_nCurType == 2) return &m_image.PrintView;
+  if (m_nCurType == 3) return &m_aux.PrintView;
   return nullptr;
 }
 
@@ -130,8 +133,8 @@ int KvtPrintInfo::GetCurSize(double* width, double* height) const {
     w = m_image.SizeX;
     h = m_image.SizeY;
   } else if (m_nCurType == 3) {
-    w = m_aux.D[1];
-    h = m_aux.D[2];
+    w = m_aux.D[5];
+    h = m_aux.D[6];
   } else {
     return 0;
   }
@@ -143,12 +146,14 @@ int KvtPrintInfo::GetCurSize(double* width, double* height) const {
 int KvtPrintInfo::GetCurCenterMode() const {
   if (m_nCurType == 1) return m_win.MenuCenterMode;
   if (m_nCurType == 2) return m_image.CenterMode;
+  if (m_nCurType == 3) return m_aux.C[0];
   return 0;
 }
 
 int KvtPrintInfo::GetCurNextMenu() const {
   if (m_nCurType == 1) return m_win.NextMenu;
   if (m_nCurType == 2) return m_image.NextMenu;
+  if (m_nCurType == 3) return m_aux.C[1];
   return 0;
 }
 

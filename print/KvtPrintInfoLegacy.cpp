@@ -145,7 +145,7 @@ int KvtPrintInfo::ReadLegacy(CFile* file, int* error) {
   for (int i = 0; i < 4; ++i) a.B[i] = At<int32_t>(r, 20936 + 4 * i);
   const LegacyView av = ViewAt(r, 20952);
   a.B[4] = av.ready;
-  std::memcpy(a.Block1, r.data() + 20956, sizeof a.Block1);  // the rectangle as its block holds it
+  a.PrintView = av.rect;
   a.C[0] = av.centerMode, a.C[1] = av.nextMenu, a.F = av.frameMode;
   a.Text[a.F == 4 ? 2 : 1] = av.text;
   FrameAt(r, 21268, a.Frame());

@@ -225,7 +225,7 @@ TEST(AuxPrintInfo, EveryFieldSurvivesItsImage) {
   written.Text[0] = u"一";
   written.Text[3] = u"four";
   for (int i = 0; i < 5; ++i) written.B[i] = 10 + i;
-  written.Block1[0] = 0xAA;
+  written.PrintView.cx = -2.5;
   written.Block2[39] = 0xBB;
   written.C[1] = 7;
   written.E = 8;
@@ -237,7 +237,9 @@ TEST(AuxPrintInfo, EveryFieldSurvivesItsImage) {
   EXPECT_EQ(IntAt(bytes, 0), 772);
   EXPECT_EQ(IntAt(bytes, 72), 2);
   EXPECT_EQ(IntAt(bytes, 76), 10);
-  EXPECT_EQ(bytes[96], 0xAA);
+  double cx = 0;
+  std::memcpy(&cx, bytes.data() + 96, sizeof cx);
+  EXPECT_EQ(cx, -2.5);
   EXPECT_EQ(IntAt(bytes, 140), 7);
   EXPECT_EQ(bytes[183], 0xBB);
   EXPECT_EQ(IntAt(bytes, 184), 8);

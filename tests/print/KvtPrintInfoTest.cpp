@@ -96,6 +96,49 @@ TEST(KvtPrintInfo, CurrentRecordAndPreview) {
   EXPECT_EQ(layout.GetPreviewPrintInfo(2, preview), 0);
 }
 
+// Each kind answers from its own record: ready flag, view rectangle, page
+// size, menu values; the third record keeps its size pair in d6 and d7.
+TEST(KvtPrintInfo, EachKindAnswersFromItsOwnRecord) {
+  KvtPrintInfo layout;
+  layout.Win().SizeX = 210, layout.Win().SizeY = 297;
+  layout.Win().MenuCenterMode = 4, layout.Win().NextMenu = 5;
+  layout.Image().SizeX = 640, layout.Image().SizeY = 480;
+  layout.Image().CenterMode = 6, layout.Image().NextMenu = 7;
+  AuxPrintInfo& aux = layout.Aux();
+  for (int i = 0; i < 7; ++i) aux.D[i] = 10.0 * (i + 1);
+  aux.C[0] = 8, aux.C[1] = 9;
+  const struct {
+    int kind;
+    const HxRotRect* rect;
+    double width, height;
+    int centerMode, nextMenu;
+  } cases[] = {
+      {1, &layout.Win().PrintView, 210, 297, 4, 5},
+      {2, &layout.Image().PrintView, 640, 480, 6, 7},
+      {3, &aux.PrintView, 60, 70, 8, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    KvtPrintInfo fresh;
+    fresh.Copy(layout);
+    EXPECT_EQ(fresh.IsReady(c.kind), 0);
+    EXPECT_EQ(fresh.IsReady(0), 0);
+    fresh.SetCurType(c.kind);
+    EXPECT_EQ(fresh.IsReady(c.kind), 1);
+    EXPECT_EQ(fresh.IsReady(0), 1);
+    double w = 0, h = 0;
+    ASSERT_EQ(fresh.GetCurSize(&w, &h), 1);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    EXPECT_EQ(fresh.GetCurCenterMode(), c.centerMode);
+    EXPECT_EQ(fresh.GetCurNextMenu(), c.nextMenu);
+    layout.SetCurType(c.kind);
+    EXPECT_EQ(layout.GetCurRect(), c.rect);
+    layout.Win().ReadyView = 0, layout.Image().ReadyView = 0, aux.B[4] = 0;
+  }
+  EXPECT_EQ(layout.IsReady(4), 0);
+}
+
 TEST(WinPrintInfo, DefaultRecordRoundTrip) {
   WinPrintInfo r;
   std::vector<uint8_t> bytes = RecordOf(r);

@@ -4,7 +4,10 @@
 // templates and key tables that are refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
@@ -18,6 +21,7 @@
 #include "project/PrintTemplateTestLayers.h"
 #include "tests/coord/PlaneZoneFrame.h"
 #include "tests/util/HxTestDir.h"
+#include "util/HxArray.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -35,6 +39,33 @@ struct TemplateFill : ::testing::Test {
     base->SetBounds(_FRECT(-20000, -60000, 20000, 0));
     source.AddLayer(base);
     source.SetBaseLayer(0, 1);
+  }
+  // A "@DegTick" layer of 30-second steps with its label fields.
+  KvtLayer* AddTickLayer() {
+    KvtLayer* ticks = NewPaperSheetLayer(u"@DegTick");
+    for (const char16_t* name : {u"Label", u"Align", u"Angle"})
+      ticks->GetDb(KIND_PNT)->AddFieldNamed(name[1] == u'a' ? kFtString : kFtInteger, name, 0, 32);
+    ticks->SetKeyInt(u"DegTick", 30);
+    templ.AddLayer(ticks);
+    return ticks;
+  }
+  // The print area 100 m high whose lower and upper edges run at 36° N from
+  // the longitude `west` to `east` (seconds of arc past 139°59').
+  void AreaAt36(double westSeconds, double eastSeconds) {
+    CoordInfo g;
+    SetPlaneZoneFrame(g, 9);
+    _FPOINT west, east;
+    g.LonLatToRect(_FPOINT(139 + 59 / 60.0 + westSeconds / 3600.0, 36.0), west);
+    g.LonLatToRect(_FPOINT(139 + 59 / 60.0 + eastSeconds / 3600.0, 36.0), east);
+    area = HxRotRect((west.x + east.x) / 2, west.y, east.x - west.x, 100);
+  }
+  // The texts of the labels on the horizontal edges (angle 0), in order.
+  static std::vector<std::u16string> LevelLabels(KvtLayer& ticks) {
+    KvtDb* labels = ticks.GetDb(KIND_PNT);
+    std::vector<std::u16string> level;
+    for (int i = 1; i <= ticks.GetElementCount(KIND_PNT, 0); ++i)
+      if (labels->GetInt(2, i) == 0) level.push_back(labels->GetTextString(0, i));
+    return level;
   }
   KvtMgr templ{1};
   KvtMgr source{1};
@@ -74,27 +105,13 @@ TEST_F(TemplateFill, TextsKeysAndViewAreas) {
 }
 
 TEST_F(TemplateFill, DegreeTicksAndNorthMarks) {
-  KvtLayer* ticks = NewPaperSheetLayer(u"@DegTick");
-  for (const char16_t* name : {u"Label", u"Align", u"Angle"})
-    ticks->GetDb(KIND_PNT)->AddFieldNamed(name[1] == u'a' ? kFtString : kFtInteger, name, 0, 32);
-  ticks->SetKeyInt(u"DegTick", 30);
-  templ.AddLayer(ticks);
+  KvtLayer* ticks = AddTickLayer();
   KvtLayer* marks = NewPaperSheetLayer(u"@MDeg");
   templ.AddLayer(marks);
-  // Lower and upper edges from 139°59′50″ to 140°01′10″ at 36°.
-  CoordInfo g;
-  SetPlaneZoneFrame(g, 9);
-  _FPOINT west, east;
-  g.LonLatToRect(_FPOINT(139 + 59 / 60.0 + 50 / 3600.0, 36.0), west);
-  g.LonLatToRect(_FPOINT(140 + 1 / 60.0 + 10 / 3600.0, 36.0), east);
-  area = HxRotRect((west.x + east.x) / 2, west.y, east.x - west.x, 100);
+  AreaAt36(50, 130);  // 139°59′50″ to 140°01′10″
   ASSERT_EQ(FillPrintTemplate(&templ, source, 1000, area, nullptr, u"", frame), 1);
-  KvtDb* labels = ticks->GetDb(KIND_PNT);
-  std::vector<std::u16string> level;
-  for (int i = 1; i <= ticks->GetElementCount(KIND_PNT, 0); ++i)
-    if (labels->GetInt(2, i) == 0) level.push_back(labels->GetTextString(0, i));
   // Three ticks on each edge (140°00′00″, 00′30″, 01′00″): the first and the last labelled.
-  EXPECT_EQ(level, (std::vector<std::u16string>{u"140\u00B000\u203200\u2033", u"140\u00B001\u203200\u2033",
+  EXPECT_EQ(LevelLabels(*ticks), (std::vector<std::u16string>{u"140\u00B000\u203200\u2033", u"140\u00B001\u203200\u2033",
                                                 u"140\u00B000\u203200\u2033", u"140\u00B001\u203200\u2033"}));
   EXPECT_FALSE(marks->IsVisible());  // no declination, no true north
 
@@ -105,6 +122,34 @@ TEST_F(TemplateFill, DegreeTicksAndNorthMarks) {
   EXPECT_TRUE(marks->IsVisible());
   EXPECT_EQ(marks->GetElementCount(KIND_POL, 0), 1);  // the declination arrow
   EXPECT_EQ(marks->GetElementCount(KIND_ARC, 0), 3);  // arrow, north line, star
+}
+
+// Ticks closer than 3 mm on the sheet to a corner of the frame: 2.5 long and
+// never labelled; of the others on an edge, the first and the last get the
+// labels and are cut to 2.5, the middle one stays 7.5.
+TEST_F(TemplateFill, TicksNearTheFrameCornersAreShortAndUnlabelled) {
+  KvtLayer* ticks = AddTickLayer();
+  // Edges from 139°59′59″ to 140°02′01″: ticks at 00′00″ and 02′00″ lie
+  // about 0.8 mm from the corners of the 100 mm frame (scale 1:1000).
+  AreaAt36(59, 181);
+  ASSERT_EQ(FillPrintTemplate(&templ, source, 1000, area, nullptr, u"", frame), 1);
+  EXPECT_EQ(LevelLabels(*ticks), (std::vector<std::u16string>{u"140\u00B000\u203230\u2033", u"140\u00B001\u203230\u2033",
+                                                u"140\u00B000\u203230\u2033", u"140\u00B001\u203230\u2033"}));
+  // The ticks of the two horizontal edges (vertical arcs): per edge two near
+  // the corners and two labelled ones of 2.5, one of 7.5 between them.
+  int shortTicks = 0, longTicks = 0;
+  for (int id = 1; id <= ticks->GetElementCount(KIND_ARC, 0); ++id) {
+    HxArray<_FPOINT> pts;
+    ASSERT_TRUE(ticks->AppendArcPoints(id, pts)) << id;
+    ASSERT_EQ(pts.GetSize(), 2) << id;
+    if (pts[0].x != pts[1].x) continue;
+    const double length = std::fabs(pts[1].y - pts[0].y);
+    if (std::fabs(length - 2.5) < 1e-9) ++shortTicks;
+    else if (std::fabs(length - 7.5) < 1e-9) ++longTicks;
+    else ADD_FAILURE() << "a tick of " << length;
+  }
+  EXPECT_EQ(shortTicks, 8);
+  EXPECT_EQ(longTicks, 2);
 }
 
 TEST_F(TemplateFill, MarginsAndRefusedFiles) {

@@ -172,6 +172,47 @@ TEST(KvtEShape, GroupsAreWrittenLastAndFindTheirMembers) {
   EXPECT_EQ(f.GetLength(), 0u);
 }
 
+// A member list read from several uIDs in one text, the list operations at
+// its ends, and the bounds of a group whose members have none.
+TEST(KvtEShape, GroupMemberListAndBoundsOfMembersWithout) {
+  const std::string xml =
+      "<KvtEShape><Polyline Type=\"1\" uID=\"3C4D\"><points>0,0,0 1,1,0</points></Polyline>"
+      "<Polyline Type=\"1\" uID=\"1A2B\"><points>2,2,0 3,3,0</points></Polyline>"
+      "<Group Type=\"1001\"><member>1A2B 3C4D</member></Group></KvtEShape>";
+  KvtEShape doc;
+  ASSERT_TRUE(ReadText(doc, xml));
+  ASSERT_EQ(doc.GetElmCount(), 3);
+  auto* g = static_cast<KvtEShapeGroup*>(doc.GetElm(3));
+  ASSERT_TRUE(g && g->IsGroup());
+  EXPECT_EQ(g->member, (std::vector<int32_t>{2, 1}));
+  const struct {
+    const char* what;
+    int (KvtEShapeGroup::*op)(int);
+    int slot, result;
+    std::vector<int32_t> after;
+  } cases[] = {
+      {"first to the front", &KvtEShapeGroup::MoveMemberToFront, 2, 0, {2, 1}},
+      {"last to the end", &KvtEShapeGroup::MoveMemberToEnd, 1, 0, {2, 1}},
+      {"absent to the front", &KvtEShapeGroup::MoveMemberToFront, 7, 0, {2, 1}},
+      {"last to the front", &KvtEShapeGroup::MoveMemberToFront, 1, 1, {1, 2}},
+      {"first to the end", &KvtEShapeGroup::MoveMemberToEnd, 1, 1, {2, 1}},
+      {"remove absent", &KvtEShapeGroup::RemoveMember, 9, 0, {2, 1}},
+      {"remove", &KvtEShapeGroup::RemoveMember, 2, 1, {1}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ((g->*c.op)(c.slot), c.result) << c.what;
+    EXPECT_EQ(g->member, c.after) << c.what;
+  }
+  _FRECT r{-7, -7, -7, -7};
+  EXPECT_EQ(g->GetBounds(&r), 1);
+  // Members without bounds (an emptied slot, a slot past the end) give none.
+  g->member = {5};
+  doc.RemoveElm(1, 1);
+  g->AddMember(1);
+  EXPECT_EQ(g->GetBounds(&r), 0);
+  EXPECT_EQ(g->GetBounds(nullptr), 1);
+}
+
 // Every class in one document: read, written and read again give the same text.
 TEST(KvtEShape, EveryElementNameRoundTrips) {
   const std::string xml =

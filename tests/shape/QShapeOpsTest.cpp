@@ -236,6 +236,8 @@ TEST(QShapeHit, AreasEndTheSearch) {
   set.AddElm(QsSpot(11, 3, 5.2, 5));
   EXPECT_EQ(set.HitTest(_FPOINT(5, 5), 1, 1, 0), 2);
   EXPECT_EQ(set.HitTest(_FPOINT(10, 10), 1, 1, 0), 2);  // on the border
+  set.AddElm(QsLine(2, 4, {{4, 4}, {6, 6}}));
+  EXPECT_EQ(set.HitTest(_FPOINT(5, 5), 1, 1, 0), 4);  // of two areas, the one on top
   KvtQShape circle;
   circle.AddElm(QsLine(3, 1, {{0, 0}, {3, 4}}));
   EXPECT_EQ(circle.HitTest(_FPOINT(0, 5), 0.1, 0.1, 0), -1);  // exactly on the rim

@@ -92,6 +92,43 @@ TEST(AuxPaintLoop, ByCodeOrLayerByLayer) {
   }
 }
 
+// Entries passed over and a hidden current layer: a skipped entry draws
+// nothing (the paint still ends well), and the current layer is drawn at its
+// 1000-range codes whatever its own visibility.
+TEST(AuxPaintLoop, SkippedEntriesAndAHiddenCurrentLayer) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    bool skip, hideCurrent;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"every entry skipped", true, false, {}},
+      {"hidden current layer", false, true, {"line B", "line A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project{1};
+    AddLayer(project, u"A", 20);
+    AddLayer(project, u"B", 60);
+    project.SetBaseLayer(0, 1);
+    if (c.hideCurrent) project.FindLayer(u"A")->SetVisible(FALSE);
+    UseTestModeRecord(project, u"Walk", [](_DISPMODE& m) {
+      for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Frame = 0;
+    });
+    LayerLog dev;
+    KvtAuxPaint paint;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+    std::vector<_KvtPaintDrawOrder> order(2);
+    order[0].ID = 101, order[1].ID = 1101;
+    for (auto& e : order) e.Skip = c.skip ? 1 : 0;
+    paint.SetDrawOrder(order);
+    EXPECT_EQ(paint.Paint(), 1);
+    EXPECT_EQ(dev.log, c.log);
+  }
+}
+
 TEST(AuxPaintLoop, SubProjectsFirstForEachCode) {
   HxConfSetTarget(u"@None");
   const struct {

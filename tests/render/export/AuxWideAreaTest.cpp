@@ -394,6 +394,18 @@ TEST(AuxWideArea, SlotLayersReadFromTheirFilesAndDrawnInTheSlotCodes) {
     PaintCodesOnTestPage(p.project, dev, {821});
     EXPECT_TRUE(dev.lineLayers.empty());
   }
+  // A slot bound to its template layer follows that layer's visibility, not its own.
+  for (const BOOL shown : {FALSE, TRUE}) {
+    SCOPED_TRACE(shown ? "a shown template layer" : "a hidden template layer");
+    SlotProject p;
+    p.slot->SetLayerSlave(1);
+    auto templ = TestPlaneLayer(u"roads");
+    templ->SetVisible(shown);
+    p.project.AddLayer(templ.release());
+    RasterLog dev;
+    PaintCodesOnTestPage(p.project, dev, {821});
+    EXPECT_EQ(dev.lineLayers.size(), shown ? 1u : 0u);
+  }
 }
 
 TEST(AuxWideArea, SlotEntryContentByCode) {
