@@ -87,28 +87,36 @@ TEST(Dither, OrderedSixteenColoursSwitchChannelsByThreshold) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.Row(j)[x], 5 * m[j][7 - x] < 128 ? 15 : 0) << j << "," << x;
 }
 
+// In 256-colour mode each channel takes its cube level (value / 51), one
+// higher where the threshold is below the remainder (value mod 51); the
+// threshold column runs from the right edge of the block.
 TEST(Dither, OrderedCubeLevelsRiseWhereTheThresholdIsBelowTheRemainder) {
   static const int m[8][8] = {{0, 38, 9, 47, 2, 40, 11, 50},  {25, 12, 35, 22, 27, 15, 37, 24},
                               {6, 44, 3, 41, 8, 47, 5, 43},   {31, 19, 28, 15, 34, 21, 31, 18},
                               {1, 39, 11, 49, 0, 39, 10, 48}, {27, 14, 36, 23, 26, 13, 35, 23},
                               {7, 46, 4, 43, 7, 45, 3, 42},   {33, 20, 30, 17, 32, 19, 29, 16}};
-  // Remainders 20, 49 and 0 of 51: blue rises where t < 20, green almost
-  // everywhere, red (255, level 5) never.
-  const int r = 255, g = 100, b = 20;
-  Image src(10, 9, 24), dst(10, 9, 8);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 10; ++x) Put(src, x, y, r, g, b);
-  ASSERT_EQ(RasterOrderedDither(&src.d, &dst.d, 1), 0);
-  EXPECT_EQ(dst.d.nColors, 256);
-  for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 10; ++x) {
-      const int t = m[y % 8][(10 - 1 - x) % 8];
-      const int want = CubeIndex(r / 51 + (t < r % 51), g / 51 + (t < g % 51), b / 51 + (t < b % 51));
-      ASSERT_EQ(dst.Row(y)[x], want) << x << "," << y;
-      const RGBQUAD& q = dst.d.lpPalette[want];
-      EXPECT_EQ(q.rgbRed, 255);
-      EXPECT_EQ(q.rgbBlue % 51, 0);
-    }
+  struct Case {
+    int width, r, g, b;
+  } cases[] = {{8, 100, 30, 200}, {5, 50, 51, 254}, {11, 255, 0, 26}, {3, 76, 127, 178}};
+  for (const Case& c : cases) {
+    Image src(c.width, 9, 24), dst(c.width, 9, 8);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < c.width; ++x) Put(src, x, y, c.r, c.g, c.b);
+    ASSERT_EQ(RasterOrderedDither(&src.d, &dst.d, 1), 0);
+    EXPECT_EQ(dst.d.nColors, 256);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const int t = m[y % 8][(c.width - 1 - x) % 8];
+        auto level = [t](int v) { return v / 51 + (t < v % 51 ? 1 : 0); };
+        const int r = level(c.r), g = level(c.g), b = level(c.b);
+        const int index = dst.Row(y)[x];
+        ASSERT_EQ(index, 225 - (36 * r + 6 * g + b)) << c.r << "," << c.g << "," << c.b << " at " << x << "," << y;
+        const RGBQUAD& q = dst.d.lpPalette[index];
+        EXPECT_EQ(q.rgbRed, 51 * r);
+        EXPECT_EQ(q.rgbGreen, 51 * g);
+        EXPECT_EQ(q.rgbBlue, 51 * b);
+      }
+  }
 }
 
 TEST(Dither, DiffusionOnACubeColourLeavesNoError) {

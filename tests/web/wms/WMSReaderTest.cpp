@@ -181,6 +181,31 @@ TEST(WMSReader, WithoutACodeListTheFirstLayerGivesCodeAndBox) {
   ExpectBox(r.box, 1, 3, 2, 4);
 }
 
+// With a code list but no overall box, or an empty one, the overall box is
+// the first listed layer's.
+TEST(WMSReader, AnEmptyOverallBoxIsTheFirstLayersBox) {
+  const std::string child =
+      "<Layer><Name>a</Name><LatLonBoundingBox minx=\"130\" miny=\"30\" maxx=\"140\" maxy=\"40\"/></Layer>"
+      "<Layer><Name>b</Name><LatLonBoundingBox minx=\"1\" miny=\"2\" maxx=\"3\" maxy=\"4\"/></Layer>";
+  const struct {
+    const char* name;
+    std::string rootBox;
+  } cases[] = {
+      {"no box", ""},
+      {"no width", "<LatLonBoundingBox minx=\"125\" miny=\"25\" maxx=\"125\" maxy=\"46\"/>"},
+      {"no height", "<LatLonBoundingBox minx=\"125\" miny=\"25\" maxx=\"146\" maxy=\"25\"/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = Parse("<WMT_MS_Capabilities version=\"1.1.1\"><Capability><Layer><SRS>EPSG:4326</SRS>" +
+                           c.rootBox + child + "</Layer></Capability></WMT_MS_Capabilities>");
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(r.srs, (std::vector<std::u16string>{u"EPSG:4326"}));
+    ASSERT_EQ(r.layers.size(), 2u);
+    ExpectBox(r.box, 130, 30, 140, 40);
+  }
+}
+
 TEST(WMSReader, EdgesOfTheWalk) {
   struct Case {
     const char* name;
