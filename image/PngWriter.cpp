@@ -1,5 +1,6 @@
 // PNG encoder: signature, IHDR, PLTE, tRNS, pHYs, 8192-byte IDATs, IEND.
 #include "image/PngCodec.h"
+#include "image/PngDeflate.h"
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinBlockPool.h"
@@ -628,6 +629,9 @@ struct WholeDeflater {
   Compressor compressor;
   WholeBlock rows, packed;
   Writer* w = nullptr;
+  // Where the rows' bytes likely repeat: a pixel and a whole row (its
+  // filter byte included) before.
+  int pixelBytes = 0, rowBytes = 0;
 
   WholeDeflater() : compressor(CompressorPool::Get().Take()) {}
   ~WholeDeflater() { CompressorPool::Get().Give(std::move(compressor)); }
@@ -643,8 +647,21 @@ struct WholeDeflater {
     size_t size = count > 1 ? DeflatePieces(count, stream, room) : 0;
     // One stream where the pieces did not come out (a piece that would not
     // read back; never seen).
+    if (size == 0) size = DeflateWhole(stream, room);
     if (size == 0) size = libdeflate_zlib_compress(compressor.get(), rows.Data(), rows.Size(), stream, room);
     return size;
+  }
+
+  // The rows as one zlib stream by the map rows' deflater; 0 where it did
+  // not fit the room (libdeflate's bound, which stored blocks keep within).
+  size_t DeflateWhole(uint8_t* stream, size_t room) {
+    if (room < sizeof kZlibHeader + 4) return 0;
+    const size_t raw = PngDeflateRows(rows.Data(), rows.Size(), pixelBytes, rowBytes, true,
+                                      stream + sizeof kZlibHeader, room - sizeof kZlibHeader - 4);
+    if (raw == 0) return 0;
+    std::memcpy(stream, kZlibHeader, sizeof kZlibHeader);
+    PutBe32(stream + sizeof kZlibHeader + raw, libdeflate_adler32(1, rows.Data(), rows.Size()));
+    return sizeof kZlibHeader + raw + 4;
   }
 
   size_t DeflatePieces(int count, uint8_t* stream, size_t room) {
@@ -670,16 +687,20 @@ struct WholeDeflater {
       place += p.room;
     }
     if (static_cast<size_t>(place - stream) + 4 > room) return 0;
-    auto deflateWith = [&](libdeflate_compressor* c, int i) {
-      Piece& p = pieces[i];
-      p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
-      if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
-      p.adler = libdeflate_adler32(1, p.in, p.inSize);
-    };
+    // Each piece by the map rows' deflater, which ends a piece open itself;
+    // by libdeflate, its end opened after, where that did not fit.
     auto deflatePiece = [&](int i) {
-      if (i == 0) return deflateWith(compressor.get(), 0);
+      Piece& p = pieces[i];
+      p.adler = libdeflate_adler32(1, p.in, p.inSize);
+      p.size = PngDeflateRows(p.in, p.inSize, pixelBytes, rowBytes, i + 1 == count, p.out, p.room);
+      if (p.size) return;
+      auto deflateWith = [&](libdeflate_compressor* c) {
+        p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
+        if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
+      };
+      if (i == 0) return deflateWith(compressor.get());
       Compressor own = CompressorPool::Get().Take();
-      if (own) deflateWith(own.get(), i);
+      if (own) deflateWith(own.get());
       CompressorPool::Get().Give(std::move(own));
     };
     HxRunSideWork(count, deflatePiece);
@@ -901,6 +922,8 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kPngWholeRowsLimit) {
     WholeDeflater z;
     z.w = &w;
+    z.pixelBytes = std::max(1, l.bitsPerPixel / 8);
+    z.rowBytes = static_cast<int>((static_cast<int64_t>(width) * l.bitsPerPixel + 7) / 8 + 1);
     FilterRowsInPlace(d, l, width, height, interlace, filter, progress, z.Rows(whole));
     if (const int detail = z.Finish()) return DetailResult(detail);
   } else {
