@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,8 @@ static_assert(std::endian::native == std::endian::little, "matches compare words
 constexpr size_t kMinMatch = 4;
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kWindow = 32768;
+// Matches shorter than this are weighed against the one a byte on.
+constexpr size_t kLazyBelow = 16;
 constexpr int kHashBits = 14;
 // Tokens gathered before a block is written: each block has codes of its
 // own, so that a picture's parts (open sea, coasts, text) are coded apart.
@@ -387,42 +390,72 @@ inline uint32_t Hash4(const uint8_t* p) {
 
 }  // namespace
 
-size_t PngDeflateRows(const uint8_t* in, size_t size, int pixelBytes, int rowBytes, bool last, uint8_t* out,
-                      size_t room) {
+size_t PngDeflateRows(const uint8_t* in, size_t size, size_t offset, const PngRowLayout& layout, bool last,
+                      uint8_t* out, size_t room) {
   if (size > size_t(INT32_MAX)) return 0;
   BitOut bits(out, room);
   Encoder encoder(bits);
-  // The places a byte most likely repeats: the byte, the pixel and the row before.
+  // The places a byte most likely repeats: the byte, the pixel and the row
+  // before (in the row's own pass).
   size_t near[3] = {1, 0, 0};
   int nearCount = 1;
-  for (const int d : {pixelBytes, rowBytes})
-    if (d > 1 && size_t(d) <= kWindow && std::find(near, near + nearCount, size_t(d)) == near + nearCount)
-      near[nearCount++] = size_t(d);
+  if (layout.pixelBytes > 1) near[nearCount++] = size_t(layout.pixelBytes);
+  const int rowAt = nearCount++;
+  int pass = -1;
+  size_t passEnd = 0;  // where, in `in`, the row stride of the next pass takes over
+  auto passAt = [&](size_t i) {
+    while (pass + 1 < layout.passes && offset + i >= layout.passBegin[pass + 1]) ++pass;
+    const size_t rowBytes = pass >= 0 ? size_t(layout.passRowBytes[pass]) : 0;
+    // A stride that is no row (unknown, or that of the pixel) counts as the byte's.
+    near[rowAt] = rowBytes > size_t(layout.pixelBytes) && rowBytes <= kWindow ? rowBytes : 1;
+    passEnd = pass + 1 < layout.passes ? layout.passBegin[pass + 1] - offset : SIZE_MAX;
+  };
+  passAt(0);
   std::vector<int32_t> seen(size_t(1) << kHashBits, -1);
-  size_t blockStart = 0;
-  for (size_t i = 0; i < size;) {
+  // The longest match at i among the near places and the last one its four
+  // bytes were seen at (which i then becomes).
+  auto longest = [&](size_t i, size_t& dist) {
     const size_t maxLen = std::min(kMaxMatch, size - i);
-    size_t best = 0, bestDist = 0;
-    if (maxLen >= kMinMatch) {
-      for (int k = 0; k < nearCount && best < maxLen; ++k) {
-        const size_t d = near[k];
-        if (d > i) continue;
-        const size_t n = MatchLength(in + i, in + i - d, maxLen);
-        if (n > best) best = n, bestDist = d;
+    size_t best = 0;
+    if (maxLen < kMinMatch) return best;
+    for (int k = 0; k < nearCount && best < maxLen; ++k) {
+      const size_t d = near[k];
+      if (d > i) continue;
+      const size_t n = MatchLength(in + i, in + i - d, maxLen);
+      if (n > best) best = n, dist = d;
+    }
+    if (best < maxLen) {
+      const uint32_t h = Hash4(in + i);
+      const int32_t at = seen[h];
+      seen[h] = int32_t(i);
+      if (at >= 0 && i - size_t(at) <= kWindow) {
+        const size_t n = MatchLength(in + i, in + at, maxLen);
+        if (n > best) best = n, dist = i - size_t(at);
       }
-      if (best < maxLen) {
-        const uint32_t h = Hash4(in + i);
-        const int32_t at = seen[h];
-        seen[h] = int32_t(i);
-        if (at >= 0 && i - size_t(at) <= kWindow) {
-          const size_t d = i - size_t(at);
-          const size_t n = MatchLength(in + i, in + at, maxLen);
-          if (n > best) best = n, bestDist = d;
-        }
+    }
+    return best;
+  };
+  size_t blockStart = 0;
+  size_t pending = 0, pendingDist = 0;  // a match found at i one step ahead
+  for (size_t i = 0; i < size;) {
+    if (i >= passEnd) passAt(i);
+    size_t dist = 0;
+    size_t best = pending ? pending : longest(i, dist);
+    if (pending) dist = pendingDist;
+    pending = 0;
+    // A short match gives way to a longer one a byte on (the byte before
+    // it a literal): edges and text, where matches are short, come out
+    // smaller for one more search a short match.
+    if (best >= kMinMatch && best < kLazyBelow && i + 1 < size) {
+      size_t nextDist = 0;
+      const size_t next = longest(i + 1, nextDist);
+      if (next > best) {
+        best = 0;
+        pending = next, pendingDist = nextDist;
       }
     }
     if (best >= kMinMatch) {
-      encoder.Match(best, bestDist);
+      encoder.Match(best, dist);
       i += best;
     } else {
       encoder.Literal(in[i]);

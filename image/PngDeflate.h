@@ -11,11 +11,20 @@
 #include <cstddef>
 #include <cstdint>
 
-// The raw deflate stream of in[0, size) into out (room bytes): its size, or
-// 0 where it does not fit. pixelBytes and rowBytes (0: unknown) say where
-// a byte's likely repeats lie. The stream ends with a final block; with
-// last false it ends instead with its last block's final bit clear and an
-// empty stored block, on a byte, so that another stream may follow it as
-// one (zlib's sync flush).
-size_t PngDeflateRows(const uint8_t* in, size_t size, int pixelBytes, int rowBytes, bool last, uint8_t* out,
-                      size_t room);
+// Where the bytes of a picture's rows lie: the bytes of a pixel, and for
+// each pass (one, or Adam7's seven) where its rows begin among all the
+// rows' bytes and the bytes of each of its rows, filter byte included.
+struct PngRowLayout {
+  int pixelBytes = 1;
+  int passes = 0;
+  size_t passBegin[7] = {};
+  int passRowBytes[7] = {};
+};
+
+// The raw deflate stream of in[0, size), the rows' bytes from `offset` on,
+// into out (room bytes): its size, or 0 where it does not fit. The stream
+// ends with a final block; with last false it ends instead with its last
+// block's final bit clear and an empty stored block, on a byte, so that
+// another stream may follow it as one (zlib's sync flush).
+size_t PngDeflateRows(const uint8_t* in, size_t size, size_t offset, const PngRowLayout& layout, bool last,
+                      uint8_t* out, size_t room);
