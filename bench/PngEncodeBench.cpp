@@ -252,15 +252,25 @@ size_t Zlib6(const std::vector<uint8_t>& rows, bool filtered, std::vector<uint8_
   return size;
 }
 
+// The rows our writer filtered for the picture of range(0) with the option
+// word of range(1), as it deflates them; empty, the run skipped and told
+// why, where there are none.
+std::vector<uint8_t> WriterRows(benchmark::State& state, const Picture*& p) {
+  p = BenchPicture(state);
+  if (!p) return {};
+  std::vector<uint8_t> png;
+  SavePngToBytes(png, p->Dib(), static_cast<int>(state.range(1)), 0, nullptr);
+  std::vector<uint8_t> rows = FilteredRows(png);
+  if (rows.empty()) state.SkipWithError("the rows did not inflate");
+  return rows;
+}
+
 // range(0): picture number; range(1): option word; range(2): libdeflate level.
 void BM_DeflateLevel(benchmark::State& state) {
-  const Picture* p = BenchPicture(state);
-  if (!p) return;
+  const Picture* p = nullptr;
+  const std::vector<uint8_t> rows = WriterRows(state, p);
+  if (rows.empty()) return;
   const int option = static_cast<int>(state.range(1));
-  std::vector<uint8_t> png;
-  SavePngToBytes(png, p->Dib(), option, 0, nullptr);
-  const std::vector<uint8_t> rows = FilteredRows(png);
-  if (rows.empty()) return state.SkipWithError("the rows did not inflate");
   libdeflate_compressor* c = libdeflate_alloc_compressor(static_cast<int>(state.range(2)));
   std::vector<uint8_t> ours(libdeflate_zlib_compress_bound(c, rows.size())), peer;
   size_t oursBytes = 0, peerBytes = 0;
@@ -282,13 +292,9 @@ BENCHMARK(BM_DeflateLevel)
 // deflated by the map rows' deflater (image/PngDeflate.h) beside libdeflate's
 // level 6, alternated: the bytes of each and ratio_bytes (ours / libdeflate's).
 void BM_RowDeflate(benchmark::State& state) {
-  const Picture* p = BenchPicture(state);
-  if (!p) return;
-  const int option = static_cast<int>(state.range(1));
-  std::vector<uint8_t> png;
-  SavePngToBytes(png, p->Dib(), option, 0, nullptr);
-  const std::vector<uint8_t> rows = FilteredRows(png);
-  if (rows.empty()) return state.SkipWithError("the rows did not inflate");
+  const Picture* p = nullptr;
+  const std::vector<uint8_t> rows = WriterRows(state, p);
+  if (rows.empty()) return;
   PngRowLayout layout;  // rows one after another, not interlaced
   layout.pixelBytes = 3;
   layout.passes = 1;

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,22 +15,7 @@ namespace {
 // zlib's inflate of a raw deflate stream; false unless it ends with its last
 // byte at the end of a final block.
 bool InflateRaw(const std::vector<uint8_t>& stream, std::vector<uint8_t>* out) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  out->clear();
-  uint8_t buffer[1 << 16];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = buffer;
-    z.avail_out = sizeof buffer;
-    rc = inflate(&z, Z_NO_FLUSH);
-    out->insert(out->end(), buffer, buffer + (sizeof buffer - z.avail_out));
-  }
-  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
-  inflateEnd(&z);
-  return whole;
+  return imgtest::ZlibInflateWhole(stream, -15, out);
 }
 
 // Rows of rowBytes (0: none known) one after another.
