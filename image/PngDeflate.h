@@ -4,8 +4,8 @@
 // dynamic Huffman blocks (stored ones where they would be larger). Runs of
 // one colour and rows filtered to zeros, most of a map's bytes, go by at a
 // few bytes a compare, where a general deflater walks them position by
-// position; its streams come to a few per cent more bytes than libdeflate's
-// level 6 on map pictures (bench/PngEncodeBench, BM_RowDeflate).
+// position; its streams come to 3-14 % more bytes than libdeflate's level 6
+// on map pictures in 0.1-0.55 of its time (bench/PngEncodeBench, BM_RowDeflate).
 #pragma once
 
 #include <cstddef>

@@ -428,7 +428,7 @@ struct Deflater {
 // the map rows' deflater (image/PngDeflate.h), a valid zlib stream of the
 // format's settings: on the world's demo pictures in about half the time of
 // libdeflate's level 6 (below), itself half that of the streaming deflater,
-// for 3-7 % more bytes; libdeflate takes over where its stream would not fit
+// for 3-6 % more bytes; libdeflate takes over where its stream would not fit
 // (never seen: stored blocks keep it within libdeflate's bound). Pictures
 // whose rows pass kPngWholeRowsLimit bytes (PngCodec.h) stream through
 // Deflater instead, so that the encoder never holds two copies of a very
