@@ -13,7 +13,8 @@
 // the time ratio. BM_DeflateBesideShared deflates them at the writer's level
 // with the libdeflate the program links (its archive in a static build)
 // beside the shared library opened on the side, the same bytes from each
-// (same_bytes 1). KVT_PNG_PICTURES names a folder where each picture drawn
+// (same_bytes 1). BM_RowDeflate deflates them with the writer's own map rows'
+// deflater beside libdeflate's level 6. KVT_PNG_PICTURES names a folder where each picture drawn
 // is written once (not interlaced, no filtering), to look at or keep.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -33,6 +34,7 @@
 #include "bench/BenchWorld.h"
 #include "draw/GdiCanvas.h"
 #include "image/PngCodec.h"
+#include "image/PngDeflate.h"
 #include "image/RasterIo.h"
 #include "platform/lazy/LazyLibrary.h"
 #include "project/KvtProjectServices.h"
@@ -250,15 +252,25 @@ size_t Zlib6(const std::vector<uint8_t>& rows, bool filtered, std::vector<uint8_
   return size;
 }
 
+// The rows our writer filtered for the picture of range(0) with the option
+// word of range(1), as it deflates them; empty, the run skipped and told
+// why, where there are none.
+std::vector<uint8_t> WriterRows(benchmark::State& state, const Picture*& p) {
+  p = BenchPicture(state);
+  if (!p) return {};
+  std::vector<uint8_t> png;
+  SavePngToBytes(png, p->Dib(), static_cast<int>(state.range(1)), 0, nullptr);
+  std::vector<uint8_t> rows = FilteredRows(png);
+  if (rows.empty()) state.SkipWithError("the rows did not inflate");
+  return rows;
+}
+
 // range(0): picture number; range(1): option word; range(2): libdeflate level.
 void BM_DeflateLevel(benchmark::State& state) {
-  const Picture* p = BenchPicture(state);
-  if (!p) return;
+  const Picture* p = nullptr;
+  const std::vector<uint8_t> rows = WriterRows(state, p);
+  if (rows.empty()) return;
   const int option = static_cast<int>(state.range(1));
-  std::vector<uint8_t> png;
-  SavePngToBytes(png, p->Dib(), option, 0, nullptr);
-  const std::vector<uint8_t> rows = FilteredRows(png);
-  if (rows.empty()) return state.SkipWithError("the rows did not inflate");
   libdeflate_compressor* c = libdeflate_alloc_compressor(static_cast<int>(state.range(2)));
   std::vector<uint8_t> ours(libdeflate_zlib_compress_bound(c, rows.size())), peer;
   size_t oursBytes = 0, peerBytes = 0;
@@ -273,6 +285,35 @@ void BM_DeflateLevel(benchmark::State& state) {
 BENCHMARK(BM_DeflateLevel)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {3, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})
     ->ArgNames({"picture", "option", "level"})
+    ->Unit(benchmark::kMillisecond);
+
+// range(0): picture number; range(1): option word (not interlaced: 2, no
+// filter, as MapServer writes its rows; 0, the adaptive choice). The writer's rows
+// deflated by the map rows' deflater (image/PngDeflate.h) beside libdeflate's
+// level 6, alternated: the bytes of each and ratio_bytes (ours / libdeflate's).
+void BM_RowDeflate(benchmark::State& state) {
+  const Picture* p = nullptr;
+  const std::vector<uint8_t> rows = WriterRows(state, p);
+  if (rows.empty()) return;
+  PngRowLayout layout;  // rows one after another, not interlaced
+  layout.pixelBytes = 3;
+  layout.passes = 1;
+  layout.passRowBytes[0] = 3 * p->width + 1;
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  std::vector<uint8_t> ours(libdeflate_deflate_compress_bound(c, rows.size())), peer(ours.size());
+  size_t oursBytes = 0, peerBytes = 0;
+  BenchAlternate(
+      state,
+      [&] { oursBytes = PngDeflateRows(rows.data(), rows.size(), 0, layout, true, ours.data(), ours.size()); },
+      [&] { peerBytes = libdeflate_deflate_compress(c, rows.data(), rows.size(), peer.data(), peer.size()); });
+  libdeflate_free_compressor(c);
+  state.counters["ours_bytes"] = static_cast<double>(oursBytes);
+  state.counters["libdeflate6_bytes"] = static_cast<double>(peerBytes);
+  state.counters["ratio_bytes"] = static_cast<double>(oursBytes) / static_cast<double>(peerBytes);
+}
+BENCHMARK(BM_RowDeflate)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {2, 0}})
+    ->ArgNames({"picture", "option"})
     ->Unit(benchmark::kMillisecond);
 
 // The shared libdeflate, opened beside the one the program links.

@@ -1,5 +1,6 @@
 // PNG encoder: signature, IHDR, PLTE, tRNS, pHYs, 8192-byte IDATs, IEND.
 #include "image/PngCodec.h"
+#include "image/PngDeflate.h"
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinBlockPool.h"
@@ -423,19 +424,24 @@ struct Deflater {
   }
 };
 
-// The filtered rows gathered whole and deflated in one call at the end: a
-// level of the same effort (below) and a valid zlib stream, in about half
-// the time of the streaming deflater. Pictures whose rows pass
-// kPngWholeRowsLimit bytes (PngCodec.h) stream through Deflater instead, so
-// that the encoder never holds two copies of a very large picture.
+// The filtered rows gathered whole and deflated in one call at the end by
+// the map rows' deflater (image/PngDeflate.h), a valid zlib stream of the
+// format's settings: on the world's demo pictures in about half the time of
+// libdeflate's level 6 (below), itself half that of the streaming deflater,
+// for 3-6 % more bytes; libdeflate takes over where its stream would not fit
+// (never seen: stored blocks keep it within libdeflate's bound). Pictures
+// whose rows pass kPngWholeRowsLimit bytes (PngCodec.h) stream through
+// Deflater instead, so that the encoder never holds two copies of a very
+// large picture.
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// libdeflate's level for the format's zlib settings (level 6, the filtered
-// strategy after a filter choice, the default one for unfiltered rows): its
-// own level 6, which writes the header of zlib's default level (0x78 0x9C).
+// libdeflate's level, where it deflates, for the format's zlib settings
+// (level 6, the filtered strategy after a filter choice, the default one for
+// unfiltered rows): its own level 6, which writes the header of zlib's
+// default level (0x78 0x9C), as the map rows' streams are headed too.
 // The format asks for a valid stream at these settings, not for zlib's bytes.
 // Measured by bench/PngEncodeBench (BM_DeflateLevel: the world at 1:110m and
 // 1:10m, 1024 x 512 to 4096 x 4096, and the railway of the Japan sample):
@@ -628,6 +634,8 @@ struct WholeDeflater {
   Compressor compressor;
   WholeBlock rows, packed;
   Writer* w = nullptr;
+  // Where the rows' bytes lie, for the map rows' deflater.
+  PngRowLayout layout;
 
   WholeDeflater() : compressor(CompressorPool::Get().Take()) {}
   ~WholeDeflater() { CompressorPool::Get().Give(std::move(compressor)); }
@@ -643,8 +651,21 @@ struct WholeDeflater {
     size_t size = count > 1 ? DeflatePieces(count, stream, room) : 0;
     // One stream where the pieces did not come out (a piece that would not
     // read back; never seen).
+    if (size == 0) size = DeflateWhole(stream, room);
     if (size == 0) size = libdeflate_zlib_compress(compressor.get(), rows.Data(), rows.Size(), stream, room);
     return size;
+  }
+
+  // The rows as one zlib stream by the map rows' deflater; 0 where it did
+  // not fit the room (libdeflate's bound, which stored blocks keep within).
+  size_t DeflateWhole(uint8_t* stream, size_t room) {
+    if (room < sizeof kZlibHeader + 4) return 0;
+    const size_t raw = PngDeflateRows(rows.Data(), rows.Size(), 0, layout, true, stream + sizeof kZlibHeader,
+                                      room - sizeof kZlibHeader - 4);
+    if (raw == 0) return 0;
+    std::memcpy(stream, kZlibHeader, sizeof kZlibHeader);
+    PutBe32(stream + sizeof kZlibHeader + raw, libdeflate_adler32(1, rows.Data(), rows.Size()));
+    return sizeof kZlibHeader + raw + 4;
   }
 
   size_t DeflatePieces(int count, uint8_t* stream, size_t room) {
@@ -670,16 +691,20 @@ struct WholeDeflater {
       place += p.room;
     }
     if (static_cast<size_t>(place - stream) + 4 > room) return 0;
-    auto deflateWith = [&](libdeflate_compressor* c, int i) {
-      Piece& p = pieces[i];
-      p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
-      if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
-      p.adler = libdeflate_adler32(1, p.in, p.inSize);
-    };
+    // Each piece by the map rows' deflater, which ends a piece open itself;
+    // by libdeflate, its end opened after, where that did not fit.
     auto deflatePiece = [&](int i) {
-      if (i == 0) return deflateWith(compressor.get(), 0);
+      Piece& p = pieces[i];
+      p.adler = libdeflate_adler32(1, p.in, p.inSize);
+      p.size = PngDeflateRows(p.in, p.inSize, size_t(p.in - rows.Data()), layout, i + 1 == count, p.out, p.room);
+      if (p.size) return;
+      auto deflateWith = [&](libdeflate_compressor* c) {
+        p.size = libdeflate_deflate_compress(c, p.in, p.inSize, p.out, p.room - kOpenEndBytes);
+        if (p.size && i + 1 < count) p.size = OpenStreamEnd(p.out, p.size);
+      };
+      if (i == 0) return deflateWith(compressor.get());
       Compressor own = CompressorPool::Get().Take();
-      if (own) deflateWith(own.get(), i);
+      if (own) deflateWith(own.get());
       CompressorPool::Get().Give(std::move(own));
     };
     HxRunSideWork(count, deflatePiece);
@@ -780,19 +805,33 @@ int WriteHeaderChunks(Writer& w, const RASTERDESC* d, const Layout& l, int width
   return w.failed ? RASTER_EWRITE : RASTER_OK;
 }
 
-// The bytes of the filtered rows of every pass (filter byte included).
-size_t FilteredBytes(const Layout& l, int width, int height, bool interlace) {
-  size_t total = 0;
+// Where each pass's rows lie among the filtered rows; *total: the bytes of
+// them all (filter bytes included).
+PngRowLayout RowLayout(const Layout& l, int width, int height, bool interlace, size_t* total = nullptr) {
+  PngRowLayout layout;
+  layout.pixelBytes = std::max(1, l.bitsPerPixel / 8);
   const int passes = interlace ? 7 : 1;
+  size_t at = 0;
   for (int p = 0; p < passes; ++p) {
     const png::Pass& pass = interlace ? png::kAdam7[p] : png::kNoInterlace;
     const int passWidth = png::PassWidth(pass, width);
     if (passWidth == 0) continue;
-    const size_t n = static_cast<size_t>((static_cast<int64_t>(passWidth) * l.bitsPerPixel + 7) / 8);
+    const int n = static_cast<int>((static_cast<int64_t>(passWidth) * l.bitsPerPixel + 7) / 8);
     size_t rows = 0;
     for (int i = 0; i < height; ++i) rows += png::RowInPass(pass, i) ? 1 : 0;
-    total += rows * (n + 1);
+    if (rows == 0) continue;
+    layout.passBegin[layout.passes] = at;
+    layout.passRowBytes[layout.passes++] = n + 1;
+    at += rows * static_cast<size_t>(n + 1);
   }
+  if (total) *total = at;
+  return layout;
+}
+
+// The bytes of the filtered rows of every pass (filter byte included).
+size_t FilteredBytes(const Layout& l, int width, int height, bool interlace) {
+  size_t total = 0;
+  RowLayout(l, width, height, interlace, &total);
   return total;
 }
 
@@ -901,6 +940,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kPngWholeRowsLimit) {
     WholeDeflater z;
     z.w = &w;
+    z.layout = RowLayout(l, width, height, interlace);
     FilterRowsInPlace(d, l, width, height, interlace, filter, progress, z.Rows(whole));
     if (const int detail = z.Finish()) return DetailResult(detail);
   } else {

@@ -78,6 +78,25 @@ void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& 
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+bool ZlibInflateWhole(const std::vector<uint8_t>& stream, int windowBits, std::vector<uint8_t>* out) {
+  z_stream z{};
+  if (inflateInit2(&z, windowBits) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  out->clear();
+  std::vector<uint8_t> buffer(size_t(1) << 16);
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out->insert(out->end(), buffer.begin(), buffer.end() - z.avail_out);
+  }
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+  inflateEnd(&z);
+  return whole;
+}
+
 bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba) {
   png_image image;
   std::memset(&image, 0, sizeof(image));

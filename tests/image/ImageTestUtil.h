@@ -34,6 +34,10 @@ std::vector<uint8_t> ReadFixture(const std::string& name);
 void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes);
 std::filesystem::path ToPath(const std::u16string& p);
 
+// zlib's inflate of a stream (windowBits as inflateInit2 takes them: 15 a
+// zlib stream, -15 a raw deflate one) into *out; false unless it is one whole
+// stream with no byte after its end.
+bool ZlibInflateWhole(const std::vector<uint8_t>& stream, int windowBits, std::vector<uint8_t>* out);
 // libpng decodes a PNG into 8-bit RGBA rows, top row first; false when it refuses.
 bool LibpngDecodeRgba(const std::vector<uint8_t>& png, int* w, int* h, std::vector<uint8_t>* rgba);
 // GDAL reads a picture file (gdal_translate into a PNG beside it, decoded by

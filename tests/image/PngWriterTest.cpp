@@ -653,22 +653,7 @@ namespace {
 // The rows a zlib stream holds, and whether it is one whole stream with no
 // byte after its end.
 bool InflateWhole(const std::vector<uint8_t>& z, std::vector<uint8_t>* rows) {
-  z_stream s{};
-  if (inflateInit(&s) != Z_OK) return false;
-  s.next_in = const_cast<Bytef*>(z.data());
-  s.avail_in = static_cast<uInt>(z.size());
-  rows->clear();
-  uint8_t buffer[1 << 16];
-  int ret = Z_OK;
-  while (ret == Z_OK) {
-    s.next_out = buffer;
-    s.avail_out = sizeof buffer;
-    ret = inflate(&s, Z_NO_FLUSH);
-    rows->insert(rows->end(), buffer, buffer + (sizeof buffer - s.avail_out));
-  }
-  const bool whole = ret == Z_STREAM_END && s.avail_in == 0;
-  inflateEnd(&s);
-  return whole;
+  return imgtest::ZlibInflateWhole(z, 15, rows);
 }
 
 // Pictures encoded where work is shared with helper threads (a server) and

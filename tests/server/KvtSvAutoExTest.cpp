@@ -780,7 +780,7 @@ TEST_F(AutoExTest, IndexMapPicture) {
   const struct {
     int width, height;
     uint64_t digest;
-  } boxes[] = {{100, 100, 0x2c74a06d7fee4a84ull}, {90, 37, 0x048ed919d83708dcull}, {240, 100, 0x7dbd2fb895021f60ull}};
+  } boxes[] = {{100, 100, 0x7572b5de61bd1ac8ull}, {90, 37, 0xd6671d7b04c59fbaull}, {240, 100, 0x4c905f8d544fc4d0ull}};
   for (const auto& b : boxes) {
     HandleSink sink;
     ASSERT_GT(page.Int(u"getIndexmapImage", {sink.Arg(), Int(b.width), Int(b.height), Int(0)}), 0);

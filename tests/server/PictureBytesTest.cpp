@@ -1,9 +1,8 @@
 // The world sample drawn through the automation object at sizes from 256 x
 // 256 to 8192 x 4096, on the road of the server's pictures (the default
 // interlaced option word) and on the adaptive filter's road: the PNG bytes
-// are those recorded before the picture buffers were kept and reused, the
-// same again when drawn a second time (on warm buffers), and libpng reads
-// the picture at its size. Pictures drawn side by side on many threads each
+// are those recorded (below), the same again when drawn a second time (on
+// warm buffers), and libpng reads the picture at its size. Pictures drawn side by side on many threads each
 // come out whole, with the bytes of the same picture drawn alone. The module
 // is started in a folder of its own first, as a host starts it, so that what
 // earlier tests of the program left set does not count.
@@ -60,12 +59,13 @@ struct Case {
   uint64_t digest;
 };
 
-// Recorded on the writer that freed its buffers after each picture.
+// Recorded on the writer with the map rows' deflater (image/PngDeflate.h),
+// whose pictures decode to the pixels of those libdeflate's level 6 wrote.
 const Case kCases[] = {
-    {256, 256, -1, true, 0xd2c4da3675f1ff45ull},  {1024, 512, -1, true, 0xfefc054af559ae39ull},
-    {4096, 4096, -1, true, 0x2ff7309fd96c01f0ull}, {8192, 4096, -1, true, 0x2a200a32c0d53125ull},
-    {256, 256, 0, false, 0xf6e6ba5499ef62e3ull},  {1024, 512, 0, false, 0x6d977937058d82beull},
-    {4096, 4096, 0, false, 0x9e0b8934a86ae526ull}, {8192, 4096, 0, false, 0xa3f5607671a7cc78ull},
+    {256, 256, -1, true, 0x0f3b5fe381632ac4ull},  {1024, 512, -1, true, 0x8c121de45ba86b72ull},
+    {4096, 4096, -1, true, 0x039fd6f0a2e7b6c7ull}, {8192, 4096, -1, true, 0xdeae17d7bf6bf04bull},
+    {256, 256, 0, false, 0x0b304c32270d4338ull},  {1024, 512, 0, false, 0x41a7a326fd2c2ee8ull},
+    {4096, 4096, 0, false, 0x1ecdcc9ea6f4156eull}, {8192, 4096, 0, false, 0xb5edd8cdb9ff21d5ull},
 };
 
 // The module started beside a settings file of its own, stopped afterwards.
