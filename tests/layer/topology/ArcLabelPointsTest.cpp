@@ -111,6 +111,11 @@ TEST(LayerArcLabelAngle, SegmentOfTheLabelPoint) {
     layer.GetArc(a)->CP = c.cp;
     EXPECT_EQ(FindCPSegment(layer, a), c.segment) << c.name;
   }
+  // An arc of a single vertex has no segment.
+  const int single = b.Arc({{5, 5}, {6, 6}});
+  layer.GetArc(single)->nAP = 1;
+  layer.GetArc(single)->CP = _FPOINT(5, 5, 1);
+  EXPECT_EQ(FindCPSegment(layer, single), 0);
 }
 
 // A set label point over no segment is handed back as it is, with segment
