@@ -28,7 +28,7 @@ int StopNumber(const _FPOINT& p) {
 }
 
 void TellProgress(HxProgress* progress, const std::u16string& text) {
-  if (progress) progress->SetMessage(text);
+  if (progress) progress->AddMessage(text);
 }
 
 }  // namespace

@@ -154,7 +154,8 @@ int CopyArcMoved(KvtLayer& layer, int id, double dx, double dy) {
   const int fresh = LayerEditSteps::AddArcFromArray(layer, moved, 0);
   if (!fresh) return 0;
   _ARC* c = layer.GetArc(fresh);
-  if (cp.x != 0 || cp.y != 0) c->CP = _FPOINT(cp.x + dx, cp.y + dy, cp.z);
+  // A set label point (z above 0) goes along, wherever it lies.
+  if (cp.z > 0) c->CP = _FPOINT(cp.x + dx, cp.y + dy, cp.z);
   if (KvtDb* rows = layer.GetDb(KIND_ARC)) rows->CopyRecordEx(fresh, id, 0);
   if (KvtDb* nodes = layer.GetDb(KIND_NODE)) {
     nodes->CopyRecordEx(c->N1, n1, 0);

@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/io/FileIo.h"
@@ -141,6 +142,9 @@ int PasteFromMemory(KvtLayer& layer, const std::vector<BYTE>& block) {
     if (!source->GetArc(i, 0)) continue;
     const int c = LayerEditSteps::CopyArcFrom(layer, source.get(), i);
     if (c <= 0) continue;
+    // The pasted shape record is as new as its arc, so that it stays in use.
+    if (SplineFitMap* fits = layer.GetSplineFits(); fits && fits->Lookup(c))
+      fits->SetTime(c, static_cast<uint32_t>(layer.GetArc(c)->TM));
     newArcs.push_back(c);
     ++added;
   }

@@ -51,7 +51,7 @@ void CopyFields(KvtDb* to, KvtDb* from) {
 // A live polygon with the boundary, a child of the root; its ID.
 int AppendPolygon(KvtLayer& layer, const int* boundary, int n) {
   const int id = layer.GetTableCount(KIND_POL) + 1;
-  if (!layer.ReservePols(id + 1) || !layer.SetTableCount(KIND_POL, id)) return 0;
+  if (!layer.ReservePols(1) || !layer.SetTableCount(KIND_POL, id)) return 0;
   _POL* p = layer.GetPol(id, 1);
   p->Status = 1;
   p->PAR = 0;
@@ -69,7 +69,7 @@ int AppendPolygon(KvtLayer& layer, const int* boundary, int n) {
 int AppendRawArc(KvtLayer& layer, const _FPOINT* points, int n) {
   if (!points || n < 1) return 0;
   const int id = layer.GetTableCount(KIND_ARC) + 1;
-  if (!layer.ReserveArcs(id + 1) || !layer.SetTableCount(KIND_ARC, id)) return 0;
+  if (!layer.ReserveArcs(1) || !layer.SetTableCount(KIND_ARC, id)) return 0;
   _ARC* a = layer.GetArc(id, 1);
   a->Status = 1;
   a->nAP = n;
@@ -80,7 +80,7 @@ int AppendRawArc(KvtLayer& layer, const _FPOINT* points, int n) {
 
 int AppendRawNode(KvtLayer& layer, const _FPOINT& position, int arc) {
   const int id = layer.GetTableCount(KIND_NODE) + 1;
-  if (!layer.ReserveNodes(id + 1) || !layer.SetTableCount(KIND_NODE, id)) return 0;
+  if (!layer.ReserveNodes(1) || !layer.SetTableCount(KIND_NODE, id)) return 0;
   _NODE* node = layer.GetNode(id, 1);
   node->Status = 1;
   node->P = position;

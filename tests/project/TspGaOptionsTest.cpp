@@ -28,7 +28,7 @@ double Manhattan(const _FPOINT& a, const _FPOINT& b) { return std::fabs(a.x - b.
 struct Messages : HxProgress {
   std::vector<std::u16string> texts;
   int stopAtStep = -1, steps = 0, stopped = 0;
-  void SetMessage(const std::u16string& text) override { texts.push_back(text); }
+  void AddMessage(const std::u16string& text) override { texts.push_back(text); }
   int Step(int, int) override {
     if (stopAtStep >= 0 && steps++ >= stopAtStep) stopped = 1;
     return stopped;
@@ -102,12 +102,20 @@ TEST(TspGaOptions, ResultsForStopCountsAndMissingNetwork) {
   for (int i = 0; i < 51; ++i) many.Add({500.0 * (i % 8), 500.0 * (i / 8 % 8), double(i + 1)});
   EXPECT_EQ(options.SolveTour(&project, {0, 0}, {0, 0}, many, order, route, legs, nullptr), -3);
   stops.Add({2000, 7000, 17});  // far from every road
+  stops.Add({2500, 7000, 18.5});
   Messages progress;
   EXPECT_EQ(options.SolveTour(&project, {0, 0}, {0, 0}, stops, order, route, legs, &progress), -6);
-  ASSERT_EQ(progress.texts.size(), 1u);
-  EXPECT_EQ(progress.texts[0], u"ポイント[ID:17] 付近に道路ネットワークが見つかりません");
+  const std::vector<std::u16string> told = {u"ポイント[ID:17] 付近に道路ネットワークが見つかりません",
+                                            u"ポイント[ID:19] 付近に道路ネットワークが見つかりません"};
+  EXPECT_EQ(progress.texts, told);
   EXPECT_EQ(order.GetSize(), 0);
   EXPECT_EQ(route.GetSize(), 0);
+  // The start and end far from the roads are both told, each in its words.
+  Messages far;
+  EXPECT_EQ(options.SolveTour(&project, {2000, 7000}, {2500, 7000}, stops, order, route, legs, &far), -6);
+  ASSERT_EQ(far.texts.size(), 4u);
+  EXPECT_EQ(far.texts.front(), u"起点ポイント付近に道路ネットワークが見つかりません");
+  EXPECT_EQ(far.texts.back(), u"終点ポイント付近に道路ネットワークが見つかりません");
 }
 
 TEST(TspGaOptions, UnreachableStopEndsWithMinusSeven) {

@@ -332,3 +332,31 @@ TEST(LayerBatchEdits, ListedCopiesAndMovesOfArcsAndPoints) {
   EXPECT_EQ(two.CountNodes(), 6);
   EXPECT_EQ(MoveListedArcs(layer, {}, 1, 1), 0);
 }
+
+// A moved copy takes the arc's label point along when it is set (also one
+// at the origin) and leaves the copy without one when it is not.
+TEST(LayerBatchEdits, MovedCopyTakesASetLabelPointAlong) {
+  const struct {
+    const char* name;
+    _FPOINT cp;
+    bool set;
+  } cases[] = {
+      {"set at the origin", {0, 0, 1}, true},
+      {"set along the arc", {2, 0, 1}, true},
+      {"not set", {3, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const int a = b.Arc({{-4, 0}, {4, 0}});
+    layer.GetArc(a)->CP = c.cp;
+    const int copy = CopyArcMoved(layer, a, 5, 7);
+    ASSERT_GT(copy, 0) << c.name;
+    const _FPOINT cp = layer.GetArc(copy)->CP;
+    EXPECT_EQ(cp.z > 0, c.set) << c.name;
+    if (c.set) {
+      EXPECT_EQ(cp.x, c.cp.x + 5) << c.name;
+      EXPECT_EQ(cp.y, c.cp.y + 7) << c.name;
+    }
+  }
+}

@@ -104,3 +104,23 @@ TEST(LayerClipboard, DeleteByKindAndCut) {
   KvtLayer target;
   EXPECT_EQ(PasteClipboard(target, &store), 2);
 }
+
+// A pasted arc's shape record is stamped with the pasted arc, so that the
+// curve stays in use after the paste instead of counting as older than it.
+TEST(LayerClipboard, PastedShapeRecordsStayInUse) {
+  ClipSource s;
+  s.layer.GetArc(2)->TM = 100;
+  ASSERT_TRUE(s.layer.GetSplineFits()->SetShape(2, {{1, 0}, {1.3, 0.8}, {1.7, 0.2}, {2, 1}}, 1, 100));
+  s.layer.ChangeFlags(KIND_ARC, 2, 0, 1);
+  LayerClipboard store;
+  ASSERT_EQ(CopyClipboard(s.layer, &store), 1);
+  KvtLayer target;
+  ASSERT_EQ(PasteClipboard(target, &store), 1);
+  const _ARC* pasted = target.GetArc(1);
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_GT(pasted->TM, 100);
+  std::vector<_FPOINT> shape;
+  ASSERT_EQ(target.GetSplineFits()->GetPoints(1, shape, static_cast<uint32_t>(pasted->TM)), 1);
+  ASSERT_EQ(shape.size(), 4u);
+  EXPECT_EQ(shape[1].y, 0.8);
+}

@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -239,4 +240,29 @@ TEST(KvtLayerTopologyTest, RepeatedVerticesAreCleaned) {
   EXPECT_EQ(layer.GetArc(1)->nAP, 2);
   EXPECT_EQ(layer.GetArc(2), nullptr);
   EXPECT_EQ(layer.CheckTopology(-1, result, nullptr), 0);
+}
+
+// The marking of the cells is reported to the progress object; a stop asked
+// there leaves the cells and their records as they were, one asked later is
+// not taken (the pack is completed).
+TEST(KvtLayerPackTest, MeshCellPackReportsAndStopsWhileMarking) {
+  struct Steps : HxProgress {
+    int stopAt = -1, calls = 0;
+    int Step(int, int) override { return calls++ == stopAt ? 1 : 0; }
+  };
+  const struct {
+    const char* name;
+    int stopAt, dropped, left;
+  } cases[] = {{"not stopped", -1, 1, 2}, {"stopped while marking", 0, 0, 3}, {"stopped after marking", 1, 1, 2}};
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    layer.SetMeshGrid(4, 4);
+    const _MESHCELL cells[] = {{1, 0}, {-1, -1}, {2, 0}};
+    for (const _MESHCELL& m : cells) layer.AddCell(&m);
+    Steps progress;
+    progress.stopAt = c.stopAt;
+    EXPECT_EQ(layer.PackMeshCells(&progress), c.dropped) << c.name;
+    EXPECT_EQ(layer.GetTableCount(KIND_MESH), c.left) << c.name;
+    EXPECT_GE(progress.calls, c.stopAt == 0 ? 1 : 2) << c.name;
+  }
 }

@@ -199,22 +199,30 @@ TEST(SvTspGaImpl, FortyStopsOnAGridBeatTwoOptWithinFifteenPercentAndRepeat) {
   }
 }
 
+// A stop or the end point on an island of the network: refused with -1
+// after the reachability steps, before the run.
 TEST(SvTspGaImpl, UnreachableStopFailsBeforeTheRun) {
   KvtLayer layer;
   LayerBuilder b(layer);
   b.Arc({{0, 0}, {1, 0}});
   b.Arc({{1, 0}, {2, 0}});
   b.Arc({{5, 0}, {6, 0}});  // an island: nodes 4 and 5
-  SvTspGaImpl ga;
-  ga.StopNodes = {{-1, 1}, {0, 2}, {1, 3}, {2, 5}, {3, 1}};
-  HxArray<_FPOINT> points;
-  for (double x : {1.0, 2.0, 6.0}) points.Add({x, 0});
-  struct Gens : HxProgress {
-    int steps = 0;
-    int Step(int, int) override { return ++steps, 0; }
-  } progress;
-  EXPECT_EQ(ga.Setup(&layer, points, 10, &progress), -1);
-  EXPECT_EQ(progress.steps, 3);  // the reachability test only
+  const struct {
+    const char* name;
+    int stop2, end;
+  } cases[] = {{"a stop on the island", 5, 1}, {"the end on the island", 2, 4}};
+  for (const auto& c : cases) {
+    SvTspGaImpl ga;
+    ga.StopNodes = {{-1, 1}, {0, 2}, {1, 3}, {2, c.stop2}, {3, c.end}};
+    HxArray<_FPOINT> points;
+    for (double x : {1.0, 2.0, 6.0}) points.Add({x, 0});
+    struct Gens : HxProgress {
+      int steps = 0;
+      int Step(int, int) override { return ++steps, 0; }
+    } progress;
+    EXPECT_EQ(ga.Setup(&layer, points, 10, &progress), -1) << c.name;
+    EXPECT_EQ(progress.steps, 3) << c.name;  // the reachability test only
+  }
 }
 
 TEST(SvTspGaImpl, StopAtTheFirstStepComesBeforeAnySearch) {

@@ -111,4 +111,48 @@ TEST(LayerArcLabelAngle, SegmentOfTheLabelPoint) {
     layer.GetArc(a)->CP = c.cp;
     EXPECT_EQ(FindCPSegment(layer, a), c.segment) << c.name;
   }
+  // An arc of a single vertex has no segment.
+  const int single = b.Arc({{5, 5}, {6, 6}});
+  layer.GetArc(single)->nAP = 1;
+  layer.GetArc(single)->CP = _FPOINT(5, 5, 1);
+  EXPECT_EQ(FindCPSegment(layer, single), 0);
+}
+
+// A set label point over no segment is handed back as it is, with segment
+// -1 and the angle untouched; a deleted arc or an ID outside the table gives
+// 0 from every label-point operation.
+TEST(LayerArcLabelAngle, LabelPointOverNoSegmentAndDeadArcs) {
+  KvtLayer layer;
+  layer.SetCoordType(1);
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {10, 0}});
+  layer.GetArc(a)->CP = _FPOINT(5, 40, 1);
+  _FPOINT p;
+  int seg = 9;
+  double angle = 7;
+  ASSERT_EQ(layer.GetArcLabelPoint(a, &p, &seg, &angle, 1), 1);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 40);
+  EXPECT_EQ(seg, -1);
+  EXPECT_EQ(angle, 7);
+  // Moved away from its label point: it is dropped, and the half-length
+  // point stands in for it afterwards.
+  EXPECT_EQ(UpdateArcPoint(layer, a), 0);
+  ASSERT_EQ(layer.GetArcLabelPoint(a, &p, &seg, &angle, 1), 1);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 0);
+  EXPECT_EQ(seg, 0);
+
+  const int dead = b.Arc({{0, 0}, {10, 0}});
+  layer.GetArc(dead)->CP = _FPOINT(5, 0, 1);
+  ASSERT_EQ(layer.DeleteArc(dead), 1);
+  for (int id : {dead, 0, -1, 99}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(GetArcMidPoint(layer, id, &p, &seg, &angle, 1), 0);
+    EXPECT_EQ(layer.GetArcLabelPoint(id, &p, &seg, &angle, 1), 0);
+    EXPECT_EQ(layer.GetArcLabelAngle(id, &angle, 1), 0);
+    EXPECT_EQ(SnapArcPoint(layer, id, _FPOINT(5, 0)), 0);
+    EXPECT_EQ(UpdateArcPoint(layer, id), 0);
+    EXPECT_EQ(ClearArcPoint(layer, id), 0);
+  }
 }
