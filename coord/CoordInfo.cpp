@@ -130,7 +130,7 @@ void CoordInfo::Assign(const CoordInfo& other) {
   m_RotCos = other.m_RotCos;
   m_Rotated = other.m_Rotated;
   m_Valid = other.m_Valid;
-  m_pTmParams.reset(other.m_pTmParams ? new TmParams(*other.m_pTmParams) : nullptr);
+  m_pTmParams = other.m_pTmParams ? std::make_unique<TmParams>(*other.m_pTmParams) : nullptr;
 }
 
 void CoordInfo::SetData(const _COORDINFO& block) {

@@ -252,7 +252,11 @@ int CHTTPServer::HandleRequest(const std::string& request, ServerBuffer& reply, 
   }
   static const char kCommand[] = "@@@command@@@";
   if (sink && path.size() > 13 && strncasecmp(path.c_str() + 1, kCommand, 13) == 0) {
-    const int number = std::atoi(path.c_str() + 14);
+    // The number is the leading decimal digits after the marker (0 when
+    // none; no sign or blanks), held at the int range.
+    int number = 0;
+    for (size_t i = 14; i < path.size() && path[i] >= '0' && path[i] <= '9'; ++i)
+      number = number > (INT_MAX - (path[i] - '0')) / 10 ? INT_MAX : number * 10 + (path[i] - '0');
     m_posted.Post([sink, number] { sink(number); });
     std::snprintf(head, sizeof head,
                   "HTTP/1.0 %s\r\nContent-Length: %d\r\nContent-Type: text/html\r\nPragma: no-cache\r\n"

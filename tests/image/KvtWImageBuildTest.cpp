@@ -333,6 +333,17 @@ TEST(WImageBuild, CompressionCodesRoundTrip) {
     });
     ASSERT_EQ(s.PutImage(img.header(), img.rows(), 0, 0, nullptr), 1);
     ASSERT_EQ(s.FinishWrite(), 1);
+    {
+      // The code of 1-bit tiles beside the tiles' code: 2 with 2, else 5.
+      std::FILE* f = std::fopen(HxUtf8FromU16(t.path).c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      unsigned char codes[2] = {};
+      ASSERT_EQ(std::fseek(f, 52, SEEK_SET), 0);
+      ASSERT_EQ(std::fread(codes, 1, 2, f), 2u);
+      std::fclose(f);
+      EXPECT_EQ(codes[0], c.code);
+      EXPECT_EQ(codes[1], c.code == 2 ? 2 : 5);
+    }
     const uint32_t raw = s.RawTileBytes(0);
     int64_t offset = 0;
     const int stored = s.GetTileEntry(0, 0, 0, offset);

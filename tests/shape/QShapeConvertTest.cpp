@@ -94,3 +94,34 @@ TEST(QShapeConvert, UtmAndTheTypesEachRefuses) {
   EXPECT_NEAR(Positions(*set)[0].x, 139.7, 1e-9);
   EXPECT_NEAR(Positions(*set)[0].y, 35.7, 1e-9);
 }
+
+// The Tokyo datum (any Std but 1) projects on Bessel, as PROJ's Tokyo frames
+// do; a pattern's position is converted with the rest, a dead element not.
+TEST(QShapeConvert, TokyoDatumPatternsAndDeadElements) {
+  auto set = std::make_unique<KvtQShape>();
+  set->Std = 0;
+  set->Type = 2;
+  set->AddElm(QsSpot(11, 1, 139.7, 35.7));
+  auto pat = QsPinned<QShapePat>(81, 2);
+  pat->Pos = _FPOINT(139.72, 35.68);
+  set->AddElm(std::move(pat));
+  set->AddElm(QsSpot(11, 3, 139.74, 35.71));
+  set->GetEntry(3)->Type = 0;  // deleted
+  ASSERT_EQ(set->DegToRect(9), 1);
+  bool ok = false;
+  // Tokyo / Japan Plane Rectangular CS IX: northing (X), then easting (Y).
+  const auto proj = Cs2csFromLonLat("EPSG:4301", "EPSG:30169", {{139.7, 35.7}, {139.72, 35.68}}, ok);
+  ASSERT_TRUE(ok);
+  const _FPOINT spot = static_cast<QShapeS*>(set->GetEntry(1))->Pos;
+  const _FPOINT at = static_cast<QShapePat*>(set->GetEntry(2))->Pos;
+  EXPECT_NEAR(spot.x, proj[0].second, 0.001);
+  EXPECT_NEAR(spot.y, proj[0].first, 0.001);
+  EXPECT_NEAR(at.x, proj[1].second, 0.001);
+  EXPECT_NEAR(at.y, proj[1].first, 0.001);
+  const _FPOINT dead = static_cast<QShapeS*>(set->GetEntry(3))->Pos;
+  EXPECT_EQ(dead.x, 139.74);
+  EXPECT_EQ(dead.y, 35.71);
+  ASSERT_EQ(set->RectToDeg(), 1);
+  EXPECT_NEAR(static_cast<QShapePat*>(set->GetEntry(2))->Pos.x, 139.72, 1e-8);
+  EXPECT_EQ(static_cast<QShapeS*>(set->GetEntry(3))->Pos.x, 139.74);
+}

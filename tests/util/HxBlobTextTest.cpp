@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,6 +111,16 @@ TEST(HxScrambler, TwoHalvesEqualOneRunAndChainRoundTrips) {
   HxScramble(b.data(), 777, "k", 1, 1);
   EXPECT_EQ(a, b);
   EXPECT_EQ(one.SetKey("other", 5), 0);
+  // The refused key leaves the registers as they were: from position 0 the
+  // kept scrambler repeats the one-shot stream of "k".
+  std::vector<BYTE> again(777, 0x41);
+  one.Reset();
+  one.Run(again.data(), 777);
+  EXPECT_EQ(again, b);
+  std::vector<BYTE> tail(477, 0x41);
+  one.Seek(300);
+  one.Run(tail.data(), 477);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), b.begin() + 300));
   std::vector<BYTE> c(500, 7), orig = c;
   HxScrambler enc("chain", 5, 0, 1), dec("chain", 5, 1, 1);
   enc.Run(c.data(), 250);

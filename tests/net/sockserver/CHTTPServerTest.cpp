@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,13 +142,21 @@ TEST_F(WebServerTest, PostAndMalformedRequestsCloseWithoutAnswer) {
 }
 
 TEST_F(WebServerTest, CommandPathCallsTheSink) {
-  std::atomic<int> got{-1};
-  server.SetCommandSink([&](int n) { got = n; });
-  const std::string r = Curl(port, "/@@@COMMAND@@@12");
-  EXPECT_EQ(r.substr(0, 15), "HTTP/1.0 200 OK");
-  EXPECT_EQ(Header(r, "Content-Length"), "0");
-  server.FlushCommands();
-  EXPECT_EQ(got, 12);
+  // The number is the leading decimal digits after the marker, 0 when none.
+  const struct {
+    const char* path;
+    int number;
+  } cases[] = {{"/@@@COMMAND@@@12", 12}, {"/@@@command@@@7x3", 7}, {"/@@@command@@@+5", 0},
+               {"/@@@command@@@-3", 0},  {"/@@@command@@@x", 0},   {"/@@@command@@@99999999999", INT_MAX}};
+  for (const auto& c : cases) {
+    std::atomic<int> got{-1};
+    server.SetCommandSink([&](int n) { got = n; });
+    const std::string r = Curl(port, c.path);
+    EXPECT_EQ(r.substr(0, 15), "HTTP/1.0 200 OK") << c.path;
+    EXPECT_EQ(Header(r, "Content-Length"), "0") << c.path;
+    server.FlushCommands();
+    EXPECT_EQ(got, c.number) << c.path;
+  }
 }
 
 TEST_F(WebServerTest, NotFoundWithAndWithoutThePage) {
