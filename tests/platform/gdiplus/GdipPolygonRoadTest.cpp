@@ -84,11 +84,14 @@ constexpr bool kRoadLinked = KVT_TEST_CAIRO_ARCHIVE;
 TEST(PolygonRoadInsides, CairoLaidOutAsDeclaredWhereLinked) { EXPECT_EQ(GdipCairoInsidesKnown(), kRoadLinked); }
 
 // 1500 drawings of a picture, from a seed of its own, painted both ways;
-// the road paints more than minPaints of them where it is linked.
+// the road paints more than minPaints of them where it is linked. Where it
+// is not, both ways are cairo's: a few drawings show that the road paints
+// none (the program that links it compares all 1500).
 void ExpectSameBytes(const Picture& pic, uint32_t base, bool bUpright, long minPaints) {
   long paints = 0;
   int unsteady = 0;
-  EXPECT_EQ(FirstDifference(pic, base, 1500, bUpright, paints, unsteady), 0u);
+  const int drawings = kRoadLinked ? 1500 : 40;
+  EXPECT_EQ(FirstDifference(pic, base, drawings, bUpright, paints, unsteady), 0u);
   EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
   if (kRoadLinked)
     EXPECT_GT(paints, minPaints);
