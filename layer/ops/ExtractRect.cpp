@@ -497,9 +497,10 @@ struct RectExtraction {
   }
 
   // The polygons the result copies instead of tracing again: live, not
-  // excluded, at the top level without children, their box clear of the rectangle's edges and their ring one closed run of arcs
-  // each taken whole into the result (between them and another live
-  // polygon). Their faces in the result are their own rings.
+  // excluded, at the top level without children, their box clear of the
+  // rectangle's edges and their ring one closed run of arcs each taken
+  // whole into the result (between them and another live polygon). Their
+  // faces in the result are their own rings.
   bool ChooseKeptPolygons() {
     const int pols = src.GetTableCount(KIND_POL);
     kept.assign(static_cast<size_t>(pols) + 1, 0);
@@ -507,8 +508,7 @@ struct RectExtraction {
     bool any = false;
     for (int i = 1; i <= pols; ++i) {
       const _POL* p = src.GetPol(i, 0);
-      if (!p || (p->Flag & ELEM_EXCLUDED) || p->PAR != 0 || p->nPCH > 0 || !p->PBA || p->nPBA < 1)
-        continue;
+      if (!p || (p->Flag & ELEM_EXCLUDED) || p->PAR != 0 || p->nPCH > 0 || !p->PBA || p->nPBA < 1) continue;
       if (!(p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2)) continue;
       if (IsKeptRing(i, *p, seen)) kept[static_cast<size_t>(i)] = 1;
       any = any || kept[static_cast<size_t>(i)];
@@ -575,8 +575,8 @@ struct RectExtraction {
       const int w = queue.back();
       queue.pop_back();
       const int f = regionOf[static_cast<size_t>(w)];
-      for (auto it = std::lower_bound(inner.begin(), inner.end(), std::make_pair(w, 0)); it != inner.end() && it->first == w;
-           ++it) {
+      const auto from = std::lower_bound(inner.begin(), inner.end(), std::make_pair(w, 0));
+      for (auto it = from; it != inner.end() && it->first == w; ++it) {
         int& at = regionOf[static_cast<size_t>(it->second)];
         if (at && at != f) return false;
         if (!at) {
@@ -606,8 +606,8 @@ struct RectExtraction {
   // The region faces give way to the kept polygons: each a copy of its
   // source's ring over the arcs it took whole, under the region's parent,
   // with its row and a label point placed as the build places them (the
-  // source's fixed one where it lies inside). False (the result's polygons perhaps
-  // changed) when the regions are not as expected.
+  // source's fixed one where it lies inside). False (the result's polygons
+  // perhaps changed) when the regions are not as expected.
   bool PlaceKeptPolygons() {
     std::vector<int> regionOf;
     if (!FindKeptRegions(regionOf)) return false;
@@ -620,7 +620,8 @@ struct RectExtraction {
       parentOf[static_cast<size_t>(f)] = out->GetPol(f, 0)->PAR;
     }
     for (int f = 1; f <= faces; ++f)
-      if (const int up = parentOf[static_cast<size_t>(f)]; up > 0 && (up > faces || parentOf[static_cast<size_t>(up)] >= 0))
+      if (const int up = parentOf[static_cast<size_t>(f)];
+          up > 0 && (up > faces || parentOf[static_cast<size_t>(up)] >= 0))
         return false;
     for (int f = 1; f <= faces; ++f)
       if (parentOf[static_cast<size_t>(f)] >= 0) LayerTopologySteps::DeletePol(*out, f);
@@ -657,7 +658,8 @@ struct RectExtraction {
     const bool keep = ChooseKeptPolygons();
     if (keep)
       for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
-        if (_ARC* a = out->GetArc(i, 0)) a->Flag = KeptSides(GetAt(maps.arcSource, i)) == 2 ? (a->Flag & ~1) : (a->Flag | 1);
+        if (_ARC* a = out->GetArc(i, 0))
+          a->Flag = KeptSides(GetAt(maps.arcSource, i)) == 2 ? (a->Flag & ~ELEM_SELECTED) : (a->Flag | ELEM_SELECTED);
     _POLBUILDSTAT stat{};
     RebuildPolygons(*out, keep ? 1 : 0, 1, 1, &stat, nullptr);
     const int traced = out->GetTableCount(KIND_POL);

@@ -377,7 +377,8 @@ std::unique_ptr<KvtLayer> GridWithIsland(bool loose) {
 
 int PolNamed(const KvtLayer& layer, const std::u16string& name) {
   for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
-    if (const _POL* p = layer.GetPol(i, 0); p && !(p->Flag & ELEM_EXCLUDED) && layer.GetDb(KIND_POL)->GetTextString(0, i) == name)
+    if (const _POL* p = layer.GetPol(i, 0);
+        p && !(p->Flag & ELEM_EXCLUDED) && layer.GetDb(KIND_POL)->GetTextString(0, i) == name)
       return i;
   return 0;
 }
