@@ -99,6 +99,9 @@ void SourcePolLocator::List() {
 
 namespace {
 
+// The label-point options of RebuildPolygons' build.
+constexpr unsigned kRebuildLabelOptions = 1;
+
 struct ExtractMaps {
   std::vector<int> node, arc, pol, pnt;  // source ID -> result ID
   std::vector<int> arcSource;            // result arc -> source arc
@@ -238,6 +241,8 @@ struct RectExtraction {
   std::unique_ptr<KvtLayer> temp;
   std::vector<int> tempSource;  // scratch arc -> source arc
   std::vector<uint8_t> tempMark;
+  std::vector<uint8_t> wholePieces;  // of the source's arcs: pieces taken as they are (up to 2)
+  std::vector<uint8_t> kept;         // of the source's polygons: 1 when copied, not traced
   SourcePolLocator sourceAt;
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
@@ -321,6 +326,8 @@ struct RectExtraction {
     ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
     SetAt(maps.arcSource, made, i);
     SetAt(maps.arc, i, made);
+    if (wholePieces.size() <= static_cast<size_t>(i)) wholePieces.resize(static_cast<size_t>(i) + 1, 0);
+    if (wholePieces[static_cast<size_t>(i)] < 2) ++wholePieces[static_cast<size_t>(i)];
   }
 
   // Every arc cut at the rectangle's edges: the pieces of boundary arcs into
@@ -482,6 +489,187 @@ struct RectExtraction {
     return s;
   }
 
+  bool Kept(int id) const { return id > 0 && static_cast<size_t>(id) < kept.size() && kept[static_cast<size_t>(id)]; }
+  // A source arc taken whole with kept polygons on one side (outer) or both (inner).
+  int KeptSides(int i) const {
+    if (i < 1 || static_cast<size_t>(i) >= bounds.size() || bounds[static_cast<size_t>(i)] != 2) return 0;
+    return Kept(sides[static_cast<size_t>(i)].right) + Kept(sides[static_cast<size_t>(i)].left);
+  }
+
+  // The polygons the result copies instead of tracing again: live, not
+  // excluded, at the top level without children, their box clear of the
+  // rectangle's edges and their ring one closed run of arcs each taken
+  // whole into the result (between them and another live polygon). Their
+  // faces in the result are their own rings.
+  bool ChooseKeptPolygons() {
+    const int pols = src.GetTableCount(KIND_POL);
+    kept.assign(static_cast<size_t>(pols) + 1, 0);
+    std::vector<uint8_t> seen(bounds.size(), 0);
+    bool any = false;
+    for (int i = 1; i <= pols; ++i) {
+      const _POL* p = src.GetPol(i, 0);
+      if (!p || (p->Flag & ELEM_EXCLUDED) || p->PAR != 0 || p->nPCH > 0 || !p->PBA || p->nPBA < 1) continue;
+      if (!(p->Box.x1 > rect.x1 && p->Box.x2 < rect.x2 && p->Box.y1 > rect.y1 && p->Box.y2 < rect.y2)) continue;
+      if (IsKeptRing(i, *p, seen)) kept[static_cast<size_t>(i)] = 1;
+      any = any || kept[static_cast<size_t>(i)];
+      for (int k = 0; k < p->nPBA; ++k)
+        if (const size_t a = static_cast<size_t>(ArcNumber(p->PBA[k])); a < seen.size()) seen[a] = 0;
+    }
+    return any;
+  }
+
+  // Whether polygon id's boundary list is one closed ring of arcs taken
+  // whole, each once, with id on its inner side.
+  bool IsKeptRing(int id, const _POL& p, std::vector<uint8_t>& seen) const {
+    _FPOINT first(0, 0, 0), last(0, 0, 0);
+    for (int k = 0; k < p.nPBA; ++k) {
+      const int e = p.PBA[k], a = ArcNumber(e);
+      if (a < 1 || static_cast<size_t>(a) >= seen.size() || seen[static_cast<size_t>(a)]) return false;
+      seen[static_cast<size_t>(a)] = 1;
+      if (bounds[static_cast<size_t>(a)] != 2 || static_cast<size_t>(a) >= wholePieces.size() ||
+          wholePieces[static_cast<size_t>(a)] != 1 || !GetAt(maps.arc, a))
+        return false;
+      const ArcSidePair& side = sides[static_cast<size_t>(a)];
+      if ((e > 0 ? side.right : side.left) != id || (e > 0 ? side.left : side.right) == id) return false;
+      const _ARC* arc = src.GetArc(a, 0);
+      if (!arc || !arc->AP || arc->nAP < 2) return false;
+      const _FPOINT& from = e > 0 ? arc->AP[0] : arc->AP[arc->nAP - 1];
+      if (k > 0 && (from.x != last.x || from.y != last.y)) return false;
+      if (k == 0) first = from;
+      last = e > 0 ? arc->AP[arc->nAP - 1] : arc->AP[0];
+    }
+    return first.x == last.x && first.y == last.y;
+  }
+
+  // The region face of each kept polygon after a build that left out the
+  // arcs between two kept polygons: the face on its side of its outer arcs,
+  // or that of a kept neighbour across an inner arc. False when a kept
+  // polygon has none or two.
+  bool FindKeptRegions(std::vector<int>& regionOf) const {
+    regionOf.assign(kept.size(), 0);
+    const int faces = out->GetTableCount(KIND_POL);
+    std::vector<std::pair<int, int>> inner;  // kept neighbours, both ways
+    for (int r = 1; r <= out->GetTableCount(KIND_ARC); ++r) {
+      const _ARC* a = out->GetArc(r, 0);
+      const int i = GetAt(maps.arcSource, r);
+      const int n = a ? KeptSides(i) : 0;
+      if (!n) continue;
+      const ArcSidePair& side = sides[static_cast<size_t>(i)];
+      if (n == 2) {
+        inner.emplace_back(side.right, side.left);
+        inner.emplace_back(side.left, side.right);
+        continue;
+      }
+      const bool right = Kept(side.right);
+      const int w = right ? side.right : side.left, f = right ? a->RA : a->LA;
+      if (f < 1 || f > faces || !out->GetPol(f, 0)) return false;
+      int& at = regionOf[static_cast<size_t>(w)];
+      if (at && at != f) return false;
+      at = f;
+    }
+    std::sort(inner.begin(), inner.end());
+    std::vector<int> queue;
+    for (size_t w = 1; w < kept.size(); ++w)
+      if (kept[w] && regionOf[w]) queue.push_back(static_cast<int>(w));
+    while (!queue.empty()) {
+      const int w = queue.back();
+      queue.pop_back();
+      const int f = regionOf[static_cast<size_t>(w)];
+      const auto from = std::lower_bound(inner.begin(), inner.end(), std::make_pair(w, 0));
+      for (auto it = from; it != inner.end() && it->first == w; ++it) {
+        int& at = regionOf[static_cast<size_t>(it->second)];
+        if (at && at != f) return false;
+        if (!at) {
+          at = f;
+          queue.push_back(it->second);
+        }
+      }
+    }
+    for (size_t w = 1; w < kept.size(); ++w)
+      if (kept[w] && !regionOf[w]) return false;
+    return true;
+  }
+
+  // Whether every arc of face f is an outer arc of a kept polygon on the
+  // face's side: the face is the kept polygons' region and nothing else.
+  bool IsKeptRegion(int f) const {
+    const _POL* p = out->GetPol(f, 0);
+    if (!p || !p->PBA || p->nPBA < 1) return false;
+    for (int k = 0; k < p->nPBA; ++k) {
+      const int e = p->PBA[k], i = GetAt(maps.arcSource, ArcNumber(e));
+      if (KeptSides(i) != 1) return false;
+      if (!Kept(e > 0 ? sides[static_cast<size_t>(i)].right : sides[static_cast<size_t>(i)].left)) return false;
+    }
+    return true;
+  }
+
+  // The region faces give way to the kept polygons: each a copy of its
+  // source's ring over the arcs it took whole, under the region's parent,
+  // with its row and a label point placed as the build places them (the
+  // source's fixed one where it lies inside). False (the result's polygons
+  // perhaps changed) when the regions are not as expected.
+  bool PlaceKeptPolygons() {
+    std::vector<int> regionOf;
+    if (!FindKeptRegions(regionOf)) return false;
+    const int faces = out->GetTableCount(KIND_POL);
+    std::vector<int> parentOf(static_cast<size_t>(faces) + 1, -1);
+    for (size_t w = 1; w < kept.size(); ++w) {
+      const int f = regionOf[w];
+      if (!kept[w] || parentOf[static_cast<size_t>(f)] >= 0) continue;
+      if (!IsKeptRegion(f)) return false;
+      parentOf[static_cast<size_t>(f)] = out->GetPol(f, 0)->PAR;
+    }
+    for (int f = 1; f <= faces; ++f)
+      if (const int up = parentOf[static_cast<size_t>(f)];
+          up > 0 && (up > faces || parentOf[static_cast<size_t>(up)] >= 0))
+        return false;
+    for (int f = 1; f <= faces; ++f)
+      if (parentOf[static_cast<size_t>(f)] >= 0) LayerTopologySteps::DeletePol(*out, f);
+    std::vector<int> refs;
+    for (size_t w = 1; w < kept.size(); ++w) {
+      if (!kept[w]) continue;
+      const _POL* p = src.GetPol(static_cast<int>(w), 0);
+      refs.clear();
+      for (int k = 0; k < p->nPBA; ++k) {
+        const int e = p->PBA[k], r = GetAt(maps.arc, ArcNumber(e));
+        refs.push_back(e > 0 ? r : -r);
+      }
+      const int id = LayerTopologySteps::AddPol(*out, refs.data(), static_cast<int>(refs.size()), 0,
+                                                parentOf[static_cast<size_t>(regionOf[w])]);
+      if (!id) return false;
+      CopyElementRow(*out, KIND_POL, id, src, static_cast<int>(w));
+      SetAt(maps.pol, static_cast<int>(w), id);
+    }
+    LayerTopologySteps::UpdateArcSides(*out, 0);
+    _POLBUILDSTAT stat{};
+    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, faces + 1);
+    for (size_t w = 1; w < kept.size(); ++w)
+      if (const int id = kept[w] ? GetAt(maps.pol, static_cast<int>(w)) : 0) {
+        const _FPOINT fixed = src.GetPol(static_cast<int>(w), 0)->CP;
+        if (fixed.z == 2 && PolContainsPoint(*out, fixed, id, 0)) out->GetPol(id, 0)->CP = fixed;
+      }
+    return true;
+  }
+
+  // The polygons of an ordinary layer: traced from the arcs but those
+  // between two kept polygons, which are copied; traced from every arc
+  // when that does not work out. The number of faces traced.
+  int BuildOrdinaryPolygons() {
+    const bool keep = ChooseKeptPolygons();
+    if (keep)
+      for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
+        if (_ARC* a = out->GetArc(i, 0))
+          a->Flag = KeptSides(GetAt(maps.arcSource, i)) == 2 ? (a->Flag & ~ELEM_SELECTED) : (a->Flag | ELEM_SELECTED);
+    _POLBUILDSTAT stat{};
+    RebuildPolygons(*out, keep ? 1 : 0, 1, 1, &stat, nullptr);
+    const int traced = out->GetTableCount(KIND_POL);
+    if (!keep || PlaceKeptPolygons()) return traced;
+    kept.assign(kept.size(), 0);
+    maps.pol.clear();
+    RebuildPolygons(*out, 0, 1, 1, &stat, nullptr);
+    return out->GetTableCount(KIND_POL);
+  }
+
   // The result's polygons built from its arcs (the rectangle's edge added
   // by mode), each taking the row of the source polygon it lies in; edge
   // arcs that bound no kept polygon go in mode 2.
@@ -496,13 +684,14 @@ struct RectExtraction {
       out->FreePolygons();
       return;
     }
+    int traced = 0;
     if (loop) {
       LayerTopologySteps::BuildLoopPolygons(*out, 1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
+      traced = out->GetTableCount(KIND_POL);
     } else {
-      _POLBUILDSTAT stat{};
-      RebuildPolygons(*out, 0, 1, 1, &stat, nullptr);
+      traced = BuildOrdinaryPolygons();
     }
-    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+    for (int k = 1; k <= traced; ++k) {
       _POL* p = out->GetPol(k, 0);
       if (!p) continue;
       const int s = SourceOfWholeFace(*p) ? SourceOfWholeFace(*p) : sourceAt.At(PolProbe(*out, k));

@@ -7,6 +7,7 @@
 // children, or the plain scan converter for all) is an argument here, never
 // process-wide state: a nested search gets its own value, so concurrent
 // label searches and the painter never see another call's choice.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -221,7 +222,8 @@ int GetPolLabelPnts(KvtLayer& layer, HxArray<_PNT>& out, int position, int level
 }
 
 void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st,
-                                               HxProgress* progress) {
+                                               HxProgress* progress, int first) {
+  first = std::max(first, 1);
   const int n = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
@@ -230,7 +232,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
     PolyMask scan;
     scan.SetPosition(5, 0);
     HxArray<_FPOINT> pts;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i <= n; ++i) {
       if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
       _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status != 1 || (p.Flag & ELEM_EXCLUDED)) continue;
@@ -269,7 +271,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
   }
   if (options & 4) {
     // Every point checked again.
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i <= n; ++i) {
       _POL& p = ElementTables(layer).pols.rec[i];
       _FPOINT& at = labels[static_cast<size_t>(i)];
       if (p.Status == 1 && !(at.z > 0 && LocatesTo(layer, i, at))) {
@@ -279,12 +281,12 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
       p.CP = at;
     }
   } else {
-    for (int i = 1; i <= n; ++i) {
+    for (int i = first; i <= n; ++i) {
       _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status == 1 && labels[static_cast<size_t>(i)].z > 0) p.CP = labels[static_cast<size_t>(i)];
     }
   }
   if (options & 2)
-    for (int i = 1; i <= n; ++i)
+    for (int i = first; i <= n; ++i)
       if (ElementTables(layer).pols.rec[i].CP.z > 0) ElementTables(layer).pols.rec[i].CP.z = 2.0;
 }

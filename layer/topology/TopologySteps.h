@@ -50,8 +50,10 @@ struct LayerTopologySteps {
   static _FPOINT NestingInnerPoint(const KvtLayer& layer, int id, const HxArray<_FPOINT>& ring, int micro,
                                    PolyMask& mask);
   // The label points of a polygon build (option bits 0-2), counting the
-  // polygons too large for one in the statistics.
-  static void PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st, HxProgress* progress);
+  // polygons too large for one in the statistics; of the polygons from ID
+  // `first` on (those a build added to the table).
+  static void PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st, HxProgress* progress,
+                                    int first = 1);
   // The end of the by-arc and by-point inserts: id gets the adopted list
   // (removed from parent's) and goes at the end of parent's list.
   static void HangPolBelow(KvtLayer& layer, int id, int parent, const std::vector<int>& adopted, int log);

@@ -8,6 +8,7 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/LayerGeosKit.h"
 #include "layer/SplineFitMap.h"
 
@@ -335,5 +336,121 @@ TEST(LayerExtractRect, SegmentPiecesAndTheirStartEntries) {
       EXPECT_DOUBLE_EQ(points[k].x, t.points[k].x) << k;
       EXPECT_DOUBLE_EQ(points[k].y, t.points[k].y) << k;
     }
+  }
+}
+
+namespace {
+
+// A 6 x 6 grid of 10-unit cells over shared arcs, built as a layer's
+// polygons are, each named "c<column><row>"; cell 33 holds an island,
+// "isle" (33..37). With `loose`, an arc of no polygon parts cell 11
+// between two of its corners.
+std::unique_ptr<KvtLayer> GridWithIsland(bool loose) {
+  auto layer = std::make_unique<KvtLayer>();
+  layer->SetCoordInfo(OpsPlaneFrame(-10, -10, 70, 70, 1e-9));
+  EXPECT_GE(layer->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(*layer);
+  for (int k = 0; k <= 6; ++k)
+    for (int s = 0; s < 6; ++s) {
+      b.Arc({{10.0 * k, 10.0 * s}, {10.0 * k, 10.0 * s + 10}});
+      b.Arc({{10.0 * s, 10.0 * k}, {10.0 * s + 10, 10.0 * k}});
+    }
+  b.Arc({{33, 33}, {33, 37}, {37, 37}, {37, 33}, {33, 33}});
+  layer->UpdateAllBounds();
+  _POLBUILDSTAT st{};
+  EXPECT_EQ(BuildPolygons(*layer, 0, 1, 1, &st, 1, nullptr), 1);
+  for (int i = 1; i <= layer->GetTableCount(KIND_POL); ++i) {
+    const _POL* p = layer->GetPol(i, 0);
+    if (!p || p->Box.x2 - p->Box.x1 > 10.5) continue;
+    const bool isle = p->Box.x2 - p->Box.x1 < 5;
+    const int column = static_cast<int>(p->Box.x1 / 10), row = static_cast<int>(p->Box.y1 / 10);
+    std::u16string name = isle ? u"isle" : u"c";
+    if (!isle) name += {static_cast<char16_t>(u'0' + column), static_cast<char16_t>(u'0' + row)};
+    layer->GetDb(KIND_POL)->SetText(0, i, name.c_str());
+  }
+  if (loose) {
+    LayerBuilder(*layer).Arc({{10, 10}, {15, 15}, {20, 10}});
+    layer->UpdateAllBounds();
+  }
+  return layer;
+}
+
+int PolNamed(const KvtLayer& layer, const std::u16string& name) {
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
+    if (const _POL* p = layer.GetPol(i, 0);
+        p && !(p->Flag & ELEM_EXCLUDED) && layer.GetDb(KIND_POL)->GetTextString(0, i) == name)
+      return i;
+  return 0;
+}
+
+}  // namespace
+
+// The polygons wholly inside the rectangle come over as they are (their
+// rings, rows, nesting and label points) beside the pieces traced along the
+// edges, around a cell that keeps an island, with an arc of no polygon
+// parting one of them (traced then as before), and with cells lying on the rectangle's edges: every
+// cell's share and the island's are GEOS's, each piece is valid, its label
+// point lies in it, the island stays under its cell and the result's
+// topology needs no repair.
+TEST(LayerExtractRect, PolygonsWhollyInsideComeOverWithRowsNestingAndLabels) {
+  struct Case {
+    _FRECT rect;
+    bool loose;
+  };
+  const Case cases[] = {
+      {_FRECT(5, 5, 55, 55), false},
+      {_FRECT(5, 5, 55, 55), true},
+      {_FRECT(10, 10, 50, 50), false},
+      {_FRECT(12, 3, 47, 58), true},
+  };
+  LayerGeosKit g;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rect.x1) + "," + std::to_string(c.rect.y1) + (c.loose ? " loose" : ""));
+    std::unique_ptr<KvtLayer> layer = GridWithIsland(c.loose);
+    std::unique_ptr<KvtLayer> out(ExtractRect(*layer, c.rect, 1, 2, nullptr));
+    ASSERT_TRUE(out);
+    GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, c.rect.x1, c.rect.y1, c.rect.x2, c.rect.y2);
+    const std::vector<_FPOINT> isle{{33, 33}, {33, 37}, {37, 37}, {37, 33}, {33, 33}};
+    auto share = [&](const std::vector<_FPOINT>& shell, const std::vector<_FPOINT>* hole) {
+      GEOSGeometry* ring = g.Polygon(shell, hole);
+      GEOSGeometry* cut = GEOSIntersection_r(g.h, ring, box);
+      double area = 0;
+      GEOSArea_r(g.h, cut, &area);
+      GEOSGeom_destroy_r(g.h, cut);
+      GEOSGeom_destroy_r(g.h, ring);
+      return area;
+    };
+    int named = 0;
+    for (int column = 0; column < 6; ++column)
+      for (int row = 0; row < 6; ++row) {
+        const double x = 10.0 * column, y = 10.0 * row;
+        const std::vector<_FPOINT> cell{{x, y}, {x, y + 10}, {x + 10, y + 10}, {x + 10, y}, {x, y}};
+        const double want = share(cell, column == 3 && row == 3 ? &isle : nullptr);
+        const std::u16string name{u'c', static_cast<char16_t>(u'0' + column), static_cast<char16_t>(u'0' + row)};
+        EXPECT_NEAR(AreaNamed(*out, name), want, 1e-9) << column << row;
+        named += want > 0;
+      }
+    EXPECT_NEAR(AreaNamed(*out, u"isle"), share(isle, nullptr), 1e-9);
+    int live = 0;
+    for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i) {
+      const _POL* p = out->GetPol(i, 0);
+      if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+      ++live;
+      std::vector<_FPOINT> shell;
+      ASSERT_TRUE(GetPolPointList(*out, i, shell, 0)) << i;
+      GEOSGeometry* made = g.Polygon(shell);
+      EXPECT_EQ(GEOSisValid_r(g.h, made), 1) << i;
+      GEOSGeom_destroy_r(g.h, made);
+      EXPECT_GT(p->CP.z, 0) << i;
+      EXPECT_EQ(LayerTopologySteps::FindPolAtPoint(*out, p->CP, 0, 0), i) << i;
+    }
+    EXPECT_EQ(live, named + 1 + c.loose);  // the loose arc parts cell 11 in two
+    const int isleId = PolNamed(*out, u"isle");
+    ASSERT_GT(isleId, 0);
+    EXPECT_EQ(out->GetPol(isleId, 0)->PAR, PolNamed(*out, u"c33"));
+    int repairs[5] = {0, 0, 0, 0, 0};
+    CheckTopology(*out, -1, repairs, nullptr);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(repairs[k], 0) << k;
+    GEOSGeom_destroy_r(g.h, box);
   }
 }
