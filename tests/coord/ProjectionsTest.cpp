@@ -3,6 +3,7 @@
 #include "coord/Lcc.h"
 #include "coord/Mercator.h"
 #include "coord/TmSeries.h"
+#include "ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -173,4 +174,60 @@ TEST(Mercator, ringArea) {
   const _FPOINT reversed[4] = {{1, 0}, {1, 1}, {0, 1}, {0, 0}};
   EXPECT_EQ(PointsSignedArea(reversed, 4), -1.0);
   EXPECT_EQ(PointsSignedArea(ring, 2), 0.0);
+}
+
+// Four cones against PROJ's Lambert conformal conic (cs2cs, measured from the
+// cone's own origin latitude), and a true scale on each standard parallel,
+// the tangent cone's one parallel among them.
+TEST(Lcc, agreesWithProj) {
+  ASSERT_TRUE(ToolAvailable("cs2cs")) << "cs2cs (PROJ) is needed; scripts/install-deps.sh installs it";
+  struct Cone {
+    double lat1, lat2, lon0, a, b;
+  };
+  const Cone cones[] = {
+      {35.0, 35.0, 135.0, 6377397.155, 6356078.963},            // tangent, Bessel 1841
+      {33.0, 45.0, 135.0, 6378137.0, 6356752.314140356},        // secant, GRS80
+      {-20.0, -40.0, -60.0, 6378137.0, 6356752.314245179},      // southern cone
+      {60.0, 70.0, 179.0, 6378137.0, 6356752.314140356},        // high latitudes, near the antimeridian
+  };
+  for (const Cone& c : cones) {
+    LccParams lcc;
+    lcc.Set(c.lat1, c.lat2, _FPOINT(c.lon0, 0.0), 1000.0, c.a, c.b);
+    const double lat0 = lcc.lat0 * 180.0 / M_PI;
+    std::vector<std::pair<double, double>> points;
+    for (double dlon : {-12.0, -0.5, 0.0, 3.0, 11.0})
+      for (double dlat : {-8.0, 0.0, 1.5, 9.0}) points.emplace_back(c.lon0 + dlon, (c.lat1 + c.lat2) / 2 + dlat);
+    std::ostringstream ellps, in;
+    ellps.precision(17);
+    ellps << "+a=" << c.a << " +b=" << c.b;
+    in.precision(17);
+    for (const auto& [lon, lat] : points) in << (lon > 180 ? lon - 360 : lon) << " " << lat << "\n";
+    std::ostringstream to;
+    to.precision(17);
+    to << "+proj=lcc +lat_1=" << c.lat1 << " +lat_2=" << c.lat2 << " +lat_0=" << lat0 << " +lon_0=" << c.lon0
+       << " " << ellps.str() << " +units=m +no_defs";
+    std::vector<std::string> argv = {"cs2cs", "-f", "%.6f", "+proj=longlat"};
+    std::istringstream words(ellps.str() + " +no_defs +to " + to.str());
+    for (std::string w; words >> w;) argv.push_back(w);
+    bool ok = false;
+    std::istringstream lines(RunTool(argv, in.str(), ok));
+    ASSERT_TRUE(ok) << to.str();
+    for (const auto& [lon, lat] : points) {
+      double x = 0, y = 0;
+      std::string line;
+      ASSERT_TRUE(std::getline(lines, line) && (std::istringstream(line) >> x >> y)) << to.str();
+      _FPOINT ours;
+      lcc.Forward(_FPOINT(lon, lat), ours);
+      EXPECT_NEAR(ours.x, x, 1e-3) << to.str() << " at " << lon << "," << lat;
+      EXPECT_NEAR(ours.y, y, 1e-3) << to.str() << " at " << lon << "," << lat;
+    }
+    for (double lat : {c.lat1, c.lat2}) {
+      _FPOINT p, q;
+      const double dl = 1e-4, phi = lat * M_PI / 180.0, e2 = lcc.e * lcc.e;
+      lcc.Forward(_FPOINT(c.lon0, lat), p);
+      lcc.Forward(_FPOINT(c.lon0 + dl, lat), q);
+      const double truth = c.a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * dl * M_PI / 180.0;
+      EXPECT_NEAR(std::hypot(q.x - p.x, q.y - p.y) / truth, 1.0, 1e-7) << to.str() << " on " << lat;
+    }
+  }
 }

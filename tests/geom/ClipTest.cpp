@@ -95,9 +95,23 @@ TEST(ClipPolygon, RandomRingsClipInsideAndClosed) {
   }
 }
 
+// The passes look only at consecutive points: an open ring's closing segment
+// (here crossing the left side) is not clipped; the ring is closed after the
+// left pass by its first point.
+TEST(ClipPolygon, OpenRingIsClosedAfterTheLeftPass) {
+  std::vector<_FPOINT> open = {{5, 2}, {5, 8}, {-5, 8}}, out;
+  EXPECT_EQ(ClipPointsToRect(open, kBox, out), 4);
+  EXPECT_EQ(out, (std::vector<_FPOINT>{{5, 2}, {5, 8}, {0, 8}, {5, 2}}));
+  std::vector<_LPOINT> openL = {{5, 2}, {5, 8}, {-5, 8}}, outL;
+  EXPECT_EQ(ClipLPointsToIntRect(openL, RECT{0, 0, 10, 10}, outL), 4);
+  EXPECT_EQ(outL, (std::vector<_LPOINT>{{5, 2}, {5, 8}, {0, 8}, {5, 2}}));
+}
+
 TEST(ClipSegment, SideFlagsDropSegmentsAlongTheBox) {
   HxPieceList list;
   EXPECT_EQ(ClipSegmentToRect({0, 2}, {0, 8}, kBox, list, 1e-9, CLIP_DROP_LEFT_BOTTOM), 0);
+  EXPECT_EQ(ClipSegmentToRect({1e-10, 2}, {0, 8}, kBox, list, 1e-9, CLIP_DROP_LEFT_BOTTOM), 0);  // within tol
+  EXPECT_TRUE(list.empty());
   EXPECT_EQ(ClipSegmentToRect({2, 10}, {8, 10}, kBox, list, 1e-9, CLIP_DROP_LEFT_BOTTOM), 1);
   EXPECT_EQ(SegmentOnRectSide({2, 10}, {8, 10}, kBox, 0), 2);
   EXPECT_EQ(RectCornerIndex({10, 0}, kBox), 4);

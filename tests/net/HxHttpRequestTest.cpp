@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -216,15 +219,25 @@ TEST_F(SessionClient, CacheFileNamesAndForeignFiles) {
   m_service.Put("\\data\\v1.2\\city.dat", "c");
   auto client = LoggedIn();
   fs::create_directories(CacheDir());
-  // A file of another format under the first name: skipped, its number stays taken.
-  nettest::WriteText(fs::path(CacheDir()) / "readme-1.kvtcp7", std::string(160, 'x'));
+  // Files of another format under the first names: skipped, their numbers stay taken. Each
+  // header is a session cache header but for one field: its size, its magic, its version.
+  const auto header = [](uint32_t size, uint32_t magic, uint32_t version) {
+    std::string h(160, '\0');
+    std::memcpy(h.data(), &size, 4);
+    std::memcpy(h.data() + 4, &magic, 4);
+    std::memcpy(h.data() + 8, &version, 4);
+    return h;
+  };
+  nettest::WriteText(fs::path(CacheDir()) / "readme-1.kvtcp7", header(156, 0x03B59CF7, 10201987));
+  nettest::WriteText(fs::path(CacheDir()) / "readme-2.kvtcp7", header(160, 0x03B59CF8, 10201987));
+  nettest::WriteText(fs::path(CacheDir()) / "readme-3.kvtcp7", header(160, 0x03B59CF7, 10201988));
   std::unique_ptr<CFile> file(Get(*client, u"D:\\maps\\readme"));
   ASSERT_NE(file, nullptr);
   HxConfWriteInt(u"HxHttpRequest", u"CacheNameFolder", 1);
   file.reset(Get(*client, u"\\data\\v1.2\\city.dat"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(CacheNames(), (std::vector<std::string>{"YdataYv1_2Y-city-dat1.kvtcp7", "readme-1.kvtcp7",
-                                                     "readme-2.kvtcp7"}));
+                                                     "readme-2.kvtcp7", "readme-3.kvtcp7", "readme-4.kvtcp7"}));
   // The copy is only the client's: another user gets no copy and downloads.
   auto other = LoggedIn(u"someone", u"else");
   HxConfWriteInt(u"HxHttpRequest", u"CacheNameFolder", 0);
@@ -250,6 +263,23 @@ TEST_F(SessionClient, CacheTotalAndPruning) {
   std::unique_ptr<CFile> file(Get(*client, u"d.kvt"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(CacheNames().empty());  // the new entry and the old file pruned at once
+}
+
+// The first client of the process counts the files already in the folder: a
+// 3 KiB file there and a 1 KiB entry pass a 3 KiB budget, so the older file goes.
+TEST_F(SessionClient, FirstClientCountsTheFilesAlreadyInTheFolder) {
+  fs::create_directories(CacheDir());
+  const fs::path old = fs::path(CacheDir()) / "old.bin";
+  nettest::WriteText(old, std::string(3000, 'o'));
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), past, 0), 0);
+  HxConfWriteInt(u"HxHttpRequest", u"CacheSize", 3);
+  HxHttpRequest::ResetCacheState();
+  m_service.Put("small.kvt", std::string(500, 's'));
+  auto client = LoggedIn();
+  std::unique_ptr<CFile> file(Get(*client, u"small.kvt"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(CacheNames(), (std::vector<std::string>{"small-kvt1.kvtcp7"}));
 }
 
 TEST_F(SessionClient, UploadsReportProgressAndTheServiceReadsThePackage) {

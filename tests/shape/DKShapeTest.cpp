@@ -149,6 +149,50 @@ TEST(DKShapeKml, StylesAreNumberedInKeyOrderAndFoldersByPosition) {
   EXPECT_EQ(back.IsModified(), 0);
 }
 
+// The second line of a multi-line is written only with a visible colour and
+// a width; widths and scales keep one decimal; a line without vertices writes
+// an empty coordinates element and reads back as nothing; point styles are
+// numbered in the order of their keys.
+TEST(DKShapeKml, SecondLinesOneDecimalAndEmptyLines) {
+  DKShape layer;
+  auto m = std::make_unique<DKShape::DKMLine>();
+  m->m_parts = {{{0, 0, 0}, {1, 1, 0}}};
+  m->m_crLineB = 0x80123456;
+  m->m_fWidthB = 3.0;
+  m->m_fWidth = 2.26;
+  layer.AddElement(std::move(m));
+  auto empty = Line(4);
+  empty->m_pts.clear();
+  layer.AddElement(std::move(empty));
+  auto b = Point(1, u"b.png");
+  b->m_fIconScale = 1.25;
+  layer.AddElement(std::move(b));
+  layer.AddElement(Point(2, u"a.png"));
+  const std::string text = TextOf(layer);
+  EXPECT_NE(text.find("<colorB>80123456</colorB>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<widthB>3.0</widthB>"), std::string::npos);
+  EXPECT_NE(text.find("<width>2.3</width>"), std::string::npos);
+  EXPECT_NE(text.find("<coordinates></coordinates>"), std::string::npos);
+  // Key "a.png..." sorts first: the second point's style is TEXT1, the first's TEXT2.
+  const size_t sym0 = text.find("<name>SYMBOL2</name>"), sym1 = text.find("<name>SYMBOL3</name>");
+  ASSERT_NE(sym0, std::string::npos);
+  ASSERT_NE(sym1, std::string::npos);
+  EXPECT_NE(text.substr(sym0, 200).find("#TEXT2"), std::string::npos);
+  EXPECT_NE(text.substr(sym1, 200).find("#TEXT1"), std::string::npos);
+  DKShape back;
+  ASSERT_EQ(back.ReadKmlMemory(text.data(), text.size()), 1);
+  ASSERT_EQ(back.GetElementCount(), 3);  // two points and the multi-line; the empty line is gone
+  auto* again = dynamic_cast<DKShape::DKMLine*>(back.GetElement(3));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->m_crLineB, 0x80123456u);
+  EXPECT_EQ(again->m_fWidthB, 3.0);
+  EXPECT_DOUBLE_EQ(again->m_fWidth, 2.3);
+  auto* scaled = dynamic_cast<DKShape::DKPoint*>(back.GetElement(1));
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(scaled->m_strIcon, u"b.png");
+  EXPECT_DOUBLE_EQ(scaled->m_fIconScale, 1.2);  // "%.1f" of 1.25
+}
+
 TEST(DKShapeKml, AttributeTablesSurviveAnyText) {
   struct Case {
     std::u16string key, value;

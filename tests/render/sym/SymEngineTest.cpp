@@ -343,7 +343,20 @@ TEST(SymEngine, Offsets) {
   // A turn of 150 degrees: two cut points instead of a mitre.
   const _FPOINT sharp[] = {{0, 0, 0}, {10, 0, 0}, {10 + 10 * std::cos(5 * std::numbers::pi / 6), 10 * std::sin(5 * std::numbers::pi / 6), 0}};
   o = OffsetPolyline(sharp, 3, 2);
-  EXPECT_EQ(o.size(), 4u);
+  ASSERT_EQ(o.size(), 4u);
+  // The first cut point lies 2|d| on along the first offset segment; the
+  // other offset points are whole numbers.
+  EXPECT_NEAR(o[1].x, 14, 1e-9);
+  EXPECT_NEAR(o[1].y, -2, 1e-9);
+  for (size_t i : {size_t{0}, size_t{2}, size_t{3}}) {
+    EXPECT_EQ(o[i].x, std::round(o[i].x)) << i;
+    EXPECT_EQ(o[i].y, std::round(o[i].y)) << i;
+  }
+  const _FPOINT slanted[] = {{0, 0, 0}, {10, 3, 0}};
+  for (const _FPOINT& q : OffsetPolyline(slanted, 2, 2)) {
+    EXPECT_EQ(q.x, std::round(q.x));
+    EXPECT_EQ(q.y, std::round(q.y));
+  }
   // A closed square: the joint point first and last.
   const _FPOINT square[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
   o = OffsetPolyline(square, 5, 1);
@@ -351,8 +364,10 @@ TEST(SymEngine, Offsets) {
   EXPECT_EQ(o.front().x, o.back().x);
   EXPECT_EQ(o.front().y, o.back().y);
   EXPECT_NEAR(PlaneDistance(o.front(), square[0]), 1, 1e-12);
-  EXPECT_EQ(o.size(), OffsetPolyline(square, 5, 1).size());
-  EXPECT_GE(o.size(), open.size() + 2);
+  // Five vertices give five offset points, and the joint two more; the joint is no whole number.
+  EXPECT_EQ(o.size(), 7u);
+  EXPECT_EQ(open.size(), 4u);
+  EXPECT_NE(o.front().x, std::round(o.front().x));
 }
 
 TEST(SymEngine, MoveAlongEndRules) {
