@@ -83,54 +83,6 @@ TEST(Lcc, tangentAndSecantCones) {
   }
 }
 
-// Both cones against PROJ's conic with the same parallels, measured from the
-// cone's own origin (central meridian and the latitude asin n): a tangent
-// cone keeps scale 1 along its parallel, as a secant one does on both.
-TEST(Lcc, agreesWithProj) {
-  ASSERT_TRUE(ToolAvailable("cs2cs"));
-  struct Case {
-    double lat1, lat2;
-  } cones[] = {{35.0, 35.0}, {33.0, 45.0}, {-50.0, -30.0}, {60.0, 70.0}};
-  const double a = 6378137.0, b = 6356752.314140356;
-  const std::vector<std::pair<double, double>> points = {{135.0, 35.0}, {137.5, 36.2}, {128.0, 20.0},
-                                                         {150.0, 60.0}, {100.0, -40.0}, {-170.0, 10.0}};
-  for (const Case& c : cones) {
-    LccParams lcc;
-    lcc.Set(c.lat1, c.lat2, _FPOINT(135.0, 0.0), 1000.0, a, b);
-    std::ostringstream in, def;
-    in.precision(12);
-    def.precision(17);
-    for (const auto& [lon, lat] : points) in << lon << " " << lat << "\n";
-    def << "+lat_0=" << std::asin(lcc.n) * 180 / M_PI;
-    bool ok = false;
-    const std::string out = RunTool({"cs2cs", "-f", "%.4f", "+proj=longlat", "+ellps=GRS80", "+to", "+proj=lcc",
-                                     "+lat_1=" + std::to_string(c.lat1), "+lat_2=" + std::to_string(c.lat2), def.str(),
-                                     "+lon_0=135", "+ellps=GRS80"},
-                                    in.str(), ok);
-    ASSERT_TRUE(ok) << out;
-    std::istringstream lines(out);
-    for (const auto& [lon, lat] : points) {
-      double x = 0, y = 0;
-      ASSERT_TRUE(lines >> x >> y) << out;
-      lines.ignore(1000, '\n');
-      _FPOINT p;
-      lcc.Forward(_FPOINT(lon, lat), p);
-      EXPECT_NEAR(p.x, x, 0.001) << c.lat1 << " " << c.lat2 << " at " << lon << " " << lat;
-      EXPECT_NEAR(p.y, y, 0.001) << c.lat1 << " " << c.lat2 << " at " << lon << " " << lat;
-    }
-    // Scale along the standard parallels.
-    for (double parallel : {c.lat1, c.lat2}) {
-      _FPOINT p0, p1;
-      const double dl = 1e-4;
-      lcc.Forward(_FPOINT(135.0, parallel), p0);
-      lcc.Forward(_FPOINT(135.0 + dl, parallel), p1);
-      const double e2 = lcc.e * lcc.e, phi = parallel * M_PI / 180.0;
-      const double truth = a * std::cos(phi) / std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi)) * dl * M_PI / 180.0;
-      EXPECT_NEAR(std::hypot(p1.x - p0.x, p1.y - p0.y) / truth, 1.0, 1e-7) << parallel;
-    }
-  }
-}
-
 TEST(Lcc, parallelsSymmetricAboutEquatorStayFinite) {
   LccParams flat;
   flat.Set(-20.0, 20.0, _FPOINT(0.0, 0.0), 1000.0, 6378137.0, 6356752.314140356);

@@ -97,8 +97,8 @@ TEST(ClipPolygon, RandomRingsClipInsideAndClosed) {
 
 // The passes look only at consecutive points: an open ring's closing segment
 // (here crossing the left side) is not clipped; the ring is closed after the
-// left pass by its first point.
-TEST(ClipPolygon, OpenRingIsClosedAfterTheLeftPass) {
+// left pass by its first point, in integer rings as in floating ones.
+TEST(ClipPolygon, OpenRingAlongATopSideIsClosedAfterTheLeftPassInBothForms) {
   std::vector<_FPOINT> open = {{5, 2}, {5, 8}, {-5, 8}}, out;
   EXPECT_EQ(ClipPointsToRect(open, kBox, out), 4);
   EXPECT_EQ(out, (std::vector<_FPOINT>{{5, 2}, {5, 8}, {0, 8}, {5, 2}}));
