@@ -49,7 +49,7 @@ inline bool LoadWorldSample(KvtMgr& project) {
 #endif
 
 // Turns on the polygon label of the "name" field in the layer and in every
-// display mode of the project (the world projects are made without labels).
+// display mode of the project, its only label (the projects label by "label").
 inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name"); }
 
 // The canvas encoded as PNG as the server encodes a 24-bit picture (straight

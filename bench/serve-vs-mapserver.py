@@ -19,9 +19,10 @@ set-ups below on the same cores, measured alternately, at 1024 x 512 and
                   map object a picture size each, the clients spread over them
 
 MapServer's map labels the countries with their names as ours does (8 points,
-centred, none over another or the picture's edge). Every client opens a
-connection, asks for its picture, reads the PNG to the end and asks again (one
-request per connection, as `kvtsv serve` answers). The servers are pinned to
+centred, none over another or the picture's edge). Every client is a visitor
+of its own, connecting from an address of its own (127.0.0.2, 127.0.0.3 and
+so on): it opens a connection, asks for its picture, reads the PNG to the end
+and asks again (one request per connection, as `kvtsv serve` answers). The servers are pinned to
 the first 8 cores, the clients to the others, and all servers run in the
 bench's own session (one scheduler autogroup). Each answer is checked to be a
 PNG of the size asked. The figures: pictures per second, p50 and p99 latency,
@@ -193,12 +194,20 @@ def is_picture(answer, size):
     return struct.unpack(">II", body[16:24]) == size
 
 
+def client_address(index):
+    """The loopback address client `index` connects from: each client is a
+    visitor of its own (127.0.0.2 on), as the visitors of a site are, not one
+    address opening many connections, which a server may hold to its share
+    of the threads (kvtsv's --max-running-per-client)."""
+    return "127.0.%d.%d" % (index // 250, 2 + index % 250)
+
+
 async def one_client(targets, index, deadline, out):
     port, path, size = targets[index % len(targets)]
     request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % path).encode()
     while time.monotonic() < deadline:
         start = time.monotonic()
-        reader, writer = await asyncio.open_connection("127.0.0.1", port)
+        reader, writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(client_address(index), 0))
         writer.write(request)
         await writer.drain()
         answer = await reader.read()
