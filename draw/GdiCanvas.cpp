@@ -128,12 +128,31 @@ std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const 
   return std::make_unique<GdiCanvas>(picture.Dc());
 }
 
-void GdiCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ old = SelectObject(Dc(), brush);
-  Polygon(Dc(), points, count);
-  SelectObject(Dc(), old);
-  DeleteObject(brush);
+void GdiCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  HDC dc = Dc();
+  switch (path.kind) {
+    case CanvasPath::kRings: {
+      HBRUSH brush = paint.entry ? GdiPaintBrush(paint) : CreateSolidBrush(paint.colour);
+      HGDIOBJ old = SelectObject(dc, brush);
+      if (path.counts) PolyPolygon(dc, path.points, path.counts, path.figures);
+      else Polygon(dc, path.points, path.count);
+      SelectObject(dc, old);
+      DeleteObject(brush);
+      break;
+    }
+    case CanvasPath::kRect:
+      if (!paint.entry) {
+        HBRUSH brush = CreateSolidBrush(paint.colour);
+        FillRect(dc, &path.box, brush);
+        DeleteObject(brush);
+      } else if (paint.seeThrough) {
+        GdiFillTransparentPattern(dc, paint, path.box, false);
+      } else {
+        FillPlainPattern(dc, paint, path.box);
+      }
+      break;
+    default: DrawPath(path, &paint, nullptr); break;
+  }
 }
 
 void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -145,11 +164,6 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   DeleteObject(inner);
   DeleteObject(outer);
   DeleteObject(solid);
-}
-
-void GdiCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
-  if (paint.seeThrough) return GdiFillTransparentPattern(Dc(), paint, rect, false);
-  FillPlainPattern(Dc(), paint, rect);
 }
 
 void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {

@@ -28,10 +28,8 @@ class GdiCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
@@ -63,7 +61,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void DeviceEllipse(const RECT& box) override;
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,

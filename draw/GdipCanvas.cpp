@@ -90,11 +90,23 @@ int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode()
 
 void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
 
-void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
-  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
-  const int drawn = brush && m_graphics->FillPolygonWith(brush, points, count, Gdiplus::FillModeAlternate);
+void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  const bool rect = path.kind == CanvasPath::kRect;
+  if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
+  if (path.kind == CanvasPath::kRings && path.counts) {
+    if (!FillRingsSmoothly(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
+    return;
+  }
+  Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);
+  int drawn = 0;
+  if (brush && rect) {
+    const RECT& r = path.box;
+    drawn = m_graphics->FillRect(brush, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  } else if (brush) {
+    drawn = m_graphics->FillPolygonWith(brush, path.points, path.count, Gdiplus::FillModeAlternate);
+  }
   HxGdiDeleteBrush(brush);
-  if (!drawn) m_gdi.FillSolidPolygon(points, count, color, alpha);
+  if (!drawn && !(rect && brush)) m_gdi.FillPath(path, paint);
 }
 
 void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, BYTE alpha) {
@@ -166,13 +178,6 @@ Gdiplus::Pen* GdipCanvas::StrokePen(const CanvasStroke& stroke) {
     m_strokePenOf = stroke;
   }
   return m_strokePen.get();
-}
-
-void GdipCanvas::FillRectPaint(const RECT& r, const CanvasPaint& paint) {
-  Gdiplus::Brush* fill = SmoothsFill(paint) ? HxGdiCreatePaintBrush(paint) : nullptr;
-  if (!fill) return m_gdi.FillRectPaint(r, paint);
-  m_graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  HxGdiDeleteBrush(fill);
 }
 
 void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {

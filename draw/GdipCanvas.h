@@ -46,10 +46,8 @@ class GdipCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
@@ -83,7 +81,6 @@ class GdipCanvas final : public PaintCanvas {
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   // The drawing object the canvas draws on.

@@ -72,19 +72,22 @@ class PaintCanvas : public Canvas {
   // the canvas smooths).
   void StrokeSolidPolyline(const POINT* points, int count, COLORREF color);
   void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color);
-  // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
-  // fill mode selected in the device context).
-  virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
+  // The inside of a path filled with a paint. Rings: by the even-odd rule
+  // (GDI: by the device's polygon fill, in the pen and fill mode selected in
+  // the device context). A rectangle (right and bottom outside): a paint of
+  // a brush entry by the device's pattern copy of the aliased fill (a
+  // see-through paint put on with its background left out), a plain colour
+  // as the device fills rectangles. On the drawing object, where the canvas
+  // has one, in the smoothed fill when the paint asks for it.
+  virtual void FillPath(const CanvasPath& path, const CanvasPaint& paint) = 0;
+  // A plain colour at an opacity, smoothed (blended) wherever the canvas
+  // smooths; GDI puts it on opaque.
+  static CanvasPaint SolidPaint(COLORREF colour, BYTE alpha);
   // The one-pixel frame inside (left, top, right, bottom).
   virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
   // The width of the rings an ellipse's aurora bands are filled in: finer
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
-
-  // A rectangle filled with a paint: the device's pattern copy of the
-  // aliased fill (a see-through paint put on with its background left out),
-  // the smoothed fill where the paint asks for it.
-  virtual void FillRectPaint(const RECT& rect, const CanvasPaint& paint) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -282,11 +285,6 @@ class PaintCanvas : public Canvas {
     POINT figure[4]{};                        // dest's corners moved by the transform
   };
   virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
-
-  // The rectangle (left, top)-(right, bottom), right and bottom outside,
-  // filled with a colour at an opacity: blended on the drawing object,
-  // opaque on GDI.
-  virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
 
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).

@@ -110,10 +110,20 @@ void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
   if (r > 0) m_dev.Circle(centre, r);
 }
 
-void AuxCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
+void AuxCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  if (path.kind == CanvasPath::kRect && paint.entry) {
+    const RECT& r = path.box;
+    const POINT ring[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    m_dev.SelectStockObject(NULL_PEN);
+    UsePaint(&paint);
+    Shape(ring, 4);
+    return;
+  }
+  if (path.kind != CanvasPath::kRings) return DrawPath(path, &paint, nullptr);
   m_dev.SelectStockObject(NULL_PEN);
-  UseSolidBrush(color);
-  Shape(points, count);
+  UsePaint(&paint);
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
+    Shape(path.points + first, path.FigureCount(i));
 }
 
 void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -124,14 +134,6 @@ void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
 void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   UsePen(&pen);
   Line(points, count);
-}
-
-void AuxCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
-  const POINT ring[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
-                         {rect.left, rect.bottom}};
-  m_dev.SelectStockObject(NULL_PEN);
-  UsePaint(&paint);
-  Shape(ring, 4);
 }
 
 void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
@@ -362,7 +364,7 @@ void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const REC
                               bool opaque, COLORREF background) {
   if (opaque) {
     const SIZE e = TextBlockExtent(face, text);
-    FillTranslucentRect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}, background, 255);
+    FillPath(CanvasPath::Rect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}), SolidPaint(background, 255));
   }
   const int line = TextRunMetrics(face).height;
   int y = box.top;

@@ -54,10 +54,10 @@ class AuxCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  // The device fills opaque; a brush entry's rectangle takes its right and
+  // bottom edge in as the entry's own fill does.
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
@@ -98,12 +98,6 @@ class AuxCanvas final : public PaintCanvas {
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
-  // A solid line of the width (the device has no region to keep outside).
-  // The device fills opaque.
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
-    const CanvasPaint fill{colour};
-    DrawPath(CanvasPath::Rect(box), &fill, nullptr);
-  }
   void DeviceEllipse(const RECT& box) override {
     EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
   }

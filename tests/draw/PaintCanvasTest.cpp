@@ -78,7 +78,8 @@ std::vector<PrimitiveCase> PrimitiveCases() {
          g.DrawEllipseWith(pen, 10, 5, 50, 30);
          HxGdiDeletePen(pen);
        }},
-      {"translucent even-odd polygon", [=](PaintCanvas& c) { c.FillSolidPolygon(kStar, 6, red, 128); },
+      {"translucent even-odd polygon",
+       [=](PaintCanvas& c) { c.FillPath(CanvasPath::Ring(kStar, 6), PaintCanvas::SolidPaint(red, 128)); },
        [=](HDC dc) {
          HBRUSH brush = CreateSolidBrush(red);
          HGDIOBJ old = SelectObject(dc, brush);
