@@ -37,11 +37,7 @@ class GdiCanvas final : public PaintCanvas {
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
-  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                      bool knockOut) override;
+  void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
@@ -110,6 +106,8 @@ class GdiCanvas final : public PaintCanvas {
   // BeginDeviceFigures say which), put back by the ends.
   void BeginStyleState(StyleFigures kind);
   void EndStyleState();
+  // Whether the style figures begun last (and not ended) are of the kind.
+  bool InStyleFigures(StyleFigures kind) const { return !m_styleStates.empty() && m_styleStates.back().kind == kind; }
   void BeginDeviceState(DeviceFigures kind);
   void EndDeviceState();
   // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
@@ -219,6 +217,11 @@ class GdiCanvas final : public PaintCanvas {
   bool m_symbolClipped = false;
 
   HRGN StyleClip() const;
+  // The parts of a pattern copy and of a vector symbol (their style figures).
+  void StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path);
+  void FillPatternPart(const CanvasPaint& paint, const CanvasPath& path);
+  void StrokeSymbolPart(const CanvasStroke& pen, const CanvasPath& path);
+  void FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path);
 };
 
 // The GDI region of an area (null when it is empty or none can be made).

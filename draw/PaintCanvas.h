@@ -72,7 +72,9 @@ class PaintCanvas : public Canvas {
   // the canvas smooths).
   void StrokeSolidPolyline(const POINT* points, int count, COLORREF color);
   void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color);
-  // The inside of a path filled with a paint. Rings: by the even-odd rule
+  // The inside of a path filled with a paint and the outline of a path
+  // drawn with a stroke. Within style figures (BeginStyleFigures) they are
+  // the drawer's parts, as said there. Else: rings filled by the even-odd rule
   // (GDI: by the device's polygon fill, in the pen and fill mode selected in
   // the device context). A rectangle (right and bottom outside): a paint of
   // a brush entry by the device's pattern copy of the aliased fill (a
@@ -80,6 +82,7 @@ class PaintCanvas : public Canvas {
   // as the device fills rectangles. On the drawing object, where the canvas
   // has one, in the smoothed fill when the paint asks for it.
   virtual void FillPath(const CanvasPath& path, const CanvasPaint& paint) = 0;
+  virtual void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) = 0;
   // A plain colour at an opacity, smoothed (blended) wherever the canvas
   // smooths; GDI puts it on opaque.
   static CanvasPaint SolidPaint(COLORREF colour, BYTE alpha);
@@ -105,22 +108,6 @@ class PaintCanvas : public Canvas {
   virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                                const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
-  // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
-  // when box is given) with a stroke (on the drawing object, unsmoothed,
-  // where the canvas has one), a polygon (or that ellipse) filled with a
-  // paint (its smoothed fill there, on a transparent background here).
-  virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) = 0;
-
-  // A part of a vector symbol placed directly: the polyline (or the ellipse
-  // of box, x y w h) with a stroke, a single point as a pixel in its colour;
-  // the polygon (or ellipse) with a paint (smoothed as the paint asks, a
-  // single point as a pixel in its colour), knockOut filling the white
-  // silhouette, aliased, instead.
-  virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                              bool knockOut) = 0;
-
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
   // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)
@@ -607,6 +594,16 @@ class PaintCanvas : public Canvas {
   // put back. kPatternCopies: the black pen and no brush, the pen, brush,
   // background mode and clip put back; the copies are clipped within that
   // clip (ClipPatternCopy).
+  //
+  // The paths of the innermost kinds are parts. Of a pattern copy: a
+  // polyline or an ellipse stroked (on the drawing object, unsmoothed, where
+  // the canvas has one), a ring or an ellipse filled with a paint (its
+  // smoothed fill there, on a transparent background here). Of a vector
+  // symbol placed directly: the polyline or the ellipse stroked, the ring or
+  // the ellipse filled, each smoothed as the stroke or paint asks, a single
+  // point as a pixel in its colour; a plain colour that no brush entry gave
+  // (the white knock-out silhouette) is filled aliased on a transparent
+  // background in the null pen.
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
   // The state is the device context's, as the device figures' is.
   void BeginStyleFigures(StyleFigures kind);
@@ -640,6 +637,18 @@ class PaintCanvas : public Canvas {
  private:
   HDC m_dc;
 };
+
+// The path of a style drawer's part: the ellipse of box (x, y, w, h) when
+// one is given, else the polyline (to stroke) or the ring (to fill) of
+// count points.
+inline CanvasPath PartLine(const POINT* points, int count, const int* box) {
+  if (box) return CanvasPath::Ellipse(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+  return CanvasPath::Polyline(points, count);
+}
+inline CanvasPath PartRing(const POINT* points, int count, const int* box) {
+  if (box) return CanvasPath::Ellipse(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+  return CanvasPath::Ring(points, count);
+}
 
 // The face of a font description, and the description of a face.
 CanvasFace FaceOf(const LOGFONTW& font);

@@ -111,19 +111,30 @@ void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
 }
 
 void AuxCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
-  if (path.kind == CanvasPath::kRect && paint.entry) {
-    const RECT& r = path.box;
-    const POINT ring[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    m_dev.SelectStockObject(NULL_PEN);
-    UsePaint(&paint);
-    Shape(ring, 4);
-    return;
-  }
-  if (path.kind != CanvasPath::kRings) return DrawPath(path, &paint, nullptr);
+  if (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kLines) return DrawPath(path, &paint, nullptr);
   m_dev.SelectStockObject(NULL_PEN);
   UsePaint(&paint);
-  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
-    Shape(path.points + first, path.FigureCount(i));
+  switch (path.kind) {
+    case CanvasPath::kRect:
+    case CanvasPath::kRoundRect: {
+      const RECT& r = path.box;
+      const int in = paint.entry ? 0 : 1;
+      const POINT ring[4] = {
+          {r.left, r.top}, {r.right - in, r.top}, {r.right - in, r.bottom - in}, {r.left, r.bottom - in}};
+      Shape(ring, 4);
+      break;
+    }
+    case CanvasPath::kEllipses:
+      for (int i = 0; i < path.figures; ++i) {
+        const RECT& b = path.Box(i);
+        EllipseBox(b.left, b.top, b.right - b.left, b.bottom - b.top);
+      }
+      break;
+    default:
+      for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
+        Shape(path.points + first, path.FigureCount(i));
+      break;
+  }
 }
 
 void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -136,26 +147,20 @@ void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   Line(points, count);
 }
 
-void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
-  const _ARCPEN e = EntryOf(pen);
+void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return DrawPath(path, nullptr, &stroke);
+  const _ARCPEN e = EntryOf(stroke);
   UsePen(&e);
   m_dev.SelectStockObject(NULL_BRUSH);
-  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
-  if (count < 2 && points && count == 1) {
-    // A single point is a dot of the pen's width.
-    const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
-    return Line(two, 2);
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+    const POINT* points = path.points + first;
+    if (path.FigureCount(i) == 1 && points) {
+      const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
+      Line(two, 2);
+    } else {
+      Line(points, path.FigureCount(i));
+    }
   }
-  Line(points, count);
-}
-
-void AuxCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                               bool knockOut) {
-  m_dev.SelectStockObject(NULL_PEN);
-  if (knockOut) UseSolidBrush(0xFFFFFF);
-  else UsePaint(&paint);
-  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
-  Shape(points, count);
 }
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
@@ -491,7 +496,7 @@ void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
 bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
   const POINT* ring = rings.points;
   for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
-    FillSymbolPart(paint, ring, rings.counts[i], nullptr, false);
+    FillPath(CanvasPath::Ring(ring, rings.counts[i]), paint);
   return true;
 }
 

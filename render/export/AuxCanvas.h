@@ -64,16 +64,10 @@ class AuxCanvas final : public PaintCanvas {
   void RestoreSymbolClip() override {}
   void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
-  // The device takes every figure's pen and brush with the figure.
-  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
-    StrokeSymbolPart(pen, points, count, box);
-  }
-  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override {
-    FillSymbolPart(paint, points, count, box, false);
-  }
-  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                      bool knockOut) override;
+  // The device takes every figure's pen and brush with the figure, the
+  // parts of pattern copies and symbols too; a single point of a polyline
+  // is a dot of the pen's width.
+  void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
