@@ -114,27 +114,7 @@ void AuxCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   if (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kLines) return DrawPath(path, &paint, nullptr);
   m_dev.SelectStockObject(NULL_PEN);
   UsePaint(&paint);
-  switch (path.kind) {
-    case CanvasPath::kRect:
-    case CanvasPath::kRoundRect: {
-      const RECT& r = path.box;
-      const int in = paint.entry ? 0 : 1;
-      const POINT ring[4] = {
-          {r.left, r.top}, {r.right - in, r.top}, {r.right - in, r.bottom - in}, {r.left, r.bottom - in}};
-      Shape(ring, 4);
-      break;
-    }
-    case CanvasPath::kEllipses:
-      for (int i = 0; i < path.figures; ++i) {
-        const RECT& b = path.Box(i);
-        EllipseBox(b.left, b.top, b.right - b.left, b.bottom - b.top);
-      }
-      break;
-    default:
-      for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
-        Shape(path.points + first, path.FigureCount(i));
-      break;
-  }
+  PathFigures(path, paint.entry ? 0 : 1);
 }
 
 void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -421,6 +401,10 @@ void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
 
 void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
   UsePathStyle(fill, stroke);
+  PathFigures(path, 1);
+}
+
+void AuxCanvas::PathFigures(const CanvasPath& path, int inset) {
   switch (path.kind) {
     case CanvasPath::kPolyline:
     case CanvasPath::kRings:
@@ -435,7 +419,8 @@ void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const 
     case CanvasPath::kRect:
     case CanvasPath::kRoundRect: {
       const RECT& b = path.box;
-      const POINT ring[4] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1}};
+      const POINT ring[4] = {
+          {b.left, b.top}, {b.right - inset, b.top}, {b.right - inset, b.bottom - inset}, {b.left, b.bottom - inset}};
       Shape(ring, 4);
       break;
     }

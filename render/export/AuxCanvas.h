@@ -180,6 +180,9 @@ class AuxCanvas final : public PaintCanvas {
   void Line(const POINT* points, int count);
   void Shape(const POINT* points, int count);
   void EllipseBox(int x, int y, int w, int h);
+  // The figures of a path in the pen and brush selected; a rectangle's right
+  // and bottom edge inset pixels in.
+  void PathFigures(const CanvasPath& path, int inset);
   void FigureShape(const Figure& figure);
 
   struct StateDc {
