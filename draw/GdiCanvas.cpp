@@ -129,8 +129,8 @@ std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const 
 }
 
 void GdiCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
-  if (InStyleFigures(StyleFigures::kPatternCopies)) return FillPatternPart(paint, path);
-  if (InStyleFigures(StyleFigures::kSymbolParts)) return FillSymbolPart(paint, path);
+  if (IsPartOf(StyleFigures::kPatternCopies, path)) return FillPatternPart(paint, path);
+  if (IsPartOf(StyleFigures::kSymbolParts, path)) return FillSymbolPart(paint, path);
   HDC dc = Dc();
   switch (path.kind) {
     case CanvasPath::kRings: {
@@ -333,8 +333,8 @@ void GdiCanvas::FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path)
 }
 
 void GdiCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
-  if (InStyleFigures(StyleFigures::kPatternCopies)) return StrokePatternPart(stroke, path);
-  if (InStyleFigures(StyleFigures::kSymbolParts)) return StrokeSymbolPart(stroke, path);
+  if (IsPartOf(StyleFigures::kPatternCopies, path)) return StrokePatternPart(stroke, path);
+  if (IsPartOf(StyleFigures::kSymbolParts, path)) return StrokeSymbolPart(stroke, path);
   DrawPath(path, nullptr, &stroke);
 }
 

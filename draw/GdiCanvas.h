@@ -106,8 +106,13 @@ class GdiCanvas final : public PaintCanvas {
   // BeginDeviceFigures say which), put back by the ends.
   void BeginStyleState(StyleFigures kind);
   void EndStyleState();
-  // Whether the style figures begun last (and not ended) are of the kind.
-  bool InStyleFigures(StyleFigures kind) const { return !m_styleStates.empty() && m_styleStates.back().kind == kind; }
+  // Whether a path is a part of the style figures of the kind begun last
+  // (and not ended): a polyline, a ring or an ellipse drawn in them.
+  bool IsPartOf(StyleFigures kind, const CanvasPath& path) const {
+    return !m_styleStates.empty() && m_styleStates.back().kind == kind &&
+           (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kRings ||
+            path.kind == CanvasPath::kEllipses);
+  }
   void BeginDeviceState(DeviceFigures kind);
   void EndDeviceState();
   // A polyline in a geometric GDI pen (style: the PS_* type, dash and end

@@ -258,7 +258,7 @@ PartFigure PartOf(const CanvasPath& path) {
 void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
   const PartFigure part = PartOf(path);
   const int* box = part.ellipse ? part.box : nullptr;
-  if (m_gdi.InStyleFigures(StyleFigures::kPatternCopies)) {
+  if (m_gdi.IsPartOf(StyleFigures::kPatternCopies, path)) {
     Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
     m_graphics->SelectPen(gp);
     m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
@@ -270,7 +270,7 @@ void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) 
     HxGdiDeletePen(gp);
     return;
   }
-  if (!m_gdi.InStyleFigures(StyleFigures::kSymbolParts)) return DrawPath(path, nullptr, &stroke);
+  if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return DrawPath(path, nullptr, &stroke);
   if (!Smooths(stroke) || !(box || part.count >= 2)) return m_gdi.StrokePath(path, stroke);
   Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
   if (gp) GdipStrokeFigure(*m_graphics, gp, part.points, part.count, box, 0);
@@ -280,7 +280,7 @@ void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) 
 bool GdipCanvas::FillPart(const CanvasPath& path, const CanvasPaint& paint) {
   const PartFigure part = PartOf(path);
   const int* box = part.ellipse ? part.box : nullptr;
-  if (m_gdi.InStyleFigures(StyleFigures::kPatternCopies)) {
+  if (m_gdi.IsPartOf(StyleFigures::kPatternCopies, path)) {
     Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
     m_graphics->SelectBrush(gb);
     m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
@@ -292,7 +292,7 @@ bool GdipCanvas::FillPart(const CanvasPath& path, const CanvasPaint& paint) {
     HxGdiDeleteBrush(gb);
     return true;
   }
-  if (!m_gdi.InStyleFigures(StyleFigures::kSymbolParts)) return false;
+  if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return false;
   // The knock-out silhouette (a plain colour no entry gave) is aliased.
   if (!paint.entry || !SmoothsFill(paint) || !(box || part.count >= 3)) {
     m_gdi.FillPath(path, paint);

@@ -143,6 +143,32 @@ TEST(PaintCanvas, PrimitivesDrawWhatTheirBackendCallsDraw) {
   }
 }
 
+// A rectangle is no part of a style drawer's figures: filled between their
+// begin and end it is the rectangle filled outside them, on both backends.
+TEST(PaintCanvas, ARectangleWithinStyleFiguresIsFilledAsOutsideThem) {
+  GdipSwitches on(1, 1);
+  using Kind = PaintCanvas::StyleFigures;
+  const RECT box{10, 8, 50, 30};
+  const CanvasPaint paint = PaintCanvas::SolidPaint(RGB(20, 120, 200), 160);
+  for (const Kind kind : {Kind::kSymbolParts, Kind::kPatternCopies, Kind::kFittedParts}) {
+    for (const bool smooth : {false, true}) {
+      HxGdiTestSurface within(64, 40), outside(64, 40);
+      auto canvasOn = [&](HxGdiTestSurface& s) -> std::unique_ptr<PaintCanvas> {
+        if (smooth) return std::make_unique<GdipCanvas>(*s.g, s.dc);
+        return std::make_unique<GdiCanvas>(s.dc);
+      };
+      const std::unique_ptr<PaintCanvas> a = canvasOn(within), b = canvasOn(outside);
+      a->BeginStyleFigures(kind);
+      a->FillPath(CanvasPath::Rect(box), paint);
+      a->EndStyleFigures();
+      b->FillPath(CanvasPath::Rect(box), paint);
+      a->Flush(), b->Flush();
+      EXPECT_GT(outside.CountInked(), 600) << int(kind) << " smooth " << smooth;
+      EXPECT_EQ(within.CountApart(outside), 0) << int(kind) << " smooth " << smooth;
+    }
+  }
+}
+
 // Pen entries stroked one after another on one canvas, each differing from
 // the one before in one field the GDI+ pen is made of (or in none, or in
 // fields it is not made of, or in the resolution): the pixels of a fresh
