@@ -128,12 +128,33 @@ std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const 
   return std::make_unique<GdiCanvas>(picture.Dc());
 }
 
-void GdiCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
-  HBRUSH brush = CreateSolidBrush(color);
-  HGDIOBJ old = SelectObject(Dc(), brush);
-  Polygon(Dc(), points, count);
-  SelectObject(Dc(), old);
-  DeleteObject(brush);
+void GdiCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  if (IsPartOf(StyleFigures::kPatternCopies, path)) return FillPatternPart(paint, path);
+  if (IsPartOf(StyleFigures::kSymbolParts, path)) return FillSymbolPart(paint, path);
+  HDC dc = Dc();
+  switch (path.kind) {
+    case CanvasPath::kRings: {
+      HBRUSH brush = paint.entry ? GdiPaintBrush(paint) : CreateSolidBrush(paint.colour);
+      HGDIOBJ old = SelectObject(dc, brush);
+      if (path.counts) PolyPolygon(dc, path.points, path.counts, path.figures);
+      else Polygon(dc, path.points, path.count);
+      SelectObject(dc, old);
+      DeleteObject(brush);
+      break;
+    }
+    case CanvasPath::kRect:
+      if (!paint.entry) {
+        HBRUSH brush = CreateSolidBrush(paint.colour);
+        FillRect(dc, &path.box, brush);
+        DeleteObject(brush);
+      } else if (paint.seeThrough) {
+        GdiFillTransparentPattern(dc, paint, path.box, false);
+      } else {
+        FillPlainPattern(dc, paint, path.box);
+      }
+      break;
+    default: DrawPath(path, &paint, nullptr); break;
+  }
 }
 
 void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -145,11 +166,6 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
   DeleteObject(inner);
   DeleteObject(outer);
   DeleteObject(solid);
-}
-
-void GdiCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
-  if (paint.seeThrough) return GdiFillTransparentPattern(Dc(), paint, rect, false);
-  FillPlainPattern(Dc(), paint, rect);
 }
 
 void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
@@ -245,62 +261,81 @@ void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea,
 
 void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
-void GdiCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+namespace {
+
+// Each figure of a part's path: the ellipse of each box, else each polyline
+// or ring.
+template <typename Figure, typename Ellipses>
+void PartFigures(const CanvasPath& path, Ellipses ellipse, Figure figure) {
+  if (path.kind == CanvasPath::kEllipses) {
+    for (int i = 0; i < path.figures; ++i) ellipse(path.Box(i));
+    return;
+  }
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
+    figure(path.points + first, path.FigureCount(i));
+}
+
+}  // namespace
+
+void GdiCanvas::StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path) {
   HDC dc = Dc();
   HPEN gdiPen = GdiStrokePen(pen);
   if (gdiPen) SelectObject(dc, gdiPen);
   SelectObject(dc, GetStockObject(NULL_BRUSH));
-  if (box)
-    Ellipse(dc, box[0], box[1], box[0] + box[2] - 1, box[1] + box[3] - 1);
-  else
-    Polyline(dc, points, count);
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right - 1, b.bottom - 1); },
+      [&](const POINT* points, int count) { Polyline(dc, points, count); });
   SelectObject(dc, GetStockObject(BLACK_PEN));
   if (gdiPen) DeleteObject(gdiPen);
 }
 
-void GdiCanvas::FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) {
+void GdiCanvas::FillPatternPart(const CanvasPaint& paint, const CanvasPath& path) {
   HDC dc = Dc();
   HBRUSH gdiBrush = GdiPaintBrush(paint);
   if (gdiBrush) SelectObject(dc, gdiBrush);
   SelectObject(dc, GetStockObject(NULL_PEN));
   SetBkMode(dc, TRANSPARENT);
-  if (box)
-    Ellipse(dc, box[0], box[1], box[0] + box[2], box[1] + box[3]);
-  else
-    Polygon(dc, points, count);
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right, b.bottom); },
+      [&](const POINT* points, int count) { Polygon(dc, points, count); });
   SelectObject(dc, GetStockObject(NULL_BRUSH));
   SelectObject(dc, GetStockObject(BLACK_PEN));
   if (gdiBrush) DeleteObject(gdiBrush);
 }
 
-void GdiCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
+void GdiCanvas::StrokeSymbolPart(const CanvasStroke& pen, const CanvasPath& path) {
   HDC dc = Dc();
   GdiPartObject selected(dc, GdiStrokePen(pen), GetStockObject(BLACK_PEN));
-  if (box)
-    GdiEllipseBox(dc, box, 0);
-  else if (count < 2)
-    SetPixelV(dc, points[0].x, points[0].y, pen.colour);
-  else
-    Polyline(dc, points, count);
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); },
+      [&](const POINT* points, int count) {
+        if (count < 2) SetPixelV(dc, points[0].x, points[0].y, pen.colour);
+        else Polyline(dc, points, count);
+      });
 }
 
-void GdiCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                               bool knockOut) {
+void GdiCanvas::FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path) {
   HDC dc = Dc();
-  HBRUSH gdiBrush = nullptr;
+  // A plain colour no entry gave is the knock-out silhouette.
+  const bool knockOut = !paint.entry;
   if (knockOut) {
     SelectObject(dc, GetStockObject(NULL_PEN));
     SetBkMode(dc, TRANSPARENT);
-  } else {
-    gdiBrush = GdiPaintBrush(paint);
   }
-  GdiPartObject selected(dc, gdiBrush, GetStockObject(knockOut ? WHITE_BRUSH : NULL_BRUSH));
-  if (box)
-    GdiEllipseBox(dc, box, 0);
-  else if (count < 3)
-    SetPixelV(dc, points[0].x, points[0].y, knockOut ? 0xFFFFFF : paint.colour);
-  else
-    Polygon(dc, points, count);
+  GdiPartObject selected(dc, knockOut ? CreateSolidBrush(paint.colour) : GdiPaintBrush(paint),
+                         GetStockObject(NULL_BRUSH));
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); },
+      [&](const POINT* points, int count) {
+        if (count < 3) SetPixelV(dc, points[0].x, points[0].y, paint.colour);
+        else Polygon(dc, points, count);
+      });
+}
+
+void GdiCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (IsPartOf(StyleFigures::kPatternCopies, path)) return StrokePatternPart(stroke, path);
+  if (IsPartOf(StyleFigures::kSymbolParts, path)) return StrokeSymbolPart(stroke, path);
+  DrawPath(path, nullptr, &stroke);
 }
 
 void GdiCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {

@@ -28,10 +28,8 @@ class GdiCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
   void ClipSymbols(const RECT& box) override;
@@ -39,11 +37,7 @@ class GdiCanvas final : public PaintCanvas {
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
-  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                      bool knockOut) override;
+  void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
@@ -63,7 +57,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void DeviceEllipse(const RECT& box) override;
   void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
@@ -113,6 +106,13 @@ class GdiCanvas final : public PaintCanvas {
   // BeginDeviceFigures say which), put back by the ends.
   void BeginStyleState(StyleFigures kind);
   void EndStyleState();
+  // Whether a path is a part of the style figures of the kind begun last
+  // (and not ended): a polyline, a ring or an ellipse drawn in them.
+  bool IsPartOf(StyleFigures kind, const CanvasPath& path) const {
+    return !m_styleStates.empty() && m_styleStates.back().kind == kind &&
+           (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kRings ||
+            path.kind == CanvasPath::kEllipses);
+  }
   void BeginDeviceState(DeviceFigures kind);
   void EndDeviceState();
   // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
@@ -222,6 +222,11 @@ class GdiCanvas final : public PaintCanvas {
   bool m_symbolClipped = false;
 
   HRGN StyleClip() const;
+  // The parts of a pattern copy and of a vector symbol (their style figures).
+  void StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path);
+  void FillPatternPart(const CanvasPaint& paint, const CanvasPath& path);
+  void StrokeSymbolPart(const CanvasStroke& pen, const CanvasPath& path);
+  void FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path);
 };
 
 // The GDI region of an area (null when it is empty or none can be made).

@@ -90,11 +90,24 @@ int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode()
 
 void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
 
-void GdipCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) {
-  Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(Argb(alpha, color));
-  const int drawn = brush && m_graphics->FillPolygonWith(brush, points, count, Gdiplus::FillModeAlternate);
+void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  if (FillPart(path, paint)) return;
+  const bool rect = path.kind == CanvasPath::kRect;
+  if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
+  if (path.kind == CanvasPath::kRings && path.counts) {
+    if (!FillRingsSmoothly(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
+    return;
+  }
+  Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);
+  int drawn = 0;
+  if (brush && rect) {
+    const RECT& r = path.box;
+    drawn = m_graphics->FillRect(brush, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  } else if (brush) {
+    drawn = m_graphics->FillPolygonWith(brush, path.points, path.count, Gdiplus::FillModeAlternate);
+  }
   HxGdiDeleteBrush(brush);
-  if (!drawn) m_gdi.FillSolidPolygon(points, count, color, alpha);
+  if (!drawn && !(rect && brush)) m_gdi.FillPath(path, paint);
 }
 
 void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, BYTE alpha) {
@@ -168,13 +181,6 @@ Gdiplus::Pen* GdipCanvas::StrokePen(const CanvasStroke& stroke) {
   return m_strokePen.get();
 }
 
-void GdipCanvas::FillRectPaint(const RECT& r, const CanvasPaint& paint) {
-  Gdiplus::Brush* fill = SmoothsFill(paint) ? HxGdiCreatePaintBrush(paint) : nullptr;
-  if (!fill) return m_gdi.FillRectPaint(r, paint);
-  m_graphics->FillRect(fill, r.left, r.top, r.right - r.left, r.bottom - r.top);
-  HxGdiDeleteBrush(fill);
-}
-
 void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
   // A 1 x 1 bitmap and the default palette take the source's bitmap and
   // palette out of its device context while GDI+ copies them.
@@ -227,44 +233,75 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea
 
 void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
-void GdipCanvas::StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
-  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
-  m_graphics->SelectPen(gp);
-  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-  if (box)
-    m_graphics->DrawEllipse(box[0], box[1], box[2], box[3]);
-  else
-    m_graphics->Polyline(points, count);
-  m_graphics->SelectPen(nullptr);
+namespace {
+
+// The one figure of a part's path: the ellipse of its box (x, y, w, h: box
+// is then set) or its polyline or ring.
+struct PartFigure {
+  const POINT* points;
+  int count;
+  int box[4];
+  bool ellipse;
+};
+
+PartFigure PartOf(const CanvasPath& path) {
+  PartFigure part{path.points, path.FigureCount(0), {}, path.kind == CanvasPath::kEllipses};
+  if (part.ellipse) {
+    const RECT& b = path.Box(0);
+    part.box[0] = b.left, part.box[1] = b.top, part.box[2] = b.right - b.left, part.box[3] = b.bottom - b.top;
+  }
+  return part;
+}
+
+}  // namespace
+
+void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  const PartFigure part = PartOf(path);
+  const int* box = part.ellipse ? part.box : nullptr;
+  if (m_gdi.IsPartOf(StyleFigures::kPatternCopies, path)) {
+    Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
+    m_graphics->SelectPen(gp);
+    m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    if (box)
+      m_graphics->DrawEllipse(box[0], box[1], box[2], box[3]);
+    else
+      m_graphics->Polyline(part.points, part.count);
+    m_graphics->SelectPen(nullptr);
+    HxGdiDeletePen(gp);
+    return;
+  }
+  if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return DrawPath(path, nullptr, &stroke);
+  if (!Smooths(stroke) || !(box || part.count >= 2)) return m_gdi.StrokePath(path, stroke);
+  Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
+  if (gp) GdipStrokeFigure(*m_graphics, gp, part.points, part.count, box, 0);
   HxGdiDeletePen(gp);
 }
 
-void GdipCanvas::FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) {
+bool GdipCanvas::FillPart(const CanvasPath& path, const CanvasPaint& paint) {
+  const PartFigure part = PartOf(path);
+  const int* box = part.ellipse ? part.box : nullptr;
+  if (m_gdi.IsPartOf(StyleFigures::kPatternCopies, path)) {
+    Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
+    m_graphics->SelectBrush(gb);
+    m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    if (box)
+      m_graphics->FillEllipseWith(gb, box[0], box[1], box[2], box[3]);
+    else
+      m_graphics->FillPolygonSel(part.points, part.count);
+    m_graphics->SelectBrush(nullptr);
+    HxGdiDeleteBrush(gb);
+    return true;
+  }
+  if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return false;
+  // The knock-out silhouette (a plain colour no entry gave) is aliased.
+  if (!paint.entry || !SmoothsFill(paint) || !(box || part.count >= 3)) {
+    m_gdi.FillPath(path, paint);
+    return true;
+  }
   Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
-  m_graphics->SelectBrush(gb);
-  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-  if (box)
-    m_graphics->FillEllipseWith(gb, box[0], box[1], box[2], box[3]);
-  else
-    m_graphics->FillPolygonSel(points, count);
-  m_graphics->SelectBrush(nullptr);
+  if (gb) GdipFillFigure(*m_graphics, gb, part.points, part.count, box, 0);
   HxGdiDeleteBrush(gb);
-}
-
-void GdipCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
-  if (!Smooths(pen) || !(box || count >= 2)) return m_gdi.StrokeSymbolPart(pen, points, count, box);
-  Gdiplus::Pen* gp = HxGdiCreateStrokePen(pen);
-  if (gp) GdipStrokeFigure(*m_graphics, gp, points, count, box, 0);
-  HxGdiDeletePen(gp);
-}
-
-void GdipCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                                bool knockOut) {
-  if (knockOut || !SmoothsFill(paint) || !(box || count >= 3))
-    return m_gdi.FillSymbolPart(paint, points, count, box, knockOut);
-  Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
-  if (gb) GdipFillFigure(*m_graphics, gb, points, count, box, 0);
-  HxGdiDeleteBrush(gb);
+  return true;
 }
 
 void GdipCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {

@@ -46,10 +46,8 @@ class GdipCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override;
   void SetSmoothingMode(int mode) override;
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override;
   void ClipSymbols(const RECT& box) override;
@@ -57,11 +55,7 @@ class GdipCanvas final : public PaintCanvas {
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
   void UnclipPatternCopy() override;
-  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override;
-  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                      bool knockOut) override;
+  void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
@@ -83,7 +77,6 @@ class GdipCanvas final : public PaintCanvas {
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   // The drawing object the canvas draws on.
@@ -152,6 +145,9 @@ class GdipCanvas final : public PaintCanvas {
   // A w x h tile of a memory device context blended on through the drawing
   // object with a constant alpha (by GDI when the drawing object can't).
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
+  // A fill that is a part of a pattern copy or a symbol drawn as one; false
+  // for other fills.
+  bool FillPart(const CanvasPath& path, const CanvasPaint& paint);
   // Whether a stroke is smoothed here now: as it asks, by the line switch.
   static bool Smooths(const CanvasStroke& stroke);
   // Whether a paint is filled smoothed here now: as it asks, by the fill switch.

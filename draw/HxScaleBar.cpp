@@ -183,7 +183,7 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
   if (brush) {
     if (GdiCanvas* device = gdi.Gdi()) device->PatternFillRectBrush(l.box, brush);
   } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
-    gdi.FillTranslucentRect(r, BkColor, 255);
+    gdi.FillPath(CanvasPath::Rect(r), PaintCanvas::SolidPaint(BkColor, 255));
   }
 
   PlainStyle pen;

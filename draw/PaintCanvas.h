@@ -72,19 +72,25 @@ class PaintCanvas : public Canvas {
   // the canvas smooths).
   void StrokeSolidPolyline(const POINT* points, int count, COLORREF color);
   void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color);
-  // A solid even-odd fill with an opacity (GDI: opaque, through the pen and
-  // fill mode selected in the device context).
-  virtual void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) = 0;
+  // The inside of a path filled with a paint and the outline of a path
+  // drawn with a stroke. Within style figures (BeginStyleFigures) they are
+  // the drawer's parts, as said there. Else: rings filled by the even-odd rule
+  // (GDI: by the device's polygon fill, in the pen and fill mode selected in
+  // the device context). A rectangle (right and bottom outside): a paint of
+  // a brush entry by the device's pattern copy of the aliased fill (a
+  // see-through paint put on with its background left out), a plain colour
+  // as the device fills rectangles. On the drawing object, where the canvas
+  // has one, in the smoothed fill when the paint asks for it.
+  virtual void FillPath(const CanvasPath& path, const CanvasPaint& paint) = 0;
+  virtual void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) = 0;
+  // A plain colour at an opacity, smoothed (blended) wherever the canvas
+  // smooths; GDI puts it on opaque.
+  static CanvasPaint SolidPaint(COLORREF colour, BYTE alpha);
   // The one-pixel frame inside (left, top, right, bottom).
   virtual void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) = 0;
   // The width of the rings an ellipse's aurora bands are filled in: finer
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
-
-  // A rectangle filled with a paint: the device's pattern copy of the
-  // aliased fill (a see-through paint put on with its background left out),
-  // the smoothed fill where the paint asks for it.
-  virtual void FillRectPaint(const RECT& rect, const CanvasPaint& paint) = 0;
 
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
@@ -102,22 +108,6 @@ class PaintCanvas : public Canvas {
   virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                                const RECT& reach) = 0;
   virtual void UnclipPatternCopy() = 0;
-  // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
-  // when box is given) with a stroke (on the drawing object, unsmoothed,
-  // where the canvas has one), a polygon (or that ellipse) filled with a
-  // paint (its smoothed fill there, on a transparent background here).
-  virtual void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) = 0;
-
-  // A part of a vector symbol placed directly: the polyline (or the ellipse
-  // of box, x y w h) with a stroke, a single point as a pixel in its colour;
-  // the polygon (or ellipse) with a paint (smoothed as the paint asks, a
-  // single point as a pixel in its colour), knockOut filling the white
-  // silhouette, aliased, instead.
-  virtual void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) = 0;
-  virtual void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                              bool knockOut) = 0;
-
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
   // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)
@@ -282,11 +272,6 @@ class PaintCanvas : public Canvas {
     POINT figure[4]{};                        // dest's corners moved by the transform
   };
   virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
-
-  // The rectangle (left, top)-(right, bottom), right and bottom outside,
-  // filled with a colour at an opacity: blended on the drawing object,
-  // opaque on GDI.
-  virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
 
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).
@@ -609,6 +594,16 @@ class PaintCanvas : public Canvas {
   // put back. kPatternCopies: the black pen and no brush, the pen, brush,
   // background mode and clip put back; the copies are clipped within that
   // clip (ClipPatternCopy).
+  //
+  // The paths of the innermost kinds are parts. Of a pattern copy: a
+  // polyline or an ellipse stroked (on the drawing object, unsmoothed, where
+  // the canvas has one), a ring or an ellipse filled with a paint (its
+  // smoothed fill there, on a transparent background here). Of a vector
+  // symbol placed directly: the polyline or the ellipse stroked, the ring or
+  // the ellipse filled, each smoothed as the stroke or paint asks, a single
+  // point as a pixel in its colour; a plain colour that no brush entry gave
+  // (the white knock-out silhouette) is filled aliased on a transparent
+  // background in the null pen.
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
   // The state is the device context's, as the device figures' is.
   void BeginStyleFigures(StyleFigures kind);
@@ -642,6 +637,18 @@ class PaintCanvas : public Canvas {
  private:
   HDC m_dc;
 };
+
+// The path of a style drawer's part: the ellipse of box (x, y, w, h) when
+// one is given, else the polyline (to stroke) or the ring (to fill) of
+// count points.
+inline CanvasPath PartLine(const POINT* points, int count, const int* box) {
+  if (box) return CanvasPath::Ellipse(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+  return CanvasPath::Polyline(points, count);
+}
+inline CanvasPath PartRing(const POINT* points, int count, const int* box) {
+  if (box) return CanvasPath::Ellipse(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+  return CanvasPath::Ring(points, count);
+}
 
 // The face of a font description, and the description of a face.
 CanvasFace FaceOf(const LOGFONTW& font);

@@ -105,18 +105,15 @@ void GdiCanvas::StrokeLeaderLine(const LeaderLine& line) {
   if (pen) DeleteObject(pen);
 }
 
-void GdiCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(Dc(), &box, brush);
-  DeleteObject(brush);
-}
-
-void GdipCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) {
-  Gdiplus::Brush* brush = HxGdiCreateSolidBrush(Gdiplus::ARGB(alpha) << 24 | (GetRValue(colour) << 16) |
-                                                (GetGValue(colour) << 8) | GetBValue(colour));
-  if (!brush) return;
-  m_graphics->FillRect(brush, box.left, box.top, box.right - box.left, box.bottom - box.top);
-  HxGdiDeleteBrush(brush);
+CanvasPaint PaintCanvas::SolidPaint(COLORREF colour, BYTE alpha) {
+  CanvasPaint paint;
+  paint.colour = colour;
+  paint.alpha = alpha;
+  paint.smooth.when = CanvasPaint::kAlways;
+  paint.smooth.fore = static_cast<uint32_t>(alpha) << 24 | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) |
+                      GetBValue(colour);
+  paint.smooth.alpha = alpha;
+  return paint;
 }
 
 namespace {
@@ -169,5 +166,5 @@ void PaintCanvas::ClearRect(const RECT& box) {
 
 void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
   if (GdiCanvas* gdi = Gdi()) return gdi->PatternFillDeviceRect(box, colour);
-  FillTranslucentRect(box, colour, 255);
+  FillPath(CanvasPath::Rect(box), SolidPaint(colour, 255));
 }

@@ -61,7 +61,7 @@ struct AuroraRamp {
 
 void FillBand(PaintCanvas& canvas, const std::vector<POINT>& band, COLORREF color, BYTE alpha) {
   if (band.size() < 3) return;
-  canvas.FillSolidPolygon(band.data(), static_cast<int>(band.size()), color, alpha);
+  canvas.FillPath(CanvasPath::Ring(band.data(), static_cast<int>(band.size())), PaintCanvas::SolidPaint(color, alpha));
 }
 
 std::vector<POINT> RoundPoints(const std::vector<_FPOINT>& pts) {

@@ -198,8 +198,8 @@ class PatternPainter {
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
     int box[4] = {0, 0, 0, 0};
     if (circle) CirclePartBox(pts[0], pts[1], &box[0], &box[1], &box[2], &box[3], nullptr);
-    m_canvas.StrokePatternPart(ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true), pts.data(),
-                               static_cast<int>(pts.size()), circle ? box : nullptr);
+    m_canvas.StrokePath(PartLine(pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr),
+                        ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true));
   }
 
   void Fill(const _POLBRUSH& brush, const std::vector<POINT>& pts, bool circle) {
@@ -210,8 +210,8 @@ class PatternPainter {
     BrushPaintFit fit;
     fit.figure = figure.data();
     fit.count = static_cast<int>(figure.size());
-    m_canvas.FillPatternPart(PolBrushPaint(brush, fit), pts.data(), static_cast<int>(pts.size()),
-                             circle ? box : nullptr);
+    m_canvas.FillPath(PartRing(pts.data(), static_cast<int>(pts.size()), circle ? box : nullptr),
+                      PolBrushPaint(brush, fit));
   }
 
  private:

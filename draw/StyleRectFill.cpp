@@ -138,7 +138,7 @@ void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const REC
     fit.figure = points;
     fit.centre = hasCentre ? &centre : nullptr;
   }
-  canvas.FillRectPaint(rect, PolBrushPaint(*brush, fit));
+  canvas.FillPath(CanvasPath::Rect(rect), PolBrushPaint(*brush, fit));
 }
 
 void FillRectWithPolBrushNoGdip(HDC dc, const _POLBRUSH* brush, const RECT& rect) {

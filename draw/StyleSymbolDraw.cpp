@@ -189,7 +189,7 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
       const CanvasStroke stroke =
           knockOut ? ArcPenStroke(white, d, CanvasStroke::kNever, true)
                    : ArcPenStroke(pen, d, CanvasStroke::kWithLineSwitch, true);
-      canvas.StrokeSymbolPart(stroke, pts.data(), n, circle);
+      canvas.StrokePath(PartLine(pts.data(), n, circle), stroke);
     } else if (part.Drawing() == kVPatPolygon) {
       _POLBRUSH brush;
       VPatBrushToPolBrush(part.head.Style.Brush, brush);
@@ -201,7 +201,10 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
       fit.count = static_cast<int>(figure.size());
       CanvasPaint paint = PolBrushPaint(brush, fit);
       paint.smooth.when = CanvasPaint::kWithFillSwitch;
-      canvas.FillSymbolPart(paint, pts.data(), n, circle, knockOut != 0);
+      // The knock-out silhouette: plain white, aliased.
+      CanvasPaint white;
+      white.colour = 0xFFFFFF;
+      canvas.FillPath(PartRing(pts.data(), n, circle), knockOut ? white : paint);
     }
   }
 }

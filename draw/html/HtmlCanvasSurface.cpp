@@ -110,7 +110,7 @@ void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE alpha) {
     }
     if (blended) return;
   }
-  m_canvas.Aliased().FillTranslucentRect(rect, color, 255);
+  m_canvas.Aliased().FillPath(CanvasPath::Rect(rect), PaintCanvas::SolidPaint(color, 255));
 }
 
 void HtmlCanvasSurface::DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) {

@@ -110,10 +110,11 @@ void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
   if (r > 0) m_dev.Circle(centre, r);
 }
 
-void AuxCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
+void AuxCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
+  if (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kLines) return DrawPath(path, &paint, nullptr);
   m_dev.SelectStockObject(NULL_PEN);
-  UseSolidBrush(color);
-  Shape(points, count);
+  UsePaint(&paint);
+  PathFigures(path, paint.entry ? 0 : 1);
 }
 
 void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
@@ -126,34 +127,20 @@ void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
   Line(points, count);
 }
 
-void AuxCanvas::FillRectPaint(const RECT& rect, const CanvasPaint& paint) {
-  const POINT ring[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
-                         {rect.left, rect.bottom}};
-  m_dev.SelectStockObject(NULL_PEN);
-  UsePaint(&paint);
-  Shape(ring, 4);
-}
-
-void AuxCanvas::StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) {
-  const _ARCPEN e = EntryOf(pen);
+void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return DrawPath(path, nullptr, &stroke);
+  const _ARCPEN e = EntryOf(stroke);
   UsePen(&e);
   m_dev.SelectStockObject(NULL_BRUSH);
-  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
-  if (count < 2 && points && count == 1) {
-    // A single point is a dot of the pen's width.
-    const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
-    return Line(two, 2);
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+    const POINT* points = path.points + first;
+    if (path.FigureCount(i) == 1 && points) {
+      const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
+      Line(two, 2);
+    } else {
+      Line(points, path.FigureCount(i));
+    }
   }
-  Line(points, count);
-}
-
-void AuxCanvas::FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                               bool knockOut) {
-  m_dev.SelectStockObject(NULL_PEN);
-  if (knockOut) UseSolidBrush(0xFFFFFF);
-  else UsePaint(&paint);
-  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
-  Shape(points, count);
 }
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
@@ -362,7 +349,7 @@ void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const REC
                               bool opaque, COLORREF background) {
   if (opaque) {
     const SIZE e = TextBlockExtent(face, text);
-    FillTranslucentRect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}, background, 255);
+    FillPath(CanvasPath::Rect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}), SolidPaint(background, 255));
   }
   const int line = TextRunMetrics(face).height;
   int y = box.top;
@@ -414,6 +401,10 @@ void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
 
 void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
   UsePathStyle(fill, stroke);
+  PathFigures(path, 1);
+}
+
+void AuxCanvas::PathFigures(const CanvasPath& path, int inset) {
   switch (path.kind) {
     case CanvasPath::kPolyline:
     case CanvasPath::kRings:
@@ -428,7 +419,8 @@ void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const 
     case CanvasPath::kRect:
     case CanvasPath::kRoundRect: {
       const RECT& b = path.box;
-      const POINT ring[4] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1}};
+      const POINT ring[4] = {
+          {b.left, b.top}, {b.right - inset, b.top}, {b.right - inset, b.bottom - inset}, {b.left, b.bottom - inset}};
       Shape(ring, 4);
       break;
     }
@@ -489,7 +481,7 @@ void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
 bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
   const POINT* ring = rings.points;
   for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
-    FillSymbolPart(paint, ring, rings.counts[i], nullptr, false);
+    FillPath(CanvasPath::Ring(ring, rings.counts[i]), paint);
   return true;
 }
 

@@ -54,26 +54,20 @@ class AuxCanvas final : public PaintCanvas {
   int GetSmoothingMode() const override { return 0; }
   void SetSmoothingMode(int) override {}
 
-  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  // The device fills opaque; a brush entry's rectangle takes its right and
+  // bottom edge in as the entry's own fill does.
+  void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
-
-  void FillRectPaint(const RECT& rect, const CanvasPaint& paint) override;
 
   bool PlacesSymbolsExactly() const override { return true; }
   void ClipSymbols(const RECT&) override {}
   void RestoreSymbolClip() override {}
   void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
-  // The device takes every figure's pen and brush with the figure.
-  void StrokePatternPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override {
-    StrokeSymbolPart(pen, points, count, box);
-  }
-  void FillPatternPart(const CanvasPaint& paint, const POINT* points, int count, const int* box) override {
-    FillSymbolPart(paint, points, count, box, false);
-  }
-  void StrokeSymbolPart(const CanvasStroke& pen, const POINT* points, int count, const int* box) override;
-  void FillSymbolPart(const CanvasPaint& paint, const POINT* points, int count, const int* box,
-                      bool knockOut) override;
+  // The device takes every figure's pen and brush with the figure, the
+  // parts of pattern copies and symbols too; a single point of a polyline
+  // is a dot of the pen's width.
+  void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
@@ -98,12 +92,6 @@ class AuxCanvas final : public PaintCanvas {
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
-  // A solid line of the width (the device has no region to keep outside).
-  // The device fills opaque.
-  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
-    const CanvasPaint fill{colour};
-    DrawPath(CanvasPath::Rect(box), &fill, nullptr);
-  }
   void DeviceEllipse(const RECT& box) override {
     EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
   }
@@ -192,6 +180,9 @@ class AuxCanvas final : public PaintCanvas {
   void Line(const POINT* points, int count);
   void Shape(const POINT* points, int count);
   void EllipseBox(int x, int y, int w, int h);
+  // The figures of a path in the pen and brush selected; a rectangle's right
+  // and bottom edge inset pixels in.
+  void PathFigures(const CanvasPath& path, int inset);
   void FigureShape(const Figure& figure);
 
   struct StateDc {

@@ -268,8 +268,8 @@ TEST(PaintCanvasDevice, ATranslucentRectangleBlendsOnlyOnTheDrawingObject) {
   HxGdiTestSurface gdiSurface(kW, kH, 0x000000), gdipSurface(kW, kH, 0x000000), byHand(kW, kH, 0x000000);
   GdiCanvas gdi(gdiSurface.dc);
   GdipCanvas gdip(*gdipSurface.g, gdipSurface.dc);
-  gdi.FillTranslucentRect(box, RGB(255, 255, 255), 0x80);
-  gdip.FillTranslucentRect(box, RGB(255, 255, 255), 0x80);
+  gdi.FillPath(CanvasPath::Rect(box), PaintCanvas::SolidPaint(RGB(255, 255, 255), 0x80));
+  gdip.FillPath(CanvasPath::Rect(box), PaintCanvas::SolidPaint(RGB(255, 255, 255), 0x80));
   Gdiplus::SolidBrush* half = HxGdiCreateSolidBrush(0x80FFFFFF);
   ASSERT_NE(half, nullptr);
   byHand.g->FillRect(half, box.left, box.top, box.right - box.left, box.bottom - box.top);

@@ -78,7 +78,8 @@ std::vector<PrimitiveCase> PrimitiveCases() {
          g.DrawEllipseWith(pen, 10, 5, 50, 30);
          HxGdiDeletePen(pen);
        }},
-      {"translucent even-odd polygon", [=](PaintCanvas& c) { c.FillSolidPolygon(kStar, 6, red, 128); },
+      {"translucent even-odd polygon",
+       [=](PaintCanvas& c) { c.FillPath(CanvasPath::Ring(kStar, 6), PaintCanvas::SolidPaint(red, 128)); },
        [=](HDC dc) {
          HBRUSH brush = CreateSolidBrush(red);
          HGDIOBJ old = SelectObject(dc, brush);
@@ -139,6 +140,32 @@ TEST(PaintCanvas, PrimitivesDrawWhatTheirBackendCallsDraw) {
     c.gdip(*byGdip.g);
     EXPECT_GT(byGdip.CountInked(), 20) << c.name;
     EXPECT_EQ(viaGdip.CountApart(byGdip), 0) << c.name << " (GDI+)";
+  }
+}
+
+// A rectangle is no part of a style drawer's figures: filled between their
+// begin and end it is the rectangle filled outside them, on both backends.
+TEST(PaintCanvas, ARectangleWithinStyleFiguresIsFilledAsOutsideThem) {
+  GdipSwitches on(1, 1);
+  using Kind = PaintCanvas::StyleFigures;
+  const RECT box{10, 8, 50, 30};
+  const CanvasPaint paint = PaintCanvas::SolidPaint(RGB(20, 120, 200), 160);
+  for (const Kind kind : {Kind::kSymbolParts, Kind::kPatternCopies, Kind::kFittedParts}) {
+    for (const bool smooth : {false, true}) {
+      HxGdiTestSurface within(64, 40), outside(64, 40);
+      auto canvasOn = [&](HxGdiTestSurface& s) -> std::unique_ptr<PaintCanvas> {
+        if (smooth) return std::make_unique<GdipCanvas>(*s.g, s.dc);
+        return std::make_unique<GdiCanvas>(s.dc);
+      };
+      const std::unique_ptr<PaintCanvas> a = canvasOn(within), b = canvasOn(outside);
+      a->BeginStyleFigures(kind);
+      a->FillPath(CanvasPath::Rect(box), paint);
+      a->EndStyleFigures();
+      b->FillPath(CanvasPath::Rect(box), paint);
+      a->Flush(), b->Flush();
+      EXPECT_GT(outside.CountInked(), 600) << int(kind) << " smooth " << smooth;
+      EXPECT_EQ(within.CountApart(outside), 0) << int(kind) << " smooth " << smooth;
+    }
   }
 }
 

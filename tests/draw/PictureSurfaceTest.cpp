@@ -43,7 +43,7 @@ TEST(PictureSurface, TheImageHoldsWhatTheCanvasDrewOnEitherRoad) {
     EXPECT_EQ(canvas.Dc(), surface.Dc());
     EXPECT_EQ(canvas.IsAntiAliased(), on == 1);
     const POINT square[] = {{10, 5}, {30, 5}, {30, 25}, {10, 25}};
-    canvas.FillSolidPolygon(square, 4, RGB(200, 0, 40), 255);
+    canvas.FillPath(CanvasPath::Ring(square, 4), PaintCanvas::SolidPaint(RGB(200, 0, 40), 255));
     const std::unique_ptr<KvtImage> image(surface.TakeImage(24));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(PixelAt(*image, 20, 15), 0xC80028u) << on;

@@ -102,7 +102,7 @@ TEST_F(PictureRoadTest, TheMarksAreDrawnOverTheMapWithTheProjectHeld) {
     ++marks;
     markedHeld = held;
     const POINT box[4] = {{160, 80}, {200, 80}, {200, 100}, {160, 100}};  // over Africa
-    args.canvas.Aliased().FillSolidPolygon(box, 4, RGB(255, 0, 0), 255);
+    args.canvas.Aliased().FillPath(CanvasPath::Ring(box, 4), PaintCanvas::SolidPaint(RGB(255, 0, 0), 255));
   };
   PictureMade plain = MakeServerPicture(WorldRequest());
   PictureMade marked = MakeServerPicture(request);

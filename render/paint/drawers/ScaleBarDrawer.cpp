@@ -73,7 +73,7 @@ void BarHorzBody(const PaintDrawArgs& a, const BarPass& pass, int code, const RE
     const SIZE z = pass.Extent(u"0");
     const int l = x0 - z.cx, r = dx + x1 + 3 * z.cx + 4, t = yc - pad - z.cy / 2, b = yc + pad + z.cy * 6 / 5;
     if (a.session.Printing() || !pass.canvas.IsAntiAliased()) pass.FillWhite(l, t, r, b);
-    else pass.canvas.FillTranslucentRect(RECT{l, t, r, b}, 0xFFFFFF, 0x80);
+    else pass.canvas.FillPath(CanvasPath::Rect(RECT{l, t, r, b}), PaintCanvas::SolidPaint(0xFFFFFF, 0x80));
     bk = 0;
   }
   if (bk) {

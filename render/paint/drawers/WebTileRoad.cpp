@@ -307,9 +307,10 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
     const SIZE size = canvas.TextRunExtent(FaceOf(lf), text);
     x = static_cast<int>(dev.x2 - size.cx - 20);
     y -= size.cy / 4;
-    if (canvas.IsAntiAliased())
-      canvas.FillTranslucentRect(RECT{x - 3, y - static_cast<int>(size.cy) - 3, x + static_cast<int>(size.cx) + 3, y + 3},
-                                 RGB(255, 255, 255), 128);
+    if (canvas.IsAntiAliased()) {
+      const RECT behind{x - 3, y - static_cast<int>(size.cy) - 3, x + static_cast<int>(size.cx) + 3, y + 3};
+      canvas.FillPath(CanvasPath::Rect(behind), PaintCanvas::SolidPaint(RGB(255, 255, 255), 128));
+    }
   }
   if (halo > 0) {
     const POINT around[4] = {{x - halo, y - halo}, {x - halo, y + halo}, {x + halo, y - halo}, {x + halo, y + halo}};

@@ -85,11 +85,11 @@ TEST(NewDrawer, ItsCanvasStillDrawsAfterANestedDrawingThroughGdiAlone) {
       ++ran;
       a.painter.PushGraphics();
       const POINT left[] = {{10, 10}, {50, 10}, {50, 110}, {10, 110}, {10, 10}};
-      a.painter.Canvas().FillSolidPolygon(left, 5, kBlue, 255);
+      a.painter.Canvas().FillPath(CanvasPath::Ring(left, 5), PaintCanvas::SolidPaint(kBlue, 255));
       a.painter.PopGraphics();
       EXPECT_EQ(&a.painter.Canvas(), &a.canvas);
       const POINT right[] = {{70, 10}, {110, 10}, {110, 110}, {70, 110}, {70, 10}};
-      a.canvas.FillSolidPolygon(right, 5, kGreen, 255);
+      a.canvas.FillPath(CanvasPath::Ring(right, 5), PaintCanvas::SolidPaint(kGreen, 255));
     });
     EXPECT_EQ(ran, 1);
     EXPECT_GT(Count(picture, kBlue, 10, 10, 50, 110), 1000);
