@@ -677,6 +677,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     if (_PNT* p = out->GetPnt(i, 0); p && !(p->Flag & ELEM_SELECTED)) p->Status = 0;
   if (hasPols) DeletePointArcs(*out);
   if (hasPols) AddRimPieces(layer, *out, ring, box, ringGrid);
+  // What lies outside the ring is gone: the rest is packed now (the frame
+  // packs it in the end all the same, keeping the order), so that the
+  // noding, the node rebuilds and the tables' growth below walk only what
+  // is kept, not the whole layer's records.
+  LayerEditSteps::Pack(*out);
   LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);
   // Neighbours that each carry their own copy of a shared border (as layers
   // read from GeoJSON or shapefiles do) would give faces bounded by both
