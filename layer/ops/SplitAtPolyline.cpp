@@ -35,9 +35,13 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
   if (CrossTerms(a0, a1, b0, b1).den != 0.0) {
     tA = s;
     tB = t;
-    if (tA < 0 || tA > 1 || tB < 0 || tB > 1) return 0;
+    // Snapped before the range is tested: a crossing that rounds a hair
+    // past an end of A (a vertex a unit in the last place inside B's side)
+    // is at that end, not beyond it; tested first, it was lost, and the arc
+    // was not split where it enters the ring.
     SnapUnitParam(tA, 1e-10);
     SnapUnitParam(tB, 1e-10);
+    if (tA < 0 || tA > 1 || tB < 0 || tB > 1) return 0;
     put(tA);
     // A crossing at an end of B is that end (a corner of the ring cutting
     // A), not a point of A beside it.

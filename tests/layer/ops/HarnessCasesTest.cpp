@@ -1039,3 +1039,38 @@ TEST(HarnessCases, PolygonAlongItsHolesCornerKeepsItsShareOfTheArea) {
     FreeAll(g, want);
   }
 }
+
+// A three-pointed star whose inner corner lies a hair inside the side of a
+// triangle cutting it: the star's side into that corner crosses the
+// cutter's side a unit in the last place before its end, a crossing that
+// rounded past the end and was dropped, so the arc was not split where it
+// enters the triangle and the whole piece went. GEOS gives the piece.
+TEST(HarnessCases, StarCornerAHairInsideTheCuttersSideKeepsItsPiece) {
+  LayerGeosKit g;
+  const std::vector<_FPOINT> cutterGrid = {
+      {1000, 0}, {-499.99999999999977263, 866.02540378443870850}, {-500.00000000000045475, -866.02540378443836744},
+      {1000, 0}};
+  for (const Frame& f : {Frame{0, 0, 1}, Frame{-3999825, -4586098, 1}, Frame{-20.5, 64.25, 1e-5, true}})
+    for (const double inset : {0.0, 1e-12, 1e-9}) {
+      const std::string what = "frame at " + std::to_string(f.ox) + ", corner further in by " + std::to_string(inset);
+      auto L = FramedLayer(f);
+      const std::vector<_FPOINT> star = {{8000, 0},
+                                         {250.00000000000005684, 433.01270189221929741},
+                                         {-2499.99999999999909051, 4330.12701892219320143},
+                                         {-500 + inset, 0.00000000000006123},
+                                         {-125.00000000000011369, -216.50635094610959186},
+                                         {3000.00000000000090949, -5196.15242270663202362},
+                                         {8000, 0}};
+      AddNamedPolygons(*L, {Placed(f, star)});
+      const std::vector<_FPOINT> cutter = Placed(f, cutterGrid);
+      GEOSGeometry* ring = RingPolygon(g, cutter);
+      GEOSGeometry* p = GeosOfPolygon(g, *L, 1);
+      std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, p, ring)}};
+      ASSERT_GT(GeosAreaOf(g, want["p0"]), 0) << what;
+      std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+      GEOSGeom_destroy_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, ring);
+      FreeAll(g, want);
+    }
+}
