@@ -144,6 +144,21 @@ void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
   m.clear();
 }
 
+// The layer's one polygon "p0" cut by the ring: its share GEOS's (and not
+// empty).
+void ExpectCutOfTheOnePolygon(LayerGeosKit& g, KvtLayer& L, const std::vector<_FPOINT>& cutter,
+                              const std::string& what) {
+  GEOSGeometry* ring = RingPolygon(g, cutter);
+  GEOSGeometry* p = GeosOfPolygon(g, L, 1);
+  std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, p, ring)}};
+  GEOSGeom_destroy_r(g.h, p);
+  GEOSGeom_destroy_r(g.h, ring);
+  EXPECT_GT(GeosAreaOf(g, want["p0"]), 0) << what;
+  std::unique_ptr<KvtLayer> out = CutByPolygon(L, cutter, 0, 0);
+  ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
+  FreeAll(g, want);
+}
+
 const Frame kFrames[] = {{600987, 1307061, 100000}, {-3999825, -4586098, 1}, {-20.5, 64.25, 0.01, true}};
 
 }  // namespace harness_cases_test
@@ -365,15 +380,7 @@ TEST(HarnessCases, PolygonWithAVertexOnTheCuttersCornerKeepsItsShare) {
       auto L = FramedLayer(f);
       AddNamedPolygons(*L, {Placed(f, c.polygon)});
       const std::vector<_FPOINT> cutter = Placed(f, box);
-      GEOSGeometry* ring = RingPolygon(g, cutter);
-      GEOSGeometry* p = GeosOfPolygon(g, *L, 1);
-      std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, p, ring)}};
-      ASSERT_GT(GeosAreaOf(g, want["p0"]), 0) << what;
-      std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
-      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
-      GEOSGeom_destroy_r(g.h, p);
-      GEOSGeom_destroy_r(g.h, ring);
-      FreeAll(g, want);
+      ExpectCutOfTheOnePolygon(g, *L, cutter, what);
     }
   // The harness's case: the comb's teeth flattened onto the pole line,
   // its top running along the cutter's top at 90°N.
@@ -1063,14 +1070,6 @@ TEST(HarnessCases, StarCornerAHairInsideTheCuttersSideKeepsItsPiece) {
                                          {8000, 0}};
       AddNamedPolygons(*L, {Placed(f, star)});
       const std::vector<_FPOINT> cutter = Placed(f, cutterGrid);
-      GEOSGeometry* ring = RingPolygon(g, cutter);
-      GEOSGeometry* p = GeosOfPolygon(g, *L, 1);
-      std::map<std::string, GEOSGeometry*> want{{"p0", GEOSIntersection_r(g.h, p, ring)}};
-      ASSERT_GT(GeosAreaOf(g, want["p0"]), 0) << what;
-      std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
-      ExpectPieces(g, out.get(), [&](int i) { return NameOf(*out, u"name", i); }, want, what);
-      GEOSGeom_destroy_r(g.h, p);
-      GEOSGeom_destroy_r(g.h, ring);
-      FreeAll(g, want);
+      ExpectCutOfTheOnePolygon(g, *L, cutter, what);
     }
 }
