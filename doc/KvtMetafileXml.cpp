@@ -12,8 +12,8 @@
 
 namespace {
 
-// Longest title taken as a base name (a path's name is taken whole).
-constexpr size_t kMaxBaseName = 259;
+// Longest title taken as a base name.
+constexpr size_t kMaxBaseName = 260;
 
 // Saves the metafile as "<name>.emf" in the folder of pictures beside the
 // XML file; the file's path, or an empty text when there is nothing to save
@@ -24,10 +24,9 @@ std::u16string SaveMetafileBesideXml(HxXmlWriter* writer, const KvtMetafile& met
   if (folder.empty()) return {};
   std::u16string base = metafile.GetPathName();
   if (base.empty()) base = metafile.GetPathNameRaw();
-  base = base.empty() ? metafile.GetTitle().substr(0, kMaxBaseName)
-                      : std::u16string(HxPathParts(base.c_str()).Name());
+  base = base.empty() ? metafile.GetTitle() : std::u16string(HxPathParts(base.c_str()).Name());
   std::u16string safe;
-  MakeSafeFileName(base, safe);
+  MakeSafeFileName(base.substr(0, kMaxBaseName), safe);
   // The writer numbers the pictures of one name within the document (the
   // counters the style pictures use).
   const std::u16string key = u"Picture:" + safe;
