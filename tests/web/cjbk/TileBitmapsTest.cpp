@@ -121,7 +121,7 @@ TEST(CropScaleTileDib, OutsideValuesPerDepth) {
 TEST(CropScaleTileDib, ResultsAboveOneGiBAreNull) {
   struct Case {
     int bits, factor;
-  } cases[] = {{1, 11585}, {8, 4200}, {24, 2400}, {32, 2000}};
+  } cases[] = {{1, 11585}, {8, 4200}, {24, 2400}, {32, 2100}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
     const int colours = c.bits <= 8 ? (1 << c.bits) : 0;
