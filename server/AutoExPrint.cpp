@@ -31,7 +31,11 @@ public:
     std::shared_lock<std::shared_mutex> shapes;
     if (entry) shapes = std::shared_lock<std::shared_mutex>(entry->UseLock());
     painter->SetView(m_o.m_QShape.set, nullptr, m_o.m_QShape.local.get(), QShapeLocalRenderParams(), 0);
-    if (m_o.DispMode()) painter->SetDispMode(m_o.DispMode());
+    if (KvtDispMode* mode = m_o.DispMode()) {
+      painter->SetDispMode(mode);
+      m_o.ObjectLog(20, HxFormat(u"Print DispMode : %s Q(%d)", mode->GetTitle().c_str(),
+                                 mode->GetModeRecord()->QuickShape ? 1 : 0));
+    }
     painter->SetLayerShowMap(m_o.m_LayerShow);
     painter->SetLayerShowIdMap(m_o.m_SlotShow);
     painter->SetWaiLevelShowMap(m_o.m_LevelShow);

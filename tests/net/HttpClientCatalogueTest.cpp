@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -113,6 +114,21 @@ TEST(Catalogue, DeepChainsStopAtTheDepthLimit) {
   int depth = 0;
   for (const HttpClientCatalogue* n = root.get(); !n->m_children.empty(); n = n->m_children[0].get()) ++depth;
   EXPECT_EQ(depth, HttpClientCatalogue::kMaxDepth);
+}
+
+// A catalogue reads its first kMaxNodes entries, counted through the whole
+// tree; the entries past them are left out.
+TEST(Catalogue, EntriesPastTheCapAreLeftOut) {
+  constexpr int kCap = HttpClientCatalogue::kMaxNodes;
+  for (const int n : {kCap - 1, kCap, kCap + 1}) {
+    std::string xml = "<FOLDER><FOLDER>";
+    for (int i = 0; i < n - 1; ++i) xml += "<link/>";
+    xml += "</FOLDER></FOLDER>";
+    auto root = Parse(xml);
+    ASSERT_NE(root, nullptr) << n;
+    ASSERT_EQ(root->m_children.size(), 1u) << n;
+    EXPECT_EQ(root->m_children[0]->m_children.size(), static_cast<size_t>(std::min(n, kCap) - 1)) << n;
+  }
 }
 
 TEST(Catalogue, ServerPagesArePostedAndFilesFetched) {

@@ -93,6 +93,22 @@ TEST_F(AutoExButtons, StatesChooseTheFacesOfTheStrip) {
   }
 }
 
+// A face is 1 to 1024 pixels a side; another size writes nothing and answers 0.
+TEST_F(AutoExButtons, FaceSidesOutsideOneTo1024AnswerZero) {
+  const struct {
+    int width, height;
+    bool drawn;
+  } rows[] = {{1, 1, true}, {1024, 20, true}, {24, 1024, true}, {0, 20, false},
+              {1025, 20, false}, {24, 1025, false}, {-5, 20, false}, {24, 0, false}};
+  for (const auto& r : rows) {
+    HandleSink sink;
+    const int64_t written = page.Int(u"MakeButtonImage", {sink.Arg(), Text(u""), Int(r.width), Int(r.height),
+                                                          Text(u""), Int(1), Int(0)});
+    EXPECT_EQ(written > 0, r.drawn) << r.width << " x " << r.height;
+    EXPECT_EQ(sink.bytes.empty(), !r.drawn) << r.width << " x " << r.height;
+  }
+}
+
 TEST_F(AutoExButtons, APlainColourPictureOnEveryFace) {
   const DecodedPicture strip = Strip(u"x\\col-255-0-0", 0x1F);
   ASSERT_EQ(strip.height, 160);

@@ -581,6 +581,26 @@ TEST_F(AutoExTest, RoutesNeedANetwork) {
   EXPECT_EQ(page.As<CKvtSvAutoEx>()->m_FlagMarks.size(), 3u);
 }
 
+// A print hands the painter the object's display mode and says so at level 20.
+TEST_F(AutoExTest, APrintLogsItsDisplayMode) {
+  const int level = ServerDebugLevel();
+  ServerSetDebugLevel(20);
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  log.Clear();
+  ASSERT_EQ(page.Int(u"printPDF", {Text(U16(dir + "/mode.pdf").c_str()), Num(1e5), Int(0), Num(60), Num(40), Int(0),
+                                   Int(0x8000 + 20 * 65536), Text(u"")}),
+            1);
+  const KvtDispMode* mode = page.As<CKvtSvAutoEx>()->DispMode();
+  ASSERT_NE(mode, nullptr);
+  const std::string expect = "Print DispMode : " + Utf8(mode->GetTitle()) +
+                             (mode->GetModeRecord()->QuickShape ? " Q(1)" : " Q(0)");
+  int lines = 0;
+  for (const std::string& l : log.Lines()) lines += l.find(expect) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1) << expect;
+  ServerSetDebugLevel(level);
+}
+
 TEST_F(AutoExTest, LaterMembersAnswerTheirFailure) {
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(Load(page), 0);

@@ -11,8 +11,6 @@ static_assert(sizeof(char16_t) == 2, "strings are stored as UTF-16LE");
 namespace {
 
 constexpr int kEntries = 32;
-constexpr int kMaxSidChars = 4095;
-constexpr int kMaxSidsPerLevel = 1000;
 
 #pragma pack(push, 4)
 struct MapSetHeader {
@@ -36,7 +34,8 @@ void WriteStringRecord(CFile* file, uint64_t start, const std::u16string& text, 
 }
 
 // The string a short entry describes, read within [start, limit); empty when
-// the entry is empty or does not lie there.
+// the entry is empty or does not lie there. The bytes there bound its length,
+// as they bound the sids of a level: what Write stores reads back whole.
 std::u16string ReadStringRecord(CFile* file, uint64_t start, uint64_t limit, const _FILEPTR_S& fp) {
   if (fp.count <= 0 || fp.length <= 0 || fp.offset < 0) return {};
   const uint64_t at = start + static_cast<uint64_t>(fp.offset);
@@ -44,7 +43,7 @@ std::u16string ReadStringRecord(CFile* file, uint64_t start, uint64_t limit, con
   file->Seek(static_cast<int64_t>(at), CFile::begin);
   int32_t n = 0;
   if (!DocReadExact(file, &n, 4)) return {};
-  if (n <= 0 || n > kMaxSidChars || at + 4 + 2 * static_cast<uint64_t>(n) > limit) return {};
+  if (n <= 0 || at + 4 + 2 * static_cast<uint64_t>(n) > limit) return {};
   std::u16string text(static_cast<size_t>(n), u'\0');
   if (!DocReadExact(file, text.data(), 2 * static_cast<uint64_t>(n))) return {};
   return text;
@@ -96,7 +95,7 @@ int CJMapSet::Read(CFile* file, uint64_t limit) {
     }
     list.clear();
     if (entry.count <= 0) continue;
-    const int n = entry.count > kMaxSidsPerLevel ? kMaxSidsPerLevel : entry.count;
+    const int n = entry.count;
     if (entry.offset < 0) continue;
     const uint64_t at = start + static_cast<uint64_t>(entry.offset);
     const uint64_t bytes = static_cast<uint64_t>(n) * sizeof(_FILEPTR_S);

@@ -171,3 +171,25 @@ TEST(KvtCJBKStore, ReadingAppendsSets) {
   doc.ReadBinary(&file, nullptr, nullptr);
   EXPECT_EQ(doc.m_MapSets.size(), 2u);
 }
+
+// A map set reads back what it wrote: the sids of a level and their lengths
+// are bounded by the bytes of the stream, not by a count of their own.
+TEST(KvtCJBKStore, MapSetsReadBackWhole) {
+  struct Case {
+    size_t sids, chars;
+  };
+  for (const Case& c : {Case{999, 8}, Case{1000, 8}, Case{1001, 8}, Case{2500, 3}, Case{2, 4094}, Case{2, 4095},
+                        Case{2, 4096}, Case{1, 20000}}) {
+    KvtCJBK doc;
+    CJMapSet set;
+    set.strSetName = std::u16string(c.chars, u'n');
+    for (size_t i = 0; i < c.sids; ++i) set.Levels[5].push_back(std::u16string(c.chars, u'a' + i % 26));
+    doc.m_MapSets = {set};
+    BOOL ok = FALSE;
+    const auto back = ReadBack(Bytes(doc), &ok);
+    ASSERT_TRUE(ok) << c.sids << " x " << c.chars;
+    ASSERT_EQ(back->m_MapSets.size(), 1u);
+    EXPECT_EQ(back->m_MapSets[0].strSetName, set.strSetName) << c.chars;
+    EXPECT_EQ(back->m_MapSets[0].Levels[5], set.Levels[5]) << c.sids << " x " << c.chars;
+  }
+}

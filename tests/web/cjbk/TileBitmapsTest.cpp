@@ -117,6 +117,27 @@ TEST(CropScaleTileDib, OutsideValuesPerDepth) {
   }
 }
 
+// A result of more than 1 GiB is not made: null, before anything is reserved.
+TEST(CropScaleTileDib, ResultsAboveOneGiBAreNull) {
+  struct Case {
+    int bits, factor;
+  } cases[] = {{1, 11585}, {8, 4200}, {24, 2400}, {32, 2100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    const int colours = c.bits <= 8 ? (1 << c.bits) : 0;
+    Dib src(webtest::MakeDib(8, 8, c.bits, colours, [](int, int, BYTE*, RGBQUAD*) {}));
+    ASSERT_TRUE(src);
+    const uint64_t side = 8ull * static_cast<uint64_t>(c.factor);
+    ASSERT_GT(DibRowBytes(side * static_cast<uint64_t>(c.bits)) * (side + 2), uint64_t{1} << 30);
+    EXPECT_EQ(CropScaleTileDib(0, 0, 8, 8, c.factor, src.get()), nullptr);
+  }
+  // A small one of the same sources is made.
+  Dib src(webtest::MakeDib(8, 8, 24, 0, [](int, int, BYTE*, RGBQUAD*) {}));
+  Dib out(CropScaleTileDib(0, 0, 8, 8, 64, src.get()));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->biWidth, 512);
+}
+
 TEST(TilePictures, BlankTileIsCompiledIn) {
   Dib blank(LoadPngResource(u"BLANKTILE"));
   ASSERT_TRUE(blank);

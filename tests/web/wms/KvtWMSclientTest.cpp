@@ -161,6 +161,19 @@ TEST(KvtWMSclient, ReadingRules) {
 namespace wms_client_test {
 
 // What the reader takes, the writer gives back so that it reads the same.
+// A stored client of at most 4 MiB is read; a larger one is refused unread.
+TEST(KvtWMSclient, StoredClientsAboveFourMiBAreRefused) {
+  webtest::SettingsScope settings;
+  const std::string head = "<KvtWMSclient><Title>t</Title><!--", tail = "--></KvtWMSclient>";
+  for (const size_t total : {size_t{4} << 20, (size_t{4} << 20) - 1, (size_t{4} << 20) + 1}) {
+    KvtWMSclient c;
+    const std::string text = head + std::string(total - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(text.size(), total);
+    EXPECT_EQ(ReadText(c, text), total <= (size_t{4} << 20) ? 1 : 0) << total;
+    EXPECT_EQ(c.Title, total <= (size_t{4} << 20) ? u"t" : u"") << total;
+  }
+}
+
 TEST(KvtWMSclient, ReadTextWritesBackTheSame) {
   webtest::SettingsScope settings;
   const char* cases[] = {
