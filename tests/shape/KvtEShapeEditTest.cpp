@@ -244,7 +244,7 @@ TEST(KvtEShapeEdit, GroupBoundsEndWhereMemberListsNameOneAnother) {
   ASSERT_EQ(doc.GetElm(b)->GetBounds(&box), 1);
   EXPECT_EQ(box.x1, 20);
   // Two groups that each name the other twice: every group is looked at once
-  // (as written, each level doubled the walk: 2^32 visits).
+  // (a depth bound alone doubles the walk at every level: 2^32 visits).
   const int c = AddGroup(doc, {7, 7, 1});
   const int d = AddGroup(doc, {6, 6, 2});
   ASSERT_EQ(d, 7);
