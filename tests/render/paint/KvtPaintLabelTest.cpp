@@ -2,6 +2,8 @@
 // symbol references, the font cache, annotation angles from arcs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstring>
 
 #include "ElementScene.h"
@@ -95,6 +97,11 @@ TEST(PaintLabels, ScaledLabelHeightsRoundBeforeTheSizeTest) {
       {-5, 144, 25000, 50000, 3.8, 0, 0, 1},  // 7 px at 144 dpi, -3.5 scaled: 4
       {-9, 96, 29500, 10000, 0, 26.9, 0, 0},  // -26.55 rounds to -27: above the maximum 26.9
       {-9, 96, 29000, 10000, 0, 26.9, 0, 1},  // -26.1: -26, within it
+      // Stored heights and scales far beyond any device are held, not overflowed.
+      {INT32_MIN, 192, 25000, 25000, 3.8, 0, 1, 1},
+      {INT32_MIN, 192, 25000, 25000, 0, 26.9, 1, 0},
+      {-9, 96, 1e300, 1, 0, 0, 0, 1},
+      {-9, 96, 1e300, 1, 0, 26.9, 0, 0},
   };
   for (const auto& c : cases) {
     ElementScene scene;
