@@ -2,6 +2,7 @@
 // symbol references, the font cache, annotation angles from arcs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include <cstring>
@@ -144,6 +145,44 @@ TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
     EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfHeight, c.height) << c.floor;
     EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfWidth, c.width) << c.floor;
   }
+}
+
+// Font sizes, text size records and angles that a layer or its attribute
+// table stores (the extremes of an int, 1e30 mm, 1e300 degrees) are held
+// before they become pixels: the label is kept with a font of at most the
+// largest device size, never an overflowed one.
+TEST(PaintLabels, HugeStoredSizesAndAnglesAreHeldBeforeTheyBecomePixels) {
+  HxConfSetTarget(u"@None");
+  KvtTextSizeRecord huge{};
+  huge.Size = sizeof huge;
+  huge.H = 1e30, huge.W = 1e30, huge.P = 1e30;
+  const struct {
+    LONG height, width;
+    const KvtTextSizeRecord* size;
+    double angle;
+  } cases[] = {{INT32_MIN, INT32_MAX, nullptr, 0}, {-14, 7, &huge, 0}, {-14, 7, nullptr, 1e300}};
+  for (int floor : {0, 1})
+    for (const auto& c : cases) {
+      ElementScene scene;
+      KvtPaint painter;
+      scene.Attach(painter, 50000);
+      painter.View().SetLayerScaleDenomi(25000);
+      painter.Session().SetChukiAlign(1);
+      painter.Session().SetMinTextPx(0);
+      painter.Session().SetMaxTextPx(0);
+      painter.m_bLfHeightFloor = floor;
+      PaintSymbolText t;
+      t.font.lfHeight = c.height;
+      t.font.lfWidth = c.width;
+      t.size = c.size;
+      t.angle = c.angle;
+      t.anchor = _FPOINT(50, 50, 0);
+      ASSERT_EQ(painter.DrawSymbolText(u"huge", t), 1) << c.height << " " << c.angle;
+      ASSERT_EQ(painter.GetTextPainter()->Labels().size(), 1u);
+      const LOGFONTW& lf = painter.GetTextPainter()->Labels()[0].lf;
+      EXPECT_LE(std::abs(static_cast<double>(lf.lfHeight)), kHxMaxDevicePixels) << c.height;
+      EXPECT_LE(std::abs(static_cast<double>(lf.lfWidth)), kHxMaxDevicePixels) << c.width;
+    }
 }
 
 TEST(PaintLabels, AnchorFlags15DrawNothing) {
