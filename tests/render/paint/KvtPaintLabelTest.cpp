@@ -121,6 +121,19 @@ TEST(PaintLabels, ScaledLabelHeightsRoundBeforeTheSizeTest) {
   }
 }
 
+namespace {
+// A painter at half the layer's scale that keeps its labels (no size limits)
+// with the given lfHeightFloor setting.
+void AttachKeepingLabelsAtHalfScale(ElementScene& scene, KvtPaint& painter, int floor) {
+  scene.Attach(painter, 50000);
+  painter.View().SetLayerScaleDenomi(25000);
+  painter.Session().SetChukiAlign(1);
+  painter.Session().SetMinTextPx(0);
+  painter.Session().SetMaxTextPx(0);
+  painter.m_bLfHeightFloor = floor;
+}
+}  // namespace
+
 TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
   // A 7 x 5 pixel font at half the layer's scale is 3.5 x 2.5 pixels: with
   // lfHeightFloor off both round half away from zero, with it on (the
@@ -130,12 +143,7 @@ TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
   for (const auto& c : cases) {
     ElementScene scene;
     KvtPaint painter;
-    scene.Attach(painter, 50000);
-    painter.View().SetLayerScaleDenomi(25000);
-    painter.Session().SetChukiAlign(1);
-    painter.Session().SetMinTextPx(0);
-    painter.Session().SetMaxTextPx(0);
-    painter.m_bLfHeightFloor = c.floor;
+    AttachKeepingLabelsAtHalfScale(scene, painter, c.floor);
     PaintSymbolText t;
     t.font.lfHeight = -7;
     t.font.lfWidth = 5;
@@ -165,12 +173,7 @@ TEST(PaintLabels, HugeStoredSizesAndAnglesAreHeldBeforeTheyBecomePixels) {
     for (const auto& c : cases) {
       ElementScene scene;
       KvtPaint painter;
-      scene.Attach(painter, 50000);
-      painter.View().SetLayerScaleDenomi(25000);
-      painter.Session().SetChukiAlign(1);
-      painter.Session().SetMinTextPx(0);
-      painter.Session().SetMaxTextPx(0);
-      painter.m_bLfHeightFloor = floor;
+      AttachKeepingLabelsAtHalfScale(scene, painter, floor);
       PaintSymbolText t;
       t.font.lfHeight = c.height;
       t.font.lfWidth = c.width;
