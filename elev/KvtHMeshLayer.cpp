@@ -51,7 +51,8 @@ KvtLayer* KvtHMesh::ToMeshCellLayer(int flags) {
   if (!m_strTitle.empty()) layer->SetTitle(m_strTitle);
   PutFrame(layer.get(), false);
   // The cells' table: a copy of the mesh's (records by cell index + 1) and the height.
-  std::unique_ptr<KvtDb> table(m_pDb ? m_pDb->Dup(KvtDb::kDupStructure) : new KvtDb);
+  // Each cell keeps its attribute record: the copy holds the records with the fields.
+  std::unique_ptr<KvtDb> table(m_pDb ? m_pDb->Dup(KvtDb::kDupWhole) : new KvtDb);
   if (!table || !table->AddFieldNamed(kFtReal, u"標高値", 0, 1)) return nullptr;
   const int heightField = table->FindField(u"標高値");
   if (!layer->SetDb(KIND_MESH, table.get(), 1)) return nullptr;  // the empty table it had is deleted

@@ -77,7 +77,6 @@ unsigned RectOutcodeEps(const _FRECT& a, const _FRECT& b) { return RectOutcodeTo
 int QuadTreeBase::Init(_FRECT& bounds, int expectedItems, int capacity) {
   (void)expectedItems;  // pools grow on demand
   if (capacity <= 10) nodeCapacity = capacity;
-  if (root) return 0;
   QuadTreeNode* node = NewNode();
   if (!node) return 0;
   double dx = (bounds.x2 - bounds.x1) / 100, dy = (bounds.y2 - bounds.y1) / 100;

@@ -130,6 +130,14 @@ TEST(EpsgCrs, codesOfFrames) {
   EXPECT_EQ(BlockFromEpsgCode(2451, 7019, c), 1);
   EXPECT_EQ(V(c.RectKei), 9u);
   EXPECT_EQ(BlockFromEpsgCode(4612, 0, c), 2);
+  EXPECT_EQ(BlockFromEpsgCode(6677, 0, c), 1);
+  EXPECT_EQ(V(c.RectKei), 9u);
+  EXPECT_EQ(V(c.JGD), 2u);
+  EXPECT_EQ(BlockFromEpsgCode(6691, 0, c), 4);
+  EXPECT_EQ(V(c.UtmZone), 54u);
+  EXPECT_EQ(BlockFromEpsgCode(6668, 0, c), 2);
+  EXPECT_EQ(V(c.CoordType), 2u);
+  EXPECT_EQ(V(c.JGD), 2u);
 }
 
 // The code of a UTM frame names that zone in that hemisphere on the frame's

@@ -261,6 +261,35 @@ TEST(HMeshMeshCells, LayerOfCellsWithTheirHeights) {
   EXPECT_EQ(empty.ToMeshCellLayer(0), nullptr);
 }
 
+// The mesh's table goes with the cells: each mesh cell keeps the record of
+// its grid cell, also after the absent cells are dropped.
+TEST(HMeshMeshCells, CellsKeepTheirAttributeRecords) {
+  auto mesh = HMeshFromNorthRows({{1, 2}, {3, 4}});
+  auto* table = new KvtDb();
+  table->AddFieldNamed(1, u"V", 0, 16);
+  const int32_t cells[4] = {3, kHMeshAbsent, 1, 2};  // index order from the south-west
+  ASSERT_TRUE(mesh->Create(mesh->GetCoordType(), mesh->Extent(), 1.0, 1.0, nullptr, 2, 2, table));
+  std::copy(cells, cells + 4, mesh->GetData());
+  for (int k = 0; k < 4; ++k) table->SetInt(0, k + 1, 10 * (k + 1));
+  struct Case {
+    int flags;
+    std::vector<int> values;  // by mesh cell
+  };
+  const Case cases[] = {{0, {10, 30, 40}}, {1, {10, 20, 30, 40}}};
+  for (const Case& c : cases) {
+    std::unique_ptr<KvtLayer> layer(mesh->ToMeshCellLayer(c.flags));
+    ASSERT_NE(layer, nullptr);
+    KvtDb* db = layer->GetDb(KIND_MESH);
+    ASSERT_NE(db, nullptr);
+    const int v = db->FindField(u"V");
+    ASSERT_GE(v, 0);
+    ASSERT_EQ(layer->GetTableCount(KIND_MESH), static_cast<int>(c.values.size()));
+    EXPECT_EQ(db->GetRecordCount(), static_cast<int>(c.values.size()));
+    for (size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(db->GetInt(v, static_cast<int>(i) + 1), c.values[i]) << c.flags << " cell " << i + 1;
+  }
+}
+
 namespace {
 
 // Arcs of the lines with nodes shared at equal ends.

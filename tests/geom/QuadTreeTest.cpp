@@ -73,6 +73,7 @@ TEST(QuadTree, InitTwiceFailsAndBoundsWiden) {
   _FRECT again(0, 0, 1, 1);
   EXPECT_EQ(tree.Init(again, 10, 50), 0);
   EXPECT_EQ(tree.GetRoot(), first);
+  EXPECT_EQ(again.x2, 1.01);  // widened all the same
 }
 
 TEST(QuadTree, CentreLinesGoToTheLowestChild) {
