@@ -13,7 +13,7 @@ FUZZ_HARNESSES ?=
 # The differential harnesses whose operation still disagrees with GEOS on
 # inputs kept under findings/, or has not yet run a long round without a
 # disagreement on the current code, run their seed corpus only.
-FUZZ_CORPUS_ONLY ?= geos_clip
+FUZZ_CORPUS_ONLY ?=
 export FUZZ_CORPUS_ONLY
 # The test programs with tests that run on more than one thread, from
 # tests/tsan/threaded-tests.txt (scripts/make-tsan-list.py makes it from the

@@ -691,8 +691,19 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (hasPols) {
     HxArray<_FPOINT> parting;
     int shared = 0;
-    if (AutoCrossAddJunctionPoints(*out, parting, 0, &shared) > 0 || shared > 0)
+    if (AutoCrossAddJunctionPoints(*out, parting, 0, &shared) > 0 || shared > 0) {
       AutoCross(out.get(), 0, kCrossNodesOnArcs, nullptr, nullptr);
+    } else {
+      // Kept arcs that run along each other over part of their length (a
+      // polygon's side along a neighbour's tooth tops, each stored whole)
+      // may share no vertex inside both: they meet where a vertex of one
+      // lies inside the other's side, or an end of one on a vertex inside
+      // the other, and no face is bounded by the overlapping runs until
+      // both are cut there (the crossings of the noding above find such
+      // places too). Only a layer with such places is noded, at them.
+      HxArray<_FPOINT> onArcs;
+      if (CollectVerticesOnArcs(*out, onArcs, box) > 0) AutoCrossInsertNodes(*out, onArcs, 0, 0, nullptr, nullptr);
+    }
   }
   ChangeAllFlags(*out, ELEM_SELECTED, 0);
   ApplyClipFrame(*out, box, addFrame, &ring);

@@ -213,6 +213,64 @@ int CollectVerticesNearWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& 
   return points.GetSize() - before;
 }
 
+namespace {
+
+// Whether the point (an end of arc `self`, at its vertex `end`) lies at an
+// inner vertex of `b` (within the reach of a side's end that
+// VerticesNearArc passes over), the vertex next to that end on its own arc
+// left out. Only the vertices starting or ending the segments a grid gives
+// are read.
+bool AtInnerVertex(const _FPOINT& v, double reach, const _ARC& b, bool self, int end, const SegmentBoxGrid* gridB,
+                   std::vector<int>& near) {
+  if (gridB) {
+    gridB->Candidates(_FPOINT(v.x - reach, v.y - reach, 0), _FPOINT(v.x + reach, v.y + reach, 0), near);
+  } else {
+    near.resize(static_cast<size_t>(b.nAP - 1));
+    for (int j = 0; j + 1 < b.nAP; ++j) near[static_cast<size_t>(j)] = j;
+  }
+  for (const int j : near)
+    for (const int k : {j, j + 1})
+      if (k >= 1 && k + 1 < b.nAP && !(self && std::abs(k - end) <= 1) && HxPointNear(v, b.AP[k], reach)) return true;
+  return false;
+}
+
+}  // namespace
+
+int CollectVerticesOnArcs(KvtLayer& layer, HxArray<_FPOINT>& points, const _FRECT& box) {
+  const double eps = layer.GetEpsilon();
+  LayerCoverAdapter view(layer);
+  KvtLayerCoverQuad cover;
+  cover.BuildArcs(&view, 0);
+  ArcSegmentGrids grids(layer);
+  std::vector<int> arcs, near;
+  HxArray<_FPOINT> found;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* a = layer.GetArc(i);
+    if (!LiveArcRec(a) || a->nAP < 2 || !BoxesMeet(a->Box, box)) continue;
+    const double reach = std::max(NearSideReach(_FPOINT(a->Box.x1, a->Box.y1, 0), eps),
+                                  NearSideReach(_FPOINT(a->Box.x2, a->Box.y2, 0), eps));
+    ArcsInBox(cover, _FRECT(a->Box.x1 - reach, a->Box.y1 - reach, a->Box.x2 + reach, a->Box.y2 + reach), arcs);
+    for (const int j : arcs) {
+      const _ARC* b = layer.GetArc(j);
+      if (!LiveArcRec(b) || b->nAP < 2 || RectOutcodeTol(a->Box, b->Box, reach)) continue;
+      const SegmentBoxGrid* grid = grids.Of(j, *b);
+      VerticesNearArc(*a, *b, eps, grid, near, found);
+      for (const int end : {0, a->nAP - 1}) {
+        const _FPOINT& v = a->AP[end];
+        if (AtInnerVertex(v, NearSideReach(v, eps), *b, j == i, end, grid, near))
+          found.Add(_FPOINT(v.x, v.y, kArcMeetCross));
+      }
+    }
+  }
+  // A place is listed once, however many arcs meet there.
+  std::vector<std::pair<double, double>> places;
+  for (int k = 0; k < found.GetSize(); ++k) places.emplace_back(found[k].x, found[k].y);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  for (const auto& [x, y] : places) points.Add(_FPOINT(x, y, kArcMeetCross));
+  return static_cast<int>(places.size());
+}
+
 int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int /*ignored*/,
                            HxProgress* progress) {
   const int count = layer.GetTableCount(KIND_NODE);

@@ -45,6 +45,16 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
 // corner the other's border passes by a few units in the last place),
 // appended to points; how many. The side is cut there, as at a crossing.
 int CollectVerticesNearWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& points, int nSelThis, int nSelOther);
+// Appends the places where a vertex of an arc (of one whose box meets
+// `box`) lies on another arc, or on another part of its own, other than at
+// a vertex of it: on a side, inside it (as near it as
+// CollectVerticesNearWith takes a vertex, not that near its ends); and
+// where an arc's end lies at an inner vertex of another. Each place once.
+// There an arc runs along another over part of its length, ends on its
+// side or passes through its node with no vertex shared inside both (which
+// AutoCrossAddJunctionPoints finds); the arcs are cut there, as at a
+// crossing. How many were appended.
+int CollectVerticesOnArcs(KvtLayer& layer, HxArray<_FPOINT>& points, const _FRECT& box);
 // Appends the live nodes (inside clip when given) not already listed, z 9.
 int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int ignored,
                            HxProgress* progress);

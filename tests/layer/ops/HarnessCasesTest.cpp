@@ -9,7 +9,8 @@
 // antimeridian (cut by a polygon), a hole touching its shell and an area's
 // side along a tooth's (extraction by an area), a comb near the pole along
 // a rectangle's edges (rectangle extraction), a side passing a notch corner
-// by a fraction of a unit in the last place (overlay).
+// by a fraction of a unit in the last place (overlay), a side along a
+// comb's tooth tops (cut by a polygon).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -1072,4 +1073,102 @@ TEST(HarnessCases, StarCornerAHairInsideTheCuttersSideKeepsItsPiece) {
       const std::vector<_FPOINT> cutter = Placed(f, cutterGrid);
       ExpectCutOfTheOnePolygon(g, *L, cutter, what);
     }
+}
+
+// A polygon whose side runs along a comb's tooth tops over several teeth,
+// cut by a ring over them, as the harness found them (each in its own
+// degree frame) and the same shapes in plane frames to 1e7 m and elsewhere
+// in degrees, the rings stored as one arc each, as an arc a side (a node on
+// every corner) or cut where the harness cut them: a triangle whose base
+// runs along the tops, its last corner repeated on the cutting rectangle's
+// corner (beside a small triangle in a notch, its corner repeated too); a
+// triangle whose corner stands several times over on the comb's corner,
+// its base on the tops, under a triangle whose corner lies where the
+// comb's outer side meets them; a comb whose base runs along the tops of
+// another at the antimeridian under a box. GEOS gives each its share. The
+// ends of the tops lie inside the side's segment, or the side's ends on
+// vertices inside the comb's arc, with no vertex shared inside both arcs:
+// the cut left the overlapping runs unnoded, so that the triangle's piece
+// went, or a piece came out as a ring along the side and down into a notch
+// and back, touching itself.
+TEST(HarnessCases, SideAlongACombsToothTopsIsCutWhereTheyMeet) {
+  // The vertices at which a ring is cut into arcs; every vertex.
+  using Cuts = std::vector<size_t>;
+  const Cuts every{SIZE_MAX};
+  struct Case {
+    std::string what;
+    Frame found;  // where the harness found it
+    std::vector<std::vector<_FPOINT>> polygons;
+    std::vector<_FPOINT> cutter;
+    size_t shares;
+    std::vector<Cuts> foundCuts;  // how the harness cut the rings (none: no other way)
+  };
+  std::vector<_FPOINT> star;  // three points about (2, 2), 11 steps out
+  for (int i = 0; i < 3; ++i) star.emplace_back(2 + 11 * std::cos(2 * M_PI * i / 3), 2 + 11 * std::sin(2 * M_PI * i / 3));
+  star.push_back(star.front());
+  auto repeated = [](std::vector<_FPOINT> ring, size_t at, int times) {
+    ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(times), ring[at]);
+    return ring;
+  };
+  const std::vector<Case> cases = {
+      {"triangle on the tops under a rectangle",
+       {49.21873807888914598, -40, 5, true},
+       {repeated({{2, 2}, {2, 1}, {1, 1}, {2, 2}}, 0, 7), Comb(0, 0, 7, 1),
+        repeated({{-6, 25}, {2, 14}, {7, 2}, {2, 2}, {-6, 25}}, 3, 5)},
+       Box(2, 2, 8, 2),
+       1,
+       {}},
+      {"triangle on the tops under a triangle",
+       {-70.75379568169680056, -51.40642404821851130, 5, true},
+       {repeated({{2, 2}, {2, 25}, {25, 2}, {7, 2}, {2, 2}}, 4, 6), Comb(0, 0, 7, 1)},
+       star,
+       2,
+       {{2, 4}, every}},
+      {"comb on the tops under a box", {-180, 27.88025725490196294, 1e-4, true},
+       {Comb(7, 7, 8, 8), Comb(5, 16, 7, 6)},
+       Box(7, 5, 3, 13),
+       2,
+       {}},
+  };
+  LayerGeosKit g;
+  for (const Case& c : cases) {
+    std::vector<Frame> frames(std::begin(kFrames), std::end(kFrames));
+    frames.push_back(c.found);
+    frames.push_back({9949028, -9873412, 1});
+    std::vector<std::pair<std::string, std::vector<Cuts>>> layouts = {
+        {"one arc a ring", std::vector<Cuts>(c.polygons.size())}, {"an arc a side", {c.polygons.size(), every}}};
+    if (!c.foundCuts.empty()) layouts.push_back({"cut as found", c.foundCuts});
+    for (const Frame& f : frames)
+      for (const auto& [layout, cuts] : layouts) {
+        const std::string what = c.what + ", frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy) + ", " + layout;
+        auto L = FramedLayer(f);
+        LayerBuilder b(*L);
+        KvtDb* db = L->GetDb(KIND_POL);
+        const int name = AddEditField(db, 0, u"name");
+        for (size_t k = 0; k < c.polygons.size(); ++k) {
+          const std::vector<_FPOINT> ring = Placed(f, c.polygons[k]);
+          // The ring's runs between cuts, those of no length left out.
+          std::vector<int> arcs;
+          std::vector<_FPOINT> run{ring[0]};
+          for (size_t i = 1; i < ring.size(); ++i) {
+            run.push_back(ring[i]);
+            const bool cut = i + 1 == ring.size() || cuts[k] == every ||
+                             std::find(cuts[k].begin(), cuts[k].end(), i) != cuts[k].end();
+            if (!cut) continue;
+            if (std::any_of(run.begin(), run.end(), [&](const _FPOINT& q) { return !L->IsSamePoint(q, run[0]); }))
+              arcs.push_back(b.Arc(run));
+            run.assign(1, ring[i]);
+          }
+          const int pol = L->AddPol(arcs.data(), static_cast<int>(arcs.size()), 0, 0);
+          db->SetText(name, pol, HxU16FromUtf8("p" + std::to_string(k)).c_str());
+        }
+        L->UpdateAllBounds();
+        const std::vector<_FPOINT> cutter = Placed(f, c.cutter);
+        std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+        ASSERT_EQ(want.size(), c.shares) << what;
+        std::unique_ptr<KvtLayer> out = CutByPolygon(*L, cutter, 0, 0);
+        ExpectPiecesNamed(g, out.get(), want, 0, what);
+        FreeAll(g, want);
+      }
+  }
 }
