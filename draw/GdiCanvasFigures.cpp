@@ -187,15 +187,14 @@ void GdiCanvas::ReleaseLinePen() {
   m_linePen = nullptr;
 }
 
-void GdiCanvas::StrokeHeldPolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
-
-void GdiCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
-  if (!lines.partCounts) {
-    Polyline(Dc(), lines.points, lines.count);
+void GdiCanvas::StrokeInDevicePen(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return DrawPath(path, nullptr, &stroke);
+  if (!path.counts) {
+    Polyline(Dc(), path.points, path.count);
     return;
   }
-  m_partCounts.assign(lines.partCounts, lines.partCounts + lines.parts);
-  PolyPolyline(Dc(), lines.points, m_partCounts.data(), static_cast<DWORD>(lines.parts));
+  m_partCounts.assign(path.counts, path.counts + path.figures);
+  PolyPolyline(Dc(), path.points, m_partCounts.data(), static_cast<DWORD>(path.figures));
 }
 
 namespace {

@@ -102,17 +102,6 @@ void GdiCanvas::UnclipOutside() {
   m_clipOutside = m_clipBefore = nullptr;
 }
 
-void GdiCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
-  HDC dc = Dc();
-  LOGBRUSH lb{BS_SOLID, colour, 0};
-  HPEN pen = ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &lb, 0, nullptr);
-  if (!pen) return;
-  HGDIOBJ old = SelectObject(dc, pen);
-  Polyline(dc, points, count);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-}
-
 bool GdiCanvas::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {
   if (w <= 0 || h <= 0 || !HasDevice()) return false;
   for (int j = 0; j < h; ++j)

@@ -117,15 +117,10 @@ void GdipCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n,
   }
 }
 
-void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {
-  if (m_lineOnGraphics && m_linePen) m_graphics->DrawPolyline(m_linePen.get(), points, count);
-  else m_gdi.StrokeHeldPolyline(points, count);
-}
-
-void GdipCanvas::StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) {
-  if (!onDrawingObject) m_gdi.StrokeDevicePolylines(lines, false);
-  else if (lines.partCounts) m_graphics->PolylineBytes(lines.points, lines.partCounts, lines.parts);
-  else m_graphics->Polyline(lines.points, lines.count);
+void GdipCanvas::StrokeInDrawingObjectPen(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return m_gdi.StrokePath(path, stroke);
+  if (path.counts) m_graphics->PolylineBytes(path.points, path.counts, path.figures);
+  else m_graphics->Polyline(path.points, path.count);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
@@ -80,7 +81,10 @@ class PaintCanvas : public Canvas {
   // a brush entry by the device's pattern copy of the aliased fill (a
   // see-through paint put on with its background left out), a plain colour
   // as the device fills rectangles. On the drawing object, where the canvas
-  // has one, in the smoothed fill when the paint asks for it.
+  // has one, in the smoothed fill when the paint asks for it. The painter's
+  // device polylines are a stroke of the device's pen (CanvasStroke::
+  // DevicePen): on the drawing object in the pen it has selected, else in
+  // the device context's (the pen HoldLinePen holds, or one selected there).
   virtual void FillPath(const CanvasPath& path, const CanvasPaint& paint) = 0;
   virtual void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) = 0;
   // A plain colour at an opacity, smoothed (blended) wherever the canvas
@@ -128,44 +132,6 @@ class PaintCanvas : public Canvas {
     COLORREF replacement = 0;
   };
   virtual void DrawSymbolBitmap(const SymbolBitmap& symbol) = 0;
-
-  // A part of a vector symbol fitted to a size: the polyline (or the ellipse
-  // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
-  // the shifted polyline (shiftedCount points, 0 for none).
-  struct FittedFigure {
-    const POINT* points;
-    int count;
-    const int* box;
-    bool outlined;
-    int grow;
-    const POINT* shifted;
-    int shiftedCount;
-  };
-  // The parts between BeginFittedParts and EndFittedParts: the override
-  // stroke and paint, when given, stand for a part's own; the canvas holds
-  // what it makes of them.
-  virtual void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) = 0;
-  virtual void EndFittedParts() = 0;
-  // A line part with its own stroke (null: the override's), on the drawing
-  // object where the canvas has one; a polygon part with its own paint
-  // (null: the override's), its smoothed fill there, the outline copy
-  // filled first.
-  virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
-  virtual void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) = 0;
-
-  // The pen of a stroke (on the drawing object where the canvas has one)
-  // and, for a fill of 0 or above, a solid fill of that COLORREF at an
-  // opacity (GDI: opaque) for the outline figures below, until EndOutlines;
-  // the canvas holds them.
-  virtual void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) = 0;
-  virtual void EndOutlines() = 0;
-  // An open polyline with the outline pen.
-  virtual void OutlinePolyline(const POINT* points, int count) = 0;
-  // A closed polygon with the outline pen, filled when fill is set (GDI
-  // always fills with the outline fill, none being hollow).
-  virtual void OutlinePolygon(const POINT* points, int count, bool fill) = 0;
-  // The ellipse in (x, y, w, h) with the outline pen and fill.
-  virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
 
   // Text runs: a text in a face (turned by the face's escapement) and a
   // colour, drawn on a transparent background from its top left corner; the
@@ -272,21 +238,6 @@ class PaintCanvas : public Canvas {
     POINT figure[4]{};                        // dest's corners moved by the transform
   };
   virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
-
-  // A polyline of device points in the held line pen (on the device
-  // context's pen when none is held on the drawing object).
-  virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
-  // The painter's buffered device polylines: one polyline of count points,
-  // or with partCounts the parts of partCounts[i] points each, one after the
-  // other. On the drawing object in the pen it has selected when the canvas
-  // has one and onDrawingObject is set, else in the device context's pen.
-  struct Polylines {
-    const POINT* points = nullptr;
-    int count = 0;
-    const int* partCounts = nullptr;
-    int parts = 0;
-  };
-  virtual void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) = 0;
 
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the
@@ -395,12 +346,6 @@ class PaintCanvas : public Canvas {
   // Text drawn turned goes between PushTransform and PopTransform.
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
-
-  // A label's leader: a polyline in a solid colour, a width in pixels and
-  // the dash and end cap bits of style; on the drawing object while its
-  // line switch is on, else in a geometric GDI pen (no line when that pen
-  // can't be made).
-  virtual void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) = 0;
 
   // The pen of the device context's own figures: selects pen (null: the
   // black stock pen) and answers the one it replaces, for the caller to put
@@ -603,7 +548,11 @@ class PaintCanvas : public Canvas {
   // the ellipse filled, each smoothed as the stroke or paint asks, a single
   // point as a pixel in its colour; a plain colour that no brush entry gave
   // (the white knock-out silhouette) is filled aliased on a transparent
-  // background in the null pen.
+  // background in the null pen. Of a vector symbol fitted to a size: the
+  // polyline (however few its points) or the ellipse stroked, on the drawing
+  // object where the canvas has one in the smoothing it has; the ring (of
+  // three points or more) or the ellipse filled, there unsmoothed, here on a
+  // transparent background in the null pen, which the later parts keep.
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
   // The state is the device context's, as the device figures' is.
   void BeginStyleFigures(StyleFigures kind);
@@ -623,6 +572,11 @@ class PaintCanvas : public Canvas {
   // it has none).
   RECT ClipBounds() const;
 
+ protected:
+  // Whether the style figures begun last (and not ended) are of a kind.
+  bool InStyleFigures(StyleFigures kind) const { return !m_styleFigures.empty() && m_styleFigures.back() == kind; }
+
+ public:
   // The areas the canvas's clips take (ClipPatternCopy, ClipOutside), built
   // from figures in device pixels; each region is its caller's (a
   // PaintGdiRegion holds one), null when none could be made. A polygon
@@ -636,6 +590,7 @@ class PaintCanvas : public Canvas {
 
  private:
   HDC m_dc;
+  std::vector<StyleFigures> m_styleFigures;
 };
 
 // The path of a style drawer's part: the ellipse of box (x, y, w, h) when

@@ -148,10 +148,12 @@ void PaintCanvas::EndDeviceFigures() {
 }
 
 void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
+  m_styleFigures.push_back(kind);
   if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
 }
 
 void PaintCanvas::EndStyleFigures() {
+  if (!m_styleFigures.empty()) m_styleFigures.pop_back();
   if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
 }
 

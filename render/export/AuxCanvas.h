@@ -66,21 +66,11 @@ class AuxCanvas final : public PaintCanvas {
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure, the
   // parts of pattern copies and symbols too; a single point of a polyline
-  // is a dot of the pen's width.
+  // is a dot of the pen's width. A stroke of the device's pen draws the
+  // polylines in the device's current pen.
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
-
-  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
-  void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
-  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
-
-  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
-  void EndOutlines() override { m_outlining = false; }
-  void OutlinePolyline(const POINT* points, int count) override;
-  void OutlinePolygon(const POINT* points, int count, bool fill) override;
-  void OutlineEllipse(int x, int y, int w, int h) override;
 
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
@@ -119,9 +109,6 @@ class AuxCanvas final : public PaintCanvas {
     return false;
   }
   void ReleaseLinePen() override {}
-  // The held pen's polyline: the device's current pen.
-  void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
-  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
@@ -141,7 +128,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
@@ -197,12 +183,6 @@ class AuxCanvas final : public PaintCanvas {
   KvtAuxDev& m_dev;
   int m_dpi;
   _FPOINT m_origin;
-  bool m_outlining = false;
-  _ARCPEN m_outlinePen;
-  int m_outlineFill = -1;
-  bool m_hasPartPen = false, m_hasPartBrush = false;
-  _ARCPEN m_partPen;
-  CanvasPaint m_partBrush;
   // The device's clips PushClip replaced (rings replace none).
   struct DeviceClip {
     bool replaced;

@@ -19,10 +19,3 @@ void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, 
   DrawAlignedTextRun(font, TextColour(), align, x, y, text);
 }
 
-// The device has no regions to clip by: the region taken is let go.
-void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT* points, int count) {
-  PlainStyle style;
-  style.penWidth = width;
-  style.pen = colour & 0xFFFFFF;
-  ::PlainPolyline(*this, style, points, count);
-}
