@@ -89,7 +89,9 @@ struct _POLBRUSH;
 // canvases never read it. An aliased-only paint is put on by the device
 // context's aliased fill alone: a canvas that draws the path smoothed, or
 // writes vectors, leaves the inside open (GDI fills the inner ring of a
-// doubled frame again, the others outline it).
+// doubled frame again, the others outline it). A paint of the device's
+// brush (DeviceBrush) stands for the brush the device already has, as a
+// stroke of the device's pen does for its pen; its other values are not read.
 struct CanvasPaint {
   enum Kind : int { kSolid, kHatch, kImage, kHollow };
   enum Smoothing : int { kNever, kWithFillSwitch, kAlways };
@@ -124,6 +126,13 @@ struct CanvasPaint {
   } smooth{};
   const _POLBRUSH* entry = nullptr;
   bool aliasedOnly = false;
+  bool deviceBrush = false;
+
+  static CanvasPaint DeviceBrush() {
+    CanvasPaint p;
+    p.deviceBrush = true;
+    return p;
+  }
 };
 
 // The line a path's outline is drawn with: a colour, a width in pixels (0

@@ -42,12 +42,9 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
-  void DeviceEllipse(const RECT& box) override;
-  void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
@@ -57,13 +54,10 @@ class GdiCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's road.
-  SIZE SelectedFontExtent(std::u16string_view text) override;
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   // No drawing object: the run with its effects.

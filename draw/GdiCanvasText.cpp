@@ -47,7 +47,7 @@ void PaintKeptFont::Make(const LOGFONTW& font) {
   h = CreateFontIndirectW(&font);
 }
 
-SIZE GdiCanvas::SelectedFontExtent(std::u16string_view text) {
+SIZE PaintCanvas::SelectedFontExtent(std::u16string_view text) {
   SIZE sz{0, 0};
   if (HasDevice() && !text.empty()) GetTextExtentPoint32W(Dc(), Wide(text), Length(text), &sz);
   return sz;

@@ -89,6 +89,15 @@ void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode)
 
 void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   if (FillPart(path, paint)) return;
+  if (path.kind == CanvasPath::kEllipses && SmoothsFill(paint)) {
+    std::unique_ptr<Gdiplus::Brush, BrushDeleter> brush(HxGdiCreatePaintBrush(paint));
+    if (!brush) return m_gdi.FillPath(path, paint);
+    for (int i = 0; i < path.figures; ++i) {
+      const RECT& b = path.Box(i);
+      m_graphics->FillEllipseWith(brush.get(), b.left, b.top, b.right - b.left, b.bottom - b.top);
+    }
+    return;
+  }
   const bool rect = path.kind == CanvasPath::kRect;
   if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
   if (path.kind == CanvasPath::kRings && path.counts) {

@@ -61,7 +61,6 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text runs and plain figures are GDI's on the same device context.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override { return m_gdi.TextRunMetrics(font); }
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
@@ -72,8 +71,6 @@ class GdipCanvas final : public PaintCanvas {
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   void Flush() override;
   // The style figures' state is the device context's.
-  void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
-  void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
@@ -83,10 +80,6 @@ class GdipCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
-    return m_gdi.TextBlockExtent(font, text);
-  }
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
@@ -94,7 +87,6 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
   // leaders go on the drawing object.
-  SIZE SelectedFontExtent(std::u16string_view text) override { return m_gdi.SelectedFontExtent(text); }
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);

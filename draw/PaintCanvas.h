@@ -137,7 +137,8 @@ class PaintCanvas : public Canvas {
   // colour, drawn on a transparent background from its top left corner; the
   // face's measures.
   virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
-  virtual CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) = 0;
+  // The measures are the device context's, whichever canvas draws.
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
     DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
   }
@@ -156,9 +157,10 @@ class PaintCanvas : public Canvas {
   void BeginDeviceFigures(DeviceFigures kind);
   void EndDeviceFigures();
   // The ellipse and the rectangle of a box (right and bottom outside) in the
-  // device pen and brush.
-  virtual void DeviceEllipse(const RECT& box) = 0;
-  virtual void DeviceRect(const RECT& box) = 0;
+  // device pen and brush: DrawPath in CanvasPaint::DeviceBrush and
+  // CanvasStroke::DevicePen.
+  void DeviceEllipse(const RECT& box);
+  void DeviceRect(const RECT& box);
 
   // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
   // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.
@@ -280,7 +282,7 @@ class PaintCanvas : public Canvas {
   // and the block drawn in a colour from the top left corner of box, on the
   // background colour when opaque is set, else transparent. The device's
   // state is put back.
-  virtual SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text);
   virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
@@ -295,7 +297,7 @@ class PaintCanvas : public Canvas {
   // A run in the selected font as the device's own text output draws it
   // (from the alignment's anchor, on the background when the mode is OPAQUE),
   // and its extent.
-  virtual SIZE SelectedFontExtent(std::u16string_view text) = 0;
+  SIZE SelectedFontExtent(std::u16string_view text);
   virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
 
   // The effects of a label's run: shadow layers from shadow pixels down and
@@ -516,7 +518,10 @@ class PaintCanvas : public Canvas {
     int penStyle = 0;
     bool outlined = false;
   };
-  virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
+  // Drawn as the canvas's paths, in strokes and paints smoothed wherever
+  // the canvas smooths (the drawing object's ellipse outlines and lines
+  // take penStyle too).
+  void DrawSymbolShape(const SymbolShape& shape);
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
 

@@ -156,8 +156,6 @@ SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) 
   return ::TextRunExtent(LogFontOf(font), text);
 }
 
-CanvasFaceMetrics AuxCanvas::TextRunMetrics(const CanvasFace& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
-
 void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
   const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
@@ -222,43 +220,6 @@ void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   FigureShape(f);
 }
 
-void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
-  PlainStyle style;
-  style.pen = style.fill = s.colour & 0xFFFFFF;
-  style.penWidth = std::max(1, HxDevicePixels(s.width));
-  const RECT& b = s.box;
-  switch (s.kind) {
-    case SymbolShape::kArea:
-      style.penWidth = 1;
-      style.filled = true;
-      UsePlainStyle(style);
-      Shape(s.points, s.count);
-      break;
-    case SymbolShape::kLine: ::PlainPolyline(*this, style, s.points, s.count); break;
-    case SymbolShape::kMaskArea:
-      style.filled = true;
-      style.fill = s.fill & 0xFFFFFF;
-      UsePlainStyle(style);
-      Shape(s.points, s.count);
-      break;
-    case SymbolShape::kEllipse:
-    case SymbolShape::kMaskEllipse: {
-      const bool mask = s.kind == SymbolShape::kMaskEllipse;
-      style.stroked = mask || s.outlined;
-      style.filled = mask || !s.outlined;
-      if (mask) style.fill = s.fill & 0xFFFFFF;
-      const RECT box{b.left, b.top, b.right + 1, b.bottom + 1};
-      ::PlainEllipses(*this, style, &box, 1);
-      break;
-    }
-    case SymbolShape::kCover:
-      style.stroked = false;
-      style.filled = true;
-      ::PlainRect(*this, style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
-      break;
-  }
-}
-
 void AuxCanvas::PushClip(const CanvasPath& area) {
   if (area.kind != CanvasPath::kRect && area.kind != CanvasPath::kRoundRect) {
     m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
@@ -283,10 +244,6 @@ void AuxCanvas::PopClip() {
   const DeviceClip was = m_rectClips.back();
   m_rectClips.pop_back();
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
-}
-
-SIZE AuxCanvas::TextBlockExtent(const CanvasFace& face, std::u16string_view text) {
-  return GdiCanvas(m_state->dc).TextBlockExtent(face, text);
 }
 
 void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
@@ -324,6 +281,7 @@ void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke
   } else if (!stroke) {
     m_dev.SelectStockObject(NULL_PEN);
   }
+  if (fill && fill->deviceBrush) return;
   if (fill && !fill->aliasedOnly) UseSolidBrush(fill->colour);
   else m_dev.SelectStockObject(NULL_BRUSH);
 }
@@ -335,6 +293,15 @@ void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
 }
 
 void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (fill && fill->deviceBrush && stroke && stroke->source != CanvasStroke::kOwnPen) {
+    const RECT& b = path.box;
+    if (path.kind == CanvasPath::kEllipses) return EllipseBox(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
+    if (path.kind == CanvasPath::kRect) {
+      const POINT ring[5] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1},
+                             {b.left, b.top}};
+      return Line(ring, 5);
+    }
+  }
   UsePathStyle(fill, stroke);
   PathFigures(path, 1);
 }

@@ -30,8 +30,10 @@ class AuxCanvas final : public PaintCanvas {
   POINT ToPixel(const _FPOINT& p) const;
   _FPOINT ToDevice(double x, double y) const;
 
-  // Paths go out as the device's lines and shapes in a solid pen of the
-  // stroke's width (the device has no dashes here, nor rounded corners: a
+  // The device's own figures (an ellipse or a rectangle in the device's pen
+  // and brush) take their boxes' right and bottom edges in, the rectangle
+  // as its outline. Other paths go out as the device's lines and shapes in
+  // a solid pen of the stroke's width (the device has no dashes here, nor rounded corners: a
   // rounded rectangle is the rectangle). A rectangle's clip becomes the
   // device's clip rectangle within the one it had; rings clip nothing, nor
   // are turns of a device context kept. A vector device keeps no pixels:
@@ -76,20 +78,11 @@ class AuxCanvas final : public PaintCanvas {
   // the state context) and go out as the device's texts, hanging from their
   // top left corner.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
-  void DeviceEllipse(const RECT& box) override {
-    EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
-  }
-  void DeviceRect(const RECT& box) override {
-    const POINT ring[5] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                           {box.left, box.bottom - 1}, {box.left, box.top}};
-    Line(ring, 5);
-  }
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
@@ -112,9 +105,7 @@ class AuxCanvas final : public PaintCanvas {
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
@@ -122,7 +113,6 @@ class AuxCanvas final : public PaintCanvas {
   // out as the device's texts (the effects as copies in their colours, a
   // smoothed piece as its run); a leader is a solid line and keeps no
   // region out (the device has none); turning is the font's own.
-  SIZE SelectedFontExtent(std::u16string_view text) override;
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   void DrawSmoothedText(const SmoothedText& piece) override {

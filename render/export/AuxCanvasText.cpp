@@ -4,8 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 
-SIZE AuxCanvas::SelectedFontExtent(std::u16string_view text) { return GdiCanvas(Dc()).SelectedFontExtent(text); }
-
 void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
   DrawAlignedTextRun(FaceOf(TextFont()), TextColour(), GetTextAlign(Dc()), x, y, text);
 }

@@ -152,7 +152,8 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     else if (box.pRenderParams) DrawLeaderArrowEntry(canvas, b, box.pRenderParams, e, nb, X, k);
   }
   canvas.StrokePath(CanvasPath::Polyline(aLeader, n + 1),
-                    PenWordStroke(b.crLeader, w, b.nLeaderStyle | kPenCapFlat, CanvasStroke::kWithLineSwitch));
+                    PenWordStroke(b.crLeader, w, b.nLeaderStyle | kPenGeometric | kPenCapFlat,
+                                  CanvasStroke::kWithLineSwitch));
   if (GdiCanvas* gdi = canvas.Gdi()) gdi->UnclipOutside();  // the device's own clip comes back
 }
 

@@ -106,7 +106,7 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        [&](PaintCanvas& c) {
          c.Gdi()->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
          c.StrokePath(CanvasPath::Polyline(kLeader, 3),
-                      PenWordStroke(RGB(0, 0, 200), 3, PS_DASH | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
+                      PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
          c.Gdi()->UnclipOutside();
        },
        [&](HDC dc) {
@@ -176,7 +176,7 @@ TEST(PaintCanvasText, ALeaderTheWidePenRefusesDrawsNoAliasedLine) {
     {
       GdiCanvas canvas(s.dc);
       canvas.StrokePath(CanvasPath::Polyline(leader, 3),
-                        PenWordStroke(RGB(0, 0, 200), 3, word | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
+                        PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | word | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
     }
     EXPECT_EQ(s.CountInked(), 0) << std::hex << word;
     SelectObject(s.dc, old);
@@ -189,7 +189,7 @@ TEST(PaintCanvasText, ALeaderTheWidePenRefusesDrawsNoAliasedLine) {
   HxGdiDeletePen(pen);
   MakePaintCanvas(via.g, via.dc)
       ->StrokePath(CanvasPath::Polyline(leader, 3),
-                   PenWordStroke(RGB(0, 0, 200), 3, PS_USERSTYLE | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
+                   PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
   EXPECT_GT(expected.CountInked(), 30);
   EXPECT_EQ(via.CountApart(expected), 0);
 }
