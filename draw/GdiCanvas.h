@@ -66,7 +66,6 @@ class GdiCanvas final : public PaintCanvas {
   }
 
   // Images: rings, clips, turned devices, pictures of their own.
-  void DeviceRings(const Rings& rings, RingsWith with) override;
   bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;

@@ -95,7 +95,6 @@ class GdipCanvas final : public PaintCanvas {
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
-  void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
   bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;

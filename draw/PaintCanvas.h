@@ -369,9 +369,10 @@ class PaintCanvas : public Canvas {
     RECT Bounds() const;
   };
   // The rings in the device's own pen and brush (kPenAndBrush) or outlined
-  // in its pen alone (kPen); the device's fill mode is put back.
+  // in its pen alone (kPen): DrawPath in CanvasPaint::DeviceBrush and
+  // CanvasStroke::DevicePen; the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
-  virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
+  void DeviceRings(const Rings& rings, RingsWith with);
   // The rings filled with a paint's aliased fill and no pen (on a
   // transparent background for a see-through paint) on a copy of the pixels
   // under the rings' box and blended back at the paint's opacity; false

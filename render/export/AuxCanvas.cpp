@@ -293,6 +293,17 @@ void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
 }
 
 void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (stroke && stroke->source != CanvasStroke::kOwnPen && path.kind == CanvasPath::kRings && (!fill || fill->deviceBrush)) {
+    // The rings' outlines as lines, each closed.
+    std::vector<POINT> closed;
+    for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+      closed.assign(path.points + first, path.points + first + path.FigureCount(i));
+      if (!closed.empty() && (closed.front().x != closed.back().x || closed.front().y != closed.back().y))
+        closed.push_back(closed.front());
+      Line(closed.data(), static_cast<int>(closed.size()));
+    }
+    return;
+  }
   if (fill && fill->deviceBrush && stroke && stroke->source != CanvasStroke::kOwnPen) {
     const RECT& b = path.box;
     if (path.kind == CanvasPath::kEllipses) return EllipseBox(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
@@ -367,16 +378,6 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
       break;
     }
     case K::kNone: break;
-  }
-}
-
-void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
-  const POINT* ring = rings.points;
-  for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i) {
-    std::vector<POINT> closed(ring, ring + rings.counts[i]);
-    if (!closed.empty() && (closed.front().x != closed.back().x || closed.front().y != closed.back().y))
-      closed.push_back(closed.front());
-    Line(closed.data(), static_cast<int>(closed.size()));
   }
 }
 

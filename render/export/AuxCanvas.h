@@ -32,7 +32,8 @@ class AuxCanvas final : public PaintCanvas {
 
   // The device's own figures (an ellipse or a rectangle in the device's pen
   // and brush) take their boxes' right and bottom edges in, the rectangle
-  // as its outline. Other paths go out as the device's lines and shapes in
+  // as its outline; rings in the device's pen go out as their outlines,
+  // each closed. Other paths go out as the device's lines and shapes in
   // a solid pen of the stroke's width (the device has no dashes here, nor rounded corners: a
   // rounded rectangle is the rectangle). A rectangle's clip becomes the
   // device's clip rectangle within the one it had; rings clip nothing, nor
@@ -123,7 +124,6 @@ class AuxCanvas final : public PaintCanvas {
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
-  void DeviceRings(const Rings& rings, RingsWith with) override;
   bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
