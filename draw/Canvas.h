@@ -36,6 +36,9 @@ struct CanvasPath {
   int corner = 0;
 
   static CanvasPath Polyline(const POINT* points, int count) { return {kPolyline, points, nullptr, count, 1}; }
+  static CanvasPath Polylines(const POINT* points, const int* counts, int parts) {
+    return {kPolyline, points, counts, 0, parts};
+  }
   static CanvasPath Ring(const POINT* points, int count) { return {kRings, points, nullptr, count, 1}; }
   static CanvasPath Rings(const POINT* points, const int* counts, int rings) {
     return {kRings, points, counts, 0, rings};
@@ -83,7 +86,12 @@ struct _POLBRUSH;
 // operations that leave it to the paint: never, while its fill switch is
 // on, or always. entry is the brush entry the paint was resolved from, for a
 // vector device that writes brushes as entries (the export); the pixel
-// canvases never read it.
+// canvases never read it. An aliased-only paint is put on by the device
+// context's aliased fill alone: a canvas that draws the path smoothed, or
+// writes vectors, leaves the inside open (GDI fills the inner ring of a
+// doubled frame again, the others outline it). A paint of the device's
+// brush (DeviceBrush) stands for the brush the device already has, as a
+// stroke of the device's pen does for its pen; its other values are not read.
 struct CanvasPaint {
   enum Kind : int { kSolid, kHatch, kImage, kHollow };
   enum Smoothing : int { kNever, kWithFillSwitch, kAlways };
@@ -117,6 +125,14 @@ struct CanvasPaint {
     std::vector<POINT> outline;
   } smooth{};
   const _POLBRUSH* entry = nullptr;
+  bool aliasedOnly = false;
+  bool deviceBrush = false;
+
+  static CanvasPaint DeviceBrush() {
+    CanvasPaint p;
+    p.deviceBrush = true;
+    return p;
+  }
 };
 
 // The line a path's outline is drawn with: a colour, a width in pixels (0
@@ -135,11 +151,18 @@ struct CanvasPaint {
 // entry is the pen entry the stroke was resolved from, for a vector device
 // that writes pens in page lengths of its own (the export); the pixel
 // canvases never read it.
+//
+// A stroke of the painter's own polylines may instead stand for the pen the
+// device already has (source): the device context's pen (kDevicePen), or
+// the pen selected on the drawing object where the canvas has one, the
+// device context's elsewhere (kDrawingObjectPen); its other values are then
+// not read.
 struct CanvasStroke {
   enum Dash : int { kSolid, kDash, kDot, kDashDot, kDashDotDot, kNull, kInsideFrame, kUserDashes };
   enum Cap : int { kRoundCap, kSquareCap, kFlatCap };
   enum Join : int { kRoundJoin, kBevelJoin, kMiterJoin };
   enum Smoothing { kNever, kWithLineSwitch, kAlways };
+  enum Source : int { kOwnPen, kDevicePen, kDrawingObjectPen };
   static constexpr int kMaxDashes = 16;
   // Whether a line is wide, and its end caps and joins.
   struct Form {
@@ -166,6 +189,15 @@ struct CanvasStroke {
     int dashCount = 0;
   } smooth{};
   const _ARCPEN* entry = nullptr;
+  Source source = kOwnPen;
+
+  // The pen the device has: on the drawing object when asked and the canvas
+  // has one, else the device context's.
+  static CanvasStroke DevicePen(bool onDrawingObject) {
+    CanvasStroke s;
+    s.source = onDrawingObject ? kDrawingObjectPen : kDevicePen;
+    return s;
+  }
 };
 
 // An area of device pixels: the union of figures, each a polygon filled by

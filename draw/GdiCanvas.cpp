@@ -119,9 +119,7 @@ GdiCanvas::~GdiCanvas() {
   RestoreSymbolClip();
   while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
-  EndOutlines();
   ReleaseLinePen();
-  if (m_partPen || m_partBrush) EndFittedParts();
 }
 
 std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {
@@ -131,6 +129,7 @@ std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const 
 void GdiCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   if (IsPartOf(StyleFigures::kPatternCopies, path)) return FillPatternPart(paint, path);
   if (IsPartOf(StyleFigures::kSymbolParts, path)) return FillSymbolPart(paint, path);
+  if (IsPartOf(StyleFigures::kFittedParts, path)) return FillFittedPart(paint, path);
   HDC dc = Dc();
   switch (path.kind) {
     case CanvasPath::kRings: {
@@ -333,33 +332,12 @@ void GdiCanvas::FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path)
 }
 
 void GdiCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (stroke.source != CanvasStroke::kOwnPen) return StrokeInDevicePen(path, stroke);
   if (IsPartOf(StyleFigures::kPatternCopies, path)) return StrokePatternPart(stroke, path);
   if (IsPartOf(StyleFigures::kSymbolParts, path)) return StrokeSymbolPart(stroke, path);
+  if (IsPartOf(StyleFigures::kFittedParts, path)) return StrokeFittedPart(stroke, path);
   DrawPath(path, nullptr, &stroke);
 }
-
-void GdiCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
-  EndOutlines();
-  HDC dc = Dc();
-  m_outlinePen = GdiStrokePen(pen);
-  if (fill >= 0) m_outlineBrush = CreateSolidBrush(static_cast<COLORREF>(fill));
-  if (m_outlinePen) m_oldPen = SelectObject(dc, m_outlinePen);
-  m_oldBrush = SelectObject(dc, m_outlineBrush ? static_cast<HGDIOBJ>(m_outlineBrush) : GetStockObject(NULL_BRUSH));
-}
-
-void GdiCanvas::EndOutlines() {
-  if (m_oldPen) SelectObject(Dc(), m_oldPen);
-  if (m_oldBrush) SelectObject(Dc(), m_oldBrush);
-  if (m_outlinePen) DeleteObject(m_outlinePen);
-  if (m_outlineBrush) DeleteObject(m_outlineBrush);
-  m_outlinePen = nullptr, m_outlineBrush = nullptr, m_oldPen = nullptr, m_oldBrush = nullptr;
-}
-
-void GdiCanvas::OutlinePolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
-
-void GdiCanvas::OutlinePolygon(const POINT* points, int count, bool) { Polygon(Dc(), points, count); }
-
-void GdiCanvas::OutlineEllipse(int x, int y, int w, int h) { Ellipse(Dc(), x, y, x + w, y + h); }
 
 void GdiCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   HDC dc = Dc();
@@ -397,44 +375,23 @@ void GdiCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   }
 }
 
-void GdiCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
-  m_partPen = penOverride ? GdiStrokePen(*penOverride) : nullptr;
-  m_partBrush = paintOverride ? GdiPaintBrush(*paintOverride) : nullptr;
-}
-
-void GdiCanvas::EndFittedParts() {
-  SelectObject(Dc(), GetStockObject(BLACK_PEN));
-  SelectObject(Dc(), GetStockObject(NULL_BRUSH));
-  if (m_partPen) DeleteObject(m_partPen);
-  if (m_partBrush) DeleteObject(m_partBrush);
-  m_partPen = nullptr, m_partBrush = nullptr;
-}
-
-void GdiCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
+void GdiCanvas::StrokeFittedPart(const CanvasStroke& pen, const CanvasPath& path) {
   HDC dc = Dc();
-  HPEN own = pen ? GdiStrokePen(*pen) : nullptr;
   SelectObject(dc, GetStockObject(NULL_BRUSH));
-  GdiPartObject selected(dc, own, !pen && m_partPen ? m_partPen : GetStockObject(BLACK_PEN));
-  if (part.box) {
-    GdiEllipseBox(dc, part.box, 0);
-    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
-  } else {
-    Polyline(dc, part.points, part.count);
-    if (part.shiftedCount > 0) Polyline(dc, part.shifted, part.shiftedCount);
-  }
+  GdiPartObject selected(dc, GdiStrokePen(pen), GetStockObject(BLACK_PEN));
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); },
+      [&](const POINT* points, int count) { Polyline(dc, points, count); });
 }
 
-void GdiCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
+void GdiCanvas::FillFittedPart(const CanvasPaint& paint, const CanvasPath& path) {
   HDC dc = Dc();
-  HBRUSH own = paint ? GdiPaintBrush(*paint) : nullptr;
   SelectObject(dc, GetStockObject(NULL_PEN));
   SetBkMode(dc, TRANSPARENT);
-  GdiPartObject selected(dc, own, !paint && m_partBrush ? m_partBrush : GetStockObject(NULL_BRUSH));
-  if (part.box) {
-    if (part.outlined) GdiEllipseBox(dc, part.box, part.grow);
-    GdiEllipseBox(dc, part.box, 0);
-  } else {
-    if (part.shiftedCount >= 3) Polygon(dc, part.shifted, part.shiftedCount);
-    if (part.count >= 3) Polygon(dc, part.points, part.count);
-  }
+  GdiPartObject selected(dc, GdiPaintBrush(paint), GetStockObject(NULL_BRUSH));
+  PartFigures(
+      path, [&](const RECT& b) { Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); },
+      [&](const POINT* points, int count) {
+        if (count >= 3) Polygon(dc, points, count);
+      });
 }

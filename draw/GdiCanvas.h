@@ -41,24 +41,10 @@ class GdiCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
-  void EndFittedParts() override;
-  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
-
-  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
-  void EndOutlines() override;
-  void OutlinePolyline(const POINT* points, int count) override;
-  void OutlinePolygon(const POINT* points, int count, bool fill) override;
-  void OutlineEllipse(int x, int y, int w, int h) override;
-
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
-  void DeviceEllipse(const RECT& box) override;
-  void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
@@ -66,27 +52,20 @@ class GdiCanvas final : public PaintCanvas {
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
-  void StrokeHeldPolyline(const POINT* points, int count) override;
-  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
   // Text: the text painter's road.
-  SIZE SelectedFontExtent(std::u16string_view text) override;
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   // No drawing object: the run with its effects.
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
 
   // Images: rings, clips, turned devices, pictures of their own.
-  void DeviceRings(const Rings& rings, RingsWith with) override;
   bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
@@ -192,12 +171,6 @@ class GdiCanvas final : public PaintCanvas {
   std::vector<int> m_transforms;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;
-  HPEN m_outlinePen = nullptr;
-  HBRUSH m_outlineBrush = nullptr;
-  HGDIOBJ m_oldPen = nullptr;
-  HGDIOBJ m_oldBrush = nullptr;
-  HPEN m_partPen = nullptr;
-  HBRUSH m_partBrush = nullptr;
   HPEN m_linePen = nullptr;
   bool m_lineHeld = false;
   int m_lineBkMode = 0;
@@ -222,11 +195,16 @@ class GdiCanvas final : public PaintCanvas {
   bool m_symbolClipped = false;
 
   HRGN StyleClip() const;
-  // The parts of a pattern copy and of a vector symbol (their style figures).
+  // The parts of a pattern copy, of a vector symbol placed directly and of
+  // one fitted to a size (their style figures).
   void StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path);
   void FillPatternPart(const CanvasPaint& paint, const CanvasPath& path);
   void StrokeSymbolPart(const CanvasStroke& pen, const CanvasPath& path);
+  // A path in the pen the device context has (a stroke of the device's pen).
+  void StrokeInDevicePen(const CanvasPath& path, const CanvasStroke& stroke);
   void FillSymbolPart(const CanvasPaint& paint, const CanvasPath& path);
+  void StrokeFittedPart(const CanvasStroke& pen, const CanvasPath& path);
+  void FillFittedPart(const CanvasPaint& paint, const CanvasPath& path);
 };
 
 // The GDI region of an area (null when it is empty or none can be made).

@@ -58,7 +58,7 @@ SIZE GdiCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) 
   return e;
 }
 
-CanvasFaceMetrics GdiCanvas::TextRunMetrics(const CanvasFace& font) {
+CanvasFaceMetrics PaintCanvas::TextRunMetrics(const CanvasFace& font) {
   TEXTMETRICW tm{};
   RunFont f(Dc(), font);
   if (f.Ok()) GetTextMetricsW(Dc(), &tm);
@@ -187,15 +187,14 @@ void GdiCanvas::ReleaseLinePen() {
   m_linePen = nullptr;
 }
 
-void GdiCanvas::StrokeHeldPolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
-
-void GdiCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
-  if (!lines.partCounts) {
-    Polyline(Dc(), lines.points, lines.count);
+void GdiCanvas::StrokeInDevicePen(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return DrawPath(path, nullptr, &stroke);
+  if (!path.counts) {
+    Polyline(Dc(), path.points, path.count);
     return;
   }
-  m_partCounts.assign(lines.partCounts, lines.partCounts + lines.parts);
-  PolyPolyline(Dc(), lines.points, m_partCounts.data(), static_cast<DWORD>(lines.parts));
+  m_partCounts.assign(path.counts, path.counts + path.figures);
+  PolyPolyline(Dc(), path.points, m_partCounts.data(), static_cast<DWORD>(path.figures));
 }
 
 namespace {
@@ -229,7 +228,7 @@ void GdiCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   GdiFigure(dc, f);
 }
 
-SIZE GdiCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view text) {
+SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view text) {
   RunFont f(Dc(), font);
   RECT box{0, 0, 0, 0};
   if (f.Ok()) DrawTextW(Dc(), Wide(text), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX);
@@ -342,9 +341,6 @@ void GdiCanvas::EndDeviceState() {
   m_figures = false, m_figuresBkMode = 0, m_figuresOld = nullptr;
 }
 
-void GdiCanvas::DeviceEllipse(const RECT& b) { Ellipse(Dc(), b.left, b.top, b.right, b.bottom); }
-
-void GdiCanvas::DeviceRect(const RECT& b) { Rectangle(Dc(), b.left, b.top, b.right, b.bottom); }
 
 void GdiCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int, int width) {
   using K = MarkShapeKinds;
@@ -393,48 +389,3 @@ GdiMemoryTile::~GdiMemoryTile() {
   if (mem) DeleteDC(mem);
 }
 
-void GdiCanvas::DrawSymbolShape(const SymbolShape& s) {
-  HDC dc = Dc();
-  const COLORREF colour = s.colour & 0xFFFFFF;
-  const int px = std::max(1, HxDevicePixels(s.width));
-  HGDIOBJ pen = nullptr, brush = nullptr;
-  switch (s.kind) {
-    case SymbolShape::kArea:
-      pen = CreatePen(PS_SOLID, 1, colour);
-      brush = CreateSolidBrush(colour);
-      break;
-    case SymbolShape::kLine:
-    case SymbolShape::kMaskArea:
-      if (s.penStyle) {
-        LOGBRUSH lb{BS_SOLID, colour, 0};
-        pen = ExtCreatePen(static_cast<DWORD>(s.penStyle), static_cast<DWORD>(px), &lb, 0, nullptr);
-      } else {
-        pen = CreatePen(PS_SOLID, px, colour);
-      }
-      if (s.kind == SymbolShape::kMaskArea) brush = CreateSolidBrush(s.fill & 0xFFFFFF);
-      break;
-    case SymbolShape::kEllipse:
-      if (s.outlined)
-        pen = CreatePen(PS_SOLID, px, colour);
-      else
-        brush = CreateSolidBrush(colour);
-      break;
-    case SymbolShape::kMaskEllipse:
-      pen = CreatePen(PS_SOLID, px, colour);
-      brush = CreateSolidBrush(s.fill & 0xFFFFFF);
-      break;
-    case SymbolShape::kCover: brush = CreateSolidBrush(colour); break;
-  }
-  GdiPartObject usePen(dc, pen, GetStockObject(NULL_PEN));
-  GdiPartObject useBrush(dc, brush, GetStockObject(NULL_BRUSH));
-  const RECT& b = s.box;
-  switch (s.kind) {
-    case SymbolShape::kArea:
-    case SymbolShape::kMaskArea: Polygon(dc, s.points, s.count); break;
-    case SymbolShape::kLine: Polyline(dc, s.points, s.count); break;
-    case SymbolShape::kEllipse:
-    case SymbolShape::kMaskEllipse: Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); break;
-    // A rectangle without a pen ends a pixel before its right and bottom edges.
-    case SymbolShape::kCover: Rectangle(dc, b.left - 1, b.top - 1, b.right + 1, b.bottom + 1); break;
-  }
-}

@@ -14,12 +14,14 @@ namespace {
 
 // The pen and brush of a path, selected while it lives (the null pen and
 // brush for what is left out; the pen the device has when the stroke's
-// can't be made).
+// can't be made or the stroke stands for it, and the device's brush for a
+// paint of it).
 struct GdiPathObjects {
   GdiPathObjects(HDC dc, const CanvasPaint* fill, const CanvasStroke* stroke)
-      : pen(dc, stroke ? GdiStrokePen(*stroke) : nullptr,
+      : pen(dc, stroke && stroke->source == CanvasStroke::kOwnPen ? GdiStrokePen(*stroke) : nullptr,
             stroke ? GetCurrentObject(dc, OBJ_PEN) : GetStockObject(NULL_PEN)),
-        brush(dc, fill ? CreateSolidBrush(fill->colour) : nullptr, GetStockObject(NULL_BRUSH)) {}
+        brush(dc, fill && !fill->deviceBrush ? CreateSolidBrush(fill->colour) : nullptr,
+              fill ? GetCurrentObject(dc, OBJ_BRUSH) : GetStockObject(NULL_BRUSH)) {}
   GdiPartObject pen, brush;
 };
 

@@ -47,7 +47,7 @@ void PaintKeptFont::Make(const LOGFONTW& font) {
   h = CreateFontIndirectW(&font);
 }
 
-SIZE GdiCanvas::SelectedFontExtent(std::u16string_view text) {
+SIZE PaintCanvas::SelectedFontExtent(std::u16string_view text) {
   SIZE sz{0, 0};
   if (HasDevice() && !text.empty()) GetTextExtentPoint32W(Dc(), Wide(text), Length(text), &sz);
   return sz;
@@ -100,17 +100,6 @@ void GdiCanvas::UnclipOutside() {
   if (m_clipBefore) DeleteObject(m_clipBefore);
   DeleteObject(m_clipOutside);
   m_clipOutside = m_clipBefore = nullptr;
-}
-
-void GdiCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
-  HDC dc = Dc();
-  LOGBRUSH lb{BS_SOLID, colour, 0};
-  HPEN pen = ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &lb, 0, nullptr);
-  if (!pen) return;
-  HGDIOBJ old = SelectObject(dc, pen);
-  Polyline(dc, points, count);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 bool GdiCanvas::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {

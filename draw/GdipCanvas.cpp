@@ -70,10 +70,7 @@ GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_gra
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
     : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
-GdipCanvas::~GdipCanvas() {
-  EndOutlines();
-  ReleaseLinePen();
-}
+GdipCanvas::~GdipCanvas() { ReleaseLinePen(); }
 
 void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePen(pen); }
 
@@ -92,6 +89,15 @@ void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode)
 
 void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   if (FillPart(path, paint)) return;
+  if (path.kind == CanvasPath::kEllipses && SmoothsFill(paint)) {
+    std::unique_ptr<Gdiplus::Brush, BrushDeleter> brush(HxGdiCreatePaintBrush(paint));
+    if (!brush) return m_gdi.FillPath(path, paint);
+    for (int i = 0; i < path.figures; ++i) {
+      const RECT& b = path.Box(i);
+      m_graphics->FillEllipseWith(brush.get(), b.left, b.top, b.right - b.left, b.bottom - b.top);
+    }
+    return;
+  }
   const bool rect = path.kind == CanvasPath::kRect;
   if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
   if (path.kind == CanvasPath::kRings && path.counts) {
@@ -121,10 +127,39 @@ void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, B
 }
 
 void GdipCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (OutlineSmoothly(path, fill, stroke)) return;
   if (!fill && stroke && (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kEllipses) &&
       StrokeSmoothly(path, *stroke))
     return;
   m_gdi.DrawPath(path, fill, stroke);
+}
+
+bool GdipCanvas::OutlineSmoothly(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  const bool rings = path.kind == CanvasPath::kRings;
+  if (!stroke || !(rings || (fill && path.kind == CanvasPath::kEllipses)) || !Smooths(*stroke)) return false;
+  if (fill && !fill->aliasedOnly && !SmoothsFill(*fill)) return false;
+  std::unique_ptr<Gdiplus::Brush, BrushDeleter> brush(fill && !fill->aliasedOnly ? HxGdiCreatePaintBrush(*fill) : nullptr);
+  Gdiplus::Pen* pen = StrokePen(*stroke);
+  if (!rings) {
+    for (int i = 0; i < path.figures; ++i) {
+      const RECT& b = path.Box(i);
+      const int w = b.right - b.left, h = b.bottom - b.top;
+      if (brush) m_graphics->FillEllipseWith(brush.get(), b.left, b.top, w, h);
+      m_graphics->DrawEllipseWith(pen, b.left, b.top, w, h);
+    }
+    return true;
+  }
+  std::vector<POINT> ring;
+  for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+    const POINT* points = path.points + first;
+    const int count = path.FigureCount(i);
+    if (brush) m_graphics->FillPolygonWith(brush.get(), points, count, Gdiplus::FillModeAlternate);
+    // The ring closed (the first point again when the last differs).
+    ring.assign(points, points + count);
+    if (count > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
+    m_graphics->DrawPolyline(pen, ring.data(), static_cast<int>(ring.size()));
+  }
+  return true;
 }
 
 bool GdipCanvas::Smooths(const CanvasStroke& stroke) {
@@ -256,6 +291,8 @@ PartFigure PartOf(const CanvasPath& path) {
 }  // namespace
 
 void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (stroke.source == CanvasStroke::kDrawingObjectPen) return StrokeInDrawingObjectPen(path, stroke);
+  if (stroke.source == CanvasStroke::kDevicePen) return m_gdi.StrokePath(path, stroke);
   const PartFigure part = PartOf(path);
   const int* box = part.ellipse ? part.box : nullptr;
   if (m_gdi.IsPartOf(StyleFigures::kPatternCopies, path)) {
@@ -267,6 +304,13 @@ void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) 
     else
       m_graphics->Polyline(part.points, part.count);
     m_graphics->SelectPen(nullptr);
+    HxGdiDeletePen(gp);
+    return;
+  }
+  if (m_gdi.IsPartOf(StyleFigures::kFittedParts, path)) {
+    // In the smoothing the parts began with (a fill part puts it back).
+    Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
+    if (gp) GdipStrokeFigure(*m_graphics, gp, part.points, part.count, box, 0);
     HxGdiDeletePen(gp);
     return;
   }
@@ -292,6 +336,16 @@ bool GdipCanvas::FillPart(const CanvasPath& path, const CanvasPaint& paint) {
     HxGdiDeleteBrush(gb);
     return true;
   }
+  if (m_gdi.IsPartOf(StyleFigures::kFittedParts, path)) {
+    // Unsmoothed, the smoothing put back for the parts after.
+    const int smoothing = m_graphics->GetSmoothingMode();
+    m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    Gdiplus::Brush* gb = HxGdiCreatePaintBrush(paint);
+    if (gb) GdipFillFigure(*m_graphics, gb, part.points, part.count, box, 0);
+    HxGdiDeleteBrush(gb);
+    m_graphics->SetSmoothingMode(smoothing);
+    return true;
+  }
   if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return false;
   // The knock-out silhouette (a plain colour no entry gave) is aliased.
   if (!paint.entry || !SmoothsFill(paint) || !(box || part.count >= 3)) {
@@ -306,73 +360,6 @@ bool GdipCanvas::FillPart(const CanvasPath& path, const CanvasPaint& paint) {
 
 void GdipCanvas::DrawSymbolBitmap(const SymbolBitmap& symbol) {
   if (!BitmapThroughGdip(*m_graphics, symbol)) m_gdi.DrawSymbolBitmap(symbol);
-}
-
-void GdipCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
-  m_partSmoothing = m_graphics->GetSmoothingMode();
-  m_partPen.reset(penOverride ? HxGdiCreateStrokePen(*penOverride) : nullptr);
-  m_partBrush.reset(paintOverride ? HxGdiCreatePaintBrush(*paintOverride) : nullptr);
-}
-
-void GdipCanvas::EndFittedParts() {
-  m_graphics->SetSmoothingMode(m_partSmoothing);
-  m_partPen.reset();
-  m_partBrush.reset();
-}
-
-void GdipCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
-  std::unique_ptr<Gdiplus::Pen, PenDeleter> own;
-  if (pen) own.reset(HxGdiCreateStrokePen(*pen));
-  Gdiplus::Pen* use = pen ? own.get() : m_partPen.get();
-  // Lines in the smoothing mode the parts began with.
-  m_graphics->SetSmoothingMode(m_partSmoothing);
-  if (!use) return;
-  GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, 0);
-  if (part.box && part.outlined) GdipStrokeFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
-  if (part.shiftedCount > 0) GdipStrokeFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
-}
-
-void GdipCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
-  std::unique_ptr<Gdiplus::Brush, BrushDeleter> own;
-  if (paint) own.reset(HxGdiCreatePaintBrush(*paint));
-  Gdiplus::Brush* use = paint ? own.get() : m_partBrush.get();
-  // Fills without smoothing.
-  m_graphics->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-  if (!use) return;
-  if (part.box && part.outlined) GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, part.grow);
-  if (part.shiftedCount > 0) GdipFillFigure(*m_graphics, use, part.shifted, part.shiftedCount, nullptr, 0);
-  GdipFillFigure(*m_graphics, use, part.points, part.count, part.box, 0);
-}
-
-void GdipCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) {
-  EndOutlines();
-  m_outlinePen.reset(HxGdiCreateStrokePen(pen));
-  if (fill >= 0) m_outlineBrush.reset(HxGdiCreateSolidBrush(HxColorRefToArgb(static_cast<COLORREF>(fill), fillAlpha)));
-  m_graphics->SelectPen(m_outlinePen.get());
-  m_graphics->SelectBrush(m_outlineBrush.get());
-}
-
-void GdipCanvas::EndOutlines() {
-  if (!m_outlinePen && !m_outlineBrush) return;
-  m_graphics->SelectPen(nullptr);
-  m_graphics->SelectBrush(nullptr);
-  m_outlinePen.reset();
-  m_outlineBrush.reset();
-}
-
-void GdipCanvas::OutlinePolyline(const POINT* points, int count) { m_graphics->Polyline(points, count); }
-
-void GdipCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
-  if (fill && m_outlineBrush) m_graphics->FillPolygonSel(points, count);
-  // The ring closed (the first point appended when the last differs).
-  std::vector<POINT> ring(points, points + count);
-  if (count > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
-  m_graphics->Polyline(ring.data(), static_cast<int>(ring.size()));
-}
-
-void GdipCanvas::OutlineEllipse(int x, int y, int w, int h) {
-  if (m_outlineBrush) m_graphics->FillEllipse(x, y, w, h);
-  m_graphics->DrawEllipse(x, y, w, h);
 }
 
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {

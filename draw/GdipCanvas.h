@@ -59,20 +59,8 @@ class GdipCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
-  void EndFittedParts() override;
-  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
-
-  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
-  void EndOutlines() override;
-  void OutlinePolyline(const POINT* points, int count) override;
-  void OutlinePolygon(const POINT* points, int count, bool fill) override;
-  void OutlineEllipse(int x, int y, int w, int h) override;
-
   // Text runs and plain figures are GDI's on the same device context.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override { return m_gdi.TextRunMetrics(font); }
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
@@ -83,8 +71,6 @@ class GdipCanvas final : public PaintCanvas {
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   void Flush() override;
   // The style figures' state is the device context's.
-  void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
-  void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
@@ -92,14 +78,8 @@ class GdipCanvas final : public PaintCanvas {
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
-  void StrokeHeldPolyline(const POINT* points, int count) override;
-  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override {
-    return m_gdi.TextBlockExtent(font, text);
-  }
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
@@ -107,17 +87,14 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
   // leaders go on the drawing object.
-  SIZE SelectedFontExtent(std::u16string_view text) override { return m_gdi.SelectedFontExtent(text); }
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
   void DrawSmoothedText(const SmoothedText& piece) override;
-  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
-  void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
   bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
@@ -148,6 +125,13 @@ class GdipCanvas final : public PaintCanvas {
   // A fill that is a part of a pattern copy or a symbol drawn as one; false
   // for other fills.
   bool FillPart(const CanvasPath& path, const CanvasPaint& paint);
+  // The painter's polylines in the pen selected on the drawing object
+  // (other figures in the device context's pen).
+  void StrokeInDrawingObjectPen(const CanvasPath& path, const CanvasStroke& stroke);
+  // The rings (or, filled, the ellipses) of a path filled and outlined on
+  // the drawing object when the stroke and the fill (an aliased-only one
+  // being none) are smoothed here; false when they are not (nothing drawn).
+  bool OutlineSmoothly(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke);
   // Whether a stroke is smoothed here now: as it asks, by the line switch.
   static bool Smooths(const CanvasStroke& stroke);
   // Whether a paint is filled smoothed here now: as it asks, by the fill switch.
@@ -162,11 +146,6 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<HxGdiGraphics> m_owned;
   HxGdiGraphics* m_graphics;
   GdiCanvas m_gdi;
-  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_outlinePen;
-  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_outlineBrush;
-  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_partPen;
-  std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_partBrush;
-  int m_partSmoothing = 0;
   // The pen the drawing object holds for the painter's polylines, and the one it had.
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_linePen;
   Gdiplus::Pen* m_oldLinePen = nullptr;

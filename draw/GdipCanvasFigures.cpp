@@ -117,15 +117,10 @@ void GdipCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n,
   }
 }
 
-void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {
-  if (m_lineOnGraphics && m_linePen) m_graphics->DrawPolyline(m_linePen.get(), points, count);
-  else m_gdi.StrokeHeldPolyline(points, count);
-}
-
-void GdipCanvas::StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) {
-  if (!onDrawingObject) m_gdi.StrokeDevicePolylines(lines, false);
-  else if (lines.partCounts) m_graphics->PolylineBytes(lines.points, lines.partCounts, lines.parts);
-  else m_graphics->Polyline(lines.points, lines.count);
+void GdipCanvas::StrokeInDrawingObjectPen(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (path.kind != CanvasPath::kPolyline) return m_gdi.StrokePath(path, stroke);
+  if (path.counts) m_graphics->PolylineBytes(path.points, path.counts, path.figures);
+  else m_graphics->Polyline(path.points, path.count);
 }
 
 namespace {
@@ -213,54 +208,3 @@ void GdipCanvas::OutlineChartFace(const ChartFace& f, const ChartPen& p) {
   HxGdiDeletePen(pen);
 }
 
-void GdipCanvas::DrawSymbolShape(const SymbolShape& s) {
-  HxGdiGraphics& g = *m_graphics;
-  const Gdiplus::ARGB colour = ColorToArgb(s.colour & 0xFFFFFF);
-  const RECT& b = s.box;
-  if (s.kind == SymbolShape::kArea || s.kind == SymbolShape::kCover ||
-      (s.kind == SymbolShape::kEllipse && !s.outlined)) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
-    if (!brush) return;
-    Gdiplus::Brush* old = g.SelectBrush(brush);
-    if (s.kind == SymbolShape::kArea)
-      g.FillPolygonSel(s.points, s.count);
-    else if (s.kind == SymbolShape::kCover)
-      g.FillRectSel(b.left - 1, b.top - 1, b.right - b.left + 1, b.bottom - b.top + 1);
-    else
-      g.FillEllipse(b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
-    g.SelectBrush(old);
-    HxGdiDeleteBrush(brush);
-    return;
-  }
-  if (s.kind == SymbolShape::kMaskEllipse) {
-    // Filled first, the outline over it.
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(ColorToArgb(s.fill & 0xFFFFFF));
-    if (brush) {
-      g.FillEllipseWith(brush, b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
-      HxGdiDeleteBrush(brush);
-    }
-  }
-  const float width = std::max(static_cast<float>(HxPixelRange(s.width)), 1.0f);
-  Gdiplus::Pen* pen = HxGdiCreatePen(colour, width, s.penStyle);
-  if (!pen) return;
-  Gdiplus::Pen* oldPen = g.SelectPen(pen);
-  if (s.kind == SymbolShape::kEllipse || s.kind == SymbolShape::kMaskEllipse) {
-    g.DrawEllipse(b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
-  } else if (s.kind == SymbolShape::kLine) {
-    g.Polyline(s.points, s.count);
-  } else if (s.count > 0) {
-    // A mask area covers its inside: filled, then outlined closed.
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(ColorToArgb(s.fill & 0xFFFFFF));
-    if (brush) {
-      Gdiplus::Brush* old = g.SelectBrush(brush);
-      g.FillPolygonSel(s.points, s.count);
-      g.SelectBrush(old);
-      HxGdiDeleteBrush(brush);
-    }
-    std::vector<POINT> ring(s.points, s.points + s.count);
-    ring.push_back(ring.front());
-    g.Polyline(ring.data(), static_cast<int>(ring.size()));
-  }
-  g.SelectPen(oldPen);
-  HxGdiDeletePen(pen);
-}

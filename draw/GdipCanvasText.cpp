@@ -379,14 +379,3 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
 
 void ReleaseSmoothedPieces() { SmoothedPieceCache::Get().Release(); }
 
-void GdipCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
-  if (HxGdiGraphics::IsLineDraw()) {
-    if (Gdiplus::Pen* pen = HxGdiCreatePen(ColorToArgb(colour & 0xFFFFFF), static_cast<float>(width),
-                                           static_cast<int>(style))) {
-      const bool drawn = m_graphics->DrawPolyline(pen, points, count) != 0;
-      HxGdiDeletePen(pen);
-      if (drawn) return;
-    }
-  }
-  m_gdi.StrokeLabelLeader(colour, width, style, points, count);
-}

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
@@ -80,7 +81,10 @@ class PaintCanvas : public Canvas {
   // a brush entry by the device's pattern copy of the aliased fill (a
   // see-through paint put on with its background left out), a plain colour
   // as the device fills rectangles. On the drawing object, where the canvas
-  // has one, in the smoothed fill when the paint asks for it.
+  // has one, in the smoothed fill when the paint asks for it. The painter's
+  // device polylines are a stroke of the device's pen (CanvasStroke::
+  // DevicePen): on the drawing object in the pen it has selected, else in
+  // the device context's (the pen HoldLinePen holds, or one selected there).
   virtual void FillPath(const CanvasPath& path, const CanvasPaint& paint) = 0;
   virtual void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) = 0;
   // A plain colour at an opacity, smoothed (blended) wherever the canvas
@@ -129,49 +133,12 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawSymbolBitmap(const SymbolBitmap& symbol) = 0;
 
-  // A part of a vector symbol fitted to a size: the polyline (or the ellipse
-  // of box, x y w h); with outlined, a copy: the ellipse grown by grow, or
-  // the shifted polyline (shiftedCount points, 0 for none).
-  struct FittedFigure {
-    const POINT* points;
-    int count;
-    const int* box;
-    bool outlined;
-    int grow;
-    const POINT* shifted;
-    int shiftedCount;
-  };
-  // The parts between BeginFittedParts and EndFittedParts: the override
-  // stroke and paint, when given, stand for a part's own; the canvas holds
-  // what it makes of them.
-  virtual void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) = 0;
-  virtual void EndFittedParts() = 0;
-  // A line part with its own stroke (null: the override's), on the drawing
-  // object where the canvas has one; a polygon part with its own paint
-  // (null: the override's), its smoothed fill there, the outline copy
-  // filled first.
-  virtual void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) = 0;
-  virtual void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) = 0;
-
-  // The pen of a stroke (on the drawing object where the canvas has one)
-  // and, for a fill of 0 or above, a solid fill of that COLORREF at an
-  // opacity (GDI: opaque) for the outline figures below, until EndOutlines;
-  // the canvas holds them.
-  virtual void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) = 0;
-  virtual void EndOutlines() = 0;
-  // An open polyline with the outline pen.
-  virtual void OutlinePolyline(const POINT* points, int count) = 0;
-  // A closed polygon with the outline pen, filled when fill is set (GDI
-  // always fills with the outline fill, none being hollow).
-  virtual void OutlinePolygon(const POINT* points, int count, bool fill) = 0;
-  // The ellipse in (x, y, w, h) with the outline pen and fill.
-  virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
-
   // Text runs: a text in a face (turned by the face's escapement) and a
   // colour, drawn on a transparent background from its top left corner; the
   // face's measures.
   virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
-  virtual CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) = 0;
+  // The measures are the device context's, whichever canvas draws.
+  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
     DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
   }
@@ -190,9 +157,10 @@ class PaintCanvas : public Canvas {
   void BeginDeviceFigures(DeviceFigures kind);
   void EndDeviceFigures();
   // The ellipse and the rectangle of a box (right and bottom outside) in the
-  // device pen and brush.
-  virtual void DeviceEllipse(const RECT& box) = 0;
-  virtual void DeviceRect(const RECT& box) = 0;
+  // device pen and brush: DrawPath in CanvasPaint::DeviceBrush and
+  // CanvasStroke::DevicePen.
+  void DeviceEllipse(const RECT& box);
+  void DeviceRect(const RECT& box);
 
   // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
   // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.
@@ -273,21 +241,6 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
 
-  // A polyline of device points in the held line pen (on the device
-  // context's pen when none is held on the drawing object).
-  virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
-  // The painter's buffered device polylines: one polyline of count points,
-  // or with partCounts the parts of partCounts[i] points each, one after the
-  // other. On the drawing object in the pen it has selected when the canvas
-  // has one and onDrawingObject is set, else in the device context's pen.
-  struct Polylines {
-    const POINT* points = nullptr;
-    int count = 0;
-    const int* partCounts = nullptr;
-    int parts = 0;
-  };
-  virtual void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) = 0;
-
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the
   // ellipse or the rectangle of a box, given as the drawing object takes it
@@ -329,7 +282,7 @@ class PaintCanvas : public Canvas {
   // and the block drawn in a colour from the top left corner of box, on the
   // background colour when opaque is set, else transparent. The device's
   // state is put back.
-  virtual SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text);
   virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
@@ -344,7 +297,7 @@ class PaintCanvas : public Canvas {
   // A run in the selected font as the device's own text output draws it
   // (from the alignment's anchor, on the background when the mode is OPAQUE),
   // and its extent.
-  virtual SIZE SelectedFontExtent(std::u16string_view text) = 0;
+  SIZE SelectedFontExtent(std::u16string_view text);
   virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
 
   // The effects of a label's run: shadow layers from shadow pixels down and
@@ -396,12 +349,6 @@ class PaintCanvas : public Canvas {
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
-  // A label's leader: a polyline in a solid colour, a width in pixels and
-  // the dash and end cap bits of style; on the drawing object while its
-  // line switch is on, else in a geometric GDI pen (no line when that pen
-  // can't be made).
-  virtual void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) = 0;
-
   // The pen of the device context's own figures: selects pen (null: the
   // black stock pen) and answers the one it replaces, for the caller to put
   // back (BlackDevicePen does both).
@@ -422,9 +369,10 @@ class PaintCanvas : public Canvas {
     RECT Bounds() const;
   };
   // The rings in the device's own pen and brush (kPenAndBrush) or outlined
-  // in its pen alone (kPen); the device's fill mode is put back.
+  // in its pen alone (kPen): DrawPath in CanvasPaint::DeviceBrush and
+  // CanvasStroke::DevicePen; the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
-  virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
+  void DeviceRings(const Rings& rings, RingsWith with);
   // The rings filled with a paint's aliased fill and no pen (on a
   // transparent background for a see-through paint) on a copy of the pixels
   // under the rings' box and blended back at the paint's opacity; false
@@ -571,7 +519,10 @@ class PaintCanvas : public Canvas {
     int penStyle = 0;
     bool outlined = false;
   };
-  virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
+  // Drawn as the canvas's paths, in strokes and paints smoothed wherever
+  // the canvas smooths (the drawing object's ellipse outlines and lines
+  // take penStyle too).
+  void DrawSymbolShape(const SymbolShape& shape);
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
 
@@ -603,7 +554,11 @@ class PaintCanvas : public Canvas {
   // the ellipse filled, each smoothed as the stroke or paint asks, a single
   // point as a pixel in its colour; a plain colour that no brush entry gave
   // (the white knock-out silhouette) is filled aliased on a transparent
-  // background in the null pen.
+  // background in the null pen. Of a vector symbol fitted to a size: the
+  // polyline (however few its points) or the ellipse stroked, on the drawing
+  // object where the canvas has one in the smoothing it has; the ring (of
+  // three points or more) or the ellipse filled, there unsmoothed, here on a
+  // transparent background in the null pen, which the later parts keep.
   enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
   // The state is the device context's, as the device figures' is.
   void BeginStyleFigures(StyleFigures kind);
@@ -623,6 +578,11 @@ class PaintCanvas : public Canvas {
   // it has none).
   RECT ClipBounds() const;
 
+ protected:
+  // Whether the style figures begun last (and not ended) are of a kind.
+  bool InStyleFigures(StyleFigures kind) const { return !m_styleFigures.empty() && m_styleFigures.back() == kind; }
+
+ public:
   // The areas the canvas's clips take (ClipPatternCopy, ClipOutside), built
   // from figures in device pixels; each region is its caller's (a
   // PaintGdiRegion holds one), null when none could be made. A polygon
@@ -636,6 +596,7 @@ class PaintCanvas : public Canvas {
 
  private:
   HDC m_dc;
+  std::vector<StyleFigures> m_styleFigures;
 };
 
 // The path of a style drawer's part: the ellipse of box (x, y, w, h) when

@@ -1,16 +1,21 @@
 // What every canvas keeps on the device context it draws on (the background
 // and text state), the device's own drawing of metafile pictures and chart
-// leader lines, which the anti-aliased canvas falls back to, and translucent
-// rectangles.
+// leader lines, which the anti-aliased canvas falls back to, translucent
+// rectangles, and the device's own figures and the shapes of line symbols
+// composed as paths.
+#include <algorithm>
+
 #include "draw/GdiCanvas.h"
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
+#include "util/HxRecords.h"
 
 int PaintCanvas::BackgroundMode() const { return GetBkMode(m_dc); }
 int PaintCanvas::SetBackgroundMode(int mode) { return SetBkMode(m_dc, mode); }
@@ -147,11 +152,85 @@ void PaintCanvas::EndDeviceFigures() {
   if (GdiCanvas* gdi = Gdi()) gdi->EndDeviceState();
 }
 
+namespace {
+
+// A symbol shape's line px pixels wide, width wide smoothed: the device's
+// plain solid pen, or its extended pen of a pen-style word; the smoothed
+// line always in the word.
+CanvasStroke SymbolLine(COLORREF colour, int px, float width, int word, bool aliasedInWord) {
+  CanvasStroke s;
+  if (word && aliasedInWord) {
+    s = PenWordStroke(colour, px, static_cast<uint32_t>(word), CanvasStroke::kAlways);
+  } else {
+    s.colour = colour;
+    s.width = px;
+    const CanvasStroke styled = PenWordStroke(colour, px, static_cast<uint32_t>(word), CanvasStroke::kAlways);
+    s.smooth = styled.smooth;
+  }
+  s.smooth.when = CanvasStroke::kAlways;
+  s.smooth.width = width;
+  return s;
+}
+
+}  // namespace
+
+void PaintCanvas::DrawSymbolShape(const SymbolShape& s) {
+  const COLORREF colour = s.colour & 0xFFFFFF;
+  const int px = std::max(1, HxDevicePixels(s.width));
+  const float width = std::max(static_cast<float>(HxPixelRange(s.width)), 1.0f);
+  const CanvasPaint fill = SolidPaint(colour, 255);
+  const CanvasPaint mask = SolidPaint(s.fill & 0xFFFFFF, 255);
+  const RECT& b = s.box;
+  const RECT ellipse{b.left, b.top, b.right + 1, b.bottom + 1};
+  switch (s.kind) {
+    case SymbolShape::kArea: {
+      // The device's one-pixel outline in the colour; none smoothed.
+      CanvasStroke edge;
+      edge.colour = colour;
+      edge.width = 1;
+      edge.smooth.when = CanvasStroke::kAlways;
+      edge.smooth.dash = CanvasStroke::kNull;
+      DrawPath(CanvasPath::Ring(s.points, s.count), &fill, &edge);
+      break;
+    }
+    case SymbolShape::kLine:
+    case SymbolShape::kMaskArea: {
+      const CanvasStroke line = SymbolLine(colour, px, width, s.penStyle, true);
+      if (s.kind == SymbolShape::kLine) DrawPath(CanvasPath::Polyline(s.points, s.count), nullptr, &line);
+      else DrawPath(CanvasPath::Ring(s.points, s.count), &mask, &line);
+      break;
+    }
+    case SymbolShape::kEllipse:
+    case SymbolShape::kMaskEllipse: {
+      const CanvasStroke line = SymbolLine(colour, px, width, s.penStyle, false);
+      if (s.kind == SymbolShape::kMaskEllipse) DrawPath(CanvasPath::Ellipse(ellipse), &mask, &line);
+      else if (s.outlined) DrawPath(CanvasPath::Ellipse(ellipse), nullptr, &line);
+      else FillPath(CanvasPath::Ellipse(ellipse), fill);
+      break;
+    }
+    case SymbolShape::kCover: FillPath(CanvasPath::Rect(RECT{b.left - 1, b.top - 1, b.right, b.bottom}), fill); break;
+  }
+}
+
+void PaintCanvas::DeviceEllipse(const RECT& box) {
+  const CanvasPaint brush = CanvasPaint::DeviceBrush();
+  const CanvasStroke pen = CanvasStroke::DevicePen(false);
+  DrawPath(CanvasPath::Ellipse(box), &brush, &pen);
+}
+
+void PaintCanvas::DeviceRect(const RECT& box) {
+  const CanvasPaint brush = CanvasPaint::DeviceBrush();
+  const CanvasStroke pen = CanvasStroke::DevicePen(false);
+  DrawPath(CanvasPath::Rect(box), &brush, &pen);
+}
+
 void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
+  m_styleFigures.push_back(kind);
   if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
 }
 
 void PaintCanvas::EndStyleFigures() {
+  if (!m_styleFigures.empty()) m_styleFigures.pop_back();
   if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
 }
 

@@ -44,11 +44,6 @@ bool SelectedPen(HDC dc, LOGPEN& pen) {
   return selected && GetObject(selected, sizeof pen, &pen) == static_cast<int>(sizeof pen);
 }
 
-bool SelectedPenIsNull(HDC dc) {
-  LOGPEN pen{};
-  return SelectedPen(dc, pen) && (pen.lopnStyle & PS_STYLE_MASK) == PS_NULL;
-}
-
 // The rings with what the device has selected, by the even-odd rule.
 void EvenOddRings(HDC dc, const PaintCanvas::Rings& g) {
   const int mode = SetPolyFillMode(dc, ALTERNATE);
@@ -82,17 +77,11 @@ Gdiplus::GraphicsPath* RingsPath(const PaintCanvas::Rings& g) {
 
 // ---- GDI ----
 
-void GdiCanvas::DeviceRings(const Rings& rings, RingsWith with) {
-  HDC dc = Dc();
-  if (with == RingsWith::kPenAndBrush) {
-    EvenOddRings(dc, rings);
-    return;
-  }
-  // Outlines with the null pen (a fill pass's) leave no mark.
-  if (SelectedPenIsNull(dc)) return;
-  HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  EvenOddRings(dc, rings);
-  SelectObject(dc, old);
+void PaintCanvas::DeviceRings(const Rings& rings, RingsWith with) {
+  const CanvasPaint brush = CanvasPaint::DeviceBrush();
+  const CanvasStroke pen = CanvasStroke::DevicePen(false);
+  DrawPath(CanvasPath::Rings(rings.points, rings.counts, rings.rings), with == RingsWith::kPenAndBrush ? &brush : nullptr,
+           &pen);
 }
 
 void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) {

@@ -69,6 +69,25 @@ uint32_t StrokeStyleWord(CanvasStroke::Dash dash, const CanvasStroke::Form& form
          (form.wide ? static_cast<uint32_t>(kPenGeometric) : 0u);
 }
 
+CanvasStroke PenWordStroke(COLORREF colour, int width, uint32_t word, CanvasStroke::Smoothing smoothing) {
+  constexpr uint32_t kTypeMask = 0xF0000;
+  constexpr uint32_t kAlternate = 8;
+  const uint32_t kind = word & kPenStyleMask;
+  const bool geometric = (word & kPenGeometric) != 0;
+  CanvasStroke s;
+  s.colour = colour & 0xFFFFFF;
+  s.width = std::max(width, 1);
+  const bool taken = (word & kTypeMask & ~kPenGeometric) == 0 &&
+                     (geometric ? kind < kPenUserStyle : (kind < kPenUserStyle || kind == kAlternate) && s.width == 1);
+  s.form = FormOf(word);
+  s.dash = taken ? DashOf(word) : CanvasStroke::kNull;
+  s.smooth.when = smoothing;
+  s.smooth.width = static_cast<float>(s.width);
+  s.smooth.dash = DashOf(word);
+  s.smooth.form = s.form;
+  return s;
+}
+
 CanvasStroke ArcPenStroke(const _ARCPEN& pen, int dpi, CanvasStroke::Smoothing smoothing, bool useAlpha) {
   const int d = dpi > 0 ? dpi : 96;
   CanvasStroke s;

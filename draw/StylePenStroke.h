@@ -37,3 +37,11 @@ CanvasStroke ArcPenHeldStroke(const _ARCPEN& pen, int dpi, bool onDrawingObject)
 // The pen-style word (dash kind, end cap, join and the geometric bit, as
 // _ARCPEN::Style has them) of a line's dash and form.
 uint32_t StrokeStyleWord(CanvasStroke::Dash dash, const CanvasStroke::Form& form);
+// A solid line width pixels wide (at least one) in a colour (its top byte
+// left out) with the dash kind, end caps and joins of a pen-style word, as
+// the device's extended pen of the word draws it: a wide line when the word
+// is geometric, else a one-pixel one; drawn as smoothing says. The aliased
+// line draws nothing where that pen takes no such word (a user dash without
+// lengths, an unknown dash kind or pen type, a cosmetic pen wider than a
+// pixel); the smoothed one takes the word as it is.
+CanvasStroke PenWordStroke(COLORREF colour, int width, uint32_t word, CanvasStroke::Smoothing smoothing);

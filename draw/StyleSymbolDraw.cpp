@@ -288,7 +288,6 @@ void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbo
   if (penOverride) ScalePenCopy(penOverride, scale2, &scaled);
   const CanvasStroke overridePen = penOverride ? ArcPenStroke(scaled, d, CanvasStroke::kAlways, true) : CanvasStroke{};
   const CanvasPaint overridePaint = brushOverride ? PolBrushPaint(*brushOverride) : CanvasPaint{};
-  canvas.BeginFittedParts(penOverride ? &overridePen : nullptr, brushOverride ? &overridePaint : nullptr);
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
@@ -297,46 +296,51 @@ void DrawFittedParts(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymbo
     if (part.IsCircle()) CircleDeviceBox(map, part, ratio, box);
     const bool shift = outline > 0 && !part.IsCircle() &&
                        ShiftLPolylineInSteps(pts.data(), static_cast<int>(pts.size()), o, o, shifted, 0) > 0;
-    const PaintCanvas::FittedFigure figure{pts.data(),
-                                           static_cast<int>(pts.size()),
-                                           part.IsCircle() ? box : nullptr,
-                                           outline > 0,
-                                           o,
-                                           shifted.data(),
-                                           shift ? static_cast<int>(shifted.size()) : 0};
+    const int* circle = part.IsCircle() ? box : nullptr;
+    const int n = static_cast<int>(pts.size());
+    // The outline copy: the circle grown by o on every side, or the shifted polyline.
+    const bool grown = circle && outline > 0;
+    const RECT grownBox{box[0] - o, box[1] - o, box[0] + box[2] + o, box[1] + box[3] + o};
+    const int shiftedCount = shift ? static_cast<int>(shifted.size()) : 0;
     if (part.Drawing() == kVPatLine) {
       if ((part.head.Style.Pen.Style & kPenStyleMask) == kPenNull) continue;
       _ARCPEN pen;
       if (!penOverride) PenFromPartStyle(&part.head.Style.Pen, scale2, &pen);
-      if (penOverride) {
-        canvas.StrokeFittedPart(nullptr, figure);
-        continue;
-      }
       // The part's own pen at the entry's opacity (written out as the part's pen).
       _ARCPEN translucent = pen;
       translucent.Alpha = entry.Alpha;
-      CanvasStroke stroke = ArcPenStroke(translucent, d, CanvasStroke::kAlways, true);
-      stroke.entry = &pen;
-      canvas.StrokeFittedPart(&stroke, figure);
+      CanvasStroke own;
+      if (!penOverride) {
+        own = ArcPenStroke(translucent, d, CanvasStroke::kAlways, true);
+        own.entry = &pen;
+      }
+      const CanvasStroke& stroke = penOverride ? overridePen : own;
+      canvas.StrokePath(PartLine(pts.data(), n, circle), stroke);
+      if (grown) canvas.StrokePath(CanvasPath::Ellipse(grownBox), stroke);
+      if (shiftedCount > 0) canvas.StrokePath(CanvasPath::Polyline(shifted.data(), shiftedCount), stroke);
     } else if (part.Drawing() == kVPatPolygon) {
       const bool override = brushOverride && part.head.Style.Brush.Color != 0xFFFFFF;
+      // The part's own brush fitted to it at the entry's opacity (written out
+      // as the part's brush); the paint points into the brush and the figure.
       _POLBRUSH brush;
-      if (!override) VPatBrushToPolBrush(part.head.Style.Brush, brush);
-      if (override) {
-        canvas.FillFittedPart(nullptr, figure);
-        continue;
+      std::vector<POINT> fitted;
+      CanvasPaint own;
+      if (!override) {
+        VPatBrushToPolBrush(part.head.Style.Brush, brush);
+        fitted = PartFigure(map, part, pts, ratio);
+        BrushPaintFit fit;
+        fit.figure = fitted.data();
+        fit.count = static_cast<int>(fitted.size());
+        fit.alpha = entry.Alpha;
+        own = PolBrushPaint(brush, fit);
       }
-      // The part's own brush fitted to it at the entry's opacity (written out as the part's brush).
-      const std::vector<POINT> fitted = PartFigure(map, part, pts, ratio);
-      BrushPaintFit fit;
-      fit.figure = fitted.data();
-      fit.count = static_cast<int>(fitted.size());
-      fit.alpha = entry.Alpha;
-      const CanvasPaint paint = PolBrushPaint(brush, fit);
-      canvas.FillFittedPart(&paint, figure);
+      const CanvasPaint& paint = override ? overridePaint : own;
+      // The outline copy first, under the part.
+      if (grown) canvas.FillPath(CanvasPath::Ellipse(grownBox), paint);
+      if (shiftedCount >= 3) canvas.FillPath(CanvasPath::Ring(shifted.data(), shiftedCount), paint);
+      canvas.FillPath(PartRing(pts.data(), n, circle), paint);
     }
   }
-  canvas.EndFittedParts();
 }
 
 }  // namespace

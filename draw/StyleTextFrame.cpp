@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "draw/OutlineFigures.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleOutline.h"
 #include "draw/StylePenStroke.h"
@@ -178,26 +179,25 @@ void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   const int shape = m_kind > 5 ? m_kind - 5 : m_kind;
   const bool doubled = m_kind > 5;
 
-  if (!m_regionMode) canvas.BeginOutlines(ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true), m_fill, m_fillAlpha);
+  OutlineFigures out(canvas, ArcPenStroke(pen, m_dpi, CanvasStroke::kAlways, true), m_fill, m_fillAlpha);
   switch (shape) {
     case 1:
-      Underline(canvas, c, doubled, gap);
+      Underline(out, c, doubled, gap);
       break;
     case 2:
-      PolygonFrame(canvas, c, 4, doubled, gap);
+      PolygonFrame(out, c, 4, doubled, gap);
       break;
     case 3:
-      Circle(canvas, c, doubled, gap);
+      Circle(out, c, doubled, gap);
       break;
     case 4:
-      RoundedBox(canvas, c, doubled, gap);
+      RoundedBox(out, c, doubled, gap);
       break;
     case 5:
-      PointedBox(canvas, c, doubled, gap);
+      PointedBox(out, c, doubled, gap);
       break;
     default: break;
   }
-  if (!m_regionMode) canvas.EndOutlines();
 }
 
 void TextFrame::DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi) {
@@ -232,7 +232,7 @@ void TextFrame::DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi) 
                hasPen ? &penOverride : nullptr, hasBrush ? &brushOverride : nullptr, d, height, gap, 1.0);
 }
 
-void TextFrame::PolygonFrame(PaintCanvas& canvas, const POINT* pts, int n, bool doubled, double gap) {
+void TextFrame::PolygonFrame(OutlineFigures& out, const POINT* pts, int n, bool doubled, double gap) {
   if (doubled) {
     const std::vector<POINT> ring = Ring(pts, n);
     std::vector<POINT> outer;
@@ -242,17 +242,17 @@ void TextFrame::PolygonFrame(PaintCanvas& canvas, const POINT* pts, int n, bool 
         SetRegion(PaintCanvas::PolygonRegion(outer.data(), static_cast<int>(outer.size()), WINDING));
         return;
       }
-      canvas.OutlinePolygon(outer.data(), static_cast<int>(outer.size()), true);
+      out.Polygon(outer.data(), static_cast<int>(outer.size()), true);
     }
   }
   if (m_regionMode) {
     SetRegion(PaintCanvas::PolygonRegion(pts, n, WINDING));
     return;
   }
-  canvas.OutlinePolygon(pts, n, !doubled);
+  out.Polygon(pts, n, !doubled);
 }
 
-void TextFrame::Underline(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
+void TextFrame::Underline(OutlineFigures& out, const POINT c[4], bool doubled, double gap) {
   if (m_regionMode) return;
   const POINT line[2] = {c[3], c[2]};
   std::vector<POINT> second;
@@ -261,13 +261,13 @@ void TextFrame::Underline(PaintCanvas& canvas, const POINT c[4], bool doubled, d
     ShiftLPolylineInSteps(line, 2, -g, -g, second, 0);
   }
   auto draw = [&](const POINT* pts, int n) {
-    if (n >= 2) canvas.OutlinePolyline(pts, n);
+    if (n >= 2) out.Polyline(pts, n);
   };
   draw(line, 2);
   draw(second.data(), static_cast<int>(second.size()));
 }
 
-void TextFrame::Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
+void TextFrame::Circle(OutlineFigures& out, const POINT c[4], bool doubled, double gap) {
   const POINT centre = Mid(c[0], c[2]);
   const double r = Dist(c[0], c[2]) / 2 + 1;
   if (doubled) {
@@ -276,17 +276,17 @@ void TextFrame::Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, doub
       SetRegion(PaintCanvas::EllipseRegion(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
       return;
     }
-    canvas.OutlineEllipse(centre.x - d, centre.y - d, 2 * d, 2 * d);
+    out.Ellipse(centre.x - d, centre.y - d, 2 * d, 2 * d);
   }
   const int ri = static_cast<int>(r);
   if (m_regionMode) {
     SetRegion(PaintCanvas::EllipseRegion(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
     return;
   }
-  canvas.OutlineEllipse(centre.x - ri, centre.y - ri, 2 * ri, 2 * ri);
+  out.Ellipse(centre.x - ri, centre.y - ri, 2 * ri, 2 * ri);
 }
 
-void TextFrame::RoundedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
+void TextFrame::RoundedBox(OutlineFigures& out, const POINT c[4], bool doubled, double gap) {
   auto outline = [&](const POINT k[4]) {
     const double h = Dist(k[0], k[3]);
     const double l = Dist(k[0], k[1]);
@@ -318,14 +318,14 @@ void TextFrame::RoundedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, 
     const POINT big[4] = {along(c[0], c[3], -1), along(c[1], c[2], -1), along(c[2], c[1], -1),
                           along(c[3], c[0], -1)};
     const std::vector<POINT> outer = outline(big);
-    PolygonFrame(canvas, outer.data(), static_cast<int>(outer.size()), false, gap);
+    PolygonFrame(out, outer.data(), static_cast<int>(outer.size()), false, gap);
     if (m_regionMode) return;
   }
   const std::vector<POINT> shape = outline(c);
-  PolygonFrame(canvas, shape.data(), static_cast<int>(shape.size()), false, gap);
+  PolygonFrame(out, shape.data(), static_cast<int>(shape.size()), false, gap);
 }
 
-void TextFrame::PointedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap) {
+void TextFrame::PointedBox(OutlineFigures& out, const POINT c[4], bool doubled, double gap) {
   const double h = Dist(c[0], c[3]);
   const double l = Dist(c[0], c[1]);
   const double ux = l > 0 ? (c[1].x - c[0].x) / l : 1, uy = l > 0 ? (c[1].y - c[0].y) / l : 0;
@@ -336,5 +336,5 @@ void TextFrame::PointedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, 
                         {HxRound(m12.x + ux * h / 2), HxRound(m12.y + uy * h / 2)},
                         c[2],
                         c[3]};
-  PolygonFrame(canvas, pts, 6, doubled, gap);
+  PolygonFrame(out, pts, 6, doubled, gap);
 }

@@ -12,6 +12,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
 class HxResModuleList;
+class OutlineFigures;
 class RenderParams;
 
 // The style record the text painter builds for a framed text.
@@ -82,11 +83,11 @@ class TextFrame {
  private:
   void DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi);
   void SetRegion(HRGN region);
-  void PolygonFrame(PaintCanvas& canvas, const POINT* points, int n, bool doubled, double gap);
-  void Underline(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
-  void Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
-  void RoundedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
-  void PointedBox(PaintCanvas& canvas, const POINT c[4], bool doubled, double gap);
+  void PolygonFrame(OutlineFigures& out, const POINT* points, int n, bool doubled, double gap);
+  void Underline(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
+  void Circle(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
+  void RoundedBox(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
+  void PointedBox(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
 
   int m_kind = 0;
   _ARCPEN m_pen;

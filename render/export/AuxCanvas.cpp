@@ -128,13 +128,20 @@ void AuxCanvas::EntryLine(const _ARCPEN& pen, const POINT* points, int count) {
 }
 
 void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
+  if (stroke.source != CanvasStroke::kOwnPen && path.kind == CanvasPath::kPolyline) {
+    for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++))
+      Line(path.points + first, path.FigureCount(i));
+    return;
+  }
   if (path.kind != CanvasPath::kPolyline) return DrawPath(path, nullptr, &stroke);
   const _ARCPEN e = EntryOf(stroke);
   UsePen(&e);
   m_dev.SelectStockObject(NULL_BRUSH);
+  // A fitted symbol's line part goes out as it is, however few its points.
+  const bool fitted = InStyleFigures(StyleFigures::kFittedParts);
   for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
     const POINT* points = path.points + first;
-    if (path.FigureCount(i) == 1 && points) {
+    if (path.FigureCount(i) == 1 && points && !fitted) {
       const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
       Line(two, 2);
     } else {
@@ -145,74 +152,9 @@ void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
-void AuxCanvas::BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) {
-  m_hasPartPen = penOverride != nullptr, m_hasPartBrush = paintOverride != nullptr;
-  if (penOverride) m_partPen = EntryOf(*penOverride);
-  if (paintOverride) m_partBrush = *paintOverride;
-}
-
-void AuxCanvas::StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) {
-  const _ARCPEN own = pen ? EntryOf(*pen) : _ARCPEN();
-  const _ARCPEN* use = pen ? &own : m_hasPartPen ? &m_partPen : nullptr;
-  _ARCPEN black;
-  black.Style = PS_SOLID;
-  UsePen(use ? use : &black);
-  m_dev.SelectStockObject(NULL_BRUSH);
-  if (part.box) {
-    const int* b = part.box;
-    EllipseBox(b[0], b[1], b[2], b[3]);
-    if (part.outlined) EllipseBox(b[0] - part.grow, b[1] - part.grow, b[2] + 2 * part.grow, b[3] + 2 * part.grow);
-    return;
-  }
-  Line(part.points, part.count);
-  if (part.shiftedCount > 0) Line(part.shifted, part.shiftedCount);
-}
-
-void AuxCanvas::FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) {
-  const CanvasPaint* use = paint ? paint : m_hasPartBrush ? &m_partBrush : nullptr;
-  m_dev.SelectStockObject(NULL_PEN);
-  UsePaint(use);
-  if (!use) return;
-  if (part.box) {
-    const int* b = part.box;
-    if (part.outlined) EllipseBox(b[0] - part.grow, b[1] - part.grow, b[2] + 2 * part.grow, b[3] + 2 * part.grow);
-    EllipseBox(b[0], b[1], b[2], b[3]);
-    return;
-  }
-  if (part.shiftedCount >= 3) Shape(part.shifted, part.shiftedCount);
-  Shape(part.points, part.count);
-}
-
-void AuxCanvas::BeginOutlines(const CanvasStroke& pen, int fill, BYTE) {
-  m_outlining = true;
-  m_outlinePen = EntryOf(pen);
-  m_outlineFill = fill;
-}
-
-void AuxCanvas::OutlinePolyline(const POINT* points, int count) {
-  UsePen(&m_outlinePen);
-  Line(points, count);
-}
-
-void AuxCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
-  UsePen(&m_outlinePen);
-  if (fill && m_outlineFill >= 0) UseSolidBrush(static_cast<COLORREF>(m_outlineFill));
-  else m_dev.SelectStockObject(NULL_BRUSH);
-  Shape(points, count);
-}
-
-void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
-  UsePen(&m_outlinePen);
-  if (m_outlineFill >= 0) UseSolidBrush(static_cast<COLORREF>(m_outlineFill));
-  else m_dev.SelectStockObject(NULL_BRUSH);
-  EllipseBox(x, y, w, h);
-}
-
 SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
   return ::TextRunExtent(LogFontOf(font), text);
 }
-
-CanvasFaceMetrics AuxCanvas::TextRunMetrics(const CanvasFace& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
 
 void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
   const LOGFONTW font = LogFontOf(face);
@@ -278,43 +220,6 @@ void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   FigureShape(f);
 }
 
-void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
-  PlainStyle style;
-  style.pen = style.fill = s.colour & 0xFFFFFF;
-  style.penWidth = std::max(1, HxDevicePixels(s.width));
-  const RECT& b = s.box;
-  switch (s.kind) {
-    case SymbolShape::kArea:
-      style.penWidth = 1;
-      style.filled = true;
-      UsePlainStyle(style);
-      Shape(s.points, s.count);
-      break;
-    case SymbolShape::kLine: ::PlainPolyline(*this, style, s.points, s.count); break;
-    case SymbolShape::kMaskArea:
-      style.filled = true;
-      style.fill = s.fill & 0xFFFFFF;
-      UsePlainStyle(style);
-      Shape(s.points, s.count);
-      break;
-    case SymbolShape::kEllipse:
-    case SymbolShape::kMaskEllipse: {
-      const bool mask = s.kind == SymbolShape::kMaskEllipse;
-      style.stroked = mask || s.outlined;
-      style.filled = mask || !s.outlined;
-      if (mask) style.fill = s.fill & 0xFFFFFF;
-      const RECT box{b.left, b.top, b.right + 1, b.bottom + 1};
-      ::PlainEllipses(*this, style, &box, 1);
-      break;
-    }
-    case SymbolShape::kCover:
-      style.stroked = false;
-      style.filled = true;
-      ::PlainRect(*this, style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
-      break;
-  }
-}
-
 void AuxCanvas::PushClip(const CanvasPath& area) {
   if (area.kind != CanvasPath::kRect && area.kind != CanvasPath::kRoundRect) {
     m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
@@ -341,10 +246,6 @@ void AuxCanvas::PopClip() {
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
-SIZE AuxCanvas::TextBlockExtent(const CanvasFace& face, std::u16string_view text) {
-  return GdiCanvas(m_state->dc).TextBlockExtent(face, text);
-}
-
 void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               bool opaque, COLORREF background) {
   if (opaque) {
@@ -363,15 +264,6 @@ void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const REC
   }
 }
 
-void AuxCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
-  if (!lines.partCounts) {
-    Line(lines.points, lines.count);
-    return;
-  }
-  for (int i = 0, first = 0; i < lines.parts; first += lines.partCounts[i++])
-    Line(lines.points + first, lines.partCounts[i]);
-}
-
 _ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
   // A stroke resolved from a pen entry goes out as that entry, in page lengths.
   if (stroke.entry) return *stroke.entry;
@@ -383,13 +275,14 @@ _ARCPEN AuxCanvas::EntryOf(const CanvasStroke& stroke) const {
 }
 
 void AuxCanvas::UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke) {
-  if (stroke) {
+  if (stroke && stroke->source == CanvasStroke::kOwnPen) {
     const _ARCPEN e = EntryOf(*stroke);
     UsePen(&e);
-  } else {
+  } else if (!stroke) {
     m_dev.SelectStockObject(NULL_PEN);
   }
-  if (fill) UseSolidBrush(fill->colour);
+  if (fill && fill->deviceBrush) return;
+  if (fill && !fill->aliasedOnly) UseSolidBrush(fill->colour);
   else m_dev.SelectStockObject(NULL_BRUSH);
 }
 
@@ -400,6 +293,26 @@ void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
 }
 
 void AuxCanvas::DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) {
+  if (stroke && stroke->source != CanvasStroke::kOwnPen && path.kind == CanvasPath::kRings && (!fill || fill->deviceBrush)) {
+    // The rings' outlines as lines, each closed.
+    std::vector<POINT> closed;
+    for (int i = 0, first = 0; i < path.figures; first += path.FigureCount(i++)) {
+      closed.assign(path.points + first, path.points + first + path.FigureCount(i));
+      if (!closed.empty() && (closed.front().x != closed.back().x || closed.front().y != closed.back().y))
+        closed.push_back(closed.front());
+      Line(closed.data(), static_cast<int>(closed.size()));
+    }
+    return;
+  }
+  if (fill && fill->deviceBrush && stroke && stroke->source != CanvasStroke::kOwnPen) {
+    const RECT& b = path.box;
+    if (path.kind == CanvasPath::kEllipses) return EllipseBox(b.left, b.top, b.right - b.left - 1, b.bottom - b.top - 1);
+    if (path.kind == CanvasPath::kRect) {
+      const POINT ring[5] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1},
+                             {b.left, b.top}};
+      return Line(ring, 5);
+    }
+  }
   UsePathStyle(fill, stroke);
   PathFigures(path, 1);
 }
@@ -465,16 +378,6 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
       break;
     }
     case K::kNone: break;
-  }
-}
-
-void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
-  const POINT* ring = rings.points;
-  for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i) {
-    std::vector<POINT> closed(ring, ring + rings.counts[i]);
-    if (!closed.empty() && (closed.front().x != closed.back().x || closed.front().y != closed.back().y))
-      closed.push_back(closed.front());
-    Line(closed.data(), static_cast<int>(closed.size()));
   }
 }
 

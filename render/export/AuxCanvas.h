@@ -30,8 +30,11 @@ class AuxCanvas final : public PaintCanvas {
   POINT ToPixel(const _FPOINT& p) const;
   _FPOINT ToDevice(double x, double y) const;
 
-  // Paths go out as the device's lines and shapes in a solid pen of the
-  // stroke's width (the device has no dashes here, nor rounded corners: a
+  // The device's own figures (an ellipse or a rectangle in the device's pen
+  // and brush) take their boxes' right and bottom edges in, the rectangle
+  // as its outline; rings in the device's pen go out as their outlines,
+  // each closed. Other paths go out as the device's lines and shapes in
+  // a solid pen of the stroke's width (the device has no dashes here, nor rounded corners: a
   // rounded rectangle is the rectangle). A rectangle's clip becomes the
   // device's clip rectangle within the one it had; rings clip nothing, nor
   // are turns of a device context kept. A vector device keeps no pixels:
@@ -66,40 +69,21 @@ class AuxCanvas final : public PaintCanvas {
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure, the
   // parts of pattern copies and symbols too; a single point of a polyline
-  // is a dot of the pen's width.
+  // is a dot of the pen's width. A stroke of the device's pen draws the
+  // polylines in the device's current pen.
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
   // Bitmap symbols are images on this device: the DIB goes out over its box.
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
-
-  void BeginFittedParts(const CanvasStroke* penOverride, const CanvasPaint* paintOverride) override;
-  void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
-  void StrokeFittedPart(const CanvasStroke* pen, const FittedFigure& part) override;
-  void FillFittedPart(const CanvasPaint* paint, const FittedFigure& part) override;
-
-  void BeginOutlines(const CanvasStroke& pen, int fill, BYTE fillAlpha) override;
-  void EndOutlines() override { m_outlining = false; }
-  void OutlinePolyline(const POINT* points, int count) override;
-  void OutlinePolygon(const POINT* points, int count, bool fill) override;
-  void OutlineEllipse(int x, int y, int w, int h) override;
 
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
   // top left corner.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  CanvasFaceMetrics TextRunMetrics(const CanvasFace& font) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
-  void DeviceEllipse(const RECT& box) override {
-    EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
-  }
-  void DeviceRect(const RECT& box) override {
-    const POINT ring[5] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
-                           {box.left, box.bottom - 1}, {box.left, box.top}};
-    Line(ring, 5);
-  }
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
@@ -119,15 +103,10 @@ class AuxCanvas final : public PaintCanvas {
     return false;
   }
   void ReleaseLinePen() override {}
-  // The held pen's polyline: the device's current pen.
-  void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
-  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text) override;
   void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
@@ -135,19 +114,16 @@ class AuxCanvas final : public PaintCanvas {
   // out as the device's texts (the effects as copies in their colours, a
   // smoothed piece as its run); a leader is a solid line and keeps no
   // region out (the device has none); turning is the font's own.
-  SIZE SelectedFontExtent(std::u16string_view text) override;
   void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
-  void DeviceRings(const Rings& rings, RingsWith with) override;
   bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
   bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
@@ -197,12 +173,6 @@ class AuxCanvas final : public PaintCanvas {
   KvtAuxDev& m_dev;
   int m_dpi;
   _FPOINT m_origin;
-  bool m_outlining = false;
-  _ARCPEN m_outlinePen;
-  int m_outlineFill = -1;
-  bool m_hasPartPen = false, m_hasPartBrush = false;
-  _ARCPEN m_partPen;
-  CanvasPaint m_partBrush;
   // The device's clips PushClip replaced (rings replace none).
   struct DeviceClip {
     bool replaced;

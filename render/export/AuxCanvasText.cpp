@@ -4,8 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 
-SIZE AuxCanvas::SelectedFontExtent(std::u16string_view text) { return GdiCanvas(Dc()).SelectedFontExtent(text); }
-
 void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
   DrawAlignedTextRun(FaceOf(TextFont()), TextColour(), GetTextAlign(Dc()), x, y, text);
 }
@@ -19,10 +17,3 @@ void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, 
   DrawAlignedTextRun(font, TextColour(), align, x, y, text);
 }
 
-// The device has no regions to clip by: the region taken is let go.
-void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT* points, int count) {
-  PlainStyle style;
-  style.penWidth = width;
-  style.pen = colour & 0xFFFFFF;
-  ::PlainPolyline(*this, style, points, count);
-}

@@ -73,9 +73,10 @@ int KvtPaint::FlushPolyline() {
                         m_nPatternFlags);
       }
     } else {
-      PaintCanvas::Polylines lines{m_ptBuf, m_nPt, m_nPart > 0 ? m_nPartLen : nullptr, m_nPart};
+      const CanvasPath lines = m_nPart > 0 ? CanvasPath::Polylines(m_ptBuf, m_nPartLen, m_nPart)
+                                           : CanvasPath::Polyline(m_ptBuf, m_nPt);
       if (smooth) services.StrokeSmoothPolylines(Canvas(), lines);
-      else if (Canvas().HasDevice()) Canvas().StrokeDevicePolylines(lines, false);
+      else if (Canvas().HasDevice()) Canvas().StrokePath(lines, CanvasStroke::DevicePen(false));
     }
     drawn = 1;
   }

@@ -16,8 +16,8 @@ void KvtPaintServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH
   ::FillRectWithPolBrush(canvas, brush, rect);
 }
 
-void KvtPaintServices::StrokeSmoothPolylines(PaintCanvas& canvas, const PaintCanvas::Polylines& lines) {
-  canvas.StrokeDevicePolylines(lines, true);
+void KvtPaintServices::StrokeSmoothPolylines(PaintCanvas& canvas, const CanvasPath& lines) {
+  canvas.StrokePath(lines, CanvasStroke::DevicePen(true));
 }
 
 std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi) {

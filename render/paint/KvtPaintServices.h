@@ -38,9 +38,9 @@ public:
   // ---- style drawing -----------------------------------------------------------------
   // The background and other brush fills. Default: the style drawing's FillRectWithPolBrush.
   virtual void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect);
-  // The painter's polylines through the drawing object. Default: the
-  // canvas's StrokeDevicePolylines there.
-  virtual void StrokeSmoothPolylines(PaintCanvas& canvas, const PaintCanvas::Polylines& lines);
+  // The painter's polylines (a path of polylines) through the drawing
+  // object. Default: the canvas's stroke in the drawing object's pen.
+  virtual void StrokeSmoothPolylines(PaintCanvas& canvas, const CanvasPath& lines);
 
   // ---- projects and their members ---------------------------------------------------
   // The page keywords of the text (print/PageKeywords.h) against the project and the scale.

@@ -6,6 +6,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextBoxGeometry.h"
@@ -150,7 +151,9 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     if (ArcArrow::IsValidType(b.nArrow)) ArcArrow(b.nArrow, b.crLeader, w).Draw(canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
     else if (box.pRenderParams) DrawLeaderArrowEntry(canvas, b, box.pRenderParams, e, nb, X, k);
   }
-  canvas.StrokeLabelLeader(b.crLeader, w, static_cast<DWORD>(b.nLeaderStyle | PS_ENDCAP_FLAT), aLeader, n + 1);
+  canvas.StrokePath(CanvasPath::Polyline(aLeader, n + 1),
+                    PenWordStroke(b.crLeader, w, b.nLeaderStyle | kPenGeometric | kPenCapFlat,
+                                  CanvasStroke::kWithLineSwitch));
   if (GdiCanvas* gdi = canvas.Gdi()) gdi->UnclipOutside();  // the device's own clip comes back
 }
 

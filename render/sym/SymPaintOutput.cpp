@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "draw/HxGdiGraphics.h"
+#include "draw/OutlineFigures.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StylePenStroke.h"
 #include "geom/Outcode.h"
@@ -79,9 +80,9 @@ struct Output {
   }
   void FillPolygon(const std::vector<POINT>& d, COLORREF colour) {
     if (d.size() < 3) return;
-    canvas.BeginOutlines(Outline(NullPen()), static_cast<int>(colour & 0xFFFFFF), 255);
-    canvas.OutlinePolygon(d.data(), static_cast<int>(d.size()), true);
-    canvas.EndOutlines();
+    const _ARCPEN none = NullPen();
+    OutlineFigures(canvas, Outline(none), static_cast<int>(colour & 0xFFFFFF), 255)
+        .Polygon(d.data(), static_cast<int>(d.size()), true);
   }
   void Stroke(const std::vector<POINT>& d, COLORREF colour, int px, unsigned style) {
     if (d.size() < 2) return;
@@ -108,13 +109,10 @@ struct Output {
     const POINT d = Device(c);
     const int x = HxDevicePixels(d.x - rx), y = HxDevicePixels(d.y - ry), w = HxDevicePixels(2 * rx),
               h = HxDevicePixels(2 * ry);
-    if (outlinePx > 0) {
-      canvas.BeginOutlines(Outline(Pen(colour, outlinePx, 0)), -1, 255);
-    } else {
-      canvas.BeginOutlines(Outline(NullPen()), static_cast<int>(colour & 0xFFFFFF), 255);
-    }
-    canvas.OutlineEllipse(x, y, std::max(w, 1), std::max(h, 1));
-    canvas.EndOutlines();
+    // Outlined in the colour, or filled in it without a line.
+    const _ARCPEN pen = outlinePx > 0 ? Pen(colour, outlinePx, 0) : NullPen();
+    OutlineFigures(canvas, Outline(pen), outlinePx > 0 ? -1 : static_cast<int>(colour & 0xFFFFFF), 255)
+        .Ellipse(x, y, std::max(w, 1), std::max(h, 1));
   }
 };
 
@@ -182,10 +180,9 @@ void SymDrawMask(const PaintDrawContext& ctx, const SymItemList& items, const SY
         o.FillPolygon(d, colour);
       } else if (d.size() >= 3) {
         // GDI grows the box by its thick outline.
-        o.canvas.BeginOutlines(o.Outline(o.Pen(colour, std::max(1, 2 * o.PenWidth(x)), 0)), static_cast<int>(colour),
-                               255);
-        o.canvas.OutlinePolygon(d.data(), static_cast<int>(d.size()), true);
-        o.canvas.EndOutlines();
+        const _ARCPEN pen = o.Pen(colour, std::max(1, 2 * o.PenWidth(x)), 0);
+        OutlineFigures(o.canvas, o.Outline(pen), static_cast<int>(colour), 255)
+            .Polygon(d.data(), static_cast<int>(d.size()), true);
       }
     }
     if ((mode & kSymMaskLine) && d.size() > 1) {

@@ -191,8 +191,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        }},
       {"polyline in a pen held on the drawing object",
        [&](PaintCanvas& c) {
-         c.HoldLinePen(ArcPenHeldStroke(blue, 96, true), true);
-         c.StrokeHeldPolyline(kRing, 4);
+         const CanvasStroke stroke = ArcPenHeldStroke(blue, 96, true);
+         c.HoldLinePen(stroke, true);
+         c.StrokePath(CanvasPath::Polyline(kRing, 4), stroke);
          c.ReleaseLinePen();
        },
        [&](HDC dc) {
@@ -213,8 +214,9 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        [&](PaintCanvas& c) {
          _ARCPEN gdiOnly = dashed;
          gdiOnly.GdiplusFlag = 1;
-         c.HoldLinePen(ArcPenHeldStroke(gdiOnly, 96, false), false);
-         c.StrokeHeldPolyline(kRing, 5);
+         const CanvasStroke stroke = ArcPenHeldStroke(gdiOnly, 96, false);
+         c.HoldLinePen(stroke, false);
+         c.StrokePath(CanvasPath::Polyline(kRing, 5), stroke);
          c.ReleaseLinePen();
        },
        [&](HDC dc) {
@@ -228,7 +230,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
       {"the painter's polylines in parts in the pen held on the drawing object",
        [&](PaintCanvas& c) {
          c.HoldLinePen(ArcPenHeldStroke(blue, 96, true), true);
-         c.StrokeDevicePolylines(PaintCanvas::Polylines{kZigzag, 6, kZigzagParts, 2}, true);
+         c.StrokePath(CanvasPath::Polylines(kZigzag, kZigzagParts, 2), CanvasStroke::DevicePen(true));
          c.ReleaseLinePen();
        },
        [&](HDC dc) {
@@ -252,7 +254,7 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
          _ARCPEN gdiOnly = dashed;
          gdiOnly.GdiplusFlag = 1;
          c.HoldLinePen(ArcPenHeldStroke(gdiOnly, 96, false), false);
-         c.StrokeDevicePolylines(PaintCanvas::Polylines{kRing, 5}, false);
+         c.StrokePath(CanvasPath::Polyline(kRing, 5), CanvasStroke::DevicePen(false));
          c.ReleaseLinePen();
        },
        [&](HDC dc) {

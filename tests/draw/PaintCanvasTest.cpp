@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "draw/GdiCanvas.h"
@@ -380,4 +381,43 @@ TEST(PaintCanvas, StyleFiguresPutBackWhatTheDeviceHad) {
   SelectObject(s.dc, GetStockObject(WHITE_BRUSH));
   DeleteObject(pen);
   DeleteObject(brush);
+}
+
+// A ring filled with an aliased-only paint and outlined: GDI fills it (the
+// inner ring of a doubled frame), the smoothed canvas outlines it and leaves
+// the inside as it was; a plain paint fills it on both.
+TEST(PaintCanvas, AnAliasedOnlyFillIsFilledByGdiAloneAndDevicePensDrawInWhatTheDeviceHolds) {
+  const POINT ring[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+  CanvasStroke outline;
+  outline.colour = RGB(0, 0, 0);
+  outline.smooth.when = CanvasStroke::kAlways;
+  for (const bool aliasedOnly : {false, true}) {
+    CanvasPaint red = PaintCanvas::SolidPaint(RGB(255, 0, 0), 255);
+    red.aliasedOnly = aliasedOnly;
+    GdipSwitches on(1, 1);
+    for (const bool antiAliased : {false, true}) {
+      HxGdiTestSurface s(64, 64);
+      std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
+      canvas->DrawPath(CanvasPath::Ring(ring, 4), &red, &outline);
+      canvas->Flush();
+      const bool filled = !(aliasedOnly && antiAliased);
+      EXPECT_EQ(s.At(30, 25), filled ? 0xFF0000u : 0xFFFFFFu) << aliasedOnly << antiAliased;
+      EXPECT_NE(s.At(10, 25), 0xFFFFFFu) << aliasedOnly << antiAliased;
+    }
+  }
+  // The device's pen and brush: what the device context has selected.
+  HxGdiTestSurface s(64, 64);
+  HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 255, 0));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ oldPen = SelectObject(s.dc, green), oldBrush = SelectObject(s.dc, blue);
+  {
+    GdiCanvas canvas(s.dc);
+    canvas.DeviceRect(RECT{10, 10, 50, 40});
+    canvas.StrokePath(CanvasPath::Polyline(ring, 2), CanvasStroke::DevicePen(false));
+  }
+  EXPECT_EQ(s.At(30, 25), 0x0000FFu);
+  EXPECT_EQ(s.At(10, 25), 0x00FF00u);
+  EXPECT_EQ(s.At(30, 10), 0x00FF00u);
+  SelectObject(s.dc, oldPen), SelectObject(s.dc, oldBrush);
+  DeleteObject(green), DeleteObject(blue);
 }

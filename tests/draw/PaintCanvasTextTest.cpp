@@ -14,6 +14,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipPen.h"
@@ -104,7 +105,8 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
       {"a dashed leader kept outside its frame",
        [&](PaintCanvas& c) {
          c.Gdi()->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
-         c.StrokeLabelLeader(RGB(0, 0, 200), 3, PS_DASH | PS_ENDCAP_FLAT, kLeader, 3);
+         c.StrokePath(CanvasPath::Polyline(kLeader, 3),
+                      PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
          c.Gdi()->UnclipOutside();
        },
        [&](HDC dc) {
@@ -159,6 +161,37 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
       for (HFONT f : made) DeleteObject(f);
     }
   }
+}
+
+// A leader's pen-style word the device's wide pen refuses (a user dash
+// without lengths, an unknown dash kind or pen type) draws no aliased line,
+// not one in the pen the device happens to hold; the smoothed line takes
+// the word as it is.
+TEST(PaintCanvasText, ALeaderTheWidePenRefusesDrawsNoAliasedLine) {
+  const POINT leader[] = {{10, 10}, {60, 40}, {90, 12}};
+  for (const uint32_t word : {uint32_t{PS_USERSTYLE}, uint32_t{PS_ALTERNATE}, uint32_t{9}, uint32_t{0x20000}}) {
+    HxGdiTestSurface s(kW, kH);
+    HPEN red = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(s.dc, red);
+    {
+      GdiCanvas canvas(s.dc);
+      canvas.StrokePath(CanvasPath::Polyline(leader, 3),
+                        PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | word | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
+    }
+    EXPECT_EQ(s.CountInked(), 0) << std::hex << word;
+    SelectObject(s.dc, old);
+    DeleteObject(red);
+  }
+  GdipSwitches on(1, 1);
+  HxGdiTestSurface expected(kW, kH), via(kW, kH);
+  Gdiplus::Pen* pen = HxGdiCreatePen(ColorToArgb(RGB(0, 0, 200)), 3, PS_USERSTYLE | PS_ENDCAP_FLAT);
+  expected.g->DrawPolyline(pen, leader, 3);
+  HxGdiDeletePen(pen);
+  MakePaintCanvas(via.g, via.dc)
+      ->StrokePath(CanvasPath::Polyline(leader, 3),
+                   PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
+  EXPECT_GT(expected.CountInked(), 30);
+  EXPECT_EQ(via.CountApart(expected), 0);
 }
 
 // Keeping a leader out of its frame leaves the device's own clip as it was:

@@ -94,8 +94,9 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     device.SetBackgroundMode(TRANSPARENT);
     std::unique_ptr<PaintCanvas> smooth = device.OwnAntiAliased();
     PaintCanvas& lines = smooth ? *smooth : device;
-    lines.HoldLinePen(ArcPenHeldStroke(*entry, 96, true), true);
-    for (int i = 0; i < pairs; ++i) lines.StrokeHeldPolyline(&ends[2 * static_cast<size_t>(i)], 2);
+    const CanvasStroke stroke = ArcPenHeldStroke(*entry, 96, true);
+    lines.HoldLinePen(stroke, true);
+    for (int i = 0; i < pairs; ++i) lines.StrokePath(CanvasPath::Polyline(&ends[2 * static_cast<size_t>(i)], 2), stroke);
     lines.ReleaseLinePen();
     lines.Flush();
   } else {

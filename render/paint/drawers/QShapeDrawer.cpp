@@ -98,7 +98,7 @@ _POLBRUSH BrushOf(const QShapeV& v) {
 
 // ---- lines and arrow heads --------------------------------------------------------------------
 
-void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
+void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio, const CanvasStroke& stroke) {
   const double w = v.Width / 25.4 * q.dpi * ratio;
   const double size = v.Arrow * q.dpi / 25.4 * ratio;
   const size_t n = v.Points.size();
@@ -111,7 +111,7 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
     ShortenSegmentEnd(pts[n - 1], before, 0.6 * size);
     if (v.ArrowFlag & 1) ShortenSegmentEnd(pts[0], second, 0.6 * size);
   }
-  q.canvas.StrokeHeldPolyline(pts.data(), static_cast<int>(pts.size()));
+  q.canvas.StrokePath(CanvasPath::Polyline(pts.data(), static_cast<int>(pts.size())), stroke);
   ArcArrow arrow(2, v.Color, HxRound(w));
   const double shift = q.arrowFix ? 0.0 : -2 * w;
   arrow.Draw(q.canvas, size, before.x, before.y, tip.x, tip.y, 2, shift);
@@ -121,9 +121,10 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
 void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
   const _ARCPEN pen = PenOf(v, ratio);
   const int lines = q.a.session.GdipLines();
-  q.a.session.SetGdipLines(q.canvas.HoldLinePen(ArcPenHeldStroke(pen, q.dpi, true), true) ? 1 : 0);
+  const CanvasStroke stroke = ArcPenHeldStroke(pen, q.dpi, true);
+  q.a.session.SetGdipLines(q.canvas.HoldLinePen(stroke, true) ? 1 : 0);
   if (v.Type == 5 && v.Arrow > 0) {
-    DrawArrowHeads(q, v, ratio);
+    DrawArrowHeads(q, v, ratio, stroke);
   } else {
     q.p.ClearPolyline();
     q.p.ResetPenPos();

@@ -9,6 +9,7 @@
 #include "draw/PlainFigures.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
@@ -159,7 +160,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   dev.calls.clear();
   const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
   EXPECT_EQ(canvas.Gdi(), nullptr);  // no region to keep outside on the vector device
-  canvas.StrokeLabelLeader(RGB(200, 0, 0), 30, PS_DASH, leader, 3);
+  canvas.StrokePath(CanvasPath::Polyline(leader, 3), PenWordStroke(RGB(200, 0, 0), 30, PS_GEOMETRIC | PS_DASH, CanvasStroke::kWithLineSwitch));
   const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
   ASSERT_NE(line, dev.calls.end());
   EXPECT_EQ(line->pts.size(), 3u);

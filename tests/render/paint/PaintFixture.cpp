@@ -96,15 +96,15 @@ void RecordingServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUS
   smoothFills.push_back(&canvas.Aliased() != &canvas);
 }
 
-void RecordingServices::StrokeSmoothPolylines(PaintCanvas&, const PaintCanvas::Polylines& lines) {
-  if (!lines.partCounts) {
+void RecordingServices::StrokeSmoothPolylines(PaintCanvas&, const CanvasPath& lines) {
+  if (!lines.counts) {
     polylines.emplace_back(lines.points, lines.points + lines.count);
     partCounts.push_back(1);
     return;
   }
-  for (int i = 0, first = 0; i < lines.parts; first += lines.partCounts[i++])
-    polylines.emplace_back(lines.points + first, lines.points + first + lines.partCounts[i]);
-  partCounts.push_back(lines.parts);
+  for (int i = 0, first = 0; i < lines.figures; first += lines.counts[i++])
+    polylines.emplace_back(lines.points + first, lines.points + first + lines.counts[i]);
+  partCounts.push_back(lines.figures);
 }
 
 std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes) {

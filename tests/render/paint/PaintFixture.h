@@ -69,7 +69,7 @@ public:
   RecordingServices() { scope_.Set(&EngineServices::Paint, this); }
   int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
   void FillRectWithPolBrush(PaintCanvas&, const _POLBRUSH* brush, const RECT& rect) override;
-  void StrokeSmoothPolylines(PaintCanvas&, const PaintCanvas::Polylines& lines) override;
+  void StrokeSmoothPolylines(PaintCanvas&, const CanvasPath& lines) override;
 
   std::map<const KvtMgr*, PaintDispMode> modes;  // the display mode of each project
   std::vector<RECT> fills;
