@@ -10,6 +10,19 @@
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 
+namespace {
+
+// Whether the stored name equals `wanted` with A-Z folded (HxEqualsNoCase),
+// read only as far as the first unit that differs.
+bool NameEqualsNoCase(const char16_t* name, std::u16string_view wanted) {
+  size_t i = 0;
+  for (; i < wanted.size(); ++i)
+    if (!name[i] || HxToLowerAscii(name[i]) != HxToLowerAscii(wanted[i])) return false;
+  return name[i] == 0;
+}
+
+}  // namespace
+
 KvtDbField* KvtDb::GetField(int index) const {
   return IsFieldIndex(index) ? m_arrFields[static_cast<size_t>(index)].get() : nullptr;
 }
@@ -18,7 +31,7 @@ int KvtDb::FindField(const char16_t* name) const {
   if (!name) return -1;
   const std::u16string_view wanted = HxView(name);
   for (size_t i = 0; i < m_arrFields.size(); ++i)
-    if (HxEqualsNoCase(HxView(m_arrFields[i]->Name), wanted)) return static_cast<int>(i);
+    if (NameEqualsNoCase(m_arrFields[i]->Name, wanted)) return static_cast<int>(i);
   return -1;
 }
 

@@ -12,7 +12,8 @@ void KvtDb::RebuildValidRecords() {
   if (m_pLayer) {
     std::vector<int> live;
     if (m_pLayer->ListLiveElements(m_nKind, live) > 0) {
-      std::sort(live.begin(), live.end());
+      // A layer lists its elements in ascending order already.
+      if (!std::is_sorted(live.begin(), live.end())) std::sort(live.begin(), live.end());
       m_arrValid = std::move(live);
     }
     return;

@@ -44,6 +44,7 @@ int KvtLayer::GetAllLayers(std::vector<KvtLayer*>& layers) { return GetLayerRegi
 void KvtLayer::SetDefaultCoordInfo(const _COORDINFO& block) { ::SetDefaultCoordInfo(block); }
 void KvtLayer::GetDefaultCoordInfo(_COORDINFO& block) { ::GetDefaultCoordInfo(block); }
 void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
+int KvtLayer::GetDefaultPackOnLoad() { return g_defaultPackOnLoad; }
 
 KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.

@@ -85,6 +85,7 @@ public:
   static void GetDefaultCoordInfo(_COORDINFO& block);
   // The pack-on-load value new layers take (0 from start-up).
   static void SetDefaultPackOnLoad(int value);
+  static int GetDefaultPackOnLoad();
 
   // ---- document operations ----------------------------------------------------
   void SetMgr(KvtMgr* mgr) override;

@@ -78,8 +78,12 @@ namespace {
 // Whether the file holds a column of `rows` rows for every field the
 // directory names, before any field is made: a definition block named by many
 // fields is read once (a directory of 65,535 fields over one definition and
-// one column is refused here, not after 65,535 fields were made).
-bool ColumnsFit(CFile* file, uint64_t base, const std::vector<_FILEPTR>& table, uint64_t rows) {
+// one column is refused here, not after 65,535 fields were made). The
+// definitions read are kept by offset, for the directory's reader to take.
+using DefinitionsRead = std::map<int64_t, std::unique_ptr<KvtDbField>>;
+
+bool ColumnsFit(CFile* file, uint64_t base, const std::vector<_FILEPTR>& table, uint64_t rows,
+                DefinitionsRead& read) {
   const uint64_t fileBytes = file->GetLength();
   std::map<int64_t, uint64_t> bytesOf;  // column bytes by definition offset
   uint64_t total = 0;
@@ -87,9 +91,10 @@ bool ColumnsFit(CFile* file, uint64_t base, const std::vector<_FILEPTR>& table, 
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
     auto known = bytesOf.find(d.offset);
     if (known == bytesOf.end()) {
-      KvtDbField f;
-      if (!f.ReadBlock(file)) break;
-      known = bytesOf.emplace(d.offset, NdvMinColumnBytes(&f, rows)).first;
+      auto f = std::make_unique<KvtDbField>();
+      if (!f->ReadBlock(file)) break;
+      known = bytesOf.emplace(d.offset, NdvMinColumnBytes(f.get(), rows)).first;
+      read.emplace(d.offset, std::move(f));
     }
     if (known->second > fileBytes - std::min(total, fileBytes)) return false;
     total += known->second;
@@ -105,12 +110,19 @@ bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR&
   if (!DocSeekBlock(file, base, e.offset, bytes)) return false;
   std::vector<_FILEPTR> table(static_cast<size_t>(e.count));
   if (!DocReadExact(file, table.data(), bytes)) return false;
-  if (rows >= 0 && !ColumnsFit(file, base, table, static_cast<uint64_t>(rows))) return false;
+  DefinitionsRead read;
+  if (rows >= 0 && !ColumnsFit(file, base, table, static_cast<uint64_t>(rows), read)) return false;
   RemoveAllFields(t);
   for (const _FILEPTR& d : table) {
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
-    auto f = std::make_unique<KvtDbField>();
-    if (!f->ReadBlock(file)) break;
+    // The first field over a definition takes the one the check read; any
+    // other reads it again (each field owns its definition).
+    std::unique_ptr<KvtDbField> f;
+    if (auto at = read.find(d.offset); at != read.end()) f = std::move(at->second);
+    if (!f) {
+      f = std::make_unique<KvtDbField>();
+      if (!f->ReadBlock(file)) break;
+    }
     if (!InsertField(t, std::move(f))) break;
   }
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -84,7 +85,8 @@ void WidenPick(const KvtLayer& layer, LayerEditSteps::CompactPick& pick) {
 
 // Appends the picked polygons (and the holes that travel with them) to the
 // copy; the parents of the source's polygons are read from its child lists.
-void CopyPickedPols(const KvtLayer& layer, KvtLayer& copy, const Marks& pols, const std::vector<int>& arcMap) {
+void CopyPickedPols(const KvtLayer& layer, KvtLayer& copy, const Marks& pols, const std::vector<int>& arcMap,
+                    std::vector<int>* polMap) {
   const int count = ElementTables(layer).pols.count;
   std::vector<int> parent(static_cast<size_t>(std::max(count, 0)) + 1, 0);
   for (int id = 1; id <= count && ElementTables(layer).pols.rec; ++id)
@@ -114,6 +116,7 @@ void CopyPickedPols(const KvtLayer& layer, KvtLayer& copy, const Marks& pols, co
     const int to = appendPol(*p, p->Flag & ELEM_EXCLUDED);
     if (!to) continue;
     if (KvtDb* table = copy.GetDb(KIND_POL)) table->CopyRecord(to, id, layer.GetDb(KIND_POL));
+    if (polMap) (*polMap)[static_cast<size_t>(id)] = to;
     for (int i = 0; i < p->nPCH && p->PCH; ++i) {
       const _POL* child = layer.GetPol(p->PCH[i]);
       if (!child || (ElementTables(layer).PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
@@ -175,6 +178,10 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer) { return CopyCompac
 // ends moved onto their nodes, the stale shape records left out and the
 // polygon parents are the copy's own.
 KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick) {
+  return CopyCompact(layer, std::move(pick), nullptr);
+}
+
+KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick, CompactMaps* maps) {
   std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(layer);
   WidenPick(layer, pick);
   const ConstLayerElementTables from = ElementTables(layer);
@@ -258,7 +265,12 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick) {
     c->nA = kept;
   }
 
-  CopyPickedPols(layer, *copy, pick.pols, arcMap);
+  std::vector<int> polMap, pntMap;
+  if (maps) {
+    polMap.assign(static_cast<size_t>(std::max(from.pols.count, 0)) + 1, 0);
+    pntMap.assign(static_cast<size_t>(std::max(from.pnts.count, 0)) + 1, 0);
+  }
+  CopyPickedPols(layer, *copy, pick.pols, arcMap, maps ? &polMap : nullptr);
 
   for (int id = 1; id <= from.pnts.count; ++id) {
     const _PNT* p = layer.GetPnt(id);
@@ -269,6 +281,13 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick) {
     c->Status = 1;
     c->SetP(p->GetP());
     if (KvtDb* table = copy->GetDb(KIND_PNT)) table->CopyRecord(to, id, layer.GetDb(KIND_PNT));
+    if (maps) pntMap[static_cast<size_t>(id)] = to;
+  }
+  if (maps) {
+    maps->nodes = std::move(nodeMap);
+    maps->arcs = std::move(arcMap);
+    maps->pols = std::move(polMap);
+    maps->pnts = std::move(pntMap);
   }
 
   CheckTopology(*copy, 1, nullptr, nullptr);

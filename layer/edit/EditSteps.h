@@ -67,6 +67,13 @@ struct LayerEditSteps {
   // other threads may read it (paint, search, copy) meanwhile.
   static KvtLayer* CopyCompact(const KvtLayer& layer);
   static KvtLayer* CopyCompact(const KvtLayer& layer, CompactPick pick);
+  // Source ID -> copy ID (0: not taken) of the elements a compact copy took
+  // with their rows: nodes, arcs, polygons (not the holes that travel
+  // without rows) and points.
+  struct CompactMaps {
+    std::vector<int> nodes, arcs, pols, pnts;
+  };
+  static KvtLayer* CopyCompact(const KvtLayer& layer, CompactPick pick, CompactMaps* maps);
   static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
   static int CopyArcFrom(KvtLayer& layer, KvtLayer* source, int arc);
   static int CopyPntFrom(KvtLayer& layer, KvtLayer* source, int pnt);

@@ -183,11 +183,14 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
       default: return nullptr;
     }
     if (area.size() < 3) return nullptr;
-    // Unions travel through fields of the attribute tables: a private copy
-    // of a layer that has unions carries them, so that the layer itself is
-    // only read (other threads may paint or search it meanwhile).
+    // The layer is only read (other threads may paint or search it
+    // meanwhile): its unions follow the copied elements through the copy's
+    // element maps, or, where that would not give what a carrier gives,
+    // through fields of a private whole copy that carries them.
     std::unique_ptr<KvtLayer> carrier;
-    if (AnyUnions(layer)) {
+    const bool unions = AnyUnions(layer);
+    const bool mapped = unions && UnionsCarryThroughMaps(layer);
+    if (unions && !mapped) {
       carrier.reset(Dup(std::as_const(layer), KvtLayer::kDupWhole));
       if (!carrier) return nullptr;
       StashAllUnions(carrier.get());
@@ -198,8 +201,10 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     LayerEditSteps::CompactPick pick;
     // Nothing found leaves the pick empty: the copy is empty, not whatever was selected before.
     if (kinds.FindInPolygon(from, area, touching, selectFound, share, box, pick)) TakeBoundaryArcs(from, pick);
-    out.reset(LayerEditSteps::CopyCompact(from, std::move(pick)));
-    RestoreAllUnions(out.get(), carrier.get());
+    LayerEditSteps::CompactMaps maps;
+    out.reset(LayerEditSteps::CopyCompact(from, std::move(pick), mapped ? &maps : nullptr));
+    if (mapped && out) CarryUnionsThroughMaps(layer, *out, maps);
+    else if (!mapped) RestoreAllUnions(out.get(), carrier.get());
     if (out) ApplyClipFrame(*out, box, options & 1, nullptr);
   }
   if (!out) return nullptr;

@@ -1,11 +1,14 @@
 #include "layer/ops/UnionCarry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "util/HxWideText.h"
 
@@ -138,6 +141,66 @@ void StashAllUnions(KvtLayer* layer) {
 
 void RestoreAllUnions(KvtLayer* target, KvtLayer* source) {
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) RestoreUnions(target, source, kind);
+}
+
+bool UnionsCarryThroughMaps(const KvtLayer& source) {
+  if (KvtLayer::GetDefaultPackOnLoad()) return false;
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT})
+    if (source.AnyUnion(kind) && !source.GetDb(kind)) return false;
+  const SplineFitMap* fits = source.GetSplineFits();
+  return !(source.AnyUnion(KIND_ARC) && fits && fits->GetCount() > 0);
+}
+
+void CarryUnionsThroughMaps(const KvtLayer& source, KvtLayer& copy, const LayerEditSteps::CompactMaps& maps) {
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) {
+    const std::vector<int>& map = kind == KIND_ARC    ? maps.arcs
+                                  : kind == KIND_NODE ? maps.nodes
+                                  : kind == KIND_POL  ? maps.pols
+                                                      : maps.pnts;
+    const KvtDb* from = source.GetDb(kind);
+    KvtDb* to = copy.GetDb(kind);
+    if (!source.AnyUnion(kind) || !from || !to) continue;
+    // The marks as the stash writes them: an element of several unions
+    // keeps the number of the last, a pilot mark stays once set.
+    std::vector<int> unionOf(map.size(), 0);
+    std::vector<uint8_t> pilotOf(map.size(), 0);
+    const int unions = source.CountUnions(kind) > 0 ? source.GetTableCount(kind + 20) : 0;
+    for (int u = 1; u <= unions; ++u) {
+      if (!source.IsUnionLive(kind, u)) continue;
+      HxArray<int> members;
+      LayerEditSteps::GetUnionMembers(source, kind, u, members);
+      const int pilot = LayerEditSteps::GetUnionPilot(source, kind, u, 0);
+      for (int j = 0; j < members.GetSize(); ++j) {
+        const int m = members[j];
+        if (m < 1 || static_cast<size_t>(m) >= map.size() || !from->IsRowValid(m)) continue;
+        unionOf[static_cast<size_t>(m)] = u;
+        if (pilot > 0 && m == pilot) pilotOf[static_cast<size_t>(m)] = 1;
+      }
+    }
+    // The copy's rows by union, each union's from the last row up, as the
+    // restore reads them.
+    std::vector<std::pair<int, int>> rows;  // (union, -row)
+    std::set<int> pilots;
+    for (size_t s = 1; s < map.size(); ++s) {
+      const int r = map[s];
+      if (!unionOf[s] || r < 1 || r > to->GetRecordCount()) continue;
+      rows.emplace_back(unionOf[s], -r);
+      if (pilotOf[s]) pilots.insert(r);
+    }
+    std::sort(rows.begin(), rows.end());
+    LayerEditSteps::DeleteAllUnions(copy, kind);
+    for (size_t i = 0; i < rows.size();) {
+      HxArray<int> ids;
+      int pilotPos = -1;
+      const int u = rows[i].first;
+      for (; i < rows.size() && rows[i].first == u; ++i) {
+        if (pilots.count(-rows[i].second)) pilotPos = ids.GetSize();
+        ids.Add(-rows[i].second);
+      }
+      const int id = LayerEditSteps::AddUnionFromArray(copy, kind, ids);
+      if (id > 0) LayerEditSteps::SetUnionPilot(copy, kind, id, pilotPos + 1, 1);
+    }
+  }
 }
 
 void MatchFieldIndexes(const KvtDb& table, const KvtDb& other, const std::set<std::u16string>* excluded,

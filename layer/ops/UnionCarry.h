@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "layer/edit/EditSteps.h"
+
 class KvtDb;
 class KvtLayer;
 
@@ -29,6 +31,14 @@ void RestoreUnions(KvtLayer* target, KvtLayer* source, int kind);
 // The same for arcs, nodes, polygons and points.
 void StashAllUnions(KvtLayer* layer);
 void RestoreAllUnions(KvtLayer* target, KvtLayer* source);
+// The unions a compact copy of `source` takes (its element maps given) as
+// StashAllUnions on a whole copy of `source`, the compact copy of that and
+// RestoreAllUnions would give them, `source` only read. Whether that holds
+// for the layer: its union kinds have their tables, a whole copy would not
+// be packed, and no arc union stands beside shape records (a stash stamps
+// its arcs and their shapes anew, and the copy takes shapes by those stamps).
+bool UnionsCarryThroughMaps(const KvtLayer& source);
+void CarryUnionsThroughMaps(const KvtLayer& source, KvtLayer& copy, const LayerEditSteps::CompactMaps& maps);
 
 // map[i]: the field of `other` with the name of field i of `table` (letter
 // case ignored), -1 for linked and calculated fields, names beginning with

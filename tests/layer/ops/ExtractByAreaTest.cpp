@@ -2,14 +2,21 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/ops/CountryLayerKit.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/LayerGeosKit.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -214,4 +221,88 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsALakeAHole) {
   double covered = 0;
   for (const auto& [key, a] : pieces) covered += a;
   EXPECT_NEAR(covered, wantArea, 1e-9);
+}
+
+namespace {
+
+// Every live union of the layer as text: its members in their order, each
+// told by where it lies (polygons by name), and its pilot.
+std::u16string UnionsText(const KvtLayer& layer) {
+  std::u16string text;
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) {
+    const int unions = layer.CountUnions(kind) > 0 ? layer.GetTableCount(kind + 20) : 0;
+    for (int u = 1; u <= unions; ++u) {
+      if (!layer.IsUnionLive(kind, u)) continue;
+      HxArray<int> members;
+      LayerEditSteps::GetUnionMembers(layer, kind, u, members);
+      text += u"[" + HxU16FromUtf8(std::to_string(kind)) + u":";
+      for (int j = 0; j < members.GetSize(); ++j) {
+        const int m = members[j];
+        _FPOINT at(0, 0, 0);
+        if (kind == KIND_POL) text += CountryField(layer, u"name", m);
+        else if (const _ARC* a = kind == KIND_ARC ? layer.GetArc(m, 0) : nullptr; a && a->AP) at = a->AP[0];
+        else if (const _NODE* n = kind == KIND_NODE ? layer.GetNode(m, 0) : nullptr) at = n->P;
+        else if (const _PNT* p = kind == KIND_PNT ? layer.GetPnt(m, 0) : nullptr) at = p->GetP();
+        text += HxU16FromUtf8(std::to_string(at.x) + "," + std::to_string(at.y) + " ");
+      }
+      text += u"pilot " + HxU16FromUtf8(std::to_string(LayerEditSteps::GetUnionPilot(layer, kind, u, 0))) + u"]";
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+// The selections carry the layer's unions through the copy's element maps
+// as a whole copy carrying them in fields does (which the extraction takes
+// while new layers are packed on load): the countries at 1:110m with their
+// polygon unions, unions of arcs, nodes and points added, an arc in two
+// unions and pilots set, extracted by an area over Europe in every
+// selection mode.
+TEST(LayerExtractByArea, UnionsFollowTheCopyAsACarrierCopyGivesThem) {
+  std::unique_ptr<KvtLayer> world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  ASSERT_GT(world->CountUnions(KIND_POL), 0);
+  LayerBuilder b(*world);
+  for (int k = 0; k < 6; ++k) b.Pnt(2 + 3 * k, 45 + k);
+  world->UpdateAllBounds();
+  const int pnts = world->GetTableCount(KIND_PNT);
+  std::vector<int> arcs;
+  for (int i = 1; i <= world->GetTableCount(KIND_ARC) && arcs.size() < 12; ++i)
+    if (const _ARC* a = world->GetArc(i, 0); a && a->AP && a->AP[0].x > -10 && a->AP[0].x < 30 && a->AP[0].y > 40)
+      arcs.push_back(i);
+  ASSERT_EQ(arcs.size(), 12u);
+  const int a1 = b.Union(KIND_ARC, {arcs[0], arcs[1], arcs[2], arcs[3]});
+  b.Union(KIND_ARC, {arcs[3], arcs[4], arcs[5]});
+  const int a3 = b.Union(KIND_ARC, {arcs[6], arcs[7], arcs[8], arcs[9], arcs[10], arcs[11]});
+  ASSERT_GT(LayerEditSteps::SetUnionPilot(*world, KIND_ARC, a1, arcs[3], 0), 0);
+  ASSERT_GT(LayerEditSteps::SetUnionPilot(*world, KIND_ARC, a3, arcs[9], 0), 0);
+  const _ARC* first = world->GetArc(arcs[0], 0);
+  const _ARC* second = world->GetArc(arcs[6], 0);
+  b.Union(KIND_NODE, {first->N1, first->N2, second->N1});
+  b.Union(KIND_PNT, {pnts, pnts - 2, pnts - 4});
+  b.Union(KIND_PNT, {pnts - 1, pnts - 3});
+  std::vector<_FPOINT> europe;
+  for (int k = 0; k <= 12; ++k) {
+    const double t = 2 * std::numbers::pi * (k % 12) / 12;
+    europe.emplace_back(10 + 19 * std::cos(t), 47 + 12 * std::sin(t));
+  }
+  const int packing = KvtLayer::GetDefaultPackOnLoad();
+  for (const int mode : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(mode);
+    KvtLayer::SetDefaultPackOnLoad(0);
+    const std::unique_ptr<KvtLayer> mapped = ExtractByArea(*world, europe, mode, 0.3, 0);
+    KvtLayer::SetDefaultPackOnLoad(1);
+    const std::unique_ptr<KvtLayer> carried = ExtractByArea(*world, europe, mode, 0.3, 0);
+    KvtLayer::SetDefaultPackOnLoad(packing);
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(carried, nullptr);
+    for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) {
+      EXPECT_EQ(mapped->GetTableCount(kind), carried->GetTableCount(kind)) << kind;
+      EXPECT_EQ(mapped->GetDb(kind)->GetFieldCount(), carried->GetDb(kind)->GetFieldCount()) << kind;
+    }
+    EXPECT_EQ(UnionsText(*mapped), UnionsText(*carried));
+    EXPECT_GT(mapped->CountUnions(KIND_POL), 0);
+  }
+  EXPECT_GT(ExtractByArea(*world, europe, 1, 0, 0)->CountUnions(KIND_ARC), 1);
 }
