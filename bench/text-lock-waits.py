@@ -102,7 +102,8 @@ def main():
         demo = f.read()
     with open(os.path.join(pages, "world10.js"), "w", encoding="utf-8") as f:
         f.write(demo.replace("@SAMPLE_DIR@", folder))
-    path = "/world10.js?width=%d&height=%d" % (svm.WIDTH, svm.HEIGHT)
+    size = (1024, 512)
+    target = lambda port: [(port, "/world10.js?" + svm.size_query(*size), size)]
     for r in range(args.rounds):
         for build in args.builds:
             kvtsv = os.path.join(build, "server", "host", "kvtsv", "kvtsv")
@@ -116,9 +117,9 @@ def main():
             try:
                 if not svm.wait_port(port):
                     sys.exit("no server")
-                svm.measure([(port, path)], 8, 2.0)  # warm
+                svm.measure(target(port), 8, 2.0)  # warm
                 out = {}
-                t = threading.Thread(target=lambda: out.update(res=svm.measure([(port, path)], args.clients, 11.0)))
+                t = threading.Thread(target=lambda: out.update(res=svm.measure(target(port), args.clients, 11.0)))
                 load0 = os.getloadavg()[0]
                 t.start()
                 time.sleep(1.5)

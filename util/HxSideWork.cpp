@@ -2,7 +2,10 @@
 
 #include "util/HxOwnedThreads.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -38,11 +41,24 @@ public:
     return work;
   }
 
-  int Helpers() const { return m_helpers; }
+  int Helpers() const { return m_helpers.load(std::memory_order_relaxed); }
+
+  bool Limit(int threads) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bStarted) return false;
+    m_helpers.store(HelpersFor(threads), std::memory_order_relaxed);
+    return true;
+  }
 
   void Start() {
     std::call_once(m_started, [this] {
-      for (int i = 0; i < m_helpers; ++i)
+      int helpers = 0;
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_bStarted = true;
+        helpers = Helpers();
+      }
+      for (int i = 0; i < helpers; ++i)
         if (!HxStartOwnedThread([this] { Serve(); }, [this] { Stop(); })) break;
     });
   }
@@ -56,7 +72,7 @@ public:
       m_jobs.push_back(&job);
     }
     // As many helpers as there are pieces beyond the caller's first.
-    for (int i = std::min(job.count - 1, m_helpers); i > 0; --i) m_wake.notify_one();
+    for (int i = std::min(job.count - 1, Helpers()); i > 0; --i) m_wake.notify_one();
     WorkOn(job);
     // Every piece is claimed: no helper may enter the job from here on, and
     // the caller waits only for those still finishing a piece of it.
@@ -66,9 +82,15 @@ public:
   }
 
 private:
-  SideWork() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    m_helpers = std::clamp(static_cast<int>(cores) - 1, 0, kHxSideHelpers);
+  SideWork() { m_helpers.store(HelpersFor(INT_MAX), std::memory_order_relaxed); }
+
+  // One less than the cores the process may run on or `threads`, whichever is fewer.
+  static int HelpersFor(int threads) {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = CPU_COUNT(&set);
+    return std::clamp(std::min(cores, threads) - 1, 0, kHxSideHelpers);
   }
 
   // Every helper leaves once it has finished the piece it is on.
@@ -100,8 +122,9 @@ private:
     }
   }
 
-  int m_helpers = 0;
+  std::atomic<int> m_helpers{0};
   std::once_flag m_started;
+  bool m_bStarted = false;  // under m_lock
   std::mutex m_lock;
   std::condition_variable m_wake, m_left;
   std::deque<SideJob*> m_jobs;
@@ -125,6 +148,8 @@ void HxRunSideWork(int count, HxSidePiece piece, void* context) {
 }
 
 int HxSideHelpers() { return SideWork::Get().Helpers(); }
+
+bool HxLimitSideHelpers(int threads) { return SideWork::Get().Limit(threads); }
 
 void HxEnableSideWork(bool enable) { SideWork::Get().enabled.store(enable, std::memory_order_relaxed); }
 

@@ -24,9 +24,17 @@ void HxRunSideWork(int count, Piece& piece) {
 }
 
 // The helper threads there are (or will be once started): one less than
-// the processor's cores, at most kHxSideHelpers.
+// the cores the process may run on (its affinity mask, as taskset or a
+// container's cpuset leave it), or than the threads it draws on at once
+// where it set fewer, at most kHxSideHelpers.
 constexpr int kHxSideHelpers = 15;
 int HxSideHelpers();
+
+// A process that draws on at most `threads` threads at once (a server's page
+// threads) sizes its helpers to that before they start, so that a lone
+// picture's helpers use the cores its own threads would and no more.
+// False (and no change) once the helpers have started.
+bool HxLimitSideHelpers(int threads);
 
 // Whether work is shared in this process. A process that keeps running and
 // draws a picture after another (a server) enables it once before its first

@@ -93,6 +93,9 @@ class GdipPolygonCover {
   // it is. While the edge is in the row its own cell lags behind this one
   // (a whole row's step takes it from here and gives it back).
   struct Active {
+    // Left unset where the lists grow: every place is written before it is read.
+    Active() {}
+    Active(int32_t c, uint32_t e) : cell(c), edge(e) {}
     int32_t cell;
     uint32_t edge;
   };

@@ -1,6 +1,10 @@
 #include "util/HxSideWork.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <set>
@@ -74,4 +78,57 @@ TEST_F(SideWork, EveryPieceRunsOnceWhoeverRunsIt) {
     });
   for (auto& c : callers) c.join();
   EXPECT_EQ(good.load(), 240);
+}
+
+namespace {
+
+// The cores this thread may run on.
+int AllowedCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+// In a process of its own (the helpers are sized once a process): the
+// helpers `threads` allow (0: no limit set) once the process may run on
+// the first `cores` of its cores, then whether a limit after the start
+// left them as they were.
+void SizeInFreshProcess(int cores, int threads, int expected) {
+  cpu_set_t set, keep;
+  CPU_ZERO(&keep);
+  if (sched_getaffinity(0, sizeof keep, &keep) != 0) _exit(3);
+  CPU_ZERO(&set);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+    if (CPU_ISSET(cpu, &keep)) CPU_SET(cpu, &set), ++taken;
+  if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(3);
+  if (threads > 0 && !HxLimitSideHelpers(threads)) _exit(4);
+  if (HxSideHelpers() != expected) _exit(5);
+  HxStartSideWork();
+  if (HxLimitSideHelpers(1) || HxSideHelpers() != expected) _exit(6);
+  _exit(0);
+}
+
+}  // namespace
+
+// The helpers are one less than the cores the process may run on (not the
+// machine's), and than a server's page threads where those are fewer; a
+// limit set after the helpers started changes nothing.
+TEST(SideWorkHelpers, SizedByTheCoresAllowedAndTheThreadsDrawing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int cores = AllowedCores();
+  ASSERT_GE(cores, 1);
+  const int two = std::min(cores, 2);
+  struct Case {
+    int cores, threads, expected;
+  } cases[] = {
+      {1, 0, 0},                                   // one core: no helper
+      {two, 0, two - 1},                           // the affinity mask, not the machine
+      {cores, 1, 0},                               // one page thread draws alone
+      {cores, 3, std::min(cores, 3) - 1},          // fewer page threads than cores
+      {two, 8, two - 1},                           // more page threads than cores
+      {cores, 0, std::min(cores - 1, kHxSideHelpers)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(SizeInFreshProcess(c.cores, c.threads, c.expected), testing::ExitedWithCode(0), "")
+        << c.cores << " cores, " << c.threads << " threads";
 }

@@ -171,7 +171,10 @@ int Serve(const Options& o) {
   server.SetBeforeAnswer([] { ServerModule::AwaitStartCount(); });
   WinSetPoolDrawers(o.settings.maxThreads);
   // A server shares the encoding of each picture with idle cores (the first
-  // picture's included; the helpers start on the side below).
+  // picture's included; the helpers start on the side below), as many as
+  // its page threads would use: helpers beyond them would only take turns
+  // with the page threads on a busy server's cores.
+  HxLimitSideHelpers(o.settings.maxThreads);
   HxEnableSideWork();
   std::string error;
   if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
