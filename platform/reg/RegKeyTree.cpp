@@ -4,8 +4,11 @@
 #include "platform/win/WinAsciiCase.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,37 @@ long long Stamp(const std::string& path) {
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 7;
 }
 
+// Creates the folder chain of the file (mode 0700: the registry is the user's own).
+void MakeFolders(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  for (size_t p = 1; p <= slash; ++p)
+    if (path[p] == '/' || p == slash) ::mkdir(path.substr(0, p == slash ? slash : p).c_str(), 0700);
+}
+
+// Held from the read of the file to the rename of its new content, so that
+// a change made meanwhile by another process (or another tree on the same
+// file) is read first and kept, never written over. The lock lives on a file
+// beside the registry: the registry itself is replaced by every change.
+class ChangeLock {
+public:
+  explicit ChangeLock(const std::string& path) {
+    MakeFolders(path);
+    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd < 0) return;  // a folder that takes no file takes no registry either
+    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~ChangeLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+  int m_fd = -1;
+};
+
 }  // namespace
 
 RegKeyTree& RegKeyTree::User() {
@@ -118,12 +152,7 @@ void RegKeyTree::Load() {
 }
 
 bool RegKeyTree::Save() {
-  size_t slash = m_path.rfind('/');
-  if (slash != std::string::npos) {
-    // Create the folder chain (mode 0700: the registry is the user's own).
-    for (size_t p = 1; p <= slash; ++p)
-      if (m_path[p] == '/' || p == slash) ::mkdir(m_path.substr(0, p == slash ? slash : p).c_str(), 0700);
-  }
+  MakeFolders(m_path);
   std::string text;
   for (const Entry& e : m_entries) text += Escape(e.key) + "\t" + Escape(e.name) + "\t" + Escape(e.value) + "\n";
   // Always private to the user, whatever mode an old file had.
@@ -148,6 +177,8 @@ std::optional<std::u16string> RegKeyTree::GetValue(const std::u16string& keyPath
 
 bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& name, const std::u16string& value) {
   std::lock_guard<std::mutex> lock(m_lock);
+  const ChangeLock change(m_path);
+  m_loaded = false;  // read afresh under the lock, whatever its stamp says
   Load();
   std::u16string key = TrimKey(keyPath);
   int i = Find(key, name);
@@ -158,6 +189,8 @@ bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& n
 
 bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string& name) {
   std::lock_guard<std::mutex> lock(m_lock);
+  const ChangeLock change(m_path);
+  m_loaded = false;  // read afresh under the lock, whatever its stamp says
   Load();
   int i = Find(TrimKey(keyPath), name);
   if (i < 0) return true;
@@ -167,6 +200,8 @@ bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string
 
 bool RegKeyTree::DeleteKey(const std::u16string& keyPath) {
   std::lock_guard<std::mutex> lock(m_lock);
+  const ChangeLock change(m_path);
+  m_loaded = false;  // read afresh under the lock, whatever its stamp says
   Load();
   std::u16string key = TrimKey(keyPath);
   std::vector<Entry> kept;

@@ -2,7 +2,9 @@
 // in one file per user ($XDG_CONFIG_HOME/ondrivelia/registry.txt, else
 // ~/.config/ondrivelia/registry.txt). Key paths are written as in Windows
 // ("Software\Ondrivelia\Kvt7App\Section") and compared without regard to case.
-// Every change rewrites the file through a temporary file and a rename.
+// Every change rewrites the file through a temporary file and a rename,
+// holding a lock on "registry.txt.lock" beside it from its read to the
+// rename, so that changes made at once by several processes all stay.
 #pragma once
 
 #include <map>
