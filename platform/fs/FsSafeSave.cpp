@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,22 @@ bool FsChangeInPlace(const std::string& target, std::string_view expected, size_
   ::close(fd);
   errno = saved;
   return ok;
+}
+
+FsChangeLock::FsChangeLock(const std::string& target) {
+  m_fd = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (m_fd < 0) return;
+  int rc;
+  while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+FsChangeLock::~FsChangeLock() {
+  if (m_fd >= 0) ::close(m_fd);
 }
 
 FsSafeSave::~FsSafeSave() { Abort(); }

@@ -4,11 +4,8 @@
 #include "platform/win/WinAsciiCase.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,28 +90,13 @@ void MakeFolders(const std::string& path) {
     if (path[p] == '/' || p == slash) ::mkdir(path.substr(0, p == slash ? slash : p).c_str(), 0700);
 }
 
-// Held from the read of the file to the rename of its new content, so that
-// a change made meanwhile by another process (or another tree on the same
-// file) is read first and kept, never written over. The lock lives on a file
-// beside the registry: the registry itself is replaced by every change.
-class ChangeLock {
-public:
-  explicit ChangeLock(const std::string& path) {
-    MakeFolders(path);
-    m_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd < 0) return;  // a folder that takes no file takes no registry either
-    while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~ChangeLock() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  ChangeLock(const ChangeLock&) = delete;
-  ChangeLock& operator=(const ChangeLock&) = delete;
-
-private:
-  int m_fd = -1;
-};
+// Held by a change from its read of the file to the rename of its new
+// content, so that a change another process (or another tree on the file)
+// made meanwhile is read first and kept.
+FsChangeLock LockForChange(const std::string& path) {
+  MakeFolders(path);
+  return FsChangeLock(path);
+}
 
 }  // namespace
 
@@ -134,9 +116,9 @@ RegKeyTree& RegKeyTree::User() {
 
 RegKeyTree::RegKeyTree(std::string filePath) : m_path(std::move(filePath)) {}
 
-void RegKeyTree::Load() {
+void RegKeyTree::Load(bool fresh) {
   long long stamp = Stamp(m_path);
-  if (m_loaded && stamp == m_stamp) return;
+  if (!fresh && m_loaded && stamp == m_stamp) return;
   m_entries.clear();
   std::ifstream in(m_path, std::ios::binary);
   std::string line;
@@ -177,9 +159,8 @@ std::optional<std::u16string> RegKeyTree::GetValue(const std::u16string& keyPath
 
 bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& name, const std::u16string& value) {
   std::lock_guard<std::mutex> lock(m_lock);
-  const ChangeLock change(m_path);
-  m_loaded = false;  // read afresh under the lock, whatever its stamp says
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   std::u16string key = TrimKey(keyPath);
   int i = Find(key, name);
   if (i >= 0) m_entries[static_cast<size_t>(i)].value = value;
@@ -189,9 +170,8 @@ bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& n
 
 bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string& name) {
   std::lock_guard<std::mutex> lock(m_lock);
-  const ChangeLock change(m_path);
-  m_loaded = false;  // read afresh under the lock, whatever its stamp says
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   int i = Find(TrimKey(keyPath), name);
   if (i < 0) return true;
   m_entries.erase(m_entries.begin() + i);
@@ -200,9 +180,8 @@ bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string
 
 bool RegKeyTree::DeleteKey(const std::u16string& keyPath) {
   std::lock_guard<std::mutex> lock(m_lock);
-  const ChangeLock change(m_path);
-  m_loaded = false;  // read afresh under the lock, whatever its stamp says
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   std::u16string key = TrimKey(keyPath);
   std::vector<Entry> kept;
   for (const Entry& e : m_entries) {

@@ -32,7 +32,8 @@ private:
   struct Entry {
     std::u16string key, name, value;
   };
-  void Load();
+  // The file as it is now; `fresh` reads it again whatever its stamp says.
+  void Load(bool fresh = false);
   bool Save();
   int Find(const std::u16string& keyPath, const std::u16string& name) const;
 
