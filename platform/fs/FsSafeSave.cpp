@@ -133,8 +133,7 @@ bool FsChangeInPlace(const std::string& target, std::string_view expected, size_
   return ok;
 }
 
-FsChangeLock::FsChangeLock(const std::string& target) {
-  m_fd = ::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+FsChangeLock::FsChangeLock(Opened opened) : m_fd(opened.fd) {
   if (m_fd < 0) return;
   int rc;
   while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
@@ -143,6 +142,13 @@ FsChangeLock::FsChangeLock(const std::string& target) {
     ::close(m_fd);
     m_fd = -1;
   }
+}
+
+FsChangeLock::FsChangeLock(const std::string& target)
+    : FsChangeLock(Opened{::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)}) {}
+
+FsChangeLock FsChangeLock::OfFolder(const std::string& folder) {
+  return FsChangeLock(Opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)});
 }
 
 FsChangeLock::~FsChangeLock() {
