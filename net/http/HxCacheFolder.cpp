@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,15 +166,6 @@ bool HxCacheWriter::Commit(const std::string& target) {
   if (HxRoadRenameName(m_path, target) != 0) return false;
   m_path.clear();
   return true;
-}
-
-HxCacheLock::HxCacheLock(const std::string& folder) {
-  m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
-}
-
-HxCacheLock::~HxCacheLock() {
-  if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
 }
 
 std::unique_ptr<HxFile> HxCacheOpenRead(const std::string& path) {

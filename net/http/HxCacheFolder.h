@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxFile.h"
 
 // The OS form of a configured cache folder with a trailing "/"; the folder
@@ -74,16 +75,15 @@ private:
   std::unique_ptr<HxFile> m_file;
 };
 
-// The folder's lock for the look-up and write of one key (released when it goes).
+// The folder's lock for the look-up and write of one key (released when it
+// goes): the folder itself is locked, so no lock file sits among the entries.
+// A folder that cannot be opened is used unlocked.
 class HxCacheLock {
 public:
-  explicit HxCacheLock(const std::string& folder);
-  ~HxCacheLock();
-  HxCacheLock(const HxCacheLock&) = delete;
-  HxCacheLock& operator=(const HxCacheLock&) = delete;
+  explicit HxCacheLock(const std::string& folder) : m_lock(FsChangeLock::OfFolder(folder)) {}
 
 private:
-  int m_fd = -1;
+  FsChangeLock m_lock;
 };
 
 // A cache file opened for reading (never through a symbolic link); null when missing.

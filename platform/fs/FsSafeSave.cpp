@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,28 @@ bool FsChangeInPlace(const std::string& target, std::string_view expected, size_
   ::close(fd);
   errno = saved;
   return ok;
+}
+
+FsChangeLock::FsChangeLock(Opened opened) : m_fd(opened.fd) {
+  if (m_fd < 0) return;
+  int rc;
+  while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    ::close(m_fd);
+    m_fd = -1;
+  }
+}
+
+FsChangeLock::FsChangeLock(const std::string& target)
+    : FsChangeLock(Opened{::open((target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)}) {}
+
+FsChangeLock FsChangeLock::OfFolder(const std::string& folder) {
+  return FsChangeLock(Opened{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)});
+}
+
+FsChangeLock::~FsChangeLock() {
+  if (m_fd >= 0) ::close(m_fd);
 }
 
 FsSafeSave::~FsSafeSave() { Abort(); }

@@ -51,6 +51,31 @@ private:
   FsSaveOptions m_options;
 };
 
+// For a file that is read, changed and saved whole by several processes: an
+// exclusive lock of the file `target` + ".lock" beside it (made, mode 0600,
+// when missing), held for the life of the object. Held from the read to the
+// rename, it keeps another holder from saving over a change it has not read.
+// A folder that takes no file gives no lock (and no save either).
+// OfFolder locks a folder itself instead, for a folder whose every file is
+// data (a cache): no lock file is made; a folder that cannot be opened gives
+// no lock. Either waits as long as another holder keeps the lock.
+class FsChangeLock {
+public:
+  explicit FsChangeLock(const std::string& target);
+  static FsChangeLock OfFolder(const std::string& folder);
+  ~FsChangeLock();
+  FsChangeLock(const FsChangeLock&) = delete;
+  FsChangeLock& operator=(const FsChangeLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+private:
+  struct Opened {
+    int fd;
+  };
+  explicit FsChangeLock(Opened opened);
+  int m_fd = -1;
+};
+
 // The whole save in one call, from a buffer or from a writer that gets the
 // temporary file's descriptor and answers false to abandon the save.
 bool FsSaveFile(const std::string& target, std::string_view bytes, const FsSaveOptions& options = {});

@@ -82,6 +82,22 @@ long long Stamp(const std::string& path) {
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 7;
 }
 
+// Creates the folder chain of the file (mode 0700: the registry is the user's own).
+void MakeFolders(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  for (size_t p = 1; p <= slash; ++p)
+    if (path[p] == '/' || p == slash) ::mkdir(path.substr(0, p == slash ? slash : p).c_str(), 0700);
+}
+
+// Held by a change from its read of the file to the rename of its new
+// content, so that a change another process (or another tree on the file)
+// made meanwhile is read first and kept.
+FsChangeLock LockForChange(const std::string& path) {
+  MakeFolders(path);
+  return FsChangeLock(path);
+}
+
 }  // namespace
 
 RegKeyTree& RegKeyTree::User() {
@@ -100,9 +116,9 @@ RegKeyTree& RegKeyTree::User() {
 
 RegKeyTree::RegKeyTree(std::string filePath) : m_path(std::move(filePath)) {}
 
-void RegKeyTree::Load() {
+void RegKeyTree::Load(bool fresh) {
   long long stamp = Stamp(m_path);
-  if (m_loaded && stamp == m_stamp) return;
+  if (!fresh && m_loaded && stamp == m_stamp) return;
   m_entries.clear();
   std::ifstream in(m_path, std::ios::binary);
   std::string line;
@@ -118,12 +134,7 @@ void RegKeyTree::Load() {
 }
 
 bool RegKeyTree::Save() {
-  size_t slash = m_path.rfind('/');
-  if (slash != std::string::npos) {
-    // Create the folder chain (mode 0700: the registry is the user's own).
-    for (size_t p = 1; p <= slash; ++p)
-      if (m_path[p] == '/' || p == slash) ::mkdir(m_path.substr(0, p == slash ? slash : p).c_str(), 0700);
-  }
+  MakeFolders(m_path);
   std::string text;
   for (const Entry& e : m_entries) text += Escape(e.key) + "\t" + Escape(e.name) + "\t" + Escape(e.value) + "\n";
   // Always private to the user, whatever mode an old file had.
@@ -148,7 +159,8 @@ std::optional<std::u16string> RegKeyTree::GetValue(const std::u16string& keyPath
 
 bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& name, const std::u16string& value) {
   std::lock_guard<std::mutex> lock(m_lock);
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   std::u16string key = TrimKey(keyPath);
   int i = Find(key, name);
   if (i >= 0) m_entries[static_cast<size_t>(i)].value = value;
@@ -158,7 +170,8 @@ bool RegKeyTree::SetValue(const std::u16string& keyPath, const std::u16string& n
 
 bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string& name) {
   std::lock_guard<std::mutex> lock(m_lock);
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   int i = Find(TrimKey(keyPath), name);
   if (i < 0) return true;
   m_entries.erase(m_entries.begin() + i);
@@ -167,7 +180,8 @@ bool RegKeyTree::DeleteValue(const std::u16string& keyPath, const std::u16string
 
 bool RegKeyTree::DeleteKey(const std::u16string& keyPath) {
   std::lock_guard<std::mutex> lock(m_lock);
-  Load();
+  const FsChangeLock change = LockForChange(m_path);
+  Load(true);
   std::u16string key = TrimKey(keyPath);
   std::vector<Entry> kept;
   for (const Entry& e : m_entries) {

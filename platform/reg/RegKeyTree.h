@@ -2,7 +2,9 @@
 // in one file per user ($XDG_CONFIG_HOME/ondrivelia/registry.txt, else
 // ~/.config/ondrivelia/registry.txt). Key paths are written as in Windows
 // ("Software\Ondrivelia\Kvt7App\Section") and compared without regard to case.
-// Every change rewrites the file through a temporary file and a rename.
+// Every change rewrites the file through a temporary file and a rename,
+// holding a lock on "registry.txt.lock" beside it from its read to the
+// rename, so that changes made at once by several processes all stay.
 #pragma once
 
 #include <map>
@@ -30,7 +32,8 @@ private:
   struct Entry {
     std::u16string key, name, value;
   };
-  void Load();
+  // The file as it is now; `fresh` reads it again whatever its stamp says.
+  void Load(bool fresh = false);
   bool Save();
   int Find(const std::u16string& keyPath, const std::u16string& name) const;
 

@@ -1,8 +1,9 @@
 #include "platform/text/TextFontBytes.h"
 
+#include "platform/win/WinFileView.h"
+
 #include <fcntl.h>
 #include <hb.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,10 +42,7 @@ unsigned char* ReadWhole(int fd, size_t size) {
 
 TextFontBytes::~TextFontBytes() {
   for (auto& [index, face] : m_faces) hb_face_destroy(face);
-  if (m_mapped)
-    munmap(const_cast<unsigned char*>(m_data), m_size);
-  else
-    std::free(const_cast<unsigned char*>(m_data));
+  if (!m_view) std::free(const_cast<unsigned char*>(m_data));
 }
 
 std::shared_ptr<const TextFontBytes> TextFontBytes::Of(const std::string& path) {
@@ -68,13 +66,8 @@ std::shared_ptr<const TextFontBytes> TextFontBytes::Of(const std::string& path) 
   // HarfBuzz counts a blob's bytes in 32 bits.
   if (stated && S_ISREG(st.st_mode) && st.st_size > 0 && uint64_t(st.st_size) <= UINT32_MAX) {
     bytes->m_size = static_cast<size_t>(st.st_size);
-    void* map = mmap(nullptr, bytes->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      bytes->m_data = static_cast<const unsigned char*>(map);
-      bytes->m_mapped = true;
-    } else {
-      bytes->m_data = ReadWhole(fd, bytes->m_size);
-    }
+    bytes->m_view = WinFileView::Map(fd, 0, bytes->m_size, path);
+    bytes->m_data = bytes->m_view ? bytes->m_view->Data() : ReadWhole(fd, bytes->m_size);
   }
   close(fd);
   if (!bytes->m_data) return nullptr;

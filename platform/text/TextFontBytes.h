@@ -3,7 +3,10 @@
 // font index of them, made once and shared by every size (a HarfBuzz face does
 // not change once made and may be used from any thread). The file stays
 // mapped while a face made from it lives; a file replaced or rewritten on disk
-// is mapped afresh for the faces made after.
+// is mapped afresh for the faces made after. The mapping is a view of the
+// file system layer (WinFileView): a font file cut short by another program
+// while it is mapped reads as zeros past its new end instead of ending the
+// process.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+class WinFileView;
 typedef struct hb_face_t hb_face_t;
 
 class TextFontBytes {
@@ -42,7 +46,7 @@ class TextFontBytes {
   Identity m_identity;
   const unsigned char* m_data = nullptr;
   size_t m_size = 0;
-  bool m_mapped = false;  // else m_data was read into memory owned here
+  std::unique_ptr<WinFileView> m_view;  // null: m_data was read into memory owned here
   mutable std::mutex m_lock;
   mutable std::map<int, hb_face_t*> m_faces;
 };

@@ -323,6 +323,7 @@ TEST_F(Families, RenderParamsAndSubProjectsInSubFolders) {
   const int subId = sub->GetId();
   EXPECT_EQ(project.InsertSubProject(sub, 0, 0), 1);
   EXPECT_EQ(project.InsertSubProject(&project, 0, 0), 0);
+  EXPECT_EQ(project.AddSubProject(&project), 0);
   EXPECT_TRUE(project.IsModified());
   EXPECT_EQ(project.GetSubProjectById(subId), sub);
   project.ClearSubProjects(1);

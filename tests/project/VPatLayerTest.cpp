@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <thread>
 
@@ -223,4 +225,41 @@ TEST(VPatLayer, CallsOnManyThreadsShareNoState) {
   }
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(keys[static_cast<size_t>(t)], t + 1);
+}
+
+// A symbol is walked only when its segments lie within its bytes: one cut
+// short or whose header counts more than it holds makes nothing.
+TEST(VPatLayer, SymbolsWhoseSegmentsLeaveTheirBytesMakeNothing) {
+  VSymbolBuilder b(_FRECT(0, 0, 10, 20), 0);
+  const _FPOINT l[] = {{0, 0}, {10, 20}};
+  b.AddLine(Pen(RGB(1, 2, 3), 0.2f), l, 2);
+  const std::vector<uint8_t> whole = b.Take();
+  auto patched = [&whole](size_t at, int32_t value) {
+    std::vector<uint8_t> bytes = whole;
+    std::memcpy(bytes.data() + at, &value, sizeof value);
+    return bytes;
+  };
+  const _VSYMBOL head = VSymbolGetHeader(whole.data());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool made;
+  };
+  const Case cases[] = {
+      {"whole", whole, true},
+      {"one byte short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), false},
+      {"one segment more than it holds", patched(offsetof(_VSYMBOL, SegCount), head.SegCount + 1), false},
+      {"segment bytes past the block", patched(offsetof(_VSYMBOL, SegBytes), head.SegBytes + 24), false},
+  };
+  for (const Case& c : cases) {
+    _PNTPAT pat;
+    pat.Image = StyleBlock::Adopt(c.bytes);
+    pat.Factor = 1.0f;
+    EXPECT_EQ(MakeVPatProjectFromPntPat(pat) != nullptr, c.made) << c.name;
+    std::unique_ptr<KvtLayer> layer = PaperLayer();
+    RenderParams params;
+    EXPECT_EQ(AddPntPatToLayer(*layer, params, 0, 0, pat, _FPOINT2D(50, 50), 1.0, 0.0), 1) << c.name;
+    EXPECT_EQ(layer->AnyArc() != 0, c.made) << c.name;
+    EXPECT_EQ(NormalizeVSymbol(pat), c.made ? 1 : 0) << c.name;
+  }
 }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(AspRequest, QueryAndFormValues) {
   AspRequest req;
-  req.SetQueryString("w=640&Name=a%20b+c&w=800&bad=%zz&flag&utf=%E6%97%A5");
+  req.SetQueryString("w=640&Name=a%20b+c&w=800&bad=%zz&flag&utf=%E6%97%A5&sjis=%93%FA");
   req.SetForm("w=1&only=form");
   struct Case {
     const char16_t* name;
@@ -22,6 +22,7 @@ TEST(AspRequest, QueryAndFormValues) {
       {u"bad", true, u"%zz"},  // a bad escape stays as written
       {u"flag", true, u""},
       {u"utf", true, u"\u65E5"},
+      {u"sjis", true, u"\uFFFD\uFFFD"},  // Shift_JIS bytes are no UTF-8
       {u"only", true, u"form"},  // Item falls back to the form
       {u"none", false, u""},
   };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -271,4 +272,51 @@ TEST(FsSafeSave, ChangeInPlaceOnlyOfTheExpectedFileWithinOneSector) {
                   (after.st_mtim.tv_sec == old.st_mtim.tv_sec && after.st_mtim.tv_nsec > old.st_mtim.tv_nsec));
     }
   }
+}
+
+// Both kinds of change lock keep another process out while held and let it in
+// once gone; the folder's own lock leaves no file among its entries.
+TEST(FsChangeLock, KeepsAnotherProcessOutWhileHeldAndMakesOnlyItsOwnFile) {
+  struct Case {
+    const char* what;
+    bool ofFolder;
+    const char* lockedName;  // what another process locks, relative to the folder; "" the folder
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"beside the file", false, "data.lock", {"data", "data.lock"}},
+      {"the folder itself", true, "", {"data"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    folder.Write("data", "bytes");
+    const std::string locked = *c.lockedName ? folder.Path(c.lockedName) : folder.Root();
+    const auto othersGetIt = [&] {
+      return InChild([&] {
+        const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      });
+    };
+    {
+      const FsChangeLock lock = c.ofFolder ? FsChangeLock::OfFolder(folder.Root()) : FsChangeLock(folder.Path("data"));
+      EXPECT_TRUE(lock.Held());
+      EXPECT_FALSE(othersGetIt());
+    }
+    EXPECT_TRUE(othersGetIt());
+    EXPECT_EQ(folder.Names(), c.names);
+    if (!c.ofFolder) EXPECT_EQ(ModeOf(folder.Path("data.lock")), 0600u);
+  }
+}
+
+// A folder that is missing or takes no file gives no lock, and no file.
+TEST(FsChangeLock, NoLockWhereNoneCanBeMade) {
+  TestFolder folder;
+  EXPECT_FALSE(FsChangeLock::OfFolder(folder.Path("missing")).Held());
+  EXPECT_FALSE(FsChangeLock(folder.Path("missing/data")).Held());
+  folder.Write("plain", "a file, not a folder");
+  EXPECT_FALSE(FsChangeLock::OfFolder(folder.Path("plain")).Held());
+  ::chmod(folder.Root().c_str(), 0555);
+  EXPECT_TRUE(InChild([&] { return !FsChangeLock(folder.Path("data")).Held(); }, true));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"plain"});
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -217,4 +220,36 @@ TEST(TextFontBytes, FontFilesCutShortOrNoFontsMakeNoFace) {
   }
   TextSetFontMap(nullptr);
   fs::remove_all(folder);
+}
+
+// Another program may cut a font file short where it stands while its bytes
+// are held: the lost part reads as zeros, and the process goes on.
+TEST(TextFontBytes, AFileCutShortWhileHeldReadsAsZerosPastItsNewEnd) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  const std::string font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(font.size(), size_t{1} << 16);
+  const std::string copy = TempPath("text-font-bytes-cut-while-held.ttf");
+  std::ofstream(copy, std::ios::binary) << font;
+  auto held = TextFontBytes::Of(copy);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->Size(), font.size());
+  const size_t kept = font.size() / 2;
+  ASSERT_EQ(::truncate(copy.c_str(), static_cast<off_t>(kept)), 0);
+  // Read in a child: a bus error there ends only the child.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool zeros = true, whole = true;
+    for (size_t i = 0; i < held->Size(); ++i) {
+      const unsigned char b = held->Data()[i];
+      if (i < kept) whole = whole && b == static_cast<unsigned char>(font[i]);
+      else zeros = zeros && b == 0;
+    }
+    ::_exit(zeros && whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << "the kept part changed or the lost part is not zeros";
+  std::remove(copy.c_str());
 }
