@@ -94,7 +94,7 @@ class BandState {
 
 int EntryWidth(const PaintCanvas& canvas, float mm, int width) {
   if (width != 0) return width;
-  return static_cast<int>(mm / 25.4 * canvas.Dpi());
+  return HxDevicePixelsTrunc(mm / 25.4 * canvas.Dpi());  // a stored width is held first
 }
 // One or two bands by the side flag.
 template <class Draw>

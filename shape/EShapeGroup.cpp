@@ -40,25 +40,30 @@ int KvtEShapeGroup::Read(CFile* file) {
   return ReadEShapeBytes(file, member.data(), static_cast<unsigned>(n) * 4);
 }
 
-int KvtEShapeGroup::GetBounds(_FRECT* box) { return BoundsAtDepth(box, 0); }
+int KvtEShapeGroup::GetBounds(_FRECT* box) {
+  std::set<const KvtEShapeGroup*> walked;
+  return BoundsAtDepth(box, 0, walked);
+}
 
-// Groups inside groups are followed a bounded number of levels, so member
-// lists that name one another end.
-int KvtEShapeGroup::BoundsAtDepth(_FRECT* box, int depth) {
+// Groups inside groups are followed a bounded number of levels, and each
+// group once, so member lists that name one another end, and soon.
+int KvtEShapeGroup::BoundsAtDepth(_FRECT* box, int depth, std::set<const KvtEShapeGroup*>& walked) {
   constexpr int kMaxNesting = 32;
   if (Type == 0 || member.empty()) return 0;
   if (!box) return 1;
   if (depth > kMaxNesting) return 0;
   KvtEShape* doc = KvtEShape::FromId(m_nDocId);
   if (!doc) return 0;
+  walked.insert(this);
   int found = 0;
   for (int32_t slot : member) {
     // A group that names itself takes no part in its own bounds.
     KvtEShapeElm* elm = doc->GetElm(slot);
     if (!elm || elm == this) continue;
+    auto* group = elm->IsGroup() ? static_cast<KvtEShapeGroup*>(elm) : nullptr;
+    if (group && walked.count(group)) continue;
     _FRECT r;
-    const int got = elm->IsGroup() ? static_cast<KvtEShapeGroup*>(elm)->BoundsAtDepth(&r, depth + 1)
-                                   : doc->GetElmBounds(slot, &r);
+    const int got = group ? group->BoundsAtDepth(&r, depth + 1, walked) : doc->GetElmBounds(slot, &r);
     if (!got) continue;
     EShapeWidenBox(*box, r, !found);
     found = 1;

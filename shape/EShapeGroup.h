@@ -2,6 +2,8 @@
 // their slots; its bounds are those of its members.
 #pragma once
 
+#include <set>
+
 #include "shape/EShapeElm.h"
 
 class KvtEShapeGroup : public EShapeClonable<KvtEShapeGroup, KvtEShapeElm> {
@@ -31,7 +33,9 @@ public:
   std::vector<int32_t> member;
 
 protected:
-  int BoundsAtDepth(_FRECT* box, int depth);
+  // Groups already widened into the box of one GetBounds call: the box is a
+  // union, so a group met again adds nothing and is not walked again.
+  int BoundsAtDepth(_FRECT* box, int depth, std::set<const KvtEShapeGroup*>& walked);
 
   int m_nDocId = 0;
 };

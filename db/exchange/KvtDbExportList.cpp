@@ -1,9 +1,11 @@
 #include "db/exchange/KvtDbExportList.h"
 
+#include <memory>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "doc/DocError.h"
+#include "doc/KvtFileReplace.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
 #include "util/HxRoad.h"
@@ -64,9 +66,11 @@ int KvtDbWriteReplacing(const std::u16string& name, int* error, const std::funct
   // current folder, as the imports take theirs.
   const std::u16string path = HxRoadCallerName(name);
   int code = 0;
-  const std::u16string temp = path + u"~";
-  std::unique_ptr<CFile> file(HxOpenWriteFile(temp.c_str()));
+  // A name only a save makes (never "<name>~", which may be a user's file).
+  const std::u16string temp = KvtMakeTempFileFor(path, false);
+  std::unique_ptr<CFile> file(temp.empty() ? nullptr : HxOpenWriteFile(temp.c_str()));
   if (!file) {
+    if (!temp.empty()) KvtRemoveFile(temp);
     if (error) *error = KvtErrCreate;
     return 0;
   }
@@ -80,8 +84,11 @@ int KvtDbWriteReplacing(const std::u16string& name, int* error, const std::funct
     code = KvtErrWriteTable;
   }
   file.reset();
-  if (ok && !HxMoveFile(temp.c_str(), path.c_str())) ok = 0, code = KvtErrRename;
-  if (!ok) HxDeleteFile(temp.c_str(), 0);
+  if (ok) {
+    KvtKeepFileAccess(path, temp);
+    if (!KvtPlaceFile(temp, path)) ok = 0, code = KvtErrRename;
+  }
+  if (!ok) KvtRemoveFile(temp);
   if (error) *error = ok ? 0 : code;
   return ok;
 }

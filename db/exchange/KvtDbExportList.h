@@ -32,7 +32,8 @@ std::vector<int> KvtDbExportRecords(KvtDb& table, unsigned flags);
 std::u16string KvtDbCellText(KvtDb& table, int field, int record, unsigned flags, int link, int capacity);
 
 // Writes a target through `write` into a temporary file beside it (the
-// target's path with "~" appended) and moves that over the target. `write`
+// system's safe-save name, doc/KvtFileReplace.h) and moves that over the
+// target, which keeps its permissions. `write`
 // answers 1 when all was written, else 0 with its error code; a file
 // exception counts as 103. On failure the target stays untouched and the
 // temporary file is removed. Codes: 101 the temporary file cannot be

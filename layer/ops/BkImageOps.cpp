@@ -6,8 +6,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
+#include "doc/KvtFileReplace.h"
 #include "layer/io/FileIo.h"
-#include "util/HxFileOps.h"
 
 KvtImage* LoadBkImageDocument(KvtLayer& layer) {
   LayerBkImageObject* obj = KvtLayerFileIo::LoadBkImage(layer, 0);
@@ -34,18 +34,17 @@ int AdoptBkImage(KvtLayer& layer, std::unique_ptr<KvtImage> made, const std::u16
 
 int SaveImageReplacing(KvtImage& image, const std::u16string& path) {
   if (path.empty()) return 0;
-  // The temporary name keeps the extension, which chooses the format.
-  const size_t dot = path.find_last_of(u'.');
-  const size_t slash = path.find_last_of(u"/\\");
-  const bool hasExt = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash);
-  const std::u16string temp =
-      hasExt ? path.substr(0, dot) + u".saving" + path.substr(dot) : path + u".saving";
+  // The system's save name beside the target keeps the extension, which
+  // chooses the format; no user's file beside it is ever written.
+  const std::u16string temp = KvtMakeTempFileFor(path, false);
+  if (temp.empty()) return 0;
   if (!image.Save(temp)) {
-    HxDeleteFile(temp.c_str(), 0);
+    KvtRemoveFile(temp);
     return 0;
   }
-  if (!HxMoveFile(temp.c_str(), path.c_str())) {
-    HxDeleteFile(temp.c_str(), 0);
+  KvtKeepFileAccess(path, temp);
+  if (!KvtPlaceFile(temp, path)) {
+    KvtRemoveFile(temp);
     return 0;
   }
   return 1;

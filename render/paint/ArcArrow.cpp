@@ -35,8 +35,8 @@ Wings MakeWings(const Segment& s, double c, double sn) {
   const double wmx = k * (dx * c + dy * sn), wmy = k * (-dx * sn + dy * c);
   Wings w;
   w.t = {Trunc(s.x2), Trunc(s.y2)};
-  w.a = {HxRound(s.x2 - wpx), HxRound(s.y2 - wpy)};
-  w.b = {HxRound(s.x2 - wmx), HxRound(s.y2 - wmy)};
+  w.a = {HxDevicePixels(s.x2 - wpx), HxDevicePixels(s.y2 - wpy)};
+  w.b = {HxDevicePixels(s.x2 - wmx), HxDevicePixels(s.y2 - wmy)};
   w.m = {(w.a.x + w.b.x) / 2, (w.a.y + w.b.y) / 2};
   w.sx = (wmx - wpx) / 2;
   w.sy = (wmy - wpy) / 2;
@@ -49,7 +49,7 @@ std::vector<POINT> HalfTurn(double cx, double cy, double r, double a0, double a1
   std::vector<POINT> out;
   for (int i = 0; i <= n; ++i) {
     const double a = a0 + (a1 - a0) * i / n;
-    const POINT p{HxRound(cx + r * std::cos(a)), HxRound(cy + r * std::sin(a))};
+    const POINT p{HxDevicePixels(cx + r * std::cos(a)), HxDevicePixels(cy + r * std::sin(a))};
     if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
   }
   return out;
@@ -69,7 +69,7 @@ std::vector<POINT> CurveThrough(const double (*c)[2], int n) {
       for (int d = 0; d < 2; ++d)
         v[d] = 0.5 * (2 * p1[d] + (-p0[d] + p2[d]) * t + (2 * p0[d] - 5 * p1[d] + 4 * p2[d] - p3[d]) * t2 +
                       (-p0[d] + 3 * p1[d] - 3 * p2[d] + p3[d]) * t3);
-      out.push_back({HxRound(v[0]), HxRound(v[1])});
+      out.push_back({HxDevicePixels(v[0]), HxDevicePixels(v[1])});
     }
   }
   return out;
@@ -93,7 +93,7 @@ ArcArrow::ArcArrow(int type, unsigned int colour, double width)
     : m_type(type % 100),
       m_alpha(static_cast<int>(colour >> 24)),
       m_colour(colour & 0xFFFFFF),
-      m_width(HxRound(width)),
+      m_width(HxDevicePixels(width)),
       m_widthRaw(width) {}
 
 int ArcArrow::IsValidType(int code) {
@@ -140,19 +140,19 @@ std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1,
         const double tau = m_width > 2 ? m_width : 2;
         const double k = tau / std::sqrt(len * len + 1);
         const double tx = k * (x2 - x1) / 2, ty = k * (y2 - y1) / 2;
-        const POINT c1{HxRound(x2 - w.sx - tx), HxRound(y2 - w.sy - ty)};
+        const POINT c1{HxDevicePixels(x2 - w.sx - tx), HxDevicePixels(y2 - w.sy - ty)};
         out.push_back(Poly(Shape::kFilled, {c1,
-                                            {HxRound(x2 + w.sx - tx), HxRound(y2 + w.sy - ty)},
-                                            {HxRound(x2 + w.sx + tx), HxRound(y2 + w.sy + ty)},
-                                            {HxRound(x2 - w.sx + tx), HxRound(y2 - w.sy + ty)},
+                                            {HxDevicePixels(x2 + w.sx - tx), HxDevicePixels(y2 + w.sy - ty)},
+                                            {HxDevicePixels(x2 + w.sx + tx), HxDevicePixels(y2 + w.sy + ty)},
+                                            {HxDevicePixels(x2 - w.sx + tx), HxDevicePixels(y2 - w.sy + ty)},
                                             c1}));
         break;
       }
       case 6: {
         const double r = 0.6 * std::hypot(w.sx, w.sy);
-        out.push_back(Poly(Shape::kDot, {{HxRound(x2 - r), HxRound(y2 - r)},
-                                         {HxRound(x2 + r + 1), HxRound(y2 + r + 1)},
-                                         {HxRound(2 * r), HxRound(2 * r)}}));
+        out.push_back(Poly(Shape::kDot, {{HxDevicePixels(x2 - r), HxDevicePixels(y2 - r)},
+                                         {HxDevicePixels(x2 + r + 1), HxDevicePixels(y2 + r + 1)},
+                                         {HxDevicePixels(2 * r), HxDevicePixels(2 * r)}}));
         break;
       }
       case 7: {
@@ -176,7 +176,7 @@ std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1,
                               q1}));
   };
   const POINT t = std.t;
-  const int rc = HxRound(size / 2);
+  const int rc = HxDevicePixels(size / 2);
   if (type <= 7) head(type);
   else if (type <= 14) head(type - 10), head(5);
   else if (type <= 24) head(type - 20), head(6);

@@ -20,11 +20,10 @@ namespace {
 constexpr int kFieldNumeric = 9;
 constexpr int kMaxEntries = 100;
 
-int KeyOfReal(double v, int floorKeys) {
-  const double k = floorKeys ? FloorNudged(v) : (v >= 0 ? std::floor(v + 0.5) : -std::floor(-v + 0.5));
-  if (!(k == k) || k > 2147483647.0 || k < -2147483648.0) return 0;
-  return static_cast<int>(k);
-}
+// Floored, or rounded with halves away from zero; beyond the int range the
+// key saturates as the rounding does (a value above every key takes the
+// largest), and a value that is no number gives 0.
+int KeyOfReal(double v, int floorKeys) { return HxRound(floorKeys ? FloorNudged(v) : v); }
 
 template <class Entry>
 Entry* FirstInScale(const PaintView& view, Entry** found, int n) {

@@ -28,7 +28,7 @@ bool RangesOverlap(int a1, int a2, int b1, int b2) {
   return (b1 >= a1 && b1 <= a2) || (b2 >= a1 && b2 <= a2) || (a1 >= b1 && a2 <= b2);
 }
 
-int TextRound(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
+int TextRound(double v) { return HxDevicePixels(v); }
 
 TextPainter::TextPainter() : frame(std::make_unique<TextPainterFrame>()) {
   dShadowFactor = HxConfGetDouble(u"TextPaint", u"ShadowFactor", 1) * 0.02;

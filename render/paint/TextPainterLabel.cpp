@@ -138,7 +138,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
   aLeader[0] = TextQuadAttachment(q, a.nLabelAlign & 0xF, Mid);
   for (int j = 1; j < n; ++j) aLeader[j] = BoxOffset(b, j, ptAnchor, s, c, k);
-  const int g = static_cast<int>(b.fGap / 25.4 * nDpi * k);
+  const int g = HxDevicePixelsTrunc(b.fGap / 25.4 * nDpi * k);
   aLeader[n] = LeaderEndPoint(aLeader[n - 1], ptAnchor, g, g >= 1, Cast);
   if (b.nArrow && b.fArrowSize > 0) {
     const double X = b.fLeaderWidth / 25.4 * nDpi * k * 1.5;
@@ -146,7 +146,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     POINT& e = b.bArrowAtAnchor ? aLeader[n] : aLeader[0];
     const POINT nb = b.bArrowAtAnchor ? aLeader[n - 1] : aLeader[1];
     const double d = std::hypot(e.x - nb.x, e.y - nb.y);
-    if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
+    if (d > 1) e = {e.x + HxDevicePixelsTrunc((nb.x - e.x) / d * X), e.y + HxDevicePixelsTrunc((nb.y - e.y) / d * X)};
     if (ArcArrow::IsValidType(b.nArrow)) ArcArrow(b.nArrow, b.crLeader, w).Draw(canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
     else if (box.pRenderParams) DrawLeaderArrowEntry(canvas, b, box.pRenderParams, e, nb, X, k);
   }
@@ -162,7 +162,7 @@ void TextPainter::DrawLeaderArrowEntry(PaintCanvas& canvas, const _TEXTBOXSTYLE&
   if (!found || (PntPatImageKind(found) & kStyleImageKindMask) != kStyleImageSymbol) return;
   const _PNTPAT entry = VectorEntryWithRotation(*found, 0);
   const double d = std::hypot(e.x - nb.x, e.y - nb.y);
-  if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
+  if (d > 1) e = {e.x + HxDevicePixelsTrunc((nb.x - e.x) / d * X), e.y + HxDevicePixelsTrunc((nb.y - e.y) / d * X)};
   double angle = std::atan2(-static_cast<double>(e.y - nb.y), static_cast<double>(e.x - nb.x));  // y grows downwards
   if (angle < 0) angle += 2 * std::numbers::pi;
   _ARCPEN pen;

@@ -134,8 +134,8 @@ void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16s
     int W, h;
     SIZE sz{-1, -1};  // the line's extent where it was measured whole
     if (a.bCharLayout || !device) {
-      if (a.bFixedPitch) W = static_cast<int>(TextFixedPitchWidth(p, len, a.dPitch, a.dSpacing));
-      else W = device ? static_cast<int>(Extent(canvas, p, len).cx + TextSpacingWidth(p, len, a.dPitch)) : 0;
+      if (a.bFixedPitch) W = HxDevicePixelsTrunc(TextFixedPitchWidth(p, len, a.dPitch, a.dSpacing));
+      else W = device ? HxDevicePixelsTrunc(Extent(canvas, p, len).cx + TextSpacingWidth(p, len, a.dPitch)) : 0;
       h = H;
     } else {
       sz = &ln == &lines[0] && firstLine.cx >= 0 ? firstLine : Extent(canvas, p, len);

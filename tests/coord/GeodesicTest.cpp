@@ -84,7 +84,12 @@ TEST(Geodesic, densify) {
   EXPECT_EQ(out.GetSize(), 0);
   EXPECT_EQ(GreatCircleDensify(a, b, out, d / 10.5), 10);
   EXPECT_NEAR(SphericalDistance(35, 135, out[0].y, out[0].x), d / 11.0, 1.0);
-  EXPECT_EQ(GreatCircleDensify(a, b, out, 0.0), 0);  // no step: nothing, not a loop
+  // No step, a negative one, or one that would ask for more than ten million
+  // points: nothing, not a loop or gigabytes.
+  for (const double step : {0.0, -5.0, d / 2e7}) {
+    EXPECT_EQ(GreatCircleDensify(a, b, out, step), 0) << step;
+    EXPECT_EQ(out.GetSize(), 0) << step;
+  }
 }
 
 TEST(Geodesic, numericTools) {

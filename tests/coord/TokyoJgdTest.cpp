@@ -120,6 +120,14 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
   EXPECT_EQ(Jgd2000ToTokyo(_FPOINT(118.0, 35.0), back, &grid, 1), 0);
   EXPECT_EQ(Jgd2000ToTokyo(_FPOINT(139.95, 35.95), back, &grid, 1), 0);
 
+  // Codes whose first-level square no index entry holds (below 3000, above 6999) are not
+  // kept; the record beside them still is, and is found.
+  std::string outside = "JGD2000-TokyoDatum\r\nheading\r\n" + Line(29995000, 1.0, 1.0) +
+                        Line(53394516, 11.0, -12.0) + Line(70000000, 2.0, 2.0) + Line(99999999, 3.0, 3.0);
+  ASSERT_EQ(grid.Load(U16(TempFile("grid-outside.par", outside)).c_str(), nullptr), 1);
+  EXPECT_EQ(grid.FindIndex(53394516), 0);
+  EXPECT_EQ(grid.FindIndex(70000000), -1);
+
   EXPECT_EQ(grid.Load(U16(TempFile("bad.par", "Something else\r\n")).c_str(), nullptr), 0);
   grid.Clear();
   EXPECT_EQ(grid.Shift(_FPOINT(139.706, 35.677), &dLon, &dLat, 1), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <set>
 
 #include "draw/PaintCanvas.h"
@@ -120,6 +122,31 @@ TEST(StyleAurora, EntrySides) {
     EXPECT_EQ(canvas.At(100, 40) != RGB(255, 255, 255), c.above) << c.flag;
     EXPECT_EQ(canvas.At(100, 60) != RGB(255, 255, 255), c.below) << c.flag;
   }
+}
+
+// A stored width of 1e30 mm is held before it becomes pixels: it draws as
+// the largest device width given outright does; one that is no number
+// becomes 0 and draws the thin line.
+TEST(StyleAurora, HugeStoredWidthsAreHeldBeforeTheyBecomePixels) {
+  const POINT line[2] = {{10, 50}, {190, 50}};
+  auto draw = [&line](float mm, int width) {
+    _ARCPEN pen;
+    pen.Color = RGB(0, 0, 0);
+    pen.Color2 = RGB(0, 200, 0);
+    pen.Width = mm;
+    auto canvas = std::make_unique<GdiTestCanvas>(200, 100);
+    DrawAuroraLine(*MakePaintCanvas(nullptr, canvas->dc), &pen, line, 2, width);
+    _POLBRUSH brush;
+    brush.AuroraWidth = mm;
+    DrawBrushAuroraEllipse(*MakePaintCanvas(nullptr, canvas->dc), &brush, 10, 10, 100, 60, width);
+    return canvas;
+  };
+  const auto huge = draw(1e30f, 0), held = draw(1.0f, static_cast<int>(kHxMaxDevicePixels));
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(huge->At(x, y), held->At(x, y)) << x << ", " << y;
+  const auto none = draw(std::numeric_limits<float>::quiet_NaN(), 0);
+  EXPECT_NE(none->At(100, 50), RGB(255, 255, 255));
+  EXPECT_EQ(none->At(100, 60), RGB(255, 255, 255));
 }
 
 TEST(StyleAurora, EllipseBands) {

@@ -428,3 +428,24 @@ TEST(HMeshRelief, CellsWithoutHeightsTakeNoneOrSeaOrLeaveTheView) {
     EXPECT_EQ(PixelAt(dib.get(), 5, 5), c.expected);
   }
 }
+
+TEST(HMeshView, APictureOfAFixedSizeIsMadeUpToSixteenThousandSquared) {
+  ViewProject p;
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 10, 10), 10, 10, 10));
+  const _FRECT rect(0, 0, 10, 10);
+  const struct {
+    int w, h;
+    bool made;
+  } cases[] = {
+      {64, 32, true},       {0, 32, false},       {64, -1, false},
+      {16001, 16000, false}, {256001, 1000, false}, {1, 256000001, false},
+  };
+  for (const auto& c : cases) {
+    Dib dib(p.mgr.MakeImage(rect, c.w, c.h, nullptr, 0));
+    EXPECT_EQ(dib != nullptr, c.made) << c.w << "x" << c.h;
+    if (dib) {
+      EXPECT_EQ(dib->biWidth, c.w);
+      EXPECT_EQ(dib->biHeight, c.h);
+    }
+  }
+}

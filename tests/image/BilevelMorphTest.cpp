@@ -71,6 +71,26 @@ TEST(BilevelMorph, ThickBarThinsToOneLine) {
   }
 }
 
+// Pass numbers live in signed bytes: a ring asked larger than 129 rows is
+// held at 129, so a bar too thick for the passes it allows is thinned as far
+// as 129 takes it, never into pixels it did not have.
+TEST(BilevelMorph, RingSizesAbove129AreHeldThere) {
+  std::vector<std::string> rows(300, std::string(300, '.'));
+  for (int y = 5; y <= 294; ++y)
+    for (int x = 5; x <= 294; ++x) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+  auto at = [&rows](int ring) {
+    auto img = Bilevel(rows);
+    EXPECT_EQ(ThinBilevelImage(img.get(), ring, nullptr), 1) << ring;
+    return Rows(img.get());
+  };
+  const std::vector<std::string> held = at(129);
+  for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t x = 0; x < rows[y].size(); ++x)
+      if (held[y][x] == '#') ASSERT_EQ(rows[y][x], '#') << x << ", " << y;
+  EXPECT_NE(held, rows);
+  for (int ring : {130, 1000}) EXPECT_EQ(at(ring), held) << ring;
+}
+
 TEST(BilevelMorph, RefusesOtherImages) {
   auto one = std::make_unique<KvtImage>();
   const RGBQUAD pal[1] = {{0, 0, 0, 0}};

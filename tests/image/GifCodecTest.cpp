@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 using imgtest::Image;
@@ -239,4 +240,26 @@ TEST(GifCodec, BrokenFiles) {
                                                   255, ',', 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x3F, 0x00, 0, ';'});
   EXPECT_EQ(LoadGifFromFile(path.c_str(), &d, nullptr, nullptr), -17);
   RasterFreeImage(&d);
+}
+
+// The file's sizes are 16-bit: 65,535 pixels a side is written (and giflib
+// reads it back at that size), 65,536 is refused with no file left.
+TEST(GifCodec, RegionsWiderOrHigherThan65535AreRefused) {
+  const struct {
+    int w, h, rc;
+  } cases[] = {{65535, 1, 0}, {65536, 1, -1}, {1, 65535, 0}, {1, 65536, -1}};
+  for (const auto& c : cases) {
+    Image img(c.w, c.h, 8);
+    const std::u16string path = imgtest::TempPath("size.gif");
+    std::filesystem::remove(imgtest::ToPath(path));
+    EXPECT_EQ(SaveGifToFile(path.c_str(), img.Dib(), nullptr, 0, 0), c.rc) << c.w << " x " << c.h;
+    GiflibImage read;
+    if (c.rc == 0) {
+      ASSERT_TRUE(GiflibRead(path, &read)) << c.w << " x " << c.h;
+      EXPECT_EQ(read.w, c.w);
+      EXPECT_EQ(read.h, c.h);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(path))) << c.w << " x " << c.h;
+    }
+  }
 }

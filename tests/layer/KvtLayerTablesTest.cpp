@@ -38,6 +38,24 @@ TEST(LayerTableGrowth, ImpossibleRequestsFailAndLeaveTheTable) {
   EXPECT_EQ(layer.GetTableCapacity(KIND_ARC), 265);
 }
 
+TEST(LayerTableGrowth, NoTableGrowsPastEightGibibytes) {
+  // Records of 64 KiB: 131,072 of them are the bound; a request for one more
+  // fails before anything is allocated and leaves the table as it was.
+  constexpr size_t kRecord = size_t{1} << 16;
+  const struct {
+    int n;
+    int result;
+  } cases[] = {{1, 1}, {131072 - 255 + 1, 0}, {1000000, 0}};
+  for (const auto& c : cases) {
+    void* records = nullptr;
+    int capacity = 0;
+    EXPECT_EQ(GrowTable(records, capacity, 0, c.n, kRecord), c.result) << c.n;
+    EXPECT_EQ(capacity, c.result ? c.n + 255 : 0) << c.n;
+    EXPECT_EQ(records != nullptr, c.result == 1) << c.n;
+    FreeTableRecords(records);
+  }
+}
+
 TEST(LayerTableGrowth, NormalPointsDoubleAndNewRecordsAreZero) {
   KvtLayer layer;
   ASSERT_EQ(layer.ReserveNrmPnts(10), 1);

@@ -224,3 +224,31 @@ TEST(KvtEShapeEdit, DuplicateCopiesThroughTheStoredForm) {
 }
 
 }  // namespace
+
+TEST(KvtEShapeEdit, GroupBoundsEndWhereMemberListsNameOneAnother) {
+  KvtEShape doc;
+  AddNamed(doc, 10);  // slot 1: x 10..11, y 0..1
+  AddNamed(doc, 20);  // slot 2: x 20..21, y 0..1
+  // Slot 3 names itself and slot 1; slots 4 and 5 name each other and slot 2.
+  const int self = AddGroup(doc, {3, 1});
+  const int a = AddGroup(doc, {5, 2});
+  const int b = AddGroup(doc, {4});
+  ASSERT_EQ(b, 5);
+  _FRECT box;
+  ASSERT_EQ(doc.GetElm(self)->GetBounds(&box), 1);
+  EXPECT_EQ(box.x1, 10);
+  EXPECT_EQ(box.x2, 11);
+  ASSERT_EQ(doc.GetElm(a)->GetBounds(&box), 1);
+  EXPECT_EQ(box.x1, 20);
+  EXPECT_EQ(box.x2, 21);
+  ASSERT_EQ(doc.GetElm(b)->GetBounds(&box), 1);
+  EXPECT_EQ(box.x1, 20);
+  // Two groups that each name the other twice: every group is looked at once
+  // (a depth bound alone doubles the walk at every level: 2^32 visits).
+  const int c = AddGroup(doc, {7, 7, 1});
+  const int d = AddGroup(doc, {6, 6, 2});
+  ASSERT_EQ(d, 7);
+  ASSERT_EQ(doc.GetElm(c)->GetBounds(&box), 1);
+  EXPECT_EQ(box.x1, 10);
+  EXPECT_EQ(box.x2, 21);
+}

@@ -48,11 +48,10 @@ int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0)
 int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, const _FIELDROLES& def, int keepSize,
                             const LOGFONTW& font) {
   if (def.iFontFace >= 0 || def.iTextSize >= 0 || def.nTextAttrib > 0 || def.nTextAttribB > 0) return 1;
-  int h = font.lfHeight * view.Dpi() / 96;
-  if (!keepSize && view.ScaleDenomi() > 0) {
-    const double v = h * view.LayerScaleDenomi() / view.ScaleDenomi();
-    h = v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5);
-  }
+  // A stored height and scale are held before they become pixels (whole
+  // device pixels, then halves away from zero at the view's scale).
+  int h = HxDevicePixelsTrunc(static_cast<double>(int64_t{font.lfHeight} * view.Dpi() / 96));
+  if (!keepSize && view.ScaleDenomi() > 0) h = HxDevicePixels(h * view.LayerScaleDenomi() / view.ScaleDenomi());
   const int a = std::abs(h);
   const int minFix = session.SysEnv() ? session.SysEnv()->MinTextFix : 0,
             maxFix = session.SysEnv() ? session.SysEnv()->MaxTextFix : 0;

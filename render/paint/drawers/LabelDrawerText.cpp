@@ -25,7 +25,8 @@ constexpr int kNonAntialiasedQuality = 3;
 constexpr int kDefaultCharset = 1;
 constexpr int kMaxSymbolEntries = 100;
 
-int RoundAway(double v) { return v >= 0 ? static_cast<int>(v + 0.5) : -static_cast<int>(-v + 0.5); }
+// Halves away from zero, held within the device range first (a stored size or angle may be anything).
+int RoundAway(double v) { return HxDevicePixels(v); }
 
 RenderParams* SystemRenderParams() {
   KvtMgr* sys = KvtMgr::GetSystemProject();
@@ -63,8 +64,8 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   LOGFONTW lf = t.font;
   lf.lfQuality = kProofQuality;
   const int unit = m_ctx.settings.m_nLogPointAdj ? 72 : 96;
-  lf.lfHeight = lf.lfHeight * m_ctx.view.Dpi() / unit;
-  lf.lfWidth = lf.lfWidth * m_ctx.view.Dpi() / unit;
+  lf.lfHeight = HxDevicePixelsTrunc(static_cast<double>(int64_t{lf.lfHeight} * m_ctx.view.Dpi() / unit));
+  lf.lfWidth = HxDevicePixelsTrunc(static_cast<double>(int64_t{lf.lfWidth} * m_ctx.view.Dpi() / unit));
   double height = lf.lfHeight, width = lf.lfWidth, spacing = 0, advance = 0;
   int fixedPitch = 0;
   if (t.size) {
@@ -78,14 +79,15 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
     spacing = size.P / 25.4 * m_ctx.view.Dpi();
     fixedPitch = size.F & 1;
     advance = fixedPitch ? (size.P + size.W) / 25.4 * m_ctx.view.Dpi() : spacing;
-    height = static_cast<int>(height);
-    width = std::fabs(static_cast<double>(static_cast<int>(width)));
+    height = HxDevicePixelsTrunc(height);
+    width = std::fabs(static_cast<double>(HxDevicePixelsTrunc(width)));
   }
   if (std::fabs(height) == 0) return 0;
   if (!t.keepSize && m_ctx.view.ScaleDenomiView() > 0 && m_ctx.view.LayerScaleDenomi() > 0) {
     const double f = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
     height *= f, width *= f, spacing *= f, advance *= f;
   }
+  spacing = HxPixelRange(spacing), advance = HxPixelRange(advance);
   // The project's minimum and maximum text sizes.
   const int minFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MinTextFix : 0,
             maxFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MaxTextFix : 0;
@@ -102,8 +104,8 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
            (m_ctx.session.MaxTextPx() > 0 && ah > m_ctx.session.MaxTextPx()))
     return 0;
   if (std::fabs(height) <= 2) return 0;
-  lf.lfHeight = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(height) : RoundAway(height);
-  lf.lfWidth = m_ctx.settings.m_bLfHeightFloor ? static_cast<int>(width) : RoundAway(width);
+  lf.lfHeight = m_ctx.settings.m_bLfHeightFloor ? HxDevicePixelsTrunc(height) : RoundAway(height);
+  lf.lfWidth = m_ctx.settings.m_bLfHeightFloor ? HxDevicePixelsTrunc(width) : RoundAway(width);
   if (m_ctx.settings.m_nFixPitchAdj && fixedPitch) lf.lfWidth = static_cast<int>(lf.lfWidth * 0.8);
   const double base = (m_ctx.session.RotText() && !t.noViewRotation) ? m_ctx.view.RotationDeg() : 0.0;
   const double angle = t.angle + base;

@@ -91,7 +91,7 @@ void PenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, i
       return;
   }
   int i = ti;
-  if ((pen.Style & kPenCapMask) != kPenCapFlat) i += static_cast<int>(pen.Width / 25.4 * D / 2 + 1);
+  if ((pen.Style & kPenCapMask) != kPenCapFlat) i += HxDevicePixelsTrunc(pen.Width / 25.4 * D / 2 + 1);
   // Smoothed whatever the line switch, but for an entry that asks for GDI.
   const CanvasStroke stroke =
       ArcPenStroke(pen, D, (pen.GdiplusFlag & 1) ? CanvasStroke::kNever : CanvasStroke::kAlways, true);
@@ -114,7 +114,7 @@ void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT
   FillRectWithPolBrush((brush.GdiplusFlag & 1) ? ctx.canvas.Aliased() : ctx.canvas, &brush, in);
   if (!w.PolFrame) return;
   PlainStyle frame;
-  frame.penWidth = HxRound(w.PolFrameWidth * ctx.view.Dpi() / 25.4);
+  frame.penWidth = HxDevicePixels(w.PolFrameWidth * ctx.view.Dpi() / 25.4);
   PlainRect(ctx.canvas, frame, in);
 }
 
@@ -256,8 +256,9 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
                        w.StretchText != 0, lf, ink, true);
   const bool japanese = HxUseJapanese() != 0;
   const CanvasFaceMetrics tm = canvas.TextRunMetrics(FaceOf(lf));
-  const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.averageWidth);
-  const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.averageWidth / 2);
+  // Stored widths are held before they become pixels (a file's 1e300 mm, or no number).
+  const int ti = HxDevicePixelsTrunc(w.FrameWidth * D / 25.4 * 2 + tm.averageWidth);
+  const int bi = HxDevicePixelsTrunc(w.PolFrameWidth * D / 25.4 * 2 + tm.averageWidth / 2);
   const _FRECT& dv = ctx.view.DeviceView();
   const double mx = (dv.x1 + dv.x2) / 2, my = (dv.y1 + dv.y2) / 2;
   const _FRECT cull(mx - (mx - dv.x1) * 1.5, my - (my - dv.y1) * 1.5, mx + (dv.x2 - mx) * 1.5, my + (dv.y2 - my) * 1.5);

@@ -63,6 +63,10 @@ TEST(KvtCalcText, FunctionTable) {
       {u"NumToZen('a1') & NumToHan('２b')", kText, NAN, u"a１2b"},
       {u"ftostr(3.14159, 2)", kText, 3.14, u"3.14"},
       {u"ftostrfix(2.5, 3)", kText, 2.5, u"2.500"},
+      // Decimal counts are taken as 0 to 340.
+      {u"ftostrfix(2.6, 0-2)", kText, 3, u"3"},
+      {u"len(ftostrfix(1, 340)) & ' ' & len(ftostrfix(1, 341))", kText, NAN, u"342 342"},
+      {u"currency(1234.6, 0-1)", kText, NAN, u"1,235"},
       {u"date(2024, 2, 30)", kNum, 2958466, nullptr},
       {u"date(2024, 0, 0) - date(2024, 1, 1)", kNum, 0, u"0"},
       {u"datetimeadd(date(2024, 1, 31), 1, 1) - date(2024, 2, 29)", kNum, 0, u"0"},

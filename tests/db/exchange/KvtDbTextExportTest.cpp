@@ -166,3 +166,20 @@ TEST(KvtDbHtmlRows, RowsWithEscapedTextsAndFlattenedBreaks) {
   ASSERT_EQ(t.ExportHtmlTable(html, 1, 0, 0, nullptr, nullptr), 1);
   EXPECT_EQ(Utf8(html), "<table><tr><td>a&lt;b</td></tr>\r\n<tr><td>x &amp; y</td></tr>\r\n<tr><td>l1  l2 z</td></tr>\r\n");
 }
+
+TEST(KvtDbCsvExport, AnEditorsBackupBesideTheTargetStaysAsItWas) {
+  HxTestDir dir;
+  dir.Write("o.csv", "old");
+  dir.Write("o.csv~", "the user's backup");
+  KvtDb t;
+  BuildTricky(t);
+  int error = -1;
+  ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0x10, nullptr, &error, nullptr), 1);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(dir.Read("o.csv~"), "the user's backup");
+  EXPECT_NE(dir.Read("o.csv"), "old");
+  // Nothing of the save is left beside the target.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) files += entry.is_regular_file();
+  EXPECT_EQ(files, 3);  // o.csv, o.csv~ and the type file o.csvt
+}

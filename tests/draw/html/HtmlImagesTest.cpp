@@ -70,6 +70,38 @@ TEST(HtmlImages, MalformedDibsAreRefused) {
   EXPECT_FALSE(HtmlPictureFromDib(nullptr, 0, p));
 }
 
+// A 1-bit DIB of w x h (two colours, rows zero) with every row present.
+std::vector<uint8_t> OneBitDib(int w, int h) {
+  const size_t row = ((static_cast<size_t>(w) + 31) / 32) * 4;
+  std::vector<uint8_t> dib(40 + 8 + row * static_cast<size_t>(h), 0);
+  auto put32 = [&dib](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(0, 40);
+  put32(4, static_cast<uint32_t>(w));
+  put32(8, static_cast<uint32_t>(h));
+  dib[12] = 1;
+  dib[14] = 1;
+  put32(32, 2);
+  put32(44, 0xFFFFFF);
+  return dib;
+}
+
+// A label's picture is taken up to 4096 pixels a side and 4,194,304 pixels in all.
+TEST(HtmlImages, PicturesAreTakenUpTo4096ASideAnd4MegapixelsInAll) {
+  const struct {
+    int w, h;
+    bool taken;
+  } cases[] = {{4096, 1, true},    {4097, 1, false},   {1, 4096, true},     {1, 4097, false},
+               {2048, 2048, true}, {2049, 2048, false}, {4096, 1024, true}, {4096, 1025, false}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> dib = OneBitDib(c.w, c.h);
+    HtmlPicture p;
+    EXPECT_EQ(HtmlPictureFromDib(dib.data(), dib.size(), p), c.taken) << c.w << " x " << c.h;
+    if (c.taken) EXPECT_EQ(p.width * p.height, c.w * c.h);
+  }
+}
+
 struct PictureDrawer : Drawer16 {
   HtmlFileImageLoader loader{{Folder()}};
   PictureDrawer() { m_pImageLoader = &loader; }

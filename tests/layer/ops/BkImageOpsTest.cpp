@@ -170,7 +170,10 @@ TEST_F(LayerBkImageOps, WholeElementExtractionCropsTheSameWay) {
 TEST_F(LayerBkImageOps, QuarterTurnSavedOverTheFile) {
   KvtLayer layer;
   MakeLayer(layer, "bk.tif", 4, 3);
+  // A file of the user's beside the picture, of a name a save might pick.
+  dir.Write("bk.saving.tif", "the user's");
   ASSERT_EQ(TurnByMode(layer, 0, TURN_IMAGE | TURN_IMAGE_SAVE, nullptr), 1);
+  EXPECT_EQ(dir.Read("bk.saving.tif"), "the user's");
   // A clockwise quarter turn of 4 x 3: 3 x 4, the old bottom row on the left.
   const Rgb got = ReadTiff(dir.Path("bk.tif"));
   ASSERT_EQ(got.width, 3);
@@ -180,7 +183,7 @@ TEST_F(LayerBkImageOps, QuarterTurnSavedOverTheFile) {
   // Nothing is left beside it.
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1);
+  EXPECT_EQ(files, 2);
 }
 
 TEST_F(LayerBkImageOps, HalfTurnAndMirrorInMemory) {

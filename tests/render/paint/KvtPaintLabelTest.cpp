@@ -2,6 +2,9 @@
 // symbol references, the font cache, annotation angles from arcs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include <cstring>
 
 #include "ElementScene.h"
@@ -95,6 +98,11 @@ TEST(PaintLabels, ScaledLabelHeightsRoundBeforeTheSizeTest) {
       {-5, 144, 25000, 50000, 3.8, 0, 0, 1},  // 7 px at 144 dpi, -3.5 scaled: 4
       {-9, 96, 29500, 10000, 0, 26.9, 0, 0},  // -26.55 rounds to -27: above the maximum 26.9
       {-9, 96, 29000, 10000, 0, 26.9, 0, 1},  // -26.1: -26, within it
+      // Stored heights and scales far beyond any device are held, not overflowed.
+      {INT32_MIN, 192, 25000, 25000, 3.8, 0, 1, 1},
+      {INT32_MIN, 192, 25000, 25000, 0, 26.9, 1, 0},
+      {-9, 96, 1e300, 1, 0, 0, 0, 1},
+      {-9, 96, 1e300, 1, 0, 26.9, 0, 0},
   };
   for (const auto& c : cases) {
     ElementScene scene;
@@ -113,6 +121,19 @@ TEST(PaintLabels, ScaledLabelHeightsRoundBeforeTheSizeTest) {
   }
 }
 
+namespace {
+// A painter at half the layer's scale that keeps its labels (no size limits)
+// with the given lfHeightFloor setting.
+void AttachKeepingLabelsAtHalfScale(ElementScene& scene, KvtPaint& painter, int floor) {
+  scene.Attach(painter, 50000);
+  painter.View().SetLayerScaleDenomi(25000);
+  painter.Session().SetChukiAlign(1);
+  painter.Session().SetMinTextPx(0);
+  painter.Session().SetMaxTextPx(0);
+  painter.m_bLfHeightFloor = floor;
+}
+}  // namespace
+
 TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
   // A 7 x 5 pixel font at half the layer's scale is 3.5 x 2.5 pixels: with
   // lfHeightFloor off both round half away from zero, with it on (the
@@ -122,12 +143,7 @@ TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
   for (const auto& c : cases) {
     ElementScene scene;
     KvtPaint painter;
-    scene.Attach(painter, 50000);
-    painter.View().SetLayerScaleDenomi(25000);
-    painter.Session().SetChukiAlign(1);
-    painter.Session().SetMinTextPx(0);
-    painter.Session().SetMaxTextPx(0);
-    painter.m_bLfHeightFloor = c.floor;
+    AttachKeepingLabelsAtHalfScale(scene, painter, c.floor);
     PaintSymbolText t;
     t.font.lfHeight = -7;
     t.font.lfWidth = 5;
@@ -137,6 +153,39 @@ TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
     EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfHeight, c.height) << c.floor;
     EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfWidth, c.width) << c.floor;
   }
+}
+
+// Font sizes, text size records and angles that a layer or its attribute
+// table stores (the extremes of an int, 1e30 mm, 1e300 degrees) are held
+// before they become pixels: the label is kept with a font of at most the
+// largest device size, never an overflowed one.
+TEST(PaintLabels, HugeStoredSizesAndAnglesAreHeldBeforeTheyBecomePixels) {
+  HxConfSetTarget(u"@None");
+  KvtTextSizeRecord huge{};
+  huge.Size = sizeof huge;
+  huge.H = 1e30, huge.W = 1e30, huge.P = 1e30;
+  const struct {
+    LONG height, width;
+    const KvtTextSizeRecord* size;
+    double angle;
+  } cases[] = {{INT32_MIN, INT32_MAX, nullptr, 0}, {-14, 7, &huge, 0}, {-14, 7, nullptr, 1e300}};
+  for (int floor : {0, 1})
+    for (const auto& c : cases) {
+      ElementScene scene;
+      KvtPaint painter;
+      AttachKeepingLabelsAtHalfScale(scene, painter, floor);
+      PaintSymbolText t;
+      t.font.lfHeight = c.height;
+      t.font.lfWidth = c.width;
+      t.size = c.size;
+      t.angle = c.angle;
+      t.anchor = _FPOINT(50, 50, 0);
+      ASSERT_EQ(painter.DrawSymbolText(u"huge", t), 1) << c.height << " " << c.angle;
+      ASSERT_EQ(painter.GetTextPainter()->Labels().size(), 1u);
+      const LOGFONTW& lf = painter.GetTextPainter()->Labels()[0].lf;
+      EXPECT_LE(std::abs(static_cast<double>(lf.lfHeight)), kHxMaxDevicePixels) << c.height;
+      EXPECT_LE(std::abs(static_cast<double>(lf.lfWidth)), kHxMaxDevicePixels) << c.width;
+    }
 }
 
 TEST(PaintLabels, AnchorFlags15DrawNothing) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -105,6 +109,37 @@ TEST(PaintRenderKeys, RealValuesRoundOrFloorByTheTableKey) {
   EXPECT_EQ(key, 12);
   painter.GetRowRenderKey(&table, 0, 2, &key);
   EXPECT_EQ(key, -1);
+}
+
+// Keys beyond the int range saturate, as the rounding does: a value above
+// every key takes the largest one (the range that runs to the top), never
+// the key 0 of a range that does not hold it.
+TEST(PaintRenderKeys, RealValuesBeyondTheIntRangeSaturate) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    double value;
+    int rounded, floored;
+  } cases[] = {{2147483646.6, 2147483647, 2147483646},
+               {2147483647.4, 2147483647, 2147483647},
+               {2147483648.0, INT32_MAX, INT32_MAX},
+               {1e12, INT32_MAX, INT32_MAX},
+               {-2147483648.4, INT32_MIN, INT32_MIN},
+               {-2147483649.0, INT32_MIN, INT32_MIN},
+               {-1e300, INT32_MIN, INT32_MIN},
+               {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
+  KvtDb table;
+  table.AddField(kFtReal, 0, 16);
+  table.AddRecords(static_cast<int>(std::size(cases)), -1);
+  for (size_t i = 0; i < std::size(cases); ++i) table.SetDouble(0, static_cast<int>(i) + 1, cases[i].value);
+  KvtPaint painter;
+  for (int floorKeys : {0, 1}) {
+    table.SetKeyInt(u"RenderKeyFloor", floorKeys);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      int key = 12345;
+      ASSERT_EQ(painter.GetRowRenderKey(&table, 0, static_cast<int>(i) + 1, &key), 1);
+      EXPECT_EQ(key, floorKeys ? cases[i].floored : cases[i].rounded) << cases[i].value << " floor " << floorKeys;
+    }
+  }
 }
 
 TEST(PaintRenderKeys, LabelStateWithoutScaleControlField) {

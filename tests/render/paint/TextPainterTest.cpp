@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 #include <string>
 
@@ -314,6 +317,31 @@ TEST(TextPainter, LeaderEndsAndClampedCounts) {
   EXPECT_EQ(tp.aLeader[4].y, 150);
   EXPECT_EQ(tp.aLeader[3].x, 100 + 29);
   EXPECT_EQ(tp.aLeader[5].x, guard.x);
+}
+
+// Leader offsets, gaps, widths and arrow sizes a text box style stores
+// (1e30 mm, or no number) are held before they become pixels: the label is
+// drawn and every leader point stays within a few times the device range.
+TEST(TextPainter, HugeStoredLeaderSizesAreHeldBeforeTheyBecomePixels) {
+  for (float v : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    TextPicture pic;
+    TextPainter tp;
+    tp.SetDpi(96);
+    TextLabelArgs a;
+    a.nLabelAlign = 9;
+    _TEXTBOXSTYLE box = Box(3, v, v, PS_SOLID);
+    for (int i = 1; i < 3; ++i) box.fLeaderX[i] = v, box.fLeaderY[i] = -v;
+    box.fGap = v;
+    box.fLeaderWidth = v;
+    box.nArrow = 2;
+    box.fArrowSize = v;
+    TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
+    tp.DrawText(pic.canvas, {100, 150}, u"G", pic.lf, a, b, 1);
+    for (int i = 0; i <= 3; ++i) {
+      EXPECT_LE(std::abs(static_cast<double>(tp.aLeader[i].x)), 4 * kHxMaxDevicePixels) << v << " " << i;
+      EXPECT_LE(std::abs(static_cast<double>(tp.aLeader[i].y)), 4 * kHxMaxDevicePixels) << v << " " << i;
+    }
+  }
 }
 
 TEST(TextPainter, LeaderArrowAtTheAnchor) {

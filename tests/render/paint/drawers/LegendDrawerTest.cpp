@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -381,5 +382,32 @@ TEST_F(Legend, BrushSamplesOfLevelThreeAreOpaque) {
     ASSERT_EQ(DrawPaletteLegend(painter.DrawContext(), &rp, kWholePicture, level), 1);
     EXPECT_GT(Count(RGB(0, 0, 255), 0, 0, 60, 120), 100) << level;
     EXPECT_EQ(Count(RGB(255, 0, 0), 0, 0, 60, 120) > 100, level >= 3) << level;
+  }
+}
+
+// Frame widths and pen widths a style table stores (1e300 mm, or no number)
+// are held before they become pixels: the legend draws its cells, its
+// brush samples go (their frames leave no room) and nothing overflows.
+TEST_F(Legend, HugeStoredWidthsAreHeldBeforeTheyBecomePixels) {
+  const _FPOINT corners[4] = {{0, 120, 0}, {0, 0, 0}, {300, 0, 0}, {300, 120, 0}};
+  for (double width : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    PaletteWindow w;
+    rp.GetPaletteWindow(w);
+    w.ArcPen = 1, w.Frame = 1, w.PolFrame = 1;
+    w.FrameWidth = width, w.PolFrameWidth = width;
+    RenderParams one;
+    one.SetPaletteWindow(w);
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = 1;
+    brush.Color = RGB(255, 0, 0);
+    one.AddPolBrushWithId(brush);
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = 2;
+    pen.Color = RGB(0, 0, 255);
+    pen.Style = kPenSolid | kPenCapRound;
+    pen.Width = static_cast<float>(width);
+    one.AddArcPenWithId(pen);
+    PatBlt(picture.dc, 0, 0, 300, 120, WHITENESS);
+    EXPECT_EQ(DrawPaletteLegend(painter.DrawContext(), &one, corners, 0), 1) << width;
   }
 }
