@@ -138,6 +138,51 @@ TEST(TinSegments, LevelCutsAndChains) {
   EXPECT_EQ(tin.TakeContourLine(&line), 0);
 }
 
+// Corners lying in the level: two give exactly those corners, three give
+// nothing (the triangle lies in the level).
+TEST(TinSegments, CornersInTheLevel) {
+  const struct {
+    double z[3];
+    size_t points;
+  } cases[] = {{{10, 10, 0}, 2}, {{10, 10, 10}, 0}, {{0, 10, 20}, 2}};
+  for (const auto& c : cases) {
+    KvtTin tin;
+    tin.AddPoint(0, 0, c.z[0]);
+    tin.AddPoint(10, 0, c.z[1]);
+    tin.AddPoint(0, 10, c.z[2]);
+    tin.AddTriangle(1, 2, 3, 1);
+    ASSERT_EQ(tin.MarkTrianglesAtLevel(10), 1) << c.z[2];
+    std::vector<_FPOINT> cut;
+    EXPECT_EQ(static_cast<size_t>(tin.TriangleLevelLine(1, 10, &cut)), c.points) << c.z[2];
+    ASSERT_EQ(cut.size(), c.points) << c.z[2];
+    if (c.z[2] == 0) {
+      EXPECT_EQ(cut[0].x, 0);  // corners 1 and 2, as stored
+      EXPECT_EQ(cut[1].x, 10);
+      EXPECT_EQ(cut[1].y, 0);
+    }
+  }
+}
+
+// A segment that joins the two ends of one line closes it: the line ends
+// where it begins.
+TEST(TinSegments, ASegmentJoiningALinesEndsClosesIt) {
+  TinSegList list;
+  ASSERT_EQ(list.Alloc(4), 1);
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(1, 1, 0);
+  const _FPOINT ab[2] = {a, b}, bc[2] = {b, c}, ca[2] = {c, a};
+  list.AddSegment(ab);
+  list.AddSegment(bc);
+  list.AddSegment(ca);
+  int live = 0, at = -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetLine(i).used) ++live, at = i;
+  ASSERT_EQ(live, 1);
+  const auto points = list.GetPoints(at);
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points.front().x, points.back().x);
+  EXPECT_EQ(points.front().y, points.back().y);
+}
+
 TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
   auto tin = ContourTestSlope();
   KvtLayer layer;
