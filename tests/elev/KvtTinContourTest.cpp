@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
@@ -53,22 +55,41 @@ TEST(TinContour, TriangleThroughACorner) {
   EXPECT_EQ(mid.y, 5);
 }
 
-TEST(TinContour, SegmentsChainIntoOneLine) {
+namespace {
+
+// The points of the one live line that the segments make, empty when they
+// make another number of lines.
+std::vector<_FPOINT> ChainedLine(const std::vector<std::pair<_FPOINT, _FPOINT>>& segments) {
   TinSegList list;
   list.Alloc(10);
-  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
-  const _FPOINT ab[2] = {a, b}, cd[2] = {c, d}, bc[2] = {b, c};
-  list.AddSegment(ab);
-  list.AddSegment(cd);
-  list.AddSegment(bc);
+  for (const auto& [p, q] : segments) {
+    const _FPOINT s[2] = {p, q};
+    list.AddSegment(s);
+  }
   int live = 0, at = -1;
   for (int i = 0; i < list.GetCount(); ++i)
     if (list.GetLine(i).used) ++live, at = i;
-  ASSERT_EQ(live, 1);
+  if (live != 1) return {};
   const auto points = list.GetPoints(at);
-  ASSERT_EQ(points.size(), 4u);
-  const bool forward = points.front().x == 0;
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(points[k].x, forward ? k : 3 - k);
+  return std::vector<_FPOINT>(points.begin(), points.end());
+}
+
+}  // namespace
+
+// Segments A-B, C-D, then B-C make one line; a segment that joins the two
+// ends of one line closes it, so that the line ends where it begins.
+TEST(TinContour, SegmentsChainIntoOneLine) {
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
+  const std::vector<_FPOINT> open = ChainedLine({{a, b}, {c, d}, {b, c}});
+  ASSERT_EQ(open.size(), 4u);
+  const bool forward = open.front().x == 0;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(open[k].x, forward ? k : 3 - k);
+
+  const _FPOINT up(1, 1, 0);
+  const std::vector<_FPOINT> closed = ChainedLine({{a, b}, {b, up}, {up, a}});
+  ASSERT_EQ(closed.size(), 4u);
+  EXPECT_EQ(closed.front().x, closed.back().x);
+  EXPECT_EQ(closed.front().y, closed.back().y);
 }
 
 TEST(TinClip, KeepsATriangleWithOneCornerOnTheBorderAndRenumbers) {
@@ -161,26 +182,6 @@ TEST(TinSegments, CornersInTheLevel) {
       EXPECT_EQ(cut[1].y, 0);
     }
   }
-}
-
-// A segment that joins the two ends of one line closes it: the line ends
-// where it begins.
-TEST(TinSegments, ASegmentJoiningALinesEndsClosesIt) {
-  TinSegList list;
-  ASSERT_EQ(list.Alloc(4), 1);
-  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(1, 1, 0);
-  const _FPOINT ab[2] = {a, b}, bc[2] = {b, c}, ca[2] = {c, a};
-  list.AddSegment(ab);
-  list.AddSegment(bc);
-  list.AddSegment(ca);
-  int live = 0, at = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.GetLine(i).used) ++live, at = i;
-  ASSERT_EQ(live, 1);
-  const auto points = list.GetPoints(at);
-  ASSERT_EQ(points.size(), 4u);
-  EXPECT_EQ(points.front().x, points.back().x);
-  EXPECT_EQ(points.front().y, points.back().y);
 }
 
 TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
