@@ -522,7 +522,11 @@ int PrjWriter::WriteTin() {
   m_file->Write(m_mgr.GetTinStatus(), 12);
   if (reference.empty()) {
     int error = 0;
-    if (!tin->WriteBinary(m_file, &error, nullptr)) return Fail(u"KvtTin", 0, tin->GetTitle(), error);
+    if (!tin->WriteBinary(m_file, &error, nullptr)) {
+      HxLogPrint(u"KvtMgr::_Write(Tin) %d", error);
+      SetError(m_error, error);
+      return 0;
+    }
   } else {
     WriteFileString(m_file, reference, 0);
   }
@@ -548,7 +552,11 @@ int PrjWriter::WriteHMesh() {
   m_file->Write(m_mgr.GetHMeshScaleCtrl(), 12);
   if (reference.empty()) {
     int error = 0;
-    if (!mesh->WriteBinaryEx(m_file, &error, nullptr, 0)) return Fail(u"KvtHMeshMgr", 0, mesh->GetTitle(), error);
+    if (!mesh->WriteBinaryEx(m_file, &error, nullptr, 0)) {
+      HxLogPrint(u"KvtMgr::_Write(HMeshMg) %u", static_cast<unsigned>(error));
+      SetError(m_error, error);
+      return 0;
+    }
   } else {
     WriteFileString(m_file, reference, 0);
   }

@@ -24,13 +24,20 @@ int KvtAuxPaint::IsScaleVisible(const ScaleDispControl* rec) const {
   return m_lookup ? m_lookup->IsScaleVisible(rec) : m_view.IsScaleVisible(rec);
 }
 
+double KvtAuxPaint::TransformAngle(KvtAuxDev* dev, const HxRotRect& view, double rotation) {
+  // A device of kind 202 without its size flag turns the map by the rotation
+  // alone, negated; every other device by the view's angle and the rotation.
+  if (dev && dev->GetDeviceKind() == 202 && !dev->GetScaleFlag()) return -rotation;
+  return view.angle + rotation;
+}
+
 void KvtAuxPaint::AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRECT& page, double rotation, int dpi,
                                double scaleDenomi) {
   m_pDev = dev;
   m_view.SetScale(scaleDenomi);
   m_view.SetRotation(rotation);
   m_view.SetCheckScale(1);
-  m_xform.SetView(view, page, view.angle + rotation, 0);
+  m_xform.SetView(view, page, KvtAuxPaint::TransformAngle(dev, view, rotation), 0);
   m_rcDevClip = page;
   // The map box of the page: its four corners taken back.
   _FPOINT c[4];

@@ -123,6 +123,8 @@ public:
   // are made in. The device learns the dpi and its painter.
   void AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRECT& page, double rotation, int dpi,
                     double scaleDenomi);
+  // The angle the map-to-device transform turns by.
+  static double TransformAngle(KvtAuxDev* dev, const HxRotRect& view, double rotation);
   KvtAuxDev* GetDevice() const { return m_pDev; }
   void MapToDevice(const _FPOINT& map, _FPOINT& dev) const;
   const _FRECT& DeviceClip() const { return m_rcDevClip; }

@@ -62,7 +62,11 @@ int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, 
   const _FRECT px(0, 0, page->Width() * m_fPxPerUnit, page->Height() * m_fPxPerUnit);
   const _FRECT pxClip((m_rcDevClip.x1 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y2) * m_fPxPerUnit,
                       (m_rcDevClip.x2 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y1) * m_fPxPerUnit);
-  if (!m_lookup->Attach(m_lookupPicture->Canvas(), project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
+  // The map painter turns by the view's angle and the rotation: a device that
+  // turns by another angle hands it a view of the angle that makes it up.
+  HxRotRect turned = *view;
+  turned.angle = TransformAngle(dev, *view, rotation) - rotation;
+  if (!m_lookup->Attach(m_lookupPicture->Canvas(), project, &turned, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
     m_lookup.reset();
     return 0;
   }

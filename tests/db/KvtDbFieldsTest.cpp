@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "KvtDbTestSupport.h"
+#include "db/KvtChartDef.h"
 #include "db/KvtDbFieldType.h"
 
 namespace {
@@ -232,6 +233,28 @@ TEST(KvtDbFields, LinkResolvesAgainstAnotherTable) {
   parcels.SetInt(key, 1, 8);
   EXPECT_EQ(parcels.GetTextString(key, 1, 10), u"Suzuki");
   EXPECT_EQ(parcels.GetTextString(key, 1, 1), u"8");
+}
+
+TEST(KvtDbFields, ChartRefreshResolvesItsValueFieldsByName) {
+  KvtDb table;
+  AddNamed(table, kFtInteger, u"Rice");
+  AddNamed(table, kFtInteger, u"Wheat");
+  const int chartField = AddNamed(table, kFtChart, u"Crops");
+  KvtChartDef def;
+  def.ChartKind = KvtChartDef::kPie;
+  def.m_strFieldName.Add(u"Wheat");
+  def.m_strFieldName.Add(u"Rice");
+  def.m_Colors.Add(0xFF0000FFu);
+  def.m_Colors.Add(0xFF00FF00u);
+  ASSERT_EQ(def.IsValid(), 1);  // names and colours, no indexes yet
+  table.GetField(chartField)->SetChartDef(&def);
+  table.RefreshField(chartField);
+  const KvtChartDef* resolved = table.GetField(chartField)->GetChartDef();
+  ASSERT_NE(resolved, nullptr);
+  EXPECT_EQ(resolved->IsValid(), 2);
+  ASSERT_EQ(resolved->m_nFieldIndex.GetSize(), 2);
+  EXPECT_EQ(resolved->m_nFieldIndex[0], 1);
+  EXPECT_EQ(resolved->m_nFieldIndex[1], 0);
 }
 
 TEST(KvtDbFields, LinkWithAMissingKeyFieldStaysUnresolved) {

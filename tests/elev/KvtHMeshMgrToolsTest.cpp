@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "db/KvtDb.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshMgr.h"
@@ -197,6 +199,40 @@ TEST(KvtHMeshBufferCopy, WindowsBothWays) {
   // A window outside the mesh or the buffer is refused.
   EXPECT_EQ(mesh->CopyToBuffer(_LRECT(2, 2, 4, 4), &buffer, 0, 0, nullptr), 0);
   EXPECT_EQ(mesh->CopyFromBuffer(_LRECT(0, 0, 3, 3), &buffer, 100, 100), 0);
+}
+
+// Records go with their cells both ways: mesh cell k is record k + 1,
+// buffer element e record e + 1; a cell that is not set moves no record.
+TEST(KvtHMeshBufferCopy, RecordsTravelWithTheirCells) {
+  auto meshTable = std::make_unique<KvtDb>();
+  meshTable->AddFieldNamed(1, u"code", 0, 16);
+  meshTable->SetRecordCount(4);
+  for (int record = 1; record <= 4; ++record) meshTable->SetInt(0, record, 10 * record);
+  KvtDb* meshRecords = meshTable.get();
+  KvtHMesh mesh;
+  ASSERT_EQ(mesh.Create(1, _FRECT(0, 0, 2, 2), 1.0, 1.0, nullptr, 2, 2, meshTable.release()), 1);
+  for (int k = 0; k < 4; ++k) mesh.GetData()[k] = 100 + k;
+  KvtDb shape;
+  shape.AddFieldNamed(1, u"code", 0, 16);
+  KvtHMeshBuffer buffer;
+  ASSERT_EQ(buffer.Init(2, 2, _FRECT(0, 0, 2, 2), 1.0, &shape), 1);
+  ASSERT_NE(buffer.m_pDb, nullptr);
+
+  // One cell: mesh cell 3 (record 4) to buffer element 0 (record 1).
+  ASSERT_EQ(mesh.CopyToBuffer(_LRECT(1, 1, 1, 1), &buffer, 0, 0, nullptr), 1);
+  EXPECT_EQ(buffer.m_pCells[0], 103);
+  EXPECT_EQ(buffer.m_pDb->GetInt(0, 1), 40);
+  EXPECT_EQ(buffer.m_pDb->GetInt(0, 2), 0);
+
+  buffer.m_pCells[0] = 7;
+  buffer.m_pDb->SetInt(0, 1, 55);
+  buffer.m_pCells[1] = kHMeshNotSet;
+  buffer.m_pDb->SetInt(0, 2, 66);
+  ASSERT_EQ(mesh.CopyFromBuffer(_LRECT(0, 0, 1, 0), &buffer, 0, 0), 1);
+  EXPECT_EQ(mesh.GetData()[0], 7);
+  EXPECT_EQ(meshRecords->GetInt(0, 1), 55);
+  EXPECT_EQ(mesh.GetData()[1], 101);
+  EXPECT_EQ(meshRecords->GetInt(0, 2), 20);
 }
 
 TEST(KvtHMeshBufferCopy, ProgressAtRowsOneThirtyThreeSixtyFive) {

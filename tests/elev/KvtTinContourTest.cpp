@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
@@ -53,22 +55,41 @@ TEST(TinContour, TriangleThroughACorner) {
   EXPECT_EQ(mid.y, 5);
 }
 
-TEST(TinContour, SegmentsChainIntoOneLine) {
+namespace {
+
+// The points of the one live line that the segments make, empty when they
+// make another number of lines.
+std::vector<_FPOINT> ChainedLine(const std::vector<std::pair<_FPOINT, _FPOINT>>& segments) {
   TinSegList list;
   list.Alloc(10);
-  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
-  const _FPOINT ab[2] = {a, b}, cd[2] = {c, d}, bc[2] = {b, c};
-  list.AddSegment(ab);
-  list.AddSegment(cd);
-  list.AddSegment(bc);
+  for (const auto& [p, q] : segments) {
+    const _FPOINT s[2] = {p, q};
+    list.AddSegment(s);
+  }
   int live = 0, at = -1;
   for (int i = 0; i < list.GetCount(); ++i)
     if (list.GetLine(i).used) ++live, at = i;
-  ASSERT_EQ(live, 1);
+  if (live != 1) return {};
   const auto points = list.GetPoints(at);
-  ASSERT_EQ(points.size(), 4u);
-  const bool forward = points.front().x == 0;
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(points[k].x, forward ? k : 3 - k);
+  return std::vector<_FPOINT>(points.begin(), points.end());
+}
+
+}  // namespace
+
+// Segments A-B, C-D, then B-C make one line; a segment that joins the two
+// ends of one line closes it, so that the line ends where it begins.
+TEST(TinContour, SegmentsChainIntoOneLine) {
+  const _FPOINT a(0, 0, 0), b(1, 0, 0), c(2, 0, 0), d(3, 0, 0);
+  const std::vector<_FPOINT> open = ChainedLine({{a, b}, {c, d}, {b, c}});
+  ASSERT_EQ(open.size(), 4u);
+  const bool forward = open.front().x == 0;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(open[k].x, forward ? k : 3 - k);
+
+  const _FPOINT up(1, 1, 0);
+  const std::vector<_FPOINT> closed = ChainedLine({{a, b}, {b, up}, {up, a}});
+  ASSERT_EQ(closed.size(), 4u);
+  EXPECT_EQ(closed.front().x, closed.back().x);
+  EXPECT_EQ(closed.front().y, closed.back().y);
 }
 
 TEST(TinClip, KeepsATriangleWithOneCornerOnTheBorderAndRenumbers) {
@@ -136,6 +157,31 @@ TEST(TinSegments, LevelCutsAndChains) {
   ASSERT_EQ(line.size(), 4u);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(line[static_cast<size_t>(k)].x, k);
   EXPECT_EQ(tin.TakeContourLine(&line), 0);
+}
+
+// Corners lying in the level: two give exactly those corners, three give
+// nothing (the triangle lies in the level).
+TEST(TinSegments, CornersInTheLevel) {
+  const struct {
+    double z[3];
+    size_t points;
+  } cases[] = {{{10, 10, 0}, 2}, {{10, 10, 10}, 0}, {{0, 10, 20}, 2}};
+  for (const auto& c : cases) {
+    KvtTin tin;
+    tin.AddPoint(0, 0, c.z[0]);
+    tin.AddPoint(10, 0, c.z[1]);
+    tin.AddPoint(0, 10, c.z[2]);
+    tin.AddTriangle(1, 2, 3, 1);
+    ASSERT_EQ(tin.MarkTrianglesAtLevel(10), 1) << c.z[2];
+    std::vector<_FPOINT> cut;
+    EXPECT_EQ(static_cast<size_t>(tin.TriangleLevelLine(1, 10, &cut)), c.points) << c.z[2];
+    ASSERT_EQ(cut.size(), c.points) << c.z[2];
+    if (c.z[2] == 0) {
+      EXPECT_EQ(cut[0].x, 0);  // corners 1 and 2, as stored
+      EXPECT_EQ(cut[1].x, 10);
+      EXPECT_EQ(cut[1].y, 0);
+    }
+  }
 }
 
 TEST(TinSegments, ContoursAndGridSamplesOfASlope) {

@@ -2,15 +2,21 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 
 #include "doc/DocLoadReason.h"
 #include "doc/KvtKeyList.h"
+#include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/io/ProjectFile.h"
+#include "util/HxLog.h"
 #include "util/HxWideText.h"
 
 using namespace prjtest;
@@ -330,6 +336,59 @@ TEST_F(PrjFile, FailingLayerImageStopsTheWrite) {
   int error = 0;
   EXPECT_TRUE(Write(project, -1, &error).empty());
   EXPECT_EQ(error, 777);
+}
+
+struct FailingTin : KvtTin {
+  BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
+    if (error) *error = 778;
+    return FALSE;
+  }
+};
+
+struct FailingMesh : KvtHMeshMgr {
+  BOOL WriteBinaryEx(CFile*, int* error, HxProgress*, int) override {
+    if (error) *error = 779;
+    return FALSE;
+  }
+};
+
+// Each embedded member whose image cannot be written ends the write with its
+// own error and its own log line.
+TEST_F(PrjFile, FailedMemberImagesAreLoggedByTheirOwnLines) {
+  const std::string dir = TempDir("failed-members");
+  struct Case {
+    const char* name;
+    std::function<void(KvtMgr&)> add;
+    int error;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"layer",
+       [](KvtMgr& p) {
+         p.GetLayerFolder()->Add(NewLayer(u"Good"));
+         auto* bad = new FailingLayer;
+         bad->SetTitle(u"Bad");
+         p.GetLayerFolder()->Add(bad);
+       },
+       777, "KvtMgr::_Write(KvtLayer) [2] Bad 777"},
+      {"tin", [](KvtMgr& p) { p.SetTin(new FailingTin); }, 778, "KvtMgr::_Write(Tin) 778"},
+      {"mesh", [](KvtMgr& p) { p.SetHMeshMgr(new FailingMesh); }, 779, "KvtMgr::_Write(HMeshMg) 779"},
+  };
+  for (const Case& c : cases) {
+    const std::string log = dir + "/" + c.name + ".log";
+    ASSERT_TRUE(HxLogOpen(HxU16FromUtf8(log).c_str(), 1));
+    KvtMgr project(nullptr, 1);
+    project.GetLayerFolder()->Add(NewLayer(u"Roads"));
+    c.add(project);
+    int error = 0;
+    EXPECT_TRUE(Write(project, -1, &error).empty()) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    HxLogClose();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(c.line), std::string::npos) << c.name << ": " << text.str();
+  }
 }
 
 TEST_F(PrjFile, ReadingEdgeCases) {

@@ -133,6 +133,52 @@ TEST(KvtAuxPaintLabels, AnglesWithTheViewRotation) {
   }
 }
 
+// The map-to-device transform turns by the view's angle plus the rotation,
+// except on a device of kind 202 without its size flag, which turns by the
+// rotation alone, negated: both through a bare device and through a project.
+TEST(KvtAuxPaintView, ADeviceOfKind202WithoutItsSizeFlagTurnsByTheRotationAlone) {
+  const double deg = std::numbers::pi / 180;
+  const struct {
+    int kind, sizeFlag;
+    double viewDeg, rotationDeg, turnDeg;
+  } cases[] = {{0, 1, 30, 0, 30}, {0, 0, 30, 10, 40}, {202, 1, 30, 10, 40}, {202, 0, 30, 0, 0}, {202, 0, 30, 10, -10}};
+  KvtMgr project(1);
+  project.AddLayer(TestPlaneLayer(u"Base").release());
+  const _FRECT page(0, 0, 100, 100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " flag " << c.sizeFlag << " rotation " << c.rotationDeg);
+    HxRotRect view(50, 50, 100, 100);
+    view.angle = c.viewDeg * deg;
+    HxRotRect expected = view;
+    expected.angle = c.turnDeg * deg;
+    RecordingDev plain(0), dev(c.kind), plainToo(0);
+    dev.SetScaleFlag(c.sizeFlag, 1.0);
+    KvtAuxPaint reference, bare, referenceAttached, attached;
+    reference.AttachDevice(&plain, expected, page, 0, 72, 10000);
+    bare.AttachDevice(&dev, view, page, c.rotationDeg * deg, 72, 10000);
+    // Through a project the transform is set up when the paint starts.
+    std::vector<_KvtPaintDrawOrder> nothing(1);
+    nothing[0].Skip = 1;
+    ASSERT_TRUE(referenceAttached.Attach(&plainToo, &project, &expected, &page, &page, 0.0, 72, 10000, 0.0));
+    referenceAttached.SetDrawOrder(nothing);
+    ASSERT_EQ(referenceAttached.Paint(), 1);
+    ASSERT_TRUE(attached.Attach(&dev, &project, &view, &page, &page, c.rotationDeg * deg, 72, 10000, 0.0));
+    attached.SetDrawOrder(nothing);
+    ASSERT_EQ(attached.Paint(), 1);
+    for (const _FPOINT& p : {_FPOINT(80, 60, 0), _FPOINT(10, 95, 0)}) {
+      _FPOINT want, got, wantThrough, through;
+      reference.MapToDevice(p, want);
+      bare.MapToDevice(p, got);
+      referenceAttached.MapToDevice(p, wantThrough);
+      attached.MapToDevice(p, through);
+      EXPECT_NEAR(got.x, want.x, 1e-9);
+      EXPECT_NEAR(got.y, want.y, 1e-9);
+      EXPECT_NEAR(through.x, wantThrough.x, 1e-9);
+      EXPECT_NEAR(through.y, wantThrough.y, 1e-9);
+    }
+  }
+}
+
 namespace {
 // A point layer whose one point has a name, a TextAttrib value showing
 // the name and a note field whose text is the name, shown while "Show" is set.
