@@ -99,6 +99,16 @@ TEST(LayerSmallOps, ShiftLongitudesByMajority) {
   // Normalising brings 190 back to -170; a plane layer is refused.
   EXPECT_EQ(NormalizeLongitudes(layer, 1), 1);
   EXPECT_DOUBLE_EQ(layer.GetPnt(1, 0)->GetP().x, -170);
+  // And -190 comes back to 170; coordinates within the range stay.
+  KvtLayer west;
+  west.SetCoordInfo(OpsDegFrame(-190, -10, 0, 10));
+  LayerBuilder wb(west);
+  wb.Pnt(-190, 0);
+  wb.Pnt(-180, 0);
+  EXPECT_EQ(NormalizeLongitudes(west, 1), 1);
+  EXPECT_DOUBLE_EQ(west.GetPnt(1, 0)->GetP().x, 170);
+  EXPECT_DOUBLE_EQ(west.GetPnt(2, 0)->GetP().x, -180);
+  EXPECT_EQ(NormalizeLongitudes(west, 0), 0);
   KvtLayer plane;
   plane.SetCoordInfo(OpsPlaneFrame(0, 0, 10, 10));
   EXPECT_EQ(ShiftLongitudes(plane, 0), 0);
@@ -171,4 +181,22 @@ TEST(LayerSmallOps, CrossingCheckFindsTheCrossingOfTwoArcs) {
   }
   EXPECT_TRUE(layer.TestArcFlags(1, 4));
   EXPECT_TRUE(layer.TestArcFlags(2, 4));
+}
+
+// Arcs that do not cross: the check runs (1), finds nothing and marks nothing.
+TEST(LayerSmallOps, CrossingCheckOfArcsThatDoNotCross) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 10, 10));
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {10, 0}});
+  b.Arc({{0, 5}, {10, 5}});
+  layer.UpdateAllBounds();
+  HxArray<_FPOINT> points;
+  points.Add(_FPOINT(1, 1, 0));
+  int count = 7;
+  ASSERT_EQ(FindLayerCrossings(layer, points, count, nullptr), 1);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(points.GetSize(), 0);
+  EXPECT_FALSE(layer.TestArcFlags(1, 4));
+  EXPECT_FALSE(layer.TestArcFlags(2, 4));
 }

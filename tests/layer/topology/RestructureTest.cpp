@@ -78,6 +78,36 @@ TEST(Restructure, PolygonsToOutlineArcs) {
     arcs->GetText(field, ringArc, buf, 32, 0);
     EXPECT_EQ(std::u16string(buf), u"ring");
   }
+}
+
+// The polygons' render key goes to the polygons of the result, not to its
+// outline arcs, which keep their own fields as the layer's arcs had them.
+TEST(Restructure, RenderKeyOfThePolygonsMarksTheResultsPolygons) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc(SquareRing(0, 0, 30));
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
+  const int arcKey = AddEditField(L.GetDb(KIND_ARC), 0, u"road");
+  L.GetDb(KIND_ARC)->GetField(arcKey)->RenderMainKey = 1;
+  const int polKey = AddEditField(L.GetDb(KIND_POL), 0, u"zone");
+  L.GetDb(KIND_POL)->GetField(polKey)->RenderMainKey = 1;
+  std::unique_ptr<KvtLayer> r = PolygonsToArcLayer(L, 0, nullptr);
+  ASSERT_TRUE(r);
+  KvtDb* arcs = r->GetDb(KIND_ARC);
+  KvtDb* pols = r->GetDb(KIND_POL);
+  ASSERT_TRUE(arcs && pols);
+  const int zoneArc = arcs->FindField(u"zone");
+  ASSERT_GE(zoneArc, 0);
+  EXPECT_EQ(arcs->GetField(zoneArc)->RenderMainKey, 0);
+  ASSERT_GE(arcs->FindField(u"road"), 0);
+  EXPECT_EQ(arcs->GetField(arcs->FindField(u"road"))->RenderMainKey, 1);
+  ASSERT_GT(pols->GetFieldCount(), zoneArc);
+  for (int f = 0; f < pols->GetFieldCount(); ++f)
+    EXPECT_EQ(pols->GetField(f)->RenderMainKey, f == zoneArc ? 1 : 0) << f;
+}
+
+TEST(Restructure, LoopPolygonLayersAreNotTurnedAgain) {
   KvtLayer loops;
   LayerBuilder(loops).Arc(SquareRing(0, 0, 1));
   ASSERT_EQ(loops.BuildLoopPolygons(0, 0, nullptr, nullptr), 1);

@@ -177,6 +177,36 @@ TEST_F(Undo, UndoThenRedoRestoresTheState) {
   EXPECT_TRUE(layer->IsModified());
 }
 
+TEST_F(Undo, DisabledStoresAndEmptyListsLeaveTheOtherSideAlone) {
+  ASSERT_EQ(project.BeginUndoStep(u"drag", nullptr), 1);
+  ASSERT_EQ(project.UndoSaveArc(id, arc), 1);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  ASSERT_EQ(project.GetRedoSteps().size(), 1u);
+
+  // A step begun while undo is off is refused and keeps the redo list.
+  project.GetUndoBuffer()->SetEnabled(0);
+  EXPECT_EQ(project.BeginUndoStep(u"refused", nullptr), 0);
+  EXPECT_EQ(project.GetRedoSteps().size(), 1u);
+  project.GetUndoBuffer()->SetEnabled(1);
+
+  // No undo step left: no name, and the caller's text stays as it was.
+  std::u16string name = u"kept";
+  EXPECT_EQ(project.GetUndoName(name), 0);
+  EXPECT_EQ(name, u"kept");
+
+  // Undo while the redo store is off (as after a failed growth) restores the
+  // step and leaves no redo step behind.
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"move", nullptr), 1);
+  ASSERT_EQ(project.UndoSaveArc(id, arc), 1);
+  layer->GetArc(arc)->AP[1] = _FPOINT(9, 9, 0);
+  project.GetRedoBuffer()->SetEnabled(0);
+  EXPECT_EQ(project.Undo(nullptr, nullptr), 1);
+  EXPECT_EQ(layer->GetArc(arc)->AP[1].x, 1.0);
+  EXPECT_TRUE(project.GetRedoSteps().empty());
+  EXPECT_TRUE(project.GetUndoSteps().empty());
+}
+
 TEST_F(Undo, AddedArcComesBackWithVerticesAndFit) {
   LayerBuilder b(*layer);
   const int added = b.Arc({_FPOINT(10, 0, 0), _FPOINT(11, 1, 0), _FPOINT(12, 0, 0), _FPOINT(13, 1, 0)});
