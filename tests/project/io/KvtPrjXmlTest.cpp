@@ -453,12 +453,8 @@ TEST_F(PrjXml, ImagesNetworkAndBackgroundDisplayModesAreWritten) {
   ASSERT_EQ(KvtImage::Create(thumb.get(), 4, 2, 24, 0, nullptr, 0), 1);
   project.SetThumbnail(thumb.release());
   auto tin = std::make_unique<KvtTin>();
-  tin->AddPoint(0, 0, 10);
-  tin->AddPoint(100, 0, 11);
-  tin->AddPoint(100, 100, 12);
-  tin->AddPoint(0, 100, 13);
+  for (const _FPOINT& p : {_FPOINT(0, 0, 10), _FPOINT(50, 0, 11), _FPOINT(0, 50, 12)}) tin->AddPoint(p.x, p.y, p.z);
   tin->AddTriangle(1, 2, 3, 0);
-  tin->AddTriangle(1, 3, 4, 0);
   project.SetTin(tin.release());
   auto bk = std::make_unique<KvtMgr>(nullptr, 1);
   auto* evening = new KvtDispMode;
@@ -489,8 +485,8 @@ TEST_F(PrjXml, ImagesNetworkAndBackgroundDisplayModesAreWritten) {
   ASSERT_NE(back->GetThumbnail(), nullptr);
   EXPECT_EQ(back->GetThumbnail()->GetWidth(), 4);
   ASSERT_NE(back->GetTin(), nullptr);
-  EXPECT_EQ(back->GetTin()->m_nPoint, 4);
-  EXPECT_EQ(back->GetTin()->m_nTri, 2);
+  EXPECT_EQ(back->GetTin()->m_nPoint, 3);
+  EXPECT_EQ(back->GetTin()->m_nTri, 1);
   EXPECT_EQ(back->GetSubProjectCount(), 0);
   EXPECT_EQ(back->GetDispModeCount(), 0);  // the background's modes are not the project's
   EXPECT_FALSE(back->IsModified());
