@@ -13,6 +13,8 @@
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtScript.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -200,6 +202,15 @@ void KvtPrjOnXmlStart(KvtMgr& project, COXParserElement* element, KvtBaseParser*
     auto mesh = std::make_unique<KvtHMeshMgr>();
     parser->PushTarget(mesh.get());
     project.SetHMeshMgr(mesh.release());  // the project owns it
+  } else if ((Is(element, u"IndexMap") || Is(element, u"ThumbnailImage")) && parser->IsInElement(u"KvtProject", 1)) {
+    auto image = std::make_unique<KvtImage>();
+    parser->PushTarget(image.get());
+    if (Is(element, u"IndexMap")) project.SetIndexMap(image.release());  // the project owns it
+    else project.SetThumbnail(image.release());
+  } else if (Is(element, u"KvtTin") && parser->IsInElement(u"KvtProject", 1)) {
+    auto tin = std::make_unique<KvtTin>();
+    parser->PushTarget(tin.get());
+    project.SetTin(tin.release());  // the project owns it
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
@@ -242,6 +253,11 @@ int KvtPrjOnXmlElement(KvtMgr& project, COXParserElement* element, KvtBaseParser
   }
   if (Is(element, u"KvtRenderParams")) {
     project.GetRenderParamsFolder()->SetModified(0, 0, 9999);
+    return 1;
+  }
+  if (Is(element, u"KvtTin") && inProject && project.GetTin()) {
+    // The network's target ends with its element: it reads the whole element here.
+    project.GetTin()->OnXmlElement(element, parser);
     return 1;
   }
   if (Is(element, u"SystemEnvParams")) {

@@ -10,6 +10,8 @@
 #include "db/KvtDb.h"
 #include "doc/KvtScript.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "project/KvtDispMode.h"
@@ -99,17 +101,28 @@ void WriteStylesXml(KvtMgr& project, HxXmlWriter* writer, int d) {
   }
 }
 
-// The settings, the catalogues and the elevation project.
-void WriteSubsystemsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
+// An image member inside its wrapper element, one level deeper.
+void WriteImageXml(KvtImage* image, HxXmlWriter* writer, int d, const char16_t* wrapper) {
+  if (!image) return;
+  writer->WriteLine(d + 1, u"<%s>", wrapper);
+  image->WriteXmlBody(writer, d + 2, nullptr);
+  writer->WriteLine(d + 1, u"</%s>", wrapper);
+  writer->WriteLine(0, u"");
+}
+
+// The settings, the index map, the catalogues and the elevation project.
+void WriteSubsystemsXml(KvtMgr& project, HxXmlWriter* writer, int d, int noData) {
   project.GetSysEnv()->WriteXml(writer, d + 1);
+  if (!noData) WriteImageXml(project.GetIndexMap(), writer, d, u"IndexMap");
   if (project.GetWai()) project.GetWai()->WriteXmlBody(writer, d + 1, nullptr);
   if (project.GetWaLine()) project.GetWaLine()->WriteXmlBody(writer, d + 1, nullptr);
   if (project.GetHMeshMgr()) project.GetHMeshMgr()->WriteXmlBody(writer, d + 1, nullptr);
 }
 
-// The pictures and the print layouts. Pictures that hold projects nest; at
-// most kPrjXmlMaxNesting sections are open.
-void WritePicturesXml(KvtMgr& project, HxXmlWriter* writer, int d) {
+// The pictures, the triangulated network, the thumbnail and the print
+// layouts. Pictures that hold projects nest; at most kPrjXmlMaxNesting
+// sections are open.
+void WritePicturesXml(KvtMgr& project, HxXmlWriter* writer, int d, int noData) {
   if (project.GetPictureCount() > 0 && t_pictureWrites < kPrjXmlMaxNesting) {
     ++t_pictureWrites;
     const int picture = writer->GetMappedId(u"Picture");
@@ -122,6 +135,8 @@ void WritePicturesXml(KvtMgr& project, HxXmlWriter* writer, int d) {
     writer->SetMappedId(u"Picture", picture);
     --t_pictureWrites;
   }
+  if (project.GetTin()) project.GetTin()->WriteXmlBody(writer, d + 1, nullptr);
+  if (!noData) WriteImageXml(project.GetThumbnail(), writer, d, u"ThumbnailImage");
   if (project.GetPrintInfoCount() > 0) {
     std::vector<KvtPrintInfo*> layouts;
     project.GetPrintInfoFolder()->CollectAll(layouts);
@@ -188,7 +203,11 @@ void WriteBkProjectsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
     } else {
       writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
     }
+    // Its default display mode without the per-layer list, then its own.
     writer->WriteLine(d + 2, u"<BkProjectDispModes>");
+    if (KvtDispMode* standard = bk->GetDispMode())
+      std::unique_ptr<KvtDispMode>(standard->Clone(kDispModeDrawOrder))->WriteXmlBody(writer, d + 3, nullptr);
+    WriteAll(writer, d + 4, bk->GetDispModeFolder(), nullptr);
     writer->WriteLine(d + 2, u"</BkProjectDispModes>");
     writer->WriteLine(0, u"");
     writer->WriteLine(d + 1, u"</BkProject>");
@@ -208,8 +227,8 @@ BOOL KvtPrjWriteXml(KvtMgr& project, HxXmlWriter* writer, int depth, HxProgress*
   writer->WriteVersion(d + 1);
   WriteMembersXml(project, writer, d, progress);
   WriteStylesXml(project, writer, d);
-  WriteSubsystemsXml(project, writer, d);
-  WritePicturesXml(project, writer, d);
+  WriteSubsystemsXml(project, writer, d, noData);
+  WritePicturesXml(project, writer, d, noData);
   WriteScriptXml(project, writer, d);
   if (!noData) WriteDataXml(project, writer, d);
   WriteBkProjectsXml(project, writer, d + 1);

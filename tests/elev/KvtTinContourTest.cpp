@@ -200,6 +200,16 @@ TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
     EXPECT_EQ(tin->ContoursToLayer(&none, interval, 40, 50, nullptr), 0);
     EXPECT_EQ(none.CountArcs(), 0);
   }
+  // From -1 and to -1 stand for the lowest and the highest height.
+  double zmin = 0, zmax = 0;
+  ASSERT_TRUE(tin->GetZRange(&zmin, &zmax));
+  KvtLayer whole, named;
+  ASSERT_EQ(tin->ContoursToLayer(&whole, 10, -1, -1, nullptr), 1);
+  ASSERT_EQ(tin->ContoursToLayer(&named, 10, zmin, zmax, nullptr), 1);
+  EXPECT_GE(whole.CountArcs(), 2);
+  EXPECT_EQ(whole.CountArcs(), named.CountArcs());
+  KvtLayer below;
+  EXPECT_EQ(tin->ContoursToLayer(&below, 10, -1, zmin - 1, nullptr), 0);  // from the lowest to below it
   KvtLayer reversed;
   EXPECT_EQ(tin->ContoursToLayer(&reversed, 10, 50, 40, nullptr), 0);
   EXPECT_EQ(reversed.CountArcs(), 0);

@@ -30,6 +30,8 @@ TEST(HxRegExpression, BadPatternKeepsThePreviousOne) {
   EXPECT_EQ(re.IsMatch(u"abc"), 0);  // no pattern yet
   EXPECT_EQ(re.SetPattern(u"b"), 1);
   EXPECT_EQ(re.SetPattern(u"(b"), 0);
+  EXPECT_EQ(re.IsMatch(u"abc"), 1);  // still "b"
+  EXPECT_EQ(re.IsMatch(u"xyz"), 0);
   EXPECT_EQ(re.SetPattern(nullptr), 1);  // the empty pattern
   EXPECT_EQ(re.SetPattern(u"b"), 1);
   EXPECT_EQ(re.IsMatch(u"abc"), 1);

@@ -135,9 +135,12 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
   if (points.GetSize() < 2) return 0;
   LOGFONTW lf = t.font;
   if (t.size) {  // millimetres; the width is that of a full-width character
+    KvtTextSizeRecord size = *t.size, filtered;
+    if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered)))
+      size = filtered;
     const double dpi = m_ctx.view.Dpi();
-    lf.lfHeight = static_cast<LONG>(-t.size->H / 25.4 * dpi);
-    lf.lfWidth = static_cast<LONG>(std::abs(t.size->W / 2 / 25.4 * dpi));
+    lf.lfHeight = static_cast<LONG>(-size.H / 25.4 * dpi);
+    lf.lfWidth = static_cast<LONG>(std::abs(size.W / 2 / 25.4 * dpi));
   }
   return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
                         table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),

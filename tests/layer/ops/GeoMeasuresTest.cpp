@@ -19,6 +19,19 @@ TEST(GeoRingArea, ShortRingsGiveZeroAndReversalNegates) {
   EXPECT_NEAR(a / 1e6, 1.007e10, 0.01e10);
 }
 
+// Edges wider than a sixth of a degree of longitude follow their parallel:
+// an edge 0.375 degrees wide gets two points (m = 3), as if they were given,
+// while edges of an eighth of a degree get none. The chord alone would cut
+// some 1e-4 of the area off.
+TEST(GeoRingArea, WideEdgesAreDensifiedInLongitude) {
+  const std::vector<_FPOINT> wide = {{139, 35}, {139, 36}, {139.375, 36}, {139.375, 35}, {139, 35}};
+  const std::vector<_FPOINT> given = {{139, 35},      {139, 36},      {139.125, 36}, {139.25, 36}, {139.375, 36},
+                                      {139.375, 35}, {139.25, 35}, {139.125, 35}, {139, 35}};
+  const double a = GeoRingArea(given);
+  ASSERT_GT(a, 0);
+  EXPECT_NEAR(GeoRingArea(wide), a, 1e-9 * a);
+}
+
 TEST(VertexAngle, PlaneAndDegreeLegs) {
   struct Case {
     _FPOINT p[3];

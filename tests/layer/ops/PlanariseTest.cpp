@@ -126,6 +126,22 @@ TEST(AutoCross, NodeOnAnArcCutsItWithPassTwo) {
   EXPECT_EQ(LiveArcCount(L), 3);
 }
 
+// Pass 2 runs only on layers of fewer than 10,000 nodes: with the same hair
+// gap among 10,000 more nodes far away, nothing is cut.
+TEST(AutoCross, PassTwoIsSkippedFrom10000Nodes) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc({{0, 0}, {4, 0}});
+  b.Arc({{2, 1e-11}, {2, 3}});
+  for (int i = 0; i < 10000; ++i) {
+    const _FPOINT far(100.0 + i, 100, 0);
+    L.NewNode(1, 0, &far, 0);
+  }
+  ASSERT_GE(L.GetTableCount(KIND_NODE), 10000);
+  EXPECT_EQ(AutoCross(&L, 0, kCrossNodesOnArcs, nullptr, nullptr), nullptr);
+  EXPECT_EQ(LiveArcCount(L), 2);
+}
+
 TEST(AutoCross, PartialCollinearOverlapIsNodedAtBothEnds) {
   KvtLayer L;
   LayerBuilder b(L);

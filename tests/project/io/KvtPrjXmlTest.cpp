@@ -16,6 +16,8 @@
 #include "doc/DocLoadReason.h"
 #include "doc/KvtScript.h"
 #include "db/KvtDb.h"
+#include "elev/KvtTin.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
@@ -435,4 +437,57 @@ TEST_F(PrjXml, ARefusedDescriptionLeavesNothingOfWhatItRead) {
     EXPECT_EQ(project.GetLayerCount(), 2);
     EXPECT_EQ(project.GetDbCount(), 1);
   }
+}
+
+// The index map and thumbnail images and the triangulated network travel in
+// the description, each at its place in the order; a background project's
+// display modes are written with it (and, like it, not read back).
+TEST_F(PrjXml, ImagesNetworkAndBackgroundDisplayModesAreWritten) {
+  const std::string dir = TempDir("xml-members");
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"A"));
+  auto index = std::make_unique<KvtImage>();
+  ASSERT_EQ(KvtImage::Create(index.get(), 5, 3, 8, 0, nullptr, 0), 1);
+  project.SetIndexMap(index.release());
+  auto thumb = std::make_unique<KvtImage>();
+  ASSERT_EQ(KvtImage::Create(thumb.get(), 4, 2, 24, 0, nullptr, 0), 1);
+  project.SetThumbnail(thumb.release());
+  auto tin = std::make_unique<KvtTin>();
+  for (const _FPOINT& p : {_FPOINT(0, 0, 10), _FPOINT(50, 0, 11), _FPOINT(0, 50, 12)}) tin->AddPoint(p.x, p.y, p.z);
+  tin->AddTriangle(1, 2, 3, 0);
+  project.SetTin(tin.release());
+  auto bk = std::make_unique<KvtMgr>(nullptr, 1);
+  auto* evening = new KvtDispMode;
+  evening->SetTitle(u"Evening");
+  bk->AddDispMode(evening, 0);
+  project.AddSubProject(bk.release());
+  const std::string path = dir + "/p.kvtex";
+  ASSERT_TRUE(project.SaveXml(U16(path), nullptr, nullptr, 0));
+
+  const std::string text = ReadText(path);
+  const size_t indexAt = text.find("<IndexMap>"), tinAt = text.find("<KvtTin>"),
+               thumbAt = text.find("<ThumbnailImage>"), sysEnvAt = text.find("<SystemEnvParams");
+  ASSERT_NE(indexAt, std::string::npos);
+  ASSERT_NE(tinAt, std::string::npos);
+  ASSERT_NE(thumbAt, std::string::npos);
+  EXPECT_LT(sysEnvAt, indexAt);
+  EXPECT_LT(indexAt, tinAt);
+  EXPECT_LT(tinAt, thumbAt);
+  const size_t modes = text.find("<BkProjectDispModes>");
+  ASSERT_NE(modes, std::string::npos);
+  const std::string bkModes = text.substr(modes, text.find("</BkProjectDispModes>") - modes);
+  EXPECT_EQ(Count(bkModes, "<KvtDispMode>"), 2u);  // its default one and "Evening"
+  EXPECT_NE(bkModes.find("Evening"), std::string::npos);
+
+  auto back = Load(path);
+  ASSERT_NE(back->GetIndexMap(), nullptr);
+  EXPECT_EQ(back->GetIndexMap()->GetWidth(), 5);
+  ASSERT_NE(back->GetThumbnail(), nullptr);
+  EXPECT_EQ(back->GetThumbnail()->GetWidth(), 4);
+  ASSERT_NE(back->GetTin(), nullptr);
+  EXPECT_EQ(back->GetTin()->m_nPoint, 3);
+  EXPECT_EQ(back->GetTin()->m_nTri, 1);
+  EXPECT_EQ(back->GetSubProjectCount(), 0);
+  EXPECT_EQ(back->GetDispModeCount(), 0);  // the background's modes are not the project's
+  EXPECT_FALSE(back->IsModified());
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "ElementScene.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbFieldType.h"
 #include "draw/GdiCanvas.h"
 #include "render/paint/PaintDispMode.h"
@@ -325,3 +328,67 @@ TEST(CurvedText, TheDebugSwitchShowsTheLayoutInGreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of the label's red ink on the scene's picture (0 when none).
+int RedInkRows(ElementScene& scene) {
+  int top = 100, bottom = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (const COLORREF c = scene.picture.Pixel(x, y);
+          (c & 0xFF) > 128 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100)
+        top = std::min(top, y), bottom = std::max(bottom, y);
+  return bottom < 0 ? 0 : bottom - top + 1;
+}
+
+}  // namespace
+
+// A curved label's text size goes through the painter's size substitution
+// like a straight one's: a size too small to draw, replaced by a readable one,
+// is drawn along the arc.
+TEST(CurvedText, TextSizeGoesThroughTheSizeSubstitution) {
+  HxConfSetTarget(u"@None");
+  int ink[2] = {};
+  for (int substituted : {0, 1}) {
+    ElementScene scene;
+    RECT all{0, 0, 100, 100};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(scene.picture.dc, &all, white);
+    DeleteObject(white);
+    const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});
+    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+    disp->LDAttrib[7] = 1;  // the arc's ID is its label
+    disp->Font.lfHeight = -14;
+    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+    disp->FontColor = 0x0000FF;
+    scene.AddField(KIND_ARC, kFtReal, u"字隔");
+    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
+    BYTE tiny[40] = {}, readable[40] = {};
+    RecPut<int32_t>(tiny, 0, 40), RecPut<double>(tiny, 16, 0.1), RecPut<double>(tiny, 24, 0.1);
+    RecPut<int32_t>(readable, 0, 40), RecPut<double>(readable, 16, 4.0), RecPut<double>(readable, 24, 4.0);
+    scene.Table(KIND_ARC)->SetRawValue(sizeField, arc, tiny);
+    KvtPaint painter;
+    scene.Attach(painter);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
+    if (substituted) {
+      std::array<BYTE, 40> from{}, to{};
+      std::memcpy(from.data(), tiny, 40);
+      std::memcpy(to.data(), readable, 40);
+      painter.Session().FontFrom().push_back(from);
+      painter.Session().FontTo().push_back(to);
+      painter.Session().FontIndex().emplace(0.1, 0);
+    }
+    PaintDispMode mode;
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&scene.layer);
+    const BYTE groups[4] = {1, 1, 1, 1};
+    painter.DrawArcs(groups, 0, 121);
+    ink[substituted] = RedInkRows(scene);
+  }
+  EXPECT_EQ(ink[0], 0);  // 0.1 mm: too small to draw
+  EXPECT_GT(ink[1], 5);
+}

@@ -1175,6 +1175,19 @@ TEST(SymLineParts, ArcAcrossZeroDegrees) {
   EXPECT_DOUBLE_EQ(e.items.pols[0].points.back().y, e.items.pols[0].points.front().y);
 }
 
+// The automatic point count of an arc: a full turn of radius r takes r
+// segments, at least 16 and at most 1440; a given count of 8 or more is kept.
+TEST(SymLineParts, ArcPointCounts) {
+  const double turn = 2 * std::numbers::pi;
+  struct Case { double r; int n; size_t points; } cases[] = {
+      {1, 0, 17}, {100, 0, 101}, {5000, 0, 1441}, {5000, 8, 9}, {1, 7, 17}};
+  for (const Case& c : cases) {
+    std::vector<_FPOINT> pts;
+    ArcPoints(pts, _FPOINT(0, 0, 0), c.r, c.n, 0, turn);
+    EXPECT_EQ(pts.size(), c.points) << c.r << " " << c.n;
+  }
+}
+
 // A whole-line sine wave that leaves the clip box is cut into its visible
 // runs; a run of fewer than three points is dropped, and a run ends on the
 // last point before the segment that lies beyond the box.
