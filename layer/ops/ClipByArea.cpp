@@ -438,7 +438,8 @@ std::vector<_FPOINT> VerticesOnRing(const KvtLayer& layer, const _FRECT& box, co
   std::vector<int> near;
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = layer.GetArc(i, 0);
-    if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+    if (!a || !a->AP || RectOutcode(a->Box, box) || !ArcNearSides(a->AP, a->nAP, ring.data(), sides, 0, near))
+      continue;
     for (int k = 0; k < a->nAP; ++k) {
       const _FPOINT& p = a->AP[k];
       if (PointOutcode(p, box)) continue;
