@@ -169,17 +169,27 @@ void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
   }
 }
 
-int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
-  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N1, id);
-  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N2, -id);
+namespace {
+
+// The live arc leaves its nodes and dies, its points and spline fit freed.
+void ReleaseArc(KvtLayer& layer, int id) {
+  LayerElementTables t = ElementTables(layer);
+  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N1, id);
+  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N2, -id);
   LogArcChange(layer, id);
-  _ARC& a = ElementTables(layer).arcs.rec[id];
+  _ARC& a = t.arcs.rec[id];
   a.TM = Now();
   a.Status = 0;
   layer.FreeMem(a.AP);
   a.AP = nullptr;
-  if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->Remove(id);
+  if (t.splineFits) t.splineFits->Remove(id);
+}
+
+}  // namespace
+
+int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
+  ReleaseArc(layer, id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
   LayerElementTables t = ElementTables(layer);
@@ -220,15 +230,7 @@ void LayerEditSteps::DeleteArcs(KvtLayer& layer, const std::vector<int>& ids) {
   for (size_t k = 0; k < ids.size(); ++k) {
     const int id = ids[k];
     if (id < 1 || id > t.arcs.count || t.arcs.rec[id].Status != 1) continue;
-    LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N1, id);
-    LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N2, -id);
-    LogArcChange(layer, id);
-    _ARC& a = t.arcs.rec[id];
-    a.TM = Now();
-    a.Status = 0;
-    layer.FreeMem(a.AP);
-    a.AP = nullptr;
-    if (t.splineFits) t.splineFits->Remove(id);
+    ReleaseArc(layer, id);
     int found = 0;
     if (slot[static_cast<size_t>(id)] == static_cast<int>(k))
       for (const int p : holders[k]) {
