@@ -89,6 +89,9 @@ struct LayerEditSteps {
   static int AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow);
   static void UnlinkArc(KvtLayer& layer, int node, int ref);
   static int DeleteArc(KvtLayer& layer, int id);
+  // The arcs one after the other as DeleteArc deletes them (each with the
+  // polygons that hold it), in time linear in the layer's lists.
+  static void DeleteArcs(KvtLayer& layer, const std::vector<int>& ids);
   static int DeletePnt(KvtLayer& layer, int id);
   static int MovePnt(KvtLayer& layer, int id, const _FPOINT& position);
   static int AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r);

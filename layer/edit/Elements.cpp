@@ -169,21 +169,32 @@ void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
   }
 }
 
-int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
-  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N1, id);
-  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N2, -id);
+namespace {
+
+// The live arc leaves its nodes and dies, its points and spline fit freed.
+void ReleaseArc(KvtLayer& layer, int id) {
+  LayerElementTables t = ElementTables(layer);
+  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N1, id);
+  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N2, -id);
   LogArcChange(layer, id);
-  _ARC& a = ElementTables(layer).arcs.rec[id];
+  _ARC& a = t.arcs.rec[id];
   a.TM = Now();
   a.Status = 0;
   layer.FreeMem(a.AP);
   a.AP = nullptr;
-  if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->Remove(id);
+  if (t.splineFits) t.splineFits->Remove(id);
+}
+
+}  // namespace
+
+int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
+  ReleaseArc(layer, id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
-  for (int p = 1; p <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec && found < 2; ++p) {
-    const _POL& pol = ElementTables(layer).pols.rec[p];
+  LayerElementTables t = ElementTables(layer);
+  for (int p = 1; p <= t.pols.count && t.pols.rec && found < 2; ++p) {
+    const _POL& pol = t.pols.rec[p];
     if (pol.Status != 1 || !pol.PBA) continue;
     bool holds = false;
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
@@ -194,6 +205,43 @@ int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
   }
   layer.SetModified(TRUE);
   return 1;
+}
+
+void LayerEditSteps::DeleteArcs(KvtLayer& layer, const std::vector<int>& ids) {
+  // Each arc takes the polygons holding it as DeleteArc does, one after the
+  // other in the order given, but the holders are found in one pass over the
+  // boundary lists instead of one pass for each arc.
+  LayerElementTables t = ElementTables(layer);
+  std::vector<int> slot(static_cast<size_t>(t.arcs.count) + 1, -1);
+  for (size_t k = 0; k < ids.size(); ++k)
+    if (const int id = ids[k]; id >= 1 && id <= t.arcs.count && slot[static_cast<size_t>(id)] < 0)
+      slot[static_cast<size_t>(id)] = static_cast<int>(k);
+  std::vector<std::vector<int>> holders(ids.size());
+  for (int p = 1; p <= t.pols.count && t.pols.rec; ++p) {
+    const _POL& pol = t.pols.rec[p];
+    if (pol.Status != 1 || !pol.PBA) continue;
+    for (int i = 0; i < pol.nPBA; ++i) {
+      const int a = ArcNumber(pol.PBA[i]);
+      if (a < 1 || a > t.arcs.count || slot[static_cast<size_t>(a)] < 0) continue;
+      std::vector<int>& h = holders[static_cast<size_t>(slot[static_cast<size_t>(a)])];
+      if (h.empty() || h.back() != p) h.push_back(p);
+    }
+  }
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const int id = ids[k];
+    if (id < 1 || id > t.arcs.count || t.arcs.rec[id].Status != 1) continue;
+    ReleaseArc(layer, id);
+    int found = 0;
+    if (slot[static_cast<size_t>(id)] == static_cast<int>(k))
+      for (const int p : holders[k]) {
+        if (found >= 2) break;
+        if (t.pols.rec[p].Status != 1 || !t.pols.rec[p].PBA) continue;
+        LogPolChange(layer, p);
+        LayerTopologySteps::DeletePol(layer, p);
+        ++found;
+      }
+    layer.SetModified(TRUE);
+  }
 }
 
 // ---- points -----------------------------------------------------------------------------------

@@ -85,6 +85,26 @@ struct RingIndex {
   SegmentBoxGrid closedSides;  // over closed
 };
 
+// Some side of the ring (its grid `sides`) has a box within tol of the box of
+// the n points (false: none has, the points lie apart from every side).
+bool ArcNearSides(const _FPOINT* v, int n, const _FPOINT* ring, const SegmentBoxGrid& sides, double tol,
+                  std::vector<int>& scratch) {
+  if (!v || n < 1) return false;
+  _FPOINT lo(v[0].x, v[0].y, 0), hi = lo;
+  for (int k = 1; k < n; ++k) {
+    lo.x = std::min(lo.x, v[k].x), lo.y = std::min(lo.y, v[k].y);
+    hi.x = std::max(hi.x, v[k].x), hi.y = std::max(hi.y, v[k].y);
+  }
+  if (!(lo.x <= hi.x && lo.y <= hi.y)) return true;  // a coordinate not a number
+  lo.x -= tol, lo.y -= tol, hi.x += tol, hi.y += tol;
+  sides.Candidates(lo, hi, scratch);
+  return std::any_of(scratch.begin(), scratch.end(), [&](int j) {
+    const _FPOINT &p = ring[j], &q = ring[j + 1];
+    return !(std::max(p.x, q.x) < lo.x || std::min(p.x, q.x) > hi.x || std::max(p.y, q.y) < lo.y ||
+             std::min(p.y, q.y) > hi.y);
+  });
+}
+
 // The length of the run inside the ring (or on it) and the whole length.
 // With an index of the ring, only its segments whose boxes meet a
 // segment's box are tried, and only the sides near a middle tested.
@@ -164,7 +184,6 @@ public:
         e->top = up;
         up = q->PAR;
       }
-      e->grid = std::make_unique<SegmentBoxGrid>(e->ring.data(), static_cast<int>(e->ring.size()));
       entries.push_back(std::move(e));
     }
   }
@@ -176,7 +195,7 @@ public:
     std::vector<std::pair<int, const Entry*>> deepest;  // top-level polygon -> innermost holder
     for (const auto& e : entries) {
       if (PointOutcode(p, e->box) ||
-          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) <= 0 ||
+          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), e->Grid(), scratch) <= 0 ||
           e->OnRing(p, scratch))
         continue;
       auto at = std::find_if(deepest.begin(), deepest.end(), [&](const auto& d) { return d.first == e->top; });
@@ -196,7 +215,9 @@ public:
 private:
   struct Entry {
     std::vector<_FPOINT> ring;
-    std::unique_ptr<SegmentBoxGrid> grid;
+    // Made when a point in the box first asks (most polygons near a cut's
+    // box are never asked about).
+    mutable std::unique_ptr<SegmentBoxGrid> grid;
     _FRECT box{0, 0, 0, 0};
     bool excluded = false;
     int top = 0;
@@ -207,10 +228,15 @@ private:
     // tell: on a vertical side it answers by the parity of a ray moved off
     // the side (inside for a point on a polygon's left side, or on its
     // right side where x is negative).
+    const SegmentBoxGrid& Grid() const {
+      if (!grid) grid = std::make_unique<SegmentBoxGrid>(ring.data(), static_cast<int>(ring.size()));
+      return *grid;
+    }
+
     bool OnRing(const _FPOINT& p, std::vector<int>& scratch) const {
       const double tol = std::max(kGeomTolerance, 64 * DBL_EPSILON * std::max({std::fabs(p.x), std::fabs(p.y), 1.0}));
       if (p.x < box.x1 - tol || p.x > box.x2 + tol || p.y < box.y1 - tol || p.y > box.y2 + tol) return false;
-      grid->Candidates(_FPOINT(p.x - tol, p.y - tol, 0), _FPOINT(p.x + tol, p.y + tol, 0), scratch);
+      Grid().Candidates(_FPOINT(p.x - tol, p.y - tol, 0), _FPOINT(p.x + tol, p.y + tol, 0), scratch);
       for (const int s : scratch) {
         const size_t k = static_cast<size_t>(s);
         if (SegmentDistanceSq(ring[k], ring[k + 1], p) <= tol * tol) return true;
@@ -412,7 +438,8 @@ std::vector<_FPOINT> VerticesOnRing(const KvtLayer& layer, const _FRECT& box, co
   std::vector<int> near;
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = layer.GetArc(i, 0);
-    if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
+    if (!a || !a->AP || RectOutcode(a->Box, box) || !ArcNearSides(a->AP, a->nAP, ring.data(), sides, 0, near))
+      continue;
     for (int k = 0; k < a->nAP; ++k) {
       const _FPOINT& p = a->AP[k];
       if (PointOutcode(p, box)) continue;
@@ -538,12 +565,15 @@ void AddRimPieces(KvtLayer& layer, KvtLayer& out, const std::vector<_FPOINT>& ri
   std::unique_ptr<KvtLayer> rim(Dup(layer, KvtLayer::kDupEmpty));
   if (!rim) return;
   const int r = LayerEditSteps::AddArc(*rim, ring.data(), static_cast<int>(ring.size()), 0);
+  std::vector<int> sideScratch;
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = layer.GetArc(i, 0);
     if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
     // Every rim piece made so far, not only the first: an earlier arc's
     // splits may have left this arc's crossings in any of them.
     const double arcTol = CutSplitTolerance(*rim, a->AP, a->nAP);
+    // Rim pieces lie on the ring's sides: an arc near none of them splits none.
+    if (!ArcNearSides(a->AP, a->nAP, ring.data(), ringGrid, arcTol, sideScratch)) continue;
     std::vector<int> pending;
     for (int k = r; k <= rim->GetTableCount(KIND_ARC); ++k)
       if (const _ARC* piece = rim->GetArc(k, 0); piece && !RectOutcodeTol(piece->Box, a->Box, arcTol))
@@ -635,9 +665,12 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   const SegmentBoxGrid& ringGrid = ringIndex.sides;
   const double ringTol = CutSplitTolerance(*out, ring.data(), static_cast<int>(ring.size()));
   const int n = out->GetTableCount(KIND_ARC);
+  std::vector<int> near;
   for (int i = 1; i <= n; ++i) {
     if (selectedOnly && !out->TestArcFlags(i, ELEM_SELECTED)) continue;
     if (const _ARC* a = out->GetArc(i, 0); !a || RectOutcode(a->Box, box)) continue;  // the ring cannot cross it
+    // Nor can it cross an arc near none of its sides.
+    if (const _ARC* a = out->GetArc(i, 0); !ArcNearSides(a->AP, a->nAP, ring.data(), ringGrid, ringTol, near)) continue;
     std::vector<int> pending{i};
     for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
       const int before = out->GetTableCount(KIND_ARC);
@@ -653,10 +686,20 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     const _ARC* a = out->GetArc(i, 0);
     if (!a || !a->AP) continue;
     if (RectOutcode(a->Box, box)) continue;
-    double inside = 0, total = 0;
-    RunShareInside(*out, a->AP, a->nAP, ring, inside, total, &ringIndex);
-    if (total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0)
-      ChangeFlags(*out, KIND_ARC, i, 0, ELEM_SELECTED);
+    // An arc whose box meets no side's box lies wholly on one side of the
+    // ring: one point of it tells which.
+    bool keep = false;
+    if (!ArcNearSides(a->AP, a->nAP, ringIndex.closed.data(), ringIndex.closedSides, 16 * kGeomTolerance, near)) {
+      const _FPOINT mid = a->nAP > 1 ? _FPOINT((a->AP[0].x + a->AP[1].x) / 2, (a->AP[0].y + a->AP[1].y) / 2, 0)
+                                     : a->AP[0];
+      keep = ClassifyPointInPolygonNear(mid, ringIndex.closed.data(), static_cast<int>(ringIndex.closed.size()),
+                                        ringIndex.closedSides, near) >= 0;
+    } else {
+      double inside = 0, total = 0;
+      RunShareInside(*out, a->AP, a->nAP, ring, inside, total, &ringIndex);
+      keep = total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0;
+    }
+    if (keep) ChangeFlags(*out, KIND_ARC, i, 0, ELEM_SELECTED);
   }
   for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
     if (const _PNT* p = out->GetPnt(i, 0); p && ClassifyPointInPolygon(p->GetP(), ring) >= 0)

@@ -33,12 +33,14 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
   // boundaries, so the rebuild may carry none: the faces then stand in.
   if (!r.AnyPolygon()) BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
   LayerTopologySteps::UpdateArcSides(r, 0);
+  std::vector<int> borders;
   for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
     const _ARC* a = r.GetArc(id);
     if (!a) continue;
     const bool right = a->RA > 0, left = a->LA > 0;
-    if ((right && left && a->RA != a->LA) || (!right && !left)) LayerEditSteps::DeleteArc(r, id);
+    if ((right && left && a->RA != a->LA) || (!right && !left)) borders.push_back(id);
   }
+  LayerEditSteps::DeleteArcs(r, borders);
   JoinDegreeTwoNodes(r, 2, 1);
   LayerEditSteps::Pack(r);
   BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
@@ -109,11 +111,13 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
   // The sides just set name each new ring's source polygon (no refresh
   // from the old boundary lists), so a merged polygon takes its group's row.
   BuildPolygons(r, 16 | 1, 1, 1, nullptr, kUnionBuild, progress);
+  std::vector<int> gone;
   for (int id = arcs; id >= 1; --id)
     if (doomed[static_cast<size_t>(id)])
-      LayerEditSteps::DeleteArc(r, id);
+      gone.push_back(id);
     else if (_ARC* a = r.GetArc(id))
       a->Flag &= ~ELEM_SELECTED;
+  LayerEditSteps::DeleteArcs(r, gone);
   for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
     _POL* p = r.GetPol(id);
     if (!p || !p->PBA || p->nPBA < 1) continue;
