@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,21 @@ struct Image {
 // A deterministic 24-bit picture with smooth areas, edges and noise.
 void FillPattern24(Image& img, uint32_t seed = 1);
 void FillPattern8(Image& img, uint32_t seed = 1);
+
+// Pictures and pixels of the PNG writer's tests, compiled optimised in the
+// checked build (every case makes or reads some megabytes of them).
+// The pixels of a DIB of 1, 4, 8, 24 or 32 bits as libpng gives them:
+// red, green, blue and alpha, top row first.
+std::vector<uint8_t> DibRgba(const Image& img);
+// A 24-bit picture of a PNG fixture of tests/data/image (null when unread).
+std::unique_ptr<Image> FixturePicture(const std::string& name);
+// The rows of an 8- or 24-bit picture as the unfiltered, not interlaced
+// stream holds them (option 2): a filter byte of 0, then red, green, blue.
+std::vector<uint8_t> PlainRows(const Image& img);
+// A picture of `w` x `h` at `bits` whose rows mix noise, runs of one value
+// and repeats of earlier bytes in proportions of the seed, so that the
+// deflater's blocks and the bit where each piece's stream ends vary.
+std::unique_ptr<Image> MixedPicture(int w, int h, int bits, uint32_t seed);
 
 std::filesystem::path TempDir();
 std::u16string TempPath(const std::string& name);

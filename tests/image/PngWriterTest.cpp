@@ -18,7 +18,11 @@
 
 #include <sys/resource.h>
 
+using imgtest::DibRgba;
+using imgtest::FixturePicture;
 using imgtest::Image;
+using imgtest::MixedPicture;
+using imgtest::PlainRows;
 using imgtest::PngChunks;
 
 namespace {
@@ -433,42 +437,6 @@ TEST(PngWriter, PicturesWrittenDuringAnotherKeepTheirOwnBuffers) {
 
 namespace {
 
-// The pixels of a DIB of 1, 4, 8, 24 or 32 bits as libpng gives them:
-// red, green, blue and alpha, top row first.
-std::vector<uint8_t> DibRgba(const Image& img) {
-  const int w = img.Dib()->biWidth, h = img.Dib()->biHeight, bits = img.Dib()->biBitCount;
-  std::vector<uint8_t> rgba;
-  rgba.reserve(size_t(4) * w * h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const BYTE* row = img.Row(y);
-      if (bits >= 24) {
-        const BYTE* p = row + (bits / 8) * x;
-        rgba.insert(rgba.end(), {p[2], p[1], p[0], bits == 32 ? p[3] : BYTE(255)});
-        continue;
-      }
-      const int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-      const RGBQUAD& c = img.d.lpPalette[index];
-      rgba.insert(rgba.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, 255});
-    }
-  return rgba;
-}
-
-// A 24-bit picture of a PNG fixture of tests/data/image.
-std::unique_ptr<Image> FixturePicture(const std::string& name) {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgba;
-  if (!imgtest::LibpngDecodeRgba(imgtest::ReadFixture(name), &w, &h, &rgba)) return nullptr;
-  auto img = std::make_unique<Image>(w, h, 24);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* q = &rgba[4 * (size_t(y) * w + x)];
-      BYTE* p = img->Row(y) + 3 * x;
-      p[0] = q[2], p[1] = q[1], p[2] = q[0];
-    }
-  return img;
-}
-
 std::vector<uint8_t> IdatStream(const std::vector<uint8_t>& png) {
   std::vector<uint8_t> z;
   for (const auto& c : PngChunks(png))
@@ -669,55 +637,6 @@ protected:
     return png;
   }
 };
-
-// The rows of an 8- or 24-bit picture as the unfiltered, not interlaced
-// stream holds them (option 2): a filter byte of 0, then red, green, blue.
-std::vector<uint8_t> PlainRows(const Image& img) {
-  const int w = img.Dib()->biWidth, h = img.Dib()->biHeight, bits = img.Dib()->biBitCount;
-  const size_t rowBytes = static_cast<size_t>(w) * (bits / 8);
-  std::vector<uint8_t> rows((rowBytes + 1) * static_cast<size_t>(h));
-  uint8_t* out = rows.data();
-  for (int y = 0; y < h; ++y) {
-    *out++ = 0;
-    const BYTE* row = img.Row(y);
-    if (bits == 8) {
-      std::memcpy(out, row, rowBytes);
-    } else {
-      for (size_t i = 0; i < rowBytes; i += 3) out[i] = row[i + 2], out[i + 1] = row[i + 1], out[i + 2] = row[i];
-    }
-    out += rowBytes;
-  }
-  return rows;
-}
-
-// A picture of `w` x `h` at `bits` whose rows mix noise, runs of one value
-// and repeats of earlier bytes in proportions of the seed, so that the
-// deflater's blocks and the bit where each piece's stream ends vary.
-std::unique_ptr<Image> MixedPicture(int w, int h, int bits, uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto img = std::make_unique<Image>(w, h, bits);
-  const int rowBytes = (w * bits + 7) / 8;
-  const unsigned noise = rng() % 100, runs = rng() % 100;
-  BYTE value = 0;
-  for (int y = 0; y < h; ++y) {
-    BYTE* row = img->Row(y);
-    for (int x = 0; x < rowBytes;) {
-      const unsigned kind = rng() % 100;
-      const int n = std::min<int>(rowBytes - x, 1 + static_cast<int>(rng() % 300));
-      if (kind < noise) {
-        for (int i = 0; i < n; ++i) row[x + i] = static_cast<BYTE>(rng());
-      } else if (kind < noise + runs || y == 0) {
-        value = static_cast<BYTE>(rng());
-        std::memset(row + x, value, static_cast<size_t>(n));
-      } else {
-        std::memcpy(row + x, img->Row(y - 1) + x, static_cast<size_t>(n));
-      }
-      x += n;
-    }
-  }
-  if (bits == 8) RasterSetGreyPalette(&img->d);
-  return img;
-}
 
 }  // namespace
 

@@ -77,36 +77,43 @@ class Nginx {
 public:
   Nginx(const std::filesystem::path& dir, const std::filesystem::path& root, const TestCa* ca, int backendPort,
         std::string locations = {})
-      : m_static(testproc::FreePort()), m_tls(testproc::FreePort()), m_other(testproc::FreePort()) {
-    for (const auto& [mark, port] : {std::pair<std::string, int>{"@STATIC@", m_static}, {"@OTHER@", m_other}})
-      for (size_t at; (at = locations.find(mark)) != std::string::npos;)
-        locations.replace(at, mark.size(), std::to_string(port));
+  {
     for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"})
       std::filesystem::create_directories(dir / sub);
     const std::string d = dir.string() + "/";
-    std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
-                       "logs/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log " + d +
-                       "logs/access.log;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
-                       "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
-                       "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
-                       "  server {\n    listen 127.0.0.1:" + std::to_string(m_static) + ";\n    root " +
-                       root.string() + ";\n" + locations + "  }\n";
-    if (!locations.empty())
-      conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_other) + ";\n    root " + root.string() + ";\n" +
-              locations + "  }\n";
-    if (ca)
-      conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_tls) + " ssl;\n    ssl_certificate " + ca->Leaf() +
-              ";\n    ssl_certificate_key " + ca->LeafKey() +
-              ";\n    client_max_body_size 64m;\n    location / {\n      proxy_pass http://127.0.0.1:" +
-              std::to_string(backendPort) + ";\n      proxy_buffering off;\n      proxy_request_buffering off;\n"
-              "      proxy_http_version 1.1;\n    }\n  }\n";
-    conf += "}\n";
-    WriteText(dir / "nginx.conf", conf);
-    m_child = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
-        dir / "nginx.out");
-    m_up = m_child->Started() && testproc::WaitForPort(m_static) && (!ca || testproc::WaitForPort(m_tls)) &&
-           (locations.empty() || testproc::WaitForPort(m_other));
+    const auto start = [&](const std::vector<int>& ports) {
+      std::string places = locations;
+      for (const auto& [mark, port] : {std::pair<std::string, int>{"@STATIC@", ports[0]}, {"@OTHER@", ports[2]}})
+        for (size_t at; (at = places.find(mark)) != std::string::npos;) places.replace(at, mark.size(), std::to_string(port));
+      std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                         "logs/error.log;\nevents { worker_connections 64; }\nhttp {\n  access_log " + d +
+                         "logs/access.log;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+                         "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                         "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
+                         "  server {\n    listen 127.0.0.1:" + std::to_string(ports[0]) + ";\n    root " +
+                         root.string() + ";\n" + places + "  }\n";
+      if (!places.empty())
+        conf += "  server {\n    listen 127.0.0.1:" + std::to_string(ports[2]) + ";\n    root " + root.string() +
+                ";\n" + places + "  }\n";
+      if (ca)
+        conf += "  server {\n    listen 127.0.0.1:" + std::to_string(ports[1]) + " ssl;\n    ssl_certificate " +
+                ca->Leaf() + ";\n    ssl_certificate_key " + ca->LeafKey() +
+                ";\n    client_max_body_size 64m;\n    location / {\n      proxy_pass http://127.0.0.1:" +
+                std::to_string(backendPort) + ";\n      proxy_buffering off;\n      proxy_request_buffering off;\n"
+                "      proxy_http_version 1.1;\n    }\n  }\n";
+      conf += "}\n";
+      WriteText(dir / "nginx.conf", conf);
+      return std::make_unique<testproc::Child>(
+          std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
+          dir / "nginx.out");
+    };
+    // The ports it listens on: the plain one, the TLS one with a CA, the
+    // other one with locations (the others are only taken).
+    std::vector<int> ports;
+    m_child = testproc::StartOnFreePorts(ports, 3, start, {dir / "nginx.out", dir / "logs/error.log"},
+                                         {true, ca != nullptr, !locations.empty()});
+    m_up = m_child != nullptr;
+    if (m_up) m_static = ports[0], m_tls = ports[1], m_other = ports[2];
   }
   bool Up() const { return m_up; }
   int StaticPort() const { return m_static; }
@@ -114,7 +121,7 @@ public:
   int OtherPort() const { return m_other; }
 
 private:
-  int m_static, m_tls, m_other;
+  int m_static = 0, m_tls = 0, m_other = 0;
   std::unique_ptr<testproc::Child> m_child;
   bool m_up = false;
 };
@@ -122,23 +129,30 @@ private:
 // tinyproxy on Port(), allowing loopback only, logging every request.
 class Tinyproxy {
 public:
-  explicit Tinyproxy(const std::filesystem::path& dir) : m_port(testproc::FreePort()), m_log(dir / "tinyproxy.log") {
+  explicit Tinyproxy(const std::filesystem::path& dir) : m_log(dir / "tinyproxy.log") {
     std::filesystem::create_directories(dir);
-    WriteText(dir / "tinyproxy.conf", "Port " + std::to_string(m_port) +
-                                          "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\nLogFile \"" +
-                                          m_log.string() + "\"\nLogLevel Info\nPidFile \"" +
-                                          (dir / "tinyproxy.pid").string() + "\"\n");
-    m_child = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir / "tinyproxy.conf").string()},
-        dir / "tinyproxy.out");
-    m_up = m_child->Started() && testproc::WaitForPort(m_port);
+    std::vector<int> ports;
+    m_child = testproc::StartOnFreePorts(
+        ports, 1,
+        [&](const std::vector<int>& port) {
+          WriteText(dir / "tinyproxy.conf", "Port " + std::to_string(port[0]) +
+                                                "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nMaxClients 20\nLogFile \"" +
+                                                m_log.string() + "\"\nLogLevel Info\nPidFile \"" +
+                                                (dir / "tinyproxy.pid").string() + "\"\n");
+          return std::make_unique<testproc::Child>(
+              std::vector<std::string>{"/usr/bin/tinyproxy", "-d", "-c", (dir / "tinyproxy.conf").string()},
+              dir / "tinyproxy.out");
+        },
+        {dir / "tinyproxy.out", m_log});
+    m_up = m_child != nullptr;
+    if (m_up) m_port = ports[0];
   }
   bool Up() const { return m_up; }
   int Port() const { return m_port; }
   std::string Log() const { return ReadText(m_log); }
 
 private:
-  int m_port;
+  int m_port = 0;
   std::filesystem::path m_log;
   std::unique_ptr<testproc::Child> m_child;
   bool m_up = false;

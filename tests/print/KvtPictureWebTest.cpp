@@ -45,21 +45,25 @@ protected:
     auto image = SmallImage(5, 4);
     ASSERT_TRUE(image->Save(dir_.WPath("www/x.png")));
     dir_.Write("www/big.png", std::string(200 * 1024, 'x'));
-    port_ = testproc::FreePort();
     const std::string d = dir_.Path("nginx") + "/";
     for (const char* sub : {"", "logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"}) fs::create_directories(d + sub);
-    const std::string conf =
-        "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
-        "logs/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log " + d +
-        "logs/access.log;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
-        "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d + "uwsgi;\n  scgi_temp_path " + d +
-        "scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + dir_.Path("www") +
-        ";\n    location = /to-ftp { return 302 ftp://127.0.0.1/x.png; }\n"
-        "    location = /to-png { return 302 /x.png; }\n  }\n}\n";
-    dir_.Write("nginx/nginx.conf", conf);
-    nginx_ = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, d + "nginx.out");
-    ASSERT_TRUE(nginx_->Started() && testproc::WaitForPort(port_)) << dir_.Read("nginx/nginx.out");
+    const auto start = [&](const std::vector<int>& ports) {
+      const std::string conf =
+          "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+          "logs/error.log;\nevents { worker_connections 16; }\nhttp {\n  access_log " + d +
+          "logs/access.log;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+          "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d + "uwsgi;\n  scgi_temp_path " + d +
+          "scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(ports[0]) + ";\n    root " + dir_.Path("www") +
+          ";\n    location = /to-ftp { return 302 ftp://127.0.0.1/x.png; }\n"
+          "    location = /to-png { return 302 /x.png; }\n  }\n}\n";
+      dir_.Write("nginx/nginx.conf", conf);
+      return std::make_unique<testproc::Child>(
+          std::vector<std::string>{"/usr/sbin/nginx", "-p", d, "-c", d + "nginx.conf"}, d + "nginx.out");
+    };
+    std::vector<int> ports;
+    nginx_ = testproc::StartOnFreePorts(ports, 1, start, {d + "nginx.out", d + "logs/error.log"});
+    ASSERT_TRUE(nginx_) << dir_.Read("nginx/nginx.out");
+    port_ = ports[0];
   }
   void TearDown() override {
     nginx_.reset();

@@ -68,14 +68,42 @@ map2img -m "$work/world.map" -o "$work/mapserver.png" > /dev/null
 grep -q 'is none of this page' "$work/refused.log" ||
   { echo "check-demo: the demo page did not say why it refused a map it does not name" >&2; cat "$work/refused.log" >&2; exit 1; }
 
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$kvtsv" serve --root "$work/site" --port "$port" --bind 127.0.0.1 --threads 4 --module-dir "$work/module" \
-  > "$work/serve.log" 2>&1 &
-server=$!
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
+# A free port below the kernel's range of ephemeral ports (as the test
+# programs take theirs): another program may still take it before the host
+# binds it, and then the host ends at once and is started on another port.
+free_port() {
+  /usr/bin/python3 -c '
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for _ in range(64):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", random.randrange(10000, max(low, 10001))))
+        break
+    except OSError:
+        s.close()
+else:
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])'
+}
+for _ in 1 2 3 4 5; do
+  port=$(free_port)
+  "$kvtsv" serve --root "$work/site" --port "$port" --bind 127.0.0.1 --threads 4 --module-dir "$work/module" \
+    > "$work/serve.log" 2>&1 &
+  server=$!
+  # The host says it serves once it listens (a listener of another program
+  # on the port does not count); it ends at once when it cannot.
+  for _ in $(seq 600); do
+    grep -q " on 127.0.0.1:$port\$" "$work/serve.log" 2>/dev/null && break 2
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
 done
+[ -n "$server" ] || { echo "check-demo: the host did not start:" >&2; cat "$work/serve.log" >&2; exit 1; }
 # The screenshots of the desktop and the phone go to KVT_SITE_SHOTS when it names a folder.
 shots=${KVT_SITE_SHOTS:-$work}
 node "$source/tests/scripts/browse-site.mjs" "$playwright" "http://127.0.0.1:$port/index.js" "$shots" \

@@ -94,13 +94,11 @@ TEST(AutoExPage, PicturesAndAnswersThroughTheHost) {
   std::ofstream(host.root / "site" / "ask.js") << kAnswerPage;
   std::ofstream(host.root / "site" / "view.js") << kViewerPage;
   std::ofstream(host.root / "site" / "click.js") << kClickPage;
-  host.port = testproc::FreePort();
-  host.child = std::make_unique<testproc::Child>(
-      std::vector<std::string>{kKvtsvPath, "serve", "--root", (host.root / "site").string(), "--port",
-                               std::to_string(host.port), "--module-dir", (host.root / "module").string()},
-      host.root / "host.out");
-  ASSERT_TRUE(host.child->Started());
-  ASSERT_TRUE(testproc::WaitForPort(host.port)) << SlurpFile((host.root / "host.out").string());
+  host.child = testproc::StartOnFreePort(host.port,
+                                         {kKvtsvPath, "serve", "--root", (host.root / "site").string(), "--port",
+                                          "@PORT@", "--module-dir", (host.root / "module").string()},
+                                         host.root / "host.out");
+  ASSERT_TRUE(host.child) << SlurpFile((host.root / "host.out").string());
 
   DecodedPicture plain, marked;
   ASSERT_TRUE(DecodePng(host.Get("map.js", ""), plain)) << SlurpFile((host.root / "host.out").string());

@@ -4,8 +4,10 @@
 // rewritten once half-way. Every render equals the one-thread reference,
 // every saved name is new, and every session is given back.
 //
-// The ThreadSanitizer build runs 1,000 requests a thread; the ordinary
-// sanitizer build fewer (KVT_LOAD_REQUESTS overrides both).
+// The ThreadSanitizer build runs 250 requests a thread, the ordinary
+// sanitizer build 60 (their CPU time is the CI's); KVT_LOAD_REQUESTS sets
+// another count: `KVT_LOAD_REQUESTS=1000 make tsan` is the long run (about
+// 320 CPU-seconds for this test).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ constexpr int kLoadThreads = 8;
 int RequestsPerThread() {
   if (const char* env = std::getenv("KVT_LOAD_REQUESTS"); env && *env) return std::max(1, std::atoi(env));
 #if defined(__SANITIZE_THREAD__)
-  return 1000;
+  return 250;
 #else
   return 60;
 #endif

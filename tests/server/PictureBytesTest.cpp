@@ -88,8 +88,15 @@ protected:
 
 }  // namespace
 
+// Under ThreadSanitizer, which looks for races between the threads that draw
+// and encode a picture, the 4096 x 4096 pictures (a third of the test's
+// pixels) are left out: the 8192 x 4096 ones of both roads are larger still,
+// and the other builds check the bytes of every size.
 TEST_F(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
   for (const Case& c : kCases) {
+#if defined(__SANITIZE_THREAD__)
+    if (c.width == 4096) continue;
+#endif
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " mode " + std::to_string(c.mode));
     const std::string first = WorldPicture(c.width, c.height, c.mode, c.interlace);
     EXPECT_EQ(Fnv1a(first), c.digest);

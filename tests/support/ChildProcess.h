@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -171,6 +173,14 @@ public:
   Child& operator=(const Child&) = delete;
   bool Started() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
+  // Whether the program still runs (false once it has ended: a server that
+  // could not take its port gives up).
+  bool Running() {
+    if (m_pid <= 0) return false;
+    if (waitpid(m_pid, nullptr, WNOHANG) != m_pid) return true;
+    m_pid = -1;
+    return false;
+  }
   // Waits for the program's end; its exit status, -1 when it did not start or end normally.
   int Wait() {
     if (m_pid <= 0) return -1;
@@ -184,6 +194,148 @@ public:
 private:
   pid_t m_pid = -1;
 };
+
+// The inodes of the sockets listening on `port` (IPv4 and IPv6), whichever
+// process holds them.
+inline std::vector<unsigned long> ListeningSockets(int port) {
+  std::vector<unsigned long> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    FILE* f = std::fopen(table, "r");
+    if (!f) continue;
+    char line[512];
+    if (!std::fgets(line, sizeof line, f)) line[0] = 0;  // the heading
+    while (std::fgets(line, sizeof line, f)) {
+      // "  0: 0100007F:1F90 00000000:0000 0A ... uid timeout inode ..."
+      char local[64];
+      unsigned localPort = 0, state = 0, uid = 0, timeout = 0;
+      unsigned long inode = 0;
+      if (std::sscanf(line, " %*d: %63[0-9A-Fa-f]:%x %*[0-9A-Fa-f]:%*x %x %*x:%*x %*x:%*x %*x %u %u %lu", local,
+                      &localPort, &state, &uid, &timeout, &inode) == 6 &&
+          state == 0x0A && static_cast<int>(localPort) == port)
+        inodes.push_back(inode);
+    }
+    std::fclose(f);
+  }
+  return inodes;
+}
+
+// Whether process `pid` or one of its descendants holds a socket of `inodes`
+// open (a server may listen from a process it starts, as MapProxy's
+// reloader does).
+inline bool HoldsSocket(pid_t pid, const std::vector<unsigned long>& inodes) {
+  namespace fs = std::filesystem;
+  std::vector<pid_t> family{pid};
+  std::error_code ec;
+  for (size_t at = 0; at < family.size(); ++at) {
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(family[at]) + "/fd", ec)) {
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      for (unsigned long inode : inodes)
+        if (target == "socket:[" + std::to_string(inode) + "]") return true;
+    }
+    for (const fs::directory_entry& proc : fs::directory_iterator("/proc", ec)) {
+      const std::string name = proc.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      FILE* f = std::fopen((proc.path() / "stat").c_str(), "r");
+      if (!f) continue;
+      char stat[512];
+      const size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+      std::fclose(f);
+      stat[n] = 0;
+      // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+      const char* close = std::strrchr(stat, ')');
+      int parent = 0;
+      if (close && std::sscanf(close + 1, " %*c %d", &parent) == 1 && parent == family[at])
+        family.push_back(static_cast<pid_t>(std::atoi(name.c_str())));
+    }
+  }
+  return false;
+}
+
+// Whether one of `logs` says that a port was taken ("Address already in use").
+inline bool SaysPortTaken(const std::vector<std::filesystem::path>& logs) {
+  for (const std::filesystem::path& log : logs) {
+    FILE* f = std::fopen(log.c_str(), "r");
+    if (!f) continue;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    if (text.find("Address already in use") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Waits until `child` listens on every port of `ports` (up to a minute, as
+// WaitForPort); false as soon as it has ended or one of `logs` says a port was
+// taken. A port that another program listens on does not count.
+inline bool WaitForListening(Child& child, const std::vector<int>& ports,
+                             const std::vector<std::filesystem::path>& logs = {}) {
+  for (int i = 0; i < 1200; ++i) {
+    if (!child.Running() || SaysPortTaken(logs)) return false;
+    bool all = true;
+    for (size_t p = 0; p < ports.size() && all; ++p) {
+      const std::vector<unsigned long> inodes = ListeningSockets(ports[p]);
+      all = !inodes.empty() && HoldsSocket(child.Pid(), inodes);
+    }
+    if (all) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Starts a server on `count` loopback ports from FreePort and waits until it
+// listens on them (on those that `listened` marks, when given). `start(ports)`
+// writes the server's settings for the ports and starts it (its Child).
+// Another program may take a port between FreePort's check and the server's
+// bind: a server that then ends, or says so in one of `logs` (which are
+// removed before each start), is stopped and started again on new ports, up
+// to five times. The server that listens on its ports (`ports` holds them),
+// or null.
+template <class Start>
+std::unique_ptr<Child> StartOnFreePorts(std::vector<int>& ports, size_t count, const Start& start,
+                                        const std::vector<std::filesystem::path>& logs = {},
+                                        const std::vector<bool>& listened = {}) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ports.clear();
+    while (ports.size() < count) {
+      const int port = FreePort();
+      bool again = false;
+      for (int p : ports) again = again || p == port;
+      if (!again) ports.push_back(port);
+    }
+    std::error_code ec;
+    for (const std::filesystem::path& log : logs) std::filesystem::remove(log, ec);
+    std::unique_ptr<Child> child = start(static_cast<const std::vector<int>&>(ports));
+    std::vector<int> waited;
+    for (size_t p = 0; p < ports.size(); ++p)
+      if (p >= listened.size() || listened[p]) waited.push_back(ports[p]);
+    if (child && child->Started() && WaitForListening(*child, waited, logs)) return child;
+    // (A server still starting when the minute is over is not started again.)
+    if (child && child->Running() && !SaysPortTaken(logs)) return nullptr;
+  }
+  return nullptr;
+}
+
+// A server started as `args` (output into `output`), each "@PORT@" in them
+// standing for a port from FreePort, by StartOnFreePorts; its port into
+// `port` (0 when it did not start).
+inline std::unique_ptr<Child> StartOnFreePort(int& port, const std::vector<std::string>& args,
+                                              const std::filesystem::path& output,
+                                              const std::vector<std::string>& env = {}) {
+  std::vector<int> ports;
+  std::unique_ptr<Child> child = StartOnFreePorts(
+      ports, 1,
+      [&](const std::vector<int>& free) {
+        std::vector<std::string> given = args;
+        for (std::string& arg : given)
+          for (size_t at; (at = arg.find("@PORT@")) != std::string::npos;) arg.replace(at, 6, std::to_string(free[0]));
+        return std::make_unique<Child>(given, output, env);
+      },
+      {output});
+  port = child ? ports[0] : 0;
+  return child;
+}
 
 // Runs a program to its end (output into `output`); its exit status.
 inline int Run(std::vector<std::string> args, const std::filesystem::path& output, std::vector<std::string> env = {}) {

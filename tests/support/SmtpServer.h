@@ -44,7 +44,7 @@ inline std::string Slurp(const std::filesystem::path& path) {
 // - date.txt: the Date header as the parser reads it (ISO 8601), or empty.
 class Server {
 public:
-  explicit Server(const std::filesystem::path& folder) : port(testproc::FreePort()), m_folder(folder) {
+  explicit Server(const std::filesystem::path& folder) : m_folder(folder) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "smtpd.py") << R"(import email, email.policy, os, sys, time
 from aiosmtpd.controller import Controller
@@ -91,15 +91,23 @@ open(os.path.join(folder, 'ready'), 'w').close()
 while True:
     time.sleep(1)
 )";
-    m_child = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/bin/python3", (folder / "smtpd.py").string(), std::to_string(port),
-                                 folder.string()},
-        folder / "smtpd.log");
-    for (int i = 0; i < 200 && m_child->Started() && !std::filesystem::exists(folder / "ready"); ++i)
+    std::vector<int> ports;
+    m_child = testproc::StartOnFreePorts(
+        ports, 1,
+        [&](const std::vector<int>& free) {
+          return std::make_unique<testproc::Child>(
+              std::vector<std::string>{"/usr/bin/python3", (folder / "smtpd.py").string(), std::to_string(free[0]),
+                                       folder.string()},
+              folder / "smtpd.log");
+        },
+        {folder / "smtpd.log"});
+    if (!m_child) return;
+    port = ports[0];
+    for (int i = 0; i < 200 && m_child->Running() && !std::filesystem::exists(folder / "ready"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
-  const int port;
+  int port = 0;
 
   // Whether the server runs; when not, Log() says why (aiosmtpd missing:
   // scripts/install-deps.sh installs it).

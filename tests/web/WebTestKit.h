@@ -137,25 +137,30 @@ std::string SettledText(const Read& read) {
 // every request is logged ("$status $uri").
 class TileNginx {
 public:
-  TileNginx(const std::filesystem::path& dir, const std::filesystem::path& root) : m_port(testproc::FreePort()), m_dir(dir) {
+  TileNginx(const std::filesystem::path& dir, const std::filesystem::path& root) : m_dir(dir) {
     for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"})
       std::filesystem::create_directories(dir / sub);
     const std::string d = dir.string() + "/";
-    std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
-                       "logs/error.log;\nevents { worker_connections 256; }\nhttp {\n"
-                       "  types { image/png png; image/jpeg jpg; text/xml xml; }\n  log_format plain '$status $request_uri';\n  access_log " + d +
-                       "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
-                       "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
-                       "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
-                       "  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    root " + root.string() +
-                       ";\n    location /e404/ { return 404; }\n    location /e500/ { return 500; }\n"
-                       "    location /e503/ { return 503; }\n    location /toftp/ { return 302 ftp://127.0.0.1:1/x.png; }\n"
-                       "  }\n}\n";
-    std::ofstream(dir / "nginx.conf") << conf;
-    m_child = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
-        dir / "nginx.out");
-    m_up = m_child->Started() && testproc::WaitForPort(m_port);
+    const auto start = [&](const std::vector<int>& ports) {
+      std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                         "logs/error.log;\nevents { worker_connections 256; }\nhttp {\n"
+                         "  types { image/png png; image/jpeg jpg; text/xml xml; }\n  log_format plain '$status $request_uri';\n  access_log " + d +
+                         "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+                         "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                         "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
+                         "  server {\n    listen 127.0.0.1:" + std::to_string(ports[0]) + ";\n    root " + root.string() +
+                         ";\n    location /e404/ { return 404; }\n    location /e500/ { return 500; }\n"
+                         "    location /e503/ { return 503; }\n    location /toftp/ { return 302 ftp://127.0.0.1:1/x.png; }\n"
+                         "  }\n}\n";
+      std::ofstream(dir / "nginx.conf") << conf;
+      return std::make_unique<testproc::Child>(
+          std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
+          dir / "nginx.out");
+    };
+    std::vector<int> ports;
+    m_child = testproc::StartOnFreePorts(ports, 1, start, {dir / "nginx.out", dir / "logs/error.log"});
+    m_up = m_child != nullptr;
+    if (m_up) m_port = ports[0];
   }
   bool Up() const { return m_up; }
   int Port() const { return m_port; }
@@ -181,7 +186,7 @@ public:
   }
 
 private:
-  int m_port;
+  int m_port = 0;
   std::filesystem::path m_dir;
   std::unique_ptr<testproc::Child> m_child;
   bool m_up = false;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -52,12 +53,12 @@ TEST(QueryPage, AClickOnTheMiddleOfAustraliaNamesAustralia) {
   fs::create_directories(root / "site");
   fs::create_directories(root / "module");
   std::ofstream(root / "site" / "click.js") << kClickPage;
-  const int port = testproc::FreePort();
-  testproc::Child host({kKvtsvPath, "serve", "--root", (root / "site").string(), "--port", std::to_string(port),
-                        "--module-dir", (root / "module").string()},
-                       root / "host.out");
-  ASSERT_TRUE(host.Started());
-  ASSERT_TRUE(testproc::WaitForPort(port)) << Slurp(root / "host.out");
+  int port = 0;
+  const std::unique_ptr<testproc::Child> host = testproc::StartOnFreePort(
+      port, {kKvtsvPath, "serve", "--root", (root / "site").string(), "--port", "@PORT@", "--module-dir",
+             (root / "module").string()},
+      root / "host.out");
+  ASSERT_TRUE(host) << Slurp(root / "host.out");
   auto click = [&](double lon, double lat) {
     const int x = static_cast<int>((lon + 180) / 360 * 1024), y = static_cast<int>((90 - lat) / 180 * 512);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/click.js?dir=" +

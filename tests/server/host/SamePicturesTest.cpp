@@ -64,13 +64,12 @@ TEST(SamePictures, HostsWithAndWithoutMoreFontsDrawTheSameBytes) {
   std::vector<std::unique_ptr<testproc::Child>> hosts;
   std::vector<int> ports;
   for (size_t h = 0; h < configs.size(); ++h) {
-    ports.push_back(testproc::FreePort());
-    hosts.push_back(std::make_unique<testproc::Child>(
-        std::vector<std::string>{kKvtsvPath, "serve", "--root", (root / "site").string(), "--port",
-                                 std::to_string(ports.back()), "--module-dir", (root / "module").string()},
-        root / ("host" + std::to_string(h) + ".out"), std::vector<std::string>{configs[h]}));
-    ASSERT_TRUE(hosts.back()->Started());
-    ASSERT_TRUE(testproc::WaitForPort(ports.back())) << extrafonts::Slurp(root / ("host" + std::to_string(h) + ".out"));
+    ports.push_back(0);
+    hosts.push_back(testproc::StartOnFreePort(ports.back(),
+                                              {kKvtsvPath, "serve", "--root", (root / "site").string(), "--port",
+                                               "@PORT@", "--module-dir", (root / "module").string()},
+                                              root / ("host" + std::to_string(h) + ".out"), {configs[h]}));
+    ASSERT_TRUE(hosts.back()) << extrafonts::Slurp(root / ("host" + std::to_string(h) + ".out"));
   }
   const std::string query = "/map.js?dir=" + (fs::path(kSamplesDir) / "world").string();
   const std::string labelled = testproc::HttpGet(ports[0], query + "&labels=1");

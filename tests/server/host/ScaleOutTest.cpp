@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -34,8 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using testproc::Child;
-using testproc::FreePort;
-using testproc::WaitForPort;
+using testproc::StartOnFreePort;
+using testproc::StartOnFreePorts;
 
 const char kNginx[] = "/usr/sbin/nginx";
 
@@ -116,37 +117,40 @@ TEST(ScaleOut, TwoHostsBehindNginxShareTheirFolders) {
   WriteText(root / "site" / "map.js", kMapPage);
   WriteText(root / "site" / "save.js", kSavePage);
 
-  const int hostPort[2] = {FreePort(), FreePort()};
-  const int frontPort = FreePort();
-  ASSERT_TRUE(hostPort[0] && hostPort[1] && frontPort && hostPort[0] != hostPort[1]);
+  int hostPort[2] = {0, 0};
   std::vector<std::unique_ptr<Child>> hosts;
   for (int h = 0; h < 2; ++h) {
-    hosts.push_back(std::make_unique<Child>(
-        std::vector<std::string>{kKvtsvPath, "serve", "--root", (root / "site").string(), "--port",
-                                 std::to_string(hostPort[h]), "--module-dir", (root / "module").string()},
-        root / ("host" + std::to_string(h) + ".out")));
-    ASSERT_TRUE(hosts.back()->Started());
+    hosts.push_back(StartOnFreePort(hostPort[h],
+                                    {kKvtsvPath, "serve", "--root", (root / "site").string(), "--port", "@PORT@",
+                                     "--module-dir", (root / "module").string()},
+                                    root / ("host" + std::to_string(h) + ".out")));
+    ASSERT_TRUE(hosts.back()) << SlurpText(root / ("host" + std::to_string(h) + ".out"));
   }
-  const std::string conf =
-      "daemon off;\nmaster_process off;\npid " + (root / "nginx" / "nginx.pid").string() +
-      ";\nerror_log " + (root / "nginx" / "logs" / "error.log").string() +
-      ";\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
-      "  client_body_temp_path " + (root / "nginx" / "body").string() + ";\n"
-      "  proxy_temp_path " + (root / "nginx" / "proxy").string() + ";\n"
-      "  fastcgi_temp_path " + (root / "nginx" / "fastcgi").string() + ";\n"
-      "  uwsgi_temp_path " + (root / "nginx" / "uwsgi").string() + ";\n"
-      "  scgi_temp_path " + (root / "nginx" / "scgi").string() + ";\n"
-      "  upstream kvtsv { server 127.0.0.1:" + std::to_string(hostPort[0]) + "; server 127.0.0.1:" +
-      std::to_string(hostPort[1]) + "; }\n"
-      "  server {\n    listen 127.0.0.1:" + std::to_string(frontPort) + ";\n"
-      "    location / { proxy_pass http://kvtsv; proxy_http_version 1.1; proxy_read_timeout 120s; }\n  }\n}\n";
-  WriteText(root / "nginx" / "nginx.conf", conf);
-  Child nginx({kNginx, "-p", (root / "nginx").string(), "-c", (root / "nginx" / "nginx.conf").string()},
-              root / "nginx.out");
-  ASSERT_TRUE(nginx.Started());
-  ASSERT_TRUE(WaitForPort(hostPort[0])) << SlurpText(root / "host0.out");
-  ASSERT_TRUE(WaitForPort(hostPort[1])) << SlurpText(root / "host1.out");
-  ASSERT_TRUE(WaitForPort(frontPort)) << SlurpText(root / "nginx.out");
+  ASSERT_NE(hostPort[0], hostPort[1]);
+  const auto startFront = [&](const std::vector<int>& ports) {
+    const std::string conf =
+        "daemon off;\nmaster_process off;\npid " + (root / "nginx" / "nginx.pid").string() +
+        ";\nerror_log " + (root / "nginx" / "logs" / "error.log").string() +
+        ";\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
+        "  client_body_temp_path " + (root / "nginx" / "body").string() + ";\n"
+        "  proxy_temp_path " + (root / "nginx" / "proxy").string() + ";\n"
+        "  fastcgi_temp_path " + (root / "nginx" / "fastcgi").string() + ";\n"
+        "  uwsgi_temp_path " + (root / "nginx" / "uwsgi").string() + ";\n"
+        "  scgi_temp_path " + (root / "nginx" / "scgi").string() + ";\n"
+        "  upstream kvtsv { server 127.0.0.1:" + std::to_string(hostPort[0]) + "; server 127.0.0.1:" +
+        std::to_string(hostPort[1]) + "; }\n"
+        "  server {\n    listen 127.0.0.1:" + std::to_string(ports[0]) + ";\n"
+        "    location / { proxy_pass http://kvtsv; proxy_http_version 1.1; proxy_read_timeout 120s; }\n  }\n}\n";
+    WriteText(root / "nginx" / "nginx.conf", conf);
+    return std::make_unique<Child>(
+        std::vector<std::string>{kNginx, "-p", (root / "nginx").string(), "-c", (root / "nginx" / "nginx.conf").string()},
+        root / "nginx.out");
+  };
+  std::vector<int> front;
+  const std::unique_ptr<Child> nginx =
+      StartOnFreePorts(front, 1, startFront, {root / "nginx.out", root / "nginx" / "logs" / "error.log"});
+  ASSERT_TRUE(nginx) << SlurpText(root / "nginx.out");
+  const int frontPort = front[0];
 
   const std::string query = "?dir=" + UrlEscape((root / "data").string());
   // Equal bytes from both hosts and through the front.

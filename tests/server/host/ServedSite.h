@@ -56,11 +56,10 @@ public:
     for (const char* sub : {"module", "site", "pictures"}) fs::create_directories(m_root / sub);
     WriteText(Settings(), settings);
     for (const auto& [file, script] : pages) WriteText(m_root / "site" / file, script);
-    m_port = testproc::FreePort();
-    std::vector<std::string> args{kKvtsvPath, "serve", "--root", (m_root / "site").string(), "--port",
-                                  std::to_string(m_port), "--module-dir", (m_root / "module").string()};
+    std::vector<std::string> args{kKvtsvPath, "serve", "--root", (m_root / "site").string(), "--port", "@PORT@",
+                                  "--module-dir", (m_root / "module").string()};
     args.insert(args.end(), options.begin(), options.end());
-    m_host = std::make_unique<testproc::Child>(args, m_root / "host.out", std::move(env));
+    m_host = testproc::StartOnFreePort(m_port, args, m_root / "host.out", env);
   }
   ~ServedSite() {
     m_host.reset();
@@ -69,9 +68,11 @@ public:
   ServedSite(const ServedSite&) = delete;
   ServedSite& operator=(const ServedSite&) = delete;
 
-  bool Up() const { return m_port && m_host->Started() && testproc::WaitForPort(m_port); }
+  // Whether the host listens on Port() (it was started again on other ports
+  // if another program took its first).
+  bool Up() const { return m_host != nullptr; }
   int Port() const { return m_port; }
-  pid_t Pid() const { return m_host->Pid(); }
+  pid_t Pid() const { return m_host ? m_host->Pid() : -1; }
   const std::filesystem::path& Root() const { return m_root; }
   std::filesystem::path Settings() const { return m_root / "module" / "KvtSv1.ini"; }
   // The host's standard error so far.

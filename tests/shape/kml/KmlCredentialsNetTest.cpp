@@ -40,26 +40,31 @@ protected:
     const std::string hash = RunTool({"openssl", "passwd", "-apr1", "secret"}, "", ok);
     ASSERT_TRUE(ok) << hash;
     nettest::WriteText(m_dir / "htpasswd", "kml:" + hash);
-    m_port = testproc::FreePort();
-    const std::string d = m_dir.string() + "/", port = std::to_string(m_port);
-    nettest::WriteText(m_dir / "nginx.conf",
-                       "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
-                           "logs/error.log;\nevents { worker_connections 64; }\nhttp {\n"
-                           "  log_format who '$host $remote_user \"$request\" $status';\n  access_log " + d +
-                           "logs/access.log who;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
-                           "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
-                           "uwsgi;\n  scgi_temp_path " + d + "scgi;\n"
-                           "  server {\n    listen 127.0.0.1:" + port + ";\n    listen 127.0.0.2:" + port +
-                           ";\n    root " + d + "www;\n    auth_basic \"kml\";\n    auth_basic_user_file " + d +
-                           "htpasswd;\n  }\n}\n");
-    nettest::WriteText(m_dir / "www" / "top.kml",
-                       Doc(Point("top") + LinkTo("near.kml") + LinkTo("http://127.0.0.2:" + port + "/far.kml")));
+    const std::string d = m_dir.string() + "/";
+    const auto start = [&](const std::vector<int>& ports) {
+      const std::string port = std::to_string(ports[0]);
+      nettest::WriteText(m_dir / "nginx.conf",
+                         "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                             "logs/error.log;\nevents { worker_connections 64; }\nhttp {\n"
+                             "  log_format who '$host $remote_user \"$request\" $status';\n  access_log " + d +
+                             "logs/access.log who;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
+                             "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                             "uwsgi;\n  scgi_temp_path " + d + "scgi;\n"
+                             "  server {\n    listen 127.0.0.1:" + port + ";\n    listen 127.0.0.2:" + port +
+                             ";\n    root " + d + "www;\n    auth_basic \"kml\";\n    auth_basic_user_file " + d +
+                             "htpasswd;\n  }\n}\n");
+      nettest::WriteText(m_dir / "www" / "top.kml",
+                         Doc(Point("top") + LinkTo("near.kml") + LinkTo("http://127.0.0.2:" + port + "/far.kml")));
+      return std::make_unique<testproc::Child>(
+          std::vector<std::string>{"/usr/sbin/nginx", "-p", m_dir.string(), "-c", (m_dir / "nginx.conf").string()},
+          m_dir / "nginx.out");
+    };
     nettest::WriteText(m_dir / "www" / "near.kml", Doc(Point("near")));
     nettest::WriteText(m_dir / "www" / "far.kml", Doc(Point("far")));
-    m_nginx = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", m_dir.string(), "-c", (m_dir / "nginx.conf").string()},
-        m_dir / "nginx.out");
-    ASSERT_TRUE(testproc::WaitForPort(m_port)) << nettest::ReadText(m_dir / "nginx.out");
+    std::vector<int> ports;
+    m_nginx = testproc::StartOnFreePorts(ports, 1, start, {m_dir / "nginx.out", m_dir / "logs" / "error.log"});
+    ASSERT_TRUE(m_nginx) << nettest::ReadText(m_dir / "nginx.out");
+    m_port = ports[0];
     m_ini = m_dir / "settings.ini";
     HxConfSetTarget(HxU16FromUtf8(m_ini.string()).c_str());
   }

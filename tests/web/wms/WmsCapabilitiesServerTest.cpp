@@ -87,7 +87,7 @@ TEST_F(CapsFromServers, MapServerWithExtendedBoxesEpsg3857Last) {
 TEST_F(CapsFromServers, MapProxyWms) {
   wmstest::MapServerWms server(settings.Dir().Path("ms"));
   ASSERT_TRUE(server.Up());
-  const int port = testproc::FreePort();
+  int port = 0;
   const std::string conf = settings.Dir().Path("mapproxy.yaml");
   std::ofstream(conf) << "services:\n  wms:\n    srs: ['EPSG:4326', 'EPSG:3857', 'EPSG:2451']\n    versions: ['1.1.1', '1.3.0']\n"
                          "    md:\n      title: Proxy of the test WMS\n"
@@ -95,9 +95,9 @@ TEST_F(CapsFromServers, MapProxyWms) {
                          "sources:\n  ms:\n    type: wms\n    req:\n      url: "
                       << N(server.Url("/wms")) << "\n      layers: quadrants\n    supported_srs: ['EPSG:4326']\n    coverage:\n      bbox: [130, 30, 140, 40]\n"
                          "      srs: 'EPSG:4326'\n";
-  testproc::Child proxy({"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:" + std::to_string(port), conf},
-                        settings.Dir().Path("mapproxy.out"));
-  ASSERT_TRUE(proxy.Started() && testproc::WaitForPort(port)) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
+  const std::unique_ptr<testproc::Child> proxy = testproc::StartOnFreePort(
+      port, {"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:@PORT@", conf}, settings.Dir().Path("mapproxy.out"));
+  ASSERT_TRUE(proxy) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
   for (const char* version : {"1.1.1", "1.3.0"}) {
     SCOPED_TRACE(version);
     KvtWMSclient client;

@@ -65,22 +65,11 @@ struct MapServerExtras {
 class MapServerWms {
 public:
   explicit MapServerWms(const std::filesystem::path& dir, const MapServerExtras& extras = {})
-      : m_dir(dir), m_port(testproc::FreePort()), m_tls(testproc::FreePort()), m_ca(dir / "ca") {
+      : m_dir(dir), m_ca(dir / "ca") {
     namespace fs = std::filesystem;
     for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi", "www"}) fs::create_directories(dir / sub);
     const std::string d = dir.string() + "/";
     nettest::WriteText(dir / "grid.geojson", Grid());
-    nettest::WriteText(dir / "test.map",
-                       "MAP\n  NAME \"wmstest\"\n  EXTENT 130 30 140 40\n  SIZE 400 400\n  UNITS DD\n"
-                       "  IMAGECOLOR 255 255 255\n  PROJECTION \"init=epsg:4326\" END\n"
-                       "  OUTPUTFORMAT NAME \"png\" DRIVER AGG/PNG MIMETYPE \"image/png\" IMAGEMODE RGB EXTENSION \"png\" END\n"
-                       "  OUTPUTFORMAT NAME \"jpeg\" DRIVER AGG/JPEG MIMETYPE \"image/jpeg\" IMAGEMODE RGB EXTENSION \"jpg\" END\n"
-                       "  WEB\n    METADATA\n      \"wms_title\" \"Ondrivelia test WMS\"\n"
-                       "      \"wms_onlineresource\" \"http://127.0.0.1:" + std::to_string(m_port) + "/wms?\"\n"
-                       "      \"wms_srs\" \"EPSG:4326 EPSG:6668 EPSG:3857 CRS:84" + (extras.srs.empty() ? "" : " " + extras.srs) + "\"\n" + extras.metadata +
-                       "      \"wms_enable_request\" \"*\"\n      \"wms_getmap_formatlist\" \"image/png,image/jpeg\"\n"
-                       "    END\n  END\n" + MapLayer("quadrants", d + "grid.geojson") +
-                           MapLayer("\xE5\x9C\xB0\xE5\x9B\xB3 quad", d + "grid.geojson") + extras.layers + "END\n");
     nettest::WriteText(dir / "ms.conf", "CONFIG\n  ENV\n    MS_MAPFILE \"" + d + "test.map\"\n    MS_ERRORFILE \"" + d +
                                             "logs/mapserver.log\"\n  END\nEND\n");
     nettest::WriteText(dir / "www/exception.xml",
@@ -112,20 +101,41 @@ public:
         "    location = /secure/wms {\n      auth_basic \"wms\";\n      auth_basic_user_file " + d + "htpasswd;\n" +
         mapserv + "    }\n    location = /redir/wms { return 302 $scheme://localhost:$server_port/secure/wms?$args; }\n"
         "    location = /exception { default_type text/xml; try_files /exception.xml =404; }\n";
-    std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
-                       "logs/error.log;\nevents { worker_connections 128; }\nhttp {\n"
-                       "  log_format plain '$status $host $server_port $remote_user $request_uri';\n  access_log " + d +
-                       "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " + d +
-                       "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d + "uwsgi;\n  scgi_temp_path " +
-                       d + "scgi;\n  server {\n    listen 127.0.0.1:" + std::to_string(m_port) + ";\n" + locations +
-                       "  }\n  server {\n    listen 127.0.0.1:" + std::to_string(m_tls) + " ssl;\n    ssl_certificate " +
-                       m_ca.Leaf() + ";\n    ssl_certificate_key " + m_ca.LeafKey() + ";\n" + locations + "  }\n}\n";
-    nettest::WriteText(dir / "nginx.conf", conf);
-    m_nginx = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/sbin/nginx", "-p", d, "-c", (dir / "nginx.conf").string()}, dir / "nginx.out");
+    // The map names its own address, so it is written with nginx's ports.
+    const auto startNginx = [&](const std::vector<int>& ports) {
+      const int port = ports[0];
+      nettest::WriteText(dir / "test.map",
+                         "MAP\n  NAME \"wmstest\"\n  EXTENT 130 30 140 40\n  SIZE 400 400\n  UNITS DD\n"
+                         "  IMAGECOLOR 255 255 255\n  PROJECTION \"init=epsg:4326\" END\n"
+                         "  OUTPUTFORMAT NAME \"png\" DRIVER AGG/PNG MIMETYPE \"image/png\" IMAGEMODE RGB EXTENSION \"png\" END\n"
+                         "  OUTPUTFORMAT NAME \"jpeg\" DRIVER AGG/JPEG MIMETYPE \"image/jpeg\" IMAGEMODE RGB EXTENSION \"jpg\" END\n"
+                         "  WEB\n    METADATA\n      \"wms_title\" \"Ondrivelia test WMS\"\n"
+                         "      \"wms_onlineresource\" \"http://127.0.0.1:" + std::to_string(port) + "/wms?\"\n"
+                         "      \"wms_srs\" \"EPSG:4326 EPSG:6668 EPSG:3857 CRS:84" + (extras.srs.empty() ? "" : " " + extras.srs) + "\"\n" + extras.metadata +
+                         "      \"wms_enable_request\" \"*\"\n      \"wms_getmap_formatlist\" \"image/png,image/jpeg\"\n"
+                         "    END\n  END\n" + MapLayer("quadrants", d + "grid.geojson") +
+                             MapLayer("\xE5\x9C\xB0\xE5\x9B\xB3 quad", d + "grid.geojson") + extras.layers + "END\n");
+      const std::string conf = "daemon off;\nmaster_process off;\npid " + d + "nginx.pid;\nerror_log " + d +
+                               "logs/error.log;\nevents { worker_connections 128; }\nhttp {\n"
+                               "  log_format plain '$status $host $server_port $remote_user $request_uri';\n  access_log " +
+                               d + "logs/access.log plain;\n  client_body_temp_path " + d + "body;\n  proxy_temp_path " +
+                               d + "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
+                               "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  server {\n    listen 127.0.0.1:" +
+                               std::to_string(port) + ";\n" + locations + "  }\n  server {\n    listen 127.0.0.1:" +
+                               std::to_string(ports[1]) + " ssl;\n    ssl_certificate " + m_ca.Leaf() +
+                               ";\n    ssl_certificate_key " + m_ca.LeafKey() + ";\n" + locations + "  }\n}\n";
+      nettest::WriteText(dir / "nginx.conf", conf);
+      return std::make_unique<testproc::Child>(
+          std::vector<std::string>{"/usr/sbin/nginx", "-p", d, "-c", (dir / "nginx.conf").string()}, dir / "nginx.out");
+    };
     for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    m_ok = m_ok && !hash.empty() && m_fcgi->Started() && fs::exists(sock) && m_nginx->Started() &&
-           testproc::WaitForPort(m_port) && testproc::WaitForPort(m_tls);
+    m_ok = m_ok && !hash.empty() && m_fcgi->Started() && fs::exists(sock);
+    if (m_ok) {
+      std::vector<int> ports;
+      m_nginx = testproc::StartOnFreePorts(ports, 2, startNginx, {dir / "nginx.out", dir / "logs/error.log"});
+      m_ok = m_nginx != nullptr;
+      if (m_ok) m_port = ports[0], m_tls = ports[1];
+    }
   }
   bool Up() const { return m_ok; }
   int Port() const { return m_port; }
@@ -153,7 +163,7 @@ public:
 
 private:
   std::filesystem::path m_dir;
-  int m_port, m_tls;
+  int m_port = 0, m_tls = 0;
   nettest::TestCa m_ca;
   std::unique_ptr<testproc::Child> m_fcgi;
   std::unique_ptr<testproc::Child> m_nginx;

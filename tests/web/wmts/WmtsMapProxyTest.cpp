@@ -30,7 +30,6 @@ protected:
       }
     nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
     ASSERT_TRUE(nginx->Up());
-    port = testproc::FreePort();
     const std::string conf = settings.Dir().Path("mapproxy.yaml");
     std::ofstream(conf) << "services:\n  wmts:\n    restful: true\n    kvp: true\n"
                            "layers:\n  - name: base\n    title: Base\n    sources: [base_cache]\n"
@@ -40,10 +39,9 @@ protected:
                         << nginx->Port()
                         << "/xyz/%(z)s/%(x)s/%(y)s.png\n    grid: GLOBAL_WEBMERCATOR\n"
                            "globals:\n  image:\n    paletted: false\n";
-    server = std::make_unique<testproc::Child>(
-        std::vector<std::string>{"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:" + std::to_string(port), conf},
-        settings.Dir().Path("mapproxy.out"));
-    ASSERT_TRUE(server->Started() && testproc::WaitForPort(port)) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
+    server = testproc::StartOnFreePort(port, {"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:@PORT@", conf},
+                                       settings.Dir().Path("mapproxy.out"));
+    ASSERT_TRUE(server) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
   }
   std::u16string Url(const std::string& path) const { return W("http://127.0.0.1:" + std::to_string(port) + path); }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -133,7 +134,7 @@ TEST_F(TileOracle, ZxyTilesUnderADegreeViewAtZooms3To6) {
 }
 
 TEST_F(TileOracle, WmtsGlobalWebMercatorFromMapProxy) {
-  const int port = testproc::FreePort();
+  int port = 0;
   const std::string conf = settings.Dir().Path("mapproxy.yaml");
   std::ofstream(conf) << "services:\n  wmts:\n    restful: true\n    kvp: true\n"
                          "layers:\n  - name: tex\n    title: Texture\n    sources: [tex_cache]\n"
@@ -143,9 +144,9 @@ TEST_F(TileOracle, WmtsGlobalWebMercatorFromMapProxy) {
                       << nginx->Port()
                       << "/xyz/%(z)s/%(x)s/%(y)s.png\n    grid: GLOBAL_WEBMERCATOR\n"
                          "globals:\n  image:\n    paletted: false\n";
-  testproc::Child proxy({"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:" + std::to_string(port), conf},
-                        settings.Dir().Path("mapproxy.out"));
-  ASSERT_TRUE(proxy.Started() && testproc::WaitForPort(port)) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
+  const std::unique_ptr<testproc::Child> proxy = testproc::StartOnFreePort(
+      port, {"/usr/bin/mapproxy-util", "serve-develop", "-b", "127.0.0.1:@PORT@", conf}, settings.Dir().Path("mapproxy.out"));
+  ASSERT_TRUE(proxy) << webtest::ReadText(settings.Dir().Path("mapproxy.out"));
   auto client = std::make_unique<KvtWMTSclient>();
   client->m_strBaseUrl = W("http://127.0.0.1:" + std::to_string(port) + "/service");
   std::vector<WmtsLayer> layers;
