@@ -43,15 +43,11 @@ class GdipCanvas final : public PaintCanvas {
   PaintCanvas& Aliased() override { return m_gdi; }
   GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
-  int GetSmoothingMode() const override;
-  void SetSmoothingMode(int mode) override;
+  SmoothingState SwapSmoothing(int mode) override;
 
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  bool PlacesSymbolsExactly() const override;
-  void ClipSymbols(const RECT& box) override;
-  void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
   void UnclipPatternCopy() override;

@@ -65,9 +65,22 @@ class PaintCanvas : public Canvas {
   // of its own, as MakeOwnAntiAliasedCanvas (below) makes it.
   std::unique_ptr<PaintCanvas> OwnAntiAliased(bool evenWhenOff = false) const;
 
-  // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
-  virtual int GetSmoothingMode() const = 0;
-  virtual void SetSmoothingMode(int mode) = 0;
+  // How the canvas smooths: the smoothing mode of anti-aliased drawing
+  // (GDI: 0, and a new mode is ignored), and whether symbols tiled on a grid
+  // go to their exact fractional points as vectors (anti-aliased line or fill
+  // drawing on; else rounded points).
+  struct SmoothingState {
+    int mode = 0;
+    bool exactSymbols = false;
+  };
+  // The state before; the smoothing mode becomes mode unless that is
+  // kKeepSmoothingMode.
+  static constexpr int kKeepSmoothingMode = -1;
+  virtual SmoothingState SwapSmoothing(int mode) = 0;
+  int GetSmoothingMode() { return SwapSmoothing(kKeepSmoothingMode).mode; }
+  // Answers the mode it replaces, for the caller to put back.
+  int SetSmoothingMode(int mode) { return SwapSmoothing(mode).mode; }
+  bool PlacesSymbolsExactly() { return SwapSmoothing(kKeepSmoothingMode).exactSymbols; }
 
   // One-pixel solid outlines (paths in a thin stroke, smoothed wherever
   // the canvas smooths).
@@ -96,14 +109,6 @@ class PaintCanvas : public Canvas {
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
-  // True when symbols tiled on a grid go to their exact fractional points as
-  // vectors (anti-aliased line or fill drawing on); false: rounded points.
-  virtual bool PlacesSymbolsExactly() const = 0;
-  // Clips the symbol drawing to the rectangle (left, top)-(right, bottom),
-  // right and bottom outside, within the device context's own clip, until
-  // RestoreSymbolClip puts the device context's clip back.
-  virtual void ClipSymbols(const RECT& box) = 0;
-  virtual void RestoreSymbolClip() = 0;
 
   // The clip of one copy of a line pattern: the even-odd polygon of rect
   // (built within reach), with the caps' area added and the joins' area
@@ -332,7 +337,7 @@ class PaintCanvas : public Canvas {
   struct SmoothedText {
     int x = 0, y = 0;
     std::u16string_view text;
-    LOGFONTW font{};
+    CanvasFace font{};
     COLORREF colour = 0;
     TextEffects effects;
     int alpha = 0;

@@ -54,17 +54,13 @@ class AuxCanvas final : public PaintCanvas {
   std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
-  int GetSmoothingMode() const override { return 0; }
-  void SetSmoothingMode(int) override {}
+  SmoothingState SwapSmoothing(int) override { return SmoothingState{0, true}; }
 
   // The device fills opaque; a brush entry's rectangle takes its right and
   // bottom edge in as the entry's own fill does.
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  bool PlacesSymbolsExactly() const override { return true; }
-  void ClipSymbols(const RECT&) override {}
-  void RestoreSymbolClip() override {}
   void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
   void UnclipPatternCopy() override {}
   // The device takes every figure's pen and brush with the figure, the
