@@ -22,7 +22,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage& image, const RECT& dest) override;
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
-  PaintCanvas& Aliased() override { return *this; }
   GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   SmoothingState SwapSmoothing(int) override { return {}; }

@@ -47,14 +47,14 @@ class PaintCanvas : public Canvas {
   // The device's horizontal resolution.
   int Dpi() const;
 
-  // The aliased canvas on the same device context (itself for GDI): for an
-  // entry that asks for plain GDI drawing.
-  virtual PaintCanvas& Aliased() = 0;
   // The GDI backend under the canvas (itself, or the one the anti-aliased
   // canvas draws through on the same device context), for drawers that
   // still hand the device GDI objects of their own; null on a canvas
   // without a device context of its own to draw on (the export's).
   virtual GdiCanvas* Gdi() = 0;
+  // The aliased canvas on the same device context, for an entry that asks
+  // for plain GDI drawing: the GDI backend under it, else the canvas itself.
+  PaintCanvas& Aliased();
   class Picture;
   // A canvas of the same kind drawing into a picture of its own; GDI when
   // the anti-aliased one can't be made there.

@@ -48,7 +48,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage&, const RECT&) override {}
   bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
 
-  PaintCanvas& Aliased() override { return *this; }
   // The drawers' GDI objects have no form on the vector device.
   GdiCanvas* Gdi() override { return nullptr; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
