@@ -227,6 +227,7 @@ HRGN GdiCanvas::StyleClip() const {
 
 void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
                                 const RECT& reach) {
+  KeepClip();
   HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
   const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
   if (caps) CombineRgn(area, area, caps.get(), RGN_OR);
@@ -236,7 +237,6 @@ void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea,
   DeleteObject(area);
 }
 
-void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
 namespace {
 

@@ -16,6 +16,9 @@ class GdiCanvas final : public PaintCanvas {
   void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
   void PushClip(const CanvasPath& area) override;
   void PopClip() override;
+  // The device's clip kept as it is, for PopClip to put back (a push that
+  // clips no further).
+  void KeepClip();
   void PushTransform(const CanvasTransform& transform) override;
   void PopTransform() override;
   void DrawImage(const CanvasImage& image, int x, int y) override;
@@ -31,7 +34,6 @@ class GdiCanvas final : public PaintCanvas {
 
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
-  void UnclipPatternCopy() override;
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;

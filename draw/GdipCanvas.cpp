@@ -241,9 +241,11 @@ void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, 
 }
 
 // The drawing object is clipped to the copy alone: it draws within the
-// device's clip anyway.
+// device's clip anyway, which stays as it is.
 void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
                                  const RECT& reach) {
+  m_gdi.KeepClip();
+  m_graphicsClips.push_back(true);
   if (Within(rect, 5, reach)) {
     m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
   } else {
@@ -256,7 +258,6 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea
   if (joins) m_graphics->SetClipRgn(joins.get(), Gdiplus::CombineModeXor);
 }
 
-void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
 namespace {
 

@@ -49,7 +49,6 @@ class GdipCanvas final : public PaintCanvas {
 
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
-  void UnclipPatternCopy() override;
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;

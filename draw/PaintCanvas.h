@@ -110,13 +110,12 @@ class PaintCanvas : public Canvas {
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
 
-  // The clip of one copy of a line pattern: the even-odd polygon of rect
-  // (built within reach), with the caps' area added and the joins' area
-  // flipped; within the clip the device had when the copies began
-  // (BeginStyleFigures). UnclipPatternCopy puts that clip back.
+  // The clip of one copy of a line pattern, pushed as PushClip pushes: the
+  // even-odd polygon of rect (built within reach), with the caps' area added
+  // and the joins' area flipped; within the clip the device had when the
+  // copies began (BeginStyleFigures). PopClip puts back the clip before it.
   virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                                const RECT& reach) = 0;
-  virtual void UnclipPatternCopy() = 0;
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
   // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)

@@ -60,8 +60,10 @@ class AuxCanvas final : public PaintCanvas {
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
-  void UnclipPatternCopy() override {}
+  // A copy's clip has no form on the device: it replaces no clip.
+  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {
+    m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
+  }
   // The device takes every figure's pen and brush with the figure, the
   // parts of pattern copies and symbols too; a single point of a polyline
   // is a dot of the pen's width. A stroke of the device's pen draws the
