@@ -116,7 +116,7 @@ int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 GdiCanvas::~GdiCanvas() {
-  RestoreSymbolClip();
+  while (!m_clips.empty()) PopClip();
   while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
   ReleaseLinePen();
@@ -170,28 +170,6 @@ void GdiCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORRE
 void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) {
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, 0};
   AlphaBlend(Dc(), x, y, w, h, source, sourceX, sourceY, w, h, blend);
-}
-
-void GdiCanvas::ClipSymbols(const RECT& box) {
-  RestoreSymbolClip();
-  HDC dc = Dc();
-  m_symbolClip = CreateRectRgn(0, 0, 0, 0);
-  if (GetClipRgn(dc, m_symbolClip) != 1) {
-    DeleteObject(m_symbolClip);
-    m_symbolClip = nullptr;
-  }
-  m_symbolClipped = true;
-  HRGN clip = CreateRectRgn(box.left, box.top, box.right, box.bottom);
-  ExtSelectClipRgn(dc, clip, RGN_AND);
-  DeleteObject(clip);
-}
-
-void GdiCanvas::RestoreSymbolClip() {
-  if (!m_symbolClipped) return;
-  SelectClipRgn(Dc(), m_symbolClip);
-  if (m_symbolClip) DeleteObject(m_symbolClip);
-  m_symbolClip = nullptr;
-  m_symbolClipped = false;
 }
 
 void GdiCanvas::BeginStyleState(StyleFigures kind) {
@@ -249,6 +227,7 @@ HRGN GdiCanvas::StyleClip() const {
 
 void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
                                 const RECT& reach) {
+  KeepClip();
   HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
   const PaintGdiRegion caps(GdiAreaRegion(capsArea)), joins(GdiAreaRegion(joinsArea));
   if (caps) CombineRgn(area, area, caps.get(), RGN_OR);
@@ -258,7 +237,6 @@ void GdiCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea,
   DeleteObject(area);
 }
 
-void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
 namespace {
 

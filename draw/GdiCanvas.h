@@ -16,27 +16,24 @@ class GdiCanvas final : public PaintCanvas {
   void DrawPath(const CanvasPath& path, const CanvasPaint* fill, const CanvasStroke* stroke) override;
   void PushClip(const CanvasPath& area) override;
   void PopClip() override;
+  // The device's clip kept as it is, for PopClip to put back (a push that
+  // clips no further).
+  void KeepClip();
   void PushTransform(const CanvasTransform& transform) override;
   void PopTransform() override;
   void DrawImage(const CanvasImage& image, int x, int y) override;
   void DrawImage(const KvtImage& image, const RECT& dest) override;
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
-  PaintCanvas& Aliased() override { return *this; }
   GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
-  int GetSmoothingMode() const override { return 0; }
-  void SetSmoothingMode(int) override {}
+  SmoothingState SwapSmoothing(int) override { return {}; }
 
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  bool PlacesSymbolsExactly() const override { return false; }
-  void ClipSymbols(const RECT& box) override;
-  void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
-  void UnclipPatternCopy() override;
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
@@ -190,9 +187,6 @@ class GdiCanvas final : public PaintCanvas {
     HRGN clip;
   };
   std::vector<StyleState> m_styleStates;
-  // The clip ClipSymbols replaced (null: none); whether it did.
-  HRGN m_symbolClip = nullptr;
-  bool m_symbolClipped = false;
 
   HRGN StyleClip() const;
   // The parts of a pattern copy, of a vector symbol placed directly and of

@@ -109,6 +109,8 @@ void GdiCanvas::PushClip(const CanvasPath& area) {
   DeleteObject(shape);
 }
 
+void GdiCanvas::KeepClip() { m_clips.push_back(GdiSavedClip(Dc())); }
+
 void GdiCanvas::PopClip() {
   if (m_clips.empty()) return;
   HRGN saved = m_clips.back();

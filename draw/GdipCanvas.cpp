@@ -70,7 +70,10 @@ GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_gra
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
     : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
-GdipCanvas::~GdipCanvas() { ReleaseLinePen(); }
+GdipCanvas::~GdipCanvas() {
+  ReleaseLinePen();
+  while (!m_graphicsClips.empty()) PopClip();
+}
 
 void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePen(pen); }
 
@@ -83,9 +86,11 @@ std::unique_ptr<PaintCanvas> GdipCanvas::OnPicture(const Picture& picture) const
   return std::make_unique<GdipCanvas>(std::move(graphics), dc);
 }
 
-int GdipCanvas::GetSmoothingMode() const { return m_graphics->GetSmoothingMode(); }
-
-void GdipCanvas::SetSmoothingMode(int mode) { m_graphics->SetSmoothingMode(mode); }
+PaintCanvas::SmoothingState GdipCanvas::SwapSmoothing(int mode) {
+  const SmoothingState was{m_graphics->GetSmoothingMode(), HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill()};
+  if (mode != kKeepSmoothingMode) m_graphics->SetSmoothingMode(mode);
+  return was;
+}
 
 void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   if (FillPart(path, paint)) return;
@@ -235,25 +240,12 @@ void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, 
   if (!drawn) m_gdi.BlendTile(x, y, w, h, source, sourceX, sourceY, alpha);
 }
 
-bool GdipCanvas::PlacesSymbolsExactly() const { return HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill(); }
-
-void GdipCanvas::ClipSymbols(const RECT& box) {
-  m_gdi.ClipSymbols(box);
-  if (!PlacesSymbolsExactly()) return;
-  HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
-  m_graphics->SetClipRgn(region, Gdiplus::CombineModeReplace);
-  DeleteObject(region);
-}
-
-void GdipCanvas::RestoreSymbolClip() {
-  if (PlacesSymbolsExactly()) m_graphics->ResetClip();
-  m_gdi.RestoreSymbolClip();
-}
-
 // The drawing object is clipped to the copy alone: it draws within the
-// device's clip anyway.
+// device's clip anyway, which stays as it is.
 void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea, const CanvasArea& joinsArea,
                                  const RECT& reach) {
+  m_gdi.KeepClip();
+  m_graphicsClips.push_back(true);
   if (Within(rect, 5, reach)) {
     m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
   } else {
@@ -266,7 +258,6 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], const CanvasArea& capsArea
   if (joins) m_graphics->SetClipRgn(joins.get(), Gdiplus::CombineModeXor);
 }
 
-void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
 namespace {
 

@@ -40,21 +40,15 @@ class GdipCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage& image, const RECT& dest) override { m_gdi.DrawImage(image, dest); }
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
 
-  PaintCanvas& Aliased() override { return m_gdi; }
   GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
-  int GetSmoothingMode() const override;
-  void SetSmoothingMode(int mode) override;
+  SmoothingState SwapSmoothing(int mode) override;
 
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  bool PlacesSymbolsExactly() const override;
-  void ClipSymbols(const RECT& box) override;
-  void RestoreSymbolClip() override;
   void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                        const RECT& reach) override;
-  void UnclipPatternCopy() override;
   void StrokePath(const CanvasPath& path, const CanvasStroke& stroke) override;
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;

@@ -99,7 +99,7 @@ void VerticalItalic(HDC mem, std::u16string_view piece, LOGFONTW work, const Pai
 // by the face's orientation, with the key colour left out.
 void VerticalPiece(HxGdiGraphics& g, HDC dc, const PaintCanvas::SmoothedText& p, LOGFONTW work,
                    const TextOffscreenSize& o, SIZE extent) {
-  const LOGFONTW& lf = p.font;
+  const LOGFONTW lf = LogFontOf(p.font);
   const COLORREF key = p.colour == 0xFEFEFE ? 0xFDFDFD : 0xFEFEFE;
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bm = mem ? CreateCompatibleBitmap(dc, o.bw, o.bh) : nullptr;
@@ -328,7 +328,7 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
 }
 
 void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
-  const LOGFONTW& lf = p.font;
+  const LOGFONTW lf = LogFontOf(p.font);
   const int len = static_cast<int>(p.text.size());
   const int H = std::abs(static_cast<int>(lf.lfHeight));
   const bool vertical = lf.lfFaceName[0] == u'@';

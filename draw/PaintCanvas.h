@@ -47,14 +47,14 @@ class PaintCanvas : public Canvas {
   // The device's horizontal resolution.
   int Dpi() const;
 
-  // The aliased canvas on the same device context (itself for GDI): for an
-  // entry that asks for plain GDI drawing.
-  virtual PaintCanvas& Aliased() = 0;
   // The GDI backend under the canvas (itself, or the one the anti-aliased
   // canvas draws through on the same device context), for drawers that
   // still hand the device GDI objects of their own; null on a canvas
   // without a device context of its own to draw on (the export's).
   virtual GdiCanvas* Gdi() = 0;
+  // The aliased canvas on the same device context, for an entry that asks
+  // for plain GDI drawing: the GDI backend under it, else the canvas itself.
+  PaintCanvas& Aliased();
   class Picture;
   // A canvas of the same kind drawing into a picture of its own; GDI when
   // the anti-aliased one can't be made there.
@@ -65,9 +65,22 @@ class PaintCanvas : public Canvas {
   // of its own, as MakeOwnAntiAliasedCanvas (below) makes it.
   std::unique_ptr<PaintCanvas> OwnAntiAliased(bool evenWhenOff = false) const;
 
-  // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
-  virtual int GetSmoothingMode() const = 0;
-  virtual void SetSmoothingMode(int mode) = 0;
+  // How the canvas smooths: the smoothing mode of anti-aliased drawing
+  // (GDI: 0, and a new mode is ignored), and whether symbols tiled on a grid
+  // go to their exact fractional points as vectors (anti-aliased line or fill
+  // drawing on; else rounded points).
+  struct SmoothingState {
+    int mode = 0;
+    bool exactSymbols = false;
+  };
+  // The state before; the smoothing mode becomes mode unless that is
+  // kKeepSmoothingMode.
+  static constexpr int kKeepSmoothingMode = -1;
+  virtual SmoothingState SwapSmoothing(int mode) = 0;
+  int GetSmoothingMode() { return SwapSmoothing(kKeepSmoothingMode).mode; }
+  // Answers the mode it replaces, for the caller to put back.
+  int SetSmoothingMode(int mode) { return SwapSmoothing(mode).mode; }
+  bool PlacesSymbolsExactly() { return SwapSmoothing(kKeepSmoothingMode).exactSymbols; }
 
   // One-pixel solid outlines (paths in a thin stroke, smoothed wherever
   // the canvas smooths).
@@ -96,22 +109,13 @@ class PaintCanvas : public Canvas {
   // where the canvas smooths.
   int EllipseBandStep() { return IsAntiAliased() ? 2 : 3; }
 
-  // True when symbols tiled on a grid go to their exact fractional points as
-  // vectors (anti-aliased line or fill drawing on); false: rounded points.
-  virtual bool PlacesSymbolsExactly() const = 0;
-  // Clips the symbol drawing to the rectangle (left, top)-(right, bottom),
-  // right and bottom outside, within the device context's own clip, until
-  // RestoreSymbolClip puts the device context's clip back.
-  virtual void ClipSymbols(const RECT& box) = 0;
-  virtual void RestoreSymbolClip() = 0;
 
-  // The clip of one copy of a line pattern: the even-odd polygon of rect
-  // (built within reach), with the caps' area added and the joins' area
-  // flipped; within the clip the device had when the copies began
-  // (BeginStyleFigures). UnclipPatternCopy puts that clip back.
+  // The clip of one copy of a line pattern, pushed as PushClip pushes: the
+  // even-odd polygon of rect (built within reach), with the caps' area added
+  // and the joins' area flipped; within the clip the device had when the
+  // copies began (BeginStyleFigures). PopClip puts back the clip before it.
   virtual void ClipPatternCopy(const POINT rect[5], const CanvasArea& caps, const CanvasArea& joins,
                                const RECT& reach) = 0;
-  virtual void UnclipPatternCopy() = 0;
   // A bitmap symbol: a packed DIB (bytes long, of which its header counts
   // counted; the entry's own image or a tinted copy) stretched into box (x,
   // y, w, h) at an opacity (0: opaque), turned by angle degrees about (x, y)
@@ -332,7 +336,7 @@ class PaintCanvas : public Canvas {
   struct SmoothedText {
     int x = 0, y = 0;
     std::u16string_view text;
-    LOGFONTW font{};
+    CanvasFace font{};
     COLORREF colour = 0;
     TextEffects effects;
     int alpha = 0;

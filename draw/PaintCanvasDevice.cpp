@@ -17,6 +17,11 @@
 #include "platform/gdiplus/GdipBrush.h"
 #include "util/HxRecords.h"
 
+PaintCanvas& PaintCanvas::Aliased() {
+  GdiCanvas* gdi = Gdi();
+  return gdi ? static_cast<PaintCanvas&>(*gdi) : *this;
+}
+
 int PaintCanvas::BackgroundMode() const { return GetBkMode(m_dc); }
 int PaintCanvas::SetBackgroundMode(int mode) { return SetBkMode(m_dc, mode); }
 int PaintCanvas::SetStretchMode(int mode) { return SetStretchBltMode(m_dc, mode); }

@@ -24,8 +24,7 @@ class EntrySmoothing {
  public:
   EntrySmoothing(PaintCanvas& canvas, int flag) : m_canvas(canvas), m_on(flag & 2) {
     if (m_on) {
-      m_mode = canvas.GetSmoothingMode();
-      canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+      m_mode = canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
     }
   }
   ~EntrySmoothing() {
@@ -77,8 +76,7 @@ class BandState {
   explicit BandState(PaintCanvas& canvas) : m_canvas(canvas), m_figures(canvas, PaintCanvas::StyleFigures::kAuroraBands) {}
   void Smooth() {
     if (m_mode >= 0) return;
-    m_mode = m_canvas.GetSmoothingMode();
-    m_canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    m_mode = m_canvas.SetSmoothingMode(Gdiplus::SmoothingModeNone);
   }
   void Unsmooth() {
     if (m_mode >= 0) m_canvas.SetSmoothingMode(m_mode);

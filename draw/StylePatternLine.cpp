@@ -193,7 +193,7 @@ class PatternPainter {
   void Clip(const SegmentClip& clip) {
     m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach);
   }
-  void Unclip() { m_canvas.UnclipPatternCopy(); }
+  void Unclip() { m_canvas.PopClip(); }
 
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
     int box[4] = {0, 0, 0, 0};

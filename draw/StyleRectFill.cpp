@@ -58,9 +58,9 @@ void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r)
   pattern.Factor = static_cast<float>(f);
 
   if (brush.Alpha == 0 || brush.Alpha == 255) {
-    canvas.ClipSymbols(RECT{r.left, r.top, r.right - 1, r.bottom - 1});
+    canvas.PushClip(CanvasPath::Rect(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
     DrawSymbolGrid(canvas, pattern, r.left, r.top, sx, sy, mx, my, r.right, r.bottom, dpi);
-    canvas.RestoreSymbolClip();
+    canvas.PopClip();
     return;
   }
   // Translucent: the tiling drawn on white in a picture of its own, blended on.

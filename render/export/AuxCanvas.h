@@ -48,25 +48,22 @@ class AuxCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage&, const RECT&) override {}
   bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
 
-  PaintCanvas& Aliased() override { return *this; }
   // The drawers' GDI objects have no form on the vector device.
   GdiCanvas* Gdi() override { return nullptr; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
-  int GetSmoothingMode() const override { return 0; }
-  void SetSmoothingMode(int) override {}
+  SmoothingState SwapSmoothing(int) override { return SmoothingState{0, true}; }
 
   // The device fills opaque; a brush entry's rectangle takes its right and
   // bottom edge in as the entry's own fill does.
   void FillPath(const CanvasPath& path, const CanvasPaint& paint) override;
   void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
 
-  bool PlacesSymbolsExactly() const override { return true; }
-  void ClipSymbols(const RECT&) override {}
-  void RestoreSymbolClip() override {}
-  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {}
-  void UnclipPatternCopy() override {}
+  // A copy's clip has no form on the device: it replaces no clip.
+  void ClipPatternCopy(const POINT*, const CanvasArea&, const CanvasArea&, const RECT&) override {
+    m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
+  }
   // The device takes every figure's pen and brush with the figure, the
   // parts of pattern copies and symbols too; a single point of a polyline
   // is a dot of the pen's width. A stroke of the device's pen draws the

@@ -207,7 +207,7 @@ void TextPainter::OutputPiece(PaintCanvas& canvas, double xd, double yd, const c
     PaintCanvas::SmoothedText smoothed;
     smoothed.x = x, smoothed.y = y;
     smoothed.text = piece;
-    smoothed.font = lf;
+    smoothed.font = FaceOf(lf);
     smoothed.colour = canvas.TextColour();
     smoothed.effects = effects;
     smoothed.alpha = a.nAlpha;

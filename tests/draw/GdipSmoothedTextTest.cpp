@@ -82,7 +82,7 @@ TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
     HFONT font = CreateFontIndirectW(&lf);
     const HGDIOBJ old = SelectObject(s.dc, font);
     PaintCanvas::SmoothedText piece;
-    piece.x = 20, piece.y = 30, piece.text = c.text, piece.font = lf, piece.colour = c.colour, piece.dpi = c.dpi;
+    piece.x = 20, piece.y = 30, piece.text = c.text, piece.font = FaceOf(lf), piece.colour = c.colour, piece.dpi = c.dpi;
     piece.effects.edge = c.edge, piece.effects.shadow = c.shadow, piece.effects.edgeColour = c.edgeColour;
     if (measured) piece.extent = canvas->SelectedFontExtent(piece.text);
     canvas->DrawSmoothedText(piece);
@@ -129,7 +129,7 @@ std::vector<uint32_t> DrawPiece(const DrawnPiece& c) {
   HFONT font = CreateFontIndirectW(&lf);
   const HGDIOBJ old = SelectObject(s.dc, font);
   PaintCanvas::SmoothedText piece;
-  piece.x = c.x, piece.y = c.y, piece.text = c.text, piece.font = lf, piece.colour = c.colour, piece.dpi = c.dpi;
+  piece.x = c.x, piece.y = c.y, piece.text = c.text, piece.font = FaceOf(lf), piece.colour = c.colour, piece.dpi = c.dpi;
   piece.alpha = c.alpha;
   piece.effects.edge = c.edge, piece.effects.shadow = c.shadow, piece.effects.edgeColour = c.edgeColour;
   piece.effects.shadowAlpha = c.shadowAlpha;

@@ -366,9 +366,9 @@ TEST(PaintCanvas, StyleFiguresPutBackWhatTheDeviceHad) {
     EXPECT_EQ(box.bottom, 30);
     canvas->EndStyleFigures();
     EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
-    canvas->UnclipPatternCopy();
-    canvas->ClipSymbols(RECT{2, 2, 8, 8});
-    // The canvas goes with the copies and the symbol clip still held.
+    canvas->PopClip();
+    canvas->PushClip(CanvasPath::Rect(RECT{2, 2, 8, 8}));
+    // The canvas goes with the copies and a clip still held.
   }
   RECT box{};
   GetClipBox(s.dc, &box);

@@ -9,6 +9,7 @@
 #include "draw/PlainFigures.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
+#include "draw/StyleRectFill.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
@@ -153,7 +154,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   EXPECT_NEAR(texts.back()->pts[0].y, want.y, 1e-9);
   dev.calls.clear();
   PaintCanvas::SmoothedText piece;
-  piece.x = 100, piece.y = 200, piece.text = u"Key", piece.font = lf;
+  piece.x = 100, piece.y = 200, piece.text = u"Key", piece.font = FaceOf(lf);
   canvas.DrawSmoothedText(piece);
   ASSERT_EQ(dev.calls.size(), 1u);
   EXPECT_EQ(dev.calls[0].text, u"Key");
@@ -260,4 +261,32 @@ TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
   ASSERT_EQ(dev.calls[0].pts.size(), 4u);
   EXPECT_NEAR(dev.calls[0].pts[0].x, canvas.ToDevice(300, 500).x, 1e-9);
   EXPECT_NEAR(dev.calls[0].pts[2].y, canvas.ToDevice(305, 503).y, 1e-9);
+}
+
+// A rectangle filled with a tiled symbol: the grid's last row and column
+// start past the rectangle's edges; the export leaves them out, as the
+// pixel canvases' clip does (the device drops a polygon wholly outside its
+// clip and puts one that crosses it out whole).
+TEST(AuxCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  // Squares 3 mm wide on a rectangle no whole number of them wide or high.
+  VSymbolBuilder b = TestSymbol(0, 0, 3, 3);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {3, 0}, {3, -3}, {0, -3}, {0, 0}});
+  const _POLBRUSH brush = TestSymbolBrush(b);
+  const RECT box{1000, 1000, 1000 + 7 * canvas.GridDpi() / 25, 1000 + 5 * canvas.GridDpi() / 25};
+  FillRectWithPolBrush(canvas, &brush, box);
+  const _FPOINT a = canvas.ToDevice(box.left, box.top), c = canvas.ToDevice(box.right, box.bottom);
+  const double x1 = std::min(a.x, c.x), x2 = std::max(a.x, c.x), y1 = std::min(a.y, c.y), y2 = std::max(a.y, c.y);
+  int fills = 0;
+  for (const RecordedCall& call : dev.calls) {
+    if (call.op != "fill") continue;
+    ++fills;
+    const bool inside = std::any_of(call.pts.begin(), call.pts.end(), [&](const _FPOINT& p) {
+      return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2;
+    });
+    EXPECT_TRUE(inside) << "a square at " << call.pts[0].x << ", " << call.pts[0].y;
+  }
+  EXPECT_GT(fills, 0);
+  EXPECT_EQ(dev.IsClipping(), 0);
 }
