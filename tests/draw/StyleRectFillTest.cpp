@@ -146,6 +146,14 @@ TEST(StyleRectFill, SymbolTiling) {
   EXPECT_NEAR(GetRValue(blended.At(35, 25)), 127, 2);
   EXPECT_EQ(blended.At(55, 25), RGB(255, 255, 255));
 
+  // A brush factor of 0 steps and draws its symbols at factor 1: the same picture.
+  _POLBRUSH unscaled = SymbolBrush(10, 0);
+  unscaled.Factor = 0;
+  GdiTestCanvas same(120, 120);
+  FillRectWithPolBrush(*MakePaintCanvas(nullptr, same.dc), &unscaled, RECT{30, 20, 100, 100});
+  for (int y = 0; y < 120; y += 3)
+    for (int x = 0; x < 120; x += 3) ASSERT_EQ(same.At(x, y), canvas.At(x, y)) << x << "," << y;
+
   // A symbol 0.05 px wide: nothing.
   const _POLBRUSH tiny = SymbolBrush(0.01, 0);
   GdiTestCanvas none(40, 40);

@@ -68,6 +68,22 @@ TEST(StyleTextFrame, DoubledUnderlineFivePixelsBelow) {
   EXPECT_EQ(canvas.At(50, 30), RGB(255, 255, 255));
 }
 
+// A stored line width or gap that is not a number or lies beyond any sheet
+// counts as none: the plain underline is drawn, thin, without its second line.
+TEST(StyleTextFrame, WidthsAndGapsBeyondAnySheetCountAsNone) {
+  for (const float bad : {std::nanf(""), 1e30f, -INFINITY}) {
+    TextFrameStyle s = Style(6);
+    s.Gap = bad;
+    s.LineWidth = bad;
+    TextFrame frame;
+    frame.SetStyle(&s, nullptr);
+    GdiTestCanvas canvas(100, 80);
+    frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
+    EXPECT_EQ(canvas.At(50, 50), RGB(0, 0, 0)) << bad;
+    EXPECT_GT(canvas.Count(RGB(255, 255, 255)), 100 * 80 - 100) << bad;
+  }
+}
+
 TEST(StyleTextFrame, DoubledCircleRadius) {
   TextFrame frame;
   const TextFrameStyle s = Style(8);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "geom/PolygonArea.h"
@@ -68,6 +69,33 @@ TEST(PolylineOffset, SquareGrowsAndShrinksBack) {
   EXPECT_EQ(ShiftPolylineInSteps(out.data(), 5, -1, -1, back, 0), 5);
   ExpectPoints(back, square);
   EXPECT_NEAR(PolygonArea(back), PolygonArea(square), 1e-9);
+}
+
+// One pass over open lines of segments no shorter than the shift: the joins
+// never leave a point twice in a row, and the last point is the last
+// segment's shifted end (the removal of repeats keeps the later point).
+TEST(PolylineOffset, RepeatedPointsGoAndTheLastStays) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    const double shift = (round % 3 == 0) ? -1.5 : (round % 3 == 1 ? 1.0 : 2.5);
+    const unsigned flags = static_cast<unsigned>(round % 4 == 3 ? OFFSET_NO_LOOPS : 0);
+    std::vector<_FPOINT> line{{0, 0}};
+    const int n = 3 + static_cast<int>(random() % 6);
+    while (static_cast<int>(line.size()) < n) {
+      const _FPOINT p(static_cast<double>(random() % 21), static_cast<double>(random() % 21));
+      if (std::hypot(p.x - line.back().x, p.y - line.back().y) >= 4 * std::fabs(shift)) line.push_back(p);
+    }
+    if (line.back().x == line.front().x && line.back().y == line.front().y) continue;
+    std::vector<_FPOINT> work = line, out;
+    if (OffsetPolyline(work, shift, shift, out, flags) <= 0) continue;
+    for (size_t k = 1; k < out.size(); ++k)
+      ASSERT_FALSE(out[k].x == out[k - 1].x && out[k].y == out[k - 1].y) << round << " at " << k;
+    const _FPOINT& a = line[line.size() - 2];
+    const _FPOINT& b = line.back();
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    EXPECT_NEAR(out.back().x, b.x + shift * (b.y - a.y) / len, 1e-9) << round;
+    EXPECT_NEAR(out.back().y, b.y - shift * (b.x - a.x) / len, 1e-9) << round;
+  }
 }
 
 TEST(PolylineOffset, RefusedAndDegenerateInput) {

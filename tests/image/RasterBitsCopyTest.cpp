@@ -113,6 +113,12 @@ TEST(RasterCopy, PaletteCopyAndExpansion) {
   ASSERT_EQ(RasterPaletteTo24(&big.d, &rgb.d), 0);
   EXPECT_EQ(rgb.Row(1)[5], 3);
   EXPECT_EQ(RasterPaletteTo24(&rgb.d, &big.d), -26);
+  // An index beyond a palette of two colours is black, whatever lies behind it.
+  big.d.lpPalette[200] = RGBQUAD{9, 9, 9, 0};
+  big.d.lpHeader->biClrUsed = 2;
+  big.Row(0)[0] = 200;
+  ASSERT_EQ(RasterPaletteTo24(&big.d, &rgb.d), 0);
+  EXPECT_EQ(std::vector<uint8_t>(rgb.Row(0), rgb.Row(0) + 3), (std::vector<uint8_t>{0, 0, 0}));
 }
 
 TEST(RasterCopy, RegionsOverlapOnlyWhereTheirColumnsAndStoredRowsMeet) {

@@ -57,6 +57,12 @@ TEST_F(HxFileSearchDrives, NotFoundGivesStoredNameAndModes) {
 
 TEST_F(HxFileSearchDrives, UrlsAndExistingNamesComeBackAndSearchFoldersAreTried) {
   EXPECT_EQ(HxSearchFile(u"https://example.org/a.png", u"C:\\p\\doc.xml"), u"https://example.org/a.png");
+  EXPECT_EQ(HxSearchFile(u"ftp://example.org/a.png", u""), u"ftp://example.org/a.png");
+  // A name that exists as written is taken before any base candidate, even
+  // when a file of that name also lies beside the document.
+  Put(m_d, "e/x.shp");
+  Put(m_c, "p/e/x.shp");
+  EXPECT_EQ(HxSearchFile(u"D:\\e\\x.shp", u"C:\\p\\doc.xml"), u"D:\\e\\x.shp");
   Put(m_d, "lib/z.sym");
   HxAddSearchFolder(u"D:\\lib\\");
   EXPECT_EQ(HxSearchFile(u"E:\\gone\\z.sym", u"C:\\p\\doc.xml"), u"D:\\lib\\z.sym");

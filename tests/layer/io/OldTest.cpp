@@ -115,6 +115,67 @@ TEST(LayerOldV6, ListsPastTheBulkAreRefused) {
   }
 }
 
+// Records of the version-6 fixture changed where they lie: arc and polygon
+// centres whose stored z is 0 or below, a normal-point table appended, and a
+// union table of a dead union, a live one without members and a live one.
+TEST(LayerOldV6, StoredCentresNormalPointsAndUnionsAsTheyConvert) {
+  std::vector<BYTE> bytes = Fixture("v6.nav");
+  int32_t headerTotal = 0;
+  std::memcpy(&headerTotal, bytes.data() + 16, 4);
+  const size_t head = static_cast<size_t>(headerTotal) + 8;
+  int64_t infoOffset = 0;
+  std::memcpy(&infoOffset, bytes.data() + head + 1040 + 16 + 8, 8);
+  const auto entry = [&](int i) { return static_cast<size_t>(infoOffset) + 720 + 16 * static_cast<size_t>(i); };
+  const auto table = [&](int i) {
+    int64_t at = 0;
+    std::memcpy(&at, bytes.data() + entry(i) + 4, 8);
+    return static_cast<size_t>(at);
+  };
+  PutI32(bytes, table(1) + 64 + 60, 0);   // arc 1: CP z 0
+  PutI32(bytes, table(2) + 60 + 56, -5);  // polygon 1: CP z below 0
+  const size_t point = table(3) + 24;
+  std::vector<BYTE> nrm(128, 0);
+  nrm[64] = 1;
+  nrm[65] = 3;  // CoordType
+  std::memcpy(nrm.data() + 64 + 12, bytes.data() + point + 12, 12);
+  const double w = 2.5;
+  std::memcpy(nrm.data() + 64 + 48, &w, 8);
+  PutI32(bytes, entry(4), 1);
+  const int64_t nrmAt = static_cast<int64_t>(bytes.size());
+  std::memcpy(bytes.data() + entry(4) + 4, &nrmAt, 8);
+  bytes.insert(bytes.end(), nrm.begin(), nrm.end());
+  std::vector<BYTE> unions(4 * 68, 0);
+  std::memcpy(unions.data() + 68, bytes.data() + table(5) + 68, 68);
+  unions[68] = 0;                                         // 1: dead
+  std::memcpy(unions.data() + 2 * 68, bytes.data() + table(5) + 68, 68);
+  PutI32(unions, 2 * 68 + 44, 0);                         // 2: live, no members
+  std::memcpy(unions.data() + 3 * 68, bytes.data() + table(5) + 68, 68);
+  PutI32(unions, 3 * 68 + 12, 7);                         // 3: live, pilot 7
+  PutI32(bytes, entry(5), 3);
+  const int64_t unionAt = static_cast<int64_t>(bytes.size());
+  std::memcpy(bytes.data() + entry(5) + 4, &unionAt, 8);
+  bytes.insert(bytes.end(), unions.begin(), unions.end());
+
+  KvtLayer layer;
+  int error = -1;
+  ASSERT_EQ(Read(layer, bytes, &error), 1);
+  EXPECT_EQ(layer.GetArc(1)->CP.x, 0);
+  EXPECT_EQ(layer.GetArc(1)->CP.y, 0);
+  EXPECT_EQ(layer.GetPol(1)->CP.x, 0);
+  EXPECT_EQ(layer.GetPol(1)->CP.z, 0);
+  EXPECT_DOUBLE_EQ(layer.GetArc(1)->AP[1].x, 1000.5);  // the lists are untouched
+  EXPECT_EQ(layer.GetStoredCount(KIND_NRMPNT), 1);
+  ASSERT_NE(layer.GetNrmPnt(1), nullptr);
+  EXPECT_EQ(layer.GetNrmPnt(1)->CoordType, 3);
+  EXPECT_DOUBLE_EQ(layer.GetNrmPnt(1)->GetP().x, layer.GetPnt(1)->GetP().x);
+  EXPECT_DOUBLE_EQ(layer.GetNrmPnt(1)->W, 2.5);
+  // One union, numbered 1: the dead one and the empty one leave no gap.
+  EXPECT_EQ(layer.CountUnions(KIND_ARC), 1);
+  ASSERT_NE(layer.GetUnion(KIND_ARC, 1), nullptr);
+  EXPECT_EQ(layer.GetUnion(KIND_ARC, 1)->Member[0], 1u);
+  EXPECT_EQ(layer.GetUnion(KIND_ARC, 1)->Pilot, 7);
+}
+
 TEST(LayerOldChain, ForeignImagesEndWithUnsupported) {
   std::vector<BYTE> junk(4096, 0);
   KvtLayer layer;

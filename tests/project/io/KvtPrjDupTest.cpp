@@ -5,6 +5,9 @@
 
 #include "project/KvtPrjTestKit.h"
 #include "project/KvtSysEnv.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/ops/ProjectDup.h"
+#include "util/HxMemFile.h"
 
 using namespace prjtest;
 
@@ -50,6 +53,28 @@ TEST_F(PrjDup, ModeTwoCopiesTheTreeAndKeepsTheSource) {
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetLayerCount(), 0);
   EXPECT_EQ(bare->GetDbCount(), 0);
+}
+
+// Writing for a copy, embedded or referring to the members' files, gives
+// every member back the path and the modified flag it had.
+TEST_F(PrjDup, WriteForDupGivesMembersTheirPathsAndFlagsBack) {
+  for (const int embed : {1, 0}) {
+    auto source = Source();
+    KvtLayer* a = source->GetLayerAt(0);
+    KvtDb* t = source->GetDbFolder()->GetAt(0);
+    a->SetPathName(u"data/a.nav");
+    a->SetModified(FALSE);
+    t->SetPathName(u"/tables/t.kvd");
+    t->SetModified(TRUE);
+    HxMemFile file;
+    EXPECT_TRUE(KvtPrjWriteForDup(*source, &file, embed, kPrjMaskLayers | kPrjMaskDbs)) << embed;
+    EXPECT_GT(file.GetLength(), 0u);
+    EXPECT_EQ(a->GetPathName(), u"data/a.nav") << embed;
+    EXPECT_FALSE(a->IsModified()) << embed;
+    EXPECT_EQ(t->GetPathName(), u"/tables/t.kvd") << embed;
+    EXPECT_TRUE(t->IsModified()) << embed;
+    EXPECT_EQ(source->GetPassword(), u"pw");
+  }
 }
 
 TEST_F(PrjDup, UnwritableTemporaryFolderFallsBackToMemory) {
