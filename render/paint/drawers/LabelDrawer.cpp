@@ -29,6 +29,7 @@
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
 #include "util/HxNumber.h"
+#include "util/HxRecords.h"
 
 namespace {
 constexpr int kValueCapacity = 100;
@@ -136,8 +137,8 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
   LOGFONTW lf = t.font;
   if (t.size) {  // millimetres; the width is that of a full-width character
     const double dpi = m_ctx.view.Dpi();
-    lf.lfHeight = static_cast<LONG>(-t.size->H / 25.4 * dpi);
-    lf.lfWidth = static_cast<LONG>(std::abs(t.size->W / 2 / 25.4 * dpi));
+    lf.lfHeight = HxDevicePixelsTrunc(-t.size->H / 25.4 * dpi);
+    lf.lfWidth = HxDevicePixelsTrunc(std::abs(t.size->W / 2 / 25.4 * dpi));
   }
   return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
                         table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),
