@@ -316,6 +316,31 @@ TEST(KvtPictureBlock, PaletteSourceEntryMakesAPaletteSlave) {
   EXPECT_EQ(back->GetType(), kPicPaletteSlave);
 }
 
+// A table picture whose block has no table options item keeps the option
+// values of a new picture.
+TEST(KvtPictureBlock, TableWithoutOptionsEntryKeepsNewPictureOptions) {
+  KvtPicture p;
+  p.SetKind(kPicDb2, kPicReleaseOld);
+  p.SetDb2Ref(u"T");
+  p.SetSizeFix(1);
+  p.SetTextColor(0x112233);
+  p.SetFrameWidth(0.7f);
+  p.SetFillColor(0x40102030);
+  p.SetFieldName(1);
+  std::vector<uint8_t> block = BlockOf(p);
+  std::memset(block.data() + EntryAt(kPicEntryTableOptions), 0, 24);
+  std::unique_ptr<KvtPicture> back = ReadBack(block);
+  ASSERT_NE(back, nullptr);
+  const KvtPicture fresh;
+  EXPECT_EQ(back->GetType(), kPicDb2);
+  EXPECT_EQ(back->GetSizeFix(), fresh.GetSizeFix());
+  EXPECT_EQ(back->GetTextColor(), fresh.GetTextColor());
+  EXPECT_FLOAT_EQ(back->GetFrameWidth(), fresh.GetFrameWidth());
+  EXPECT_EQ(back->GetFillColor(), fresh.GetFillColor());
+  EXPECT_EQ(back->GetFieldName(), fresh.GetFieldName());
+  EXPECT_EQ(std::memcmp(&back->GetFont(), &fresh.GetFont(), sizeof(LOGFONTW)), 0);
+}
+
 TEST(KvtPictureBlock, ProjectWithoutViewEntryGetsTheWholeArea) {
   KvtPicture p;
   p.SetProject(ProjectWithLayer(), kPicReleaseOld);
