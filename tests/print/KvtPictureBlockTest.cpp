@@ -180,8 +180,9 @@ TEST(KvtPictureBlock, RoundTripOfEveryKind) {
   }
 }
 
-TEST(KvtPictureBlock, TableOptionsComeBack) {
-  KvtPicture p;
+namespace {
+// A table picture whose options all differ from a new picture's.
+void SetTableOptions(KvtPicture& p) {
   p.SetKind(kPicDb2, kPicReleaseOld);
   p.SetDb2Ref(u"T");
   p.SetSizeFix(1);
@@ -195,6 +196,12 @@ TEST(KvtPictureBlock, TableOptionsComeBack) {
   p.SetFillColor(0x40102030);
   p.SetFieldName(1);
   p.SetSelectedRec(1);
+}
+}  // namespace
+
+TEST(KvtPictureBlock, TableOptionsComeBack) {
+  KvtPicture p;
+  SetTableOptions(p);
   std::unique_ptr<KvtPicture> back = ReadBack(BlockOf(p));
   EXPECT_EQ(back->GetSizeFix(), 1);
   EXPECT_EQ(back->GetTextColor(), 0x112233u);
@@ -320,13 +327,7 @@ TEST(KvtPictureBlock, PaletteSourceEntryMakesAPaletteSlave) {
 // values of a new picture.
 TEST(KvtPictureBlock, TableWithoutOptionsEntryKeepsNewPictureOptions) {
   KvtPicture p;
-  p.SetKind(kPicDb2, kPicReleaseOld);
-  p.SetDb2Ref(u"T");
-  p.SetSizeFix(1);
-  p.SetTextColor(0x112233);
-  p.SetFrameWidth(0.7f);
-  p.SetFillColor(0x40102030);
-  p.SetFieldName(1);
+  SetTableOptions(p);
   std::vector<uint8_t> block = BlockOf(p);
   std::memset(block.data() + EntryAt(kPicEntryTableOptions), 0, 24);
   std::unique_ptr<KvtPicture> back = ReadBack(block);
