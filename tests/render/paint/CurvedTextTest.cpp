@@ -251,11 +251,12 @@ int CurvedArcScene(ElementScene& scene, bool curved) {
   return arc;
 }
 
-// Draws the scene's arcs with straight labels kept for the aligned pass.
-void DrawArcLabels(ElementScene& scene, KvtPaint& painter, PaintDispMode& mode) {
+// Draws the scene's arcs with straight labels kept for the aligned pass;
+// labels are held to at most maxPx pixels (0: no limit).
+void DrawArcLabels(ElementScene& scene, KvtPaint& painter, PaintDispMode& mode, int maxPx = 0) {
   scene.Attach(painter);
   painter.Session().SetMinTextPx(0);
-  painter.Session().SetMaxTextPx(0);
+  painter.Session().SetMaxTextPx(maxPx);
   mode.ChukiAlign = 1;  // straight labels are kept, not drawn
   painter.SetDispMode(&mode);
   painter.BeginLayer(&scene.layer);
@@ -305,7 +306,8 @@ TEST(CurvedText, ArcLabelsFollowTheArcWhenTheirTableAsksForIt) {
 
 // A text size record the arc's table stores (1e30 mm high and wide, or no
 // number) is held before it becomes the curved label's font: the label is
-// drawn or left out, never an overflowed font size.
+// drawn or left out (here within a 200-pixel limit), never an overflowed
+// font size, and the text drawing that follows is not harmed.
 TEST(CurvedText, HugeStoredTextSizesOfCurvedLabelsAreHeld) {
   HxConfSetTarget(u"@None");
   for (double size : {1e30, -1e30, std::numeric_limits<double>::quiet_NaN()}) {
@@ -318,9 +320,16 @@ TEST(CurvedText, HugeStoredTextSizesOfCurvedLabelsAreHeld) {
     ASSERT_EQ(scene.Table(KIND_ARC)->SetRawValue(field, arc, &rec), 1);
     KvtPaint painter;
     PaintDispMode mode;
-    DrawArcLabels(scene, painter, mode);
+    DrawArcLabels(scene, painter, mode, 200);
     EXPECT_TRUE(ElementScene::KeptTexts(painter).empty()) << size;  // taken by the curved path
   }
+  // Labels of an ordinary size are still written afterwards.
+  ElementScene scene;
+  CurvedArcScene(scene, true);
+  KvtPaint painter;
+  PaintDispMode mode;
+  DrawArcLabels(scene, painter, mode);
+  EXPECT_GT(scene.CountColour(0x0000FF), 0);
 }
 }  // namespace
 
