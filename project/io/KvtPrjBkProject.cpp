@@ -1,6 +1,6 @@
 // Nested background projects: the record that stores one in its parent's
-// project file, by a path relative to the parent or embedded as a complete
-// project block, with its visibility, scale-display block and display modes.
+// project file, by its network source, by a path relative to the parent or
+// embedded as a complete project block, with its visibility, scale-display block and display modes.
 // At most three nested reads run inside one another on a thread, and a
 // nested project's own background projects are never read.
 #include <memory>
@@ -13,6 +13,8 @@
 #include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
+#include "project/io/ProjectFile.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxFileSearch.h"
 #include "util/HxPath.h"
@@ -102,7 +104,11 @@ int KvtPrjWriteBkProject(KvtMgr& owner, CFile* file, KvtMgr* project) {
   file->Write(&head, sizeof head);
   head.nVisible = project->IsVisible();
   const std::u16string path = project->GetPathName();
-  if (path.empty()) {
+  if (NetConnectParams* source = project->GetNetConnectParams(0)) {
+    const uint64_t at = file->GetPosition();
+    source->Write(file);
+    head.fp[kBkNet] = _FILEPTR_S{static_cast<int32_t>(file->GetPosition() - at), 1, static_cast<int64_t>(at - base)};
+  } else if (path.empty()) {
     head.fp[kBkEmbedded].count = 1;
     head.fp[kBkEmbedded].offset = static_cast<int64_t>(file->GetPosition() - base);
     project->WriteBinary(file, nullptr, nullptr);
@@ -133,21 +139,42 @@ KvtMgr* KvtPrjReadBkProject(KvtMgr& owner, CFile* file, KvtFileStatus& status) {
   ++t_bkReads;
   std::unique_ptr<KvtMgr> result;
   if (head.fp[kBkNet].count >= 1) {
-    // The network form needs the project's network source, which this
-    // build does not fetch: nothing is placed.
+    // By its network source: nothing is placed when the remote data cannot be had.
+    auto remote = std::make_unique<KvtMgr>(nullptr, 1);
+    if (head.fp[kBkNet].offset > 0 && DocSeekBlock(file, base, head.fp[kBkNet].offset, 0) &&
+        remote->GetNetConnectParams(1)->Read(file, head.fp[kBkNet].length)) {
+      remote->KvtBase::SetMgr(&owner);
+      if (CFile* opened = remote->OpenNetFile(nullptr, 0, nullptr)) {
+        KvtPrjReadNested(*remote, opened);
+        status.bLoaded = 1;
+        result = std::move(remote);
+      }
+    }
   } else if (head.fp[kBkPath].count > 0) {
     std::u16string stored;
     if (ReadFilePtrSString(file, &head.fp[kBkPath], stored, base, 0) > 0) {
       result = std::make_unique<KvtMgr>(nullptr, 1);
       result->KvtBase::SetMgr(&owner);
       const KvtResolvedPath resolved = KvtPrjResolveReference(owner, stored, false, status);
-      int error = 0;
-      if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*result, resolved, &error)) {
-        status.bLoaded = 1;
-        status.nLockResult = 1;
+      if (const NetConnectParams* source = owner.GetNetConnectParams(0)) {
+        // A parent behind a network source has its nested files there too.
+        if (CFile* opened = owner.OpenNetFile(status.strRealPath.c_str(), 0, nullptr)) {
+          result->GetNetConnectParams(1)->CopyFrom(*source);
+          KvtPrjReadNested(*result, opened);
+          result->SetPathName(status.strRealPath);
+          status.bLoaded = 1;
+        } else {
+          result.reset();
+        }
+      } else {
+        int error = 0;
+        if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*result, resolved, &error)) {
+          status.bLoaded = 1;
+          status.nLockResult = 1;
+        }
+        status.nError = error;
+        result->SetPathName(status.strRealPath);
       }
-      status.nError = error;
-      result->SetPathName(status.strRealPath);
     }
   } else if (head.fp[kBkEmbedded].count > 0 && head.fp[kBkEmbedded].offset > 0 &&
              DocSeekBlock(file, base, head.fp[kBkEmbedded].offset, 0)) {

@@ -20,25 +20,14 @@
 
 namespace {
 
-// Fields of the record's head (_ITEMHEAD::v).
-enum : int { kBkVisible = 0, kBkModeCount = 1, kBkNetForm = 3, kBkScaleOffset = 4 };
 // Mask of a nested project's read: everything but its own nested projects.
 constexpr int kNestedMask = static_cast<int>(0xFF7FFFFFu);
 
+// Fields of the record's head (_ITEMHEAD::v).
+enum : int { kBkVisible = 0, kBkModeCount = 1, kBkNetForm = 3, kBkScaleOffset = 4 };
 bool ReadEntryString(CFile* file, uint64_t base, const _FILEPTR_S& entry, std::u16string& text, int flags) {
   text.clear();
   return entry.count > 0 && ReadFilePtrSStringV6(file, &entry, text, base, flags) > 0;
-}
-
-// Reads a project from an opened file into `project`; the file is deleted.
-void ReadNested(KvtMgr& project, CFile* opened) {
-  std::unique_ptr<CFile> file(opened);
-  try {
-    file->SeekToBegin();
-    int error = 0;
-    KvtPrjRead(project, file.get(), &error, nullptr, kNestedMask, 0);
-  } catch (const CFileException&) {
-  }
 }
 
 // The display modes of the record: a table of `count` short entries at the
@@ -78,7 +67,7 @@ KvtMgr* KvtPrjReadBkProjectV6(KvtMgr& owner, CFile* file, KvtFileStatus& status)
     const uint64_t back = file->GetPosition();
     CFile* remote = project->OpenNetFile(nullptr, 0, nullptr);
     if (!remote) return nullptr;
-    ReadNested(*project, remote);
+    KvtPrjReadNested(*project, remote);
     file->Seek(static_cast<int64_t>(back), CFile::begin);
   } else {
     std::u16string stored;
@@ -91,11 +80,11 @@ KvtMgr* KvtPrjReadBkProjectV6(KvtMgr& owner, CFile* file, KvtFileStatus& status)
       CFile* remote = owner.OpenNetFile(status.strRealPath.c_str(), 0, nullptr);
       if (!remote) return nullptr;
       project->GetNetConnectParams(1)->CopyFrom(*source);
-      ReadNested(*project, remote);
+      KvtPrjReadNested(*project, remote);
     } else {
       int error = 0;
       if (KvtPrjMayOpen(resolved, &error))
-        if (CFile* local = KvtPrjOpenResolved(resolved)) ReadNested(*project, local);
+        if (CFile* local = KvtPrjOpenResolved(resolved)) KvtPrjReadNested(*project, local);
       project->SetPathName(status.strRealPath);
     }
     file->Seek(static_cast<int64_t>(back), CFile::begin);
@@ -110,4 +99,14 @@ KvtMgr* KvtPrjReadBkProjectV6(KvtMgr& owner, CFile* file, KvtFileStatus& status)
   project->SetVisible(head.v[kBkVisible]);
   project->SetModified(0);
   return project.release();
+}
+
+void KvtPrjReadNested(KvtMgr& project, CFile* opened) {
+  std::unique_ptr<CFile> file(opened);
+  try {
+    file->SeekToBegin();
+    int error = 0;
+    KvtPrjRead(project, file.get(), &error, nullptr, kNestedMask, 0);
+  } catch (const CFileException&) {
+  }
 }

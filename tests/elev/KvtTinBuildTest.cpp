@@ -387,6 +387,43 @@ TEST(KvtTinFlat, EstimatesAreClampedToThe32BitRange) {
   }
 }
 
+// A contour segment lying exactly along x or y gives its nearest point the
+// contour's height (and the distance across to it); a flat triangle with no
+// line of another height in the layer gets no estimate and no new point.
+TEST(KvtTinFlat, AxisSegmentsAndNoLineOfAnotherHeight) {
+  const struct {
+    _FPOINT p1, p2;
+    double px, py, distance, nx, ny;
+  } cases[] = {
+      {{0, 0, 70}, {10, 0, 70}, 4, 3, 3, 4, 0},    // horizontal
+      {{5, -5, 70}, {5, 5, 70}, 1, 2, 4, 5, 2},    // vertical
+      {{0, 0, 70}, {10, 0, 70}, 12, 0, 2, 10, 0},  // beyond an end: that end
+  };
+  for (const auto& c : cases) {
+    _FPOINT nearest;
+    EXPECT_DOUBLE_EQ(TinNearestOnSegment(c.px, c.py, c.p1, c.p2, &nearest), c.distance) << c.px << "," << c.py;
+    EXPECT_DOUBLE_EQ(nearest.x, c.nx);
+    EXPECT_DOUBLE_EQ(nearest.y, c.ny);
+    EXPECT_DOUBLE_EQ(nearest.z, 70);
+  }
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 100, 0.3)});
+  KvtTin tin;
+  ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+  tin.m_pSrcLayer = layer.get();
+  const int points = tin.m_nPoint;
+  int flat = 0;
+  for (int i = 1; i <= tin.m_nTri; ++i) {
+    if (!tin.IsFlatTriangle(tin.m_pTri[i])) continue;
+    ++flat;
+    _FPOINT p;
+    EXPECT_EQ(tin.FlatCentreHeight(tin.m_pTri[i], &p), 0);
+  }
+  ASSERT_GT(flat, 0);
+  tin.m_fFlatDz = -1;
+  EXPECT_EQ(tin.CorrectFlatTriangles(), 1);
+  EXPECT_EQ(tin.m_nPoint, points);
+}
+
 namespace {
 
 class BuildTestStop : public HxProgress {

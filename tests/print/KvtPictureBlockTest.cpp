@@ -180,8 +180,9 @@ TEST(KvtPictureBlock, RoundTripOfEveryKind) {
   }
 }
 
-TEST(KvtPictureBlock, TableOptionsComeBack) {
-  KvtPicture p;
+namespace {
+// A table picture whose options all differ from a new picture's.
+void SetTableOptions(KvtPicture& p) {
   p.SetKind(kPicDb2, kPicReleaseOld);
   p.SetDb2Ref(u"T");
   p.SetSizeFix(1);
@@ -195,6 +196,12 @@ TEST(KvtPictureBlock, TableOptionsComeBack) {
   p.SetFillColor(0x40102030);
   p.SetFieldName(1);
   p.SetSelectedRec(1);
+}
+}  // namespace
+
+TEST(KvtPictureBlock, TableOptionsComeBack) {
+  KvtPicture p;
+  SetTableOptions(p);
   std::unique_ptr<KvtPicture> back = ReadBack(BlockOf(p));
   EXPECT_EQ(back->GetSizeFix(), 1);
   EXPECT_EQ(back->GetTextColor(), 0x112233u);
@@ -314,6 +321,25 @@ TEST(KvtPictureBlock, PaletteSourceEntryMakesAPaletteSlave) {
   PutInt(block, 4, kPicPalette);
   std::unique_ptr<KvtPicture> back = ReadBack(block);
   EXPECT_EQ(back->GetType(), kPicPaletteSlave);
+}
+
+// A table picture whose block has no table options item keeps the option
+// values of a new picture.
+TEST(KvtPictureBlock, TableWithoutOptionsEntryKeepsNewPictureOptions) {
+  KvtPicture p;
+  SetTableOptions(p);
+  std::vector<uint8_t> block = BlockOf(p);
+  std::memset(block.data() + EntryAt(kPicEntryTableOptions), 0, 24);
+  std::unique_ptr<KvtPicture> back = ReadBack(block);
+  ASSERT_NE(back, nullptr);
+  const KvtPicture fresh;
+  EXPECT_EQ(back->GetType(), kPicDb2);
+  EXPECT_EQ(back->GetSizeFix(), fresh.GetSizeFix());
+  EXPECT_EQ(back->GetTextColor(), fresh.GetTextColor());
+  EXPECT_FLOAT_EQ(back->GetFrameWidth(), fresh.GetFrameWidth());
+  EXPECT_EQ(back->GetFillColor(), fresh.GetFillColor());
+  EXPECT_EQ(back->GetFieldName(), fresh.GetFieldName());
+  EXPECT_EQ(std::memcmp(&back->GetFont(), &fresh.GetFont(), sizeof(LOGFONTW)), 0);
 }
 
 TEST(KvtPictureBlock, ProjectWithoutViewEntryGetsTheWholeArea) {

@@ -67,3 +67,23 @@ TEST(HxNumberedName, ReplaceKeepsNumberedBackupAndPutsStagedFileInPlace) {
   EXPECT_EQ(HxDeleteLockedFile(dir.WPath("roads.dat").c_str()), 1);
   EXPECT_FALSE(dir.Exists("roads.dat"));
 }
+
+// Several files in one call: each gets its own numbered backup and its staged
+// version; a delete-only call removes every one of them.
+TEST(HxNumberedName, SeveralFilesAreReplacedOrDeletedInOneCall) {
+  HxTestDir dir;
+  for (const char* n : {"a.dat", "b.dat", "b$4.dat"}) dir.Write(n, std::string("old ") + n);
+  dir.Write("a.dat-", "new a");
+  dir.Write("b.dat-", "new b");
+  CStringArray paths;
+  paths.Add(dir.WPath("a.dat"));
+  paths.Add(dir.WPath("b.dat"));
+  EXPECT_EQ(HxReplaceLockedFiles(paths, nullptr, 1), 1);
+  const struct { const char* name; std::string bytes; } after[] = {
+      {"a.dat", "new a"}, {"a$1.dat", "old a.dat"}, {"b.dat", "new b"}, {"b$5.dat", "old b.dat"}, {"b$4.dat", "old b$4.dat"}};
+  for (const auto& c : after) EXPECT_EQ(dir.Read(c.name), c.bytes) << c.name;
+  EXPECT_EQ(HxDeleteLockedFiles(paths), 1);
+  EXPECT_FALSE(dir.Exists("a.dat"));
+  EXPECT_FALSE(dir.Exists("b.dat"));
+  EXPECT_TRUE(dir.Exists("b$5.dat"));
+}

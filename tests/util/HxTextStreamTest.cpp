@@ -99,3 +99,25 @@ TEST(HxTextStream, WideAndNarrowPieces) {
   EXPECT_EQ(again[2], 3);
   EXPECT_EQ(HxReadLogFont(&f, again), 0);
 }
+
+// An empty input gives the terminating unit alone; a zero inside the text is
+// carried across as a zero, not taken for its end.
+TEST(HxTextStream, EmptyInputsAndZerosInsideTheText) {
+  const struct {
+    uint64_t (*convert)(CFile*, uint64_t, CFile*);
+    std::string in, out;
+    uint64_t result;
+  } cases[] = {
+      {HxStreamUtf8ToWide, "", std::string("\0\0", 2), 1},
+      {HxStreamUtf8ToWide, std::string("A\0B", 3), std::string("A\0\0\0B\0\0\0", 8), 4},
+      {HxStreamWideToUtf8, std::string("A\0\0\0B\0", 6), std::string("A\0B", 3), 3},
+      {HxStreamNarrowToWide, std::string("A\0B", 3), std::string("A\0\0\0B\0", 6), 3},
+      {HxStreamNarrowToUtf8, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<HxMemFile> in(Over(c.in));
+    HxMemFile out(TRUE);
+    EXPECT_EQ(c.convert(in.get(), 0, &out), c.result) << c.in.size();
+    EXPECT_EQ(Bytes(out), c.out) << c.in.size();
+  }
+}

@@ -29,6 +29,7 @@
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
 #include "util/HxNumber.h"
+#include "util/HxRecords.h"
 
 namespace {
 constexpr int kValueCapacity = 100;
@@ -139,8 +140,8 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
     if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered)))
       size = filtered;
     const double dpi = m_ctx.view.Dpi();
-    lf.lfHeight = static_cast<LONG>(-size.H / 25.4 * dpi);
-    lf.lfWidth = static_cast<LONG>(std::abs(size.W / 2 / 25.4 * dpi));
+    lf.lfHeight = HxDevicePixelsTrunc(-size.H / 25.4 * dpi);
+    lf.lfWidth = HxDevicePixelsTrunc(std::abs(size.W / 2 / 25.4 * dpi));
   }
   return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
                         table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),

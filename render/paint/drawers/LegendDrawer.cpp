@@ -26,6 +26,7 @@
 #include "style/StyleRecords.h"
 #include "style/VSymbol.h"
 #include "util/HxFormat.h"
+#include "util/HxRecords.h"
 #include "util/HxSysInfo.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool PatternPenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const REC
   if (n < 1) scale *= n;
   scale = std::min(scale, std::fabs(0.8 * (c.bottom - c.top - 1) / (ph * D / 25.4)));
   if ((pen.VpatFlags & kVpatCapMask) <= kVpatCapSquare) {
-    const int keep = static_cast<int>(ph * scale / 25.4 * D / 2 + 1) + 2;
+    const int keep = HxDevicePixelsTrunc(ph * scale / 25.4 * D / 2 + 1) + 2;
     x1 = std::max(x1, static_cast<int>(c.left) + keep), x2 = std::min(x2, static_cast<int>(c.right) - keep);
   }
   if (x2 <= x1) return false;

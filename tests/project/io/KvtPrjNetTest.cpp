@@ -396,3 +396,43 @@ TEST_F(PrjNet, FuzzHarnessServicesNeverReachTheNetwork) {
   EXPECT_EQ(kvtfuzz::RefusedUrls().load(), refusedBefore + 1);
   EXPECT_TRUE(remote.Requests().empty());
 }
+
+namespace {
+
+// A background project behind a network source is stored by that source and
+// read back from the service, with the parent's own record around it; one
+// whose service cannot be reached is not placed.
+TEST_F(PrjNet, NestedProjectsBehindANetworkSourceComeFromTheService) {
+  nettest::SettingsScope settings;
+  NetRemote remote;
+  remote.Put(kNetRemotePath, NetRemoteProject());
+  const std::string dir = TempDir("bknet");
+  for (const bool down : {false, true}) {
+    KvtMgr parent(nullptr, 1);
+    parent.GetLayerFolder()->Add(NewLayer(u"Local"));
+    auto* nested = new KvtMgr(nullptr, 1);
+    ClientForm(*nested->GetNetConnectParams(1));
+    nested->GetNetConnectParams(0)->m_strUrl = down ? u"http://127.0.0.1:1/svc/main.aspx" : remote.Url();
+    nested->SetVisible(0);
+    parent.AddSubProject(nested);
+    Save(parent, dir + "/p.kvt");
+
+    KvtMgr back(nullptr, 1);
+    int error = 0;
+    ASSERT_TRUE(back.LoadFile(U16(dir + "/p.kvt"), &error, nullptr)) << error;
+    EXPECT_EQ(back.GetLayerCount(), 1) << down;
+    if (down) {
+      EXPECT_EQ(back.GetSubProjectCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(back.GetSubProjectCount(), 1);
+    KvtMgr* inner = back.GetSubProject(0, 1);
+    EXPECT_EQ(inner->GetLayerCount(), 2);
+    EXPECT_EQ(inner->GetLayerAt(0)->GetTitle(), u"R1");
+    ASSERT_NE(inner->GetNetConnectParams(0), nullptr);
+    EXPECT_EQ(inner->GetNetConnectParams(0)->m_strOrgPath, u"maps/remote project.kvt");
+    EXPECT_FALSE(inner->IsVisible());
+  }
+}
+
+}  // namespace

@@ -3,11 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ElementScene.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
 #include "draw/GdiCanvas.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/ArcDrawer.h"
@@ -227,6 +229,46 @@ TEST(CurvedText, ThePainterDrawsAlongAMapLine) {
   EXPECT_EQ(painter.DrawCurvedText(line, 2, u"A", lf, 0xFF, 0, 0, 0, u""), 0);
 }
 
+namespace {
+// An arc up the middle of a white 100 x 100 picture (and ten off the view),
+// labelled by its ID in red; with `curved` its table has the spacing, offset
+// and side fields that ask for curved labels. Returns the arc.
+int CurvedArcScene(ElementScene& scene, bool curved) {
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(scene.picture.dc, &all, white);
+  DeleteObject(white);
+  const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});  // up the middle
+  for (int i = 0; i < 10; ++i) scene.build.Arc({_FPOINT(200, 200, 0), _FPOINT(210, 200, 0)});  // off the view
+  LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[7] = 1;  // the arc's ID is its label
+  disp->Font.lfHeight = -14;
+  std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+  disp->FontColor = 0x0000FF;
+  if (curved) {
+    const int spacing = scene.AddField(KIND_ARC, kFtReal, u"字隔");
+    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    scene.Table(KIND_ARC)->SetDouble(spacing, arc, 1.0);
+  }
+  return arc;
+}
+
+// Draws the scene's arcs with straight labels kept for the aligned pass;
+// labels are held to at most maxPx pixels (0: no limit).
+void DrawArcLabels(ElementScene& scene, KvtPaint& painter, PaintDispMode& mode, int maxPx = 0) {
+  scene.Attach(painter);
+  painter.Session().SetMinTextPx(0);
+  painter.Session().SetMaxTextPx(maxPx);
+  mode.ChukiAlign = 1;  // straight labels are kept, not drawn
+  painter.SetDispMode(&mode);
+  painter.BeginLayer(&scene.layer);
+  painter.Session().SetChukiAlign(1);
+  const BYTE groups[4] = {1, 1, 1, 1};
+  painter.DrawArcs(groups, 0, 121);
+}
+}  // namespace
+
 // An arc table with the spacing, offset and side fields asks for curved
 // labels: the arc's label is then written along the arc at once (not kept
 // for the aligned pass) and its ink follows the line; the switch off, or a
@@ -235,35 +277,11 @@ TEST(CurvedText, ArcLabelsFollowTheArcWhenTheirTableAsksForIt) {
   HxConfSetTarget(u"@None");
   for (int variant : {0, 1, 2}) {  // 0 curved, 1 switch off, 2 no fields
     ElementScene scene;
-    RECT all{0, 0, 100, 100};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(scene.picture.dc, &all, white);
-    DeleteObject(white);
-    const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});  // up the middle
-    for (int i = 0; i < 10; ++i) scene.build.Arc({_FPOINT(200, 200, 0), _FPOINT(210, 200, 0)});  // off the view
-    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
-    disp->LDAttrib[7] = 1;  // the arc's ID is its label
-    disp->Font.lfHeight = -14;
-    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
-    disp->FontColor = 0x0000FF;
-    if (variant != 2) {
-      const int spacing = scene.AddField(KIND_ARC, kFtReal, u"字隔");
-      scene.AddField(KIND_ARC, kFtReal, u"オフセット");
-      scene.AddField(KIND_ARC, kFtString, u"表示位置");
-      scene.Table(KIND_ARC)->SetDouble(spacing, arc, 1.0);
-      if (variant == 1) scene.Table(KIND_ARC)->SetKeyInt(u"曲線注記", 0);
-    }
+    CurvedArcScene(scene, variant != 2);
+    if (variant == 1) scene.Table(KIND_ARC)->SetKeyInt(u"曲線注記", 0);
     KvtPaint painter;
-    scene.Attach(painter);
-    painter.Session().SetMinTextPx(0);
-    painter.Session().SetMaxTextPx(0);
     PaintDispMode mode;
-    mode.ChukiAlign = 1;  // straight labels are kept, not drawn
-    painter.SetDispMode(&mode);
-    painter.BeginLayer(&scene.layer);
-    painter.Session().SetChukiAlign(1);
-    const BYTE groups[4] = {1, 1, 1, 1};
-    painter.DrawArcs(groups, 0, 121);
+    DrawArcLabels(scene, painter, mode);
     const std::vector<std::u16string> kept = ElementScene::KeptTexts(painter);
     if (variant != 0) {
       ASSERT_EQ(kept.size(), 1u) << variant;
@@ -288,6 +306,34 @@ TEST(CurvedText, ArcLabelsFollowTheArcWhenTheirTableAsksForIt) {
   }
 }
 
+
+// A text size record the arc's table stores (1e30 mm high and wide, or no
+// number) is held before it becomes the curved label's font: the label is
+// drawn or left out (here within a 200-pixel limit), never an overflowed
+// font size, and the text drawing that follows is not harmed.
+TEST(CurvedText, HugeStoredTextSizesOfCurvedLabelsAreHeld) {
+  HxConfSetTarget(u"@None");
+  for (double size : {1e30, -1e30, std::numeric_limits<double>::quiet_NaN()}) {
+    ElementScene scene;
+    const int arc = CurvedArcScene(scene, true);
+    const int field = scene.AddField(KIND_ARC, kFtTextSize, u"T", 2);
+    KvtTextSizeRecord rec{};
+    rec.Size = sizeof rec;
+    rec.H = rec.W = rec.P = size;
+    ASSERT_EQ(scene.Table(KIND_ARC)->SetRawValue(field, arc, &rec), 1);
+    KvtPaint painter;
+    PaintDispMode mode;
+    DrawArcLabels(scene, painter, mode, 200);
+    EXPECT_TRUE(ElementScene::KeptTexts(painter).empty()) << size;  // taken by the curved path
+  }
+  // Labels of an ordinary size are still written afterwards.
+  ElementScene scene;
+  CurvedArcScene(scene, true);
+  KvtPaint painter;
+  PaintDispMode mode;
+  DrawArcLabels(scene, painter, mode);
+  EXPECT_GT(scene.CountColour(0x0000FF), 0);
+}
 }  // namespace
 
 namespace {

@@ -319,6 +319,33 @@ TEST_F(Legend, APatternPenShowsItsPattern) {
   EXPECT_GT(Count(RGB(0, 0, 0), 0, 0, 120, 120), 50);
 }
 
+// A pattern pen whose width sets the pattern's size (`WidthCtrl`) and whose
+// stored width is no number, infinite or far beyond any device draws its
+// sample or none, without an overflowed size.
+TEST_F(Legend, PatternPensOfHugeStoredWidthsAreHeld) {
+  PaletteWindow w;
+  rp.GetPaletteWindow(w);
+  w.ArcPen = 1, w.PolBrush = 0, w.Caption = w.Range = 0;
+  VSymbolBuilder b = TestSymbol(0, 0, 2, 2);
+  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
+  const _FPOINT cell[4] = {{0, 120, 0}, {0, 0, 0}, {120, 0, 0}, {120, 120, 0}};
+  for (float width : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
+    RenderParams one;
+    one.SetPaletteWindow(w);
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = 1;
+    pen.Color = RGB(255, 0, 0);
+    pen.VSymbol = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+    pen.VSymbolSize = static_cast<int32_t>(b.Bytes().size());
+    pen.VpatFlags = kVpatAttached | kVpatCapSquare;  // the sample keeps room for its caps
+    pen.WidthCtrl = 1;
+    pen.Width = width;
+    one.AddArcPenWithId(pen);
+    PatBlt(picture.dc, 0, 0, 300, 120, WHITENESS);
+    EXPECT_EQ(DrawPaletteLegend(painter.DrawContext(), &one, cell, 0), 1) << width;
+  }
+}
+
 // A slave legend never lists arrows or text boxes; without uses recorded it
 // lists nothing unless asked for every entry, and with bit 0 its captions
 // carry the usage count.
