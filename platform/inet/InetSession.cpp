@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/lazy/LazyLibrary.h"
 #include "platform/win/WinAsciiCase.h"
@@ -43,6 +44,15 @@ struct Limits {
     if (page <= total && page <= deadline) return "the page's time limit ended the transfer";
     if (deadline <= total) return "the request's time limit ended the transfer";
     return "the transfer passed its time limit of " + std::to_string(totalMs) + " ms (Inet TotalTimeout)";
+  }
+  // The limit libcurl's own clock ended the transfer by, when it has about
+  // passed (libcurl may end it a few milliseconds before ours): told only
+  // once it holds, so that a page told its time ended the transfer finds its
+  // time ended when the member returns.
+  std::string PassedByLibcurl() const {
+    std::string text = Passed(Clock::now() + std::chrono::milliseconds(50));
+    if (!text.empty()) std::this_thread::sleep_until(Earliest());
+    return text;
   }
 };
 
@@ -367,9 +377,8 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
   if (t.denied) response.errorText = "a redirect led to a host that is not allowed";
   if (rc == CURLE_OPERATION_TIMEDOUT && limits.ended.empty()) {
-    // libcurl's clock: the earliest limit when it has (about) passed, else
-    // the stall time-out or the connect time-out.
-    limits.ended = limits.Passed(Clock::now() + std::chrono::milliseconds(50));
+    // libcurl's clock: the earliest limit, else the stall or connect time-out.
+    limits.ended = limits.PassedByLibcurl();
     if (limits.ended.empty() && response.errorText.rfind("Operation too slow", 0) == 0)
       limits.ended = "no byte arrived for " + std::to_string(readSeconds * 1000) + " ms (Inet ReadTimeout)";
   }
