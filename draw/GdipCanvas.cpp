@@ -298,15 +298,12 @@ void GdipCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) 
     HxGdiDeletePen(gp);
     return;
   }
-  if (m_gdi.IsPartOf(StyleFigures::kFittedParts, path)) {
-    // In the smoothing the parts began with (a fill part puts it back).
-    Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
-    if (gp) GdipStrokeFigure(*m_graphics, gp, part.points, part.count, box, 0);
-    HxGdiDeletePen(gp);
-    return;
+  // Fitted parts are stroked in the smoothing they began with (a fill part
+  // puts it back); symbol parts smoothed where their pen asks for it.
+  if (!m_gdi.IsPartOf(StyleFigures::kFittedParts, path)) {
+    if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return DrawPath(path, nullptr, &stroke);
+    if (!Smooths(stroke) || !(box || part.count >= 2)) return m_gdi.StrokePath(path, stroke);
   }
-  if (!m_gdi.IsPartOf(StyleFigures::kSymbolParts, path)) return DrawPath(path, nullptr, &stroke);
-  if (!Smooths(stroke) || !(box || part.count >= 2)) return m_gdi.StrokePath(path, stroke);
   Gdiplus::Pen* gp = HxGdiCreateStrokePen(stroke);
   if (gp) GdipStrokeFigure(*m_graphics, gp, part.points, part.count, box, 0);
   HxGdiDeletePen(gp);
