@@ -51,6 +51,10 @@ void HxGdiDrawDcBitmap(HxGdiGraphics* graphics, int dx, int dy, int dw, int dh, 
 // it into tw x th device pixels under an interpolation mode; 0 when it draws
 // the window directly.
 int HxGdiPreReduceSize(int sw, int sh, int tw, int th, int interpolationMode, int* W, int* H);
+// Whether StretchDib draws the window (sx, sy, sw, sh) of a width x height DIB
+// from a cut-out copy rather than from the DIB itself: copyFirst, or always
+// for a window of a DIB above 2000 pixels a side, never for the whole DIB.
+int HxGdiStretchCopiesFirst(int width, int height, int sx, int sy, int sw, int sh, int copyFirst);
 
 // An image file decoded (through GdipLoadImageFromFile) into a new DIB of 24
 // bits, or 32 for ARGB files; the depth of the file's pixels (1, 4, 8, 24 or

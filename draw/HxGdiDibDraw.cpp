@@ -90,6 +90,12 @@ int HxGdiPreReduceSize(int sw, int sh, int tw, int th, int interpolationMode, in
   return 1;
 }
 
+int HxGdiStretchCopiesFirst(int width, int height, int sx, int sy, int sw, int sh, int copyFirst) {
+  if (sx == 0 && sy == 0 && sw == width && sh == height) return 0;
+  if ((width > 2000 || height > 2000) && (sw < width || sh < height)) return 1;
+  return copyFirst ? 1 : 0;
+}
+
 int HxGdiDrawDib1bpp(G::Graphics* g, const BITMAPINFOHEADER* header, const BYTE* pixels, int dx, int dy, int dw,
                      int dh, int sx, int sy, int sw, int sh, int alpha, int transparentOn, COLORREF foreground) {
   if (!g || !header || !pixels) return 0;
@@ -233,10 +239,8 @@ int HxGdiGraphics::StretchDib(const BITMAPINFOHEADER* dib, int dx, int dy, int d
       if (r) return r;
     }
   }
-  const int width = dib->biWidth, height = dib->biHeight;
-  int copy = HxGdiContext::GetStretchCopyFirst();
-  if ((width > 2000 || height > 2000) && (sw < width || sh < height)) copy = 1;
-  if (sx == 0 && sy == 0 && sw == width && sh == height) copy = 0;
+  const int copy = HxGdiStretchCopiesFirst(dib->biWidth, dib->biHeight, sx, sy, sw, sh,
+                                           HxGdiContext::GetStretchCopyFirst());
   int r = 0;
   if (!copy) r = HxGdiDrawDibBands(m_graphics.get(), dib, dx, dy, dw, dh, sx, sy, sw, sh, alpha, transparent, foreground);
   if (copy || !r) {

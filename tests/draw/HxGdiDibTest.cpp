@@ -63,6 +63,23 @@ TEST(HxGdiDib, PreReductionSizes) {
   }
 }
 
+TEST(HxGdiDib, WindowsOfLargeDibsAreCopiedFirst) {
+  const struct {
+    int w, h, sx, sy, sw, sh, copyFirst, copies;
+  } cases[] = {
+      {3000, 3000, 0, 0, 3000, 3000, 1, 0},  // the whole DIB is drawn directly
+      {3000, 3000, 0, 0, 1000, 1000, 0, 1},  // a window of a large DIB is cut out first
+      {3000, 100, 10, 0, 2990, 100, 0, 1},
+      {1000, 1000, 0, 0, 500, 500, 0, 0},
+      {1000, 1000, 0, 0, 500, 500, 1, 1},
+      {2000, 2000, 5, 5, 100, 100, 0, 0},  // 2000 is not above 2000
+      {1000, 1000, 1, 0, 1000, 1000, 0, 0},  // shifted, but not smaller
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HxGdiStretchCopiesFirst(c.w, c.h, c.sx, c.sy, c.sw, c.sh, c.copyFirst), c.copies)
+        << c.w << "x" << c.h << " window " << c.sx << "," << c.sy << " " << c.sw << "x" << c.sh;
+}
+
 TEST(HxGdiDib, BandCountsUseSixtyFourBitProducts) {
   const struct {
     int w, h, bands;
@@ -372,6 +389,14 @@ TEST(HxGdiDib, GdiBitmapsBecomeTrueColourDibs) {
   EXPECT_EQ(Pixel24(dib.get(), 4, 0), 0x102030u);
   EXPECT_EQ(Pixel24(dib.get(), 1, 2), 0xA0B0C0u);
   EXPECT_EQ(HxGdiDibFromBitmap(nullptr), nullptr);
+  // A palette bitmap is captured as true colour: the DIB has no room for a colour table.
+  HBITMAP pal = GdiBitmap::Create(5, 3, 8, false, true);
+  DibPtr eight(HxGdiDibFromBitmap(pal));
+  ASSERT_TRUE(eight);
+  EXPECT_EQ(eight->biBitCount, 24);
+  EXPECT_EQ(eight->biClrUsed, 0u);
+  EXPECT_EQ(eight->biSizeImage, 16u * 3);
+  DeleteObject(pal);
   DeleteDC(dc);
   DeleteObject(bm);
 }

@@ -110,17 +110,29 @@ TEST(StyleOutline, SymbolRegion) {
 }
 
 TEST(StyleOutline, GrownPolygonAddsTheOffsetToTheRight) {
-  // A horizontal bar drawn left to right: the offset copy lies 3 px to the
-  // right of travel (below on the device).
+  // A bar drawn left to right, then up, left and down on the device: its
+  // offset copy lies 3 px (1 mm at 96 dpi) to the right of travel, outside
+  // on every side, so the union reaches 3 px past the bare bar all round.
   VSymbolBuilder b = TestSymbol(0, 0, 10, 2);
   AddTestPolygon(b, TestPartBrush(0), {{0, 0}, {10, 0}, {10, 2}, {0, 2}, {0, 0}});
   const _PNTPAT entry = TestSymbolEntry(b);
-  HRGN bare = PntPatSymbolRegion(&entry, {0, 0}, 0, 0, 254, 0, 0);
-  HRGN grown = PntPatSymbolRegion(&entry, {0, 0}, 0, 0, 254, 0, 0.3);
+  HRGN bare = PntPatSymbolRegion(&entry, {100, 100}, 0, 0, 96, 0, 0);
+  HRGN grown = PntPatSymbolRegion(&entry, {100, 100}, 0, 0, 96, 0, 1.0);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_NE(grown, nullptr);
   RECT rb = Box(bare), rg = Box(grown);
-  EXPECT_GT(rg.right - rg.left + rg.bottom - rg.top, rb.right - rb.left + rb.bottom - rb.top);
+  EXPECT_EQ((std::vector<int>{rg.left, rg.top, rg.right, rg.bottom}),
+            (std::vector<int>{rb.left - 3, rb.top - 3, rb.right + 3, rb.bottom + 3}));
+  // Drawn the other way round the offset falls inside, and the union is the bare bar.
+  VSymbolBuilder back = TestSymbol(0, 0, 10, 2);
+  AddTestPolygon(back, TestPartBrush(0), {{0, 0}, {0, 2}, {10, 2}, {10, 0}, {0, 0}});
+  const _PNTPAT reversed = TestSymbolEntry(back);
+  HRGN inner = PntPatSymbolRegion(&reversed, {100, 100}, 0, 0, 96, 0, 1.0);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(EqualRgn(inner, bare));
   DeleteObject(bare);
   DeleteObject(grown);
+  DeleteObject(inner);
 }
 
 TEST(StyleOutline, BoundsAndKeepWhite) {
