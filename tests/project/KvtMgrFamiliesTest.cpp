@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "image/KvtImage.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -230,6 +231,35 @@ TEST_F(Families, OpenPicturesLeastRecentlyUsed) {
   EXPECT_EQ(p[1]->loaded, 0);
   EXPECT_TRUE(project.GetOpenPictures().empty());
   EXPECT_EQ(project.OpenPicture(nullptr), 0);
+}
+
+TEST_F(Families, DisplayModesBesideTheDefault) {
+  KvtMgr project;
+  for (const char16_t* t : {u"A", u"B", u"C"}) project.AddLayer(UnchangedLayer(t));
+  auto* mode = new KvtDispMode;
+  mode->SetTitle(u"Night");
+  mode->SetDrawOrder({{0, 0, 7}, {0, 0, 3}});
+  ASSERT_EQ(project.AddDispMode(mode, 1), 1);
+  EXPECT_EQ(mode->GetLayerDispCount(), 3);  // captured before it was added
+  EXPECT_EQ(project.GetDispModeCount(), 1);
+  EXPECT_EQ(project.GetDispModeAt(-1), project.GetDispMode());
+  EXPECT_EQ(project.GetDispModeById(-1), project.GetDispMode());
+  EXPECT_EQ(project.GetDispModeAt(0), mode);
+  EXPECT_EQ(project.GetDispModeAt(1), nullptr);
+  // The default takes the title and draw order.
+  project.ClearModified();
+  project.SetDispMode(mode);
+  EXPECT_TRUE(project.IsModified());
+  EXPECT_EQ(project.GetDispMode()->GetTitle(), u"Night");
+  std::vector<_KvtPaintDrawOrder> order;
+  project.GetDispMode()->GetDrawOrder(order);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0].ID, 7);
+  EXPECT_EQ(order[1].ID, 3);
+
+  project.SetPictureCacheSize(0);
+  EXPECT_EQ(project.GetPictureCacheSize(), 2);
+  EXPECT_EQ(project.GetSysEnv()->OpenPictureMax, 2);
 }
 
 TEST_F(Families, DrawingLayersByIndexAndId) {

@@ -306,6 +306,12 @@ TEST_F(Project, LayerListOrderAndCurrentLayerRepair) {
   project.AddLayer(b);
   project.AddLayer(c);
   EXPECT_EQ(ListTitles(project), u"BCA");
+  // Adding a layer the tree holds already gives its ID and marks the project, nothing more.
+  project.ClearModified();
+  EXPECT_EQ(project.AddLayer(b), b->GetId());
+  EXPECT_TRUE(project.IsModified());
+  EXPECT_EQ(project.GetLayerCount(), 3);
+  EXPECT_EQ(ListTitles(project), u"BCA");
   // A stale ID is repaired to the first layer without marking the project.
   project.ClearModified();
   EXPECT_EQ(project.GetBaseLayerId(), a->GetId());
@@ -322,6 +328,10 @@ TEST_F(Project, LayerListOrderAndCurrentLayerRepair) {
   EXPECT_EQ(project.GetBaseLayer(), a);  // the first of the folder that held it
   EXPECT_EQ(project.FindLayer(u"\\NoSuch\\B"), nullptr);
   EXPECT_EQ(project.FindLayer(u"B"), b);
+  // With equal list-order numbers the list is the tree order.
+  KvtMgr flat;
+  for (const char16_t* t : {u"Z", u"Y", u"X"}) flat.AddLayer(OrderedLayer(t, 2));
+  EXPECT_EQ(ListTitles(flat), u"ZYX");
 }
 
 TEST_F(Project, RemovingTheCurrentLayerFromASubFolder) {
