@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <sstream>
 
 #include "coord/ToolRunner.h"
@@ -132,6 +134,19 @@ TEST_F(Extent, PaperKindZeroHiddenCurrentAndNoCurrent) {
     ASSERT_EQ(project.GetAllArea(area), 1) << c.name;
     ExpectArea(area, _FRECT(-5, 0, 10, 20), 1e-9);
   }
+}
+
+TEST_F(Extent, RotatedCurrentFrameGivesTheBoundsOfItsCorners) {
+  KvtMgr project;
+  KvtLayer* current = FrameLayer(u"Turned", 1, 9, _FRECT(0, 0, 10, 10));
+  HxRotRect turned(100, 200, 10, 10);
+  turned.angle = std::numbers::pi / 4;
+  current->SetRotRect(turned);
+  project.AddLayer(current);
+  HxRotRect area;
+  ASSERT_EQ(project.GetAllArea(area), 1);
+  const double half = 5 * std::sqrt(2.0);
+  ExpectArea(area, _FRECT(100 - half, 200 - half, 100 + half, 200 + half), 1e-6);
 }
 
 TEST_F(Extent, CoordInfoOfMatchingTypes) {
