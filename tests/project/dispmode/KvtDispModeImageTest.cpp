@@ -214,8 +214,12 @@ TEST(DispModeImage, OlderFixtureReadsFourKinds) {
 TEST(DispModeImage, OldestFormsReadToTheirRecords) {
   {
     KvtDispMode mode;
+    mode.SetDrawOrder({{0, 0, 5}});  // the oldest forms carry none: the reader empties it
     int error = -1;
     ASSERT_EQ(ReadImageBytes(mode, Fixture("form_a.pdm"), &error), 1);
+    std::vector<_KvtPaintDrawOrder> order;
+    mode.GetDrawOrder(order);
+    EXPECT_TRUE(order.empty());
     EXPECT_EQ(error, 0);
     EXPECT_EQ(mode.GetTitle(), u"Old view");
     EXPECT_EQ(mode.GetModeRecord()->Version, 6);
@@ -254,8 +258,12 @@ TEST(DispModeImage, OldestFormsReadToTheirRecords) {
   }
   {
     KvtDispMode mode;
+    mode.SetDrawOrder({{0, 0, 5}});
     int error = -1;
     ASSERT_EQ(ReadImageBytes(mode, Fixture("form_b.pdm"), &error), 1);
+    std::vector<_KvtPaintDrawOrder> order;
+    mode.GetDrawOrder(order);
+    EXPECT_TRUE(order.empty());
     EXPECT_EQ(error, 0);
     EXPECT_EQ(mode.GetTitle(), u"B view");
     EXPECT_EQ(mode.GetFormatVersion(), 400);
