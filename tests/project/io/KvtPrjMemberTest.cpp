@@ -9,6 +9,7 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/ops/DeferredLayers.h"
+#include "style/RenderParams.h"
 #include "util/EngineServices.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
@@ -223,6 +224,35 @@ TEST_F(PrjMember, StoredReferencesTakeAliasesAndRelativeForms) {
       back.GetPathMap(pairs);
       EXPECT_EQ(pairs, c.aliases);
     }
+  }
+}
+
+// A style table loaded from where its stored reference points leaves no
+// status; one found elsewhere (a relative reference resolved against the
+// project's folder) leaves one, loaded, with the shared-lock probe's result.
+TEST_F(PrjMember, StyleTablesFoundAwayFromTheirStoredPathLeaveAStatus) {
+  const std::string dir = TempDir("styles");
+  for (const int relative : {1, 0}) {
+    KvtMgr project(nullptr, 1);
+    auto* styles = new RenderParams;
+    styles->SetTitle(u"Styles");
+    Save(*styles, dir + "/styles.kvp");
+    project.SetRelativePaths(relative);
+    ASSERT_EQ(project.AddRenderParams(styles), 1);
+    auto back = SaveAndLoad(project, dir + "/p.kvt");
+    ASSERT_NE(back->FindRenderParams(u"Styles"), nullptr) << relative;
+    std::vector<KvtFileStatus> kept;
+    for (const KvtFileStatus& s : back->GetFileStatusList())
+      if (s.nKind == 10) kept.push_back(s);
+    if (!relative) {
+      EXPECT_TRUE(kept.empty());
+      continue;
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].strPath, u"styles.kvp");
+    EXPECT_NE(kept[0].strRealPath, kept[0].strPath);
+    EXPECT_EQ(kept[0].bLoaded, 1);
+    EXPECT_EQ(kept[0].nLockResult, 1);
   }
 }
 
