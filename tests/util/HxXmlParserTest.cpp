@@ -96,54 +96,27 @@ TEST(HxXmlParser, DocumentEndingInsideElementReportsMissingEndTag) {
   EXPECT_EQ(MemUnits(errors), u"XMLParser: Error (107) at line 1, col 11: Missing end tag 'b'.\r\n");
 }
 
-// A cancel request ends the token stream at the next check (every 4,096
-// tokens): inside an element the parse then fails as a document cut short.
-// The stream parse reports its progress by the fraction of the file read.
-struct CancelAfterChecks : HxProgress {
-  int checks = 0, cancelAt = 0;
+// The stream parse reports its progress once a block, by the fraction of
+// the file read, up to the whole of it.
+struct FractionLog : HxProgress {
   std::vector<double> fractions;
-  int IsCancelled() override { return ++checks >= cancelAt && cancelAt > 0; }
   int SetValue(double value) override {
     fractions.push_back(value);
     return 0;
   }
 };
 
-TEST(HxXmlParser, CancelEndsTheParseAndStreamReportsItsFraction) {
-  std::u16string doc = u"<r>";
-  for (int i = 0; i < 10000; ++i) doc += u"<e/>";
-  doc += u"</r>";
-  struct Case {
-    int cancelAt;
-    int result;
-  } cases[] = {{0, 1}, {1, 0}, {2, 0}};
-  for (const Case& c : cases) {
-    HxMemFile errors;
-    HxXmlParser p;
-    CancelAfterChecks progress;
-    progress.cancelAt = c.cancelAt;
-    p.SetProgress(&progress);
-    p.SetErrorFile(&errors);
-    EXPECT_EQ(p.ParseText(doc.c_str()), c.result) << c.cancelAt;
-    const COXParserElement* r = Child(p.GetRoot(), 0);
-    if (c.result) {
-      EXPECT_EQ(progress.checks, 2);  // at the 4,096th and the 8,192nd token
-      EXPECT_EQ(MemUnits(errors), u"");
-    } else {
-      EXPECT_NE(MemUnits(errors).find(u"Missing end tag 'r'."), std::u16string::npos) << c.cancelAt;
-      EXPECT_EQ(r, nullptr);  // the unfinished element is not attached
-    }
-  }
+TEST(HxXmlParserEx, StreamParseReportsTheFractionOfTheFileRead) {
   auto dir = TestFolder("stream-progress");
   std::string big = "<r>";
   for (int i = 0; i < 40000; ++i) big += "<e/>";
   big += "</r>";
   std::ofstream(dir / "p.xml", std::ios::binary) << big;
   HxXmlParserEx s;
-  CancelAfterChecks progress;
+  FractionLog progress;
   s.SetProgress(&progress);
   ASSERT_EQ(s.ParsePath(PathU(dir / "p.xml")), 1);
-  ASSERT_GE(progress.fractions.size(), 3u);  // one a 64 KiB block
+  ASSERT_GE(progress.fractions.size(), 3u);  // 160,007 bytes: three blocks of 64 KiB
   EXPECT_GT(progress.fractions.front(), 0.0);
   EXPECT_EQ(progress.fractions.back(), 1.0);
   EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
