@@ -68,6 +68,14 @@ bool StatOf(const char16_t* path, struct stat& st) {
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }
 
+// A symbolic link (to a folder or anything else), which the tree walks
+// below never follow: its target lies outside the tree, or around it.
+bool IsLink(const std::u16string& path) {
+  struct stat st;
+  const std::string p = HxOsPath(path);
+  return !p.empty() && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::u16string Digits(unsigned v, int width) {
   char b[16];
   std::snprintf(b, sizeof b, "%0*u", width, v);
@@ -274,7 +282,10 @@ int HxDeleteFolderTree(const char16_t* folder) {
   int result = 1;
   for (const HxFindData& d : HxFindEntries(f + u"*.*")) {
     if (d.cFileName == u"." || d.cFileName == u"..") continue;
-    if (d.dwFileAttributes & HxAttrDirectory) {
+    if (IsLink(f + d.cFileName)) {
+      // The link goes, what it leads to stays.
+      if (::unlink(HxOsPath(f + d.cFileName).c_str()) != 0) result = 0;
+    } else if (d.dwFileAttributes & HxAttrDirectory) {
       if (!HxDeleteFolderTree((f + d.cFileName + sep).c_str())) result = 0;
     } else if (!HxDeleteFile((f + d.cFileName).c_str(), 0)) {
       result = 0;
@@ -408,6 +419,7 @@ int FindMatching(const std::u16string& folder, const std::u16string& prefix, con
   std::vector<std::u16string> kept;
   for (const HxFindData& d : HxFindEntries(folder + u"*.*")) {
     if (d.dwFileAttributes & HxAttrDirectory) {
+      if (IsLink(folder + d.cFileName)) continue;  // a link to a folder around it would never end
       FindMatching(folder + d.cFileName + SepOf(folder), prefix + d.cFileName + u"\\", regex, pattern, out);
     } else if (HxMatchMode(regex, pattern, (prefix + d.cFileName).c_str(), 2)) {
       kept.push_back(folder + d.cFileName);

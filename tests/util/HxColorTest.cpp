@@ -13,6 +13,8 @@ TEST(HxNamedColor, TableRowsAndLookUps) {
   EXPECT_EQ(HxNamedColor(0), RGB(0, 0, 255));
   EXPECT_EQ(std::u16string(HxNamedColorName(1)), u"brown");
   EXPECT_EQ(std::u16string(HxNamedColorName(132)), u"yellowgreen");
+  EXPECT_EQ(std::u16string(HxNamedColorName(133)), u"peachpuff");  // the row the written list leaves out
+  EXPECT_EQ(HxNamedColor(133), RGB(255, 218, 185));
   EXPECT_EQ(HxNamedColor(134), 0u);
   EXPECT_EQ(HxNamedColor(-1), 0u);
   EXPECT_EQ(std::u16string(HxNamedColorName(-1)), u"");

@@ -31,6 +31,15 @@ TEST(HxFileOps, DeleteFlagsAndReadOnlyFiles) {
   EXPECT_EQ(HxDeleteFile(dir.WPath("r.txt").c_str(), 1), 1);
   EXPECT_EQ(home.Read("Trash/files/r.txt"), "y");
   EXPECT_EQ(HxDeleteFile(nullptr, 0), 0);
+  // No trash to be had (its base is a file): flags 1 fail and keep the file,
+  // flags 2 delete it directly and answer 2.
+  home.Write("not-a-folder", "");
+  setenv("XDG_DATA_HOME", home.Path("not-a-folder").c_str(), 1);
+  dir.Write("s.txt", "z");
+  EXPECT_EQ(HxDeleteFile(dir.WPath("s.txt").c_str(), 1), 0);
+  EXPECT_TRUE(dir.Exists("s.txt"));
+  EXPECT_EQ(HxDeleteFile(dir.WPath("s.txt").c_str(), 2), 2);
+  EXPECT_FALSE(dir.Exists("s.txt"));
   unsetenv("XDG_DATA_HOME");
 }
 
@@ -109,4 +118,24 @@ TEST(HxFileOps, FolderTreeWithAReadOnlyFileStays) {
   ::chmod(dir.Path("t/sub/keep.txt").c_str(), 0644);
   EXPECT_EQ(HxDeleteFolderTree((root + u"t/").c_str()), 1);
   EXPECT_FALSE(dir.Exists("t"));
+}
+
+// Links inside a tree are never followed: removing the tree removes the links
+// and leaves what they lead to, and a link to a folder around the tree ends
+// the search instead of running it round for ever.
+TEST(HxFileOps, TreeWalksDoNotFollowLinks) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("t/sub"));
+  std::filesystem::create_directories(dir.Path("outside"));
+  dir.Write("outside/precious.shp", "x");
+  dir.Write("t/sub/a.shp", "y");
+  std::filesystem::create_directory_symlink(dir.Path("outside"), dir.Path("t/to-outside"));
+  std::filesystem::create_symlink(dir.Path("outside/precious.shp"), dir.Path("t/file-link.shp"));
+  std::filesystem::create_directory_symlink(dir.Path("t"), dir.Path("t/sub/around"));
+  std::vector<std::u16string> found;
+  EXPECT_EQ(HxFindMatchingFiles((dir.WPath() + u"/t/").c_str(), u"", u".*\\.shp", found), 1);
+  EXPECT_EQ(found, (std::vector<std::u16string>{dir.WPath() + u"/t/sub/a.shp", dir.WPath() + u"/t/file-link.shp"}));
+  EXPECT_EQ(HxDeleteFolderTree((dir.WPath() + u"/t/").c_str()), 1);
+  EXPECT_FALSE(dir.Exists("t"));
+  EXPECT_EQ(dir.Read("outside/precious.shp"), "x");
 }

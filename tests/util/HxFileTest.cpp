@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,24 @@ TEST(HxFile, ReadNeverRaisesAndSeekSwallowsErrors) {
   EXPECT_EQ(f.Read(b, 0), 0u);
   EXPECT_EQ(f.Seek(5, CFile::begin), ~0ull);
   EXPECT_THROW(f.Write("a", 1), CFileException);
+}
+
+// A path of 260 characters and more opens as any other (Linux keeps no such
+// limit) and is reported as given; a transfer of 0 bytes touches nothing.
+TEST(HxFile, LongPathOpensAndZeroTransfersDoNothing) {
+  HxTestDir dir;
+  const std::string folder = std::string(120, 'a') + "/" + std::string(120, 'b');
+  std::filesystem::create_directories(dir.Path(folder));
+  const std::string name = folder + "/" + std::string(60, 'c') + ".bin";
+  ASSERT_GE(dir.Path(name).size(), 260u);
+  HxFile f(HxFile::typePlain);
+  ASSERT_TRUE(f.Open(dir.WPath(name).c_str(), 0x9012));
+  EXPECT_EQ(f.GetFilePath(), dir.WPath(name));
+  f.Write("abc", 0);
+  EXPECT_EQ(f.GetLength(), 0u);
+  f.Write("abc", 3);
+  f.Close();
+  EXPECT_EQ(dir.Read(name), "abc");
 }
 
 TEST(HxFile, OpenReportsTheOsError) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "HxTestDir.h"
 #include "platform/inet/InetTestServer.h"
@@ -145,6 +146,23 @@ TEST(HxOpenFile, WriteFileTruncatesAndWriteModeOneSendsOldFileToTrash) {
   EXPECT_EQ(dir.Read("t.dat"), "newer");
   EXPECT_EQ(home.Read("Trash/files/t.dat"), "new");
   EXPECT_EQ(HxGetWriteMode(), 0);
+  // Temporary names (a ".tmp" extension, or a file in the temporary folder)
+  // are truncated in place, never sent to the trash.
+  dir.Write("s.tmp", "old");
+  otherTemp.Write("u.dat", "old");
+  {
+    HxOpenWriteModeScope mode(1);
+    for (const std::u16string& path : {dir.WPath("s.tmp"), otherTemp.WPath("u.dat")}) {
+      CFile* g = HxOpenWriteFile(path.c_str());
+      ASSERT_NE(g, nullptr);
+      g->Write("new", 3);
+      delete g;
+    }
+  }
+  EXPECT_EQ(dir.Read("s.tmp"), "new");
+  EXPECT_EQ(otherTemp.Read("u.dat"), "new");
+  EXPECT_FALSE(std::filesystem::exists(home.Path("Trash/files/s.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(home.Path("Trash/files/u.dat")));
   unsetenv("XDG_DATA_HOME");
   if (oldTemp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTemp.c_str(), 1);
 }
@@ -154,6 +172,29 @@ TEST(HxOpenFile, PopWithEmptyStackKeepsTheMode) {
   HxPopWriteMode();
   HxPopWriteMode();
   EXPECT_EQ(HxGetWriteMode(), 0);
+}
+
+// A save on one thread pushes its write mode for its own files only: another
+// thread writing at the same time truncates in place, as it asked.
+TEST(HxOpenFile, WriteModeHoldsOnItsOwnThreadOnly) {
+  HxOpenWriteModeScope mode(1);
+  EXPECT_EQ(HxGetWriteMode(), 1);
+  int seen = -1;
+  std::thread([&seen] { seen = HxGetWriteMode(); }).join();
+  EXPECT_EQ(seen, 0);
+}
+
+// A relative name has no document folder to anchor it: it opens nothing.
+TEST(HxOpenFile, RelativeNameOpensNothing) {
+  HxTestDir dir;
+  dir.Write("rel.txt", "x");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  EXPECT_EQ(HxOpenReadHxFile(u"rel.txt", 0), nullptr);
+  EXPECT_EQ(HxOpenReadFile(u"./rel.txt"), nullptr);
+  std::filesystem::current_path(before);
+  std::unique_ptr<CFile> absolute(HxOpenReadFile(dir.WPath("rel.txt").c_str()));
+  EXPECT_NE(absolute, nullptr);
 }
 
 TEST(HxOpenFile, CopyFileDataToTheEnd) {

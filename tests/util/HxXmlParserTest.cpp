@@ -1,10 +1,12 @@
 #include "util/HxXmlParser.h"
 #include "util/HxXmlValues.h"
+#include "util/HxProgress.h"
 
 #include "HxXmlTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -92,6 +94,32 @@ TEST(HxXmlParser, DocumentEndingInsideElementReportsMissingEndTag) {
   p.SetErrorFile(&errors);
   EXPECT_EQ(p.ParseText(u"<a><b>text"), 0);
   EXPECT_EQ(MemUnits(errors), u"XMLParser: Error (107) at line 1, col 11: Missing end tag 'b'.\r\n");
+}
+
+// The stream parse reports its progress once a block, by the fraction of
+// the file read, up to the whole of it.
+struct FractionLog : HxProgress {
+  std::vector<double> fractions;
+  int SetValue(double value) override {
+    fractions.push_back(value);
+    return 0;
+  }
+};
+
+TEST(HxXmlParserEx, StreamParseReportsTheFractionOfTheFileRead) {
+  auto dir = TestFolder("stream-progress");
+  std::string big = "<r>";
+  for (int i = 0; i < 40000; ++i) big += "<e/>";
+  big += "</r>";
+  std::ofstream(dir / "p.xml", std::ios::binary) << big;
+  HxXmlParserEx s;
+  FractionLog progress;
+  s.SetProgress(&progress);
+  ASSERT_EQ(s.ParsePath(PathU(dir / "p.xml")), 1);
+  ASSERT_GE(progress.fractions.size(), 3u);  // 160,007 bytes: three blocks of 64 KiB
+  EXPECT_GT(progress.fractions.front(), 0.0);
+  EXPECT_EQ(progress.fractions.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
 }
 
 TEST(HxXmlParser, ErrorFileIsCutAtEachParse) {
