@@ -5,6 +5,11 @@
 
 #include "coord/CoordInfo.h"
 #include "shape/QShapeTestSupport.h"
+#include "project/KvtMgr.h"
+#include "util/EngineServices.h"
+#include "util/HxFormat.h"
+#include "util/HxNotify.h"
+#include "util/HxSysInfo.h"
 
 using namespace qshape_test;
 
@@ -286,4 +291,87 @@ TEST(QShapeHit, NearestPointSnapsToARectangleCorner) {
   EXPECT_EQ(p.y, 10);
   EXPECT_EQ(item.vertex, 1);
   EXPECT_NEAR(d, 0.5, 1e-12);
+}
+
+namespace {
+
+struct Notice {
+  UINT_PTR kind, id, owner, code;
+};
+std::vector<Notice> g_notices;
+INT_PTR RecordNotice(UINT_PTR kind, UINT_PTR id, UINT_PTR owner, UINT_PTR code, UINT_PTR, UINT_PTR) {
+  g_notices.push_back({kind, id, owner, code});
+  return 0;
+}
+
+// The frame of a project's base layer, as the project's services give it.
+_COORDINFO g_baseFrame;
+int BaseFrameOf(KvtMgr*, _COORDINFO& out) {
+  out = g_baseFrame;
+  return 1;
+}
+
+}  // namespace
+
+// A new set is registered under its ID and titled by the interface language;
+// attached to a project it takes the base layer's frame numbers (4 for plane
+// metres without a zone) and tells the hook when its modified state turns.
+TEST(QShapeSet, TitleRegistryFrameAndNotices) {
+  const struct {
+    int language;
+    std::u16string caption;
+  } titles[] = {{-1, u"QuickShape-"}, {1, u"\u30AF\u30A4\u30C3\u30AF\u30B7\u30A7\u30A4\u30D7-"}};
+  for (const auto& t : titles) {
+    HxSetJapanese(t.language);
+    KvtQShape set;
+    EXPECT_EQ(set.GetTitle(), t.caption + HxFormat(u"%d", set.GetId()));
+    EXPECT_EQ(KvtQShape::FromId(set.GetId()), &set);
+    EXPECT_FALSE(set.IsModified());
+  }
+  HxSetJapanese(0);
+
+  KvtQShapeServices services;
+  services.BaseFrame = BaseFrameOf;
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::QShape, &services);
+  const struct {
+    int coordType, kei, zone, jgd;
+    int std, type;
+  } frames[] = {{1, 9, 0, 1, 1, 1}, {1, 0, 54, 0, 0, 4}, {2, 0, 0, 1, 1, 2}};
+  KvtMgr project;
+  for (const auto& f : frames) {
+    g_baseFrame = ZeroCoordInfo();
+    g_baseFrame.CoordType = static_cast<uint8_t>(f.coordType);
+    g_baseFrame.RectKei = static_cast<uint32_t>(f.kei);
+    g_baseFrame.UtmZone = static_cast<uint32_t>(f.zone);
+    g_baseFrame.JGD = static_cast<uint8_t>(f.jgd);
+    KvtQShape set;
+    set.AddElm(QsLine(1, 0x1, {{1, 2}, {3, 4}}));
+    set.SetMgr(&project);
+    EXPECT_EQ(set.Std, f.std) << f.coordType << f.kei;
+    EXPECT_EQ(set.Type, f.type) << f.coordType << f.kei;
+    EXPECT_EQ(set.Kei, f.kei);
+    EXPECT_EQ(set.Zone, f.zone);
+    EXPECT_EQ(static_cast<QShapeV*>(set.GetElm(1))->Points[0].x, 1);  // the points are not converted
+  }
+
+  KvtQShape set;
+  set.SetMgr(&project);
+  const NotifyCallback before = NotifyGetCallback();
+  NotifySetCallback(RecordNotice);
+  const int level = NotifySetLevel(1);
+  g_notices.clear();
+  set.SetModified(TRUE);
+  set.SetModified(TRUE);  // no turn: no notice
+  set.SetModified(FALSE);
+  NotifySetLevel(level);
+  NotifySetCallback(before);
+  ASSERT_EQ(g_notices.size(), 2u);
+  for (const Notice& n : g_notices) {
+    EXPECT_EQ(n.kind, 7u);
+    EXPECT_EQ(n.id, static_cast<UINT_PTR>(set.GetId()));
+    EXPECT_EQ(n.owner, static_cast<UINT_PTR>(project.GetId()));
+    EXPECT_EQ(n.code, 1u);
+  }
+  set.SetMgr(nullptr);
 }
