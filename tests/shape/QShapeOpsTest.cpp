@@ -234,6 +234,47 @@ TEST(QShapeOps, MemoTextWithoutProjectLeavesKeywordsBlank) {
   EXPECT_EQ(text, u"");
 }
 
+// With a project the keywords give the polyline's length and the ring's
+// signed area (positive clockwise, as the polygon area is) in its decimals; on a degree set the length is geodesic on the
+// datum's ellipsoid (as PROJ's geod measures 139 E to 140 E at 35 N).
+TEST(QShapeOps, MemoTextMeasuresInTheProjectsDecimals) {
+  KvtQShapeServices services;
+  services.Decimals = [](KvtMgr*, int& length, int& area) {
+    length = 3, area = 1;
+    return 1;
+  };
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::QShape, &services);
+  KvtMgr project;
+  const struct {
+    int type, std;
+    std::vector<_FPOINT> points;
+    const char16_t* memo;
+    const char16_t* want;
+  } cases[] = {
+      {1, 1, {{0, 0}, {0, 100}, {100, 100}, {100, 0}}, u"@$len$,@$DIM$", u"300.000\n10,000.0"},
+      {1, 1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, u"@$DIM", u"-10,000.0"},  // the other way round
+      {2, 1, {{139, 35}, {140, 35}}, u"@$LEN$ m", u"91,287.788 m"},
+      {2, 0, {{139, 35}, {140, 35}}, u"@$LEN$@$AREA$", u"91,276.898 "},
+  };
+  for (const auto& c : cases) {
+    KvtQShape set;
+    set.Type = c.type, set.Std = c.std;
+    set.SetMgr(&project);
+    auto v = QsLine(4, 1, c.points);
+    v->Memo.Text = c.memo;
+    set.AddElm(std::move(v));
+    set.AddElm(QsSpot(11, 2, 0, 0));
+    set.GetElm(2)->Memo.Text = c.memo;
+    std::u16string text;
+    set.GetMemoText(1, text);
+    EXPECT_EQ(text, c.want) << c.type << c.std;
+    set.GetMemoText(2, text);  // not a vector shape: blanks
+    EXPECT_EQ(text.find_first_of(u"0123456789"), std::u16string::npos);
+    set.SetMgr(nullptr);
+  }
+}
+
 TEST(QShapeHit, AreasEndTheSearch) {
   KvtQShape set;
   set.AddElm(QsSpot(11, 1, 5.5, 5));
