@@ -440,6 +440,16 @@ TEST(KvtEShape, AttachConvertsEveryKindOfElement) {
   const double x = l.m_Points[0].x;
   doc.AttachToProject();
   EXPECT_EQ(static_cast<KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[0].x, x);
+  // A base layer on paper: the coordinates are taken as they are, the frame is the layer's.
+  _COORDINFO paper = plane.Info();
+  paper.CoordType = 3;
+  FrameServices paperServices(paper);
+  scope.Set(&EngineServices::EShape, &paperServices);
+  const double y = l.m_Points[0].y;
+  doc.AttachToProject();
+  EXPECT_EQ(l.m_Points[0].x, x);
+  EXPECT_EQ(l.m_Points[0].y, y);
+  EXPECT_EQ(doc.GetType(), 3);
   doc.KvtBase::SetMgr(nullptr);
 }
 
