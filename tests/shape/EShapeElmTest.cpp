@@ -305,6 +305,15 @@ TEST(EShapeBounds, CirclesArcsEllipsesFansSplines) {
   double nearest = 1e9;
   for (const _FPOINT& p : guided) nearest = std::min(nearest, std::hypot(p.x - 1, p.y - 3));
   EXPECT_GT(nearest, 1e-3);
+  // The extent is the curve's, not the control points'.
+  sp.m_Points[1].y = 9;
+  ASSERT_EQ(sp.Recalculate(), 1);
+  ASSERT_EQ(sp.GetBounds(&r), 2);
+  sp.Interpolate(guided);
+  double top = -1e9;
+  for (const _FPOINT& p : guided) top = std::max(top, p.y);
+  EXPECT_DOUBLE_EQ(r.y2, top);
+  EXPECT_LT(r.y2, 9 - 1e-3);
 }
 
 TEST(EShapeBounds, PointLikeClassesAndTypeZero) {
