@@ -211,6 +211,13 @@ TEST(KvtEShape, GroupMemberListAndBoundsOfMembersWithout) {
   g->AddMember(1);
   EXPECT_EQ(g->GetBounds(&r), 0);
   EXPECT_EQ(g->GetBounds(nullptr), 1);
+
+  // A member list names no more members than the document holds elements.
+  std::string repeated = xml;
+  repeated.replace(repeated.find("1A2B 3C4D</member>"), 18, "1A2B 1A2B 1A2B 3C4D</member>");
+  KvtEShape again;
+  ASSERT_TRUE(ReadText(again, repeated));
+  EXPECT_EQ(static_cast<KvtEShapeGroup*>(again.GetElm(3))->member, (std::vector<int32_t>{2, 2}));
 }
 
 // Every class in one document: read, written and read again give the same text.
