@@ -5,10 +5,10 @@
 
 #include "coord/CoordInfo.h"
 #include "shape/QShapeTestSupport.h"
+#include "tests/util/HxNoticeLog.h"
 #include "project/KvtMgr.h"
 #include "util/EngineServices.h"
 #include "util/HxFormat.h"
-#include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
 
 using namespace qshape_test;
@@ -336,15 +336,6 @@ TEST(QShapeHit, NearestPointSnapsToARectangleCorner) {
 
 namespace {
 
-struct Notice {
-  UINT_PTR kind, id, owner, code;
-};
-std::vector<Notice> g_notices;
-INT_PTR RecordNotice(UINT_PTR kind, UINT_PTR id, UINT_PTR owner, UINT_PTR code, UINT_PTR, UINT_PTR) {
-  g_notices.push_back({kind, id, owner, code});
-  return 0;
-}
-
 // The frame of a project's base layer, as the project's services give it.
 _COORDINFO g_baseFrame;
 int BaseFrameOf(KvtMgr*, _COORDINFO& out) {
@@ -398,17 +389,16 @@ TEST(QShapeSet, TitleRegistryFrameAndNotices) {
 
   KvtQShape set;
   set.SetMgr(&project);
-  const NotifyCallback before = NotifyGetCallback();
-  NotifySetCallback(RecordNotice);
-  const int level = NotifySetLevel(1);
-  g_notices.clear();
-  set.SetModified(TRUE);
-  set.SetModified(TRUE);  // no turn: no notice
-  set.SetModified(FALSE);
-  NotifySetLevel(level);
-  NotifySetCallback(before);
-  ASSERT_EQ(g_notices.size(), 2u);
-  for (const Notice& n : g_notices) {
+  std::vector<HxNoticeLog::Notice> notices;
+  {
+    HxNoticeLog log;
+    set.SetModified(TRUE);
+    set.SetModified(TRUE);  // no turn: no notice
+    set.SetModified(FALSE);
+    notices = log.Get();
+  }
+  ASSERT_EQ(notices.size(), 2u);
+  for (const HxNoticeLog::Notice& n : notices) {
     EXPECT_EQ(n.kind, 7u);
     EXPECT_EQ(n.id, static_cast<UINT_PTR>(set.GetId()));
     EXPECT_EQ(n.owner, static_cast<UINT_PTR>(project.GetId()));
