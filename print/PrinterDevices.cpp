@@ -7,6 +7,7 @@
 
 #include "print/PdfPrintDevice.h"
 #include "util/HxLog.h"
+#include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -222,6 +223,7 @@ int HxPrintDialog::DoModal() {
   if (!HxIsDevNamesPrinterAvailable(m_hDevNames)) {
     std::vector<std::u16string> names;
     HxEnumPrinters(names);
+    bool picked = false;
     for (const std::u16string& name : names) {
       HGLOBAL n = nullptr;
       HGLOBAL m = nullptr;
@@ -230,7 +232,14 @@ int HxPrintDialog::DoModal() {
       GlobalFree(m_hDevMode);
       m_hDevNames = n;
       m_hDevMode = m;
+      picked = true;
       break;
+    }
+    // The warning the dialog would have shown in its message box.
+    if (!picked) {
+      HxLogPrintA(HxIsJapanese() ? u"\u4F7F\u7528\u53EF\u80FD\u306A\u30D7\u30EA\u30F3\u30BF\u30FC\u304C\u3042\u308A\u307E\u305B\u3093"
+                                 : u"No available Printer!");
+      return 2;
     }
   }
   HxLogPrint(u"HxPrintDialog::DoModal: no print dialog can be shown here; cancelled");

@@ -125,6 +125,17 @@ TEST(KvtHMeshBlock, HeaderRulesOnReading) {
   EXPECT_EQ(HMeshReadBlock(headerOnly, bytes, 0), 1);
   EXPECT_EQ(headerOnly.GetWidth(), 3);
   EXPECT_EQ(headerOnly.GetData(), nullptr);
+  // The header alone keeps the cells of a grid of the same size; a grid of
+  // another size gives them up, so no array is read as the stored size.
+  auto same = HMeshSample();
+  const int32_t* kept = same->GetData();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(HMeshReadBlock(*same, bytes, 0), 1);
+  EXPECT_EQ(same->GetData(), kept);
+  auto other = HMeshFromNorthRows({{1, 2}, {3, 4}});
+  EXPECT_EQ(HMeshReadBlock(*other, bytes, 0), 1);
+  EXPECT_EQ(other->GetWidth(), 3);
+  EXPECT_EQ(other->GetData(), nullptr);
 }
 
 TEST(KvtHMeshBlock, HostileHeadersFailWithoutHugeAllocations) {

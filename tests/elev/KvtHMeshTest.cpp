@@ -91,6 +91,11 @@ TEST(KvtHMesh, HeightAtAroundMarkers) {
   // Mode 2 fills the two marker corners from their valid neighbours.
   EXPECT_EQ(m->GetHeightAt(_FPOINT(1.0, 1.0), &h, 2), 1);
   EXPECT_DOUBLE_EQ(h, 25.0);
+  // One valid corner of four cannot fill them all: the answer is that
+  // corner's height and its own cell (4), not a marker cell filled from it.
+  auto lone = HMeshFromNorthRows({{kHMeshAbsent, 40}, {kHMeshAbsent, kHMeshNoData}});
+  EXPECT_EQ(lone->GetHeightAt(_FPOINT(1.0, 1.0), &h, 2), 4);
+  EXPECT_DOUBLE_EQ(h, 40.0);
 }
 
 TEST(KvtHMesh, CellQueries) {

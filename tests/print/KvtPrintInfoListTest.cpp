@@ -9,9 +9,9 @@
 #include "print/KvtPrintInfo.h"
 #include "print/KvtPrintInfoList.h"
 #include "tests/print/PictureTestUtil.h"
+#include "tests/util/HxNoticeLog.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxMemFile.h"
-#include "util/HxNotify.h"
 
 namespace {
 
@@ -125,32 +125,20 @@ TEST(KvtPrintInfoList, DamagedListsReadWhatTheyHold) {
   }
 }
 
-namespace {
-
-struct Notice {
-  UINT_PTR kind, id, owner, code;
-};
-std::vector<Notice> g_notices;
-INT_PTR RecordNotice(UINT_PTR kind, UINT_PTR id, UINT_PTR owner, UINT_PTR code, UINT_PTR, UINT_PTR) {
-  g_notices.push_back({kind, id, owner, code});
-  return 0;
-}
-
-}  // namespace
-
 // A change of the modified flag is told once, with the layout's ID and no owner.
 TEST(KvtPrintInfo, AChangedModifiedFlagIsToldOnce) {
   KvtPrintInfo layout;
   layout.SetModified(FALSE);
-  g_notices.clear();
-  NotifySetCallback(RecordNotice);
-  NotifySetLevel(1);
-  layout.SetModified(TRUE);
-  layout.SetModified(TRUE);
-  NotifySetCallback(nullptr);
-  ASSERT_EQ(g_notices.size(), 1u);
-  EXPECT_EQ(g_notices[0].kind, 20u);
-  EXPECT_EQ(g_notices[0].id, static_cast<UINT_PTR>(layout.GetId()));
-  EXPECT_EQ(g_notices[0].owner, 0u);
-  EXPECT_EQ(g_notices[0].code, 1u);
+  std::vector<HxNoticeLog::Notice> notices;
+  {
+    HxNoticeLog log;
+    layout.SetModified(TRUE);
+    layout.SetModified(TRUE);
+    notices = log.Get();
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, 20u);
+  EXPECT_EQ(notices[0].id, static_cast<UINT_PTR>(layout.GetId()));
+  EXPECT_EQ(notices[0].owner, 0u);
+  EXPECT_EQ(notices[0].code, 1u);
 }

@@ -12,6 +12,9 @@
 #include "platform/gdi/GdiDc.h"
 #include "print/PdfPrintDevice.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxLog.h"
+#include "util/HxSysInfo.h"
 
 namespace {
 
@@ -159,6 +162,32 @@ TEST_F(Printers, TheDialogCancels) {
   HxPrintDialog dialog;
   EXPECT_EQ(dialog.DoModal(), 2);
   EXPECT_EQ(HxIsDevNamesPrinterAvailable(dialog.m_hDevNames), 1);  // a usable printer was picked
+}
+
+// Without a usable printer the dialog warns in the interface language and cancels.
+TEST_F(Printers, TheDialogWarnsWhenNoPrinterIsUsable) {
+  class NoPrinters : public PrinterBackend {
+  public:
+    std::vector<PrinterEntry> List() const override { return {}; }
+    HDC CreateDC(const std::u16string&, const std::u16string&, const DEVMODEW*) const override { return nullptr; }
+  } none;
+  SetPrinterBackend(&none);
+  HxTestDir dir;
+  const struct {
+    int language;
+    const char* warning;
+  } cases[] = {{-1, "No available Printer!"}, {1, "\xE4\xBD\xBF\xE7\x94\xA8\xE5\x8F\xAF\xE8\x83\xBD\xE3\x81\xAA\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF\xE3\x83\xBC\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93"}};
+  for (const auto& c : cases) {
+    HxSetJapanese(c.language);
+    ASSERT_TRUE(HxLogOpen(dir.WPath("dialog.log").c_str(), 1));
+    HxPrintDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), 2);
+    EXPECT_EQ(dialog.m_hDevNames, nullptr);
+    HxLogClose();
+    const std::string log = dir.Read("dialog.log");
+    EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+  }
+  HxSetJapanese(0);
 }
 
 }  // namespace

@@ -305,6 +305,15 @@ TEST(EShapeBounds, CirclesArcsEllipsesFansSplines) {
   double nearest = 1e9;
   for (const _FPOINT& p : guided) nearest = std::min(nearest, std::hypot(p.x - 1, p.y - 3));
   EXPECT_GT(nearest, 1e-3);
+  // The extent is the curve's, not the control points'.
+  sp.m_Points[1].y = 9;
+  ASSERT_EQ(sp.Recalculate(), 1);
+  ASSERT_EQ(sp.GetBounds(&r), 2);
+  sp.Interpolate(guided);
+  double top = -1e9;
+  for (const _FPOINT& p : guided) top = std::max(top, p.y);
+  EXPECT_DOUBLE_EQ(r.y2, top);
+  EXPECT_LT(r.y2, 9 - 1e-3);
 }
 
 TEST(EShapeBounds, PointLikeClassesAndTypeZero) {
@@ -353,6 +362,19 @@ TEST(EShapeKeys, TypedValues) {
   EXPECT_EQ(std::memcmp(&back, &font, sizeof font), 0);
   e.GetKeyFont(back, u"c", fallback);
   EXPECT_EQ(back.lfHeight, 99);
+  // Colour texts: two numbers read a third part of 0, one number is no colour,
+  // parts beyond a byte keep their low byte.
+  const struct {
+    const char16_t* text;
+    COLORREF want;
+  } colours[] = {{u"RGB(10,20)", 10 | (20 << 8)}, {u"RGB(5)", 0x777}, {u"RGB(300,1,2)", 44 | (1 << 8) | (2 << 16)},
+                 {u"1,2,3", 1 | (2 << 8) | (3 << 16)}, {u"red", 0x777}};
+  for (const auto& c : colours) {
+    e.SetKey(u"k", c.text, 0);
+    EXPECT_EQ(e.GetKeyColor(u"k", 0x777), c.want) << std::u16string(c.text).size();
+  }
+  e.SetKey(u"k", u"(AAAA)", 0);
+  EXPECT_EQ(e.GetKeyDouble(u"k", 7), 7);  // no decimal part before the bytes
   EShapePairs pairs = {{u"a", u"1", 0}, {u"a", u"2", 0}};
   EXPECT_EQ(RemoveEShapePair(pairs, u"a"), 1);
   ASSERT_EQ(pairs.size(), 1u);

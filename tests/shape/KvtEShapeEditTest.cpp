@@ -10,6 +10,7 @@
 #include "shape/KvtEShape.h"
 
 #include "EShapeTestKit.h"
+#include "tests/coord/ToolRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,49 @@ TEST(KvtEShapeConvert, DegreesToPlaneZoneMovesCurvesToo) {
   ASSERT_EQ(doc.RectToDeg(nullptr), 1);
   EXPECT_NEAR(static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[0].x, 139.75, 1e-9);
   EXPECT_EQ(doc.UtmToDeg(nullptr), 0);
+}
+
+// Degrees to UTM and back, and one plane zone to another, land where PROJ
+// puts the points (JGD2000: EPSG:4612 to UTM 54 N, EPSG:3100, and to zone
+// X, EPSG:2452, which gives northing then easting); the curves go along.
+TEST(KvtEShapeConvert, UtmAndZoneChangesAgreeWithProj) {
+  const _FPOINT a(139.75, 35.68, 0), b(139.76, 35.69, 0);
+  const std::vector<std::pair<double, double>> lonLat = {{a.x, a.y}, {b.x, b.y}};
+  bool ok = false;
+  const auto utm = Cs2csFromLonLat("EPSG:4612", "EPSG:3100", lonLat, ok);
+  ASSERT_TRUE(ok);
+  const auto zoneX = Cs2csFromLonLat("EPSG:4612", "EPSG:2452", lonLat, ok);
+  ASSERT_TRUE(ok);
+  KvtEShape doc;
+  doc.SetCoordType(2);
+  doc.SetJgd(1);
+  eshapetest::AddLineAndCircle(doc, a, b);
+  EXPECT_EQ(doc.ChangeRectZone(10, nullptr), 0);  // not a plane zone
+  ASSERT_EQ(doc.DegToUtm(54, nullptr), 1);
+  EXPECT_TRUE(doc.IsRectNoKei());
+  EXPECT_EQ(doc.GetUtmZone(), 54);
+  const auto& l = static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1));
+  const auto& c = static_cast<const KvtEShapeCirCR&>(*doc.GetElm(2));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(l.m_Points[k].x, utm[k].first, 0.001) << k;
+    EXPECT_NEAR(l.m_Points[k].y, utm[k].second, 0.001) << k;
+  }
+  EXPECT_NEAR(c.m_Centre.x, utm[0].first, 0.001);
+  EXPECT_EQ(doc.DegToUtm(54, nullptr), 0);  // no longer in degrees
+  ASSERT_EQ(doc.UtmToDeg(nullptr), 1);
+  EXPECT_TRUE(doc.IsDeg());
+  EXPECT_NEAR(static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[1].x, b.x, 1e-9);
+  EXPECT_NEAR(static_cast<const KvtEShapeCirCR&>(*doc.GetElm(2)).m_OnCircle.y, b.y, 1e-9);
+
+  ASSERT_EQ(doc.DegToRect(9, nullptr), 1);
+  ASSERT_EQ(doc.ChangeRectZone(10, nullptr), 1);
+  EXPECT_EQ(doc.GetRectKei(), 10);
+  const auto& z = static_cast<const KvtEShapeElmLine&>(*doc.GetElm(1));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(z.m_Points[k].x, zoneX[k].second, 0.001) << k;
+    EXPECT_NEAR(z.m_Points[k].y, zoneX[k].first, 0.001) << k;
+  }
+  EXPECT_NEAR(static_cast<const KvtEShapeCirCR&>(*doc.GetElm(2)).m_Centre.y, zoneX[0].first, 0.001);
 }
 
 }  // namespace

@@ -211,6 +211,13 @@ TEST(KvtEShape, GroupMemberListAndBoundsOfMembersWithout) {
   g->AddMember(1);
   EXPECT_EQ(g->GetBounds(&r), 0);
   EXPECT_EQ(g->GetBounds(nullptr), 1);
+
+  // A member list names no more members than the document holds elements.
+  std::string repeated = xml;
+  repeated.replace(repeated.find("1A2B 3C4D</member>"), 18, "1A2B 1A2B 1A2B 3C4D</member>");
+  KvtEShape again;
+  ASSERT_TRUE(ReadText(again, repeated));
+  EXPECT_EQ(static_cast<KvtEShapeGroup*>(again.GetElm(3))->member, (std::vector<int32_t>{2, 2}));
 }
 
 // Every class in one document: read, written and read again give the same text.
@@ -440,6 +447,16 @@ TEST(KvtEShape, AttachConvertsEveryKindOfElement) {
   const double x = l.m_Points[0].x;
   doc.AttachToProject();
   EXPECT_EQ(static_cast<KvtEShapeElmLine&>(*doc.GetElm(1)).m_Points[0].x, x);
+  // A base layer on paper: the coordinates are taken as they are, the frame is the layer's.
+  _COORDINFO paper = plane.Info();
+  paper.CoordType = 3;
+  FrameServices paperServices(paper);
+  scope.Set(&EngineServices::EShape, &paperServices);
+  const double y = l.m_Points[0].y;
+  doc.AttachToProject();
+  EXPECT_EQ(l.m_Points[0].x, x);
+  EXPECT_EQ(l.m_Points[0].y, y);
+  EXPECT_EQ(doc.GetType(), 3);
   doc.KvtBase::SetMgr(nullptr);
 }
 

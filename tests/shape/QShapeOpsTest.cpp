@@ -5,6 +5,11 @@
 
 #include "coord/CoordInfo.h"
 #include "shape/QShapeTestSupport.h"
+#include "tests/util/HxNoticeLog.h"
+#include "project/KvtMgr.h"
+#include "util/EngineServices.h"
+#include "util/HxFormat.h"
+#include "util/HxSysInfo.h"
 
 using namespace qshape_test;
 
@@ -229,6 +234,47 @@ TEST(QShapeOps, MemoTextWithoutProjectLeavesKeywordsBlank) {
   EXPECT_EQ(text, u"");
 }
 
+// With a project the keywords give the polyline's length and the ring's
+// signed area (positive clockwise, as the polygon area is) in its decimals; on a degree set the length is geodesic on the
+// datum's ellipsoid (as PROJ's geod measures 139 E to 140 E at 35 N).
+TEST(QShapeOps, MemoTextMeasuresInTheProjectsDecimals) {
+  KvtQShapeServices services;
+  services.Decimals = [](KvtMgr*, int& length, int& area) {
+    length = 3, area = 1;
+    return 1;
+  };
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::QShape, &services);
+  KvtMgr project;
+  const struct {
+    int type, std;
+    std::vector<_FPOINT> points;
+    const char16_t* memo;
+    const char16_t* want;
+  } cases[] = {
+      {1, 1, {{0, 0}, {0, 100}, {100, 100}, {100, 0}}, u"@$len$,@$DIM$", u"300.000\n10,000.0"},
+      {1, 1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, u"@$DIM", u"-10,000.0"},  // the other way round
+      {2, 1, {{139, 35}, {140, 35}}, u"@$LEN$ m", u"91,287.788 m"},
+      {2, 0, {{139, 35}, {140, 35}}, u"@$LEN$@$AREA$", u"91,276.898 "},
+  };
+  for (const auto& c : cases) {
+    KvtQShape set;
+    set.Type = c.type, set.Std = c.std;
+    set.SetMgr(&project);
+    auto v = QsLine(4, 1, c.points);
+    v->Memo.Text = c.memo;
+    set.AddElm(std::move(v));
+    set.AddElm(QsSpot(11, 2, 0, 0));
+    set.GetElm(2)->Memo.Text = c.memo;
+    std::u16string text;
+    set.GetMemoText(1, text);
+    EXPECT_EQ(text, c.want) << c.type << c.std;
+    set.GetMemoText(2, text);  // not a vector shape: blanks
+    EXPECT_EQ(text.find_first_of(u"0123456789"), std::u16string::npos);
+    set.SetMgr(nullptr);
+  }
+}
+
 TEST(QShapeHit, AreasEndTheSearch) {
   KvtQShape set;
   set.AddElm(QsSpot(11, 1, 5.5, 5));
@@ -286,4 +332,77 @@ TEST(QShapeHit, NearestPointSnapsToARectangleCorner) {
   EXPECT_EQ(p.y, 10);
   EXPECT_EQ(item.vertex, 1);
   EXPECT_NEAR(d, 0.5, 1e-12);
+}
+
+namespace {
+
+// The frame of a project's base layer, as the project's services give it.
+_COORDINFO g_baseFrame;
+int BaseFrameOf(KvtMgr*, _COORDINFO& out) {
+  out = g_baseFrame;
+  return 1;
+}
+
+}  // namespace
+
+// A new set is registered under its ID and titled by the interface language;
+// attached to a project it takes the base layer's frame numbers (4 for plane
+// metres without a zone) and tells the hook when its modified state turns.
+TEST(QShapeSet, TitleRegistryFrameAndNotices) {
+  const struct {
+    int language;
+    std::u16string caption;
+  } titles[] = {{-1, u"QuickShape-"}, {1, u"\u30AF\u30A4\u30C3\u30AF\u30B7\u30A7\u30A4\u30D7-"}};
+  for (const auto& t : titles) {
+    HxSetJapanese(t.language);
+    KvtQShape set;
+    EXPECT_EQ(set.GetTitle(), t.caption + HxFormat(u"%d", set.GetId()));
+    EXPECT_EQ(KvtQShape::FromId(set.GetId()), &set);
+    EXPECT_FALSE(set.IsModified());
+  }
+  HxSetJapanese(0);
+
+  KvtQShapeServices services;
+  services.BaseFrame = BaseFrameOf;
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::QShape, &services);
+  const struct {
+    int coordType, kei, zone, jgd;
+    int std, type;
+  } frames[] = {{1, 9, 0, 1, 1, 1}, {1, 0, 54, 0, 0, 4}, {2, 0, 0, 1, 1, 2}};
+  KvtMgr project;
+  for (const auto& f : frames) {
+    g_baseFrame = ZeroCoordInfo();
+    g_baseFrame.CoordType = static_cast<uint8_t>(f.coordType);
+    g_baseFrame.RectKei = static_cast<uint32_t>(f.kei);
+    g_baseFrame.UtmZone = static_cast<uint32_t>(f.zone);
+    g_baseFrame.JGD = static_cast<uint8_t>(f.jgd);
+    KvtQShape set;
+    set.AddElm(QsLine(1, 0x1, {{1, 2}, {3, 4}}));
+    set.SetMgr(&project);
+    EXPECT_EQ(set.Std, f.std) << f.coordType << f.kei;
+    EXPECT_EQ(set.Type, f.type) << f.coordType << f.kei;
+    EXPECT_EQ(set.Kei, f.kei);
+    EXPECT_EQ(set.Zone, f.zone);
+    EXPECT_EQ(static_cast<QShapeV*>(set.GetElm(1))->Points[0].x, 1);  // the points are not converted
+  }
+
+  KvtQShape set;
+  set.SetMgr(&project);
+  std::vector<HxNoticeLog::Notice> notices;
+  {
+    HxNoticeLog log;
+    set.SetModified(TRUE);
+    set.SetModified(TRUE);  // no turn: no notice
+    set.SetModified(FALSE);
+    notices = log.Get();
+  }
+  ASSERT_EQ(notices.size(), 2u);
+  for (const HxNoticeLog::Notice& n : notices) {
+    EXPECT_EQ(n.kind, 7u);
+    EXPECT_EQ(n.id, static_cast<UINT_PTR>(set.GetId()));
+    EXPECT_EQ(n.owner, static_cast<UINT_PTR>(project.GetId()));
+    EXPECT_EQ(n.code, 1u);
+  }
+  set.SetMgr(nullptr);
 }
