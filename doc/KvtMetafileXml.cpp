@@ -3,17 +3,13 @@
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtMetafile.h"
 #include "doc/XmlPictures.h"
+#include "doc/XmlPictureNames.h"
 #include "util/HxFileOps.h"
-#include "util/HxFormat.h"
-#include "util/HxPath.h"
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
-
-// Longest title taken as a base name.
-constexpr size_t kMaxBaseName = 260;
 
 // Saves the metafile as "<name>.emf" in the folder of pictures beside the
 // XML file; the file's path, or an empty text when there is nothing to save
@@ -22,18 +18,7 @@ std::u16string SaveMetafileBesideXml(HxXmlWriter* writer, const KvtMetafile& met
   if (!metafile.GetHandle() || writer->GetTargetPath().empty()) return {};
   const std::u16string folder = writer->GetImagesFolder();
   if (folder.empty()) return {};
-  std::u16string base = metafile.GetPathName();
-  if (base.empty()) base = metafile.GetPathNameRaw();
-  base = base.empty() ? metafile.GetTitle() : std::u16string(HxPathParts(base.c_str()).Name());
-  std::u16string safe;
-  MakeSafeFileName(base.substr(0, kMaxBaseName), safe);
-  // The writer numbers the pictures of one name within the document (the
-  // counters the style pictures use).
-  const std::u16string key = u"Picture:" + safe;
-  const int n = writer->GetMappedId(key) + 1;
-  writer->SetMappedId(key, n);
-  const std::u16string name = n > 1 ? HxFormat(u"%s-%d", safe.c_str(), n) : safe;
-  const std::u16string path = folder + name + u".emf";
+  const std::u16string path = folder + DocumentPictureName(writer, metafile, kMaxMetafileTitle) + u".emf";
   HxDeleteFile(path.c_str(), 0);
   return metafile.SaveAs(path) ? path : std::u16string();
 }

@@ -5,6 +5,7 @@
 
 #include "doc/KvtBase.h"
 #include "doc/XmlPictures.h"
+#include "doc/XmlPictureNames.h"
 #include "util/EngineServices.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr size_t kMaxSafeName = 1022;
-constexpr size_t kMaxTitle = 4095;
 
 // The writer's picture counters share its name map with the options
 // ("NoData", ...): the key's prefix holds a colon, which no safe name and no
@@ -76,8 +76,8 @@ std::u16string WriteStylePicture(HxXmlWriter* writer, const StyleBlock& dib, con
   return SavePictureBesideXml(writer, dib, HxFormat(u"%s-%d%s", safe.c_str(), n, parts.Extension()));
 }
 
-std::u16string WriteImagePicture(HxXmlWriter* writer, const KvtBase& document, const StyleBlock& dib) {
-  if (!writer || !dib.IsDib()) return {};
+std::u16string DocumentPictureName(HxXmlWriter* writer, const KvtBase& document, size_t maxTitle) {
+  if (!writer) return {};
   std::u16string base;
   std::u16string path = document.GetPathName();
   if (path.empty()) path = document.GetPathNameRaw();
@@ -85,10 +85,15 @@ std::u16string WriteImagePicture(HxXmlWriter* writer, const KvtBase& document, c
     HxPathParts parts(path.c_str());
     base = parts.Name();
   } else {
-    base = document.GetTitle().substr(0, kMaxTitle);
+    base = document.GetTitle().substr(0, maxTitle);
   }
   std::u16string safe;
   MakeSafeFileName(base, safe);
   const int n = NextPictureNumber(writer, safe);
-  return SavePictureBesideXml(writer, dib, n > 1 ? HxFormat(u"%s-%d", safe.c_str(), n) : safe);
+  return n > 1 ? HxFormat(u"%s-%d", safe.c_str(), n) : safe;
+}
+
+std::u16string WriteImagePicture(HxXmlWriter* writer, const KvtBase& document, const StyleBlock& dib) {
+  if (!writer || !dib.IsDib()) return {};
+  return SavePictureBesideXml(writer, dib, DocumentPictureName(writer, document, kMaxImageTitle));
 }

@@ -28,7 +28,18 @@ T NextNumber(T v) {
     return v + T{1};
 }
 
-// The largest value of rows 0 .. last of a column of T (rows the field lacks are skipped).
+// Whether a cell holds a number: a Real cell may hold NaN, which is neither
+// a number to count up from, nor 0, nor a repeat of another cell.
+template <typename T>
+bool IsNumber(T v) {
+  if constexpr (std::is_floating_point_v<T>)
+    return !std::isnan(v);
+  else
+    return true;
+}
+
+// The largest value of rows 0 .. last of a column of T (rows the field lacks
+// and cells that hold no number are skipped).
 template <typename T>
 T LargestOf(const KvtDbField* f, int last) {
   T best = std::numeric_limits<T>::lowest();
@@ -37,6 +48,7 @@ T LargestOf(const KvtDbField* f, int last) {
     const void* cell = f->GetSlot(row);
     if (!cell) continue;
     const T v = RecGet<T>(cell, 0);
+    if (!IsNumber(v)) continue;
     if (!any || v > best) best = v;
     any = true;
   }
@@ -68,12 +80,17 @@ DECIMAL DecimalPlusOne(const DECIMAL& v) {
 template <typename T>
 void RenumberColumn(T* column, int n) {
   if (!column || n < 1) return;
-  T m = column[0];
-  for (int r = 1; r <= n + 1; ++r)
-    if (column[r] > m) m = column[r];
+  T m{};
+  bool any = false;
+  for (int r = 0; r <= n + 1; ++r)
+    if (IsNumber(column[r]) && (!any || column[r] > m)) {
+      m = column[r];
+      any = true;
+    }
   std::set<T> seen;
   for (int r = 1; r <= n; ++r) {
     T& v = column[r];
+    if (!IsNumber(v)) continue;  // kept as it is
     if (v == T{} || seen.count(v)) {
       m = NextNumber(m);
       v = m;

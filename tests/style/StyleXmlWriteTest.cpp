@@ -8,6 +8,7 @@
 
 #include "StyleXmlTestUtil.h"
 #include "doc/KvtBase.h"
+#include "doc/XmlPictureNames.h"
 #include "image/RasterPictureHooks.h"
 #include "style/StyleRecords.h"
 #include "style/VSymbol.h"
@@ -417,6 +418,27 @@ TEST(StyleXmlWrite, ImagePicturesOfOneTitleAreNumbered) {
   second.SetTitle(u"航空写真");
   EXPECT_EQ(WriteImagePicture(&out.writer, first, TestDib(4, 4, 24)), dir.WPath("doc.Images\\航空写真.png"));
   EXPECT_EQ(WriteImagePicture(&out.writer, second, TestDib(4, 4, 24)), dir.WPath("doc.Images\\航空写真-2.png"));
+}
+
+// A document's picture is named after its file, else after its title cut by
+// the kind of document; one writer numbers the pictures of one name.
+TEST(StyleXmlWrite, DocumentPictureNamesCutTheTitleByKind) {
+  MemWriter out;
+  KvtBase untitled, named;
+  untitled.SetTitle(std::u16string(5000, u'a'));
+  named.SetTitle(std::u16string(5000, u'b'));
+  named.SetPathName(u"C:\\data\\roads.kvt");
+  struct Case {
+    const KvtBase* document;
+    size_t maxTitle;
+    std::u16string name;
+  } cases[] = {
+      {&untitled, kMaxImageTitle, std::u16string(1022, u'a')},  // a safe name keeps 1022
+      {&untitled, kMaxMetafileTitle, std::u16string(259, u'a')},
+      {&named, kMaxMetafileTitle, u"roads"},
+      {&named, kMaxImageTitle, u"roads-2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DocumentPictureName(&out.writer, *c.document, c.maxTitle), c.name);
 }
 
 TEST(StyleXmlWrite, SafeFileNames) {

@@ -2,8 +2,10 @@
 // renumbering pass replaces zeros and repeats.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
@@ -124,4 +126,37 @@ TEST(KvtDbAutoNumber, LargestIntegersWrapAround) {
   int64_t wide[] = {0, 0, std::numeric_limits<int64_t>::max(), 0};
   KvtDb::RenumberInt64Column(wide, 2);
   EXPECT_EQ(wide[1], std::numeric_limits<int64_t>::min());
+}
+
+// A Real cell that holds no number (NaN) is passed over: it neither sets the
+// largest value nor counts as 0 or as a repeat, and it stays as it is.
+TEST(KvtDbAutoNumber, RealCellsThatHoldNoNumberArePassedOver) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<double> column;  // rows 0 .. n + 1
+    std::vector<double> records;  // records 1 .. n after the pass
+  } cases[] = {
+      {"a NaN record keeps its cell and hides no repeat", {0, nan, 3, 3, 0}, {nan, 3, 4}},
+      {"a NaN in row 0 is no largest value", {nan, 0, 0, 0}, {1, 2}},
+      {"zeros above a NaN", {0, 2, nan, 0, 0}, {2, nan, 3}},
+  };
+  for (Case& c : cases) {
+    const int n = static_cast<int>(c.column.size()) - 2;
+    KvtDb::RenumberRealColumn(c.column.data(), n);
+    for (int r = 1; r <= n; ++r) {
+      const double got = c.column[static_cast<size_t>(r)], want = c.records[static_cast<size_t>(r - 1)];
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(got)) << c.name << " record " << r;
+      else
+        EXPECT_EQ(got, want) << c.name << " record " << r;
+    }
+  }
+  KvtDb table;
+  const int f = AddAuto(table, kFtReal);
+  table.AddRecords(1, -1);
+  table.SetDouble(f, 0, nan);
+  table.SetDouble(f, 1, 2.0);
+  table.AddRecords(1, -1);
+  EXPECT_EQ(table.GetDouble(f, 2), 3.0);
 }

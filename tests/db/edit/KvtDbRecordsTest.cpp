@@ -4,6 +4,7 @@
 
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
+#include "db/search/KvtDbCompare.h"
 #include "doc/KvtKeyList.h"
 
 namespace {
@@ -304,4 +305,38 @@ TEST(KvtDbRecords, CompareRecords) {
   EXPECT_EQ(table.CompareRecords(1, 1), 0);
   EXPECT_EQ(table.CompareRecordsByFields(1, 2, {0}), 0);
   EXPECT_EQ(table.CompareRecordsByFields(2, 1, {-1, 1}), -1);
+}
+
+// Against another table: field by field, by position or through a field map.
+TEST(KvtDbRecords, CompareRecordsWithAnotherTableAndThroughAMap) {
+  KvtDb mine, other;
+  AddNamed(mine, kFtInteger, u"N");
+  AddNamed(mine, kFtString, u"S");
+  AddNamed(other, kFtInteger, u"N");
+  AddNamed(other, kFtReal, u"R");
+  AddNamed(other, kFtString, u"S");
+  mine.AddRecords(1, -1);
+  other.AddRecords(2, -1);
+  mine.SetInt(0, 1, 5);
+  mine.SetText(1, 1, u"b");
+  other.SetInt(0, 1, 5);
+  other.SetText(2, 1, u"a");
+  other.SetInt(0, 2, 9);
+  // The second fields are of other base types: -1 once the first ones tie.
+  EXPECT_EQ(mine.CompareRecordsWith(1, 1, &other), -1);
+  EXPECT_EQ(mine.CompareRecordsWith(1, 2, &other), -1);  // 5 below 9
+  struct Case {
+    const char* name;
+    std::vector<int> map;
+    int b;
+    int result;
+  } cases[] = {
+      {"mapped by name", {1, 3}, 1, 1},          // 5 = 5, then "b" after "a"
+      {"unmapped fields are skipped", {1, 0}, 1, 0},
+      {"a negative entry answers -1", {1, -3}, 1, -1},
+      {"a short map compares what it maps", {1}, 2, -1},
+      {"values of another size are not compared", {2, 3}, 1, -2},
+      {"a row outside the other table", {1, 3}, other.GetCapacity(), -2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CompareRecordsMapped(mine, 1, c.b, &other, c.map), c.result) << c.name;
 }

@@ -329,11 +329,15 @@ TEST(KvtDbSetText, ReceivedBlockMustFitItsLength) {
   struct Case {
     int64_t length;
     int32_t magic;
+    int32_t stated;  // the head's total size
     int expected;
-  } cases[] = {{total, 6221, 1}, {total + 100, 6221, 1}, {total - 1, 6221, 0}, {15, 6221, 0}, {total, 6222, 0}};
+  } cases[] = {{total, 6221, total, 1},     {total + 100, 6221, total, 1}, {total - 1, 6221, total, 0},
+               {15, 6221, total, 0},        {total, 6222, total, 0},
+               {total, 6221, total - 1, 0}};  // an entry past the stated size is not read
   for (const Case& c : cases) {
     b.SetInt(0, 1, 0);
     RecPut<int32_t>(block, 0, c.magic);
+    RecPut<int32_t>(block, 4, c.stated);
     EXPECT_EQ(b.UnpackRecord(1, block, c.length), c.expected) << c.length << " " << c.magic;
     EXPECT_EQ(b.GetInt(0, 1), c.expected ? 42 : 0);
   }

@@ -227,3 +227,55 @@ TEST(KvtDbOldFile, LegacyCellConversions) {
   EXPECT_EQ(RecGet<int32_t>(arrowCell, 44), -5);
   EXPECT_EQ(RecGet<float>(arrowCell, 12), 0.0f);
 }
+
+// A legacy image that says it stores 20 special rows: each field's cells are
+// read for rows -1 to -16 only, one field's after the other's.
+TEST(KvtDbOldFile, LegacySpecialRowsStopAtSixteen) {
+  std::vector<uint8_t> image = Fixture("table_legacy.bin");
+  ASSERT_GE(image.size(), 496u + 1116u);
+  const int32_t at = static_cast<int32_t>(image.size());
+  for (int32_t i = 1; i <= 16; ++i) {  // field 0, Integer: 4 bytes a row
+    const int32_t v = 100 + i;
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    image.insert(image.end(), p, p + 4);
+  }
+  for (int i = 1; i <= 16; ++i) {  // field 1, text: 12 bytes a row
+    std::string text = "s" + std::to_string(i);
+    text.resize(12, '\0');
+    image.insert(image.end(), text.begin(), text.end());
+  }
+  const size_t entries = 496 + 604;
+  const int32_t special[2] = {20, at};
+  std::memcpy(image.data() + entries + 8 * 3, special, sizeof special);
+  std::memset(image.data() + entries + 8 * 4, 0, 8);  // no DAO link: nothing to refresh
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(Int(t, 0, -1), 101);
+  EXPECT_EQ(Int(t, 0, -16), 116);
+  EXPECT_EQ(Text(t, 1, -1), u"s1");
+  EXPECT_EQ(Text(t, 1, -16), u"s16");
+  EXPECT_EQ(t.GetRecordCount(), 3);
+}
+
+// An oldest image with a DAO link block reads no records (the refresh is to
+// bring them) but its link, title and selection.
+TEST(KvtDbOldFile, OldestImageWithALinkReadsNoRecords) {
+  std::vector<uint8_t> image = Fixture("table_oldest.bin");
+  ASSERT_GE(image.size(), 496u + 1376u);
+  static const char kDao[] = "\x38\0\0\0\x02\0\0\0T\0P\0ODBC;\0SELECT\0tab\0q";
+  const int32_t link[2] = {static_cast<int32_t>(sizeof kDao), static_cast<int32_t>(image.size())};
+  image.insert(image.end(), kDao, kDao + sizeof kDao);
+  std::memcpy(image.data() + 496 + 812, link, sizeof link);
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  EXPECT_EQ(t.GetFormatVersion(), 400);
+  EXPECT_EQ(t.GetRecordCount(), 0);
+  EXPECT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(t.GetTitle(), u"oldest");
+  EXPECT_EQ(t.GetDaoLink().Connect, u"ODBC;");
+  EXPECT_EQ(t.GetDaoLink().QueryName, u"q");
+  EXPECT_EQ(t.GetDaoLink().Mode, 2);
+}
