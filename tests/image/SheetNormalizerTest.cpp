@@ -511,6 +511,13 @@ TEST(SheetNormalizerReproject, OutputSizeFromPixelSize) {
     EXPECT_NEAR(b.x1, c.x1, 1e-9);
     EXPECT_NEAR(b.x2, c.x2, 1e-9);
   }
+  // A pixel size below a thousandth, or one that is no number, sizes nothing.
+  for (const _FPOINT& request : {_FPOINT(0.0004, 0.5, 0), _FPOINT(std::nan(""), 0.5, 1)}) {
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+    EXPECT_EQ(job.FitOutputToResolution(img.get(), request), 0) << request.x;
+    EXPECT_EQ(job.GetOutputWidth(), 0);
+  }
   // Width and height given: the extent snapped with the source's own pixel size.
   SheetNormalizer job;
   job.SetFrame(PlaneFrame(_FRECT(0, 0, 1000, 500)));
