@@ -448,6 +448,41 @@ TEST(TiffDirectoryTest, RgbaBitsAndCcittPhotometric) {
   EXPECT_EQ(0, info.photometric);
 }
 
+// Byte counts are believed only for several strips whose first count fits the
+// file; a lone strip, or a first count beyond the file, runs from each offset
+// to the next one (the last to the end of the file).
+TEST(TiffDirectoryTest, StripByteCountsBeyondTheFileAreDerived) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> offsets, counts;
+    bool derived;
+  } cases[] = {
+      {"one strip", {10}, {0x7FFFFFF0}, true},
+      {"first count beyond the file", {10, 20}, {0x7FFFFFF0, 4}, true},
+      {"counts that fit", {10, 20}, {3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    TiffBuilder b(false);
+    b.Add(256, 3, {4});
+    b.Add(257, 3, {2});
+    b.Add(273, 4, c.offsets);
+    b.Add(279, 4, c.counts);
+    const std::vector<uint8_t> file = b.Build();
+    MemStreamReader reader(file.data(), file.size());
+    TiffState s;
+    s.file = &reader;
+    s.fileSize = static_cast<int64_t>(file.size());
+    TiffImageInfo info;
+    ASSERT_EQ(0, TiffSeekPageIn(&s, &info, -1)) << c.name;
+    ASSERT_EQ(0, TiffLoadStripTable(&s)) << c.name;
+    std::vector<uint32_t> want = c.counts;
+    if (c.derived)
+      for (size_t i = 0; i < c.offsets.size(); ++i)
+        want[i] = (i + 1 < c.offsets.size() ? c.offsets[i + 1] : static_cast<uint32_t>(file.size())) - c.offsets[i];
+    EXPECT_EQ(s.stripCounts, want) << c.name;
+  }
+}
+
 // Hostile files: each refused with a code (or read within bounds), never a crash.
 TEST(TiffDirectoryTest, HostileFilesAreRefused) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
