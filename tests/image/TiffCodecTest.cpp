@@ -704,6 +704,18 @@ TEST(TiffWriterTest, StripGeometry) {
   DirOfFile d2(p2);
   EXPECT_EQ(1u, d2.s.stripCount);
   EXPECT_EQ(100u, d2.s.rowsPerStrip);
+  EXPECT_FALSE(d2.s.hasPageNumber);  // page -1: no PageNumber entry
+
+  // Rows wider than a strip's 16,384 bytes: one row a strip.
+  Image wide(6000, 3, 24);
+  const std::u16string p3 = imgtest::TempPath("tiffw_widerows.tif");
+  ASSERT_EQ(0, SaveTiffToFile(p3.c_str(), wide.Dib(), nullptr, 0, 96, 0, nullptr, 0, nullptr, nullptr));
+  DirOfFile d3(p3);
+  ASSERT_EQ(0, d3.rc);
+  EXPECT_EQ(1u, d3.s.rowsPerStrip);
+  EXPECT_EQ(3u, d3.s.stripCount);
+  EXPECT_TRUE(d3.s.hasPageNumber);  // page 0 of a new file: (0, 1)
+  EXPECT_EQ(0u, d3.s.pageNumber);
 }
 
 TEST(TiffWriterTest, PhotometricAndColourMap) {
@@ -973,7 +985,7 @@ TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
     EXPECT_EQ(0, geo.geodeticDatum);
   }
   // GDAL's reading of the same file.
-  if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdalinfo missing";
+  ASSERT_EQ(std::system("command -v gdalinfo >/dev/null 2>&1"), 0) << "gdalinfo is needed (scripts/install-deps.sh)";
   const std::string info = RunGdal("gdalinfo " + Narrow(p));
   char corner[128];
   std::snprintf(corner, sizeof corner, "%.3f", c.x1);
