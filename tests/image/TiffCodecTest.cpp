@@ -709,9 +709,11 @@ TEST(TiffWriterTest, StripGeometry) {
   // Rows wider than a strip's 16,384 bytes: one row a strip.
   Image wide(6000, 3, 24);
   const std::u16string p3 = imgtest::TempPath("tiffw_widerows.tif");
-  ASSERT_EQ(0, SaveTiffToFile(p3.c_str(), wide.Dib(), nullptr, 0, 96, 0, nullptr, 0, nullptr, nullptr));
+  ASSERT_EQ(0, SaveTiffToFile(p3.c_str(), wide.Dib(), nullptr, 0, 0, 0, nullptr, 0, nullptr, nullptr));
   DirOfFile d3(p3);
   ASSERT_EQ(0, d3.rc);
+  EXPECT_EQ(96u, d2.s.xResolution);
+  EXPECT_EQ(300u, d3.s.xResolution);  // no resolution given: 300, not 0
   EXPECT_EQ(1u, d3.s.rowsPerStrip);
   EXPECT_EQ(3u, d3.s.stripCount);
   EXPECT_TRUE(d3.s.hasPageNumber);  // page 0 of a new file: (0, 1)
