@@ -160,6 +160,31 @@ TEST(GifCodec, TransparencyAnimationAndMissingTables) {
   EXPECT_EQ(Index(d, 0, 0), 3);  // the first image only
   RasterFreeImage(&d);
 
+  // A control extension whose transparency flag is clear names no colour,
+  // whatever its index byte; the image's left and top offsets are not used.
+  {
+    auto bytes = imgtest::ReadFileBytes(imgtest::ToPath(path));
+    size_t gce = 0;
+    for (size_t i = 0; i + 8 < bytes.size() && !gce; ++i)
+      if (bytes[i] == 0x21 && bytes[i + 1] == 0xF9 && bytes[i + 2] == 0x04) gce = i;
+    ASSERT_NE(gce, 0u);
+    ASSERT_EQ(bytes[gce + 6], 5);
+    ASSERT_EQ(bytes[gce + 8], ',');
+    bytes[gce + 3] &= 0xFE;
+    bytes[gce + 9] = 3;   // left
+    bytes[gce + 11] = 2;  // top
+    imgtest::WriteFileBytes(imgtest::ToPath(path), bytes);
+    t = 0;
+    ASSERT_EQ(LoadGifFromFile(path.c_str(), &d, nullptr, &t), 0);
+    EXPECT_EQ(t, 0xFFFFFFFFu);
+    EXPECT_EQ(RasterRegionWidth(&d), 4);
+    EXPECT_EQ(Index(d, 0, 0), 3);
+    GifInfo info;
+    ASSERT_EQ(GetGifInfo(path.c_str(), &info), 0);
+    EXPECT_EQ(info.transparentIndex, -1);
+    RasterFreeImage(&d);
+  }
+
   // No table at all: our own file with its global table taken out.
   Image img(4, 4, 8);
   ASSERT_EQ(SaveGifToFile(path.c_str(), img.Dib(), nullptr, 0, 0), 0);

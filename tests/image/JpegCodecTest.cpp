@@ -121,6 +121,15 @@ TEST(JpegHeader, RefusalsGiveTheirCodes) {
   const size_t dqt = Find(base, 0xDB);
   rows.push_back({"DQT table 5", patched(dqt + 4, 0x05), JPEG_EBADSTREAM, JPEG_D_COMPONENT});
   {
+    // Tables 0 and 2 without 1: the tables load up to the first gap, so the
+    // chrominance on table 2 has none.
+    const size_t second = Find(base, 0xDB, 2);
+    ASSERT_NE(second, 0u);
+    auto b = patched(second + 4, 0x02);
+    b[sof + 15] = b[sof + 18] = 2;
+    rows.push_back({"DQT table 2 after a gap", b, JPEG_EBADSTREAM, JPEG_D_COMPONENT});
+  }
+  {
     std::vector<uint8_t> b(base.begin(), base.begin() + static_cast<long>(sof));
     b.insert(b.end(), {0xFF, 0xD9});
     rows.push_back({"EOI before SOS", b, JPEG_EBADSTREAM, 0});

@@ -339,6 +339,27 @@ TEST(JpegEncoder, OneByOneDibIsACompleteStream) {
   EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
 }
 
+// The DIB writer announces the height, then reports the first pixel row of
+// every MCU row (16 high in colour); a row answered non-zero is acknowledged
+// with (-99, 0) and the encode goes on.
+TEST(JpegEncoder, ProgressReportsEveryMcuRow) {
+  static std::vector<std::pair<int, int>> calls;
+  calls.clear();
+  Image img(20, 40, 24);
+  imgtest::FillPattern24(img);
+  void* block = nullptr;
+  ASSERT_EQ(SaveJpegToMemory(&block, img.Dib(), 75, 0,
+                             [](int a, int b) {
+                               calls.emplace_back(a, b);
+                               return a == 16 ? 1 : 0;
+                             }),
+            0);
+  const auto bytes = imgtest::TakeBlock(block);
+  EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+  const std::vector<std::pair<int, int>> want = {{-1, 40}, {0, 40}, {16, 40}, {-99, 0}, {32, 40}};
+  EXPECT_EQ(calls, want);
+}
+
 // Bytes the caller owns carry the same stream as the global block; a refused
 // picture leaves them empty.
 TEST(JpegEncoder, OwnedBytesHoldTheSameStreamAsTheBlock) {

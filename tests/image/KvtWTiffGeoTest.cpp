@@ -108,7 +108,7 @@ TEST_P(KvtWTiffGeo, GdalAndOurReaderAgree) {
     EXPECT_EQ(c.utmZone, back.GetUtmZone());
   }
 
-  if (!ToolAvailable("gdalinfo")) GTEST_SKIP() << "gdalinfo missing";
+  ASSERT_TRUE(ToolAvailable("gdalinfo")) << "gdalinfo is needed (scripts/install-deps.sh)";
   bool ran = false;
   const std::string info = RunTool({"gdalinfo", WtNarrow(p)}, "", ran);
   char corner[64];

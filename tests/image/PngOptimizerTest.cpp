@@ -98,6 +98,17 @@ TEST(PngOptimizer, LevelsQueueAndArguments) {
   const std::regex privateCopy("-o2\\|-nb\\|-nc\\|-np\\|-nx\\|--\\|/[^|]*/kvtrun-[^/|]+/in0\\.png\\|");
   EXPECT_TRUE(std::regex_match(lines[2], privateCopy)) << lines[2];
   EXPECT_TRUE(std::regex_match(lines[3], privateCopy)) << lines[3];
+  // The other two command forms: -nx alone, and the plain one at level 5 whatever the flags ask.
+  std::filesystem::remove(log);
+  opt.m_bNxOnly = 1;
+  ASSERT_EQ(opt.PngOptimizerRun(x, 0x381), 1);
+  opt.m_bLevel5 = 1;
+  ASSERT_EQ(opt.PngOptimizerRun(x, 0x381), 1);
+  opt.m_bNxOnly = opt.m_bLevel5 = 0;
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("-o3\\|-nx\\|--\\|/[^|]*/in0\\.png\\|"))) << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex("-o5\\|--\\|/[^|]*/in0\\.png\\|"))) << lines[1];
   // Twenty queued files run as 1 + 8, 1 + 8, 1 + 1.
   std::filesystem::remove(log);
   for (int i = 0; i < 20; ++i) opt.Enqueue(file("f" + std::string(1, static_cast<char>('a' + i)) + ".png"));

@@ -234,6 +234,23 @@ TEST(RasterDibDraw, StripsCoverTheDestinationExactly) {
   for (int x = 0; x < 1095; ++x) ASSERT_EQ(t.At(x, 0), AsRef(Pattern(24, x + 5, 9))) << x;
 }
 
+// On a high-resolution device an enlargement whose source starts right of
+// column 0 is sampled to the destination size first (the sum of rows drawn is
+// then the destination's); from column 0, or on a screen, it is drawn directly.
+TEST(RasterDibDraw, HighResolutionSourceOffsetsArePreSampled) {
+  Dib src = PatternDib(10, 10, 24);
+  struct Case {
+    int dpi, srcX, rows;
+  } cases[] = {{300, 1, 20}, {300, 0, 5}, {96, 1, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " dpi, source x " << c.srcX);
+    Target t(20, 20, RGB(1, 2, 3));
+    GdiSetDeviceDpi(t.dc, c.dpi, c.dpi);
+    EXPECT_EQ(DibStretchBlt(t.dc, 0, 0, 20, 20, c.srcX, 0, 5, 5, nullptr, src.h(), DIB_RGB_COLORS), c.rows);
+    if (c.rows == 20) EXPECT_EQ(t.At(0, 0), AsRef(Pattern(24, c.srcX, 4)));
+  }
+}
+
 TEST(RasterDibDraw, StretchShrinksByNearestNeighbour) {
   // 8 x 8 into 4 x 4 and 3 x 5, plain and fractional, with source offsets.
   struct Case {

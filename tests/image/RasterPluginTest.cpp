@@ -148,3 +148,38 @@ TEST(RasterPluginBind, NothingNamedBindsNothing) {
   EXPECT_EQ(EcwBind(), 0);
   EXPECT_EQ(MrSidBind(), 0);
 }
+
+// Unbound, every bridge gives its missing answer for files that are there,
+// writes nothing and leaves the caller's records as they were.
+TEST(RasterPluginBind, UnboundBridgesGiveTheirMissingAnswers) {
+  HxConfSetTarget(u"@None");
+  EcwUnbind();
+  MrSidUnbind();
+  HxTestDir dir;
+  for (const char* name : {"a.ecw", "a.jp2", "a.j2k", "a.sid"}) dir.Write(name, "not decoded here");
+  for (const char* name : {"a.ecw", "a.jp2", "a.j2k"}) {
+    int code = 0;
+    EXPECT_EQ(EcwLoadImage(dir.WPath(name).c_str(), nullptr, &code, nullptr), nullptr) << name;
+    EXPECT_EQ(code, -9) << name;
+  }
+  int code = 0;
+  EXPECT_EQ(EcwLoadImage(u"", nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+  code = 0;
+  EXPECT_EQ(MrSidLoadImage(dir.WPath("a.sid").c_str(), nullptr, &code, nullptr), nullptr);
+  EXPECT_EQ(code, -1);
+
+  KvtImage img;
+  ASSERT_EQ(KvtImage::Create(&img, 4, 3, 24, 0, nullptr, 1), 1);
+  const std::u16string out = dir.WPath("out.ecw");
+  EXPECT_EQ(EcwSaveImage(out.c_str(), KvtImage::GetDib(&img), nullptr, nullptr), -9);
+  EXPECT_FALSE(std::ifstream(HxUtf8FromU16(out)).good());
+
+  BITMAPINFOHEADER header{};
+  header.biWidth = 77;
+  _FRECT rect(1, 2, 3, 4);
+  EXPECT_EQ(EcwLoadHeader(dir.WPath("a.ecw").c_str(), nullptr, &header), 0);
+  EXPECT_EQ(MrSidLoadInfo(dir.WPath("a.sid").c_str(), &header, &rect), 0);
+  EXPECT_EQ(header.biWidth, 77);
+  EXPECT_EQ(rect.x2, 3);
+}

@@ -323,6 +323,32 @@ TEST(SheetNormalizerQuad, RotatedFramePlacedThroughItsCorners) {
   EXPECT_EQ(Pixel(r.get(), 33, 2), Pixel(img.get(), 2, 6));
 }
 
+// Corner slots a source lacks read as empty records and are never added to
+// it: placed through the frame, the collapsed corners give nothing; taken
+// directly, the empty corners sit at the scan's origin.
+TEST(SheetNormalizerQuad, MissingCornersLeaveTheSourceAlone) {
+  ImagePtr img = PatternImage(40, 40, 24);
+  const _FRECT box(0, 0, 40, 40);
+  std::vector<Cp> two = CornerPoints(40, 40, box);
+  two.resize(2);
+  SetControlPoints(img.get(), two, false);
+  ASSERT_EQ(img->GetControlPointCount(), 2);
+  SheetNormalizer job;
+  job.SetFrame(PlaneFrame(box));
+  job.SetOutputSize(40, 40);
+  job.SetMethod(0);
+  int err = -5;
+  EXPECT_EQ(job.Run(img.get(), &err, nullptr), nullptr);
+  EXPECT_EQ(err, -5);
+  EXPECT_EQ(img->GetControlPointCount(), 2);
+  job.SetMethod(1);
+  ImagePtr direct(job.Run(img.get(), nullptr, nullptr));
+  ASSERT_NE(direct, nullptr);
+  EXPECT_EQ(img->GetControlPointCount(), 2);
+  // The lower right corner collapsed onto (0, 0): the last pixel shows the scan's first.
+  EXPECT_EQ(Pixel(direct.get(), 39, 39), Pixel(img.get(), 0, 0));
+}
+
 TEST(SheetNormalizerTriangles, PointInTriangleRules) {
   SheetNormalizer job;
   AffineTriangle t;
@@ -484,6 +510,13 @@ TEST(SheetNormalizerReproject, OutputSizeFromPixelSize) {
     job.GetFrame().GetBounds(b);
     EXPECT_NEAR(b.x1, c.x1, 1e-9);
     EXPECT_NEAR(b.x2, c.x2, 1e-9);
+  }
+  // A pixel size below a thousandth, or one that is no number, sizes nothing.
+  for (const _FPOINT& request : {_FPOINT(0.0004, 0.5, 0), _FPOINT(std::nan(""), 0.5, 1)}) {
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+    EXPECT_EQ(job.FitOutputToResolution(img.get(), request), 0) << request.x;
+    EXPECT_EQ(job.GetOutputWidth(), 0);
   }
   // Width and height given: the extent snapped with the source's own pixel size.
   SheetNormalizer job;

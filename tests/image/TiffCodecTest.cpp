@@ -448,6 +448,41 @@ TEST(TiffDirectoryTest, RgbaBitsAndCcittPhotometric) {
   EXPECT_EQ(0, info.photometric);
 }
 
+// Byte counts are believed only for several strips whose first count fits the
+// file; a lone strip, or a first count beyond the file, runs from each offset
+// to the next one (the last to the end of the file).
+TEST(TiffDirectoryTest, StripByteCountsBeyondTheFileAreDerived) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> offsets, counts;
+    bool derived;
+  } cases[] = {
+      {"one strip", {10}, {0x7FFFFFF0}, true},
+      {"first count beyond the file", {10, 20}, {0x7FFFFFF0, 4}, true},
+      {"counts that fit", {10, 20}, {3, 4}, false},
+  };
+  for (const Case& c : cases) {
+    TiffBuilder b(false);
+    b.Add(256, 3, {4});
+    b.Add(257, 3, {2});
+    b.Add(273, 4, c.offsets);
+    b.Add(279, 4, c.counts);
+    const std::vector<uint8_t> file = b.Build();
+    MemStreamReader reader(file.data(), file.size());
+    TiffState s;
+    s.file = &reader;
+    s.fileSize = static_cast<int64_t>(file.size());
+    TiffImageInfo info;
+    ASSERT_EQ(0, TiffSeekPageIn(&s, &info, -1)) << c.name;
+    ASSERT_EQ(0, TiffLoadStripTable(&s)) << c.name;
+    std::vector<uint32_t> want = c.counts;
+    if (c.derived)
+      for (size_t i = 0; i < c.offsets.size(); ++i)
+        want[i] = (i + 1 < c.offsets.size() ? c.offsets[i + 1] : static_cast<uint32_t>(file.size())) - c.offsets[i];
+    EXPECT_EQ(s.stripCounts, want) << c.name;
+  }
+}
+
 // Hostile files: each refused with a code (or read within bounds), never a crash.
 TEST(TiffDirectoryTest, HostileFilesAreRefused) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
@@ -669,6 +704,20 @@ TEST(TiffWriterTest, StripGeometry) {
   DirOfFile d2(p2);
   EXPECT_EQ(1u, d2.s.stripCount);
   EXPECT_EQ(100u, d2.s.rowsPerStrip);
+  EXPECT_FALSE(d2.s.hasPageNumber);  // page -1: no PageNumber entry
+
+  // Rows wider than a strip's 16,384 bytes: one row a strip.
+  Image wide(6000, 3, 24);
+  const std::u16string p3 = imgtest::TempPath("tiffw_widerows.tif");
+  ASSERT_EQ(0, SaveTiffToFile(p3.c_str(), wide.Dib(), nullptr, 0, 0, 0, nullptr, 0, nullptr, nullptr));
+  DirOfFile d3(p3);
+  ASSERT_EQ(0, d3.rc);
+  EXPECT_EQ(96u, d2.s.xResolution);
+  EXPECT_EQ(300u, d3.s.xResolution);  // no resolution given: 300, not 0
+  EXPECT_EQ(1u, d3.s.rowsPerStrip);
+  EXPECT_EQ(3u, d3.s.stripCount);
+  EXPECT_TRUE(d3.s.hasPageNumber);  // page 0 of a new file: (0, 1)
+  EXPECT_EQ(0u, d3.s.pageNumber);
 }
 
 TEST(TiffWriterTest, PhotometricAndColourMap) {
@@ -938,7 +987,7 @@ TEST_P(TiffGeoWriter, GdalAndOurReaderAgree) {
     EXPECT_EQ(0, geo.geodeticDatum);
   }
   // GDAL's reading of the same file.
-  if (std::system("command -v gdalinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "gdalinfo missing";
+  ASSERT_EQ(std::system("command -v gdalinfo >/dev/null 2>&1"), 0) << "gdalinfo is needed (scripts/install-deps.sh)";
   const std::string info = RunGdal("gdalinfo " + Narrow(p));
   char corner[128];
   std::snprintf(corner, sizeof corner, "%.3f", c.x1);

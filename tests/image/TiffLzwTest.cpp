@@ -91,7 +91,9 @@ TEST(TiffLzw, DistinctBytesAndUniformRuns) {
   std::vector<uint8_t> back;
   ASSERT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &back, 256), 0);
   EXPECT_EQ(back, distinct);
-  std::vector<uint8_t> uniform(20000000 / 1000, 42);
+  // A uniform run adds one string a code, each a byte longer than the last:
+  // nine million bytes take the table past 4,093 entries, to its clear code.
+  std::vector<uint8_t> uniform(9000000, 42);
   strip = LzwEncodeBytes(uniform.data(), uniform.size());
   ASSERT_EQ(LzwDecodeBytes(strip.data(), strip.size(), &back, uniform.size()), 0);
   EXPECT_EQ(back, uniform);

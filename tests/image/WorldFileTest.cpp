@@ -114,7 +114,7 @@ TEST(WorldFile, RoundDecimalsPrintsAndReadsBack) {
 }
 
 TEST(WorldFile, GdalReadsTheWrittenFileWithTheSameCorners) {
-  if (!ToolAvailable("gdalinfo")) GTEST_SKIP() << "gdalinfo not installed";
+  ASSERT_TRUE(ToolAvailable("gdalinfo")) << "gdalinfo is needed (scripts/install-deps.sh)";
   const auto dir = WorldDir("gdal");
   struct Case {
     const char* name;
