@@ -116,6 +116,37 @@ TEST(TinTables, PollProgressAsksOnlyInsideTheTotal) {
   EXPECT_EQ(tin.PollProgress(3), 1);
 }
 
+// Three triangles in a row: 1-2-3, 2-3-4, 3-4-5. Neighbours are keys; a
+// compaction renumbers keys to positions only when a removed triangle is there.
+TEST(TinTables, NeighboursAndCompaction) {
+  KvtTin tin;
+  for (const _FPOINT& p : {_FPOINT(0, 0, 0), _FPOINT(10, 0, 0), _FPOINT(0, 10, 0), _FPOINT(10, 10, 0),
+                           _FPOINT(0, 20, 0)})
+    tin.AddPoint(p);
+  tin.m_nTriKey = 40;
+  ASSERT_EQ(tin.AddTriangle(1, 2, 3, 1), 41);
+  ASSERT_EQ(tin.AddTriangle(2, 3, 4, 1), 42);
+  ASSERT_EQ(tin.AddTriangle(3, 4, 5, 1), 43);
+  ASSERT_EQ(tin.UpdateNeighbours(), 1);
+  EXPECT_EQ(tin.m_pTri[1].nb[1], 42);  // across 2-3
+  EXPECT_EQ(tin.m_pTri[2].nb[0], 41);
+  EXPECT_EQ(tin.m_pTri[2].nb[1], 43);  // across 3-4
+  EXPECT_EQ(tin.m_pTri[3].nb[0], 42);
+  EXPECT_EQ(tin.m_pTri[1].nb[0], -1);
+  ASSERT_EQ(tin.CompactTriangles(), 1);
+  EXPECT_EQ(tin.m_pTri[1].key, 41);  // nothing removed: keys stay
+  EXPECT_EQ(tin.m_pTri[2].nb[1], 43);
+  ASSERT_EQ(tin.RemoveTriangle(41), 1);
+  ASSERT_EQ(tin.CompactTriangles(), 1);
+  ASSERT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(tin.m_pTri[1].key, 1);
+  EXPECT_EQ(tin.m_pTri[2].key, 2);
+  EXPECT_EQ(tin.m_pTri[1].nb[1], 2);
+  EXPECT_EQ(tin.m_pTri[2].nb[0], 1);
+  ASSERT_EQ(tin.OrientTriangles(), 1);
+  for (int i = 1; i <= tin.m_nTri; ++i) EXPECT_GE(tin.m_pTri[i].normal.z, 0) << i;
+}
+
 TEST(TinPredicates, SegmentCross) {
   KvtTin tin;
   struct Case {
