@@ -64,10 +64,7 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
   std::vector<int> sideSource(1, 0);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(arcCount)) : 0u;
   for (int i = 1; i <= arcCount; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1) {
-      progress->SetValue(static_cast<double>(i) / arcCount);
-      if (progress->IsCancelled()) break;
-    }
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, arcCount)) break;
     _ARC* arc = layer.GetArc(i, 0);
     if (!IsClosedArc(arc) || (nArcOpt == 1 && !(arc->Flag & 1))) continue;
     double area = 0;

@@ -218,6 +218,16 @@ TEST(KvtTinBuild, SmallSetsUseOneGridCell) {
   EXPECT_EQ(tin.m_nGridX, 1);
   EXPECT_EQ(tin.m_nGridY, 1);
   EXPECT_EQ(tin.GetCell(0, 0)->count, 100);
+  // The box is widened by 10 units, or a thousandth of its larger side when less.
+  double w = 0, h = 0, x0 = 0, y0 = 0;
+  ASSERT_EQ(tin.GetPointExtent(&w, &h, &x0, &y0, nullptr), 1);
+  EXPECT_DOUBLE_EQ(x0, 1 - 0.099);
+  EXPECT_DOUBLE_EQ(w, 99 + 2 * 0.099);
+  KvtTin wide;
+  for (int i = 0; i < 3; ++i) wide.AddPoint(i * 10000.0, i == 1 ? 5000.0 : 0.0, 0);
+  ASSERT_EQ(wide.GetPointExtent(&w, &h, &x0, &y0, nullptr), 1);
+  EXPECT_DOUBLE_EQ(x0, -10);
+  EXPECT_DOUBLE_EQ(h, 5020);
 }
 
 namespace {
@@ -275,6 +285,41 @@ TEST(KvtTinBreakLines, ASegmentAcrossAConvexQuadrilateralBecomesAnEdge) {
   ASSERT_EQ(enforced.BuildFromLayer(single.get(), 0, 2, 0.0, nullptr), 1);
   EXPECT_TRUE(BreakTestHasEdge(enforced, p1, p3));
   EXPECT_EQ(TinTestInvariants(enforced), "");
+}
+
+// One pass over two triangles on the diagonal 2-3 and one break segment:
+// only an edge the segment crosses inside both, in a strictly convex
+// quadrilateral, is swapped; a touch at an end is no crossing.
+TEST(KvtTinBreakLines, OnePassSwapsOnlyProperCrossingsOfConvexPairs) {
+  struct Case {
+    const char* name;
+    _FPOINT fourth, from, to;
+    int changed;
+    bool diagonalKept;
+  } cases[] = {
+      {"convex", {20, 0, 0}, {0, 0, 0}, {20, 0, 0}, 1, false},
+      {"not convex", {11, 10, 0}, {5, 0, 0}, {10.5, 0, 0}, 0, true},
+      {"ends on the edge", {20, 0, 0}, {10, 0, 0}, {15, 0, 0}, 0, true},
+      {"shares an end", {20, 0, 0}, {10, -3, 0}, {25, 5, 0}, 0, true},
+      {"already an edge", {20, 0, 0}, {10, -3, 0}, {10, 3, 0}, 0, true},
+  };
+  for (const Case& c : cases) {
+    KvtTin tin;
+    tin.AddPoint(0, 0, 0);
+    tin.AddPoint(10, -3, 0);
+    tin.AddPoint(10, 3, 0);
+    tin.AddPoint(c.fourth);
+    tin.AddTriangle(1, 2, 3, 1);
+    tin.AddTriangle(2, 3, 4, 1);
+    auto layer = BreakTestArcLayer({{c.from, c.to}});
+    tin.m_pSrcLayer = layer.get();
+    EXPECT_EQ(tin.EnforceBreakLines(), c.changed) << c.name;
+    _TINEDGE diagonal{};
+    EXPECT_EQ(tin.GetEdge(2, 3, &diagonal) == 1 && diagonal.count == 2, c.diagonalKept) << c.name;
+    _TINEDGE other{};
+    EXPECT_EQ(tin.GetEdge(1, 4, &other) == 1 && other.count == 2, !c.diagonalKept) << c.name;
+    tin.m_pSrcLayer = nullptr;
+  }
 }
 
 TEST(KvtTinBreakLines, UntouchedTrianglesStayDelaunay) {

@@ -8,6 +8,7 @@
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
+#include "util/HxFormat.h"
 
 namespace {
 
@@ -38,6 +39,54 @@ TEST(KvtTinLayer, OneTriangleGivesThreeNodesThreeArcsAndTwoPolygons) {
     }
   }
   EXPECT_EQ(layer->GetTitle(), u"TinLayer[" + tin.GetTitle() + u"]");
+  // The default title ends in the network's ID.
+  const std::u16string id = u"-" + std::u16string(HxFormat(u"%d", tin.GetId())) + u"]";
+  EXPECT_TRUE(layer->GetTitle().ends_with(id)) << std::string(layer->GetTitle().begin(), layer->GetTitle().end());
+}
+
+TEST(KvtTinLayer, NoTriangleGivesNoLayer) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 0);
+  EXPECT_EQ(LayerTestOf(tin), nullptr);
+  EXPECT_EQ(std::unique_ptr<KvtLayer>(tin.ToPolygonLayer(nullptr)), nullptr);
+}
+
+// A side two triangles share: run the opposite ways it is + in one list and
+// - in the other with one triangle on each side; run the same way it is + in
+// both and the later triangle is its right polygon. Both builders agree.
+TEST(KvtTinLayer, SharedSideByDirection) {
+  struct Case {
+    const char* name;
+    int second[3];
+    int entryInSecond, right, left;
+  } cases[] = {
+      {"opposite", {3, 2, 4}, -1, 1, 2},
+      {"same", {2, 3, 4}, +1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    KvtTin tin;
+    tin.AddPoint(0, 0, 0);
+    tin.AddPoint(10, 0, 0);
+    tin.AddPoint(0, 10, 0);
+    tin.AddPoint(10, 10, 0);
+    tin.AddTriangle(1, 2, 3, 1);
+    tin.AddTriangle(2, 3, 4, 1);
+    // The table keeps corners sorted; the order the side is run in is set here.
+    for (int k = 0; k < 3; ++k) tin.m_pTri[2].corner[k] = c.second[k];
+    for (const bool plain : {false, true}) {
+      std::unique_ptr<KvtLayer> layer(plain ? tin.ToPolygonLayer(nullptr) : tin.ToLineLayer(nullptr));
+      ASSERT_TRUE(layer) << c.name;
+      EXPECT_EQ(layer->GetTableCount(KIND_ARC), 5) << c.name;
+      const int shared = layer->GetPol(1, 0)->PBA[1];
+      ASSERT_GT(shared, 0) << c.name;
+      EXPECT_EQ(layer->GetPol(2, 0)->PBA[0], c.entryInSecond * shared) << c.name << plain;
+      if (!plain) {
+        EXPECT_EQ(layer->GetArc(shared, 0)->RA, c.right) << c.name;
+        EXPECT_EQ(layer->GetArc(shared, 0)->LA, c.left) << c.name;
+      }
+    }
+  }
 }
 
 TEST(KvtTinLayer, SharedSideSignsAndUnusedPoints) {
@@ -61,12 +110,16 @@ TEST(KvtTinLayer, SharedSideSignsAndUnusedPoints) {
   EXPECT_EQ(p2->PBA[0], shared);
   EXPECT_EQ(layer->GetArc(shared, 0)->RA, 2);
 
-  // Back through the layer: the unused point is dropped, the keys continue the counter.
+  // Back through the layer: the unused point and a live node on no polygon
+  // are dropped, the keys continue the counter.
+  const _FPOINT loose(70, 70, 0);
+  ASSERT_GT(layer->NewNode(1, 0, &loose, 0), 0);
   KvtTin rebuilt;
   rebuilt.AddPoint(0, 0, 0);
   rebuilt.m_nTriKey = 7;
   ASSERT_EQ(rebuilt.BuildFromTriangleLayer(layer.get(), nullptr, nullptr), 1);
   EXPECT_EQ(rebuilt.m_nPoint, 4);
+  for (int i = 1; i <= rebuilt.m_nPoint; ++i) EXPECT_LT(rebuilt.m_pPoint[i].x, 50) << i;
   EXPECT_EQ(rebuilt.m_nTri, 2);
   EXPECT_EQ(rebuilt.m_pTri[1].key, 8);
   EXPECT_EQ(TinTestInvariants(rebuilt), "");
@@ -119,8 +172,10 @@ TEST(KvtTinLayer, ArcOfThreeVerticesIsRefusedAndFlagged) {
   arc->nAP = 3;
   KvtTin other;
   int counts[10] = {};
+  other.AddPoint(5, 5, 5);
   EXPECT_EQ(other.BuildFromTriangleLayer(layer.get(), nullptr, counts), 0);
   EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(other.m_nPoint, 1);  // a refused layer leaves the network as it was
   EXPECT_TRUE(layer->GetArc(1, 0)->Flag & 4);
   EXPECT_EQ(KvtTin().ToLayer(nullptr), nullptr);
 }

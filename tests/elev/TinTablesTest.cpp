@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
 #include "geom/GeomRecords.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -69,6 +74,79 @@ TEST(TinTables, ClearResetsErrorBitsAndKeepsTablesWithMaskZero) {
   EXPECT_EQ(tin.PollProgress(5), 1);
 }
 
+namespace {
+
+class TablesTestAsks : public HxProgress {
+public:
+  int Step(int done, int total) override {
+    asked.push_back({done, total});
+    return stop;
+  }
+  std::vector<std::pair<int, int>> asked;
+  int stop = 0;
+};
+
+}  // namespace
+
+// The step p = step + T x pass / passes is put to the progress object only
+// when (p AND mask) = 1 and 0 < p < T; a stop answer sets the error word to 256.
+TEST(TinTables, PollProgressAsksOnlyInsideTheTotal) {
+  KvtTin tin;
+  TablesTestAsks progress;
+  tin.m_pProgress = &progress;
+  tin.m_nPasses = 2;
+  tin.m_nPass = 0;
+  tin.m_nProgressTotal = 0;
+  tin.m_nProgressMask = 0;
+  for (int step = 0; step < 5; ++step) EXPECT_EQ(tin.PollProgress(step), 1);
+  EXPECT_TRUE(progress.asked.empty());  // T = 0: never asked
+  tin.m_nProgressTotal = 100;
+  tin.m_nProgressMask = 3;
+  tin.m_nPass = 1;
+  for (int step = 0; step < 60; ++step) EXPECT_EQ(tin.PollProgress(step), 1);
+  // p runs 50..109: asked at p = 53, 57, ..., 97 (p AND 3 = 1), never at p >= 100.
+  ASSERT_EQ(progress.asked.size(), 12u);
+  EXPECT_EQ(progress.asked.front(), std::make_pair(53, 100));
+  EXPECT_EQ(progress.asked.back(), std::make_pair(97, 100));
+  tin.m_nFlags = 4;
+  progress.stop = 1;
+  EXPECT_EQ(tin.PollProgress(3), 0);
+  EXPECT_EQ(tin.GetFlags(), 256);
+  tin.m_pProgress = nullptr;
+  EXPECT_EQ(tin.PollProgress(3), 1);
+}
+
+// Three triangles in a row: 1-2-3, 2-3-4, 3-4-5. Neighbours are keys; a
+// compaction renumbers keys to positions only when a removed triangle is there.
+TEST(TinTables, NeighboursAndCompaction) {
+  KvtTin tin;
+  for (const _FPOINT& p : {_FPOINT(0, 0, 0), _FPOINT(10, 0, 0), _FPOINT(0, 10, 0), _FPOINT(10, 10, 0),
+                           _FPOINT(0, 20, 0)})
+    tin.AddPoint(p);
+  tin.m_nTriKey = 40;
+  ASSERT_EQ(tin.AddTriangle(1, 2, 3, 1), 41);
+  ASSERT_EQ(tin.AddTriangle(2, 3, 4, 1), 42);
+  ASSERT_EQ(tin.AddTriangle(3, 4, 5, 1), 43);
+  ASSERT_EQ(tin.UpdateNeighbours(), 1);
+  EXPECT_EQ(tin.m_pTri[1].nb[1], 42);  // across 2-3
+  EXPECT_EQ(tin.m_pTri[2].nb[0], 41);
+  EXPECT_EQ(tin.m_pTri[2].nb[1], 43);  // across 3-4
+  EXPECT_EQ(tin.m_pTri[3].nb[0], 42);
+  EXPECT_EQ(tin.m_pTri[1].nb[0], -1);
+  ASSERT_EQ(tin.CompactTriangles(), 1);
+  EXPECT_EQ(tin.m_pTri[1].key, 41);  // nothing removed: keys stay
+  EXPECT_EQ(tin.m_pTri[2].nb[1], 43);
+  ASSERT_EQ(tin.RemoveTriangle(41), 1);
+  ASSERT_EQ(tin.CompactTriangles(), 1);
+  ASSERT_EQ(tin.m_nTri, 2);
+  EXPECT_EQ(tin.m_pTri[1].key, 1);
+  EXPECT_EQ(tin.m_pTri[2].key, 2);
+  EXPECT_EQ(tin.m_pTri[1].nb[1], 2);
+  EXPECT_EQ(tin.m_pTri[2].nb[0], 1);
+  ASSERT_EQ(tin.OrientTriangles(), 1);
+  for (int i = 1; i <= tin.m_nTri; ++i) EXPECT_GE(tin.m_pTri[i].normal.z, 0) << i;
+}
+
 TEST(TinPredicates, SegmentCross) {
   KvtTin tin;
   struct Case {
@@ -100,6 +178,20 @@ TEST(TinPredicates, PointInTriangleAndHeight) {
   EXPECT_NEAR(z, 3, 1e-12);
   TinTriangleHeight(&tin, {6, 0}, a, b, c, &z);
   EXPECT_EQ(z, 3);
+  // A flat triangle gives its height anywhere, even outside it.
+  for (const _FPOINT& p : {_FPOINT(1, 1), _FPOINT(40, -7)}) {
+    EXPECT_EQ(TinTriangleHeight(&tin, p, {0, 0, 4.5}, {6, 0, 4.5}, {0, 6, 4.5}, &z), 1);
+    EXPECT_EQ(z, 4.5);
+  }
+  // The three-way test: 2 near the line of a side but not on the side.
+  const struct {
+    _FPOINT p;
+    int expected;
+  } three[] = {{{1, 1}, 1}, {{0, 0}, 1}, {{3, 3}, 1}, {{8, 0}, 2}, {{5, 5}, 0}, {{-1, 3}, 0}};
+  for (const auto& t : three) EXPECT_EQ(TinPointInTriangle3(t.p, a, b, c, 1e-9), t.expected) << t.p.x << "," << t.p.y;
+  std::string out = "old";
+  EXPECT_EQ(*ExtractAfterKeyA(&out, "PARAMETER[\"CENTRAL_MERIDIAN\",135.5]", "\"CENTRAL_MERIDIAN\""), "135.5]");
+  EXPECT_EQ(*ExtractAfterKeyA(&out, "PARAMETER[\"central_meridian\",1]", "\"CENTRAL_MERIDIAN\""), "");
 }
 
 TEST(TinPredicates, CompareAtHalfEpsilonAndEpsilon) {

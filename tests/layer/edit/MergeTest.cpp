@@ -95,10 +95,23 @@ TEST(LayerMerge, OptionsChooseTheKinds) {
     KvtLayer target, source;
     SquareLayer(target, 0, 0);
     SquareLayer(source, 50, 0);
+    target.SetTitle(u"Own");
+    source.SetTitle(u"Other");
     target.MergeLayer(&source, c.options, nullptr);
     EXPECT_EQ(LiveCount(target, KIND_ARC), c.arcs);
     EXPECT_EQ(LiveCount(target, KIND_POL), c.pols);
     EXPECT_EQ(LiveCount(target, KIND_PNT), c.pnts);
+    if (c.options == -1) {
+      // Every bit: "@LayerTitle" made in the four tables with the target's
+      // title in its own rows; values go by position, so merged rows get none.
+      for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) {
+        KvtDb* table = target.GetDb(kind);
+        const int field = table->FindField(u"@LayerTitle");
+        ASSERT_GE(field, 0) << kind;
+        EXPECT_EQ(table->GetTextString(field, 1), u"Own") << kind;
+        EXPECT_EQ(table->GetTextString(field, table->GetRecordCount()), u"") << kind;
+      }
+    }
   }
 }
 

@@ -230,4 +230,12 @@ TEST_F(LayerBkImageOps, TilesOfALayerWithAPictureAreKeptAndTakeTheirWindow) {
   ExpectWindow(LayerImage(*tiles[1], dir, "t12.tif"), 4, 4, 5);
   ExpectWindow(LayerImage(*tiles[2], dir, "t21.tif"), 0, 0, 5);
   ExpectWindow(LayerImage(*tiles[3], dir, "t22.tif"), 4, 0, 5);
+
+  // Cut into tiles, tile (0, 0) takes the bottom-left piece as well.
+  std::vector<std::unique_ptr<KvtLayer>> cut;
+  ASSERT_EQ(CutIntoTiles(layer, 2, 2, 0, 1, cut), 1);
+  ASSERT_EQ(cut.size(), 4u);
+  ASSERT_TRUE(cut[0] && cut[3]);
+  ExpectWindow(LayerImage(*cut[0], dir, "c11.tif"), 0, 4, 5);
+  ExpectWindow(LayerImage(*cut[3], dir, "c22.tif"), 4, 0, 5);
 }

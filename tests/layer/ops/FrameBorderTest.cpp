@@ -84,6 +84,10 @@ TEST(LayerFrameBorder, ExistingStraightJoinNotDoubled) {
   EXPECT_EQ(StraightArcsBetween(layer, s->N1, s->N2), 1);
   const _ARC* w = layer.GetArc(bowed, 0);
   EXPECT_EQ(StraightArcsBetween(layer, w->N1, w->N2), 1);  // a new straight arc beside the bowed one
+  // Once more: every edge is joined already.
+  const int arcs = layer.GetTableCount(KIND_ARC);
+  EXPECT_EQ(AddFrameBorder(layer, 0), 1);
+  EXPECT_EQ(layer.GetTableCount(KIND_ARC), arcs);
 }
 
 TEST(LayerFrameBorder, SnapPointToSegment) {

@@ -56,7 +56,16 @@ TEST(LayerFrameConvert, DegreesToUtmAndBack) {
   _COORDINFO target = UtmFrame(54);
   target.JGD = 1;
   std::memcpy(target.DegQP, layer.Info().DegQP, sizeof target.DegQP);
+  // Label points: one set (z > 0) goes with the layer, one unset (z = 0) stays.
+  LayerBuilder b(layer);
+  const int set = b.Pol({b.Arc({{140, 36}, {140.1, 36}, {140.1, 36.1}, {140, 36}})});
+  const int unset = b.Pol({b.Arc({{141, 37}, {141.1, 37}, {141.1, 37.1}, {141, 37}})});
+  layer.GetPol(set, 0)->CP = _FPOINT(140.05, 36.02, 1);
+  layer.GetPol(unset, 0)->CP = _FPOINT(141.05, 37.02, 0);
   ASSERT_EQ(DegToUtm(layer, target, 0, 0, nullptr), 1);
+  EXPECT_GT(layer.GetPol(set, 0)->CP.x, 1000);
+  EXPECT_EQ(layer.GetPol(unset, 0)->CP.x, 141.05);
+  EXPECT_EQ(layer.GetPol(unset, 0)->CP.y, 37.02);
   for (int i = 1; i <= 3; ++i) {
     const _FPOINT p = layer.GetPnt(i, 0)->GetP();
     EXPECT_NEAR(p.x, kUtm54[i - 1].e, 1e-3) << i;

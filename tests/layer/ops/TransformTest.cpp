@@ -83,15 +83,28 @@ TEST(LayerTransform, AffineMatchesRecordedGdalFit) {
 }
 
 TEST(LayerTransform, CollinearAffineFallsBackToHelmert) {
-  TransformSample a, h;
-  const auto pairs = PairsBy({{0, 0}, {1, 1}, {2, 2}}, SimilarOf);
-  const _COORDINFO target = OpsPlaneFrame(0, 0, 500, 500);
-  ASSERT_EQ(TransformAffine(a.layer, pairs, target, 0, nullptr, nullptr), 1);
-  ASSERT_EQ(TransformHelmert(h.layer, pairs, target, 0, nullptr, nullptr), 1);
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_NEAR(a.V(k).x, h.V(k).x, 1e-9);
-    EXPECT_NEAR(a.V(k).y, h.V(k).y, 1e-9);
+  // Three collinear sources fail the affine fit; two pairs go to Helmert at once.
+  for (const auto& pairs : {PairsBy({{0, 0}, {1, 1}, {2, 2}}, SimilarOf), PairsBy({{0, 0}, {10, 5}}, SimilarOf)}) {
+    TransformSample a, h;
+    const _COORDINFO target = OpsPlaneFrame(0, 0, 500, 500);
+    ASSERT_EQ(TransformAffine(a.layer, pairs, target, 0, nullptr, nullptr), 1);
+    ASSERT_EQ(TransformHelmert(h.layer, pairs, target, 0, nullptr, nullptr), 1);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(a.V(k).x, h.V(k).x, 1e-9);
+      EXPECT_NEAR(a.V(k).y, h.V(k).y, 1e-9);
+    }
   }
+  // A layer without elements still takes the target frame.
+  KvtLayer empty;
+  empty.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  empty.SetModified(FALSE);
+  ASSERT_EQ(TransformAffine(empty, PairsBy({{0, 0}, {100, 0}, {0, 100}}, SimilarOf), OpsPlaneFrame(0, 0, 500, 500), 0,
+                            nullptr, nullptr),
+            1);
+  _FRECT b;
+  empty.GetBounds(b);
+  EXPECT_EQ(b.x2, 500);
+  EXPECT_TRUE(empty.IsModified());
 }
 
 TEST(LayerTransform, RefusalsLeaveTheLayerAlone) {

@@ -649,6 +649,32 @@ TEST(NetworkQueries, CrossingCount) {
   HxArray<_FPOINT> pts;
   EXPECT_EQ(CountArcCrossings(L, 0, pts, nullptr), 2);
   EXPECT_EQ(pts.GetSize(), 2);
+
+  // A crossing within the epsilon of a vertex is neither counted nor
+  // stored; an arc that folds back along its own last segment is counted
+  // once, at the nearer far end.
+  const struct {
+    const char* name;
+    std::vector<Line> arcs;
+    int count;
+    _FPOINT first;
+  } cases[] = {
+      {"at a vertex", {{{0, 0}, {10, 0}}, {{5, -5}, {5, 1e-9}}}, 0, {}},
+      {"folds back", {{{0, 0}, {10, 0}, {5, 0}}}, 1, {5, 0}},
+  };
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    layer.SetEpsilon(1e-6);
+    LayerBuilder lb(layer);
+    for (const Line& l : c.arcs) lb.Arc(l);
+    HxArray<_FPOINT> at;
+    EXPECT_EQ(CountArcCrossings(layer, 0, at, nullptr), c.count) << c.name;
+    ASSERT_EQ(at.GetSize(), c.count) << c.name;
+    if (c.count) {
+      EXPECT_EQ(at[0].x, c.first.x) << c.name;
+      EXPECT_EQ(at[0].y, c.first.y) << c.name;
+    }
+  }
 }
 
 // ---- GEOS as the judge ----------------------------------------------------------------------------------

@@ -686,6 +686,32 @@ TEST(LayerLoopPolygons, MicroLoopIsFlaggedAndStillMade) {
   EXPECT_EQ(layer.AddLoopPolygons({thin}, 1), 0);
 }
 
+// The loop build asks the progress object's step at arcs 1, 65, ...: a stop
+// keeps the polygons made so far; a stop at once makes none and the old
+// polygons stay.
+TEST(LayerLoopPolygons, AStepAnswerStopsTheBuild) {
+  class StopAtStep : public HxProgress {
+  public:
+    explicit StopAtStep(int calls) : left(calls) {}
+    int Step(int, int) override { return --left <= 0 ? 1 : 0; }
+
+  private:
+    int left;
+  };
+  const struct {
+    int calls, made;
+  } cases[] = {{1, 0}, {2, 64}};
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    for (int i = 0; i < 70; ++i) b.Arc(SquareRing(i * 20.0, 0, 10));
+    b.Pol({1});
+    StopAtStep stop(c.calls);
+    EXPECT_EQ(layer.BuildLoopPolygons(0, 0x1000, nullptr, &stop), c.made) << c.calls;
+    EXPECT_EQ(static_cast<int>(Live(layer).size()), c.made == 0 ? 1 : c.made) << c.calls;
+  }
+}
+
 TEST(LayerLoopPolygons, AddingReplacesTheArcsPolygon) {
   KvtLayer layer;
   LayerBuilder b(layer);

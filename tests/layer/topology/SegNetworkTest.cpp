@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/SegNetwork.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -182,6 +184,38 @@ TEST(SegNetwork, CleaningCounts) {
   for (int i = 1; i <= target.GetTableCount(KIND_NODE); ++i)
     if (const _NODE* n = target.GetNode(i); n && n->Status == 1 && n->nA == 3) found = n->P.x == 10 && n->P.y == 0.5;
   EXPECT_TRUE(found);
+}
+
+// The cleaning shows the base text with each step's text, none for the
+// index rebuild, the seventh step only after a split, and ends on the base.
+TEST(SegNetwork, CleaningTextsFollowTheBase) {
+  class Texts : public HxProgress {
+  public:
+    void SetText(const std::u16string& t) override {
+      shown.push_back(t);
+      current = t;
+    }
+    std::u16string GetText() override { return current; }
+    std::vector<std::u16string> shown;
+    std::u16string current = u"Base";
+  };
+  const std::vector<std::u16string> steps = {u"Base 微小セグメントを削除(1/7)", u"Base 近傍点を統合(3/7)",
+                                             u"Base 微小セグメントを削除(4/7)", u"Base ダブりセグメントを削除(5/7)",
+                                             u"Base セグメント検索・分割(6/7)"};
+  for (const bool split : {false, true}) {
+    KvtSegNetwork net;
+    net.AddSegment({0, 0}, {20, 0});
+    net.AddSegment({10, split ? 0.5 : 5.0}, {10, 10});
+    KvtLayer target;
+    net.SetLayer(&target, 0, 1);
+    net.SetTol(1.0);
+    Texts texts;
+    EXPECT_EQ(net.CleanSegments(&texts), split ? 1 : 0);
+    std::vector<std::u16string> expected = steps;
+    if (split) expected.push_back(u"Base ダブりセグメントを削除(7/7)");
+    expected.push_back(u"Base");
+    EXPECT_EQ(texts.shown, expected) << split;
+  }
 }
 
 // Two ends a hair apart (closer than the network's epsilon) on either side
