@@ -12,6 +12,7 @@
 #include "WebPaintFixture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileBitmaps.h"
@@ -233,6 +234,27 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
   Paint();
   ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
   EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
+}
+
+// A view across the 180 degree meridian fetches its tiles one at a time,
+// whatever "CJMulti" says: every failure carries the status that only the
+// one-at-a-time road logs.
+TEST_F(WebTiles, AViewAcrossTheDateLineFetchesOneAtATime) {
+  mode.VectorTileLevel = 10;
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("e404/").c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  const std::string log = settings.Dir().Path("dateline.log");
+  ASSERT_TRUE(HxLogOpen(W(log).c_str(), 1));
+  _FRECT box;
+  TileToLonLatBox(0, kY, kZoom, box);
+  const double width = 1.9 * (box.x2 - box.x1);
+  PaintOver(HxRotRect(180.0, box.y2, width, width / 2), 512, 256, 50000);
+  HxLogClose();
+  const std::string text = webtest::ReadText(log);
+  const int failed = webtest::CountOf(text, "] failed.");
+  EXPECT_GE(failed, 2) << text;  // a column on each side of the meridian
+  EXPECT_EQ(webtest::CountOf(text, "][404] failed."), failed) << text;
 }
 
 // Set code 5 draws a second, white-transparent set over the first: code 2
