@@ -368,6 +368,64 @@ TEST_F(WebTiles, A404IsDrawnWithTheBlankTile) {
   EXPECT_EQ(webtest::CountOf(nginx->LogWith("404 /std/18/", 4), " /std/17/"), 0);
 }
 
+// A set code with bit 28 and set 2, 3 or 4 draws set 1 over itself with
+// white transparent; the same set without bit 28 draws one pass.
+TEST_F(WebTiles, AnOverlaySetIsDrawnOverTheFirstPass) {
+  constexpr COLORREF kViolet = RGB(160, 0, 200);
+  BITMAPINFOHEADER* over = webtest::MakeDib(256, 256, 24, 0, [&](int x, int, BYTE* p, RGBQUAD*) {
+    const COLORREF c = x < 128 ? kWhite : kViolet;
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      PutTile(root + "/brownshade2012", kX - 1 + dx, kY - 1 + dy, colours[dy][dx]);
+      const std::string folder = root + "/transparent2012/12/" + std::to_string(kX - 1 + dx);
+      fs::create_directories(folder);
+      ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(kY - 1 + dy) + ".png", over));
+    }
+  std::free(over);
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  project.GetCJBK()->m_nXyzLayer = (1 << 28) | 2;
+  Paint();
+  for (int row = 0; row < 2; ++row) {
+    const int py = row ? 192 : 64;
+    EXPECT_EQ(picture->Pixel(60, py), colours[row][0]) << py;  // the west half of the overlay is white
+    EXPECT_EQ(picture->Pixel(190, py), kViolet) << py;
+    EXPECT_EQ(picture->Pixel(320, py), colours[row][1]) << py;
+    EXPECT_EQ(picture->Pixel(450, py), kViolet) << py;
+  }
+  const std::string log = nginx->LogWith(" /transparent2012/12/", 4);
+  EXPECT_EQ(webtest::CountOf(log, " /brownshade2012/12/"), 4);
+  ClearTileMemCache();
+  HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("one-pass").c_str());
+  project.GetCJBK()->m_nXyzLayer = 2;
+  Paint();
+  EXPECT_EQ(webtest::CountOf(nginx->SettledLog(), " /transparent2012/12/"), 4);  // no second pass
+}
+
+// At most 1000 columns: at zoom 18 (a view 240,000 pixels wide) a row of
+// 1000 tiles is taken, one of 1001 is not. The default set has no zoom-18
+// tiles, so the 1000 give way to the 500 of zoom 17, whose outlines are drawn.
+TEST_F(WebTiles, AThousandColumnsAreSweptAndOneMoreIsNot) {
+  HxConfWriteInt(u"CJTILE", u"GRID", 1);
+  project.GetCJBK()->SetLocalFolder(settings.Dir().WPath("own").c_str(), 1);  // nothing fetched
+  const double tile = 360.0 / (1 << 18);
+  _FRECT box;
+  TileToLonLatBox(kX << 6, kY << 6, 18, box);
+  constexpr int kPixels = 240000;
+  for (int columns : {1000, 1001}) {
+    SCOPED_TRACE(columns);
+    const double west = box.x1 + 0.25 * tile, east = west + (columns - 0.5) * tile;
+    const double width = east - west;
+    PaintOver(HxRotRect((west + east) / 2, (box.y1 + box.y2) / 2, width, width * 2 / kPixels), kPixels, 2, 25000);
+    int marked = 0;  // pixels of the outlines' lines between the tiles
+    for (int x = 0; x < kPixels; ++x) marked += picture->Pixel(x, 0) != kWhite || picture->Pixel(x, 1) != kWhite;
+    if (columns == 1000) EXPECT_GE(marked, 499);
+    else EXPECT_EQ(marked, 0);
+  }
+}
+
 TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {
   const std::string own = settings.Dir().Path("empty");
   fs::create_directories(own);
