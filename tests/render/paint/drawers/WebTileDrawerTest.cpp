@@ -344,6 +344,37 @@ TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
   SetBlankTileName(u"BLANKTILE");
 }
 
+// The photo chosen for zoom 18 (band choice 8) is taken at zoom 17 too when
+// the server has no zoom-18 photo of the view.
+TEST_F(WebTiles, ThePhotoOfZoom18IsTakenFromZoom17) {
+  SetBlankTileName(u"NO-BLANK");
+  const int x17 = kX * 32, y17 = kY * 32;
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const std::string folder = root + "/ort/17/" + std::to_string(x17 - 1 + dx);
+      fs::create_directories(folder);
+      BITMAPINFOHEADER* dib = SolidTile(colours[dy][dx]);
+      ASSERT_TRUE(webtest::WriteJpeg(folder + "/" + std::to_string(y17 - 1 + dy) + ".jpg", dib));
+      std::free(dib);
+    }
+  KvtCJBK& bk = *project.GetCJBK();
+  bk.m_nXyzLayer = 20;  // the products by band
+  bk.m_nXyzLevelSeries = 8;  // the photo at zoom 18, nothing chosen for zooms 15 to 17
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint(2 * x17, 2 * y17, 18);
+  const auto near = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+  };
+  EXPECT_TRUE(near(picture->Pixel(128, 64), kNW));
+  EXPECT_TRUE(near(picture->Pixel(384, 192), kSE));
+  const std::string log = nginx->LogWith("200 /ort/17/", 4);
+  EXPECT_EQ(webtest::CountOf(log, "404 /ort/18/"), 4);
+  EXPECT_EQ(webtest::CountOf(log, "200 /ort/17/"), 4);
+  SetBlankTileName(u"BLANKTILE");
+}
+
 // A z/x/y tile the server does not have: the blank tile one at a time (it
 // counts as drawn, so zoom 18 is not retried at 17), and through the pool.
 TEST_F(WebTiles, A404IsDrawnWithTheBlankTile) {
