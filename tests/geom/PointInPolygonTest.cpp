@@ -101,3 +101,28 @@ TEST(PointInPolygon, UpwardRayWalkUnderEachRule) {
   EXPECT_EQ(UpwardRayWalk(_FPOINT(5, 2), withVertical.data(), withVertical.size(), drawing), 1);
   EXPECT_EQ(UpwardRayWalk(_FPOINT(5, 8), withVertical.data(), withVertical.size(), anyVertical), 0);
 }
+
+// The drawing layers' test over the unit square, given open, closed, with
+// its first vertex repeated and closed except in z: inside 1, outside 0, a
+// vertex 0, the lower side 1 and the upper 0 (the upward ray), the left
+// side through the vertical-side branch 1.
+TEST(PointInPolygon, TheUnitSquareInEveryForm) {
+  const std::vector<_FPOINT> open = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const std::vector<std::vector<_FPOINT>> forms = {
+      open,
+      {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}},
+      {{0, 0}, {0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}},
+      {{0, 0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0, 5}},
+  };
+  struct Case {
+    _FPOINT p;
+    int inside;
+    const char* what;
+  } cases[] = {
+      {{0.5, 0.5}, 1, "inside"},      {{1.5, 0.5}, 0, "outside"},     {{0, 0}, 0, "a vertex"},
+      {{1, 1}, 0, "another vertex"},  {{0.5, 0}, 1, "the lower side"}, {{0.5, 1}, 0, "the upper side"},
+      {{0, 0.5}, 1, "the left side"},
+  };
+  for (size_t f = 0; f < forms.size(); ++f)
+    for (const Case& c : cases) EXPECT_EQ(PointInPolygon(c.p, forms[f]), c.inside) << c.what << ", form " << f;
+}

@@ -91,6 +91,11 @@ TEST_F(CommercialTiles, SingleTileWithWorldFileAndABlockInRowOrder) {
   }
   EXPECT_EQ(g.Paths().size(), 1u);  // a block writes no world files and lists nothing
   EXPECT_EQ(g.GetTiles(4, 1, 5, 3, 6, 0, block), 6);  // again from the cache for the ones it has
+  // A block of more than 65,536 tiles is refused whole, before any request.
+  const int asked = webtest::CountOf(nginx.Log(), "/mt?");
+  EXPECT_EQ(g.GetTiles(0, 0, 256, 255, 9, 0, block), 0);
+  EXPECT_TRUE(block.empty());
+  EXPECT_EQ(webtest::CountOf(nginx.Log(), "/mt?"), asked);
 }
 
 TEST(CommercialTileGrid, ConversionsAndZoom) {

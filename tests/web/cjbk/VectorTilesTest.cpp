@@ -12,6 +12,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
 #include "util/HxConf.h"
+#include "util/HxTestSettings.h"
 #include "util/HxWideText.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,21 @@ TEST_F(VectorTiles, ControlPointsAndPhotos) {
   EXPECT_EQ(t->GetField(f)->Flags & kFieldRelation, kFieldRelation);
   EXPECT_FALSE(t->GetField(f)->IsCalculated());  // no photo library configured
   EXPECT_EQ(Key(*photo, KIND_PNT, 1), 0);
+  // With the library's address the field links each point to its photo page.
+  std::unique_ptr<KvtLayer> linked;
+  {
+    HxTestSettingsScope settings;
+    HxConfWriteString(u"VectorTiles", u"PhotoBase", u"https://photo.test/");
+    linked = ImportVectorTiles(Put("pphoto/16/1/3.geojson", Point(R"({"ID":"x1"})")).c_str(), nullptr, 0, nullptr,
+                               nullptr);
+  }
+  ASSERT_TRUE(linked);
+  const KvtDbField* page = linked->GetDb(KIND_PNT)->GetField(linked->GetDb(KIND_PNT)->FindField(u"写真"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->CalcKind, 3);
+  EXPECT_EQ(HxUtf8FromU16(page->GetCalcText()),
+            "\"https://photo.test/map-lib-api/apiContentsView.do?specificationId=\" & {ID}");
+  EXPECT_EQ(page->Qdisp, 1);
 }
 
 TEST_F(VectorTiles, AnnotationAngles) {

@@ -288,6 +288,13 @@ TEST_F(WmtsFetch, ByTemplateAndByKvp) {
   ASSERT_TRUE(other->FetchTile(7, 3, 3));
   EXPECT_EQ(webtest::CountOf(nginx->LogWith("/tpl/03/7/3.png", 1), "/tpl/03/7/3.png"), 1);
 
+  // The set's and the style's placeholders of a template are filled too.
+  auto named = Client(nginx->Url("tpl/{TileMatrix}/{TileCol}/{TileRow}.png?set={TileMatrixSet}&style={Style}"));
+  ASSERT_TRUE(named->FetchTile(7, 3, 3));
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("/tpl/03/7/3.png?set=GLOBAL_WEBMERCATOR&style=default", 1),
+                             "/tpl/03/7/3.png?set=GLOBAL_WEBMERCATOR&style=default"),
+            1);
+
   // Outside the limits: no request at all.
   EXPECT_EQ(c->FetchTile(1, 1, 3), nullptr);
   EXPECT_EQ(c->FetchTile(-1, 1, 3), nullptr);

@@ -121,6 +121,15 @@ TEST_F(Provider, LoginKeyTilesAndCacheNames) {
   EXPECT_EQ(webtest::N(bad->m_strLastError).find("Validate"), std::string::npos);
 }
 
+TEST_F(Provider, JpegTilesAskForTheJpgWord) {
+  auto c = Client(u"user x", u"p@ss/word");
+  c->m_layers[0].formats = {u"image/jpeg"};
+  c->m_strCurImgType = u"image/jpeg";
+  c->FetchTile(28, 12, 5);  // the fake answers a PNG body, which a .jpg file does not take
+  EXPECT_EQ(Count("/images/wmts/1.0.0/base/default/KEY1/EPSG3857/5/12/28.jpg"), 1);
+  EXPECT_EQ(Count(".png"), 0);
+}
+
 TEST_F(Provider, LoginOnlyOverHttps) {
   HxConfWriteString(u"WMTS", u"ProviderLogin", W(service.Url("/")).c_str());
   auto c = Client(u"user", u"secret");

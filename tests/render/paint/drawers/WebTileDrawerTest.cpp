@@ -12,6 +12,7 @@
 #include "WebPaintFixture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileBitmaps.h"
@@ -235,6 +236,27 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
   EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
 }
 
+// A view across the 180 degree meridian fetches its tiles one at a time,
+// whatever "CJMulti" says: every failure carries the status that only the
+// one-at-a-time road logs.
+TEST_F(WebTiles, AViewAcrossTheDateLineFetchesOneAtATime) {
+  mode.VectorTileLevel = 10;
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("e404/").c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  const std::string log = settings.Dir().Path("dateline.log");
+  ASSERT_TRUE(HxLogOpen(W(log).c_str(), 1));
+  _FRECT box;
+  TileToLonLatBox(0, kY, kZoom, box);
+  const double width = 1.9 * (box.x2 - box.x1);
+  PaintOver(HxRotRect(180.0, box.y2, width, width / 2), 512, 256, 50000);
+  HxLogClose();
+  const std::string text = webtest::ReadText(log);
+  const int failed = webtest::CountOf(text, "] failed.");
+  EXPECT_GE(failed, 2) << text;  // a column on each side of the meridian
+  EXPECT_EQ(webtest::CountOf(text, "][404] failed."), failed) << text;
+}
+
 // Set code 5 draws a second, white-transparent set over the first: code 2
 // at zoom 10 (zooms 9 to 14), code 0 at zoom 16. The overlay tiles are
 // white in their west half and violet in their east half; the first set
@@ -322,6 +344,37 @@ TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
   SetBlankTileName(u"BLANKTILE");
 }
 
+// The photo chosen for zoom 18 (band choice 8) is taken at zoom 17 too when
+// the server has no zoom-18 photo of the view.
+TEST_F(WebTiles, ThePhotoOfZoom18IsTakenFromZoom17) {
+  SetBlankTileName(u"NO-BLANK");
+  const int x17 = kX * 32, y17 = kY * 32;
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      const std::string folder = root + "/ort/17/" + std::to_string(x17 - 1 + dx);
+      fs::create_directories(folder);
+      BITMAPINFOHEADER* dib = SolidTile(colours[dy][dx]);
+      ASSERT_TRUE(webtest::WriteJpeg(folder + "/" + std::to_string(y17 - 1 + dy) + ".jpg", dib));
+      std::free(dib);
+    }
+  KvtCJBK& bk = *project.GetCJBK();
+  bk.m_nXyzLayer = 20;  // the products by band
+  bk.m_nXyzLevelSeries = 8;  // the photo at zoom 18, nothing chosen for zooms 15 to 17
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint(2 * x17, 2 * y17, 18);
+  const auto near = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+  };
+  EXPECT_TRUE(near(picture->Pixel(128, 64), kNW));
+  EXPECT_TRUE(near(picture->Pixel(384, 192), kSE));
+  const std::string log = nginx->LogWith("200 /ort/17/", 4);
+  EXPECT_EQ(webtest::CountOf(log, "404 /ort/18/"), 4);
+  EXPECT_EQ(webtest::CountOf(log, "200 /ort/17/"), 4);
+  SetBlankTileName(u"BLANKTILE");
+}
+
 // A z/x/y tile the server does not have: the blank tile one at a time (it
 // counts as drawn, so zoom 18 is not retried at 17), and through the pool.
 TEST_F(WebTiles, A404IsDrawnWithTheBlankTile) {
@@ -344,6 +397,64 @@ TEST_F(WebTiles, A404IsDrawnWithTheBlankTile) {
   Paint(x18, y18, 18);
   ExpectQuadrants(blank, blank, blank, blank);
   EXPECT_EQ(webtest::CountOf(nginx->LogWith("404 /std/18/", 4), " /std/17/"), 0);
+}
+
+// A set code with bit 28 and set 2, 3 or 4 draws set 1 over itself with
+// white transparent; the same set without bit 28 draws one pass.
+TEST_F(WebTiles, AnOverlaySetIsDrawnOverTheFirstPass) {
+  constexpr COLORREF kViolet = RGB(160, 0, 200);
+  BITMAPINFOHEADER* over = webtest::MakeDib(256, 256, 24, 0, [&](int x, int, BYTE* p, RGBQUAD*) {
+    const COLORREF c = x < 128 ? kWhite : kViolet;
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx) {
+      PutTile(root + "/brownshade2012", kX - 1 + dx, kY - 1 + dy, colours[dy][dx]);
+      const std::string folder = root + "/transparent2012/12/" + std::to_string(kX - 1 + dx);
+      fs::create_directories(folder);
+      ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(kY - 1 + dy) + ".png", over));
+    }
+  std::free(over);
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  project.GetCJBK()->m_nXyzLayer = (1 << 28) | 2;
+  Paint();
+  for (int row = 0; row < 2; ++row) {
+    const int py = row ? 192 : 64;
+    EXPECT_EQ(picture->Pixel(60, py), colours[row][0]) << py;  // the west half of the overlay is white
+    EXPECT_EQ(picture->Pixel(190, py), kViolet) << py;
+    EXPECT_EQ(picture->Pixel(320, py), colours[row][1]) << py;
+    EXPECT_EQ(picture->Pixel(450, py), kViolet) << py;
+  }
+  const std::string log = nginx->LogWith(" /transparent2012/12/", 4);
+  EXPECT_EQ(webtest::CountOf(log, " /brownshade2012/12/"), 4);
+  ClearTileMemCache();
+  HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("one-pass").c_str());
+  project.GetCJBK()->m_nXyzLayer = 2;
+  Paint();
+  EXPECT_EQ(webtest::CountOf(nginx->SettledLog(), " /transparent2012/12/"), 4);  // no second pass
+}
+
+// At most 1000 columns: at zoom 18 (a view 240,000 pixels wide) a row of
+// 1000 tiles is taken, one of 1001 is not. The default set has no zoom-18
+// tiles, so the 1000 give way to the 500 of zoom 17, whose outlines are drawn.
+TEST_F(WebTiles, AThousandColumnsAreSweptAndOneMoreIsNot) {
+  HxConfWriteInt(u"CJTILE", u"GRID", 1);
+  project.GetCJBK()->SetLocalFolder(settings.Dir().WPath("own").c_str(), 1);  // nothing fetched
+  const double tile = 360.0 / (1 << 18);
+  _FRECT box;
+  TileToLonLatBox(kX << 6, kY << 6, 18, box);
+  constexpr int kPixels = 240000;
+  for (int columns : {1000, 1001}) {
+    SCOPED_TRACE(columns);
+    const double west = box.x1 + 0.25 * tile, east = west + (columns - 0.5) * tile;
+    const double width = east - west;
+    PaintOver(HxRotRect((west + east) / 2, (box.y1 + box.y2) / 2, width, width * 2 / kPixels), kPixels, 2, 25000);
+    int marked = 0;  // pixels of the outlines' lines between the tiles
+    for (int x = 0; x < kPixels; ++x) marked += picture->Pixel(x, 0) != kWhite || picture->Pixel(x, 1) != kWhite;
+    if (columns == 1000) EXPECT_GE(marked, 499);
+    else EXPECT_EQ(marked, 0);
+  }
 }
 
 TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {

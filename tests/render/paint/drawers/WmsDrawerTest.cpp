@@ -201,6 +201,19 @@ TEST_F(WmsPaint, HiddenAndOutOfScaleClientsAskNothing) {
   EXPECT_EQ(Requests(), 1);
 }
 
+// A client whose system cannot be converted asks nothing and says why;
+// the other clients are drawn.
+TEST_F(WmsPaint, AClientOfASystemThatCannotBeConvertedAsksNothing) {
+  AddClient();
+  KvtWMSclient& odd = AddClient();
+  odd.SRS = u"EPSG:99999";
+  Paint(HxRotRect(135, 35, 6, 6), 100, 100, 1000000);
+  EXPECT_EQ(picture->Pixel(25, 25), kNW);
+  server->LogWith("REQUEST=GetMap", 1);
+  EXPECT_EQ(Requests(), 1);
+  EXPECT_NE(painter.Session().WebNotes().Text().find(u"EPSG:99999 cannot be converted"), std::u16string::npos);
+}
+
 TEST_F(WmsPaint, TheLastClientIsDrawnFirstSoTheFirstEndsOnTop) {
   AddClient(u"quadrants");
   AddClient(u"地図 quad");

@@ -137,6 +137,29 @@ TEST_F(XyzTiles, UpRedirectTakesTheFinerZoomForTheRestOfTheLayer) {
   EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-F (Zoomレベル 13）");
 }
 
+// "@low" at zoom 3 stays at zoom 3 and takes the first set of its list,
+// never one of zoom 2.
+TEST_F(XyzTiles, LowAtZoomThreeStaysThere) {
+  KvtCJBK& bk = *project.GetCJBK();
+  bk.m_MapSets[0].Levels[3] = {u"xa", u"@low"};
+  bk.m_MapSets[0].Levels[2] = {u"xbase"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Attach(HxRotRect(139, 36, 120, 60), 512, 256, 50000);  // 120 degrees over 512 pixels: zoom 3
+  painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  EXPECT_GT(webtest::CountOf(nginx->LogWith(" /a/3/", 1), " /a/3/"), 0);
+  EXPECT_EQ(Asked("base"), 0);
+}
+
+// Of two catalogue entries with one id the later one is drawn.
+TEST_F(XyzTiles, TheLaterOfTwoEntriesOfOneIdIsDrawn) {
+  AddCatalogueEntry(u"xa", u"SRC-A2", 2, 18, u"A2", nginx->Url("base/").c_str(), u"png", 0, 0);
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  ExpectQuadrants(kBase, kBase, kBase, kBase);
+  EXPECT_EQ(Asked("a"), 0);
+  EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-A2 (Zoomレベル 12）");
+}
+
 // Redirects that only point at each other stop after twenty steps: the
 // entry draws nothing and asks for nothing, and the paint ends.
 TEST_F(XyzTiles, ARedirectLoopStopsAndDrawsNothing) {
