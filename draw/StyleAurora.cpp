@@ -155,10 +155,15 @@ void DrawAuroraBand(PaintCanvas& canvas, const POINT* points, int count, int wid
   SimplifyPolylineDPToList(src.data(), count, 0.5, line);
   if (line.size() <= 1 || (line.size() == 2 && line[0] == line[1])) return;
 
+  auto thin = [&] {
+    state.Unsmooth();
+    DrawThinPolyline(canvas, points, count, color1);
+  };
   const bool closed = points[0].x == points[count - 1].x && points[0].y == points[count - 1].y;
   if (closed) {
     line.pop_back();
-    if (line.size() < 3) return;
+    // A ring out and back along one segment has no area: the thin line.
+    if (line.size() < 3) return thin();
     // Start the ring at a vertex where it runs on smoothly.
     for (int turn = 0; turn < 10; ++turn) {
       if (VectorCosine(line.back(), line[0], line[0], line[1]) > 0.3) break;
@@ -172,10 +177,6 @@ void DrawAuroraBand(PaintCanvas& canvas, const POINT* points, int count, int wid
     std::vector<_FPOINT> moved;
     if (ShiftPolylineInSteps(line.data(), n, -1, -1, moved, flags) > 0) line = moved;
   }
-  auto thin = [&] {
-    state.Unsmooth();
-    DrawThinPolyline(canvas, points, count, color1);
-  };
   double lastArea = 0;
   if (closed) {
     lastArea = FPolygonSignedArea(line);

@@ -63,7 +63,8 @@ BITMAPINFOHEADER DibHeader(const _PNTPAT& entry) {
 }
 
 // A tinted copy of the entry's DIB: the colour table of palette images, the
-// pixels themselves at 16 bits and more (the same look as a palette copy).
+// pixels themselves at 16 bits and more (the same look as a palette copy;
+// 16-bit pixels are 5-5-5 and keep that precision).
 std::vector<uint8_t> TintedDib(const _PNTPAT& entry, COLORREF replacement) {
   std::vector<uint8_t> dib(entry.Image.Data(), entry.Image.Data() + StyleDibSize(entry.Image));
   BITMAPINFOHEADER h;
@@ -75,17 +76,29 @@ std::vector<uint8_t> TintedDib(const _PNTPAT& entry, COLORREF replacement) {
     std::memcpy(dib.data() + sizeof h, table.data(), table.size() * 4);
     return dib;
   }
-  if (h.biBitCount == 16) return dib;  // 5-5-5 pixels: drawn untinted
   const int bytes = h.biBitCount / 8;
   const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
   uint8_t* bits = dib.data() + sizeof h + 4ull * h.biClrUsed;
+  // A pixel as 0xRRGGBB; 16-bit pixels are 5-5-5, each channel widened to 8 bits.
+  auto read = [bytes](const uint8_t* p) -> uint32_t {
+    if (bytes != 2) return (p[2] << 16) | (p[1] << 8) | p[0];
+    const unsigned v = p[0] | (p[1] << 8);
+    auto wide = [](unsigned c) { return (c << 3) | (c >> 2); };
+    return (wide((v >> 10) & 31) << 16) | (wide((v >> 5) & 31) << 8) | wide(v & 31);
+  };
+  auto write = [bytes](uint8_t* p, uint32_t c) {
+    if (bytes != 2) {
+      p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
+      if (bytes == 4) p[3] = 0;
+      return;
+    }
+    const unsigned v = (((c >> 19) & 31) << 10) | (((c >> 11) & 31) << 5) | ((c >> 3) & 31);
+    p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF;
+  };
   // The distinct colours are the palette.
   std::map<uint32_t, uint32_t> colours;
   for (int y = 0; y < h.biHeight; ++y)
-    for (int x = 0; x < h.biWidth; ++x) {
-      const uint8_t* p = bits + y * stride + static_cast<size_t>(x) * bytes;
-      colours.emplace((p[2] << 16) | (p[1] << 8) | p[0], 0);
-    }
+    for (int x = 0; x < h.biWidth; ++x) colours.emplace(read(bits + y * stride + static_cast<size_t>(x) * bytes), 0);
   std::vector<uint32_t> table;
   for (const auto& c : colours) table.push_back(c.first);
   std::vector<uint32_t> tinted = table;
@@ -94,9 +107,7 @@ std::vector<uint8_t> TintedDib(const _PNTPAT& entry, COLORREF replacement) {
   for (int y = 0; y < h.biHeight; ++y)
     for (int x = 0; x < h.biWidth; ++x) {
       uint8_t* p = bits + y * stride + static_cast<size_t>(x) * bytes;
-      const uint32_t c = colours[(p[2] << 16) | (p[1] << 8) | p[0]];
-      p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
-      if (bytes == 4) p[3] = 0;
+      write(p, colours[read(p)]);
     }
   return dib;
 }

@@ -2,6 +2,7 @@
 // image's stored form.
 #include "image/KvtImageHooks.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "db/KvtMemoDocs.h"
@@ -22,10 +23,10 @@ public:
     auto image = std::make_unique<KvtImage>();
     int ok;
     if (flags & 3) {
+      // The header and the description only; without bit 0 the image is
+      // also left without a picture (no pixels are made for an info read).
       ok = image->ReadInfo(file, nullptr);
-      const BITMAPINFOHEADER& h = image->InfoHeader();
-      if (ok && !(flags & 1) && h.biSize != 0)
-        ok = KvtImage::Create(image.get(), h.biWidth, h.biHeight, h.biBitCount, 0, nullptr, 0);
+      if (ok && !(flags & 1)) std::free(KvtImage::SetDib(image.get(), nullptr));
     } else {
       ok = image->ReadBinary(file, nullptr, nullptr);
     }

@@ -192,7 +192,9 @@ bool MovingEqual(KvtDb& own, int ownField, int record, const KeyValue& key, KvtD
     if (hasValue && value.kind == kKeyInt64) return HxToInt64(key.text) == value.number;
     return key.text == (hasValue && value.kind == kKeyText ? value.text : linkedText());
   }
-  return own.GetTextString(ownField, record, 1) == linkedText();
+  // Other kinds compare their canonical texts, each cut to 4096 characters.
+  constexpr size_t kCanonicalUnits = 4096;
+  return own.GetTextString(ownField, record, 1).substr(0, kCanonicalUnits) == linkedText().substr(0, kCanonicalUnits);
 }
 
 }  // namespace
@@ -219,13 +221,13 @@ int BuildLinkIndex(KvtDb& table, int field, HxProgress* progress) {
     std::map<int64_t, int> numbers;
     std::map<std::u16string, int> texts;
     for (int j = 1; j <= m; ++j) {
-      if (progress && m > 0) progress->SetValue(0.5 * j / m);
+      if (progress && (static_cast<unsigned>(j) & mask) == 1) progress->SetValue(0.5 * j / m);
       if (!LinkedKey(*linked, linkedField, j, value)) continue;
       if (byNumber) numbers.emplace(value.kind == kKeyText ? HxToInt(value.text) : value.number, j);
       else texts.emplace(value.text, j);
     }
     for (int i = 1; i <= n; ++i) {
-      if (progress && n > 0) progress->SetValue(0.5 + 0.5 * i / n);
+      if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->SetValue(0.5 + 0.5 * i / n);
       if (!OwnKey(table, ownField, i, key)) continue;
       int hit = 0;
       if (byNumber) {

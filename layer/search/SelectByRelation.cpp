@@ -60,10 +60,11 @@ int FindHoldingPol(const KvtLayer& layer, const _FPOINT& p) {
 int FlagPolsByArcs(KvtLayer& layer, int mask, int any) {
   int flagged = 0;
   const int pols = layer.GetTableCount(KIND_POL);
+  FlagChanges changes(layer, KIND_POL);
   for (int id = 1; id <= pols; ++id) {
-    _POL* live = layer.GetPol(id);
+    const _POL* live = layer.GetPol(id);
     if (!live) continue;
-    _POL& p = *live;
+    const _POL& p = *live;
     bool stopped = false;
     for (int i = 0; i < p.nPBA && p.PBA && !stopped; ++i) {
       const int a = ArcNumber(p.PBA[i]);
@@ -72,7 +73,7 @@ int FlagPolsByArcs(KvtLayer& layer, int mask, int any) {
       stopped = any ? has : !has;
     }
     if (any ? stopped : !stopped) {
-      p.Flag |= static_cast<uint32_t>(mask);
+      changes.Set(id, p.Flag | static_cast<uint32_t>(mask));
       ++flagged;
     }
   }

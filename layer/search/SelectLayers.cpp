@@ -57,7 +57,7 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
       mode > kPairNodesNearArcs)
     return 0;
   std::unique_ptr<KvtLayer> converted(KvtLayer::DupInFrameOf(source, &layer, 0, progress));
-  if (converted && progress) progress->SetValue(0);
+  if (converted && progress) progress->SetPos(0);  // the scan starts the bar again
   const KvtLayer& S = converted ? *converted : *source;
   HxArray<int> list;
   int target = 0;

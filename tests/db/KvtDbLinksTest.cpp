@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KvtDbTestSupport.h"
+#include "../util/HxProgressLog.h"
 #include "db/KvtDbFieldType.h"
 
 namespace {
@@ -68,6 +69,36 @@ TEST(KvtDbLinks, IndexEntriesAreConfirmedOrDropped) {
   linked.table.SetText(0, 4, u"2");  // the indexed record no longer matches
   EXPECT_EQ(table.FindLinkedRecord(0, 1, &next), 5);
   EXPECT_EQ(table.GetField(0)->Link.LinkIndex, nullptr);
+}
+
+// The build reports progress on the polling records only (index & mask == 1),
+// in both passes of the map build and in the moving search.
+TEST(KvtDbLinks, IndexBuildReportsOnThePollingRecords) {
+  class Values : public HxProgressLog {
+  public:
+    int SetValue(double v) override {
+      values.push_back(v);
+      return 0;
+    }
+    std::vector<double> values;
+  };
+  for (int keyType : {kFtInteger, kFtInteger64}) {
+    Linked linked(keyType, 3);
+    for (int r = 1; r <= 3; ++r) linked.Row(r, std::u16string(1, static_cast<char16_t>(u'0' + r)).c_str(), u"v");
+    KvtDb table;
+    LinkTo(table, keyType, linked.table, 3);
+    for (int r = 1; r <= 3; ++r) table.SetInt(0, r, 4 - r);
+    Values progress;
+    ASSERT_EQ(table.BuildLinkIndex(0, &progress), 1);
+    if (keyType == kFtInteger) {
+      EXPECT_EQ(progress.values, (std::vector<double>{0.5 / 3, 0.5 + 0.5 / 3}));
+      EXPECT_TRUE(progress.steps.empty());
+    } else {  // the moving search
+      EXPECT_TRUE(progress.values.empty());
+      EXPECT_EQ(progress.steps, (std::vector<std::pair<int, int>>{{1, 3}}));
+    }
+    EXPECT_EQ(table.FindLinkedRecord(0, 1), 3);
+  }
 }
 
 TEST(KvtDbLinks, IndexModeOneTrustsEmptyEntries) {

@@ -95,6 +95,12 @@ TEST(StyleAurora, ThinAndDegenerateLines) {
   const POINT tiny[4] = {{10, 10}, {12, 10}, {12, 12}, {10, 10}};
   DrawAuroraBand(*MakePaintCanvas(nullptr, ring.dc), tiny, 4, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
   EXPECT_EQ(Colours(ring, 40, 40), (std::set<COLORREF>{RGB(255, 0, 0)}));
+
+  // A closed line out and back along one segment has no area: the thin line too.
+  GdiTestCanvas back(40, 40);
+  const POINT outAndBack[3] = {{10, 10}, {30, 10}, {10, 10}};
+  DrawAuroraBand(*MakePaintCanvas(nullptr, back.dc), outAndBack, 3, 10, RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 0);
+  EXPECT_EQ(Colours(back, 40, 40), (std::set<COLORREF>{RGB(255, 0, 0)}));
 }
 
 TEST(StyleAurora, ClosedRingShadesInside) {

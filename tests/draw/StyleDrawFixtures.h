@@ -85,7 +85,7 @@ inline std::vector<uint8_t> TestPackedDib(int w, int h, int bits, const std::vec
   hdr.biBitCount = static_cast<WORD>(bits);
   hdr.biClrUsed = static_cast<DWORD>(table.size());
   std::memcpy(dib.data(), &hdr, 40);
-  std::memcpy(dib.data() + 40, table.data(), table.size() * 4);
+  if (!table.empty()) std::memcpy(dib.data() + 40, table.data(), table.size() * 4);
   return dib;
 }
 

@@ -107,6 +107,28 @@ TEST(StyleSymbolDraw, BitmapDrawnRecolouredAndTransparent) {
   EXPECT_NEAR(GetRValue(c.At(3, 3)), 128, 2);
 }
 
+// Bitmaps without a colour table are tinted pixel by pixel, 5-5-5 pixels too:
+// grey becomes the replacement's red as a palette copy's grey would.
+TEST(StyleSymbolDraw, DeepBitmapsAreRecolouredToo) {
+  for (int bits : {16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    std::vector<uint8_t> dib = TestPackedDib(4, 4, bits, {}, 0x80);
+    if (bits == 16)
+      for (size_t at = 40; at + 1 < dib.size(); at += 2) dib[at] = 0x10, dib[at + 1] = 0x42;  // grey 16 of 31
+    _PNTPAT entry = TestBitmapEntry(dib, 0, 0);
+    entry.RecolorFlags = 1;
+    GdiTestCanvas plain(10, 10);
+    DrawPntPatSymbol(*MakePaintCanvas(nullptr, plain.dc), &entry, 2, 2, 1.0, 96, 0, 1.0, kNoRecolor, 0);
+    EXPECT_NEAR(GetRValue(plain.At(3, 3)), 130, 3);
+    EXPECT_NEAR(GetGValue(plain.At(3, 3)), 130, 3);
+    GdiTestCanvas canvas(10, 10);
+    DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 2, 2, 1.0, 96, 0, 1.0, RGB(255, 0, 0), 0);
+    EXPECT_GE(GetRValue(canvas.At(3, 3)), 248);
+    EXPECT_EQ(GetGValue(canvas.At(3, 3)), 0);
+    EXPECT_EQ(GetBValue(canvas.At(3, 3)), 0);
+  }
+}
+
 TEST(StyleSymbolDraw, KnockOutRestoresTheDeviceContext) {
   _PNTPAT entry = BitmapEntry(6, 6, {0x000000}, 0, 0, 0);
   GdiTestCanvas canvas(10, 10);

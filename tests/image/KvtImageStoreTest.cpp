@@ -263,7 +263,7 @@ TEST(KvtImageStore, ImageMemoReaderRoundTripsWholeAndInfoOnly) {
     bool pixels;
     bool picture;
   };
-  for (const Case& c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, true}}) {
+  for (const Case& c : {Case{0, true, true}, Case{1, false, false}, Case{2, false, false}}) {
     SCOPED_TRACE(c.flags);
     CMemFile in(bytes.data(), static_cast<unsigned>(bytes.size()));
     std::unique_ptr<KvtImage> back(reader->Read(&in, c.flags));
@@ -272,6 +272,7 @@ TEST(KvtImageStore, ImageMemoReaderRoundTripsWholeAndInfoOnly) {
     EXPECT_EQ(back->GetResolution(), 254);
     if (c.pixels) ExpectSame(img, *back);
     if (c.picture) EXPECT_EQ(back->GetWidth(), 23);
+    if (!c.pixels) EXPECT_EQ(back->InfoHeader().biWidth, 23);  // the description without pixels
   }
   std::vector<BYTE> cut(bytes.begin(), bytes.begin() + 100);
   CMemFile in(cut.data(), static_cast<unsigned>(cut.size()));

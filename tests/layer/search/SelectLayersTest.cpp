@@ -6,6 +6,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectRelation.h"
 #include "util/HxProgress.h"
+#include "util/HxProgressLog.h"
 
 namespace {
 
@@ -156,8 +157,11 @@ TEST(KvtLayerSelectLayersTest, SourceInAnotherFrameIsConverted) {
   t.Pnt(139.0 + 50.0 / 60.0, 36.0);  // the zone's origin
   t.Pnt(139.0 + 50.0 / 60.0 + 0.1, 36.0);
   const int layers = KvtLayer::GetLayerCount();
-  EXPECT_EQ(SelectByLayerRelation(T, 1, 3, nullptr, 0, &S, 0, nullptr), 1);
+  HxProgressLog progress;
+  EXPECT_EQ(SelectByLayerRelation(T, 1, 3, nullptr, 0, &S, 0, &progress), 1);
   EXPECT_EQ(Flagged(T, KIND_PNT), std::vector<int>{1});
+  ASSERT_FALSE(progress.starts.empty());
+  EXPECT_EQ(progress.starts.back(), 0) << "the bar starts again after the conversion";
   EXPECT_EQ(KvtLayer::GetLayerCount(), layers);
   EXPECT_EQ(S.GetArc(1)->AP[0].x, -1000);
 }

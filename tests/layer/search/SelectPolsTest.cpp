@@ -201,6 +201,8 @@ TEST(KvtLayerSelectPolsTest, StepsRenewTheChangeSerialOnlyWhenTheyChangeAFlag) {
          return MarkConnectedArcs(layer, layer.GetArc(a)->N1);
        },
        KIND_ARC, a},
+      {"polygons by their arcs", select(KIND_ARC, islandArc), [&] { return FlagPolsByArcs(layer, ELEM_SELECTED, 1); },
+       KIND_POL, island},
       {"children of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
        [&] { return SelectChildPols(layer, ELEM_SELECTED, 1); }, KIND_POL, island},
       {"neighbours of the selected polygons", select(KIND_POL, g.cell[{1, 0}]),
