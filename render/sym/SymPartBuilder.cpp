@@ -121,11 +121,10 @@ double SymPartBuilder::RepeatFit(const _SYMARC& line, const SLINE& sl, double re
 
 int SymPartBuilder::GetItemsBox(_FPOINT* ring, _FRECT* box) const {
   _FRECT b;
-  if (!m_pItems || !m_pItems->ItemsBox(b)) {
-    if (box) *box = _FRECT();
-    return 0;
-  }
+  const bool any = m_pItems && m_pItems->ItemsBox(b);
+  if (!any) b = _FRECT();
   if (box) *box = b;
+  // Without items the ring is the zero box too: five points at the origin.
   if (ring) {
     ring[0] = {b.x1, b.y1, 0};
     ring[1] = {b.x1, b.y2, 0};
@@ -133,7 +132,7 @@ int SymPartBuilder::GetItemsBox(_FPOINT* ring, _FRECT* box) const {
     ring[3] = {b.x2, b.y1, 0};
     ring[4] = {b.x1, b.y1, 0};
   }
-  return 5;
+  return any ? 5 : 0;
 }
 
 void SymPartBuilder::RotateItems(double angle, const _FPOINT& c) {

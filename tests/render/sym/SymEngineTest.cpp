@@ -107,6 +107,8 @@ TEST(SymEngine, RepeatFit) {
       {2.6, 1, &kahen, 2.6 / 3, 3}, {2.4, 1, &kahen, 1.2, 2}, {0.3, 1, &kahen, 0.3, 1},
       {2.6, 1, &plain, 1, 2},       {95, 10, &kahen, 95.0 / 90, 9}, {96, 10, &kahen, 0.96, 10},
       {3, 10, &kahen, 0.3, 1},      {95, 10, &plain, 1, 9},
+      // A repeat length that is not positive fits nothing.
+      {5, 0, &kahen, 0, 0},         {5, -2, &plain, 0, 0},
   };
   for (const Case& c : cases) {
     const _SYMARC line = Line({{0, 0, 0}, {c.length, 0, 0}});
@@ -141,10 +143,12 @@ TEST(SymEngine, BuilderUnitsBoxAndTurn) {
   }
   Engine e;
   _FPOINT ring[5];
+  for (_FPOINT& p : ring) p = _FPOINT(7, 7);
   _FRECT box(7, 7, 7, 7);
   EXPECT_EQ(e.b.GetItemsBox(ring, &box), 0);
   EXPECT_EQ(box.x1, 0);
   EXPECT_EQ(box.y2, 0);
+  for (const _FPOINT& p : ring) EXPECT_TRUE(p.x == 0 && p.y == 0);  // five points at the origin
   _SYMARC& a = e.b.NewArc(MakePart(kSymLin, {0.2, 1}), 0.2, 0, 0, 0);
   a.points = {{1, 1, 0}, {3, 1, 0}};
   e.b.RotateItems(std::acos(-1.0) / 2, _FPOINT(1, 1));

@@ -700,3 +700,52 @@ TEST(SymPaint, MaskOptionsFallBackToTheDefinition) {
   EXPECT_EQ(org[centre], kWhite);
   EXPECT_EQ(org[(24 - 8) * 160 + 80 + static_cast<int>(3 * kMm)], kGreen);
 }
+
+// Thickened shapes under a symbol on the painter: a closed line is filled as
+// well as stroked, an open one only stroked, and a polygon whose first vertex
+// comes again in the middle ends there.
+TEST(SymPaint, ThickenedShapeMasksFillClosedLinesAndEndRings) {
+  HxConfSetTarget(u"@None");
+  SymItemList items;
+  _SYMARC closed;
+  closed.nKind = kSymKindShape;
+  closed.fWidth = 0.3;
+  closed.points = {{10, 10, 0}, {50, 10, 0}, {30, 40, 0}, {10, 10, 0}};
+  _SYMARC open = closed;
+  open.points = {{60, 10, 0}, {80, 40, 0}, {100, 10, 0}};
+  for (_SYMARC* a : {&closed, &open}) {
+    a->UpdateBox(kMm);
+    items.arcs.push_back(*a);
+  }
+  _SYMPOL twice;
+  twice.nKind = kSymKindShape;
+  twice.points = {{110, 10, 0}, {130, 10, 0}, {120, 24, 0}, {110, 10, 0}, {140, 30, 0}, {156, 44, 0}, {140, 44, 0}};
+  twice.UpdateBox();
+  items.pols.push_back(twice);
+  SYMDEF def;
+  def.MASKMODE = kSymMaskOrg;
+  def.MASKCOLOR = kRed;
+  def.MASKWIDTH[1] = 0.2;
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.PatBltWhite();
+    KvtPaint painter;
+    s.Attach(painter);
+    HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
+    DrawingObjectScope drawingScope(painter, g);
+    SymDrawMask(painter.DrawContext(), items, def, nullptr, {}, nullptr, 0);
+    if (g) g->Flush();
+    drawingScope.End();
+    delete g;
+    // The closed triangle's inside (600 pixels) is covered; inside the open
+    // V only the strokes near its arms are.
+    EXPECT_GT(s.Count(kRed, 10, 0, 51, 48), 500);
+    EXPECT_LT(s.Count(kRed, 60, 0, 101, 48), 300);
+    EXPECT_GT(s.Count(kRed, 60, 0, 101, 48), 60);
+    // The first ring of the polygon is drawn, what follows its end is not.
+    EXPECT_GT(s.Count(kRed, 110, 0, 131, 48), 100);
+    EXPECT_EQ(s.Count(kRed, 136, 0, 160, 48), 0);
+  }
+}
