@@ -23,6 +23,7 @@
 #include "server/QSCache.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 #include "util/HxSysInfo.h"
@@ -101,7 +102,8 @@ int CKvtSvAutoEx::SetMarkers(const std::u16string& text) {
 // Markers with the point patterns of the render parameters they name, over the map.
 void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
   if (m_Markers.empty()) return;
-  RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
+  // The render parameters by their folder path or their title.
+  RenderParams* rp = m_pMgr->FindRenderParamsByPath(m_strMarkerRenderName.c_str());
   const double f = MarkerFactor();
   int undrawn = 0;
   for (const _FPOINT& m : m_Markers) {
@@ -110,6 +112,8 @@ void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
       ++undrawn;
       continue;
     }
+    // A pattern that names an outside picture (an extended entry) draws nothing.
+    if (PntPatImageKind(pattern) & kStyleImageExtended) continue;
     const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
     DrawPntPatSymbol(canvas.Aliased(), pattern, at.x, at.y, f, 96, 0, 1.0, kNoRecolor, 0);
   }

@@ -207,6 +207,7 @@ TEST_F(AutoExTest, MarkersWithoutPointPatternsSaySo) {
     const char* line;  // the log line's text, or null for none
   } cases[] = {
       {u"Squares", u"0,1,1,100,100,1,200,200,2", nullptr},
+      {u"\\Squares", u"0,1,1,100,100,1", nullptr},  // a folder path names them too
       {u"Squares", u"0,1,1,100,100,1,200,200,7", "Markers: 1 of 2 have no point pattern of their key in the render parameters \"Squares\""},
       {u"Nowhere", u"0,1,1,100,100,1", "Markers: 1 of 1 not drawn: no render parameters titled \"Nowhere\""},
   };

@@ -298,6 +298,8 @@ TEST(SymEngine, WaveGenerators) {
     EXPECT_NEAR(z[i].x, want[i][0], 1e-12) << i;
     EXPECT_NEAR(z[i].y, want[i][1], 1e-12) << i;
   }
+  // Far more quarter cycles than a drawing holds: no points.
+  EXPECT_TRUE(ZigzagPoints(MakePart(kSymVwv, {2, 1e-6, 10, 0.2, 0})).empty());
   const std::vector<_FPOINT> s = SineWavePoints(MakePart(kSymSwv, {2, 4, 10, 0.2, 0}), 4);
   ASSERT_EQ(s.size(), 5u);
   EXPECT_DOUBLE_EQ(s[1].x, -2.5);
