@@ -546,6 +546,18 @@ void FlushOnto(SymScene& s, const SymItemList& items, int pass, bool gdip, int p
 // 1 mm on the sheet in map units (one map unit a pixel), as the scene's frame has it.
 constexpr double kMm = 96 / 25.4;
 
+// Lines of one pass and width added to the items, their boxes set.
+void AddLines(SymItemList& items, int kind, double width, const std::vector<std::vector<_FPOINT>>& lines) {
+  for (const std::vector<_FPOINT>& points : lines) {
+    _SYMARC a;
+    a.nKind = kind;
+    a.fWidth = width;
+    a.points = points;
+    a.UpdateBox(kMm);
+    items.arcs.push_back(a);
+  }
+}
+
 }  // namespace
 
 // A filled circle leaves no pen selected for the outlined one after it,
@@ -585,16 +597,7 @@ TEST(SymPaint, FilledThenOutlinedCircles) {
 TEST(SymPaint, MaskPolylinesAreFilledAndOnePointDrawsNothing) {
   HxConfSetTarget(u"@None");
   SymItemList items;
-  _SYMARC ring;
-  ring.nKind = kSymKindMask;
-  ring.fWidth = 1;
-  ring.points = {{20, 10, 0}, {60, 10, 0}, {40, 40, 0}, {20, 10, 0}};
-  _SYMARC open = ring;
-  open.points = {{100, 24, 0}, {150, 24, 0}};
-  for (_SYMARC* a : {&ring, &open}) {
-    a->UpdateBox(kMm);
-    items.arcs.push_back(*a);
-  }
+  AddLines(items, kSymKindMask, 1, {{{20, 10, 0}, {60, 10, 0}, {40, 40, 0}, {20, 10, 0}}, {{100, 24, 0}, {150, 24, 0}}});
   _SYMARC single;
   single.nKind = 1;
   single.fWidth = 1;
@@ -707,16 +710,8 @@ TEST(SymPaint, MaskOptionsFallBackToTheDefinition) {
 TEST(SymPaint, ThickenedShapeMasksFillClosedLinesAndEndRings) {
   HxConfSetTarget(u"@None");
   SymItemList items;
-  _SYMARC closed;
-  closed.nKind = kSymKindShape;
-  closed.fWidth = 0.3;
-  closed.points = {{10, 10, 0}, {50, 10, 0}, {30, 40, 0}, {10, 10, 0}};
-  _SYMARC open = closed;
-  open.points = {{60, 10, 0}, {80, 40, 0}, {100, 10, 0}};
-  for (_SYMARC* a : {&closed, &open}) {
-    a->UpdateBox(kMm);
-    items.arcs.push_back(*a);
-  }
+  AddLines(items, kSymKindShape, 0.3,
+           {{{10, 10, 0}, {50, 10, 0}, {30, 40, 0}, {10, 10, 0}}, {{60, 10, 0}, {80, 40, 0}, {100, 10, 0}}});
   _SYMPOL twice;
   twice.nKind = kSymKindShape;
   twice.points = {{110, 10, 0}, {130, 10, 0}, {120, 24, 0}, {110, 10, 0}, {140, 30, 0}, {156, 44, 0}, {140, 44, 0}};
