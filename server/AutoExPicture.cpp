@@ -12,6 +12,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
+#include "geom/Outcode.h"
 #include "image/KvtImage.h"
 #include "platform/asp/AspHandles.h"
 #include "project/KvtDispMode.h"
@@ -105,8 +106,14 @@ void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
   // The render parameters by their folder path or their title.
   RenderParams* rp = m_pMgr->FindRenderParamsByPath(m_strMarkerRenderName.c_str());
   const double f = MarkerFactor();
+  // Markers whose position lies outside the view's map box are left out.
+  HxRotRect shown = m_View;
+  shown.angle = m_fRot / 180.0 * std::numbers::pi;
+  _FRECT box;
+  shown.GetBounds(box);
   int undrawn = 0;
   for (const _FPOINT& m : m_Markers) {
+    if (PointOutcodeXY(m.x, m.y, box)) continue;
     const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
     if (!pattern) {
       ++undrawn;
