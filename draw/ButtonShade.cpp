@@ -196,12 +196,13 @@ BtnShadeDib BtnShade::MakeShade(int id, int W, int H, uint32_t& seed) {
         const int k = r * 255 / H - 127;
         for (int c = 0; c < W; ++c) at(r, c) = static_cast<uint8_t>((k * k * k / 16384) * (128 - 2 * m) / 128 + 128 + noise());
       }
-      const int e = std::max(std::min(W / 6, 16), 1), q = std::max(H * H / 4, 1);
+      // A face narrower than six pixels has no edges (e = 0: no pixel lies beyond L).
+      const int e = std::min(W / 6, 16), q = std::max(H * H / 4, 1);
       for (int r = 0; r < H; ++r)
         for (int c = 0; c < W; ++c) {
           const int dx = c - W / 2, dy = r - H / 2, L = (W / 2 - e) + dy * dy * e / q;
-          if (dx > L) at(r, c) = static_cast<uint8_t>(m + (((W - c) * 128 / e) & 0xFF));
-          else if (L + dx < 0) at(r, c) = static_cast<uint8_t>((255 - m) - ((c * 128 / e) & 0xFF));
+          if (e > 0 && dx > L) at(r, c) = static_cast<uint8_t>(m + (((W - c) * 128 / e) & 0xFF));
+          else if (e > 0 && L + dx < 0) at(r, c) = static_cast<uint8_t>((255 - m) - ((c * 128 / e) & 0xFF));
           at(r, c) = static_cast<uint8_t>(at(r, c) + noise());
         }
       break;

@@ -12,6 +12,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
+#include "geom/Outcode.h"
 #include "image/KvtImage.h"
 #include "platform/asp/AspHandles.h"
 #include "project/KvtDispMode.h"
@@ -23,6 +24,7 @@
 #include "server/QSCache.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 #include "util/HxSysInfo.h"
@@ -101,15 +103,24 @@ int CKvtSvAutoEx::SetMarkers(const std::u16string& text) {
 // Markers with the point patterns of the render parameters they name, over the map.
 void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
   if (m_Markers.empty()) return;
-  RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
+  // The render parameters by their folder path or their title.
+  RenderParams* rp = m_pMgr->FindRenderParamsByPath(m_strMarkerRenderName.c_str());
   const double f = MarkerFactor();
+  // Markers whose position lies outside the view's map box are left out.
+  HxRotRect shown = m_View;
+  shown.angle = m_fRot / 180.0 * std::numbers::pi;
+  _FRECT box;
+  shown.GetBounds(box);
   int undrawn = 0;
   for (const _FPOINT& m : m_Markers) {
+    if (PointOutcodeXY(m.x, m.y, box)) continue;
     const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
     if (!pattern) {
       ++undrawn;
       continue;
     }
+    // A pattern that names an outside picture (an extended entry) draws nothing.
+    if (PntPatImageKind(pattern) & kStyleImageExtended) continue;
     const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
     DrawPntPatSymbol(canvas.Aliased(), pattern, at.x, at.y, f, 96, 0, 1.0, kNoRecolor, 0);
   }

@@ -13,6 +13,11 @@ namespace {
 
 bool ClipSet(const _FRECT& r) { return r.x1 != r.x2 && r.y1 != r.y2; }
 
+// A line of fewer than two points or of no extent takes no symbol.
+bool Placeable(const _SYMARC& base) {
+  return base.Count() >= 2 && !(base.rcBox.x1 == base.rcBox.x2 && base.rcBox.y1 == base.rcBox.y2);
+}
+
 template <class F>
 void ForParts(const SLINE& sl, const std::vector<int>& list, F f) {
   for (int idx : list)
@@ -22,31 +27,45 @@ void ForParts(const SLINE& sl, const std::vector<int>& list, F f) {
 
 }  // namespace
 
+void SymPartBuilder::Use(const SYMLIST* list, const SYMDEF& def) {
+  m_pSymList = list;
+  if (m_pColours) {
+    m_pColours->draw = def.DRAWCOLOR;
+    m_pColours->mask = def.MASKCOLOR;
+  }
+}
+
 const SYMDEF* SymPartBuilder::Find(const SymLibraryLists& lists, int id) {
   const SymFound f = CLineSymbol::FindSymbol(lists, id, 0);
   if (!f.def) return nullptr;
-  m_pSymList = f.list;
-  if (m_pColours) {
-    m_pColours->draw = f.def->DRAWCOLOR;
-    m_pColours->mask = f.def->MASKCOLOR;
-  }
+  Use(f.list, *f.def);
   return f.def;
 }
 
 const SYMDEF* SymPartBuilder::DrawLine(const SymLibraryLists& lists, const _SYMARC& base, int id, int sinDev) {
-  if (base.Count() < 2 || (base.rcBox.x1 == base.rcBox.x2 && base.rcBox.y1 == base.rcBox.y2)) return nullptr;
+  if (!Placeable(base)) return nullptr;
   const SYMDEF* def = Find(lists, id);
-  if (!def) return nullptr;
+  return def ? PlaceLine(*def, base, sinDev) : nullptr;
+}
+
+const SYMDEF* SymPartBuilder::DrawLineByIndex(const SYMLIST& list, const _SYMARC& base, int index, int sinDev) {
+  if (!Placeable(base) || index < 0 || index >= static_cast<int>(list.SYMDEF_DEF.size())) return nullptr;
+  const SYMDEF& def = list.SYMDEF_DEF[static_cast<size_t>(index)];
+  Use(&list, def);
+  return PlaceLine(def, base, sinDev);
+}
+
+const SYMDEF* SymPartBuilder::PlaceLine(const SYMDEF& def, const _SYMARC& base, int sinDev) {
   m_fStretch = 1;
   m_pItems->Clear();
   for (_SYMARC& l : m_lines) l = _SYMARC();
   m_pBase = &base;
-  BuildOffsetLines(base, *def);
-  DrawLines(*def, sinDev);
+  BuildOffsetLines(base, def);
+  DrawLines(def, sinDev);
   m_pItems->UpdateBoxes(MmToWorld(1));
   m_pBase = nullptr;
   ForgetVertexGrid();
-  return def;
+  return &def;
 }
 
 void SymPartBuilder::BuildOffsetLines(const _SYMARC& base, const SYMDEF& def) {

@@ -41,6 +41,11 @@ _FPOINT SymPartBuilder::MmVecToWorld(double dx, double dy) const {
   return _FPOINT{dx * sx, dy * sy, 0};
 }
 
+_FPOINT SymPartBuilder::MmVecToWorldStretch(double dx, double dy) const {
+  const _FPOINT v = MmVecToWorld(dx, dy);
+  return _FPOINT{v.x * m_fStretch, v.y * m_fStretch, 0};
+}
+
 double SymPartBuilder::Unit() const {
   const double mm = std::fabs(MmToWorld(1));
   return mm > 0 && mm < 1 ? mm : 1.0;
@@ -121,11 +126,10 @@ double SymPartBuilder::RepeatFit(const _SYMARC& line, const SLINE& sl, double re
 
 int SymPartBuilder::GetItemsBox(_FPOINT* ring, _FRECT* box) const {
   _FRECT b;
-  if (!m_pItems || !m_pItems->ItemsBox(b)) {
-    if (box) *box = _FRECT();
-    return 0;
-  }
+  const bool any = m_pItems && m_pItems->ItemsBox(b);
+  if (!any) b = _FRECT();
   if (box) *box = b;
+  // Without items the ring is the zero box too: five points at the origin.
   if (ring) {
     ring[0] = {b.x1, b.y1, 0};
     ring[1] = {b.x1, b.y2, 0};
@@ -133,18 +137,18 @@ int SymPartBuilder::GetItemsBox(_FPOINT* ring, _FRECT* box) const {
     ring[3] = {b.x2, b.y1, 0};
     ring[4] = {b.x1, b.y1, 0};
   }
-  return 5;
+  return any ? 5 : 0;
+}
+
+_FPOINT RotatePointAbout(const _FPOINT& p, const _FPOINT& c, double angle) {
+  if (p.x == c.x && p.y == c.y) return p;
+  const double cs = std::cos(angle), sn = std::sin(angle), dx = p.x - c.x, dy = p.y - c.y;
+  return _FPOINT{c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs, p.z};
 }
 
 void SymPartBuilder::RotateItems(double angle, const _FPOINT& c) {
-  const double cs = std::cos(angle), sn = std::sin(angle);
   auto turn = [&](std::vector<_FPOINT>& pts) {
-    for (_FPOINT& p : pts) {
-      if (p.x == c.x && p.y == c.y) continue;
-      const double dx = p.x - c.x, dy = p.y - c.y;
-      p.x = c.x + dx * cs - dy * sn;
-      p.y = c.y + dx * sn + dy * cs;
-    }
+    for (_FPOINT& p : pts) p = RotatePointAbout(p, c, angle);
   };
   for (_SYMARC& a : m_pItems->arcs) turn(a.points);
   for (_SYMPNT& a : m_pItems->pnts) turn(a.points);

@@ -45,6 +45,8 @@ public:
   void MmToWorldXY(double mm, double& x, double& y) const;
   void MmToWorldXYStretch(double mm, double& x, double& y) const;
   _FPOINT MmVecToWorld(double dx, double dy) const;
+  // MmVecToWorld times the stretch factor.
+  _FPOINT MmVecToWorldStretch(double dx, double dy) const;
   // The unit offsets, corner tests and slides round to: one map unit, or the
   // length of 1 mm when that is smaller (a frame in degrees).
   double Unit() const;
@@ -97,6 +99,9 @@ public:
   // Places the symbol `id` along `base` (points with end marks 1 and 2 in z,
   // box set): the definition drawn, or null.
   const SYMDEF* DrawLine(const SymLibraryLists& lists, const _SYMARC& base, int id, int sinDev);
+  // The same with the index-th definition of a symbol list (from 0): null
+  // when there is none.
+  const SYMDEF* DrawLineByIndex(const SYMLIST& list, const _SYMARC& base, int index, int sinDev);
   // Returns 0 when a positioning part ran out of line.
   int DrawPart(const SLINE& sl, const PART& p, _SYMPOS& pos, const _SYMARC& line, int pi, int tag, int sinDev);
   // ---- point symbols ----
@@ -120,6 +125,9 @@ public:
 
 private:
   const SYMDEF* Find(const SymLibraryLists& lists, int id);
+  // Takes the definition's list and colours as current.
+  void Use(const SYMLIST* list, const SYMDEF& def);
+  const SYMDEF* PlaceLine(const SYMDEF& def, const _SYMARC& base, int sinDev);
   void BuildOffsetLines(const _SYMARC& base, const SYMDEF& def);
   void DrawLines(const SYMDEF& def, int sinDev);
   void DrawSymbolLine(const _SYMARC& line, const SLINE& sl, int tag, int sinDev);
@@ -143,6 +151,8 @@ private:
 
 // Sample counts and wave and arc generators, in local millimetres.
 int CurveSegments(double length, double a, double b);
+// `p` turned by `angle` radians about `centre`; a point on the centre stays.
+_FPOINT RotatePointAbout(const _FPOINT& p, const _FPOINT& centre, double angle);
 std::vector<_FPOINT> SineWavePoints(const PART& p, int n);
 std::vector<_FPOINT> ZigzagPoints(const PART& p);
 std::vector<_FPOINT> TriangleVertices(double hl, double vl, double d, int mode);

@@ -199,3 +199,60 @@ TEST(ButtonShadeParts, APointPatternPictureIsSmoothedUnlessItsEntryAsksForGdi) {
   }
   gdi->HxGdi = was;
 }
+
+// Faces down to a pixel a side take every shade: a 2 x 2 face has a shade of
+// one pixel, the scratches of the metal shade and the edges of the hard bump
+// stay within the face (a face narrower than six pixels has edges of one
+// pixel), and no face is refused.
+TEST(ButtonShadeParts, TinyFacesTakeEveryShade) {
+  const struct {
+    int width, height;
+  } sizes[] = {{1, 1}, {2, 2}, {3, 5}, {5, 3}, {7, 2}};
+  for (int shadeId = -1; shadeId <= 8; ++shadeId)
+    for (const auto& s : sizes) {
+      SCOPED_TRACE(::testing::Message() << shadeId << " " << s.width << "x" << s.height);
+      BtnShade shade;
+      shade.SetShadeType(shadeId);
+      shade.SetBkColor(RGB(1, 2, 3));
+      std::unique_ptr<KvtImage> face(shade.MakeImage(s.width, s.height, u"", 0, 0, 0));
+      ASSERT_TRUE(face);
+      EXPECT_EQ(face->GetWidth(), s.width);
+      const BITMAPINFOHEADER* dib = KvtImage::GetDib(face.get());
+      ASSERT_TRUE(dib);
+      EXPECT_EQ(std::abs(dib->biHeight), s.height);
+    }
+  // A flat 2 x 2 face: its one shade pixel at the top left, the face colour elsewhere.
+  BtnShade shade;
+  shade.SetShadeType(-1);
+  shade.SetFlat(TRUE);
+  shade.SetBkColor(RGB(1, 2, 3));
+  std::unique_ptr<KvtImage> plain(shade.MakeImage(2, 2, u"", 0, 0, 0));
+  shade.SetShadeType(2);
+  std::unique_ptr<KvtImage> shaded(shade.MakeImage(2, 2, u"", 0, 0, 0));
+  EXPECT_EQ(FacePixel(plain.get(), 0, 0), RGB(1, 2, 3));
+  EXPECT_NE(FacePixel(shaded.get(), 0, 0), RGB(1, 2, 3));
+  for (const POINT p : {POINT{1, 0}, POINT{0, 1}, POINT{1, 1}}) EXPECT_EQ(FacePixel(shaded.get(), p.x, p.y), RGB(1, 2, 3));
+}
+
+// The hard bump (shade 7) of a face 6 pixels wide: its edge width e is
+// W / 6 = 0 (W = 5), so the second pass changes no pixel and only adds its
+// noise; the indices follow from the C run-time's generator started at 1.
+TEST(ButtonShadeParts, AHardBumpNarrowerThanSixPixelsHasNoEdges) {
+  const int W = 5, H = 3, m = 8, t = 32767 / (2 * m);
+  uint32_t state = 1;
+  auto rnd = [&] {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  };
+  std::vector<uint8_t> want(static_cast<size_t>(W) * H);
+  for (int r = 0; r < H; ++r) {
+    const int k = r * 255 / H - 127;
+    for (int c = 0; c < W; ++c)
+      want[static_cast<size_t>(r) * W + c] = static_cast<uint8_t>((k * k * k / 16384) * (128 - 2 * m) / 128 + 128 + rnd() / t - m);
+  }
+  for (uint8_t& v : want) v = static_cast<uint8_t>(v + rnd() / t - m);
+  uint32_t seed = 1;
+  const BtnShadeDib shade = BtnShade::MakeShade(7, W, H, seed);
+  ASSERT_EQ(shade.index.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(shade.index[i], want[i]) << i;
+}

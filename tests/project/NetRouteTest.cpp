@@ -4,6 +4,7 @@
 
 #include "NetSlotFixture.h"
 #include "layer/KvtLayer.h"
+#include "layer/route/NetSlotSet.h"
 #include "project/KvtMgr.h"
 #include "project/NetRoute.h"
 
@@ -97,6 +98,23 @@ TEST(NetRoute, SlotSetAreaNeedingOneEnlargement) {
   ASSERT_EQ(t.route.Search({1000, 0}, {1000, 3000}, &length, nullptr, nullptr), 1);
   EXPECT_NEAR(length, 1500 + 3000 + 1500, 1e-6);
   EXPECT_LE(t.set.loads, 5);  // tiles 0 to 3 (and the first one for the frame)
+}
+
+// The search box: the points' box doubled about its centre, then widened by
+// whole steps: cells of 7.5 by 5 minutes in degrees, 1000 units otherwise.
+TEST(NetRoute, SearchBoxesDoubleThePointsBoxAndWidenByCells) {
+  const _FRECT points(135, 35, 135.1, 35.06);
+  const struct {
+    int kind, step;
+    double grow_x, grow_y;
+  } cases[] = {{2, 0, 0, 0}, {2, 1, 7.5 / 60, 5.0 / 60}, {2, 2, 15.0 / 60, 10.0 / 60}, {1, 0, 0, 0}, {1, 4, 4000, 4000}};
+  for (const auto& c : cases) {
+    const _FRECT box = NetSearchBox(points, c.kind, c.step);
+    EXPECT_NEAR(box.x1, 134.95 - c.grow_x, 1e-9) << c.kind << " " << c.step;
+    EXPECT_NEAR(box.y1, 34.97 - c.grow_y, 1e-9) << c.kind << " " << c.step;
+    EXPECT_NEAR(box.x2, 135.15 + c.grow_x, 1e-9) << c.kind << " " << c.step;
+    EXPECT_NEAR(box.y2, 35.09 + c.grow_y, 1e-9) << c.kind << " " << c.step;
+  }
 }
 
 // Two points on one node: a route with nothing in it (no point appended,

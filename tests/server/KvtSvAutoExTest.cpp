@@ -207,6 +207,7 @@ TEST_F(AutoExTest, MarkersWithoutPointPatternsSaySo) {
     const char* line;  // the log line's text, or null for none
   } cases[] = {
       {u"Squares", u"0,1,1,100,100,1,200,200,2", nullptr},
+      {u"\\Squares", u"0,1,1,100,100,1", nullptr},  // a folder path names them too
       {u"Squares", u"0,1,1,100,100,1,200,200,7", "Markers: 1 of 2 have no point pattern of their key in the render parameters \"Squares\""},
       {u"Nowhere", u"0,1,1,100,100,1", "Markers: 1 of 1 not drawn: no render parameters titled \"Nowhere\""},
   };
@@ -955,12 +956,16 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
   page.Call(u"SetMarkerRenderName", {Text(u"Squares")});
   page.Call(u"AddMarker", {Num(500), Num(375), Int(2), Int(0)});
   page.Call(u"AddMarker", {Num(100), Num(100), Int(99), Int(0)});  // no such pattern: not drawn
+  // Just left of the view's map box: left out, although its square would reach into the picture.
+  const double left = page.Num(u"viewCx") - page.Num(u"viewDx") / 2;
+  page.Call(u"AddMarker", {Num(left - 0.5), Num(page.Num(u"viewCy")), Int(2), Int(0)});
   HandleSink sink;
   ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
   DecodedPicture png;
   ASSERT_TRUE(DecodePng(sink.bytes, png));
   EXPECT_EQ(png.Pixel(200, 150), 0x0000FFu);
   EXPECT_NE(png.Pixel(40, 260), 0x0000FFu);
+  for (int x = 0; x < 3; ++x) EXPECT_NE(png.Pixel(x, 150), 0x0000FFu) << x;
   // A printed page of the same view leaves the markers out.
   if (pdftest::Need("pdftoppm")) {
     const std::string pdf = dir + "/marked.pdf";

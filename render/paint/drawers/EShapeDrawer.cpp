@@ -372,11 +372,13 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
       if (e > 1) PullBack(o, v.back(), v[v.size() - 2], e);
     }
   }
-  if (!pack.fix) pen.Width = static_cast<float>(pack.width * r);
   KvtPaint& p = o.a.painter;
   PaintSession& session = o.a.session;
   const int lines = session.GdipLines();
+  // A pattern's height from the pen's width takes the pack's width as given;
+  // the other paths scale the width with the map unless it is fixed.
   bool drawn = DrawPatternPen(o, pen, pack.fix, r, v, noGdip);
+  if (!pack.fix) pen.Width = static_cast<float>(pack.width * r);
   if (!drawn && (pen.Style & 0xF) == kPenAurora) {
     pen.Color2 = 0xFFFFFF;
     pen.Alpha2 = 255;

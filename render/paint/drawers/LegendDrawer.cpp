@@ -144,6 +144,13 @@ void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT
       double s = 0.9 * std::min((c.right - c.left) / ew, (c.bottom - c.top) / eh);
       if (textBox) s *= 0.7;
       if (e.Factor > 0) s /= e.Factor;
+      if (v.Rotation != 0) {
+        // Sampled unturned; the entry's symbol is shared with its palette: the copy turns its own bytes back.
+        std::vector<uint8_t> bytes(e.Image.Data(), e.Image.Data() + e.Image.Size());
+        v.Rotation = 0;
+        std::memcpy(bytes.data(), &v, sizeof v);
+        e.Image = StyleBlock::FromBytes(bytes.data(), bytes.size());
+      }
       DrawPntPatSymbol(ctx.canvas, &e, cx, cy, s, D, 0, 1.0, kNoRecolor, 0.0);
       break;
     }

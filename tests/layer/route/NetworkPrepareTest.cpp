@@ -74,6 +74,22 @@ TEST(KvtLayerNetPrepare, EqualDistancesGoToTheHighestNode) {
   ExpectLinked(layer);
 }
 
+// A tolerance of 0 is the layer's coordinate tolerance: ends half of it
+// apart merge, ends three times it apart stay.
+TEST(KvtLayerNetPrepare, AToleranceOfZeroIsTheCoordinateTolerance) {
+  for (const double times : {0.5, 3.0}) {
+    KvtLayer layer;
+    const double eps = layer.GetEpsilon();
+    ASSERT_GT(eps, 0);
+    LayerBuilder b(layer);
+    b.Arc({{-1, 0}, {0, 0}});
+    b.Arc({{times * eps, 0}, {1, 0}});
+    EXPECT_EQ(layer.PrepareNetwork(0x1000, 0, 0, 0, nullptr, nullptr), times < 1 ? 1 : 0) << times;
+    EXPECT_EQ(LiveCount(layer, KIND_NODE), times < 1 ? 3 : 4) << times;
+    ExpectLinked(layer);
+  }
+}
+
 TEST(KvtLayerNetPrepare, EndsJoinedByATwoVertexArcStayApart) {
   KvtLayer layer;
   LayerBuilder b(layer);

@@ -107,6 +107,8 @@ TEST(SymEngine, RepeatFit) {
       {2.6, 1, &kahen, 2.6 / 3, 3}, {2.4, 1, &kahen, 1.2, 2}, {0.3, 1, &kahen, 0.3, 1},
       {2.6, 1, &plain, 1, 2},       {95, 10, &kahen, 95.0 / 90, 9}, {96, 10, &kahen, 0.96, 10},
       {3, 10, &kahen, 0.3, 1},      {95, 10, &plain, 1, 9},
+      // A repeat length that is not positive fits nothing.
+      {5, 0, &kahen, 0, 0},         {5, -2, &plain, 0, 0},
   };
   for (const Case& c : cases) {
     const _SYMARC line = Line({{0, 0, 0}, {c.length, 0, 0}});
@@ -138,13 +140,21 @@ TEST(SymEngine, BuilderUnitsBoxAndTurn) {
     e.b.MmToWorldXY(1, x, y);
     EXPECT_DOUBLE_EQ(x, c.perAxis) << c.denominator;
     EXPECT_DOUBLE_EQ(y, c.perAxis) << c.denominator;
+    e.b.m_fStretch = 2;  // vectors take each axis's factor and the stretch
+    const _FPOINT v = e.b.MmVecToWorldStretch(c.mm, -c.mm);
+    EXPECT_DOUBLE_EQ(v.x, 2 * c.mm * c.perAxis) << c.denominator;
+    EXPECT_DOUBLE_EQ(v.y, -2 * c.mm * c.perAxis) << c.denominator;
   }
+  const _FPOINT on = RotatePointAbout(_FPOINT(3, 4, 7), _FPOINT(3, 4), 1.0);
+  EXPECT_TRUE(on.x == 3 && on.y == 4 && on.z == 7);
   Engine e;
   _FPOINT ring[5];
+  for (_FPOINT& p : ring) p = _FPOINT(7, 7);
   _FRECT box(7, 7, 7, 7);
   EXPECT_EQ(e.b.GetItemsBox(ring, &box), 0);
   EXPECT_EQ(box.x1, 0);
   EXPECT_EQ(box.y2, 0);
+  for (const _FPOINT& p : ring) EXPECT_TRUE(p.x == 0 && p.y == 0);  // five points at the origin
   _SYMARC& a = e.b.NewArc(MakePart(kSymLin, {0.2, 1}), 0.2, 0, 0, 0);
   a.points = {{1, 1, 0}, {3, 1, 0}};
   e.b.RotateItems(std::acos(-1.0) / 2, _FPOINT(1, 1));
@@ -173,6 +183,35 @@ TEST(SymEngine, KahenStretchesWholeRepetitions) {
     EXPECT_NEAR(first.GetLength(), c.dash, 1e-9) << c.length;
     EXPECT_NEAR(e.items.arcs.back().points.front().x, (c.dashes - 1) * 2 * c.dash, 1e-9) << c.length;
   }
+}
+
+// A definition taken by its place in a symbol list: the second of two draws
+// its own line; a place outside the list, or a line of no extent, draws none.
+TEST(SymEngine, LineByIndexOfASymbolList) {
+  SLINE thin;
+  thin.DIR = kSymDirRight;
+  thin.PART_DEF = {MakePart(kSymLin, {0.2, -1})};
+  DeriveSLineLists(thin);
+  SLINE wide = thin;
+  wide.PART_DEF = {MakePart(kSymLin, {0.7, -1})};
+  DeriveSLineLists(wide);
+  SymLibraryLists lib = LineLibrary({thin});
+  SYMDEF second = lib.lists[0].SYMDEF_DEF[0];
+  second.ATTR = 2;
+  second.DRAWCOLOR = 0x123456;
+  second.LINE_DEF = {wide};
+  lib.lists[0].SYMDEF_DEF.push_back(second);
+  const SYMLIST& list = lib.lists[0];
+  Engine e;
+  SymBuildColours colours;
+  e.b.m_pColours = &colours;
+  ASSERT_EQ(e.b.DrawLineByIndex(list, Line({{0, 0, 0}, {20, 0, 0}}), 1, -1), &list.SYMDEF_DEF[1]);
+  ASSERT_EQ(e.items.arcs.size(), 1u);
+  EXPECT_DOUBLE_EQ(e.items.arcs[0].fWidth, 0.7);
+  EXPECT_EQ(colours.draw, 0x123456u);
+  EXPECT_EQ(e.b.m_pSymList, &list);
+  for (const int index : {2, -1}) EXPECT_EQ(e.b.DrawLineByIndex(list, Line({{0, 0, 0}, {20, 0, 0}}), index, -1), nullptr);
+  EXPECT_EQ(e.b.DrawLineByIndex(list, Line({{5, 5, 0}, {5, 5, 0}}), 0, -1), nullptr);
 }
 
 TEST(SymEngine, KoteiSEndPiece) {
@@ -294,6 +333,8 @@ TEST(SymEngine, WaveGenerators) {
     EXPECT_NEAR(z[i].x, want[i][0], 1e-12) << i;
     EXPECT_NEAR(z[i].y, want[i][1], 1e-12) << i;
   }
+  // Far more quarter cycles than a drawing holds: no points.
+  EXPECT_TRUE(ZigzagPoints(MakePart(kSymVwv, {2, 1e-6, 10, 0.2, 0})).empty());
   const std::vector<_FPOINT> s = SineWavePoints(MakePart(kSymSwv, {2, 4, 10, 0.2, 0}), 4);
   ASSERT_EQ(s.size(), 5u);
   EXPECT_DOUBLE_EQ(s[1].x, -2.5);

@@ -546,6 +546,18 @@ void FlushOnto(SymScene& s, const SymItemList& items, int pass, bool gdip, int p
 // 1 mm on the sheet in map units (one map unit a pixel), as the scene's frame has it.
 constexpr double kMm = 96 / 25.4;
 
+// Lines of one pass and width added to the items, their boxes set.
+void AddLines(SymItemList& items, int kind, double width, const std::vector<std::vector<_FPOINT>>& lines) {
+  for (const std::vector<_FPOINT>& points : lines) {
+    _SYMARC a;
+    a.nKind = kind;
+    a.fWidth = width;
+    a.points = points;
+    a.UpdateBox(kMm);
+    items.arcs.push_back(a);
+  }
+}
+
 }  // namespace
 
 // A filled circle leaves no pen selected for the outlined one after it,
@@ -585,16 +597,7 @@ TEST(SymPaint, FilledThenOutlinedCircles) {
 TEST(SymPaint, MaskPolylinesAreFilledAndOnePointDrawsNothing) {
   HxConfSetTarget(u"@None");
   SymItemList items;
-  _SYMARC ring;
-  ring.nKind = kSymKindMask;
-  ring.fWidth = 1;
-  ring.points = {{20, 10, 0}, {60, 10, 0}, {40, 40, 0}, {20, 10, 0}};
-  _SYMARC open = ring;
-  open.points = {{100, 24, 0}, {150, 24, 0}};
-  for (_SYMARC* a : {&ring, &open}) {
-    a->UpdateBox(kMm);
-    items.arcs.push_back(*a);
-  }
+  AddLines(items, kSymKindMask, 1, {{{20, 10, 0}, {60, 10, 0}, {40, 40, 0}, {20, 10, 0}}, {{100, 24, 0}, {150, 24, 0}}});
   _SYMARC single;
   single.nKind = 1;
   single.fWidth = 1;
@@ -699,4 +702,45 @@ TEST(SymPaint, MaskOptionsFallBackToTheDefinition) {
   const std::vector<COLORREF> org = draw(&shapes);
   EXPECT_EQ(org[centre], kWhite);
   EXPECT_EQ(org[(24 - 8) * 160 + 80 + static_cast<int>(3 * kMm)], kGreen);
+}
+
+// Thickened shapes under a symbol on the painter: a closed line is filled as
+// well as stroked, an open one only stroked, and a polygon whose first vertex
+// comes again in the middle ends there.
+TEST(SymPaint, ThickenedShapeMasksFillClosedLinesAndEndRings) {
+  HxConfSetTarget(u"@None");
+  SymItemList items;
+  AddLines(items, kSymKindShape, 0.3,
+           {{{10, 10, 0}, {50, 10, 0}, {30, 40, 0}, {10, 10, 0}}, {{60, 10, 0}, {80, 40, 0}, {100, 10, 0}}});
+  _SYMPOL twice;
+  twice.nKind = kSymKindShape;
+  twice.points = {{110, 10, 0}, {130, 10, 0}, {120, 24, 0}, {110, 10, 0}, {140, 30, 0}, {156, 44, 0}, {140, 44, 0}};
+  twice.UpdateBox();
+  items.pols.push_back(twice);
+  SYMDEF def;
+  def.MASKMODE = kSymMaskOrg;
+  def.MASKCOLOR = kRed;
+  def.MASKWIDTH[1] = 0.2;
+  for (const bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "drawing object" : "gdi");
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.PatBltWhite();
+    KvtPaint painter;
+    s.Attach(painter);
+    HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
+    DrawingObjectScope drawingScope(painter, g);
+    SymDrawMask(painter.DrawContext(), items, def, nullptr, {}, nullptr, 0);
+    if (g) g->Flush();
+    drawingScope.End();
+    delete g;
+    // The closed triangle's inside (600 pixels) is covered; inside the open
+    // V only the strokes near its arms are.
+    EXPECT_GT(s.Count(kRed, 10, 0, 51, 48), 500);
+    EXPECT_LT(s.Count(kRed, 60, 0, 101, 48), 300);
+    EXPECT_GT(s.Count(kRed, 60, 0, 101, 48), 60);
+    // The first ring of the polygon is drawn, what follows its end is not.
+    EXPECT_GT(s.Count(kRed, 110, 0, 131, 48), 100);
+    EXPECT_EQ(s.Count(kRed, 136, 0, 160, 48), 0);
+  }
 }

@@ -402,7 +402,7 @@ TEST_F(EShapeOverlay, LineLabelFromPairsFlaggedTwo) {
 
 namespace {
 // A pen of render key 2 laying a filled 4 x 2 mm green tile along the line.
-void AddPatternPen(KvtMgr& project, float factor) {
+void AddPatternPen(KvtMgr& project, float factor, int widthCtrl = 0) {
   VSymbolBuilder tile(_FRECT(0, -1, 4, 1), 0);
   _VPATBRUSH fill{};
   fill.Color = 0x00C000;
@@ -416,6 +416,7 @@ void AddPatternPen(KvtMgr& project, float factor) {
   pen.VSymbolSize = static_cast<int32_t>(tile.Bytes().size());
   pen.VpatFlags = kVpatAttached;
   pen.Factor = factor;
+  pen.WidthCtrl = widthCtrl;
   project.FindRenderParams(u"EShape")->AddArcPens(&pen, 1, 1);
 }
 }  // namespace
@@ -428,6 +429,23 @@ TEST_F(EShapeOverlay, VectorPatternPenLaysItsTileAlongTheLine) {
   EXPECT_GT(CountPixels(picture, 0x00C000, 10, 46, 90, 55), 300);
   EXPECT_EQ(CountPixels(picture, 0x00C000, 0, 0, 100, 40), 0);
   EXPECT_EQ(CountPixels(picture, kRed), 0);
+}
+
+// A pattern whose height is the pen's width (`WidthCtrl`) on a line kept to
+// the ground (fix off, reference scale twice the view's): the tile grows
+// along the line with the map (8 mm) while its height is the pack's width of
+// 1 mm as given (3.8 pixels), not that width scaled with the map.
+TEST_F(EShapeOverlay, APatternHeightFromThePenWidthTakesThePacksWidth) {
+  AddPatternPen(data.project, 1.0f, 1);
+  shapes->GetLayerAt(0)->refscale = 2000;
+  KvtEShapeElmLine& line = AddLine({{10, 50, 0}, {90, 50, 0}});
+  line.m_Line.type = 2;
+  line.m_Line.fix = 0;
+  line.m_Line.width = 1;
+  Draw();
+  EXPECT_GT(CountPixels(picture, 0x00C000, 10, 48, 90, 52), 150);
+  EXPECT_EQ(CountPixels(picture, 0x00C000, 0, 0, 100, 47), 0);
+  EXPECT_EQ(CountPixels(picture, 0x00C000, 0, 53, 100, 100), 0);
 }
 
 TEST_F(EShapeOverlay, VectorPatternTileUnderThreePixelsFallsBackToThePen) {

@@ -2,6 +2,7 @@
 // laid out over a device rectangle, cell by cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -317,6 +318,41 @@ TEST_F(Legend, APatternPenShowsItsPattern) {
   ASSERT_EQ(DrawPaletteLegend(painter.DrawContext(), &rp, cell, 0), 1);
   EXPECT_EQ(Count(RGB(255, 0, 0), 0, 0, 120, 120), 0);
   EXPECT_GT(Count(RGB(0, 0, 0), 0, 0, 120, 120), 50);
+}
+
+// A point pattern's vector symbol is sampled unturned: a bar lying along x
+// stays lying whatever rotation its symbol keeps, and the palette's entry
+// keeps that rotation.
+TEST_F(Legend, PatternSamplesAreDrawnUnturned) {
+  PaletteWindow w;
+  rp.GetPaletteWindow(w);
+  w.PntPat = 1, w.PolBrush = 0, w.Caption = w.Range = 0;
+  rp.SetPaletteWindow(w);
+  for (const float rotation : {0.0f, 90.0f, 30.0f}) {
+    SCOPED_TRACE(rotation);
+    RenderParams palette;
+    palette.SetPaletteWindow(w);
+    VSymbolBuilder b = TestSymbol(0, 0, 4, 4, rotation);
+    AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 1.5}, {4, 1.5}, {4, 2.5}, {0, 2.5}, {0, 1.5}});
+    _PNTPAT pat;
+    pat.Range0 = pat.Range1 = 1;
+    pat.Factor = 1;
+    pat.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+    pat.ImageSize = static_cast<int32_t>(b.Bytes().size());
+    palette.AddPntPatWithId(pat);
+    PatBlt(picture.dc, 0, 0, 300, 120, WHITENESS);
+    const _FPOINT cell[4] = {{0, 120, 0}, {0, 0, 0}, {120, 0, 0}, {120, 120, 0}};
+    ASSERT_EQ(DrawPaletteLegend(painter.DrawContext(), &palette, cell, 0), 1);
+    int x1 = 1000, x2 = -1, y1 = 1000, y2 = -1;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 120; ++x)
+        if (picture.Pixel(x, y) == RGB(0, 0, 0)) x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+    ASSERT_GE(x2, 0);
+    EXPECT_GT(x2 - x1, 3 * (y2 - y1));  // lying along x
+    _VSYMBOL kept;
+    std::memcpy(&kept, palette.PntPatAt(0)->Record.Image.Data(), sizeof kept);
+    EXPECT_EQ(kept.Rotation, rotation);
+  }
 }
 
 // A pattern pen whose width sets the pattern's size (`WidthCtrl`) and whose

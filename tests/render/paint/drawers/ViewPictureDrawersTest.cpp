@@ -767,6 +767,25 @@ TEST_F(ViewPictures, TheNestedPainterWorksAtTheResolutionOfItsBitmap) {
     for (const double s : recorded.scales) EXPECT_NEAR(s, 1000 / paperMetres, 1e-6);
     painter.reset();
   }
+  // A factor of 0 or less leaves no bitmap: no nested paint, in bands or in one piece.
+  for (const double factor : {0.0, -1.0})
+    for (const double blockAngle : {0.0, 0.3}) {
+      SCOPED_TRACE(::testing::Message() << factor << " " << blockAngle);
+      auto nested = VpProject({});
+      KvtMgr* inner = nested.get();
+      KvtPicture* pic = VpProjectPicture(std::move(nested), HxRotRect(500, 500, 750, 500), 1);
+      HxRotRect block(500, 500, 1000, 1000);
+      block.angle = blockAngle;
+      pic->SetViewRect(block);
+      auto outer = VpProject({pic});
+      NestedPainterServices recorded;
+      recorded.modes[inner] = mode;
+      Attach(*outer, 400, kVpWhite);
+      painter->m_fBkPicResoFactor = factor;
+      DrawPictureElement(*painter, *pic);
+      EXPECT_TRUE(recorded.dpis.empty());
+      painter.reset();
+    }
 }
 
 // A project in degrees: the nested scale takes the view block's width in
