@@ -29,8 +29,8 @@ int KvtHMeshMgr::SampleProfile(const HxArray<_FPOINT>& line, double* step, int m
   if (!(c >= 3)) {
     c = 3;
     *step = total / 2;
-  } else if (const int most = std::max(maxSamples, 3); c > most) {
-    // A limit below 3 counts as 3: the profile keeps its start, middle and end.
+  } else if (const int most = std::max(maxSamples, 2); c > most) {
+    // A limit below 2 counts as 2: the profile keeps its start and end.
     c = most;
     *step = total / (c - 1);
   }
