@@ -259,8 +259,10 @@ BOOL KvtHMeshMgr::ReadBinary(CFile* file, int* error, HxProgress* progress) {
           HxLogPrint(u"KvtHMeshMgr::ReadBinary(%s): colour map slot %d ends its block", m_strTitle.c_str(), slot);
           break;
         }
+        // A map that cannot be read ends the block: the records carry no
+        // length, so the ones after it cannot be found; the meshes still are.
         auto map = std::make_unique<HColorMap>();
-        if (!map->Read(file)) return SetMgrError(error, 102), FALSE;
+        if (!map->Read(file)) break;
         SetColorMap(slot, map.release());
       }
     }

@@ -1,6 +1,7 @@
 // The height profile along a polyline: samples every step (metres for
 // degree frames), the plain lookup's heights, or the smoothed lookup's with
 // the runs without data bridged by straight lines between good samples.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -28,8 +29,9 @@ int KvtHMeshMgr::SampleProfile(const HxArray<_FPOINT>& line, double* step, int m
   if (!(c >= 3)) {
     c = 3;
     *step = total / 2;
-  } else if (c > maxSamples && maxSamples >= 3) {
-    c = maxSamples;
+  } else if (const int most = std::max(maxSamples, 2); c > most) {
+    // A limit below 2 counts as 2: the profile keeps its start and end.
+    c = most;
     *step = total / (c - 1);
   }
   // However fine the step, the profile stays within a bounded number of samples.

@@ -128,6 +128,8 @@ TEST(KvtHMeshFromTin, RefusalsAndStops) {
   // Cells too many to hold: refused before any sampling.
   EXPECT_EQ(mesh.FromTin(tin.get(), 0, 1 << 20, 1 << 20, 0, 0, 0, 0, nullptr), 0);
   EXPECT_EQ(mesh.FromTin(tin.get(), 1, 0, 0, 1e-9, 1e-9, 0, 0, nullptr), 0);
+  EXPECT_EQ(mesh.FromTin(tin.get(), 1, 0, 0, 0, 10, 0, 0, nullptr), 0) << "a cell width of 0";
+  EXPECT_EQ(mesh.FromTin(tin.get(), 1, 0, 0, 10, -1, 0, 0, nullptr), 0) << "a negative cell height";
 }
 
 // A grid turned into a network point by cell and sampled back at the same

@@ -245,6 +245,24 @@ TEST(KvtHMeshMgrFile, ASlotOutsideTheTableEndsItsBlock) {
   EXPECT_EQ(back.GetMeshCount(), 2);
 }
 
+TEST(KvtHMeshMgrFile, AColourMapThatCannotBeReadEndsItsBlockNotTheProject) {
+  KvtHMeshMgr project;
+  FillTwoMeshes(project);
+  project.GetColorMap(3);
+  std::string image = ImageOf(project);
+  const size_t h = HeaderLength(image);
+  const int64_t maps = At<int64_t>(image, h + 272 + 2 * 24 + 16);
+  // The second map (slot 3) claims more stops than a map may have.
+  const size_t second = static_cast<size_t>(maps) + 4 + 320 + 2 * 40;
+  ASSERT_EQ(At<int32_t>(image, second), 3);
+  Set<int32_t>(image, second + 4 + 4, 70000);
+  KvtHMeshMgr back;
+  ASSERT_EQ(ReadImage(back, image), 0);
+  EXPECT_NE(back.PeekColorMap(0), nullptr);
+  EXPECT_EQ(back.PeekColorMap(3), nullptr);
+  EXPECT_EQ(back.GetMeshCount(), 2);
+}
+
 TEST(KvtHMeshMgrFile, UncompressedWhenAskedOrSwitchedOff) {
   KvtHMeshMgr project;
   FillTwoMeshes(project);

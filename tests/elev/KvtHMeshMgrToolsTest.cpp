@@ -120,7 +120,10 @@ TEST(KvtHMeshMgrProfile, SampleCountsAndSteps) {
   };
   const Case cases[] = {{30, 100, {0, 30, 60, 90, 100}, 30},
                         {30, 4, {0, 100.0 / 3, 200.0 / 3, 100}, 100.0 / 3},
-                        {0, 100, {0, 50, 100}, 50}};
+                        {0, 100, {0, 50, 100}, 50},
+                        // A limit of 2 keeps the start and the end; one below 2 counts as 2.
+                        {30, 2, {0, 100}, 100},
+                        {30, 0, {0, 100}, 100}};
   for (const Case& c : cases) {
     HxArray<_FPOINT> out;
     double step = c.step;

@@ -33,8 +33,9 @@ int WebTileRead(KvtHMesh& mesh, const std::string& text, int flags, int zoom = 1
 }  // namespace
 
 TEST(WebTiles, TextValuesAndShortLines) {
-  std::string first = "-0.5,12.345,e,x";
-  for (int k = 4; k < 256; ++k) first += ",1";
+  // -2684354.55 m rounds to the absent marker's bits: it reads as no data.
+  std::string first = "-0.5,12.345,e,x,-2684354.55";
+  for (int k = 5; k < 256; ++k) first += ",1";
   KvtGsiMesh10Web m;
   ASSERT_EQ(WebTileRead(m, WebTileText(first, WebTileRow("2")), 0x1000), 1);
   EXPECT_EQ(m.GetWidth(), 256);
@@ -43,6 +44,7 @@ TEST(WebTiles, TextValuesAndShortLines) {
   EXPECT_EQ(m.Cell(1, 255), 1235);
   EXPECT_EQ(m.Cell(2, 255), kHMeshNoData);
   EXPECT_EQ(m.Cell(3, 255), kHMeshAbsent);
+  EXPECT_EQ(m.Cell(4, 255), kHMeshNoData);
   EXPECT_EQ(m.Cell(0, 0), 200);
   // A short line: its missing cells absent, the result 0.
   KvtGsiMesh10Web s;

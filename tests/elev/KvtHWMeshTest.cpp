@@ -235,6 +235,14 @@ TEST(KvtHWMesh, ViewsChooseTheirLevelAndBuffersGetRows) {
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(buffer.m_pCells[static_cast<size_t>(j) * 5 + i], BlockTestValue(126 + i, 40 + j));
+  // A rectangle larger than the room left in the buffer fills only that room.
+  KvtHMeshBuffer small;
+  ASSERT_EQ(small.Init(5, 3, _FRECT(), 0.01, nullptr), 1);
+  EXPECT_EQ(f->FillBuffer(_LRECT(126, 40, 140, 50), &small, 2, 1, nullptr), 1);
+  EXPECT_EQ(small.m_pCells[4], kHMeshNotSet);
+  EXPECT_EQ(small.m_pCells[5 + 2], BlockTestValue(126, 40));
+  EXPECT_EQ(small.m_pCells[2 * 5 + 4], BlockTestValue(128, 41));
+  EXPECT_EQ(small.m_pCells[2 * 5 + 1], kHMeshNotSet);
   class Stop : public HxProgress {
   public:
     int Step(int, int) override { return 1; }

@@ -32,6 +32,12 @@ TEST(TinContour, LevelsKeptWithinTheHeights) {
   EXPECT_EQ(tin->GetContourLevel(0), 50);
   EXPECT_EQ(tin->m_fContourFirst, 50);
   tin->FreeContourLevels();
+  // A step of 0 is 100: from 50 the next level, 150, lies above the heights.
+  ASSERT_TRUE(tin->InitContourLevels(0, 50, 1000));
+  ASSERT_EQ(tin->GetContourCount(), 1);
+  EXPECT_EQ(tin->GetContourLevel(0), 50);
+  EXPECT_EQ(tin->m_fContourStep, 100);
+  tin->FreeContourLevels();
   KvtLayer layer;
   ASSERT_TRUE(tin->LevelContoursToLayer(&layer, -1, 0, 50, nullptr));
   // Levels 40, 50 and 60 each give one straight-ish line across the slope.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
 #include "geom/GeomRecords.h"
+#include "util/HxFormat.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -270,4 +272,19 @@ TEST(TinQueries, APointOnASharedEdgeIsAnsweredByTheTriangleFoundFirst) {
   tin.FreeTriangleIndex();
   ASSERT_TRUE(tin.HeightAt(edge, &z));
   EXPECT_EQ(tin.m_nLastTri, cached);
+}
+
+TEST(TinTables, TitlesFollowTheRegistryAndIdsAreNotReused) {
+  auto first = std::make_unique<KvtTin>();
+  auto second = std::make_unique<KvtTin>();
+  EXPECT_EQ(second->GetId(), first->GetId() + 1);
+  EXPECT_EQ(first->GetTitle(), HxFormat(u"KVTTIN-%d", first->GetId()));
+  EXPECT_EQ(KvtTin::FindById(second->GetId()), second.get());
+  const int count = KvtTin::GetObjectCount();
+  const int gone = second->GetId();
+  second.reset();
+  EXPECT_EQ(KvtTin::GetObjectCount(), count - 1);
+  EXPECT_EQ(KvtTin::FindById(gone), nullptr);
+  auto third = std::make_unique<KvtTin>();
+  EXPECT_EQ(third->GetId(), gone + 1) << "an ID is not handed out again";
 }

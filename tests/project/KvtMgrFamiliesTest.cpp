@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/KvtDb.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "image/KvtImage.h"
 #include "project/KvtDispMode.h"
@@ -306,6 +307,18 @@ TEST_F(Families, MembersOfLaterSubsystems) {
   EXPECT_EQ(project.GetHMeshMgrPath(), u"");
   mesh->SetPathName(u"/data/dem.hms");
   EXPECT_EQ(project.GetHMeshMgrPath(), u"/data/dem.hms");
+  // The project's TIN likewise: a new one deletes the one held.
+  auto* tin = new KvtTin;
+  const int tinId = tin->GetId();
+  project.SetTin(tin);
+  EXPECT_EQ(tin->GetMgr(), &project);
+  project.ClearModified();
+  project.SetTin(tin);
+  EXPECT_FALSE(project.IsModified());
+  EXPECT_EQ(project.GetTin(), tin);
+  project.SetTin(new KvtTin);
+  EXPECT_EQ(KvtTin::FindById(tinId), nullptr);
+  EXPECT_NE(project.GetTin(), nullptr);
 
   // Attaching keeps the previous object alive for its holder.
   std::unique_ptr<KvtQShape> before(project.GetQShape());
