@@ -41,7 +41,7 @@ int AutoExShapeTip(CKvtSvAutoEx& o, int which, const _FPOINT& p, double pixels, 
   _FPOINT hit;
   const int k = QShapeHitTest(o.m_QShape, set, p, pixels, &hit);
   if (k <= 0) return 0;
-  const QShapeElm* elm = set->GetElm(k - 1);
+  const QShapeElm* elm = set->GetElm(k);  // the hit test answers the 1-based position
   if (!elm || elm->Memo.Text.empty()) return 0;
   pos = hit;
   text = elm->Memo.Text;

@@ -6,6 +6,14 @@
 
 #include "image/DibColour.h"
 
+namespace {
+
+// The largest reach of a window, in cells: with the cell numbers of a point
+// (held within 1e15 too) the sums stay far within long long.
+constexpr double kReachLimit = 1e15;
+
+}  // namespace
+
 double KernelDensityWeight(int kernel, double d2, double h) {
   const double h2 = h * h;
   switch (kernel) {
@@ -40,14 +48,16 @@ DensityGrid MakeDensityGrid(const _FRECT& extent, int nX, int nY) {
 void AccumulateDensity(DensityGrid& grid, const std::vector<DensityPoint>& points, int kernel, double h, double bx,
                        double by, const DensityDistance2& distance2) {
   if (grid.cells.empty() || !(grid.dx > 0) || !(grid.dy > 0)) return;
-  // The window each way from a point's cell, bounded by the grid: a huge
-  // bandwidth costs at most the whole grid per point.
-  auto reach = [](double b, double d, int n) {
+  // The window each way from a point's cell. Only its cells within the grid
+  // are visited, so a huge bandwidth costs at most the whole grid per point;
+  // the reach itself is not cut to the grid, as a point outside the extent
+  // reaches the cells its window covers however far off it lies.
+  auto reach = [](double b, double d) {
     const double r = std::trunc(b / d + 2);
-    return static_cast<long long>(std::clamp(std::isfinite(r) ? r : 0.0, 0.0, static_cast<double>(n)));
+    return static_cast<long long>(std::clamp(std::isfinite(r) ? r : kReachLimit, 0.0, kReachLimit));
   };
-  long long C = reach(bx, grid.dx, grid.nX), R = reach(by, grid.dy, grid.nY);
-  if (kernel == 2) C = std::min<long long>(C * 4, grid.nX), R = std::min<long long>(R * 4, grid.nY);
+  long long C = reach(bx, grid.dx), R = reach(by, grid.dy);
+  if (kernel == 2) C *= 4, R *= 4;
   for (const DensityPoint& point : points) {
     if (point.weight == 0 || !std::isfinite(point.weight)) continue;
     const double cj = std::trunc((point.pos.x - grid.x1) / grid.dx), ci = std::trunc((point.pos.y - grid.y1) / grid.dy);

@@ -44,7 +44,9 @@ void WhiteThenBlue(Shape shape) {
 }
 
 void DrawSymbol(PaintCanvas& canvas, POINT p, int kind, double size, const UShapeLog& log) {
-  const int s = HxRound(size * 96 / 25.4);
+  // Held within the device range, so that the outlines' s + 3 and the
+  // corners around p stay within an int whatever size the page gives.
+  const int s = HxDevicePixels(size * 96 / 25.4);
   // Filled red in a white outline; the hollow kinds outlined in red alone.
   const bool hollow = kind >= 9 && kind <= 12;
   PlainStyle style = Pen(hollow ? kRed : kWhite, 1);

@@ -155,7 +155,7 @@ SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, b
   size_t pos = 0;
   std::u16string tableTag;
   GetNextToken(segment, tableTag, pos);
-  ParseCellAttributes(Lowered(tableTag), m_Style);
+  ParseCellAttributes(tableTag, m_Style);  // names as written; values keep their case
   SelectCurrentFont();
 
   RECT inner = rect;
@@ -249,7 +249,7 @@ void CPPHtmlDrawer::LayoutTableRows(std::u16string_view segment, std::u16string_
     pos = tr;
     std::u16string rowTag;
     GetNextToken(segment, rowTag, pos);
-    ParseCellAttributes(Lowered(rowTag), m_Style);
+    ParseCellAttributes(rowTag, m_Style);
     SelectCurrentFont();
     int c = 0;
     while (pos < segment.size()) {
@@ -279,7 +279,7 @@ void CPPHtmlDrawer::LayoutCell(std::u16string_view segment, std::u16string_view 
   while (c < columns - 1 && row[c].nColSpan == -1 && row[c].nRowSpan == -1) ++c;
   std::u16string cellTag;
   GetNextToken(segment, cellTag, pos);
-  SIZE spans = ParseCellAttributes(Lowered(cellTag), m_Style);
+  SIZE spans = ParseCellAttributes(cellTag, m_Style);
   SelectCurrentFont();
   // A cell past the grid (more cells than the counted columns) has no room:
   // its content is passed over in both passes.

@@ -201,11 +201,11 @@ void CPPHtmlDrawer::HandleTag(std::u16string_view asWritten, POINT& pen, bool me
     }
     BreakLine(pen, factor, measure);
   } else if (name == u"img" || name == u"bmp") {
-    ImageTag(tag, pos, pen, measure);
+    ImageTag(asWritten, pos, pen, measure);  // the file name as written
   } else if (name == u"icon") {
-    IconTag(tag, pos, pen, measure);
+    IconTag(asWritten, pos, pen, measure);
   } else if (name == u"ilst") {
-    StripTag(tag, pos, pen, measure);
+    StripTag(asWritten, pos, pen, measure);
   } else if (name == u"t" || name == u"\t") {
     int count = 1;
     if (name == u"t") {
@@ -326,7 +326,19 @@ void CPPHtmlDrawer::ParseImageAttributes(std::u16string_view tag, size_t pos, Ht
   const HtmlValueContext values = Values();
   auto number = [&](std::u16string& v) { return TruncSize(ParseSize(v, 0, 0, values.units)); };
   std::u16string attr, value;
+  // The tag as written: names and values are read lower-cased, as in every
+  // other tag, but file names keep their case.
   while (NextAttribute(tag, pos, attr, value)) {
+    HxMakeLowerAscii(attr);
+    if (attr == u"file" || attr == u"src") {
+      info.strSrc = value;
+      continue;
+    }
+    if (attr == u"srcdll") {
+      info.strSrcDll = value;
+      continue;
+    }
+    HxMakeLowerAscii(value);
     if (attr == u"index") info.nIndex = number(value);
     else if (attr == u"idres") info.nIdRes = number(value);
     else if (attr == u"iddll") info.nIdDll = number(value);
@@ -346,10 +358,6 @@ void CPPHtmlDrawer::ParseImageAttributes(std::u16string_view tag, size_t pos, Ht
       info.nStyle = info.nHotStyle = ParseImageEffects(value, m_nShadowDX, m_nShadowDY, m_bShadowGradient);
     } else if (attr == u"hotstyle") {
       info.nHotStyle = ParseImageEffects(value, m_nShadowDX, m_nShadowDY, m_bShadowGradient);
-    } else if (attr == u"file" || attr == u"src") {
-      info.strSrc = value;
-    } else if (attr == u"srcdll") {
-      info.strSrcDll = value;
     }
   }
 }

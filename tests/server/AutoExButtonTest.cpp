@@ -289,6 +289,14 @@ TEST_F(AutoExButtons, QuickShapePatternsNeedASetWithThePattern) {
   EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {sink.Arg(), Int(9999), Int(24), Int(20), Int(0), Int(0)}), 0);
   EXPECT_TRUE(sink.bytes.empty());
   EXPECT_EQ(page.Int(u"MakeButtonImage", {I8(2), Text(u""), Int(24), Int(20), Text(u""), Int(0), Int(0)}), 0);
+  // The symbol is the smaller side less 4: a face under 5 pixels a side has none, and answers 0.
+  for (const auto& [w, h] : {std::pair{4, 20}, {24, 4}}) {
+    HandleSink small;
+    EXPECT_EQ(page.Int(u"MakeQShapePatButtonImage", {small.Arg(), Int(1), Int(w), Int(h), Int(0), Int(0)}), 0) << w;
+    EXPECT_TRUE(small.bytes.empty());
+  }
+  HandleSink five;
+  EXPECT_GT(page.Int(u"MakeQShapePatButtonImage", {five.Arg(), Int(1), Int(5), Int(5), Int(0), Int(0)}), 0);
   // The object's own set draws with the project's quick-shape render parameters.
   HandleSink pattern;
   ASSERT_GT(page.Int(u"MakeQShapePatButtonImage", {pattern.Arg(), Int(1), Int(24), Int(20), Int(0x3), Int(0)}), 0);

@@ -62,6 +62,22 @@ TEST(KernelDensity, GridSumsWeightsAndColoursByDensity) {
   DensityGrid wide = MakeDensityGrid(_FRECT(0, 0, 100, 100), 10, 10);
   AccumulateDensity(wide, {{_FPOINT(45, 55), 1.0}}, 3, 1e300, 1e300, 1e300, nullptr);
   EXPECT_EQ(wide.cells[99], 1.0);
+  // A point outside the extent reaches the cells within its window however
+  // far off it lies: 250 units left of or above the grid (25 cells, more
+  // than the grid's 10), bandwidth 300.
+  const struct {
+    _FPOINT at;
+    int kernel;
+    double cell0, cell9;
+  } outside[] = {{_FPOINT(-250, 5), 3, 1.0, 0.0},  // (95, 5) is 345 away
+                 {_FPOINT(-250, 5), 0, std::pow(1 - 255.0 * 255 / 90000, 2), 0.0},
+                 {_FPOINT(5, 250), 3, 1.0, 1.0}};
+  for (const auto& o : outside) {
+    DensityGrid far = MakeDensityGrid(_FRECT(0, 0, 100, 100), 10, 10);
+    AccumulateDensity(far, {{o.at, 1.0}}, o.kernel, 300, 300, 300, nullptr);
+    EXPECT_NEAR(far.cells[0], o.cell0, 1e-12) << o.at.x << " " << o.at.y;  // centre (5, 5)
+    EXPECT_NEAR(far.cells[9], o.cell9, 1e-12) << o.at.x << " " << o.at.y;  // centre (95, 5)
+  }
 }
 
 TEST(KernelDensity, TheOverlayOfAPointLayer) {

@@ -1289,6 +1289,27 @@ TEST_F(AutoExTest, LayerPathsFieldListsAndBackgroundProjects) {
   EXPECT_EQ(page.Int(u"bkMgrDispFlag", {Text(u"Nowhere")}), 0);
 }
 
+// A tip of the object's quick shapes (flags 4) is the memo of the element
+// under the point, the first and the last of the set alike; one without a
+// memo gives no tip.
+TEST_F(AutoExTest, QuickShapeTipsAreTheMemoOfTheShapeUnderThePoint) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><KvtQShape>"
+      u"<QShapeS Type=\"11\" uID=\"1\" Pos=\"200 200\"><QShapeMemo Type=\"1\">first</QShapeMemo></QShapeS>"
+      u"<QShapeS Type=\"11\" uID=\"2\" Pos=\"600 500\"/>"
+      u"<QShapeS Type=\"11\" uID=\"3\" Pos=\"800 300\"><QShapeMemo Type=\"1\">last</QShapeMemo></QShapeS>"
+      u"</KvtQShape>";
+  ASSERT_EQ(page.Int(u"addQShape", {Text(text.c_str()), Int(0)}), 3);
+  const struct {
+    double x, y;
+    const char16_t* answer;
+  } rows[] = {{200, 200, u"200\t200\tfirst"}, {600, 500, u""}, {800, 300, u"800\t300\tlast"}};
+  for (const auto& r : rows)
+    EXPECT_EQ(page.Text(u"getAttrTip", {Num(r.x), Num(r.y), Num(10), Int(4)}), r.answer) << r.x;
+}
+
 // The quick-shape members log through the object, with its serial, at
 // their levels: at debug level 20 "setQShapeNew" is written, the text of
 // "addQShape" (level 25) is not; at 25 both are.

@@ -103,6 +103,23 @@ TEST(UShapeOverlay, SymbolsAndTheirLogLines) {
   EXPECT_EQ(p.At(80, 20), kUsWhite);
 }
 
+// Sizes no picture can hold still draw their shape over the whole picture,
+// centre on the point, without an int overflowing on the way.
+TEST(UShapeOverlay, HugeSymbolSizesCoverThePicture) {
+  for (int kind : {5, 6, 7, 8, 9, 10, 11, 12}) {
+    for (double size : {1e30, 2e9, -1e30}) {
+      UShapeOverlay o;
+      o.AddSym(50, 50, kind, size);
+      UsPicture p;
+      std::vector<std::u16string> lines;
+      p.Draw(o, &lines);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(std::string(lines[0].begin(), lines[0].end()), "SYM 50 50 " + std::to_string(kind));
+      if (size > 0 && kind <= 8) EXPECT_EQ(p.At(50, 50), kUsRed) << kind << " " << size;
+    }
+  }
+}
+
 TEST(UShapeOverlay, MarkerBaseMiddleLiesOnThePoint) {
   UShapeOverlay o;
   o.AddSym(50, 50, 13, 99);

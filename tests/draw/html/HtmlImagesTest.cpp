@@ -171,6 +171,40 @@ TEST(HtmlImages, ImageTagsPlaceTheirPicture) {
   EXPECT_EQ(r.drawn.lastPixels[6], 0x696969u);  // magenta greyed: 0.299 x 255 + 0.114 x 255
 }
 
+// Picture file names keep the case they are written in (file systems here
+// tell "Flag.PNG" from "flag.png"); the attribute names and the other values
+// are read whatever their case.
+TEST(HtmlImages, PictureNamesKeepTheirCase) {
+  struct Names : HtmlImageLoader {
+    std::vector<std::u16string> asked;
+    bool Give(std::u16string_view name, HtmlPicture& out) {
+      asked.emplace_back(name);
+      out.width = 32, out.height = 32;
+      out.pixels.assign(32 * 32, 0x0000FF);
+      return true;
+    }
+    bool Load(std::u16string_view name, HtmlPicture& out) override { return Give(name, out); }
+    bool LoadIcon(std::u16string_view name, int, int, HtmlPicture& out) override { return Give(name, out); }
+  };
+  const struct {
+    const char16_t* tag;
+    const char16_t* asked;
+    int width;
+  } cases[] = {{u"<IMG SRC=Pics/Flag.PNG WIDTH=50%>", u"Pics/Flag.PNG", 16},
+               {u"<bmp File=\"My Pics/A.bmp\" Mask=RED>", u"My Pics/A.bmp", 32},
+               {u"<icon file=Icons/Zoom.ICO width=16 height=16>", u"Icons/Zoom.ICO", 16},
+               {u"<ilst src=Strip.BMP cx=16 cy=16 INDEX=3>", u"Strip.BMP", 16}};
+  for (const auto& c : cases) {
+    Names names;
+    Drawer16 d;
+    d.m_pImageLoader = &names;
+    const Laid r = MeasureAndDraw(d, c.tag);
+    ASSERT_EQ(names.asked.size(), 1u) << HxUtf8FromU16(c.tag);
+    EXPECT_EQ(names.asked[0], c.asked);
+    EXPECT_EQ(r.size.cx, c.width + 1) << HxUtf8FromU16(c.tag);
+  }
+}
+
 TEST(HtmlImages, WhatCannotLoadTakesNoRoom) {
   PictureDrawer d;
   for (const char16_t* text : {u"<img src=missing.png>", u"<img src=\"../../etc/passwd\">", u"<img src=/etc/hostname>",

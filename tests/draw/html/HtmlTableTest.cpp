@@ -112,6 +112,30 @@ TEST(HtmlTable, DeepNestsAndHugeSpansStayWithinBounds) {
   EXPECT_TRUE(RunOf(r, u"a"));
 }
 
+// The layout reads attribute names as written: an upper-case COLSPAN spans
+// nothing (the column count still sees it), and the values keep their case,
+// so that a cell's picture file is asked for by the name the label gives.
+TEST(HtmlTable, AttributeNamesAsWrittenAndValuesAsGiven) {
+  struct Names : HtmlImageLoader {
+    std::vector<std::u16string> asked;
+    bool Load(std::u16string_view name, HtmlPicture& out) override {
+      asked.emplace_back(name);
+      out.width = out.height = 1;
+      out.pixels.assign(1, 0x0000FF);
+      return true;
+    }
+  } names;
+  Drawer16 d;
+  d.m_pImageLoader = &names;
+  MeasureAndDraw(d,
+                 u"<table><tr><td COLSPAN=2>xxxxxxxxxxx</td></tr>"
+                 u"<tr><td background=\"file: Pics/Tile.BMP\">a</td><td>b</td></tr></table>");
+  ASSERT_EQ(d.TableRows().size(), 3u);
+  EXPECT_EQ(d.TableRows()[1][0].nColSpan, 1);
+  EXPECT_EQ(d.TableSizes()[0], (std::vector<int>{92, 12}));
+  EXPECT_EQ(names.asked, (std::vector<std::u16string>{u"Pics/Tile.BMP"}));
+}
+
 TEST(HtmlTable, CellAttributes) {
   Drawer16 d;
   HtmlStyle s;

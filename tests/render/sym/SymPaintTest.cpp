@@ -183,14 +183,18 @@ TEST(SymPaint, WithoutTheLibraryElementsKeepTheirPlainStyles) {
   GdipSwitches gdiOnly(0, 0);
   SymScene s;
   s.SymbolArc({{10, 24, 0}, {150, 24, 0}}, kRail, 0x0000FF);
+  s.SymbolPolygon(84, 30, 156, 44, kDots, 0x00FF00);
   s.Paint(false);
-  // The plain pen: one unbroken red line.
+  // The plain pen: one unbroken red line; the plain brush fills the polygon.
   EXPECT_EQ(s.Count(0x0000FF, 10, 24, 150, 25), 140);
-  // With a library that lacks the symbol the plain pen stays too.
+  const int green = s.Count(0x00FF00, 84, 30, 156, 44);
+  EXPECT_GT(green, 500);
+  // With a library that lacks the symbols the plain pen and brush stay too.
   auto empty = std::make_shared<CLineSymbol>();
   WithLibrary with(empty);
   s.Paint(false);
   EXPECT_EQ(s.Count(0x0000FF, 10, 24, 150, 25), 140);
+  EXPECT_EQ(s.Count(0x00FF00, 84, 30, 156, 44), green);
 }
 
 TEST(SymPaint, RailSymbolDashesInThePenColourWithTicks) {
