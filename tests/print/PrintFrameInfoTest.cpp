@@ -84,7 +84,8 @@ TEST(PrintFrameInfo, TextsPensAndLowBytes) {
   PutInt(bad, 0, 389);
   EXPECT_EQ(ReadRecord(untouched, bad), 0);
   EXPECT_EQ(ReadRecord(untouched, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100)), 0);
-  EXPECT_EQ(RecordOf(untouched), RecordOf(PrintFrameInfo()));
+  PrintFrameInfo defaults;
+  EXPECT_EQ(RecordOf(untouched), RecordOf(defaults));
   for (size_t cut = 0; cut < bytes.size(); cut += 61) ReadRecord(untouched, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
 }
 
