@@ -120,7 +120,8 @@ int CompareFrames(const _COORDINFO& a, const _COORDINFO& b, int mode) {
     case 3: {
       auto key = [mode](const _COORDINFO& f, bool second) {
         const double s = f.PaperScaleDenomi;
-        const double a1 = f.PaperOrigin.x, b1 = f.PaperOrigin.y;
+        // The origin as the frame's XML lists it: northing first.
+        const double a1 = f.PaperOrigin.y, b1 = f.PaperOrigin.x;
         if (mode == 1) return second ? b1 : a1;
         if (mode == 2) return second ? a1 : b1;
         const double first3 = a1 + f.PaperSize.y / s, second3 = b1 + f.PaperSize.x / s;

@@ -161,6 +161,28 @@ TEST(WImageBuild, PasteHolesNearWhiteAndPlace) {
   EXPECT_EQ(LevelPixel(s, 0, 260, 260), 0xC80000u);
 }
 
+// Two pieces pasted side by side inside one tile, the right one first: the
+// left one's last column is not repeated over the right one's first; only
+// the image's own last column is repeated beyond it.
+TEST(WImageBuild, PiecesPastedInAnyOrderKeepTheirEdges) {
+  Temp t;
+  KvtWImage s;
+  ASSERT_EQ(s.Create(t.path, PlaneFrame(100, 40), 100, 40, 24, 0, nullptr, 0, 0, nullptr, nullptr), 1);
+  const auto solid = [](int w, uint8_t b, uint8_t g, uint8_t r) {
+    return MakeDib(w, 40, 24, {}, [=](int x, int, uint8_t* row) { row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r; });
+  };
+  const Dib blue = solid(50, 200, 0, 0), red = solid(50, 0, 0, 200);
+  ASSERT_EQ(s.PutImage(blue.header(), blue.rows(), 50, 0, nullptr), 1);
+  ASSERT_EQ(s.PutImage(red.header(), red.rows(), 0, 0, nullptr), 1);
+  ASSERT_EQ(s.BuildPyramid(nullptr), 1);
+  ASSERT_EQ(s.FinishWrite(), 1);
+  for (int y : {0, 20, 39}) {
+    EXPECT_EQ(LevelPixel(s, 0, 49, y), 0xC80000u) << y;
+    EXPECT_EQ(LevelPixel(s, 0, 50, y), 0x0000C8u) << y;
+    EXPECT_EQ(LevelPixel(s, 0, 99, y), 0x0000C8u) << y;
+  }
+}
+
 TEST(WImageBuild, ThirtyTwoBitsBlendAndOneBitDarkerOne) {
   Temp t;
   {

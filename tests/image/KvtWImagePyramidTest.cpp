@@ -92,6 +92,12 @@ TEST(WImagePyramid, DepthsOfTheLevels) {
   EXPECT_EQ(s[1].bits, 24);
   EXPECT_EQ(s[2].bits, 24);
   for (const LevelOf& l : p) EXPECT_EQ(l.bits, 8);
+  // Without a palette there are no colours to average: smoothed levels keep 8 bits.
+  const std::u16string bare = BuildStore(300, 200, 8, 0, nullptr, 1, index);
+  const std::vector<LevelOf> b = Levels(bare);
+  ASSERT_EQ(b.size(), 3u);
+  for (const LevelOf& l : b) EXPECT_EQ(l.bits, 8);
+  std::remove(HxUtf8FromU16(bare).c_str());
   KvtWImage store;
   ASSERT_EQ(store.Open(plain), 1);
   // Level 1 pixel (i, j) is level-0 pixel (2i, 2j).

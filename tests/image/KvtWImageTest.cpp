@@ -480,6 +480,41 @@ TEST(KvtWImage, BmpExportAsGdalReadsIt) {
   EXPECT_EQ(image->GetTileDib(2, 0, 0, 0), nullptr);
 }
 
+// Pixel (0, 0) is the bounds' upper left corner, (W, H) their lower right;
+// tiles outside the level have no entry.
+TEST(KvtWImage, PixelsWorldAndTileEntriesAtTheEdges) {
+  auto image = OpenBytes(Rgb24());  // 120 x 60 over (1000, 2000) .. (1120, 2060)
+  ASSERT_NE(image, nullptr);
+  const struct {
+    _FPOINT pixel, world;
+  } cases[] = {{{0, 0}, {1000, 2060}}, {{120, 60}, {1120, 2000}}, {{60, 30}, {1060, 2030}}, {{12, 6}, {1012, 2054}}};
+  for (const auto& c : cases) {
+    _FPOINT world, back;
+    ASSERT_EQ(image->PixelToWorld(c.pixel, world), 1);
+    EXPECT_DOUBLE_EQ(world.x, c.world.x) << c.pixel.x;
+    EXPECT_DOUBLE_EQ(world.y, c.world.y) << c.pixel.y;
+    ASSERT_EQ(image->WorldToPixel(c.world, back), 1);
+    EXPECT_NEAR(back.x, c.pixel.x, 1e-9);
+    EXPECT_NEAR(back.y, c.pixel.y, 1e-9);
+  }
+  double length = 0;
+  ASSERT_EQ(image->GetPixelWorldSize(10, length, 1), 1);
+  EXPECT_NEAR(length, 10, 1e-9);
+  ASSERT_EQ(image->GetPixelsPerWorldUnit(length, 0), 1);
+  EXPECT_NEAR(length, 1, 1e-6);
+  int64_t offset = -1;
+  for (const auto& [column, row] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 1}}) {
+    EXPECT_EQ(image->GetTileEntry(column, row, 0, offset), -1) << column << "," << row;
+    EXPECT_EQ(offset, 0);
+  }
+  EXPECT_GT(image->GetTileEntry(1, 0, 0, offset), 0);
+  EXPECT_GT(offset, 0);
+  KvtWImage closed;
+  EXPECT_EQ(closed.GetTileEntry(0, 0, 0, offset), -2);
+  _FPOINT none;
+  EXPECT_EQ(closed.PixelToWorld({0, 0}, none), 0);
+}
+
 TEST(KvtWImage, FrameRewrittenInPlace) {
   const std::u16string path = FileOf(Rgb24());
   ASSERT_FALSE(path.empty());

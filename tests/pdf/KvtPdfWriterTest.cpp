@@ -398,6 +398,12 @@ TEST(KvtPdfWriter, CoordinateSystemTexts) {
   EXPECT_NE(testjson::Text(info->root["coordinateSystem"]["wkt"]).find("JGD2011 (a\\b)"), std::string::npos)
       << testjson::Text(info->root["coordinateSystem"]["wkt"]);
   EXPECT_NEAR(Corner(*info, "upperLeft").x, 139.70, 1e-6);
+  // A user text of a projected system on a degree frame is typed by its text.
+  auto projected = Pattern(40, 30, 24);
+  static_cast<CoordInfo&>(*projected) = DegreeFrame();
+  projected->SetKey(u"WKT", HxU16FromUtf8(KvtPdfWriter::MakeWkt(PlaneFrame(2, 0, 54))).c_str());
+  EXPECT_NE(Bytes(WriteOne(dir, "projected.pdf", *projected)).find("/Type /PROJCS\r\n/WKT (PROJCS[\"JGD_2000_UTM_Zone_54N\""),
+            std::string::npos);
 
   // Four control points give both lists; fewer give the corners and the unit square.
   auto pts = Pattern(40, 30, 24);

@@ -130,6 +130,14 @@ TEST_F(Rasterize, UtmPagesWithPdfConvUtm) {
   ASSERT_TRUE(img->IsRectNoKei());
   EXPECT_EQ(img->GetUtmZone(), 54);
   ExpectCorners(frame, *img, 0.01);
+  // A page of plane-rectangular zone 9 takes the UTM zone of its central
+  // meridian (139.83 E: zone 54).
+  const CoordInfo zone9 = PlaneFrame(9, 54);
+  std::unique_ptr<KvtImage> nine(PdfRasterize(HxU16FromUtf8(WritePdf("zone9.pdf", *Picture(&zone9))), 72, 0));
+  ASSERT_TRUE(nine);
+  EXPECT_TRUE(nine->IsRectNoKei());
+  EXPECT_EQ(nine->GetUtmZone(), 54);
+  EXPECT_EQ(LeftInTemp(), 0);
   Settings("");
   std::unique_ptr<KvtImage> deg(PdfRasterize(HxU16FromUtf8(pdf), 72, 0));
   ASSERT_TRUE(deg);

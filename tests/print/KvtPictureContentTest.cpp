@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
+#include "print/KvtPictureFiles.h"
 #include "project/KvtMgr.h"
 #include "style/RenderParams.h"
 #include "tests/print/PictureTestUtil.h"
@@ -48,6 +49,13 @@ TEST(KvtPictureContent, TheExtensionNamesTheClass) {
   EXPECT_EQ(fromImage.GetType(), kPicImage);
   ASSERT_NE(fromImage.GetImage(), nullptr);
   EXPECT_EQ(fromImage.GetImage()->GetWidth(), 4);
+  // The extension runs from the path's last dot, unless that dot begins the
+  // path; one of 256 characters or more is none.
+  const struct {
+    std::u16string path, ext;
+  } texts[] = {{u".kvp", u""}, {u"a.KVP", u".KVP"}, {u"palette", u""}, {u"sub.kvp/palette", u".kvp/palette"},
+               {u"x." + std::u16string(255, u'k'), u""}, {u"x." + std::u16string(254, u'k'), u"." + std::u16string(254, u'k')}};
+  for (const auto& t : texts) EXPECT_EQ(KvtPictureExtension(t.path), t.ext) << t.path.size();
   // An image picture with no path and no content loads nothing.
   KvtPicture empty;
   empty.SetKind(kPicImage, kPicReleaseOld);

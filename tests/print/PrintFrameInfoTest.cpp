@@ -27,6 +27,11 @@ TEST(PrintFrameInfo, DefaultsComeBack) {
   EXPECT_EQ(IntAt(bytes, 0), 388);
   EXPECT_EQ(IntAt(bytes, 276 + 4), 12);  // texts
   EXPECT_EQ(IntAt(bytes, 292 + 4), 2);   // pens
+  // The title's slot and every text's string slot are all zero.
+  const int texts = IntAt(bytes, 276 + 8);
+  for (int i = 0; i < 12; ++i)
+    for (int b = 0; b < 16; b += 4) EXPECT_EQ(IntAt(bytes, texts + 220 * i + 156 + b), 0) << i;
+  for (int b = 0; b < 16; b += 4) EXPECT_EQ(IntAt(bytes, 260 + b), 0);
   PrintFrameInfo back;
   back.Mantissa = 7;
   ASSERT_EQ(ReadRecord(back, bytes), 1);
@@ -79,6 +84,8 @@ TEST(PrintFrameInfo, TextsPensAndLowBytes) {
   PutInt(bad, 0, 389);
   EXPECT_EQ(ReadRecord(untouched, bad), 0);
   EXPECT_EQ(ReadRecord(untouched, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100)), 0);
+  PrintFrameInfo defaults;
+  EXPECT_EQ(RecordOf(untouched), RecordOf(defaults));
   for (size_t cut = 0; cut < bytes.size(); cut += 61) ReadRecord(untouched, std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut));
 }
 
@@ -89,7 +96,13 @@ TEST(PrintFrameInfo, XmlForm) {
   f.FrameText[2].Disp = 1;
   f.FrameText[2].FontEx.FontHeight = 4.5;
   f.FrameIn.ArcPen.Width = 0.75f;
+  f.FrameOut.ArcPen.Color = RGB(0, 128, 255);
   f.CoordSpace = 2.5;
+  std::memcpy(f.CoordFont.lfFaceName, u"Courier", sizeof(u"Courier"));
+  f.CoordFont.lfWeight = 700;
+  f.CoordColor = RGB(10, 20, 30);
+  f.FrameText[11].FontEx.FontWidth = 2.25;
+  f.FrameText[11].FontEx.FontFlag = 1;
   HxMemFile out;
   HxXmlWriter writer;
   writer.SetFile(&out);
@@ -107,6 +120,13 @@ TEST(PrintFrameInfo, XmlForm) {
   EXPECT_NEAR(back.FrameText[2].FontEx.FontHeight, 4.5, 1e-9);
   EXPECT_FLOAT_EQ(back.FrameIn.ArcPen.Width, 0.75f);
   EXPECT_DOUBLE_EQ(back.CoordSpace, 2.5);
+  EXPECT_EQ(back.FrameOut.ArcPen.Color, RGB(0, 128, 255));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(back.CoordFont.lfFaceName)), u"Courier");
+  EXPECT_EQ(back.CoordFont.lfWeight, 700);
+  EXPECT_EQ(back.CoordColor, RGB(10, 20, 30));
+  for (int i = 0; i < 12; ++i) EXPECT_DOUBLE_EQ(back.FrameText[i].FontEx.FontHeight, i == 2 ? 4.5 : 3.0) << i;
+  EXPECT_DOUBLE_EQ(back.FrameText[11].FontEx.FontWidth, 2.25);
+  EXPECT_EQ(back.FrameText[11].FontEx.FontFlag, 1);
 
   // Index 0 and 13 change nothing; lower-case element names are read, attribute names only exactly.
   HxXmlParser other;

@@ -657,13 +657,15 @@ TEST(KvtWaiImageOrder, PaperFramesSortByOriginAndScaledSize) {
     int we;
     double a, b, w, h, s;
   };
-  // a, b: origin; w, h: size; s: scale denominator.
+  // a, b: the origin in the order of the frame's XML (y, then x); w, h:
+  // width and height; s: scale denominator. The keys of modes 3 and 4 keep
+  // each axis with its own side: y + height / s, x + width / s.
   const Spec specs[] = {{0, 5, 1, 1000, 0, 1000}, {1, 4, 3, 0, 2000, 1000}, {2, 4, 2, 0, 0, 1000}};
   KvtWaiLayer level;
   for (const Spec& s : specs) {
     _KvtWaiImage e = Entry(s.we, 3, 0);
-    e.Frame.PaperOrigin.x = s.a;
-    e.Frame.PaperOrigin.y = s.b;
+    e.Frame.PaperOrigin.y = s.a;
+    e.Frame.PaperOrigin.x = s.b;
     e.Frame.PaperSize.x = s.w;
     e.Frame.PaperSize.y = s.h;
     e.Frame.PaperScaleDenomi = s.s;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -252,6 +253,29 @@ TEST_F(GeoJsonExportTest, TopoSharedArcsHolesAndUnions) {
   auto M = Import(Fc(R"({"type":"Feature","properties":{},"geometry":{"type":"MultiPolygon","coordinates":[
       [[[20,0],[20,1],[21,1],[20,0]]],[[[30,0],[30,1],[31,1],[30,0]]]]}})"));
   EXPECT_NE(Topo(*M, 1).find("\"arcs\":[[ [ 0 ] ], [ [ 1 ] ] ]}"), std::string::npos);
+}
+
+// Two faces of a topology that share their middle edge: the export writes the
+// edge once, one face taking its index and the other its complement; a grid
+// step that is no positive number writes nothing.
+TEST_F(GeoJsonExportTest, TopoSharedEdgeIsOneArcBothWays) {
+  auto L = Import(R"({"type":"Topology","objects":{"t":{"type":"GeometryCollection","geometries":[
+      {"type":"Polygon","arcs":[[0,1]],"properties":{"n":"east"}},
+      {"type":"Polygon","arcs":[[-3,-1]],"properties":{"n":"west"}}]}},
+      "arcs":[[[0,0],[0,1]],[[0,1],[1,1],[1,0],[0,0]],[[0,1],[-1,1],[-1,0],[0,0]]]})",
+                  u"faces.topojson");
+  ASSERT_EQ(L->GetTableCount(KIND_POL), 2);
+  Topo(*L, 0.5);
+  EXPECT_EQ(PythonJson(PathOf("out.topojson"),
+                       "(lambda g: sorted(set(a if a >= 0 else ~a for r in g[0]['arcs'] for a in r) & "
+                       "set(a if a >= 0 else ~a for r in g[1]['arcs'] for a in r)) == [0] and "
+                       "sorted([r for x in g[:2] for r in x['arcs'][0] if r in (0, -1)]) == [-1, 0])("
+                       "list(d['objects'].values())[0]['geometries'])"),
+            "True\n");
+  GeoJsonExportOptions o;
+  for (const double step : {0.0, -1.0, std::nan("")})
+    EXPECT_EQ(TopoJsonExport(o, HxU16FromUtf8(PathOf("bad.topojson")), step, 1, *L), 0) << step;
+  EXPECT_FALSE(std::filesystem::exists(PathOf("bad.topojson")));
 }
 
 TEST_F(GeoJsonExportTest, TopoGridPointsAndNoArcs) {

@@ -365,6 +365,12 @@ TEST(KmlReader, KmzDocumentsAndTheirFiles) {
   }
   // The unpacked files go with the reader.
   EXPECT_FALSE(std::filesystem::exists(HxUtf8FromU16(folder)));
+  // A link to an archive named in capitals is unpacked the same way.
+  std::filesystem::copy_file(kmz, f.dir / "PACK2.KMZ");
+  KmlReader linked;
+  ASSERT_EQ(linked.Read(f.Write("top.kml", Doc(Point("top") + LinkTo("PACK2.KMZ"))), nullptr), 1);
+  EXPECT_EQ(Placemarks(linked), 2u);
+  EXPECT_EQ(linked.m_extracted.size(), 2u);
 }
 
 // SimpleData values take their types from the schema their SchemaData names:
