@@ -104,7 +104,7 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   auto* layers = project.GetLayerFolder();
   layers->Add(NewLayer(u"A"));
   layers->Add(NewLayer(u"B"));
-  layers->AddFolder(u"F1 \"quoted\"")->Add(NewLayer(u"C"));
+  layers->AddFolder(u"F1 \"quoted\" & <'x'>")->Add(NewLayer(u"C"));
   KvtFolder<KvtLayer>* f2 = layers->AddFolder(u"F2");
   f2->Add(NewLayer(u"D"));
   f2->Add(NewLayer(u"E"));
@@ -123,7 +123,7 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   KvtFolder<KvtLayer>* root = back->GetLayerFolder();
   EXPECT_EQ(Titles(root), u"AB");
   ASSERT_EQ(root->GetFolderCount(0), 2);
-  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1 \"quoted\"");
+  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1 \"quoted\" & <'x'>");
   EXPECT_EQ(Titles(root->GetFolderAt(0)), u"C");
   EXPECT_EQ(Titles(root->GetFolderAt(1)), u"DE");
   EXPECT_EQ(root->GetFolderCount(9999), 3);
