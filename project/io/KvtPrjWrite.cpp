@@ -398,7 +398,8 @@ int PrjWriter::WriteDispModes() {
   Begin(kPrjDispModes, n);
   const int ok = WriteMembers(kPrjDispModes, n, [&](int i) {
     KvtDispMode* mode = i == 0 ? m_mgr.GetDispMode() : modes[static_cast<size_t>(i - 1)];
-    const std::u16string path = i == 0 ? std::u16string() : mode->GetPathName();
+    // A stub carries its display modes whole: it is read where their files are not.
+    const std::u16string path = i == 0 || m_stub ? std::u16string() : mode->GetPathName();
     if (path.empty()) {
       int error = 0;
       if (mode->WriteBinary(m_file, &error, nullptr)) return 1;

@@ -200,6 +200,11 @@ TEST(KvtImageTurn, TurnCodesMoveEveryPixelWhereTheMapSays) {
     std::unique_ptr<KvtImage> back(cw->TurnFlip(1, nullptr, nullptr));
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x) EXPECT_EQ(OpsPixel(back.get(), x, y), OpsPixel(src.get(), x, y));
+    // Two left-right flips give it back too.
+    std::unique_ptr<KvtImage> flip(src->TurnFlip(4, nullptr, nullptr));
+    std::unique_ptr<KvtImage> again(flip->TurnFlip(4, nullptr, nullptr));
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(OpsPixel(again.get(), x, y), OpsPixel(src.get(), x, y)) << bits;
   }
   ImagePtr one = OpsImage(2, 2, 8);
   EXPECT_EQ(one->TurnFlip(5, nullptr, nullptr), nullptr);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "project/KvtPrjTestKit.h"
 #include "project/KvtSysEnv.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/ops/ProjectDup.h"
+#include "util/HxLog.h"
 #include "util/HxMemFile.h"
 
 using namespace prjtest;
@@ -83,13 +86,24 @@ TEST_F(PrjDup, UnwritableTemporaryFolderFallsBackToMemory) {
   const std::string locked = dir + "/missing/folder";
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
+  const std::string logPath = dir + "/dup.log";
+  ASSERT_TRUE(HxLogOpen(U16(logPath).c_str(), 1));
   setenv("TMPDIR", locked.c_str(), 1);
   auto source = Source();
   std::unique_ptr<KvtMgr> dup(source->Dup(0x30, 2));
   if (old) setenv("TMPDIR", saved.c_str(), 1);
   else unsetenv("TMPDIR");
+  HxLogClose();
   ASSERT_NE(dup, nullptr);
   EXPECT_EQ(dup->GetLayerCount(), 3);
+  EXPECT_EQ(dup->GetPassword(), u"");
+  EXPECT_EQ(source->GetPassword(), u"pw");
+  // The missing temporary file is logged once; the memory copy succeeds.
+  std::ifstream in(logPath);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("KvtMgr::Dup(Source) OpenTemp() failed & retry."), std::string::npos) << log;
+  EXPECT_EQ(log.find("failed & retry."), log.rfind("failed & retry.")) << log;
+  EXPECT_EQ(log.find("[HxMemFile]"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "db/KvtDb.h"
@@ -204,6 +205,34 @@ TEST(PrjLegacyV4, FailedLayerKeepsItsPlaceAndTablesAndSetsRead) {
   // 0x20 reads nothing: the environment keeps its defaults.
   KvtSysEnv defaults;
   EXPECT_EQ(p.GetSysEnv()->CrossHair1, defaults.CrossHair1);
+}
+
+// The header's version byte, read as a signed byte, picks the layout: 5 and
+// up the version 5 reader, anything else (128 to 255 included) version 4.
+TEST(PrjLegacyV4, VersionByteChoosesTheLayout) {
+  struct Case {
+    const char* file;
+    uint8_t level;
+    int version;  // format version after the read; 0: the read fails
+  } cases[] = {
+      {"v4_basic.kvt", 4, 400}, {"v4_basic.kvt", 0x85, 400}, {"v5_basic.kvt", 5, 500},
+      {"v5_basic.kvt", 0x7F, 500}, {"v5_basic.kvt", 4, 0}, {"v5_basic.kvt", 0x85, 0}, {"v5_basic.kvt", 0xFF, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = LegacyBytes(c.file);
+    ASSERT_GE(bytes.size(), sizeof(LegacyFileHeader)) << c.file;
+    LegacyFileHeader head;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    head.nLevel = c.level;
+    head.nCheckSum = LegacyHeaderChecksum(reinterpret_cast<const uint8_t*>(&head) + LegacyFileHeader::kBodyOffset,
+                                          LegacyFileHeader::kBodySize);
+    std::memcpy(bytes.data(), &head, sizeof head);
+    KvtMgr project(nullptr, 1);
+    int error = -1;
+    const int ok = ReadLegacyBytes(project, bytes, ReadFileEntry, &error);
+    EXPECT_EQ(ok != 0, c.version != 0) << c.file << " level " << int(c.level) << " error " << error;
+    if (ok) EXPECT_EQ(project.GetFormatVersion(), c.version) << c.file << " level " << int(c.level);
+  }
 }
 
 TEST(PrjLegacyV4, NoLayersFailsOnlyWhenLayersAreAsked) {

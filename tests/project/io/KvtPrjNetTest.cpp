@@ -154,6 +154,8 @@ ImageBytes NetStub(const std::u16string& url, uint32_t connectionFlags, bool wit
   for (const char16_t* title : {u"Stub A", u"Stub B"}) {
     auto* mode = new KvtDispMode;
     mode->SetTitle(title);
+    // A mode kept in a file of its own still travels whole in the stub.
+    if (title[5] == u'B') mode->SetPathName(u"/nonexistent/stub-b.kvtd");
     project.AddDispMode(mode, 0);
   }
   HxMemFile file;
@@ -228,6 +230,12 @@ TEST_F(PrjNet, StubCarriesTitleAndSourceAndLoadsTheRemoteProject) {
   const ImageBytes full = NetFileBytes(dir + "/q.kvtl");
   EXPECT_EQ(Header(full).nMode, 0);
   EXPECT_EQ(Header(full).fp[kPrjLayers].count, 1);
+  // A project with a network source saved under the ordinary extension is
+  // written in full too.
+  Save(project, dir + "/p.kvt");
+  const ImageBytes whole = NetFileBytes(dir + "/p.kvt");
+  EXPECT_EQ(Header(whole).nMode, 0);
+  EXPECT_EQ(Header(whole).fp[kPrjLayers].count, 1);
 }
 
 TEST_F(PrjNet, StubSectionsLieOverTheRemoteDataUnlessItIsASession) {

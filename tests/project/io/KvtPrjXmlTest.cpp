@@ -22,10 +22,12 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "project/io/KvtPrjFolderXml.h"
 #include "project/io/KvtPrjXmlKeys.h"
 #include "util/HxBlobText.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
+#include "util/HxXmlParser.h"
 
 using namespace prjtest;
 
@@ -104,7 +106,7 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   auto* layers = project.GetLayerFolder();
   layers->Add(NewLayer(u"A"));
   layers->Add(NewLayer(u"B"));
-  layers->AddFolder(u"F1 \"quoted\"")->Add(NewLayer(u"C"));
+  layers->AddFolder(u"F1 \"quoted\" & <'x'>")->Add(NewLayer(u"C"));
   KvtFolder<KvtLayer>* f2 = layers->AddFolder(u"F2");
   f2->Add(NewLayer(u"D"));
   f2->Add(NewLayer(u"E"));
@@ -123,7 +125,7 @@ TEST_F(PrjXml, DescriptionRoundTrip) {
   KvtFolder<KvtLayer>* root = back->GetLayerFolder();
   EXPECT_EQ(Titles(root), u"AB");
   ASSERT_EQ(root->GetFolderCount(0), 2);
-  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1 \"quoted\"");
+  EXPECT_EQ(root->GetFolderAt(0)->GetName(), u"F1 \"quoted\" & <'x'>");
   EXPECT_EQ(Titles(root->GetFolderAt(0)), u"C");
   EXPECT_EQ(Titles(root->GetFolderAt(1)), u"DE");
   EXPECT_EQ(root->GetFolderCount(9999), 3);
@@ -490,4 +492,27 @@ TEST_F(PrjXml, ImagesNetworkAndBackgroundDisplayModesAreWritten) {
   EXPECT_EQ(back->GetSubProjectCount(), 0);
   EXPECT_EQ(back->GetDispModeCount(), 0);  // the background's modes are not the project's
   EXPECT_FALSE(back->IsModified());
+}
+
+// The counts deal the pending items in order: a null entry uses up a place
+// of a count, attribute names ignore case, and what no count takes is left
+// in the list for the caller.
+TEST_F(PrjXml, FolderCountsUseUpNullPlaces) {
+  HxXmlParser parser;
+  ASSERT_EQ(parser.ParseText(u"<RootLayerFolder title=\"R\" ITEMS=\"2\" Childs=\"1\">"
+                             u"<layerfolder Title=\"S\" Items=\"1\"/></RootLayerFolder>"),
+            1);
+  COXParserElement* element = parser.GetRoot()->FindElement(u"RootLayerFolder");
+  ASSERT_NE(element, nullptr);
+  KvtFolder<KvtLayer> root;
+  std::vector<KvtLayer*> pending = {NewLayer(u"A"), nullptr, NewLayer(u"B"), NewLayer(u"C")};
+  ReadFolderTreeXml(element, &root, pending, u"LayerFolder");
+  EXPECT_EQ(root.GetName(), u"R");
+  EXPECT_EQ(Titles(&root), u"A");
+  ASSERT_EQ(root.GetFolderCount(0), 1);
+  EXPECT_EQ(root.GetFolderAt(0)->GetName(), u"S");
+  EXPECT_EQ(Titles(root.GetFolderAt(0)), u"B");
+  ASSERT_EQ(pending.size(), 1u);
+  std::unique_ptr<KvtLayer> left(pending[0]);
+  EXPECT_EQ(left->GetTitle(), u"C");
 }

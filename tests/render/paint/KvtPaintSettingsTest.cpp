@@ -76,3 +76,18 @@ TEST(KvtPaintLife, APainterNeverAttachedDeletesOnlyItsOwnObjects) {
   EXPECT_EQ(painter->GetMgr(), nullptr);
   delete painter;  // the sanitizer build reports a leak or a bad free
 }
+
+// The draw order of a display mode that brings none, code by code.
+TEST(KvtPaintLife, DefaultDrawOrderIsTheEightyFourCodes) {
+  const std::vector<int> expected = {
+      41,   31,   21,   511,  1511, 33,   51,   901,  899,  301,  1301, 22,   512,  1512, 902,  311,  111,
+      211,  411,  1311, 1111, 1211, 1411, 2,    1,    1001, 821,  101,  1101, 201,  401,  1201, 1401, 32,
+      302,  1302, 903,  313,  113,  213,  413,  1313, 1113, 1213, 1413, 601,  604,  34,   801,  523,  321,
+      121,  221,  421,  1523, 1321, 1121, 1221, 1421, 303,  1303, 9001, 9999, 304,  1304, 312,  1312, 904,
+      8001, 8201, 702,  701,  703,  704,  1702, 1701, 1703, 1704, 1991, 1992, 603,  602,  8101, 8102};
+  std::vector<_KvtPaintDrawOrder> order;
+  KvtPaint::SetDefaultDrawOrder(order);
+  std::vector<int> codes;
+  for (const _KvtPaintDrawOrder& entry : order) codes.push_back(entry.ID);
+  EXPECT_EQ(codes, expected);
+}
