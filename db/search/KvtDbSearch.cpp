@@ -296,7 +296,10 @@ private:
 
   Value ReadText(int fi, int r, bool isRef) {
     Value v;
-    if (p.type == kFtString && !isRef) {
+    // A text field (the searched one, or a text reference field) gives the
+    // value of the search; other types their canonical texts.
+    const bool searchValue = isRef ? p.ref && GetBaseTypeOfCode(p.ref->Type) == kFtString : p.type == kFtString;
+    if (searchValue) {
       _DBFIELD_DATA d;
       if (!t.GetData(fi, r, &d, p.depth) || !d.pField) return v;
       if (d.pValue && d.pField->GetStorageType() == kFtString && d.pField != t.GetField(fi)) {

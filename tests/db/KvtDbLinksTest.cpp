@@ -208,3 +208,23 @@ TEST(KvtDbLinks, SearchThroughALinkSeesEveryLinkedText) {
     EXPECT_EQ(hits, c.hits) << HxUtf8FromU16(c.key);
   }
 }
+
+// A reference field read through its link gives the joined texts too.
+TEST(KvtDbLinks, SearchAgainstALinkedReferenceField) {
+  Linked linked(kFtString, 3);
+  linked.Row(1, u"k", u"a");
+  linked.Row(2, u"k", u"b");
+  linked.Row(3, u"m", u"c");
+  KvtDb table;
+  LinkTo(table, kFtString, linked.table, 3);
+  AddNamed(table, kFtString, u"Text");
+  const char16_t* keys[] = {u"k", u"k", u"m"};
+  const char16_t* texts[] = {u"a b", u"a", u"c"};
+  for (int r = 1; r <= 3; ++r) {
+    table.SetText(0, r, keys[r - 1]);
+    table.SetText(1, r, texts[r - 1]);
+  }
+  std::vector<int> hits;
+  EXPECT_EQ(table.SearchRecords(1, 0, nullptr, 0, nullptr, hits, 1), 2);
+  EXPECT_EQ(hits, (std::vector<int>{1, 3}));
+}
