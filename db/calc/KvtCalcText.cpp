@@ -12,6 +12,7 @@
 #include "db/calc/KvtCalcValue.h"
 #include "db/KvtDbDate.h"
 #include "db/exchange/CalcTextFunctions.h"
+#include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxKana.h"
 #include "util/HxNudgeDouble.h"
@@ -19,6 +20,7 @@
 #include "util/HxOptionalApi.h"
 #include "util/HxSysInfo.h"
 #include "util/HxTextMatch.h"
+#include "util/HxUrlBytes.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -215,20 +217,9 @@ CalcStr UrlEncode(CalcStrView t) {
   const CalcStr source(t);
   std::vector<char> bytes(source.size() * 2 + 2);
   const int n = HxToNarrow(source.c_str(), static_cast<int>(source.size()), bytes.data(), static_cast<int>(bytes.size()));
-  CalcStr out;
-  static const char kHex[] = "0123456789ABCDEF";
-  for (int i = 0; i < n; ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '*' || b == '-' ||
-        b == '.' || b == '_') {
-      out.push_back(b);
-    } else {
-      out.push_back(u'%');
-      out.push_back(static_cast<char16_t>(kHex[b >> 4]));
-      out.push_back(static_cast<char16_t>(kHex[b & 15]));
-    }
-  }
-  return out;
+  const std::string encoded =
+      HxUrlEncodeNarrow(std::string(bytes.data(), static_cast<size_t>(std::max(n, 0))), HxNarrowCodePageInUse());
+  return CalcStr(encoded.begin(), encoded.end());
 }
 
 int NarrowLength(CalcStrView t) {

@@ -31,6 +31,7 @@ constexpr double kNoDate = 2958466.0;
 constexpr LCID kUserLocale = 0x0400;
 constexpr int kCanonicalCap = 2048;
 constexpr int kCompareCap = 8000;
+constexpr int kJoinedCap = 8192;  // joined link texts: 8,191 units
 // Longest regular-expression key compiled; a longer one is searched as text.
 constexpr size_t kMaxPatternUnits = 1000;
 
@@ -268,7 +269,7 @@ Value ReadKey(const Plan& p, const char16_t* key, const std::u16string& keyText,
 class RecordReader {
 public:
   RecordReader(KvtDb& table, const Plan& plan, HxOptionalApi& api)
-      : t(table), p(plan), api(api), buffer(kCompareCap + 1) {}
+      : t(table), p(plan), api(api), buffer(kJoinedCap) {}
 
   Value Read(int fi, int r, bool isRef) {
     switch (p.group) {
@@ -295,11 +296,20 @@ private:
 
   Value ReadText(int fi, int r, bool isRef) {
     Value v;
-    if (p.type == kFtString && !isRef) {
+    // A text field (the searched one, or a text reference field) gives the
+    // value of the search; other types their canonical texts.
+    const bool searchValue = isRef ? p.ref && GetBaseTypeOfCode(p.ref->Type) == kFtString : p.type == kFtString;
+    if (searchValue) {
       _DBFIELD_DATA d;
       if (!t.GetData(fi, r, &d, p.depth) || !d.pField) return v;
-      if (d.pValue && d.pField->GetStorageType() == kFtString) v.text = static_cast<const char16_t*>(d.pValue);
-      else {
+      if (d.pValue && d.pField->GetStorageType() == kFtString && d.pField != t.GetField(fi)) {
+        // Through a link every linked record's text counts, joined by blanks
+        // as they show.
+        if (!t.GetTextJoinedEx(fi, r, buffer.data(), kJoinedCap, p.depth)) return v;
+        v.text = buffer.data();
+      } else if (d.pValue && d.pField->GetStorageType() == kFtString) {
+        v.text = static_cast<const char16_t*>(d.pValue);
+      } else {
         auto [ok, s] = CanonicalText(fi, r, kCanonicalCap);
         if (!ok) return v;
         v.text = s;

@@ -1,24 +1,13 @@
 #include "net/http/HxUrlEncode.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
+#include "util/HxUrlBytes.h"
 
 namespace {
-
-bool IsKept(unsigned char b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' || b == '-' ||
-         b == '.' || b == '_';
-}
-
-void AppendEscape(std::string& out, unsigned char b) {
-  char hex[4];
-  std::snprintf(hex, sizeof hex, "%%%02X", b);
-  out += hex;
-}
 
 std::string Narrow(const char16_t* text) { return HxToString(text, HxNarrowCodePageInUse()); }
 
@@ -29,22 +18,7 @@ uint16_t ConstantOf(const char16_t* key, uint16_t fallback) {
 }  // namespace
 
 std::string HxUrlEncodeBytes(const std::string& narrow) {
-  std::string out;
-  out.reserve(narrow.size() * 3);
-  const uint32_t codePage = HxNarrowCodePageInUse();
-  for (size_t i = 0; i < narrow.size(); ++i) {
-    const auto b = static_cast<unsigned char>(narrow[i]);
-    if (HxIsLeadByte(codePage, b) && i + 1 < narrow.size()) {
-      // The trail byte may look like ASCII (0x5C); it stays with its character.
-      AppendEscape(out, b);
-      AppendEscape(out, static_cast<unsigned char>(narrow[++i]));
-    } else if (IsKept(b)) {
-      out += static_cast<char>(b);
-    } else {
-      AppendEscape(out, b);
-    }
-  }
-  return out;
+  return HxUrlEncodeNarrow(narrow, HxNarrowCodePageInUse());
 }
 
 void HxUrlEncode(const char16_t* text, std::u16string& out) {

@@ -214,3 +214,48 @@ TEST(KvtDbLinks, StoredKeyOfARealLinkFieldReadsAsItsInteger) {
   EXPECT_EQ(table.GetDouble(0, 1, 1), 4.0);
   EXPECT_EQ(table.CompareRecords(1, 1), 0);
 }
+
+// A search through a link that finds several records compares their texts
+// joined by blanks, as they show.
+TEST(KvtDbLinks, SearchThroughALinkSeesEveryLinkedText) {
+  Linked linked(kFtInteger, 4);
+  for (int r = 1; r <= 4; ++r) linked.Row(r, r <= 3 ? u"7" : u"1", u"v");
+  linked.table.SetText(1, 2, u"five");
+  linked.table.SetText(1, 3, u"x");
+  linked.table.SetText(1, 4, u"four");
+  KvtDb table;
+  LinkTo(table, kFtInteger, linked.table, 2);
+  table.SetInt(0, 1, 7);
+  table.SetInt(0, 2, 1);
+  struct Case {
+    int code;
+    const char16_t* key;
+    std::vector<int> hits;
+  } cases[] = {{3, u"five", {1}}, {0, u"v five x", {1}}, {0, u"four", {2}}, {13, u"v f.*", {1}}};
+  for (const Case& c : cases) {
+    std::vector<int> hits;
+    EXPECT_EQ(table.SearchRecords(0, c.code, c.key, -1, nullptr, hits, 1), static_cast<int>(c.hits.size()))
+        << HxUtf8FromU16(c.key);
+    EXPECT_EQ(hits, c.hits) << HxUtf8FromU16(c.key);
+  }
+}
+
+// A reference field read through its link gives the joined texts too.
+TEST(KvtDbLinks, SearchAgainstALinkedReferenceField) {
+  Linked linked(kFtString, 3);
+  linked.Row(1, u"k", u"a");
+  linked.Row(2, u"k", u"b");
+  linked.Row(3, u"m", u"c");
+  KvtDb table;
+  LinkTo(table, kFtString, linked.table, 3);
+  AddNamed(table, kFtString, u"Text");
+  const char16_t* keys[] = {u"k", u"k", u"m"};
+  const char16_t* texts[] = {u"a b", u"a", u"c"};
+  for (int r = 1; r <= 3; ++r) {
+    table.SetText(0, r, keys[r - 1]);
+    table.SetText(1, r, texts[r - 1]);
+  }
+  std::vector<int> hits;
+  EXPECT_EQ(table.SearchRecords(1, 0, nullptr, 0, nullptr, hits, 1), 2);
+  EXPECT_EQ(hits, (std::vector<int>{1, 3}));
+}

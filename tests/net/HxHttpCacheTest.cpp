@@ -175,22 +175,32 @@ TEST_F(DownloadCache, TwoProcessesStoringOneKeyLeaveOneWholeEntry) {
   EXPECT_TRUE(got == a || got == b);
 }
 
+// Within the window a stored copy is served; flags 0x2 skip the copy but
+// still store the download, 0x4 as well stores nothing.
 TEST_F(DownloadCache, GetFileStoresAndServesWithinTheWindow) {
-  int posts = 0;
-  nettest::RecordingService service([&](const InetTestRequest&) {
-    ++posts;
-    InetTestReply r;
-    r.body = nettest::Deflate("served " + std::to_string(posts));
-    return r;
-  });
-  for (int i = 0; i < 2; ++i) {
-    std::unique_ptr<CFile> f(m_client->GetFile(service.WUrl("/svc/main.aspx").c_str(), u"u", u"pw", 0x1, u"a.kvt",
-                                               u"/maps/org.kvt", nullptr, nullptr, nullptr, nullptr));
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(nettest::FileBytes(f.get()), "served 1");
+  struct Case {
+    int flags;
+    bool served;  // the second fetch answered from the cache
+    std::vector<std::string> files;
+  } cases[] = {{0x1 | 0x2 | 0x4, false, {}}, {0x1 | 0x2, false, {"a-kvt1.kvtcp7"}}, {0x1, true, {"a-kvt1.kvtcp7"}}};
+  for (const Case& c : cases) {
+    for (const auto& e : fs::directory_iterator(Dir())) fs::remove(e.path());  // each service has its own URL
+    int posts = 0;
+    nettest::RecordingService service([&](const InetTestRequest&) {
+      ++posts;
+      InetTestReply r;
+      r.body = nettest::Deflate("served " + std::to_string(posts));
+      return r;
+    });
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<CFile> f(m_client->GetFile(service.WUrl("/svc/main.aspx").c_str(), u"u", u"pw", c.flags,
+                                                 u"a.kvt", u"/maps/org.kvt", nullptr, nullptr, nullptr, nullptr));
+      ASSERT_NE(f, nullptr) << c.flags;
+      EXPECT_EQ(nettest::FileBytes(f.get()), c.served ? "served 1" : "served " + std::to_string(i + 1)) << c.flags;
+    }
+    EXPECT_EQ(service.Requests().size(), c.served ? 1u : 2u) << c.flags;
+    EXPECT_EQ(Names(), c.files) << c.flags;
   }
-  EXPECT_EQ(service.Requests().size(), 1u);
-  EXPECT_EQ(Names(), std::vector<std::string>{"a-kvt1.kvtcp7"});
   // A reply inflating past the download limit is no file and leaves no cache file.
   HxConfWriteInt(u"Inet", u"MaxDownloadKB", 64);
   nettest::RecordingService bomb([](const InetTestRequest&) {

@@ -81,6 +81,13 @@ TEST(HxHttpClientForm, PairsInTheServicesOrder) {
     for (const auto& [key, value] : nettest::SplitForm(body)) keys += (keys.empty() ? "" : "|") + key;
     EXPECT_EQ(keys, c.keys) << body;
   }
+  // The two compression bits name the reply's form.
+  for (const auto& [flags, pair] : {std::pair<uint32_t, std::string>{0x21, "Compress=17"}, {0x20, "Compress=16"},
+                                    {0x1, "Compress=1"}}) {
+    const std::string body = Narrow(HxHttpClient::BuildParams(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                               flags));
+    EXPECT_EQ(body, pair) << flags;
+  }
 }
 
 TEST(HxHttpClientForm, ValuesAreEncodedAndCredentialsScrambled) {

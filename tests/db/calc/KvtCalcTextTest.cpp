@@ -85,6 +85,8 @@ TEST(KvtCalcText, FunctionTable) {
       {u"decdiv('1', '0') & '|'", kText, NAN, u"|"},
       {u"decmul('1.5', 'x') & '|'", kText, NAN, u"|"},
       {u"UrlEncode('a b/~-')", kText, NAN, u"a%20b%2F%7E-"},
+      // Both bytes of a double-byte character are escaped, a trail byte that reads as a letter too.
+      {u"UrlEncode('アa')", kText, NAN, u"%83%41a"},
       {u"mbslen('aあ')", kText, 3, u"3"},
       {u"ToZen('A1ｱｶﾞ')", kText, NAN, u"Ａ１アガ"},
       {u"ToHan('Ａ１アガあー')", kText, NAN, u"A1ｱｶﾞｱ-"},

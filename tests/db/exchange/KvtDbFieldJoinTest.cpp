@@ -120,6 +120,14 @@ TEST(KvtDbTableJoin, ExactNearestAndAddressKeys) {
   AddColumn(pair, kFtString, u"v", {u"twelve", u"eight"});
   ASSERT_EQ(tie.JoinTable(&pair, {0}, {0}, {2}, {1}, nullptr), 1);
   EXPECT_EQ(ExText(tie, 1, 1), "twelve");
+  // A key that reads as no number has no nearest partner, and a partner whose key reads as none is passed by.
+  KvtDb words, numbers;
+  AddColumn(words, kFtString, u"k", {u"none", u"1"});
+  AddColumn(numbers, kFtString, u"k", {u"x", u"0"});
+  AddColumn(numbers, kFtString, u"v", {u"not a number", u"zero"});
+  ASSERT_EQ(words.JoinTable(&numbers, {0}, {0}, {2}, {1}, nullptr), 1);
+  EXPECT_EQ(ExText(words, 1, 1), "");
+  EXPECT_EQ(ExText(words, 1, 2), "zero");
   // Address texts made uniform: half-width and full-width digits meet.
   KvtDb addr, places;
   AddColumn(addr, kFtString, u"a", {u"千代田区1番"});

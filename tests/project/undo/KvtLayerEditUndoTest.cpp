@@ -200,3 +200,22 @@ TEST(LayerEditHooks, ALayerWithoutAProjectRecordsNothingAndStillEdits) {
   EXPECT_GT(made, 0);
   EXPECT_EQ(layer.GetArc(1)->nAP, 2);
 }
+
+// A join without text fields still extends the kept arc's ID history; undo
+// takes that back too.
+TEST_F(LayerEditUndo, UndoOfAJoinRestoresTheIdHistory) {
+  KvtDb* arcs = layer->GetDb(KIND_ARC);
+  const int history = arcs->AddFieldNamed(0, u"@@ID履歴", 0, 40);
+  ASSERT_GE(history, 0);
+  arcs->SetText(history, 1, u"7");
+  arcs->SetText(history, 2, u"8");
+  layer->DeleteArc(5);
+  project.ResetUndo();
+  ASSERT_EQ(project.BeginUndoStep(u"join", nullptr), 1);
+  const int kept = layer->JoinArcs(NodeAt(10, 0), 2, 1, nullptr, nullptr);
+  ASSERT_GT(kept, 0);
+  EXPECT_EQ(arcs->GetTextString(history, kept), kept == 1 ? u"7 8" : u"8 7");
+  EXPECT_GT(project.Undo(nullptr, nullptr), 0);
+  EXPECT_EQ(arcs->GetTextString(history, 1), u"7");
+  EXPECT_EQ(arcs->GetTextString(history, 2), u"8");
+}
