@@ -259,6 +259,51 @@ TEST(HxFileTree, CreateDeleteAndAttributes) {
   EXPECT_EQ(HxIsSetupFile(u"setup.exe"), 0);
 }
 
+// A symbolic link inside a tree is an entry of the tree, never a way out of
+// it: deleting, moving or changing the tree touches the link itself and
+// leaves the files it points at where and as they are.
+TEST(HxFileTree, LinksOutOfTheTreeAreNotFollowed) {
+  auto dir = TestFolder("tree-links");
+  const fs::path outside = dir / "outside";
+  fs::create_directories(outside / "sub");
+  std::ofstream(outside / "keep.txt") << "k";
+  std::ofstream(outside / "sub" / "deep.txt") << "d";
+  const auto makeTree = [&](const fs::path& tree) {
+    fs::create_directories(tree);
+    std::ofstream(tree / "own.txt") << "o";
+    fs::create_directory_symlink(outside, tree / "folder-link");
+    fs::create_symlink(outside / "keep.txt", tree / "file-link");
+  };
+  const auto outsideWhole = [&](const char* step) {
+    EXPECT_TRUE(fs::exists(outside / "keep.txt")) << step;
+    EXPECT_TRUE(fs::exists(outside / "sub" / "deep.txt")) << step;
+    struct stat st {};
+    ASSERT_EQ(stat((outside / "keep.txt").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << step;
+    ASSERT_EQ(stat((outside / "sub").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << step;
+  };
+
+  makeTree(dir / "attr");
+  HxSetTreeAttributes(PathU(dir / "attr").c_str(), 0, 0x01, 1);
+  outsideWhole("attributes");
+  HxSetTreeAttributes(PathU(dir / "attr").c_str(), 0x01, 0, 1);
+
+  makeTree(dir / "del");
+  EXPECT_EQ(HxDeleteFolder(PathU(dir / "del").c_str()), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "del")));
+  outsideWhole("delete");
+
+  makeTree(dir / "from");
+  Receiver r;
+  ASSERT_EQ(HxMoveFolder(PathU(dir / "from").c_str(), PathU(dir / "to").c_str(), &r), 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "to" / "folder-link"));
+  EXPECT_TRUE(fs::is_symlink(dir / "to" / "file-link"));
+  EXPECT_TRUE(fs::exists(dir / "to" / "own.txt"));
+  EXPECT_EQ(r.total, 3);  // own.txt and the two links
+  outsideWhole("move");
+}
+
 TEST(HxWinShell, FallbacksAndServerRegistration) {
   EXPECT_EQ(HxFindWindowByTitle(u"x"), nullptr);
   EXPECT_EQ(HxIsForegroundOtherProcess(), -1);
