@@ -83,6 +83,29 @@ TEST(HxCoverQuad, SplitsAtTheThirtyThirdEntry) {
   EXPECT_EQ(cover.Add(7, _FRECT(200, 200, 300, 300)), 0);
 }
 
+// Entries piled into one small spot split their leaf down to depth 8 and no
+// further: the leaf there holds all of them, and the tree ends.
+TEST(HxCoverQuad, LeavesAtDepthEightGrowWithoutSplitting) {
+  HxCoverQuadNode root;
+  root.cell = _FRECT(0, 0, 100, 100);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(root.Add(HxCoverQuadItem{i, _FRECT(10.0, 10.0, 10.01, 10.01)}), 1);
+  const HxCoverQuadNode* node = &root;
+  while (!node->IsLeaf()) {
+    const HxCoverQuadNode* next = nullptr;
+    for (const auto& c : node->child)
+      if (!c->items.empty() || !c->IsLeaf())
+        if (c->cell.x1 <= 10.0 && 10.01 <= c->cell.x2 && c->cell.y1 <= 10.0 && 10.01 <= c->cell.y2) next = c.get();
+    ASSERT_NE(next, nullptr);
+    node = next;
+  }
+  EXPECT_EQ(node->depth, kCoverQuadMaxDepth);
+  EXPECT_EQ(node->items.size(), 40u);
+  HxCoverQuad cover(_FRECT(0, 0, 100, 100), 64);
+  for (int i = 0; i < 40; ++i) cover.Add(i, _FRECT(10.0, 10.0, 10.01, 10.01));
+  std::vector<int> ids;
+  EXPECT_EQ(cover.SearchPoint(_FPOINT(10.005, 10.005), ids), 40);  // one leaf: each once
+}
+
 TEST(HxCoverQuad, PointTree) {
   HxCoverQuadP cover(_FRECT(0, 0, 100, 100));
   for (int i = 0; i < 40; ++i) cover.Add(i, _FPOINT(i * 2.5, i * 2.5));
