@@ -25,7 +25,9 @@ MeshMaps& Maps() {
   return maps;
 }
 
-// Heading line first, then "key,value" lines; 1 when the resource was there.
+// Heading line first, then key and value lines: "key,value", or the two
+// separated by blanks or tabs (a quoted value may hold blanks); 1 when the
+// resource was there.
 template <class Store>
 int LoadPairs(const char16_t* name, Store store) {
   HxMemFile* file = HxLoadResourceFile(HxResModules(), name, u"TEXT_FILE");
@@ -35,8 +37,14 @@ int LoadPairs(const char16_t* name, Store store) {
   if (!reader.ReadLineW(line, 1001)) return 1;
   while (reader.ReadLineW(line, 1001)) {
     char16_t* cursor = nullptr;
-    char16_t* key = HxCsvTokenize(line, &cursor);
-    char16_t* value = key ? HxCsvTokenize(nullptr, &cursor) : nullptr;
+    char16_t *key, *value;
+    if (std::char_traits<char16_t>::find(line, std::char_traits<char16_t>::length(line), u',')) {
+      key = HxCsvTokenize(line, &cursor);
+      value = key ? HxCsvTokenize(nullptr, &cursor) : nullptr;
+    } else {
+      key = HxTokenize(line, u" \t", &cursor);
+      value = key ? HxTokenize(nullptr, u" \t", &cursor) : nullptr;
+    }
     if (!key || !value) continue;
     store(HxToInt(HxView(key)), value);
   }
