@@ -10,6 +10,7 @@
 #include "HxXmlTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -314,16 +315,35 @@ TEST(HxWinShell, FallbacksAndServerRegistration) {
   std::u16string error;
   EXPECT_EQ(HxRegisterServer(u"/no/such/library.so", 0, &error), 0);
   EXPECT_FALSE(error.empty());
-  const char* zlib = "/lib/x86_64-linux-gnu/libz.so.1";
-  if (fs::exists(zlib)) {
-    EXPECT_EQ(HxRegisterServer(U(zlib).c_str(), 0, &error), 0);
-    EXPECT_EQ(error, u"No Entry point");
+  // A shared library this program runs on (the C library among them): none
+  // has the entry points.
+  std::string library;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("libc.so") == std::string::npos) return 0;
+        *static_cast<std::string*>(found) = name;
+        return 1;
+      },
+      &library);
+  ASSERT_FALSE(library.empty());
+  for (int unregister : {0, 1}) {
+    error.clear();
+    EXPECT_EQ(HxRegisterServer(U(library).c_str(), unregister, &error), 0) << unregister;
+    EXPECT_EQ(error, u"No Entry point") << unregister;
   }
+  // Special folders below a home folder of the test's own; the desktop is
+  // found as 0 (first in the table), not as 16, with or without its slash.
   const char* home = std::getenv("HOME");
-  if (home && *home) {
-    EXPECT_EQ(HxFolderCsidl((U(home) + u"/Desktop").c_str()), 0);
-    EXPECT_EQ(HxFolderCsidl((U(home) + u"\\").c_str()), 40);
-  }
+  const std::string savedHome = home ? home : "";
+  const fs::path ownHome = TestFolder("home");
+  setenv("HOME", ownHome.c_str(), 1);
+  EXPECT_EQ(HxFolderCsidl(PathU(ownHome / "Desktop").c_str()), 0);
+  EXPECT_EQ(HxFolderCsidl((PathU(ownHome / "Desktop") + u"\\").c_str()), 0);
+  EXPECT_EQ(HxFolderCsidl((PathU(ownHome) + u"\\").c_str()), 40);
+  EXPECT_EQ(HxFolderCsidl(PathU(ownHome / "Documents").c_str()), 5);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
   EXPECT_EQ(HxFolderCsidl(u"/definitely/not/special"), -1);
 }
 
