@@ -25,6 +25,16 @@ MeshMaps& Maps() {
   return maps;
 }
 
+// Whether a line's key is followed by a comma (blanks around it allowed).
+bool CommaAfterKey(const char16_t* line) {
+  const char16_t* p = line;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  while (blank(*p)) ++p;
+  while (*p && !blank(*p) && *p != u',') ++p;
+  while (blank(*p)) ++p;
+  return *p == u',';
+}
+
 // Heading line first, then key and value lines: "key,value", or the two
 // separated by blanks or tabs (a quoted value may hold blanks); 1 when the
 // resource was there.
@@ -38,7 +48,7 @@ int LoadPairs(const char16_t* name, Store store) {
   while (reader.ReadLineW(line, 1001)) {
     char16_t* cursor = nullptr;
     char16_t *key, *value;
-    if (std::char_traits<char16_t>::find(line, std::char_traits<char16_t>::length(line), u',')) {
+    if (CommaAfterKey(line)) {
       key = HxCsvTokenize(line, &cursor);
       value = key ? HxCsvTokenize(nullptr, &cursor) : nullptr;
     } else {
