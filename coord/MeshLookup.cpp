@@ -25,7 +25,19 @@ MeshMaps& Maps() {
   return maps;
 }
 
-// Heading line first, then "key,value" lines; 1 when the resource was there.
+// Whether a line's key is followed by a comma (blanks around it allowed).
+bool CommaAfterKey(const char16_t* line) {
+  const char16_t* p = line;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  while (blank(*p)) ++p;
+  while (*p && !blank(*p) && *p != u',') ++p;
+  while (blank(*p)) ++p;
+  return *p == u',';
+}
+
+// Heading line first, then key and value lines: "key,value", or the two
+// separated by blanks or tabs (a quoted value may hold blanks); 1 when the
+// resource was there.
 template <class Store>
 int LoadPairs(const char16_t* name, Store store) {
   HxMemFile* file = HxLoadResourceFile(HxResModules(), name, u"TEXT_FILE");
@@ -35,8 +47,14 @@ int LoadPairs(const char16_t* name, Store store) {
   if (!reader.ReadLineW(line, 1001)) return 1;
   while (reader.ReadLineW(line, 1001)) {
     char16_t* cursor = nullptr;
-    char16_t* key = HxCsvTokenize(line, &cursor);
-    char16_t* value = key ? HxCsvTokenize(nullptr, &cursor) : nullptr;
+    char16_t *key, *value;
+    if (CommaAfterKey(line)) {
+      key = HxCsvTokenize(line, &cursor);
+      value = key ? HxCsvTokenize(nullptr, &cursor) : nullptr;
+    } else {
+      key = HxTokenize(line, u" \t", &cursor);
+      value = key ? HxTokenize(nullptr, u" \t", &cursor) : nullptr;
+    }
     if (!key || !value) continue;
     store(HxToInt(HxView(key)), value);
   }

@@ -9,6 +9,16 @@ namespace {
 bool Touches(const _FRECT& cell, const HxCoverQuadItem& e) { return RectOutcode(e.box, cell) == 0; }
 bool Touches(const _FRECT& cell, const HxCoverPointItem& e) { return PointOutcode(e.point, cell) == 0; }
 
+// Whether an entry of a cell touches the cell's middle point, and so all four
+// of its children.
+bool OverMiddle(const _FRECT& cell, const HxCoverQuadItem& e) {
+  const _FPOINT middle(cell.x1 + (cell.x2 - cell.x1) / 2, cell.y1 + (cell.y2 - cell.y1) / 2);
+  return PointOutcode(middle, e.box) == 0;
+}
+bool OverMiddle(const _FRECT& cell, const HxCoverPointItem& e) {
+  return e.point.x == cell.x1 + (cell.x2 - cell.x1) / 2 && e.point.y == cell.y1 + (cell.y2 - cell.y1) / 2;
+}
+
 _FRECT ChildCell(const _FRECT& c, int j) {
   double xm = c.x1 + (c.x2 - c.x1) / 2, ym = c.y1 + (c.y2 - c.y1) / 2;
   switch (j) {
@@ -33,7 +43,11 @@ int HxCoverQuadNodeT<Item>::Add(const Item& item) {
     return 1;
   }
   items.push_back(item);
+  if (OverMiddle(cell, item)) ++overMiddle;
   if (depth >= kCoverQuadMaxDepth || items.size() <= kCoverQuadLeafCapacity) return 1;
+  // Entries over the middle go into every child: when they are half or more,
+  // splitting would multiply them down to the lowest depth and part few.
+  if (overMiddle * 2 >= items.size()) return 1;
   for (int j = 0; j < 4; ++j) {
     child[j] = std::make_unique<HxCoverQuadNodeT>();
     child[j]->cell = ChildCell(cell, j);
@@ -43,6 +57,7 @@ int HxCoverQuadNodeT<Item>::Add(const Item& item) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) c->Add(*it);
   items.clear();
   items.shrink_to_fit();
+  overMiddle = 0;
   return 1;
 }
 

@@ -1,5 +1,7 @@
 // Quad-tree covers: (id, box) or (id, point) entries stored in every leaf
-// whose cell they touch; a leaf splits at its 33rd entry unless at depth 8.
+// whose cell they touch; a leaf splits at its 33rd entry unless at depth 8,
+// or unless half or more of its entries reach over its middle (a split would
+// store those in all four children again and part nothing).
 // Searches mark ids in a byte flag buffer (indexes beyond it are skipped)
 // or collect them.
 #pragma once
@@ -30,6 +32,7 @@ struct HxCoverQuadNodeT {
   std::unique_ptr<HxCoverQuadNodeT> child[4];
   std::vector<Item> items;
   int depth = 0;
+  size_t overMiddle = 0;  // entries of a leaf that touch its middle point
 
   bool IsLeaf() const { return !child[0]; }
   int Add(const Item& item);

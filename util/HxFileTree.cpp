@@ -30,7 +30,8 @@ std::u16string WithBackslash(const char16_t* path) {
 
 struct Entry {
   std::u16string name;
-  bool folder;
+  bool folder;  // a folder, or a link to one
+  bool link;    // a symbolic link: delete, move and attributes take the link itself
   uint64_t size;
 };
 
@@ -41,9 +42,10 @@ std::vector<Entry> List(const std::u16string& folder) {
     std::u16string name = HxU16FromUtf8(e.path().filename().string());
     if (name == u"." || name == u"..") continue;
     std::error_code ec2;
+    const bool link = e.is_symlink(ec2);
     bool folder = e.is_directory(ec2);
     uint64_t size = folder ? 0 : static_cast<uint64_t>(e.file_size(ec2));
-    out.push_back({name, folder, ec2 ? 0 : size});
+    out.push_back({name, folder, link, ec2 ? 0 : size});
   }
   return out;
 }
@@ -100,15 +102,29 @@ int CopyTree(const std::u16string& source, const std::u16string& target, HxTreeP
   return 1;
 }
 
+// A link is moved as the link, never by moving what it points at.
 int MoveTree(const std::u16string& source, const std::u16string& target, HxTreeProgress* progress) {
   for (const Entry& e : List(source)) {
-    if (!e.folder) {
+    if (!e.folder || e.link) {
       if (!HxMoveFileProgress((source + e.name).c_str(), (target + e.name).c_str(), target.c_str(), progress)) return 0;
       if (progress) {
         progress->done += HxProgressWeight(e.size);
         if (progress->Progress(progress->done, progress->total)) return 1;
       }
     } else if (!MoveTree(source + e.name + u"\\", target + e.name + u"\\", progress)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// followLinks: the copy's weighing enters linked folders as the copy does; the
+// move's weighs a link as the one entry it moves.
+int Weigh(const std::u16string& folder, int& sum, HxTreeFilter filter, int depth, bool followLinks) {
+  for (const Entry& e : List(folder)) {
+    if (!e.folder || (e.link && !followLinks)) {
+      if (!filter || filter((folder + e.name).c_str())) sum += static_cast<int>(HxProgressWeight(e.size));
+    } else if (depth > 0 && !Weigh(folder + e.name + u"\\", sum, filter, depth - 1, followLinks)) {
       return 0;
     }
   }
@@ -130,15 +146,7 @@ int HxIsSetupFile(const char16_t* path) {
 }
 
 int HxTreeWeight(const char16_t* folder, int& sum, HxTreeFilter filter, int depth) {
-  std::u16string f = WithBackslash(folder);
-  for (const Entry& e : List(f)) {
-    if (!e.folder) {
-      if (!filter || filter((f + e.name).c_str())) sum += static_cast<int>(HxProgressWeight(e.size));
-    } else if (depth > 0 && !HxTreeWeight((f + e.name).c_str(), sum, filter, depth - 1)) {
-      return 0;
-    }
-  }
-  return 1;
+  return Weigh(WithBackslash(folder), sum, filter, depth, true);
 }
 
 int HxCopyFileProgress(const char16_t* source, const char16_t* target, const char16_t* targetFolder, HxTreeProgress* progress) {
@@ -176,7 +184,7 @@ int HxMoveFolder(const char16_t* source, const char16_t* target, HxTreeProgress*
   HxCreateFolderPath(t.c_str());
   if (progress) {
     int total = 0;
-    HxTreeWeight(s.c_str(), total, nullptr, 9999);
+    Weigh(s, total, nullptr, 9999, false);
     progress->total = total;
     progress->done = 0;
   }
@@ -188,7 +196,10 @@ int HxDeleteTree(const char16_t* folder) {
   std::u16string f = folder;
   int result = 1;
   for (const Entry& e : List(f)) {
-    if (!e.folder) {
+    if (e.link) {
+      // The link goes, never what it points at.
+      if (::unlink(HxOsPath(f + e.name).c_str()) != 0) result = 0;
+    } else if (!e.folder) {
       // A read-only file (no write permission) is left alone, as Windows does.
       std::string p = HxOsPath(f + e.name);
       struct stat st {};
@@ -249,6 +260,7 @@ int HxCreateFolderPath(const char16_t* path) {
 void HxSetTreeAttributes(const char16_t* folder, DWORD clear, DWORD set, int recurse) {
   std::u16string f = WithBackslash(folder);
   for (const Entry& e : List(f)) {
+    if (e.link) continue;  // a link has no mode of its own; what it points at is outside the tree
     std::string p = HxOsPath(f + e.name);
     struct stat st {};
     if (::stat(p.c_str(), &st) == 0) {

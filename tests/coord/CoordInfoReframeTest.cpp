@@ -6,6 +6,7 @@
 inline double V(double x) { return x; }
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -143,4 +144,17 @@ TEST(CoordInfoReframe, fitResolutionAndSnap) {
   EXPECT_EQ(V(f.Info().RectQP[2].y), 1600.0);
   f.SnapExtentToGrid(0, 1);  // no grid: unchanged
   EXPECT_EQ(V(f.Info().RectQP[2].x), 2100.0);
+
+  // An extent without width and height has no diagonal to fit, nor fractions
+  // to take a sub-frame by: both answer 0 and leave the frame as it was.
+  for (int type : {1, 2, 3}) {
+    CoordInfo point = Frame(type);
+    if (type == 3) point.SetBounds(_FRECT(5, 5, 5, 5));
+    else ASSERT_EQ(point.SetBounds(_FRECT(5, 5, 5, 5)), 1) << type;
+    const _COORDINFO before = point.Info();
+    EXPECT_EQ(point.FitResolution(200, 150), 0) << type;
+    EXPECT_EQ(std::memcmp(&before, &point.Info(), sizeof before), 0) << type;
+    _COORDINFO sub = point.Info();
+    EXPECT_EQ(point.GetSubFrame(HxRotRect(_FRECT(0, 0, 1, 1)), sub), 0) << type;
+  }
 }

@@ -182,11 +182,13 @@ TEST(MeshCode, areaZonesAndSheetNames) {
 }
 
 // The resources are looked for again at every call until they are there; a
-// heading line, then "code,value" lines, the short ones skipped.
+// heading line, then "code,value" lines or code and value apart by blanks or
+// tabs, the short ones skipped.
 TEST(MeshCode, firstLevelZonesAndNamesFromTheResources) {
   EXPECT_EQ(MeshKeiLookup(5339), 0);
-  static const char kZones[] = "code,kei\r\n5339,9\r\n5340, 10\r\n6441\r\n";
-  static const std::string kNames = HxToString(u"code,name\r\n5339,東京\r\n5235,\"横須賀\"\r\n", 932);
+  static const char kZones[] = "code,kei\r\n5339,9\r\n5340, 10\r\n6441\r\n5441 11\r\n 5442\t 12\r\n";
+  static const std::string kNames =
+      HxToString(u"code,name\r\n5339,東京\r\n5235,\"横須賀\"\r\n5236  \"三浦, 半島\"\r\n5237\t伊豆\r\n5238 , 房総\r\n", 932);
   static const HxResourceEntry entries[] = {
       {u"MESH_KEI", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kZones), sizeof kZones - 1},
       {u"MESH1NAME", u"TEXT_FILE", reinterpret_cast<const BYTE*>(kNames.data()), kNames.size()},
@@ -195,7 +197,9 @@ TEST(MeshCode, firstLevelZonesAndNamesFromTheResources) {
   struct Case {
     int code, zone;
     const char16_t* name;
-  } cases[] = {{5339, 9, u"東京"}, {5340, 10, nullptr}, {5235, 0, u"横須賀"}, {6441, 0, nullptr}, {1, 0, nullptr}};
+  } cases[] = {{5339, 9, u"東京"},        {5340, 10, nullptr}, {5235, 0, u"横須賀"}, {6441, 0, nullptr},
+               {5441, 11, nullptr},      {5442, 12, nullptr}, {5236, 0, u"三浦, 半島"}, {5237, 0, u"伊豆"}, {5238, 0, u"房総"},
+               {1, 0, nullptr}};
   for (const Case& c : cases) {
     EXPECT_EQ(MeshKeiLookup(c.code), c.zone) << c.code;
     const char16_t* name = MeshNameLookup(c.code);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -105,4 +106,13 @@ TEST(ArcPolyline, ArcBetweenPointsRunsFromQToP) {
   ExpectNear(out.front(), 1, 0);
   ExpectNear(out.back(), 0, 1);
   EXPECT_EQ(out.size(), 271u);
+  // A point that is not a number has no angle to turn to: no arc (in either
+  // direction), rather than a polyline of points that are not numbers.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int clockwise : {0, 1}) {
+    EXPECT_EQ(ArcBetweenPoints({0, 0}, 1, {nan, 1}, {1, 0}, clockwise, 0, out), 0) << clockwise;
+    EXPECT_TRUE(out.empty()) << clockwise;
+    EXPECT_EQ(ArcBetweenPoints({0, 0}, 1, {0, 1}, {1, nan}, clockwise, 0, out), 0) << clockwise;
+    EXPECT_TRUE(out.empty()) << clockwise;
+  }
 }

@@ -83,6 +83,64 @@ TEST(HxCoverQuad, SplitsAtTheThirtyThirdEntry) {
   EXPECT_EQ(cover.Add(7, _FRECT(200, 200, 300, 300)), 0);
 }
 
+// Entries piled into one small spot split their leaf down to depth 8 and no
+// further: the leaf there holds all of them, and the tree ends.
+TEST(HxCoverQuad, LeavesAtDepthEightGrowWithoutSplitting) {
+  HxCoverQuadNode root;
+  root.cell = _FRECT(0, 0, 100, 100);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(root.Add(HxCoverQuadItem{i, _FRECT(10.0, 10.0, 10.01, 10.01)}), 1);
+  const HxCoverQuadNode* node = &root;
+  while (!node->IsLeaf()) {
+    const HxCoverQuadNode* next = nullptr;
+    for (const auto& c : node->child)
+      if (!c->items.empty() || !c->IsLeaf())
+        if (c->cell.x1 <= 10.0 && 10.01 <= c->cell.x2 && c->cell.y1 <= 10.0 && 10.01 <= c->cell.y2) next = c.get();
+    ASSERT_NE(next, nullptr);
+    node = next;
+  }
+  EXPECT_EQ(node->depth, kCoverQuadMaxDepth);
+  EXPECT_EQ(node->items.size(), 40u);
+  HxCoverQuad cover(_FRECT(0, 0, 100, 100), 64);
+  for (int i = 0; i < 40; ++i) cover.Add(i, _FRECT(10.0, 10.0, 10.01, 10.01));
+  std::vector<int> ids;
+  EXPECT_EQ(cover.SearchPoint(_FPOINT(10.005, 10.005), ids), 40);  // one leaf: each once
+}
+
+namespace {
+// Entries stored over all leaves below a node.
+size_t StoredEntries(const HxCoverQuadNode& node) {
+  if (node.IsLeaf()) return node.items.size();
+  size_t n = 0;
+  for (const auto& c : node.child) n += StoredEntries(*c);
+  return n;
+}
+}  // namespace
+
+// Entries whose boxes reach over a leaf's middle would go into all four of
+// its children again: a leaf of such entries grows instead of splitting, so
+// large boxes are stored a few times, not once in each of the 65,536 cells of
+// depth 8. Small entries still split their leaf, the large ones coming along.
+TEST(HxCoverQuad, LargeBoxesDoNotMultiplyDownToTheLowestDepth) {
+  HxCoverQuadNode root;
+  root.cell = _FRECT(0, 0, 100, 100);
+  for (int i = 0; i < 40; ++i) root.Add(HxCoverQuadItem{i, _FRECT(0.01 * (i % 10), 0.01 * (i % 7), 99.9, 99.8)});
+  EXPECT_TRUE(root.IsLeaf());
+  EXPECT_EQ(StoredEntries(root), 40u);
+  for (int i = 40; i < 140; ++i) {
+    const double x = 1 + (i % 10) * 9.5, y = 1 + (i / 10 % 10) * 9.5;
+    root.Add(HxCoverQuadItem{i, _FRECT(x, y, x + 0.5, y + 0.5)});
+  }
+  EXPECT_FALSE(root.IsLeaf());  // the small ones outnumber the large ones: split
+  EXPECT_LT(StoredEntries(root), 140u + 40u * 64u);
+
+  HxCoverQuad cover(_FRECT(0, 0, 100, 100), 200);
+  for (int i = 0; i < 40; ++i) cover.Add(i, _FRECT(0.01 * (i % 10), 0.01 * (i % 7), 99.9, 99.8));
+  std::vector<int> ids;
+  EXPECT_EQ(cover.SearchPoint(_FPOINT(50.1, 50.1), ids), 40);
+  EXPECT_EQ(cover.Search(_FRECT(10, 10, 20, 20), nullptr), 40);
+  EXPECT_EQ(cover.Search(_FRECT(99.95, 99.95, 100, 100), nullptr), 0);
+}
+
 TEST(HxCoverQuad, PointTree) {
   HxCoverQuadP cover(_FRECT(0, 0, 100, 100));
   for (int i = 0; i < 40; ++i) cover.Add(i, _FPOINT(i * 2.5, i * 2.5));

@@ -96,6 +96,13 @@ TEST(Spline, BezierPassesThroughThePoints) {
   for (int i = 0; i < 1001; ++i) many.emplace_back(i, i % 2);
   EXPECT_EQ(BezierControlPoints(many, first, second), 0);
   EXPECT_EQ(BezierThroughPoints(many, 4, out), 0);
+  // Without a step there are no curve points to make, open or closed.
+  out.clear();
+  EXPECT_EQ(BezierThroughPoints(pts, 0, out), 0);
+  EXPECT_TRUE(out.empty());
+  std::vector<_FPOINT> ring = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  EXPECT_EQ(BezierThroughPoints(ring, -3, out), 0);
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(Spline, HermiteSegmentEndsOnTheDelta) {

@@ -10,6 +10,7 @@
 #include "HxXmlTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -259,6 +260,51 @@ TEST(HxFileTree, CreateDeleteAndAttributes) {
   EXPECT_EQ(HxIsSetupFile(u"setup.exe"), 0);
 }
 
+// A symbolic link inside a tree is an entry of the tree, never a way out of
+// it: deleting, moving or changing the tree touches the link itself and
+// leaves the files it points at where and as they are.
+TEST(HxFileTree, LinksOutOfTheTreeAreNotFollowed) {
+  auto dir = TestFolder("tree-links");
+  const fs::path outside = dir / "outside";
+  fs::create_directories(outside / "sub");
+  std::ofstream(outside / "keep.txt") << "k";
+  std::ofstream(outside / "sub" / "deep.txt") << "d";
+  const auto makeTree = [&](const fs::path& tree) {
+    fs::create_directories(tree);
+    std::ofstream(tree / "own.txt") << "o";
+    fs::create_directory_symlink(outside, tree / "folder-link");
+    fs::create_symlink(outside / "keep.txt", tree / "file-link");
+  };
+  const auto outsideWhole = [&](const char* step) {
+    EXPECT_TRUE(fs::exists(outside / "keep.txt")) << step;
+    EXPECT_TRUE(fs::exists(outside / "sub" / "deep.txt")) << step;
+    struct stat st {};
+    ASSERT_EQ(stat((outside / "keep.txt").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << step;
+    ASSERT_EQ(stat((outside / "sub").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << step;
+  };
+
+  makeTree(dir / "attr");
+  HxSetTreeAttributes(PathU(dir / "attr").c_str(), 0, 0x01, 1);
+  outsideWhole("attributes");
+  HxSetTreeAttributes(PathU(dir / "attr").c_str(), 0x01, 0, 1);
+
+  makeTree(dir / "del");
+  EXPECT_EQ(HxDeleteFolder(PathU(dir / "del").c_str()), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "del")));
+  outsideWhole("delete");
+
+  makeTree(dir / "from");
+  Receiver r;
+  ASSERT_EQ(HxMoveFolder(PathU(dir / "from").c_str(), PathU(dir / "to").c_str(), &r), 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "to" / "folder-link"));
+  EXPECT_TRUE(fs::is_symlink(dir / "to" / "file-link"));
+  EXPECT_TRUE(fs::exists(dir / "to" / "own.txt"));
+  EXPECT_EQ(r.total, 3);  // own.txt and the two links
+  outsideWhole("move");
+}
+
 TEST(HxWinShell, FallbacksAndServerRegistration) {
   EXPECT_EQ(HxFindWindowByTitle(u"x"), nullptr);
   EXPECT_EQ(HxIsForegroundOtherProcess(), -1);
@@ -269,16 +315,35 @@ TEST(HxWinShell, FallbacksAndServerRegistration) {
   std::u16string error;
   EXPECT_EQ(HxRegisterServer(u"/no/such/library.so", 0, &error), 0);
   EXPECT_FALSE(error.empty());
-  const char* zlib = "/lib/x86_64-linux-gnu/libz.so.1";
-  if (fs::exists(zlib)) {
-    EXPECT_EQ(HxRegisterServer(U(zlib).c_str(), 0, &error), 0);
-    EXPECT_EQ(error, u"No Entry point");
+  // A shared library this program runs on (the C library among them): none
+  // has the entry points.
+  std::string library;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("libc.so") == std::string::npos) return 0;
+        *static_cast<std::string*>(found) = name;
+        return 1;
+      },
+      &library);
+  ASSERT_FALSE(library.empty());
+  for (int unregister : {0, 1}) {
+    error.clear();
+    EXPECT_EQ(HxRegisterServer(U(library).c_str(), unregister, &error), 0) << unregister;
+    EXPECT_EQ(error, u"No Entry point") << unregister;
   }
+  // Special folders below a home folder of the test's own; the desktop is
+  // found as 0 (first in the table), not as 16, with or without its slash.
   const char* home = std::getenv("HOME");
-  if (home && *home) {
-    EXPECT_EQ(HxFolderCsidl((U(home) + u"/Desktop").c_str()), 0);
-    EXPECT_EQ(HxFolderCsidl((U(home) + u"\\").c_str()), 40);
-  }
+  const std::string savedHome = home ? home : "";
+  const fs::path ownHome = TestFolder("home");
+  setenv("HOME", ownHome.c_str(), 1);
+  EXPECT_EQ(HxFolderCsidl(PathU(ownHome / "Desktop").c_str()), 0);
+  EXPECT_EQ(HxFolderCsidl((PathU(ownHome / "Desktop") + u"\\").c_str()), 0);
+  EXPECT_EQ(HxFolderCsidl((PathU(ownHome) + u"\\").c_str()), 40);
+  EXPECT_EQ(HxFolderCsidl(PathU(ownHome / "Documents").c_str()), 5);
+  if (home) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
   EXPECT_EQ(HxFolderCsidl(u"/definitely/not/special"), -1);
 }
 
