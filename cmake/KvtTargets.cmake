@@ -151,6 +151,14 @@ function(kvt_test name)
     # (g++ with ThreadSanitizer compiles the threaded tests at -O0 in about
     # the time it takes at -Og, so that build keeps -Og.)
     target_compile_options(${target} PRIVATE -O0)
+    # Above the geometry kernel the tests' own code goes without
+    # UndefinedBehaviorSanitizer's checks, which were a third of its compile
+    # time: the libraries keep every check, and so do the tests of platform,
+    # util, geom and coord, whose headers hold the inline arithmetic the
+    # tests call directly. AddressSanitizer stays on everywhere.
+    if(NOT name MATCHES "^(platform_.*|util.*|geom|coord)$")
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
   if(KVT_SANITIZE OR KVT_TSAN)
     # Nor line tables: a failed check names its own file and line, and a
