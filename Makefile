@@ -31,6 +31,14 @@ DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
 DEMO_RAIL_PNG := $(DEMO_DIR)/rail.png
 
+# The compilers' heaps on transparent huge pages where the system offers them
+# (glibc 2.35 and later, with "madvise" or "always" in
+# /sys/kernel/mm/transparent_hugepage/enabled; elsewhere the setting does
+# nothing): a cold checked build then takes 11 instead of 27 million page
+# faults and some 4 % less CPU time. Only the builds get it; the programs the
+# tests start keep the system's allocator as users have it.
+BUILD_ENV = env GLIBC_TUNABLES=$(if $(GLIBC_TUNABLES),$(GLIBC_TUNABLES):)glibc.malloc.hugetlb=1
+
 .PHONY: all deps build test tsan road fuzz bench floors clean demo demo-build serve page-reference
 
 all: build
@@ -46,7 +54,7 @@ RELEASE_CONFIG = cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -D
 
 build: deps
 	$(RELEASE_CONFIG)
-	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD)
+	$(BUILD_ENV) cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD)
 
 # The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the fuzzer's coverage, so that the fuzz harnesses link the same libraries
@@ -61,7 +69,7 @@ CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE
 
 test: deps
 	$(CHECKED_CONFIG)
-	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
+	$(BUILD_ENV) cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
 	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
 
 # Fails on an include or a link that goes up a floor (README, "Floors"), on a
@@ -78,7 +86,7 @@ floors:
 # rather than file by file.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON -DKVT_UNITY_LIBRARY_BATCH=48
-	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
+	$(BUILD_ENV) cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
 	rm -rf $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
@@ -93,7 +101,7 @@ tsan: deps
 # alone there.
 road: deps
 	$(CHECKED_CONFIG)
-	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) test_gdiplus_road
+	$(BUILD_ENV) cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) test_gdiplus_road
 	mkdir -p $(TEST_DIR)/test-results $(TEST_DIR)/test-tmp
 	rm -f $(TEST_DIR)/test-results/gdiplus_road.xml
 	ctest --test-dir $(TEST_DIR) --output-on-failure -R '^gdiplus_road$$'
@@ -104,12 +112,12 @@ road: deps
 # keeps the input in build/test/fuzz-crashes.
 fuzz: deps
 	$(CHECKED_CONFIG)
-	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) fuzz_harnesses
+	$(BUILD_ENV) cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) fuzz_harnesses
 	scripts/run-fuzz.sh $(TEST_DIR) $(FUZZ_SECONDS) $(FUZZ_HARNESSES)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
-	cmake --build build/bench -j $(JOBS) -- -l $(LOAD)
+	$(BUILD_ENV) cmake --build build/bench -j $(JOBS) -- -l $(LOAD)
 
 # Renders samples/world/world.kvt to a PNG through samples/world/demo.js (its
 # copy in build/demo, with the sample's folder filled in) with the module
@@ -126,7 +134,7 @@ SITE_DIR := $(DEMO_DIR)/site
 demo-build:
 	@scripts/install-deps.sh --build
 	$(RELEASE_CONFIG)
-	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
+	$(BUILD_ENV) cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
 	@mkdir -p $(DEMO_MODULE) $(SITE_DIR)
 	@cp samples/symbols/kvt.sym samples/world/KvtSv1.ini $(DEMO_MODULE)/
 	@sed 's|@SAMPLE_DIR@|$(CURDIR)/samples/world|' samples/world/demo.js > $(DEMO_DIR)/demo.js
@@ -165,5 +173,5 @@ clean:
 # and the descriptions of docs/reference/members.tsv.
 page-reference:
 	$(CHECKED_CONFIG)
-	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) kvtpageref
+	$(BUILD_ENV) cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) kvtpageref
 	$(TEST_DIR)/tools/kvtpageref docs/reference/members.tsv docs/reference/pages.md

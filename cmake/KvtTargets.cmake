@@ -151,6 +151,14 @@ function(kvt_test name)
     # (g++ with ThreadSanitizer compiles the threaded tests at -O0 in about
     # the time it takes at -Og, so that build keeps -Og.)
     target_compile_options(${target} PRIVATE -O0)
+    # Above the geometry kernel the tests' own code goes without
+    # UndefinedBehaviorSanitizer's checks, which were a third of its compile
+    # time: the libraries keep every check, and so do the tests of platform,
+    # util, geom and coord, whose headers hold the inline arithmetic the
+    # tests call directly. AddressSanitizer stays on everywhere.
+    if(NOT name MATCHES "^(platform_.*|util.*|geom|coord)$")
+      target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
   endif()
   if(KVT_SANITIZE OR KVT_TSAN)
     # Nor line tables: a failed check names its own file and line, and a
@@ -162,13 +170,16 @@ function(kvt_test name)
   kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kvt_test_env GTest::gtest GTest::gmock GTest::gtest_main)
+  # AddressSanitizer keeps ten frames of each block's allocation and release
+  # (thirty by default): storing the deeper stacks was a tenth of what the
+  # allocating tests spent, and ten frames still name the caller.
   # The tests' temporary folder is the process's too: the temporary folders
   # pages may name ("SvApp" "TempFolders") default to it.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-tmp)
   add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml ${filter})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data
-    ENVIRONMENT "KVT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KVT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+    ENVIRONMENT "KVT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KVT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;TMPDIR=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=1:malloc_context_size=10;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 # kvt_test_optimised(<target> <source> ...): support files of a test program

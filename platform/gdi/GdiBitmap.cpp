@@ -230,6 +230,47 @@ void GdiBitmap::SetPalette(std::vector<uint32_t> palette) {
 void GdiBitmap::ForgetEncodedColours() {
   if (m_nBpp == 8) m_encodeSlots = std::make_unique<EncodeSlot[]>(size_t{1} << kEncodeSlotBits);
   else m_encodeSlots.reset();
+  const size_t n = m_palette.size();
+  m_byGreen.resize(n);
+  for (size_t i = 0; i < n; ++i) m_byGreen[i] = static_cast<uint32_t>(i);
+  const auto green = [this](uint32_t i) { return (m_palette[i] >> 8) & 0xFF; };
+  std::stable_sort(m_byGreen.begin(), m_byGreen.end(), [&](uint32_t a, uint32_t b) { return green(a) < green(b); });
+  m_greens.resize(n);
+  for (size_t k = 0; k < n; ++k) m_greens[k] = static_cast<uint8_t>(green(m_byGreen[k]));
+}
+
+// The first entry of the colour table (by position) at the least squared
+// distance from the colour; 0 for an empty table.
+uint32_t GdiBitmap::NearestEntry(uint32_t xrgb) const {
+  const int r = int((xrgb >> 16) & 0xFF), g = int((xrgb >> 8) & 0xFF), b = int(xrgb & 0xFF);
+  const size_t n = m_byGreen.size();
+  uint32_t best = 0;
+  int bestD = INT32_MAX;
+  const auto consider = [&](size_t k) {
+    const uint32_t i = m_byGreen[k];
+    const uint32_t p = m_palette[i];
+    const int dr = int((p >> 16) & 0xFF) - r, dg = int((p >> 8) & 0xFF) - g, db = int(p & 0xFF) - b;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestD || (d == bestD && i < best)) {
+      bestD = d;
+      best = i;
+    }
+  };
+  size_t up = static_cast<size_t>(std::lower_bound(m_greens.begin(), m_greens.end(), g) - m_greens.begin());
+  size_t down = up;  // the next one down is down - 1
+  while (up < n || down > 0) {
+    if (up < n) {
+      const int dg = int(m_greens[up]) - g;
+      if (dg * dg > bestD) up = n;
+      else consider(up++);
+    }
+    if (down > 0) {
+      const int dg = g - int(m_greens[down - 1]);
+      if (dg * dg > bestD) down = 0;
+      else consider(--down);
+    }
+  }
+  return best;
 }
 
 void GdiBitmap::SetMasks(const DWORD masks[3]) {
@@ -258,16 +299,7 @@ uint32_t GdiBitmap::Encode(uint32_t xrgb) const {
     default: {
       EncodeSlot* slot = m_encodeSlots ? &m_encodeSlots[(xrgb * 2654435761u) >> (32 - kEncodeSlotBits)] : nullptr;
       if (slot && slot->key == xrgb + 1) return slot->index;
-      uint32_t best = 0;
-      int bestD = INT32_MAX;
-      for (size_t i = 0; i < m_palette.size(); ++i) {
-        const uint32_t p = m_palette[i];
-        const int dr = int((p >> 16) & 0xFF) - int((xrgb >> 16) & 0xFF);
-        const int dg = int((p >> 8) & 0xFF) - int((xrgb >> 8) & 0xFF);
-        const int db = int(p & 0xFF) - int(xrgb & 0xFF);
-        const int d = dr * dr + dg * dg + db * db;
-        if (d < bestD) { bestD = d; best = static_cast<uint32_t>(i); if (!d) break; }
-      }
+      const uint32_t best = NearestEntry(xrgb);
       if (slot) *slot = EncodeSlot{xrgb + 1, best};
       return best;
     }

@@ -105,9 +105,15 @@ class GdiBitmap : public GdiObject {
     uint32_t key = 0;  // the colour plus one; 0 for an empty slot
     uint32_t index = 0;
   };
-  static constexpr int kEncodeSlotBits = 10;
+  static constexpr int kEncodeSlotBits = 12;
   void ForgetEncodedColours();
+  uint32_t NearestEntry(uint32_t xrgb) const;
   mutable std::unique_ptr<EncodeSlot[]> m_encodeSlots;
+  // The colour table's positions by their green level (then by position),
+  // and those levels: the nearest-colour search starts at the colour's own
+  // green and stops where green alone is farther than the best entry found.
+  std::vector<uint32_t> m_byGreen;
+  std::vector<uint8_t> m_greens;
   cairo_surface_t* m_pSurface = nullptr;
 };
 

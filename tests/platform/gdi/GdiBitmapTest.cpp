@@ -111,16 +111,32 @@ TEST(GdiBitmap, EightBitPixelsTakeTheNearestEntryOfTheTableTheyHaveNow) {
     colours.push_back((seed >> 8) & 0xFFFFFF);
   }
   for (int i = 0; i < 3000; ++i) colours.push_back(colours[size_t(i * 7 % 6000)]);
+  for (uint32_t g = 0; g < 256; g += 5) colours.push_back(0x800000u | g << 8 | 0x80u);
   std::vector<uint32_t> grey(256);
   for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    if (round == 1) bm->SetPalette(grey);
-    if (round == 2) bm->SetPalette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF});
-    const std::vector<uint32_t> palette = bm->Palette();
-    int wrong = 0;
-    for (uint32_t c : colours) wrong += bm->Encode(c) != NearestEntry(palette, c);
-    EXPECT_EQ(wrong, 0);
+  // Random tables holding repeated entries, and entries in pairs at the same
+  // distance on either side of a green level (the first of a tie wins).
+  std::vector<uint32_t> repeated, pairs;
+  for (int i = 0; i < 256; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    repeated.push_back(i % 3 == 2 ? repeated[size_t(i / 2)] : (seed >> 8) & 0xFFFFFF);
+    const uint32_t g = uint32_t(i / 2 % 16) * 16 + 8, d = uint32_t(i / 2 % 8 + 1);
+    pairs.push_back(0x800080u | (i % 2 ? g + d : g - d) << 8);
+  }
+  const std::vector<std::vector<uint32_t>> tables = {
+      {}, grey, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, repeated, pairs, {0x123456},
+      std::vector<uint32_t>(grey.rbegin(), grey.rend())};
+  for (int bpp : {8, 4}) {
+    for (size_t round = 0; round < tables.size(); ++round) {
+      SCOPED_TRACE(testing::Message() << bpp << " bits, table " << round);
+      std::unique_ptr<GdiBitmap> own(bpp == 8 ? nullptr : GdiBitmap::Create(8, 8, bpp, false, true));
+      GdiBitmap* target = own ? own.get() : bm.get();
+      if (round > 0) target->SetPalette(tables[round]);
+      const std::vector<uint32_t> palette = target->Palette();
+      int wrong = 0;
+      for (uint32_t c : colours) wrong += target->Encode(c) != NearestEntry(palette, c);
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 
