@@ -21,6 +21,7 @@
 #include "db/StringPool.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
+#include "doc/ObjectFileHeaderV6.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
@@ -118,7 +119,15 @@ int OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error) {
   if (!file) return fail(KvtErrRead);
   ObjectFileHeader header;
   int headerError = 0;
-  if (!header.Read(file.get(), &headerError)) return fail(KvtErrRead);
+  if (!header.Read(file.get(), &headerError)) {
+    // A table image of the older form is one the window does not open, not a
+    // file that fails to read.
+    file->Seek(0, CFile::begin);
+    ObjectFileHeaderV6 older;
+    const bool olderForm =
+        ReadSectionPrologueV6(file.get(), kObjectKindDb, &older, &headerError) != SectionPrologueV6::Unread;
+    return fail(olderForm ? KvtErrUnsupported : KvtErrRead);
+  }
   if (header.m_nKind != kObjectKindDb || header.m_nVersion < ObjectFileHeader::kVersion)
     return fail(KvtErrUnsupported);
   KvtDbNdvHead head{};

@@ -41,6 +41,24 @@ TEST(SheetReport, RecordFieldsAndMissingOnes) {
   EXPECT_EQ(AddSheetReportRecord(img.get(), nullptr, nullptr), 0);
 }
 
+// Directions are measured from the y axis towards x, map side minus side
+// before: the top side turned from east (90) to north-east (45) gives -45;
+// the right side (corner 2 to 3) keeps its southward direction.
+TEST(SheetReport, SideAnglesAreMapMinusImageFromTheYAxis) {
+  ImagePtr img = PatternImage(100, 50, 8);
+  img->SetData(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+  std::vector<Cp> cps = CornerPoints(100, 50, _FRECT(0, 0, 1000, 500));
+  cps[2].map = _FPOINT(1000, 1500);  // upper right moved north by the width
+  cps[3].map = _FPOINT(1000, 1000);  // lower right with it
+  SetControlPoints(img.get(), cps);
+  KvtDb table;
+  for (const char16_t* name : {u"図面角度1", u"図面角度2", u"基準実長1"}) table.AddFieldNamed(0, name, 0, 32);
+  ASSERT_EQ(AddSheetReportRecord(img.get(), &table, nullptr), 1);
+  EXPECT_EQ(table.GetTextString(0, 1), u"-45.000");
+  EXPECT_EQ(table.GetTextString(1, 1), u"0.000");
+  EXPECT_EQ(table.GetTextString(2, 1), u"1414.214");
+}
+
 TEST(SheetReport, DegreeFramesCarryNineDecimals) {
   ImagePtr img = PatternImage(100, 100, 8);
   const _FRECT deg(139.0, 35.0, 139.1, 35.1);

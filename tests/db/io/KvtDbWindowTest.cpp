@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <vector>
@@ -110,6 +112,8 @@ TEST(KvtDbWindow, FieldsWithoutRecordsOpen) {
   EXPECT_EQ(w.LoadWindowRecord(1), 0);
 }
 
+// A file that does not read gives 102, an older table form 1002 and a table
+// head of another size 1003; a refused file leaves the table without a window.
 TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
   KvtDb w;
   int error = 0;
@@ -117,21 +121,71 @@ TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
   EXPECT_EQ(error, KvtErrRead);
   EXPECT_EQ(w.HasRecordWindow(), 0);
 
-  const std::u16string path = HxMakeTempFile(u"ndvwin", u".ndv");
-  const std::vector<uint8_t> header = [] {
-    const char* root = std::getenv("KVT_TEST_DATA");
-    std::ifstream in(std::string(root && *root ? root : ".") + "/doc/header1538.bin", std::ios::binary);
+  const auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }();
-  ASSERT_FALSE(header.empty());
-  {
-    std::ofstream out(HxOsPath(path), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  };
+  const char* root = std::getenv("KVT_TEST_DATA");
+  const std::vector<uint8_t> older = bytesOf(std::string(root && *root ? root : ".") + "/doc/header1538.bin");
+  ASSERT_FALSE(older.empty());
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.SetRecordCount(3);
+  const WindowFile current(t);
+  const std::vector<uint8_t> image = bytesOf(HxOsPath(current.path));
+  uint32_t headerTotal = 0;
+  ASSERT_GT(image.size(), 20u);
+  std::memcpy(&headerTotal, image.data() + 16, 4);
+  const size_t tableHead = headerTotal + 8;  // the header image and its checksum
+  ASSERT_GT(image.size(), tableHead + 4);
+
+  std::vector<uint8_t> otherHeadSize = image;
+  const int32_t size1635 = 1635;
+  std::memcpy(otherHeadSize.data() + tableHead, &size1635, 4);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int error;
+  } cases[] = {
+      {"version-1538 table", older, KvtErrUnsupported},
+      {"header only", std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(tableHead)), KvtErrRead},
+      {"short header", std::vector<uint8_t>(image.begin(), image.begin() + 40), KvtErrRead},
+      {"table head of 1635 bytes", otherHeadSize, KvtErrBadBlock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string path = HxMakeTempFile(u"ndvwin", u".ndv");
+    {
+      std::ofstream out(HxOsPath(path), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    KvtDb refused;
+    error = 0;
+    EXPECT_EQ(refused.OpenRecordWindow(path, &error), 0);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(refused.HasRecordWindow(), 0);
+    std::remove(HxOsPath(path).c_str());
   }
-  error = 0;
-  EXPECT_EQ(w.OpenRecordWindow(path, &error), 0);
-  EXPECT_EQ(error, KvtErrRead);  // not a version-1792 header at all
-  std::remove(HxOsPath(path).c_str());
+}
+
+// The record in row 0 is not read again: once the file is cut short, asking
+// the held record still answers while any other record fails.
+TEST(KvtDbWindow, TheHeldRecordIsNotReadAgain) {
+  KvtDb t;
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.InsertField(new KvtDbField(kFtInteger));
+  t.SetRecordCount(20);
+  for (int r = 0; r <= 20; ++r) *static_cast<int32_t*>(t.GetField(1)->GetSlot(r)) = 500 + r;
+  WindowFile file(t);
+  KvtDb w;
+  int error = 0;
+  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  ASSERT_EQ(w.LoadWindowRecord(7), 1);
+  std::filesystem::resize_file(HxOsPath(file.path), 700);
+  EXPECT_EQ(w.LoadWindowRecord(7), 1);
+  EXPECT_EQ(Int(w, 1, 0), 507);
+  EXPECT_EQ(w.LoadWindowRecord(8), 0);
+  EXPECT_EQ(w.GetWindowRecord(), 7);
 }
 
 // Null cells answer null through the window, for records beyond the first
