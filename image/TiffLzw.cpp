@@ -3,6 +3,7 @@
 #include "image/RasterBits.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -185,7 +186,7 @@ void ConvertRow(uint8_t* row, const LzwStripInfo& info) {
 // Rows of one strip into consecutive stored rows starting at rowPtr, stepping
 // down by the row length.
 int DecodeIntoRows(RasterStream* file, int64_t byteCount, const LzwStripInfo& info, BYTE* rowPtr, ptrdiff_t step,
-                   int* rowsDone, RasterProgressState* progress) {
+                   int* rowsDone, RasterProgressState* progress, int pictureRows) {
   const int rowBytes = info.RowBytes();
   std::vector<uint8_t> row(static_cast<size_t>(rowBytes) + 8);
   std::vector<uint8_t> in(64 * 1024);
@@ -215,7 +216,7 @@ int DecodeIntoRows(RasterStream* file, int64_t byteCount, const LzwStripInfo& in
       rowPtr += step;
       filled = 0;
       ++*rowsDone;
-      if (progress) progress->Row(*rowsDone, *rowsDone, info.rows);
+      if (progress) progress->Row(*rowsDone, *rowsDone, pictureRows);
       if (++rows >= info.rows) return false;
     }
     return true;
@@ -310,7 +311,7 @@ int LzwEncodeStrips(RasterStream* file, const RASTERDESC* d, int stripBytes, std
           if (bits == 24) SwapRgb24(row.data(), width);
           col = 0;
           ++y;
-          if (progress) progress->Row(y, y, d->lpHeader->biHeight);
+          if (progress) progress->Row(y, y, std::abs(d->lpHeader->biHeight));
         }
         return row[col++];
       };
@@ -337,7 +338,7 @@ int LzwDecodeStrips(RasterStream* file, RASTERDESC* d, const std::vector<int64_t
       if (file->Seek(offsets[s], RASTER_SEEK_SET) != offsets[s]) break;
       BYTE* rowPtr = RasterRow(d, d->nTop + done) + static_cast<size_t>(d->nLeft) * RasterBits(d) / 8;
       const int rc = DecodeIntoRows(file, byteCounts[s], strip, rowPtr, -static_cast<ptrdiff_t>(d->nRowBytes), &done,
-                                    progress);
+                                    progress, std::abs(d->lpHeader->biHeight));
       if (rc != RASTER_OK) return rc;
     }
   } catch (const std::bad_alloc&) {
@@ -352,7 +353,7 @@ int LzwDecodeStrip(RasterStream* file, RASTERDESC* d, int64_t byteCount, const L
   LzwStripInfo strip = info;
   strip.rows = std::min(info.rows, d->nBottom + 1);
   try {
-    return DecodeIntoRows(file, byteCount, strip, rowPtr, -static_cast<ptrdiff_t>(d->nRowBytes), &done, nullptr);
+    return DecodeIntoRows(file, byteCount, strip, rowPtr, -static_cast<ptrdiff_t>(d->nRowBytes), &done, nullptr, 0);
   } catch (const std::bad_alloc&) {
     return RASTER_ENOMEM;
   }

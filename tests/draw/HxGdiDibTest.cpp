@@ -181,6 +181,11 @@ TEST(HxGdiDib, ScaleAndCropKeepSubBytePixels) {
   DibPtr s(HxGdiDibScale(8, 2, 0, 0, 16, 4, one.Header()));
   ASSERT_TRUE(s);
   EXPECT_EQ(HxGdiDibPixels(s.get())[0], 0x0F);
+  // A window reaching past the right edge: the uncovered columns stay white
+  // (index 1), as the columns outside the source do, not cleared to black.
+  DibPtr past(HxGdiDibScale(8, 2, 8, 0, 16, 4, one.Header()));
+  ASSERT_TRUE(past);
+  EXPECT_EQ(HxGdiDibPixels(past.get())[0], 0xFF);
   HxGdiTestDib four(4, 2, 4, 16);
   four.Row(0)[0] = 0x12;
   four.Row(0)[1] = 0x34;

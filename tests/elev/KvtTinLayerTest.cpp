@@ -157,6 +157,11 @@ TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {
   ASSERT_TRUE(plain && indexed);
   EXPECT_EQ(plain->GetTableCount(KIND_ARC), indexed->GetTableCount(KIND_ARC));
   EXPECT_EQ(plain->GetTableCount(KIND_POL), tin.m_nTri);
+  // Both builders give a live root holding every triangle.
+  for (KvtLayer* l : {plain.get(), indexed.get()}) {
+    EXPECT_EQ(l->GetPol(0)->Status, 1);
+    EXPECT_EQ(l->GetPol(0)->nPCH, tin.m_nTri);
+  }
   KvtTin back;
   ASSERT_EQ(back.BuildFromTriangleLayer(plain.get(), nullptr, nullptr), 1);
   EXPECT_EQ(TinTestTriangleSet(back), TinTestTriangleSet(tin));

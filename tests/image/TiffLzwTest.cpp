@@ -134,12 +134,29 @@ TEST(TiffLzw, CodeBeyondTheTableGivesMinusSix) {
   EXPECT_EQ(LzwDecodeBytes(bad, sizeof(bad), &out, 100), -6);
 }
 
+namespace {
+// The reports of one call: every row polled (mask 1), as (row, total).
+std::vector<std::pair<int, int>> g_reports;
+int RecordRows(int done, int total) {
+  if (done == -1) return 1;
+  g_reports.emplace_back(done, total);
+  return 0;
+}
+}  // namespace
+
 TEST(TiffLzw, StripsOfADescriptorRoundTripThroughAStream) {
   Image img(33, 41, 24);
   imgtest::FillPattern24(img);
   MemStreamWriter w;
   std::vector<int64_t> offsets;
-  ASSERT_EQ(LzwEncodeStrips(&w, &img.d, 33 * 3 * 8, &offsets, nullptr), 0);
+  RasterProgressState encoding(RecordRows);
+  encoding.Begin(41);
+  g_reports.clear();
+  ASSERT_EQ(LzwEncodeStrips(&w, &img.d, 33 * 3 * 8, &offsets, &encoding), 0);
+  // Both directions report the odd rows against the picture's height.
+  std::vector<std::pair<int, int>> odd;
+  for (int y = 1; y <= 41; y += 2) odd.emplace_back(y, 41);
+  EXPECT_EQ(g_reports, odd);
   ASSERT_EQ(offsets.size(), 7u);  // 6 strips of 8 rows (the last of 1) and the end
   std::vector<int64_t> counts;
   for (size_t i = 0; i + 1 < offsets.size(); ++i) counts.push_back(offsets[i + 1] - offsets[i]);
@@ -150,7 +167,11 @@ TEST(TiffLzw, StripsOfADescriptorRoundTripThroughAStream) {
   info.width = 33;
   info.samples = 3;
   info.bits = 8;
-  ASSERT_EQ(LzwDecodeStrips(&r, &back.d, offsets, counts, info, 8, nullptr), 0);
+  RasterProgressState decoding(RecordRows);
+  decoding.Begin(41);
+  g_reports.clear();
+  ASSERT_EQ(LzwDecodeStrips(&r, &back.d, offsets, counts, info, 8, &decoding), 0);
+  EXPECT_EQ(g_reports, odd);
   for (int y = 0; y < 41; ++y) ASSERT_EQ(std::memcmp(back.Row(y), img.Row(y), 99), 0) << y;
 }
 

@@ -96,6 +96,24 @@ TEST(RenderParamsXmlTest, PatternOutsideATableIsNotRead) {
   EXPECT_EQ(RenderParams::FindPntPat(&rp, 0, 0)->Range0, 3);
 }
 
+TEST(RenderParamsXmlTest, PictureFrameIsWrittenButNotTakenBack) {
+  RenderParams rp;
+  const _PNTPAT pats[] = {Pat(1, 1)};
+  rp.AddPntPats(pats, 1, 0);
+  MemWriter out;
+  out.writer.SetMappedId(u"Picture", 1);
+  rp.WriteXmlBody(&out.writer, 0, nullptr);
+  const std::u16string text = out.Text();
+  const size_t frame = text.find(u"<CoordInfo");
+  ASSERT_NE(frame, std::u16string::npos);
+  EXPECT_LT(frame, text.find(u"<PaletteWindow>"));
+  RenderParams back;
+  ASSERT_EQ(ReadText(back, text), 1);
+  EXPECT_EQ(back.GetPntPatCount(), 1);
+  COXParserElement coord(u"CoordInfo");
+  EXPECT_EQ(back.OnXmlElement(&coord, nullptr), 0);
+}
+
 TEST(RenderParamsXmlTest, FrameWidthReadsAsWritten) {
   RenderParams rp;
   ReadText(rp, u"<RenderParams><PaletteWindow><Frame Title=\"0\" FrameWidth=\"0.5\" PolFrameWidth=\"0.3\"/>"

@@ -265,8 +265,9 @@ void DrawDkElement(KvtPaint& p, const DkShapeFeatureSource& layer, const DKShape
       const auto& pt = static_cast<const DKShape::DKPoint&>(e);
       const POINT at = DevicePoint(p, pt.m_pt);
       const StyleBlock icon = layer.Icon(pt.m_strIcon);
-      DrawIcon(p, icon, at, pt.m_fIconScale, pt.m_nIconAlpha & 0xFF);
-      if ((flags & 2) && !pt.m_strName.empty()) DrawDkLabel(p, pt, at, icon);
+      // The label stands beside its icon: a point whose icon is not drawn has none.
+      if (DrawIcon(p, icon, at, pt.m_fIconScale, pt.m_nIconAlpha & 0xFF) && (flags & 2) && !pt.m_strName.empty())
+        DrawDkLabel(p, pt, at, icon);
       break;
     }
     case 3: {

@@ -259,6 +259,16 @@ TEST(DrawingLayers, PointLabelsOnlyWithTheirFlag) {
       EXPECT_EQ(red, 0);
     EXPECT_GT(s.Count(RGB(200, 200, 200)), 20);  // the 8 x 6 grey icon in both
   }
+  // A point whose icon cannot be loaded draws nothing, its label included.
+  Scene s(100, 100, 96, false, Frame::kDegrees);
+  auto p = std::make_unique<DKShape::DKPoint>();
+  p->m_pt = _FPOINT(139.497, 35.5, 0);
+  p->m_strIcon = IconPath() + u".missing";
+  p->m_strName = u"Label";
+  p->m_crLabel = 0xFF0000FF;
+  s.Dk().AddElement(std::move(p));
+  s.Draw(1, 3);
+  EXPECT_EQ(s.CountReddish(), 0);
 }
 
 TEST(DrawingLayers, LastLayerFirstHiddenSkippedCancelledNothing) {
