@@ -65,7 +65,8 @@ void TextLines(const std::string& bytes, int size) {
 void WholeText(const std::string& bytes) {
   std::unique_ptr<HxMemFile> file = FileOf(bytes);
   CFile* text = HxToUtf16File(file.get());
-  if (text && text != file.get()) delete text;
+  // A converted copy is the caller's; otherwise the same file comes back.
+  std::unique_ptr<CFile> converted(text != file.get() ? text : nullptr);
 }
 
 void OwnCodecs(const std::string& bytes) {
