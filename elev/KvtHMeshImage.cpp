@@ -1,5 +1,6 @@
 // Meshes as images: a 32-bit image of the stored integers, and a 24-bit image
 // of heights divided by a scale (the form of terrain tiles), both ways.
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -85,7 +86,7 @@ int KvtHMesh::FromImage(KvtImage* image) {
 }
 
 KvtImage* KvtHMesh::ToImageScaled(double scale) {
-  if (!HasCells() || !(scale != 0)) return nullptr;
+  if (!HasCells() || !std::isfinite(scale) || scale == 0) return nullptr;
   auto image = std::make_unique<KvtImage>();
   if (!KvtImage::Create(image.get(), m_nWidth, m_nHeight, 24, 0, nullptr, 0)) return nullptr;
   image->SetTitle(m_strTitle);
@@ -97,8 +98,7 @@ KvtImage* KvtHMesh::ToImageScaled(double scale) {
       const int32_t cell = Cell(c, r);
       const double q = cell * m_fHeightFactor / scale;
       // Truncated toward zero; values beyond 24 bits keep their low bits.
-      const uint32_t v = HMeshIsMarker(cell) ? kScaledMarker
-                         : q >= 2147483647.0 || q <= -2147483648.0
+      const uint32_t v = HMeshIsMarker(cell) || !(q < 2147483647.0 && q > -2147483648.0)
                              ? kScaledMarker
                              : static_cast<uint32_t>(static_cast<int32_t>(q)) & 0xFFFFFFu;
       BYTE* p = pixels + stride * r + 3 * static_cast<size_t>(c);

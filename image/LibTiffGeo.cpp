@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t kPixelScale = 33550, kTransformation = 34264, kTiePoints = 33922, kKeyDirectory = 34735,
                    kDoubleParams = 34736, kAsciiParams = 34737;
 
-char kNames[6][32] = {"GeoPixelScale", "GeoTransformationMatrix", "GeoTiePoints", "GeoKeyDirectory",
-                      "GeoDoubleParams", "GeoASCIIParams"};
+char kNames[7][32] = {"GeoPixelScale",   "GeoTransformationMatrix", "GeoTiePoints",   "GeoKeyDirectory",
+                      "GeoDoubleParams", "GeoASCIIParams",          "GDALNoDataValue"};
 
 const TIFFFieldInfo kGeoFields[] = {
     {kPixelScale, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kNames[0]},

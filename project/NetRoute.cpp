@@ -96,13 +96,16 @@ int NetRoute::BuildNetwork(const _FRECT& box, int forSearch, HxProgress* progres
   SetNetworkFrame(*layer, m_nCoordKind, box);
   CoordInfo extent;
   extent.Assign(*layer);
+  // The arcs of the slot layers merged into this layer: the widening of a
+  // search goes by them.
+  int mergedArcs = 0;
   for (int k = 0; k < entries.GetSize(); ++k) {
     if (progress && progress->Step(k, entries.GetSize())) break;
     KvtLayer* slot = GetSlotLayer(entries[k]);
     if (!slot) continue;
     if (forSearch) {
       slot->RefreshTables(0xffff);
-      m_nRunningArcs += slot->GetTableCount(KIND_ARC);
+      mergedArcs += slot->GetTableCount(KIND_ARC);
       layer->MergeLayer(slot, 1, nullptr);
       layer->RefreshTables(0xffff);
     } else {
@@ -118,6 +121,7 @@ int NetRoute::BuildNetwork(const _FRECT& box, int forSearch, HxProgress* progres
   if (progress && progress->IsCancelled()) return 0;
   DropNetwork();
   m_nMode = 0;
+  m_nRunningArcs = mergedArcs;
   extent.GetBounds(m_NetworkExtent);
   m_pOwnedNetwork = std::move(layer);
   m_pNetwork = m_pOwnedNetwork.get();

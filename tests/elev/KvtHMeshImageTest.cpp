@@ -2,6 +2,7 @@
 // scale in 24 bits, with their markers and frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,14 @@ TEST(KvtHMeshImage, ScaledHeightsIn24Bits) {
   EXPECT_EQ(HMeshNorthCell(back, 0, 0), kHMeshAbsent);
   EXPECT_EQ(HMeshNorthCell(back, 1, 0), -25);
   EXPECT_EQ(HMeshNorthCell(back, 5, 9), 123) << "12.345 m / 0.1 truncated";
+
+  // No image for a scale of 0 or no number; a height past 32 bits is the marker.
+  EXPECT_EQ(m->ToImageScaled(0), nullptr);
+  EXPECT_EQ(m->ToImageScaled(std::nan("")), nullptr);
+  std::unique_ptr<KvtImage> fine(m->ToImageScaled(1e-12));
+  ASSERT_NE(fine, nullptr);
+  const BYTE* row = KvtImage::GetBits(fine.get());
+  EXPECT_EQ(row[15] | row[16] << 8 | row[17] << 16, 0x800000) << "12.345 m / 1e-12";
 }
 
 TEST(KvtHMeshImage, OddScaledImagesAverageTheirCornerSamples) {

@@ -140,6 +140,20 @@ TEST(NetRoute, OverBothBudgetsAnswersMinusOne) {
   EXPECT_EQ(t.route.Search({500, 0}, {1500, 0}, nullptr, nullptr, nullptr), 1);
 }
 
+// The arcs merged into the working layer decide the widening: tile 0 holds 3
+// arcs, tiles 0 and 1 hold 6. With a budget of 6 the first widening is one
+// cell (3 is not below 6 / 10) and, the layer then at the budget, the search
+// ends; the rung that joins the two roads lies in tile 2, which a budget that
+// lets the widening go on reaches.
+TEST(NetRoute, TheArcBudgetEndsTheWidening) {
+  TiledRoute t;
+  ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);
+  t.route.SetBudgets(6, 1024);
+  EXPECT_EQ(t.route.Search({500, 0}, {500, 3000}, nullptr, nullptr, nullptr), -4);
+  t.route.SetBudgets(100000, 1024);
+  EXPECT_EQ(t.route.Search({500, 0}, {500, 3000}, nullptr, nullptr, nullptr), 1);
+}
+
 TEST(NetRoute, UnconnectedIslandEndsAfterBoundedEnlargements) {
   TiledRoute t;
   ASSERT_EQ(t.route.Open(&t.project, u"", u"", 0), 1);

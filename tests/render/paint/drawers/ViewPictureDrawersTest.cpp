@@ -408,6 +408,12 @@ TEST_F(TablePictures, SelectedRecordsHiddenFieldsAndSmallFonts) {
   DrawPictureElement(*painter, *pic);
   EXPECT_EQ(TextPixels(82, 82, 158, 158), 0);
   EXPECT_EQ(LineRows(200, 81, 319), (std::vector<int>{160, 240}));
+
+  // A picture whose frame holds no scale keeps its font's own size.
+  pic->SetScaleDenomi(0);
+  Attach(*outer, 400, kVpWhite);
+  DrawPictureElement(*painter, *pic);
+  EXPECT_GT(TextPixels(82, 82, 158, 158), 0);
 }
 
 TEST_F(TablePictures, NoWidthDrawsOnlyTheFill) {
