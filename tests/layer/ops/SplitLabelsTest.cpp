@@ -150,3 +150,30 @@ TEST(SplitPointLabels, TextSizeRecordsSetHeightAndSpacing) {
     EXPECT_NEAR(t.L.GetPnt(3)->GetP().x, 100 + c.secondAt * metresPerPixel, 1e-9);
   }
 }
+
+// A font-face value gives the measured font; a record whose first int is
+// not its size is no value, and the layer's label font is measured.
+TEST(SplitPointLabels, FontFaceRecordsGiveTheFont) {
+  for (const int32_t size : {108, 107}) {
+    SCOPED_TRACE(size);
+    Labelled t;
+    KvtDb* db = t.L.GetDb(KIND_PNT);
+    const int faceField = AddEditField(db, kFtFontFace, u"face");
+    db->GetField(faceField)->DispKeyF = 1;
+    const int id = t.Add(100, 200, u"AB", 1);
+    KvtFontFaceRecord rec{};
+    rec.Size = size;
+    rec.Font.lfHeight = -30;
+    ASSERT_TRUE(db->SetRawValue(faceField, id, &rec));
+    LayerDisp* disp = t.L.GetLayerDisp(KIND_PNT, 0);
+    ASSERT_TRUE(disp);
+    disp->Font.lfHeight = -16;
+    LONG seenHeight = 0;
+    auto measure = [&](const LOGFONTW& font, const std::u16string& text, RECT& box) {
+      seenHeight = font.lfHeight;
+      return TenPerCharacter(font, text, box);
+    };
+    ASSERT_EQ(SplitPointLabels(t.L, measure, 0, nullptr), 1);
+    EXPECT_EQ(seenHeight, size == 108 ? -30 : -16);
+  }
+}
