@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
@@ -144,7 +145,7 @@ TEST(SnapNodesToLayer, RulesOfTheMatchTable) {
 TEST(SnapNodesToLayer, DegreeToleranceIsTakenWhereTheArcsLie) {
   for (const double metres : {800.0, 1200.0}) {
     SCOPED_TRACE(metres);
-    const double lon = metres / (111319.49 * std::cos(70 * 3.14159265358979 / 180));
+    const double lon = metres / (111319.49 * std::cos(70 * std::numbers::pi / 180));
     KvtLayer S, T;
     S.SetCoordInfo(OpsDegFrame(-180, -90, 180, 90));
     T.SetCoordInfo(OpsDegFrame(-180, -90, 180, 90));
