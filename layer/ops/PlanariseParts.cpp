@@ -102,12 +102,19 @@ KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progres
   bool stopped = false;
   for (size_t k = 0; k < files.size() && !stopped; ++k) {
     if (progress && progress->Step(static_cast<int>(k), static_cast<int>(files.size()))) break;
+    std::unique_ptr<HxProgress> sub(progress ? progress->CreateChild() : nullptr);
+    if (sub) sub->Setup(17, 1, -1, -1, -1);
     KvtLayer cellLayer;
     if (!cellLayer.LoadFile(files[k])) continue;
     const int arcs = cellLayer.GetTableCount(KIND_ARC);
     layer->ReserveArcs(arcs);
     KvtDb* from = cellLayer.GetDb(KIND_ARC);
+    if (from && to) to->Reserve(to->GetRecordCount() + arcs);
     for (int a = 1; a <= arcs; ++a) {
+      if (sub && (a & 63) == 1 && sub->Step(a, arcs)) {
+        stopped = true;
+        break;
+      }
       const _ARC* src = cellLayer.GetArc(a);
       if (!src || !src->AP) continue;
       const int id = LayerEditSteps::NewArc(*layer, 1, src->nAP, 0, 0, 0);

@@ -1,11 +1,14 @@
 // The crossing grid: its size, the records it finds and the crossing check.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/ArcGrid.h"
+#include "util/HxProgress.h"
 
 TEST(ArcGrid, GridSizeFollowsTheVertexCount) {
   struct Case {
@@ -157,4 +160,63 @@ TEST(ArcGrid, ADeletedFirstArcDoesNotStopTheCheck) {
   int n = 0;
   EXPECT_EQ(CheckLayerCrossings(&L, pts, &n, nullptr), 1);
   EXPECT_GE(n, 1);
+}
+
+// A crossing of two segments that are both listed in two cells is recorded
+// once in each of them: the arcs from x 0 to 4 pass the column border near
+// x 1 and cross at (2, 0.8) in the second column.
+TEST(ArcGrid, ACrossingListedInTwoCellsIsRecordedInEach) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc({{-2, 3}, {-1.5, 3}});  // widens the extent to the west and north
+  b.Arc({{0, 0}, {4, 1.6}});
+  b.Arc({{0, 1.6}, {4, 0}});
+  ArcGrid grid;
+  ASSERT_EQ(grid.BuildArcGrid(&L), 1);
+  ASSERT_EQ(grid.GetColumns(), 2);
+  HxArray<_FPOINT> pts;
+  int n = 0;
+  ASSERT_EQ(CheckLayerCrossings(&L, pts, &n, nullptr), 1);
+  int atCrossing = 0;
+  for (int i = 0; i < pts.GetSize(); ++i) atCrossing += std::abs(pts[i].x - 2) < 1e-12 && std::abs(pts[i].y - 0.8) < 1e-12;
+  EXPECT_EQ(atCrossing, 2);
+  EXPECT_EQ(n, 2);
+}
+
+// Within a cell the progress object is asked at items 1, 129, 257 ... and a
+// cell of one item is never asked; a stop ends the cell's search with 0.
+TEST(ArcGrid, CellSearchPollsEvery128thItem) {
+  struct Recorder : HxProgress {
+    std::vector<int> asked;
+    int stopAt = -1;
+    int Step(int done, int) override {
+      asked.push_back(done);
+      return done == stopAt;
+    }
+  };
+  KvtLayer L;
+  LayerBuilder b(L);
+  std::vector<_FPOINT> zigzag;
+  for (int k = 0; k <= 300; ++k) zigzag.emplace_back(k, k % 2);
+  b.Arc(zigzag);
+  ArcGrid grid;
+  ASSERT_EQ(grid.BuildArcGrid(&L), 1);
+  ArcGridCell cell;
+  cell.rect = grid.GetExtent();
+  for (int s = 0; s < 300; ++s)
+    ASSERT_EQ(cell.AddItem(1, s, 0, SegmentBox(zigzag[static_cast<size_t>(s)], zigzag[static_cast<size_t>(s) + 1])), 1);
+  HxArray<__CRSLIST> list;
+  Recorder all;
+  EXPECT_EQ(grid.FindCellCrossings(L, cell, list, &all), 1);
+  EXPECT_EQ(all.asked, (std::vector<int>{1, 129, 257}));
+  Recorder stop;
+  stop.stopAt = 129;
+  EXPECT_EQ(grid.FindCellCrossings(L, cell, list, &stop), 0);
+  EXPECT_EQ(stop.asked, (std::vector<int>{1, 129}));
+  ArcGridCell single;
+  single.rect = cell.rect;
+  ASSERT_EQ(single.AddItem(1, 0, 0, SegmentBox(zigzag[0], zigzag[1])), 1);
+  Recorder none;
+  EXPECT_EQ(grid.FindCellCrossings(L, single, list, &none), 1);
+  EXPECT_TRUE(none.asked.empty());
 }

@@ -224,13 +224,17 @@ TEST(DissolveLayerByFields, DisjointEqualStayTwoAndUnitWithOption8) {
 }
 
 TEST(DissolveLayerByFields, EnclosedGapBecomesAnExcludedHole) {
-  // A 3 x 3 block whose centre is no polygon, and one whose centre is
-  // another key: both give the merged ring a hole.
-  for (bool centrePolygon : {false, true}) {
-    SCOPED_TRACE(centrePolygon);
+  // A 3 x 3 block whose centre is no polygon, one whose centre is another
+  // key, and one whose centre is an excluded polygon (a hole) of the ring's
+  // own key, which takes no part in the groups: each gives the merged ring
+  // a hole.
+  for (int centre : {0, 1, 2}) {
+    SCOPED_TRACE(centre);
+    const bool centrePolygon = centre == 1;
     Grid g(3, 3, 1);
-    for (int c = 0; c < 9; ++c) g.Set(c, c == 4 ? u"inner" : u"ring");
-    if (!centrePolygon) g.L.DeletePol(g.cell[4]);
+    for (int c = 0; c < 9; ++c) g.Set(c, c == 4 && centrePolygon ? u"inner" : u"ring");
+    if (centre == 0) g.L.DeletePol(g.cell[4]);
+    if (centre == 2) g.L.GetPol(g.cell[4])->Flag |= ELEM_EXCLUDED;
     std::unique_ptr<KvtLayer> r(DissolveLayerByFields(g.L, {g.key}, {}, 0, nullptr));
     ASSERT_NE(r, nullptr);
     const auto pieces = Pieces(*r, g.key);

@@ -1,9 +1,13 @@
 // Edge matching: loose ends of one layer joined to another layer.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/EdgeMatch.h"
+#include "layer/ops/OpsTestKit.h"
 
 namespace edge_match_test {
 
@@ -131,5 +135,25 @@ TEST(SnapNodesToLayer, RulesOfTheMatchTable) {
               c.moved);
     EXPECT_NEAR(EndNode(S).x, c.to.x, 1e-9);
     EXPECT_NEAR(EndNode(S).y, c.to.y, 1e-9);
+  }
+}
+
+// A degree layer turns the tolerance into degrees where its arcs lie: in a
+// frame of the whole world, loose ends at 70 N 800 m apart along the
+// parallel (0.021 degrees of longitude there) meet within 1,000 m, and ends
+// 1,200 m apart do not.
+TEST(SnapNodesToLayer, DegreeToleranceIsTakenWhereTheArcsLie) {
+  for (const double metres : {800.0, 1200.0}) {
+    SCOPED_TRACE(metres);
+    const double lon = metres / (111319.49 * std::cos(70 * std::numbers::pi / 180));
+    KvtLayer S, T;
+    S.SetCoordInfo(OpsDegFrame(-180, -90, 180, 90));
+    T.SetCoordInfo(OpsDegFrame(-180, -90, 180, 90));
+    LayerBuilder(S).Arc({{9.9, 70}, {10, 70}});
+    LayerBuilder(T).Arc({{10 + lon, 70}, {10.1 + lon, 70}});
+    S.UpdateAllBounds();
+    T.UpdateAllBounds();
+    EXPECT_EQ(SnapNodesToLayer(S, T, 0, 1000.0, 0, nullptr, nullptr), metres < 1000 ? 1 : 0);
+    EXPECT_NEAR(EndNode(S).x, metres < 1000 ? 10 + lon : 10, 1e-12);
   }
 }

@@ -19,6 +19,7 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
+#include "util/HxProgress.h"
 
 #include "layer/LayerGeosKit.h"
 
@@ -232,6 +233,98 @@ TEST(AutoCrossEx, CellsGiveTheSameNetworkAsTheWholeLayer) {
   EXPECT_EQ(parts.size(), 21u);
   EXPECT_EQ(LiveArcCount(L), LiveArcCount(W));
   EXPECT_EQ(L.CountPoints(), 1);
+}
+
+// A divided run: the arcs keep their rows through the cells (a road cut at
+// the cell border is joined again there), the on-copy bit is dropped (the
+// layer itself is rebuilt, its polygons gone, its points kept), a stop while
+// the cells are made leaves the layer as it was, and a stop while they are
+// read back keeps what was read so far.
+TEST(AutoCrossEx, DividedRunsKeepRowsAndStop) {
+  // Stops at the n-th Step of the cell division, or at the first arc a
+  // cell's subordinate object polls while the cells are read back.
+  struct Stopper : HxProgress {
+    int stopAtCell = -1;
+    bool stopReading = false;
+    bool reading = false;
+    void SetText(const std::u16string& text) override { reading = text == u"AutoCrossEx fixup"; }
+    int Step(int done, int) override { return !reading && done == stopAtCell; }
+    HxProgress* CreateChild() override {
+      struct Child : HxProgress {
+        Stopper* parent = nullptr;
+        int Step(int, int) override { return parent->reading && parent->stopReading; }
+      };
+      auto child = std::make_unique<Child>();
+      child->parent = this;
+      return child.release();
+    }
+  };
+  struct Case {
+    const char* name;
+    int stopAtCell;
+    bool stopReading;
+    bool done, rebuilt;
+  };
+  const std::vector<Case> cases = {
+      {"whole run", -1, false, true, true},
+      {"stopped at the first cell", 0, false, false, false},
+      {"stopped at the third cell", 2, false, false, false},
+      {"stopped reading the cells back", -1, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int road = b.Arc({{0.5, 2}, {9.5, 2}});
+    const int path = b.Arc({{3, 0.5}, {3, 9.5}});
+    const int ring = b.Arc(SquareRing(6, 6, 2));
+    b.Pol({ring});
+    b.Pnt(5, 5);
+    KvtDb* rows = L.GetDb(KIND_ARC);
+    ASSERT_NE(rows, nullptr);
+    const int field = AddEditField(rows, 0, u"name");
+    ASSERT_GE(field, 0);
+    rows->SetText(field, road, u"road");
+    rows->SetText(field, path, u"path");
+    rows->SetText(field, ring, u"ring");
+    Stopper stop;
+    stop.stopAtCell = c.stopAtCell;
+    stop.stopReading = c.stopReading;
+    KvtLayer* got = AutoCrossInParts(&L, 2, kCrossOnCopy, &stop);
+    EXPECT_EQ(got, c.done ? &L : nullptr);
+    EXPECT_EQ(L.CountPoints(), 1);
+    if (!c.done) {
+      // Untouched: the three arcs and the polygon as built.
+      EXPECT_EQ(LiveArcCount(L), 3);
+      EXPECT_EQ(L.CountPolygons(), 1);
+      continue;
+    }
+    EXPECT_EQ(L.CountPolygons(), 0);
+    if (!c.rebuilt) {
+      EXPECT_EQ(LiveArcCount(L), 0);
+      continue;
+    }
+    // road and path cross once (two pieces each, the cuts at the cell
+    // borders joined again); the ring is cut at no crossing.
+    std::map<std::u16string, std::pair<int, double>> byName;
+    rows = L.GetDb(KIND_ARC);
+    for (int id = 1; id <= L.GetTableCount(KIND_ARC); ++id) {
+      const _ARC* a = L.GetArc(id);
+      if (!a || a->Status != 1) continue;
+      char16_t buf[32] = {};
+      rows->GetText(rows->FindField(u"name"), id, buf, 32, 0);
+      double length = 0;
+      for (int v = 1; v < a->nAP; ++v) length += std::hypot(a->AP[v].x - a->AP[v - 1].x, a->AP[v].y - a->AP[v - 1].y);
+      byName[buf].first += 1;
+      byName[buf].second += length;
+    }
+    ASSERT_EQ(byName.size(), 3u);
+    EXPECT_EQ(byName[u"road"].first, 2);
+    EXPECT_NEAR(byName[u"road"].second, 9, 1e-9);
+    EXPECT_EQ(byName[u"path"].first, 2);
+    EXPECT_NEAR(byName[u"path"].second, 9, 1e-9);
+    EXPECT_NEAR(byName[u"ring"].second, 8, 1e-9);
+  }
 }
 
 

@@ -48,6 +48,29 @@ struct Labelled {
   std::u16string Text(int id) const { return OpsCellText(L, KIND_PNT, label, id); }
 };
 
+// The point "AB" at (100, 200) with `record` in a label role field of
+// `type`, split with the layer's label font 16 high: the font height measured.
+LONG SplitWithRecord(Labelled& t, int type, const void* record) {
+  KvtDb* db = t.L.GetDb(KIND_PNT);
+  const int field = AddEditField(db, type, u"role");
+  db->GetField(field)->DispKeyF = 1;
+  const int id = t.Add(100, 200, u"AB", 1);
+  EXPECT_TRUE(db->SetRawValue(field, id, record));
+  LayerDisp* disp = t.L.GetLayerDisp(KIND_PNT, 0);
+  if (!disp) {
+    ADD_FAILURE() << "no point display record";
+    return 0;
+  }
+  disp->Font.lfHeight = -16;
+  LONG seen = 0;
+  auto measure = [&](const LOGFONTW& font, const std::u16string& text, RECT& box) {
+    seen = font.lfHeight;
+    return TenPerCharacter(font, text, box);
+  };
+  EXPECT_EQ(SplitPointLabels(t.L, measure, 0, nullptr), 1);
+  return seen;
+}
+
 }  // namespace split_labels_test
 
 using split_labels_test::Labelled;
@@ -126,27 +149,26 @@ TEST(SplitPointLabels, TextSizeRecordsSetHeightAndSpacing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Labelled t;
-    KvtDb* db = t.L.GetDb(KIND_PNT);
-    const int sizeField = AddEditField(db, kFtTextSize, u"size");
-    db->GetField(sizeField)->DispKeyF = 1;
-    const int id = t.Add(100, 200, u"AB", 1);
     KvtTextSizeRecord rec{};
     rec.Size = c.size;
     rec.H = c.height;
     rec.P = c.spacing;
-    ASSERT_TRUE(db->SetRawValue(sizeField, id, &rec));
-    LayerDisp* disp = t.L.GetLayerDisp(KIND_PNT, 0);
-    ASSERT_TRUE(disp);
-    disp->Font.lfHeight = -16;
-    LONG seenHeight = 0;
-    auto measure = [&](const LOGFONTW& font, const std::u16string& text, RECT& box) {
-      seenHeight = font.lfHeight;
-      return TenPerCharacter(font, text, box);
-    };
-    ASSERT_EQ(SplitPointLabels(t.L, measure, 0, nullptr), 1);
-    EXPECT_EQ(seenHeight, c.wantHeight);
+    EXPECT_EQ(split_labels_test::SplitWithRecord(t, kFtTextSize, &rec), c.wantHeight);
     const double metresPerPixel = mmPerPixel * t.L.GetScaleDenomi() / 1000;
     ASSERT_TRUE(t.L.GetPnt(3));
     EXPECT_NEAR(t.L.GetPnt(3)->GetP().x, 100 + c.secondAt * metresPerPixel, 1e-9);
+  }
+}
+
+// A font-face value gives the measured font; a record whose first int is
+// not its size is no value, and the layer's label font is measured.
+TEST(SplitPointLabels, FontFaceRecordsGiveTheFont) {
+  for (const int32_t size : {108, 107}) {
+    SCOPED_TRACE(size);
+    Labelled t;
+    KvtFontFaceRecord rec{};
+    rec.Size = size;
+    rec.Font.lfHeight = -30;
+    EXPECT_EQ(split_labels_test::SplitWithRecord(t, kFtFontFace, &rec), size == 108 ? -30 : -16);
   }
 }

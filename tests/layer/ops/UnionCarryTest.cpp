@@ -63,6 +63,13 @@ TEST(UnionCarry, UnionsComeBackInTheCopyAndNoFieldStays) {
     EXPECT_EQ(copy->GetUnionPilot(KIND_PNT, 1, 1), 0);
     EXPECT_EQ(Members(*copy, KIND_PNT, 2), (std::vector<int>{6, 5}));
   }
+  // A table modified before the stash stays modified.
+  table->SetModified(TRUE);
+  StashUnions(&L, KIND_PNT);
+  std::unique_ptr<KvtLayer> copy(L.Dup(1));
+  RestoreUnions(copy.get(), &L, KIND_PNT);
+  EXPECT_TRUE(table->IsModified());
+  EXPECT_EQ(copy->CountUnions(KIND_PNT), 2);
 }
 
 TEST(UnionCarry, FieldsLeftByAnEarlierRunAreCleaned) {
@@ -143,4 +150,13 @@ TEST(FindAttrBreakNodes, ThreeArcsAtANodeWithOneAndTwoColumns) {
   EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, kBreakStartingArcs, out), 1);
   out.clear();
   EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, kBreakEndingArcs, out), 0);
+  // Both direction bits leave no arc; no column gives every arc the empty
+  // tuple; a column out of range adds an empty text to every tuple.
+  EXPECT_EQ(FindAttrBreakNodes(L, {road, lanes}, kBreakEndingArcs | kBreakStartingArcs, out), 0);
+  EXPECT_EQ(FindAttrBreakNodes(L, {}, 0, out), 0);
+  EXPECT_EQ(FindAttrBreakNodes(L, {road, 99, -1}, 0, out), 0);
+  // Found nodes are appended to what the list holds; the answer is its size.
+  out = {77};
+  EXPECT_EQ(FindAttrBreakNodes(L, {99, lanes}, 0, out), 2);
+  EXPECT_EQ(out, (std::vector<int>{77, centre}));
 }

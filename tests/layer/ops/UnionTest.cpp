@@ -70,14 +70,20 @@ TEST(UnionLayerPolygons, EnclosedGapStaysExcludedAndLooseLineGoes) {
                       {{0, 1}, {0, 2}, {1, 2}, {1, 1}, {0, 1}},
                       {{2, 1}, {2, 2}, {3, 2}, {3, 1}, {2, 1}}});
   LayerBuilder(L).Arc({{5, 5}, {6, 6}});
-  std::unique_ptr<KvtLayer> r(UnionLayerPolygons(L, 0, nullptr));
-  ASSERT_NE(r, nullptr);
-  const auto s = Summarise(*r);
-  EXPECT_EQ(s.covered, 1);
-  EXPECT_EQ(s.excluded, 1);
-  EXPECT_NEAR(s.area, 8, 1e-9);
-  for (int i = 1; i <= r->GetTableCount(KIND_ARC); ++i)
-    if (const _ARC* a = r->GetArc(i)) EXPECT_LT(a->Box.x2, 4) << i;
+  // The loose line goes in the attribute mode too; there the gap's face,
+  // a polygon of the rebuild, loses its borders like every other face and
+  // the outline holds it.
+  for (int options : {0, 1}) {
+    SCOPED_TRACE(options);
+    std::unique_ptr<KvtLayer> r(UnionLayerPolygons(L, options, nullptr));
+    ASSERT_NE(r, nullptr);
+    const auto s = Summarise(*r);
+    EXPECT_EQ(s.covered, 1);
+    EXPECT_EQ(s.excluded, options ? 0 : 1);
+    EXPECT_NEAR(s.area, options ? 9 : 8, 1e-9);
+    for (int i = 1; i <= r->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = r->GetArc(i)) EXPECT_LT(a->Box.x2, 4) << i;
+  }
 }
 
 TEST(UnionLayerPolygons, AttributeModeTakesTheRowUnderTheLabelPoint) {

@@ -68,7 +68,8 @@ TEST(LayerNearArc, BadRadiiLeaveTheOutputsAlone) {
   KvtLayer layer;
   LayerBuilder b(layer);
   b.Arc({{3, -5}, {3, 5}});
-  for (double r : {0.0, -1.0, std::nan("")}) {
+  // Radii that are not positive, and a box the arc lies wholly outside of.
+  for (double r : {0.0, -1.0, std::nan(""), 1.0}) {
     Hit h = Search(layer, r, 10);
     EXPECT_EQ(h.found, 0);
     EXPECT_EQ(h.arc, -1);

@@ -4,6 +4,8 @@
 // position with its alignment, kept off when it is not for print.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -228,5 +230,10 @@ TEST(AuxPictures, CompassFitsItsPictureAndTurnsWithTheMap) {
     double side = 0;
     EXPECT_NEAR(SquareTurnOff(*fill, c.turn, side), 0, 1.0);
     EXPECT_NEAR(side, c.side, 0.1);
+    // The project's pattern is turned on a copy: its own symbol stays as stored.
+    const _PNTPAT* stored = RenderParams::FindPntPat(project.GetRenderParams(), 321, 1);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->Image.Size(), pattern.Image.Size());
+    EXPECT_EQ(std::memcmp(stored->Image.Data(), pattern.Image.Data(), pattern.Image.Size()), 0);
   }
 }

@@ -152,3 +152,28 @@ TEST(PaintRenderKeys, LabelStateWithoutScaleControlField) {
   EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 1, 0), 4);
   EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 0, 1), 0);
 }
+
+// Keys of text and one-byte fields, the same on the map and in the export:
+// a text is read as an integer to its first other character, a byte is
+// 0 to 255.
+TEST(PaintRenderKeys, TextAndByteFields) {
+  HxConfSetTarget(u"@None");
+  KvtDb table;
+  table.AddField(kFtString, 0, 16);
+  table.AddField(kFtBool, 0, 1);
+  table.AddRecords(2, -1);
+  table.SetText(0, 1, u"12ab");
+  table.SetText(0, 2, u" -7");
+  const uint8_t all = 0xFF, one = 1;
+  ASSERT_TRUE(table.SetRawValue(1, 1, &all));
+  ASSERT_TRUE(table.SetRawValue(1, 2, &one));
+  KvtPaint painter;
+  const struct {
+    int field, row, key;
+  } cases[] = {{0, 1, 12}, {0, 2, -7}, {1, 1, 255}, {1, 2, 1}};
+  for (const auto& c : cases) {
+    int key = 12345;
+    ASSERT_EQ(painter.GetRowRenderKey(&table, c.field, c.row, &key), 1) << c.field << " " << c.row;
+    EXPECT_EQ(key, c.key) << c.field << " " << c.row;
+  }
+}
