@@ -56,6 +56,12 @@ TEST(EShapeTextLines, AtMost255LinesAndTheirBox) {
   EXPECT_EQ(k[1].x, 100);
   EXPECT_EQ(k[1].y, 200);
   EXPECT_GT(k[2].x, k[1].x);
+  // The last line holds the rest of the text, its line feeds and all: the
+  // box is as wide as the 46 letters of that line, not as one letter.
+  SIZE one{};
+  GetTextExtentPoint32W(canvas.dc, reinterpret_cast<const WCHAR*>(u"a"), 1, &one);
+  ASSERT_GT(one.cx, 0);
+  EXPECT_GE(k[2].x - k[1].x, 46.0 * one.cx);
   // Middle alignment moves the anchor up by half the total height.
   EShapeDrawTextLines(canvas.dc, 100, 200, u"a\nb\nc", 10, 0, 0, 0, 4, 0, 0, 0, k);
   EXPECT_EQ(k[1].y, 200 - static_cast<int>(10 + 11.0 * 2) / 2);
@@ -63,6 +69,42 @@ TEST(EShapeTextLines, AtMost255LinesAndTheirBox) {
   EShapeDrawTextLines(canvas.dc, 100, 200, u"abc", 10, 0, 0, 90, 0, 0, 0, 0, k);
   EXPECT_NEAR(k[2].x, 100, 1e-9);
   EXPECT_LT(k[2].y, 200);
+}
+
+// The topmost row the text inks on the canvas, -1 when none.
+int TopInk(const Canvas& canvas) {
+  for (int y = 0; y < canvas.h; ++y)
+    for (int x = 0; x < canvas.w; ++x)
+      if (GetPixel(canvas.dc, x, y) != RGB(255, 255, 255)) return y;
+  return -1;
+}
+
+// Three lines centred vertically start one line pitch (HxRound(-1.1 g))
+// above the position, and each is lifted by half its height besides; a halo
+// inks its colour around the letters and the text colour comes back.
+TEST(EShapeTextLines, CentredLinesStartAboveThePositionAndAHaloInksAround) {
+  int top[2] = {-1, -1};
+  for (const int align : {0, 4}) {
+    Canvas canvas(120, 200);
+    SetTextColor(canvas.dc, 0);
+    EShapeDrawTextLines(canvas.dc, 40, 80, u"W\nW\nW", 20, 0, 0, 0, align, 0, 0, 1, nullptr);
+    top[align ? 1 : 0] = TopInk(canvas);
+  }
+  ASSERT_GE(top[0], 0);
+  ASSERT_GE(top[1], 0);
+  EXPECT_EQ(top[1] - top[0], -22 - 10);
+
+  Canvas canvas(120, 120);
+  SetTextColor(canvas.dc, 0);
+  EShapeDrawTextLines(canvas.dc, 20, 20, u"W", 50, 0, 0, 0, 0, 0xFF0000FFu, 0, 1, nullptr);
+  EXPECT_GT(canvas.Count(RGB(255, 0, 0)), 0);
+  EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 0);
+  EXPECT_EQ(GetTextColor(canvas.dc), 0u);
+  // Without the switch byte there is no halo.
+  Canvas plain(120, 120);
+  SetTextColor(plain.dc, 0);
+  EShapeDrawTextLines(plain.dc, 20, 20, u"W", 50, 0, 0, 0, 0, 0x000000FFu, 0, 1, nullptr);
+  EXPECT_EQ(plain.Count(RGB(255, 0, 0)), 0);
 }
 
 TEST(EShapeTextLines, ShadowInTwoGreys) {

@@ -34,12 +34,6 @@ void DrawEntryCodes(KvtPaint& painter, const BYTE* block, PaintSlot* slot, int c
   }
 }
 
-// The polygon pass passes over an entry that records other elements but no
-// polygons; an entry whose counts are all 0 (nothing recorded) is read.
-bool MayHoldPolygons(const _KvtLayerInfoSt& entry) {
-  return entry.PolCount > 0 || (entry.ArcCount <= 0 && entry.NodeCount <= 0 && entry.PntCount <= 0);
-}
-
 void DrawWvecSlots(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
   const int code = a.code;
@@ -50,7 +44,9 @@ void DrawWvecSlots(const PaintDrawArgs& a) {
   const BYTE* block = BeginWvecSlots(painter, &set);
   if (!block) return;
   WvecSlotWalk walk;
-  if (code == Value(DrawCode::kWideAreaLast)) walk.content = MayHoldPolygons;
+  // An entry whose recorded elements the code does not draw with the
+  // background switches is passed over before its file is read.
+  walk.content = [block, code](const _KvtLayerInfoSt& entry) { return WvecEntryHasContent(block, entry, code); };
   walk.draw = [&](PaintSlot* slot) { DrawEntryCodes(painter, block, slot, code); };
   WalkWvecSlots(painter, *set, a.wvecSlots, walk);
 }

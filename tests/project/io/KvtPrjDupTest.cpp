@@ -27,6 +27,7 @@ std::unique_ptr<KvtMgr> Source() {
   project->GetLayerFolder()->AddFolder(u"F2")->Add(NewLayer(u"C"));
   project->GetDbFolder()->Add(NewDb(u"T"));
   project->GetSysEnv()->CrossHair1 = 5;
+  project->GetRenderParams()->SetTitle(u"pal");
   project->SetPassword(u"pw", 0);
   project->SetModified(TRUE);
   return project;
@@ -47,6 +48,7 @@ TEST_F(PrjDup, ModeTwoCopiesTheTreeAndKeepsTheSource) {
   EXPECT_EQ(root->GetAt(0)->GetMgr(), dup.get());
   EXPECT_EQ(dup->GetDbCount(), 1);
   EXPECT_EQ(dup->GetSysEnv()->CrossHair1, 5);
+  EXPECT_EQ(dup->GetRenderParams()->GetTitle(), u"pal");
   EXPECT_EQ(dup->GetPassword(), u"");
   EXPECT_TRUE(dup->IsModified());
   EXPECT_EQ(source->GetPassword(), u"pw");
@@ -56,6 +58,15 @@ TEST_F(PrjDup, ModeTwoCopiesTheTreeAndKeepsTheSource) {
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetLayerCount(), 0);
   EXPECT_EQ(bare->GetDbCount(), 0);
+
+  // An unmodified source stays unmodified, whichever members are copied.
+  for (const int mode : {0, 1, 2, 3}) {
+    source->ClearModified();
+    ASSERT_FALSE(source->IsModified());
+    std::unique_ptr<KvtMgr> again(source->Dup(0x30, mode));
+    ASSERT_NE(again, nullptr) << mode;
+    EXPECT_FALSE(source->IsModified()) << mode;
+  }
 }
 
 // Writing for a copy, embedded or referring to the members' files, gives

@@ -13,6 +13,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintCredit.h"
 #include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -163,6 +164,22 @@ TEST_F(PaintLoop, NestedProjectLeavesThePainterAsItWas) {
   EXPECT_EQ(p.Session().DispModeSet(), 1);
   EXPECT_EQ(p.Session().Nested(), 0);
   EXPECT_EQ(p.GetLayer(), data.layers[0]);
+
+  // A nested project whose background status is out of the view's scale
+  // draws nothing, and the painter is still set up on its own base layer.
+  ScaleDispControl status;
+  status.Ctrl = 1, status.MinDenomi = 1000, status.MaxDenomi = 500;
+  uint8_t bytes[12];
+  std::memcpy(bytes, &status, sizeof bytes);
+  sub->SetBkStatus(bytes);
+  RecordingPainter q;
+  AttachUnitView(q, picture, data.project);
+  q.SetDispMode(&mode);
+  q.Session().SetLayer(data.layers[2]);
+  q.PaintManager(sub, 0);
+  EXPECT_EQ(Layers(q), "");
+  EXPECT_EQ(q.GetMgr(), &data.project);
+  EXPECT_EQ(q.GetLayer(), data.layers[0]);
 }
 
 TEST_F(PaintLoop, LayerListShowValues) {

@@ -146,14 +146,34 @@ TEST_F(WvecSlotDrawing, EntriesOutsideTheViewOrWithoutPolygonsAreNotRead) {
   EXPECT_EQ(set->GetCachedCount(), 0);
   entry->Coord = near;
   EXPECT_EQ(Draw(801).size(), 1u);
-  // The polygon pass passes over an entry that records arcs but no polygons.
-  entry->ArcCount = 3, entry->PolCount = 0;
-  set->FlushCache();
-  Draw(899);
-  EXPECT_EQ(set->GetCachedCount(), 0);
-  entry->PolCount = 1;
-  Draw(899);
-  EXPECT_EQ(set->GetCachedCount(), 1);
+  // An entry whose recorded elements the code does not draw with the
+  // background switches is passed over unread: 899 needs polygons and the
+  // polygon fill, 801 arcs and their attribute texts, 821 arcs and their
+  // lines shown by the entry's arc record.
+  struct Case {
+    const char* what;
+    int code, pols;
+    BYTE fill, attrib, line;
+    bool read;
+  } cases[] = {
+      {"fills without polygons", 899, 0, 1, 1, 1, false},
+      {"polygons with the fill off", 899, 1, 0, 1, 1, false},
+      {"polygons filled", 899, 1, 1, 1, 1, true},
+      {"arcs without attribute texts", 801, 0, 1, 0, 1, false},
+      {"arcs with attribute texts", 801, 0, 1, 1, 1, true},
+      {"arcs with their lines off", 821, 0, 1, 1, 0, false},
+      {"arcs with their lines", 821, 0, 1, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    entry->ArcCount = 3, entry->NodeCount = 0, entry->PntCount = 0, entry->PolCount = c.pols;
+    entry->Disp[1].LDShape[0] = 1;
+    mode.Background[kGroupPol] = c.fill;
+    mode.Background[kGroupArc + kArcAttrib] = c.attrib;
+    mode.Background[kGroupArc + kArcLine] = c.line;
+    set->FlushCache();
+    Draw(c.code);
+    EXPECT_EQ(set->GetCachedCount(), c.read ? 1 : 0) << c.what;
+  }
 }
 
 // The slots' mode on: code 821 draws each entry's layer through the whole
