@@ -86,7 +86,7 @@ int HeaderScan(RasterStream* s, Scan* scan, bool lookForComment) {
     if (b == '!') {
       uint8_t ext[8] = {};
       r.ReadAt(pos, ext, 8);
-      if (ext[1] == 0xFE && scan->commentOffset == 0) scan->commentOffset = pos;
+      if (ext[1] == 0xFE) scan->commentOffset = pos;  // the last one met
       if (ext[1] == 0xF9 && (ext[3] & 1) && !found) gi.transparentIndex = ext[6];
       pos = SkipSubBlocks(r, pos + 2);
       if (pos < 0) return RASTER_EGIF;

@@ -213,6 +213,9 @@ public:
   // Closes a store being written and removes its file.
   void Discard();
   int WorldToPixel(const _FPOINT& world, _FPOINT& pixel) const;
+  // The nearest integer pixel, halves away from zero; 1 or 0.
+  int WorldToPixel(const _FPOINT& world, _LPOINT& pixel) const;
+  int WorldToPixel(const _FPOINT& world, int32_t& px, int32_t& py) const;
 
   // Level geometry.
   static int LevelSize(int size, int level) { return (size - 1) / (1 << level) + 1; }

@@ -197,3 +197,15 @@ int KvtWImage::WorldToPixel(const _FPOINT& world, _FPOINT& pixel) const {
   pixel.y = (1 - (world.y - b.y1) / (b.y2 - b.y1)) * m_nHeight;
   return 1;
 }
+
+int KvtWImage::WorldToPixel(const _FPOINT& world, _LPOINT& pixel) const {
+  return WorldToPixel(world, pixel.x, pixel.y);
+}
+
+int KvtWImage::WorldToPixel(const _FPOINT& world, int32_t& px, int32_t& py) const {
+  _FPOINT exact;
+  if (!WorldToPixel(world, exact)) return 0;
+  px = HxRound(exact.x);
+  py = HxRound(exact.y);
+  return 1;
+}

@@ -249,6 +249,13 @@ TEST(GifCodec, CommentsAndJunkBetweenBlocks) {
   RASTERDESC d;
   EXPECT_EQ(LoadGifFromFile(path.c_str(), &d, nullptr, nullptr), 0);
   RasterFreeImage(&d);
+
+  // Of two comments before the image the scan keeps the last one it met.
+  const uint8_t comments[] = {'!', 0xFE, 3, 'o', 'n', 'e', 0, '!', 0xFE, 3, 't', 'w', 'o', 0};
+  bytes.insert(bytes.begin() + 13 + 768, std::begin(comments), std::end(comments));
+  imgtest::WriteFileBytes(imgtest::ToPath(path), bytes);
+  EXPECT_EQ(GetGifComment(path.c_str(), buf, sizeof(buf)), 3);
+  EXPECT_STREQ(buf, "two");
 }
 
 TEST(GifCodec, BrokenFiles) {

@@ -497,6 +497,21 @@ TEST(KvtWImage, PixelsWorldAndTileEntriesAtTheEdges) {
     EXPECT_NEAR(back.x, c.pixel.x, 1e-9);
     EXPECT_NEAR(back.y, c.pixel.y, 1e-9);
   }
+  // The integer forms round halves away from zero: 1052.5 is pixel 52.5, 2052.5 pixel 7.5.
+  const struct {
+    _FPOINT world;
+    int x, y;
+  } nearest[] = {{{1052.5, 2052.5}, 53, 8}, {{1052.49, 2052.51}, 52, 7}, {{992.5, 2067.5}, -8, -8}, {{1120, 2000}, 120, 60}};
+  for (const auto& c : nearest) {
+    _LPOINT point;
+    int32_t px = 0, py = 0;
+    ASSERT_EQ(image->WorldToPixel(c.world, point), 1);
+    ASSERT_EQ(image->WorldToPixel(c.world, px, py), 1);
+    EXPECT_EQ(point.x, c.x) << c.world.x;
+    EXPECT_EQ(point.y, c.y) << c.world.y;
+    EXPECT_EQ(px, c.x);
+    EXPECT_EQ(py, c.y);
+  }
   double length = 0;
   ASSERT_EQ(image->GetPixelWorldSize(10, length, 1), 1);
   EXPECT_NEAR(length, 10, 1e-9);
@@ -513,6 +528,8 @@ TEST(KvtWImage, PixelsWorldAndTileEntriesAtTheEdges) {
   EXPECT_EQ(closed.GetTileEntry(0, 0, 0, offset), -2);
   _FPOINT none;
   EXPECT_EQ(closed.PixelToWorld({0, 0}, none), 0);
+  _LPOINT nowhere;
+  EXPECT_EQ(closed.WorldToPixel({0, 0}, nowhere), 0);
 }
 
 TEST(KvtWImage, FrameRewrittenInPlace) {

@@ -65,9 +65,10 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   KvtLayer* layer = a.session.Layer();
   const FeatureSource& source = a.session.Source();
   if (p.IsCancelled() || !layer || !a.group || !a.group[3]) return;
-  // The current layer's code 1523 is drawn as 523, with the display record of BK 0.
-  const bool current = a.code == draw_code::Value(DrawCode::kCurrentMeshCells);
-  if (!current && a.code != draw_code::Value(DrawCode::kMeshCells)) return;
+  // Only the element code 523 draws: the current layer's 1523 comes here as
+  // 523 (with the display record of BK 0), and the layer-by-layer walk,
+  // whose draw code stays 9001, hands each layer's code on as it stands.
+  if (a.elementCode != draw_code::Value(DrawCode::kMeshCells)) return;
   const int count = source.MeshCellCount();
   const int columns = source.MeshColumns(), rows = source.MeshRows();
   if (count <= 0 || columns <= 0 || rows <= 0) return;
@@ -81,7 +82,7 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   if (!MeshCellLabelsFit(across, down, static_cast<int>(dev.x2 - dev.x1), static_cast<int>(dev.y2 - dev.y1),
                          p.m_nHMeshTextPX, p.m_nHMeshTextPY))
     return;
-  const int bk = current ? 0 : 1;
+  const int bk = a.other ? 1 : 0;
   const LayerDisp* disp = p.GetLayerDisp(layer, KIND_MESH, bk);
   if (!disp) return;
   _FIELDROLES roles{};

@@ -185,7 +185,7 @@ TEST_F(PaintDispatch, ControlPointsAndMeshCellsOfTheCurrentLayer) {
   EXPECT_TRUE(Draw(1992).empty());
   mode = PaintDispMode();
   // Layer by layer only 1991 of the two draws, on the base layer alone, and
-  // 1523 draws the mesh cells of every layer.
+  // 1523 goes to the mesh-cell drawer of every layer as it stands (that drawer draws only 523).
   mode.DrawOrder = OrderOf({1991, 1992, 1523});
   EXPECT_EQ(Draw(9001, true), (V{Call("MeshCellLabels", u"C", 1, 1523, 0), Call("MeshCellLabels", u"B", 1, 1523, 0),
                                  Call("Gcp", u"", -1, 1991, 0), Call("MeshCellLabels", u"A", 0, 1523, 0)}));

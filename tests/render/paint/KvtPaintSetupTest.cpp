@@ -11,6 +11,7 @@
 #include "db/KvtDbServices.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "project/KvtDispMode.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
 
@@ -123,6 +124,30 @@ TEST_F(PaintSetup, ShowMapsFromTheDisplayModeThenTheCaller) {
   EXPECT_EQ(p.GetLayerShow().at(idC), 1);
   p.SetLayerShowMap({{idC, 0}});
   EXPECT_EQ(p.GetLayerShow().at(idC), 0);
+
+  // A stored record whose status neither shows (1) nor hides (2) its layer,
+  // as the oldest display modes carry, leaves the layer as it stands.
+  {
+    KvtDispMode document;
+    for (auto [title, status] : {std::pair{u"A", 0}, {u"B", 0}, {u"C", 2}}) {
+      LayerDispMode record;
+      record.m_strTitle = title;
+      record.m_nStatus = status;
+      document.AddLayerDispMode(record);
+    }
+    data.layers[1]->SetVisible(0);
+    RecordingPainter r;
+    AttachUnitView(r, picture, data.project);
+    r.SetDispMode(&document);
+    std::vector<_PAINTLAYER> list;
+    KvtPaint::BuildLayerList(&data.project, list, r.GetLayerShow());
+    std::map<KvtLayer*, int> shown;
+    for (const _PAINTLAYER& entry : list) shown[entry.layer] = entry.show;
+    EXPECT_NE(shown.at(data.layers[0]), 0);
+    EXPECT_EQ(shown.at(data.layers[1]), 0);
+    EXPECT_EQ(shown.at(data.layers[2]), 0);
+    data.layers[1]->SetVisible(1);
+  }
 
   HxTestDir dir;
   dir.Write("s.ini", "[SystemEnvMgr]\nNoLayerDispMode=1\n");

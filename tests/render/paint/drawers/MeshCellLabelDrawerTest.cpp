@@ -50,16 +50,18 @@ protected:
       layer->SetLayerDisp(KIND_MESH, bk, d);
     }
   }
-  // A 400 x 400 picture of 4 x 4 cells (139.4 .. 140.2 by 35.4 .. 36.2).
-  int Paint(int code, int px = 35) {
+  // A 400 x 400 picture of 4 x 4 cells (139.4 .. 140.2 by 35.4 .. 36.2),
+  // drawn as the dispatch hands on the code: the painter's draw code, the
+  // element code and 1 for an ordinary layer, 0 for the current one.
+  int Paint(int code, int elementCode = draw_code::Value(DrawCode::kMeshCells), int other = 1) {
     Attach(HxRotRect(139.8, 35.8, 0.8, 0.8), 400, 400, 25000);
-    painter.m_nHMeshTextPX = px;
+    painter.m_nHMeshTextPX = 35;
     PaintDrawArgs args = painter.MakeDrawArgs();
     const BYTE group[8] = {0, 0, 0, 1};
     args.code = code;
-    args.elementCode = draw_code::Value(DrawCode::kMeshCells);
+    args.elementCode = elementCode;
     args.group = group;
-    args.other = 1;
+    args.other = other;
     return painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
   }
   // Dark pixels within 8 pixels of a device point.
@@ -88,6 +90,7 @@ TEST_F(MeshLabels, TooDenseOrSwitchedOffWritesNothing) {
   PaintDrawArgs args = painter.MakeDrawArgs();
   const BYTE on[8] = {0, 0, 0, 1}, off[8] = {};
   args.code = draw_code::Value(DrawCode::kMeshCells), args.group = on, args.other = 1;
+  args.elementCode = draw_code::Value(DrawCode::kMeshCells);
   painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
   EXPECT_EQ(DarkNear(37, 37), 0);
   painter.m_nHMeshTextPX = 35;
@@ -95,9 +98,31 @@ TEST_F(MeshLabels, TooDenseOrSwitchedOffWritesNothing) {
   painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
   EXPECT_EQ(DarkNear(37, 37), 0);
   args.group = on;
-  args.code = 522;
+  args.elementCode = 522;
   painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
   EXPECT_EQ(DarkNear(37, 37), 0);
+}
+
+TEST_F(MeshLabels, OnlyTheElementCodeOfTheCellsDraws) {
+  const int cells = draw_code::Value(DrawCode::kMeshCells), current = draw_code::Value(DrawCode::kCurrentMeshCells);
+  const int byLayer = draw_code::Value(DrawCode::kLayerByLayer);
+  struct Case {
+    const char* what;
+    int code, elementCode, other;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"523 for an ordinary layer", cells, cells, 1, true},
+      {"1523 for the current layer, handed on as 523", current, cells, 0, true},
+      {"523 in the layer-by-layer walk", byLayer, cells, 1, true},
+      {"523 of the current layer in the layer-by-layer walk", byLayer, cells, 0, true},
+      {"1523 in the layer-by-layer walk", byLayer, current, 1, false},
+      {"1523 of the current layer in the layer-by-layer walk", byLayer, current, 0, false},
+  };
+  for (const Case& c : cases) {
+    Paint(c.code, c.elementCode, c.other);
+    EXPECT_EQ(DarkNear(150, 250) > 0, c.drawn) << c.what;
+  }
 }
 
 TEST_F(MeshLabels, CellCodeWithoutLabelFields) {
@@ -124,7 +149,7 @@ TEST_F(MeshLabels, SelectedCellGetsACircleAndTheCurrentLayerItsOwnRecord) {
   d.Font.lfHeight = -12;
   layer->SetLayerDisp(KIND_MESH, 0, d);
   table->ClearSelection();
-  Paint(draw_code::Value(DrawCode::kCurrentMeshCells));
+  Paint(draw_code::Value(DrawCode::kCurrentMeshCells), draw_code::Value(DrawCode::kMeshCells), 0);
   EXPECT_EQ(DarkNear(250, 250), 0);
 }
 
