@@ -334,11 +334,14 @@ TEST(KvtMetafile, XmlFileRoundTripThroughTheDocumentReader) {
   KvtMetafile m;
   m.SetTitle(u"Sheet");
   m.SetHandle(Handle(SmallEmf(11, 12)));
+  m.SetScaleDenomi(25000);
   const std::u16string path = dir.WPath("sheet.xml");
   ASSERT_TRUE(m.SaveXml(path));
   KvtMetafile back;
+  ASSERT_NE(back.GetScaleDenomi(), 25000);
   ASSERT_TRUE(back.ReadXml(path));
   EXPECT_EQ(back.GetTitle(), u"Sheet");
+  EXPECT_EQ(back.GetScaleDenomi(), 25000);  // the frame it was written with comes back
   EXPECT_EQ(BitsOf(back), SmallEmf(11, 12));
   EXPECT_FALSE(back.IsModified());
 }
