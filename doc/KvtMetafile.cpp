@@ -56,6 +56,11 @@ KvtMetafile::~KvtMetafile() {
   DeleteEnhMetaFile(m_hEmf);
 }
 
+void KvtMetafile::SetId(int id) {
+  if (id != m_nId) Registry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 int KvtMetafile::GetCount() { return Registry().GetCount(); }
 int KvtMetafile::GetAll(std::vector<KvtMetafile*>& out) { return Registry().GetAll(out); }
 KvtMetafile* KvtMetafile::FromId(int id) { return Registry().Find(id); }

@@ -44,6 +44,8 @@ class KvtMetafile : public KvtBase, public CoordInfo {
 public:
   KvtMetafile();
   ~KvtMetafile() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
 
   // Both bases read XML: the document by path, the frame from its element.
   using KvtBase::ReadXml;

@@ -83,6 +83,11 @@ KvtHMeshMgr::~KvtHMeshMgr() {
   ClearUndo();
 }
 
+void KvtHMeshMgr::SetId(int id) {
+  if (id != m_nId) MgrRegistry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 bool KvtHMeshMgr::IsAlive(const KvtHMeshMgr* project) {
   return project && MgrRegistry().Find(project->GetId()) == project;
 }

@@ -77,6 +77,8 @@ public:
 
   KvtHMeshMgr();
   ~KvtHMeshMgr() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
 
   using CoordInfo::ReadXml;
   using KvtBase::ReadXml;

@@ -59,6 +59,11 @@ KvtTin::~KvtTin() {
   FreeContourLevels();
 }
 
+void KvtTin::SetId(int id) {
+  if (id != m_nId) Registry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 int KvtTin::GetObjectCount() { return Registry().GetCount(); }
 int KvtTin::GetAllObjects(std::vector<KvtTin*>& out) { return Registry().GetAll(out); }
 KvtTin* KvtTin::FindById(int id) { return Registry().Find(id); }

@@ -30,6 +30,8 @@ class KvtTin : public KvtBase, public CoordInfo {
 public:
   KvtTin();
   ~KvtTin() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
 
   using KvtBase::ReadXml;
   using CoordInfo::ReadXml;

@@ -66,6 +66,11 @@ KvtPrintInfo::KvtPrintInfo() {
 
 KvtPrintInfo::~KvtPrintInfo() { PrintLayoutRegistry().Remove(this); }
 
+void KvtPrintInfo::SetId(int id) {
+  if (id != m_nId) PrintLayoutRegistry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 void KvtPrintInfo::Copy(const KvtPrintInfo& other) {
   if (this == &other) return;
   m_nPrintView = other.m_nPrintView;

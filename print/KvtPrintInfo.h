@@ -25,6 +25,8 @@ public:
 
   KvtPrintInfo();
   ~KvtPrintInfo() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
   KvtPrintInfo(const KvtPrintInfo&) = delete;
   KvtPrintInfo& operator=(const KvtPrintInfo&) = delete;
 

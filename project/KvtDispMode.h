@@ -26,6 +26,8 @@ class KvtDispMode : public KvtBase {
 public:
   KvtDispMode();
   ~KvtDispMode() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
 
   // ---- mode record ----------------------------------------------------------------------
   _DISPMODE* GetModeRecord() { return &m_Mode; }

@@ -206,6 +206,8 @@ class KvtQShape : public KvtBase {
 public:
   KvtQShape();
   ~KvtQShape() override;
+  // Re-keys the registry entry: the object is found under its new ID.
+  void SetId(int id) override;
 
   static KvtQShape* FromId(int id);
   static int GetRegistryCount();

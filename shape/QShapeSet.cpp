@@ -46,6 +46,11 @@ bool KvtQShape::HasContent() const { return !m_elements.empty() || Type > 0 || G
 
 KvtQShape::~KvtQShape() { Registry().Remove(this); }
 
+void KvtQShape::SetId(int id) {
+  if (id != m_nId) Registry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 KvtQShape* KvtQShape::FromId(int id) { return Registry().Find(id); }
 int KvtQShape::GetRegistryCount() { return Registry().GetCount(); }
 int KvtQShape::GetAllRegistered(std::vector<KvtQShape*>& out) { return Registry().GetAll(out); }

@@ -48,6 +48,11 @@ KvtDispMode::KvtDispMode() {
 
 KvtDispMode::~KvtDispMode() { KvtDispModeRegistry().Remove(this); }
 
+void KvtDispMode::SetId(int id) {
+  if (id != m_nId) KvtDispModeRegistry().ChangeId(this, id);
+  KvtBase::SetId(id);
+}
+
 int KvtDispMode::GetRegisteredCount() { return KvtDispModeRegistry().GetCount(); }
 int KvtDispMode::GetAllRegistered(std::vector<KvtDispMode*>& out) { return KvtDispModeRegistry().GetAll(out); }
 KvtDispMode* KvtDispMode::FindRegistered(int id) { return KvtDispModeRegistry().Find(id); }

@@ -9,14 +9,19 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
 #include "db/link/KvtDbLinks.h"
+#include "doc/KvtMetafile.h"
+#include "elev/KvtHMeshMgr.h"
+#include "elev/KvtTin.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/Restructure.h"
 #include "layer/topology/Topology.h"
 #include "net/filesvc/NetConnectParams.h"
+#include "print/KvtPrintInfo.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
@@ -97,6 +102,41 @@ TEST_F(Project, IdsTitlesAndRegistry) {
   // The parent becomes the owner.
   KvtMgr child(b.get(), 0);
   EXPECT_EQ(child.GetMgr(), b.get());
+}
+
+// Every registered class finds an object under the ID that SetId gives it,
+// and no longer under the old one.
+TEST(DocumentIds, SetIdRekeysEveryClass) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<KvtBase> (*make)();
+    KvtBase* (*find)(int);
+  } cases[] = {
+      {"display mode", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtDispMode>()); },
+       [](int id) -> KvtBase* { return KvtDispMode::FindRegistered(id); }},
+      {"print layout", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtPrintInfo>()); },
+       [](int id) -> KvtBase* { return KvtPrintInfo::FromId(id); }},
+      {"metafile", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtMetafile>()); },
+       [](int id) -> KvtBase* { return KvtMetafile::FromId(id); }},
+      {"tin", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtTin>()); },
+       [](int id) -> KvtBase* { return KvtTin::FindById(id); }},
+      {"mesh project", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtHMeshMgr>()); },
+       [](int id) -> KvtBase* { return KvtHMeshMgr::FromId(id); }},
+      {"quick shape", [] { return std::unique_ptr<KvtBase>(std::make_unique<KvtQShape>()); },
+       [](int id) -> KvtBase* { return KvtQShape::FromId(id); }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<KvtBase> object = c.make();
+    const int old = object->GetId();
+    object->SetId(old);
+    EXPECT_EQ(c.find(old), object.get()) << c.name;
+    const int moved = old + 100000;
+    object->SetId(moved);
+    EXPECT_EQ(c.find(old), nullptr) << c.name;
+    EXPECT_EQ(c.find(moved), object.get()) << c.name;
+    object.reset();
+    EXPECT_EQ(c.find(moved), nullptr) << c.name;
+  }
 }
 
 // Without a system project a new project is a plain one; with one it is a

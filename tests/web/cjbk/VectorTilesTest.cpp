@@ -171,6 +171,19 @@ TEST_F(VectorTiles, SheetFramesBecomeClosedArcs) {
   KvtDb* arcs = sheets->GetDb(KIND_ARC);
   EXPECT_EQ(HxUtf8FromU16(arcs->GetTextString(arcs->FindField(u"名"), 1)), "a");
   EXPECT_GE(sheets->GetTableCount(KIND_POL), 1);
+
+  // A tile that also carries a line: the frame takes the point's values into the copies of the
+  // point fields, not into the line's own fields.
+  auto mixed = ImportVectorTiles(Put("zk25000/16/1/3.geojson", Line(R"({"番号":"l"})") + "," +
+                                                                   Point(R"({"図郭座標":"139.0 35.0 139.5 35.5","名":"a"})")).c_str(),
+                                 nullptr, 0, nullptr, nullptr);
+  ASSERT_TRUE(mixed);
+  ASSERT_EQ(mixed->GetTableCount(KIND_ARC), 2);
+  KvtDb* mixedArcs = mixed->GetDb(KIND_ARC);
+  ASSERT_GE(mixedArcs->FindField(u"番号"), 0);
+  EXPECT_EQ(HxUtf8FromU16(mixedArcs->GetTextString(mixedArcs->FindField(u"名"), 2)), "a");
+  EXPECT_EQ(HxUtf8FromU16(mixedArcs->GetTextString(mixedArcs->FindField(u"番号"), 2)), "");
+  EXPECT_EQ(HxUtf8FromU16(mixedArcs->GetTextString(mixedArcs->FindField(u"番号"), 1)), "l");
 }
 
 TEST_F(VectorTiles, FieldNamesOnceFromTwoThreads) {
