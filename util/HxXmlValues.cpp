@@ -318,16 +318,7 @@ int64_t HxXmlHexToInt64(const std::u16string& text) { return static_cast<int64_t
 
 COLORREF HxXmlParseHashColor(const std::u16string& text) {
   if (text.empty() || text[0] != u'#') return 0;
-  std::u16string digits;
-  for (size_t i = 1; i < text.size() && digits.size() < 8; ++i) {
-    char16_t c = text[i];
-    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) break;
-    digits.push_back(c);
-  }
-  uint32_t v = static_cast<uint32_t>(ParseHexPrefix(digits));
-  uint32_t a = digits.size() > 6 ? (v >> 24) & 0xFF : 0;
-  uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-  return r | (g << 8) | (b << 16) | (a << 24);
+  return HxParseColorText(text.c_str());
 }
 
 COLORREF HxParseColor(const std::u16string& text) {

@@ -5,6 +5,7 @@
 #include "util/HxFileOps.h"
 #include "util/HxXmlFile.h"
 #include "util/HxFormat.h"
+#include "util/HxTiming.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 
@@ -462,14 +463,17 @@ void HxSetProgramFileVersion(uint32_t versionMS, uint32_t versionLS) {
 }
 
 int HxXmlQuarterHoursSince2006(std::time_t when) {
+  // Both times as local dates and times (wall clock), as OLE dates: a
+  // daylight-saving hour between them counts as it reads on the clock.
+  std::tm local{};
+  if (!localtime_r(&when, &local)) return 0;
   std::tm start{};
   start.tm_year = 106;
-  start.tm_mon = 0;
   start.tm_mday = 1;
-  start.tm_isdst = -1;
-  std::time_t t0 = mktime(&start);
-  double seconds = std::difftime(when, t0);
-  return static_cast<int>(std::floor(seconds / 900.0));
+  constexpr double kUnixEpochOleSeconds = 25569.0 * 86400.0;  // 1899-12-30 to 1970-01-01
+  const double a = HxOleDateFromSeconds(static_cast<double>(timegm(&local)) + kUnixEpochOleSeconds);
+  const double b = HxOleDateFromSeconds(static_cast<double>(timegm(&start)) + kUnixEpochOleSeconds);
+  return static_cast<int>(HxQuarterHoursBetween(a, b));
 }
 
 std::u16string HxProgramVersionText(int withBuild) {

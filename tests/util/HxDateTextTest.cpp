@@ -72,7 +72,7 @@ TEST_F(HxDateTextTest, TwoDigitYearsAndMissingFields) {
 
 TEST_F(HxDateTextTest, BadFieldsGiveErrorsNotExceptions) {
   const char16_t* bad[] = {u"1899/1/1", u"2024/13/1", u"2024/0/1", u"2024/1/32", u"2024/1/1 24:00",
-                           u"2024/1/1 1:60", u"2024/1/1 1:1:60", u"99999/1/1"};
+                           u"2024/1/1 1:60", u"2024/1/1 1:1:60", u"99999/1/1", u"-1/1/1"};
   for (const char16_t* text : bad) {
     time_t t = 123;
     HRESULT hr = S_OK;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HxTestDir.h"
+#include "util/HxFile.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxTextFile.h"
@@ -108,5 +111,20 @@ TEST(HxTextReader, Utf16LinesAnswerTheirLengthAndOneMoreForALineEnd) {
     std::vector<std::pair<int, std::u16string>> got;
     for (int n; (n = r.ReadLineUtf16(buf.data(), c.size)) != 0;) got.emplace_back(n, buf.data());
     EXPECT_EQ(got, c.lines) << (&c - cases);
+  }
+}
+
+// Pending text that cannot be written: an explicit flush raises the file's
+// exception; a writer destroyed with such text left in it does not.
+TEST(HxTextReader, PendingTextThatCannotBeWrittenAtTheEndIsNotThrownFromTheDestructor) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/full")) << "the test needs /dev/full";
+  for (bool flushFirst : {true, false}) {
+    auto file = std::make_unique<HxFile>(HxFile::typePlain);
+    ASSERT_TRUE(file->Open(u"/dev/full", CFile::modeWrite));
+    HxTextReader w(file.release());
+    EXPECT_EQ(w.WriteLine(u"abc\r\n"), 1);
+    if (flushFirst) {
+      EXPECT_THROW(w.FlushOutput(), CFileException);
+    }
   }
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <fstream>
 
 namespace {
@@ -178,7 +181,7 @@ TEST_F(HxXmlWriterOut, ShiftJisAndUtf16Output) {
   EXPECT_EQ(MemUnits(f16), u"\t\U0001F600\r\n");
 }
 
-TEST(HxXmlWriterText, GeneratedOnAndQuarterHours) {
+TEST(HxXmlWriterText, GeneratedOn) {
   std::tm t{};
   t.tm_year = 124;
   t.tm_mon = 2;
@@ -186,15 +189,31 @@ TEST(HxXmlWriterText, GeneratedOnAndQuarterHours) {
   t.tm_hour = 9;
   t.tm_min = 7;
   EXPECT_EQ(HxXmlGeneratedOnText(t), u"<!-- Generated on 3/05/2024 9:07 -->");
-  std::tm s{};
-  s.tm_year = 106;
-  s.tm_mday = 1;
-  s.tm_min = 14;
-  s.tm_isdst = -1;
-  EXPECT_EQ(HxXmlQuarterHoursSince2006(mktime(&s)), 0);
-  s.tm_min = 15;
-  s.tm_isdst = -1;
-  EXPECT_EQ(HxXmlQuarterHoursSince2006(mktime(&s)), 1);
+}
+
+// The build counts the quarter hours the local clock shows since 1 January
+// 2006: a summer-time hour in between is not taken off.
+TEST(HxXmlWriterText, BuildCountsQuarterHoursOfTheLocalClock) {
+  const char* saved = std::getenv("TZ");
+  const std::string keep = saved ? saved : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  struct Case { int month, day, hour, minute, build; } cases[] = {
+      {0, 1, 0, 14, 0}, {0, 1, 0, 15, 1}, {6, 1, 0, 15, 181 * 96 + 1}, {11, 31, 23, 59, 364 * 96 + 95},
+  };
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = 106;
+    t.tm_mon = c.month;
+    t.tm_mday = c.day;
+    t.tm_hour = c.hour;
+    t.tm_min = c.minute;
+    t.tm_isdst = -1;
+    EXPECT_EQ(HxXmlQuarterHoursSince2006(mktime(&t)), c.build) << c.month + 1 << "/" << c.day;
+  }
+  if (saved) setenv("TZ", keep.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST(HxXmlWriterText, ProgramVersion) {
