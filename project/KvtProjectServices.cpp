@@ -67,6 +67,13 @@ void MarkModified(KvtMgr* project) {
 
 std::u16string ProjectPath(const KvtMgr* project) { return project ? project->GetPathName() : std::u16string(); }
 
+// What a deferred member's stored path is found against: the project's path,
+// else the file the project was last read from.
+std::u16string DeferredBasePath(const KvtMgr* project) {
+  const std::u16string path = ProjectPath(project);
+  return path.empty() && project ? project->GetLastIoPath() : path;
+}
+
 // The projects of the tree `from` belongs to: its topmost parent and every
 // sub-project below it (a damaged loop of parents ends the walk).
 void CollectTree(KvtMgr* project, std::vector<KvtMgr*>& out) {
@@ -480,7 +487,7 @@ static const KvtQShapeServices& ProjectQShapeServices() {
 
 void KvtProjectProvideServices(EngineServices& services) {
   services.QShape = &ProjectQShapeServices();
-  services.MgrPath = &ProjectPath;
+  services.MgrPath = &DeferredBasePath;
   services.Db = &KvtProjectDbServices();
   services.Layer = &KvtProjectLayerServices();
   services.PictureDocs = &KvtProjectPictureServices();

@@ -127,6 +127,14 @@ TEST(TokyoJgd, gridLoadsInterpolatesAndSearches) {
   ASSERT_EQ(grid.Load(U16(TempFile("grid-outside.par", outside)).c_str(), nullptr), 1);
   EXPECT_EQ(grid.FindIndex(53394516), 0);
   EXPECT_EQ(grid.FindIndex(70000000), -1);
+  // The highest first-level square has no entry after it to close its run: its codes are
+  // still found, up to the last record.
+  std::string top = "JGD2000-TokyoDatum\r\nheading\r\n" + Line(53394516, 11.0, -12.0) +
+                    Line(69990007, 2.0, 2.0) + Line(69990003, 1.0, 1.0);
+  ASSERT_EQ(grid.Load(U16(TempFile("grid-top.par", top)).c_str(), nullptr), 3);
+  EXPECT_EQ(grid.FindIndex(69990003), 1);
+  EXPECT_EQ(grid.FindIndex(69990007), 2);
+  EXPECT_EQ(grid.FindIndex(53394516), 0);
 
   EXPECT_EQ(grid.Load(U16(TempFile("bad.par", "Something else\r\n")).c_str(), nullptr), 0);
   grid.Clear();

@@ -23,6 +23,7 @@
 #include "project/KvtSysEnv.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
@@ -142,6 +143,19 @@ TEST(DocumentIds, SetIdRekeysEveryClass) {
 // Without a system project a new project is a plain one; with one it is a
 // copy of its settings block, style table and layers, with its default
 // display mode, titled as a new project and with the settings' cache sizes.
+// A deferred member is found beside the project's file, and beside the file the
+// project was last read from while it has no path of its own.
+TEST_F(Project, DeferredMembersAreFoundBesideTheProjectFile) {
+  std::u16string (*const base)(const KvtMgr*) = EngineGetServices().MgrPath;
+  ASSERT_NE(base, nullptr);
+  KvtMgr project;
+  EXPECT_EQ(base(&project), u"");
+  project.SetCurrentFilePath(u"C:\\proj\\p.kvt");
+  EXPECT_EQ(base(&project), u"C:\\proj\\p.kvt");
+  project.SetPathName(u"C:\\other\\q.kvt");
+  EXPECT_EQ(base(&project), u"C:\\other\\q.kvt");
+}
+
 TEST_F(Project, NewProjectsStartFromTheSystemProject) {
   std::unique_ptr<KvtMgr> plain(KvtMgr::NewProject());
   ASSERT_NE(plain, nullptr);

@@ -3,11 +3,13 @@
 // conversions of the two oldest forms.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "../NdvTestTable.h"
+#include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/LegacyFileHeader.h"
@@ -257,6 +259,34 @@ TEST(KvtDbOldFile, LegacySpecialRowsStopAtSixteen) {
   EXPECT_EQ(Text(t, 1, -1), u"s1");
   EXPECT_EQ(Text(t, 1, -16), u"s16");
   EXPECT_EQ(t.GetRecordCount(), 3);
+}
+
+// A version-1538 field of type 13 (TextSize) comes back without its
+// RenderSubKey flag; a field of another type keeps it.
+TEST(KvtDbOldFile, Version1538TextSizeFieldLosesItsRenderSubKey) {
+  std::vector<uint8_t> image = Fixture("table_v1538.bin");
+  ASSERT_FALSE(image.empty());
+  const size_t look = offsetof(KvtDbFieldBlockHead, Look);
+  const size_t subKey = look + offsetof(KvtDbFieldLookRecord, RenderSubKey);
+  const int32_t blockSize = sizeof(KvtDbFieldBlockV6);
+  std::vector<size_t> blocks;
+  for (size_t i = 0; i + blockSize <= image.size(); ++i) {
+    int32_t v = 0;
+    std::memcpy(&v, image.data() + i, 4);
+    if (v == blockSize && image[i + 16] != 0) blocks.push_back(i);
+  }
+  ASSERT_EQ(blocks.size(), 2u);
+  const int32_t textSize = 13;
+  std::memcpy(image.data() + blocks[1] + look, &textSize, 4);
+  image[blocks[0] + subKey] = 1;
+  image[blocks[1] + subKey] = 1;
+  KvtDb t;
+  int error = -1;
+  ASSERT_EQ(Read(t, image, &error, kNdvFlagSelection), TRUE) << error;  // no columns: the sizes changed
+  ASSERT_EQ(t.GetFieldCount(), 2);
+  EXPECT_EQ(t.GetField(1)->Type, 13);
+  EXPECT_EQ(t.GetField(1)->RenderSubKey, 0);
+  EXPECT_EQ(t.GetField(0)->RenderSubKey, 1);
 }
 
 // An oldest image with a DAO link block reads no records (the refresh is to
