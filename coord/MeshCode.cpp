@@ -233,7 +233,7 @@ int ParseIntlSheetName(const char16_t* text, _FRECT& out) {
   const bool south = s[0] == u'S';
   const int zone = s.size() > 2 ? HxToInt(std::u16string_view(s).substr(2)) : 0;
   const double b = (s[1] - u'A') * 4.0;
-  out.x1 = (zone - 31) * 6.0;
+  out.x1 = (static_cast<double>(zone) - 31.0) * 6.0;  // any int zone, without overflow
   out.x2 = out.x1 + 6.0;
   out.y1 = south ? -b - 4.0 : b;
   out.y2 = south ? -b : b + 4.0;

@@ -15,7 +15,9 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 int AutoSegments(int requested, double sweep) {
   double d = std::trunc(360.0 * std::fabs(sweep) / kTwoPi + 0.5);
   int degrees = d < 1440.0 ? static_cast<int>(d) : 1440;  // also when the sweep is not a number
-  int n = std::max(std::abs(requested), degrees);
+  // The size of the request, in a wider type: the most negative int has no int of its size.
+  const long long asked = std::llabs(static_cast<long long>(requested));
+  int n = static_cast<int>(std::min<long long>(std::max<long long>(asked, degrees), 1440));
   return std::clamp(n, 16, 1440);
 }
 

@@ -175,6 +175,10 @@ TEST(MeshCode, areaZonesAndSheetNames) {
   EXPECT_EQ(r.x1, 138.0);
   EXPECT_EQ(r.y1, 32.0);
   EXPECT_EQ(r.y2, 36.0);
+  // A zone number beyond the int range reads as the nearest int and spans its 6 degrees.
+  ASSERT_EQ(ParseIntlSheetName(u"NA-99999999999", r), 1);
+  EXPECT_EQ(r.x1, (-2147483648.0 - 31.0) * 6.0);
+  EXPECT_EQ(r.x2, r.x1 + 6.0);
   EXPECT_EQ(IntlSheetName(NAN, 35.0), u"");
   EXPECT_EQ(IntlSheetName(139.0, INFINITY), u"");
   EXPECT_EQ(MeshKeiLookup(5339), 0);  // no resource: nothing

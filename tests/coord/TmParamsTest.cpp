@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 TEST(TmParams, centralMeridianGivesEasting500000) {
   for (double lon : {-3.0, 357.0, 135.0, 141.0}) {
@@ -134,8 +135,12 @@ TEST(TmParams, failedSetUpKeepsRecord) {
 }
 
 TEST(UtmZones, zoneBandAndMeridian) {
-  struct Case { double lon; int zone; } zones[] = {{-180, 1}, {180, 1}, {-0.000001, 30}, {720, 31}, {0, 31}, {179.9, 60}, {359.9, 30}};
+  struct Case { double lon; int zone; } zones[] = {{-180, 1}, {180, 1}, {-0.000001, 30}, {720, 31}, {0, 31}, {179.9, 60}, {359.9, 30},
+                                     // A longitude that is not finite is taken as 0.
+                                     {std::numeric_limits<double>::quiet_NaN(), 31},
+                                     {std::numeric_limits<double>::infinity(), 31}};
   for (auto c : zones) EXPECT_EQ(UtmZoneFromLon(c.lon), c.zone) << c.lon;
+  EXPECT_EQ(UtmBandCentralLon(std::numeric_limits<double>::quiet_NaN()), 3);
   EXPECT_EQ(UtmBandCentralLon(-1), 357);
   EXPECT_EQ(UtmBandCentralLon(0), 3);
   EXPECT_EQ(UtmBandCentralLon(360), 363);

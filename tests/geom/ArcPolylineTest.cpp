@@ -22,6 +22,8 @@ TEST(ArcPolyline, SegmentCountRules) {
       {8, 2 * pi, 9}, {7, pi / 2, 91}, {-7, pi / 2, 91},
       // An explicit count is used as given up to 100,000 segments.
       {100000, 2 * pi, 100001}, {2000000000, 2 * pi, 100001},
+      // The most negative count asks for at least as many segments as any other: the most there are.
+      {std::numeric_limits<int>::min(), pi / 2, 1441}, {-2000000000, pi / 2, 1441},
   };
   std::vector<_FPOINT> out;
   for (const Case& c : cases) {
