@@ -104,6 +104,11 @@ TEST(MergeNodeAt, MergingNeighboursDropsTheArcBetweenThem) {
   EXPECT_EQ(L.GetArc(other)->N1, 1);
   EXPECT_EQ(L.GetArc(other)->AP[0].x, 0.5);
   EXPECT_EQ(MergeNodeAt(L, 1, 2, _FPOINT(0, 0)), -1);
+  // A node merged into itself: refused, its list and position as they were.
+  EXPECT_EQ(MergeNodeAt(L, 1, 1, _FPOINT(7, 7)), -1);
+  ASSERT_EQ(L.GetNode(1)->nA, 1);
+  EXPECT_EQ(L.GetNode(1)->A[0], other);
+  EXPECT_EQ(L.GetNode(1)->P.x, 0.5);
 }
 
 TEST(RemoveDoubledArcs, ReversedRepeatRepointsPolygonsWithTheSign) {
