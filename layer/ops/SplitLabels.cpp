@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
@@ -16,6 +17,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/text/TextGdi.h"
 #include "util/HxProgress.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -65,7 +67,15 @@ int SplitPointLabels(KvtLayer& layer, const LabelTextMeasure& measure, int optio
     char16_t buffer[256] = {};
     table->GetText(label, i, buffer, 256, 0);
     const std::u16string text(buffer);
-    const int n = static_cast<int>(text.size());
+    // The characters of the label: a surrogate pair is one character, never
+    // cut into two halves that stand for nothing.
+    std::vector<std::u16string> chars;
+    for (size_t k = 0; k < text.size(); ++k) {
+      const size_t units = HxIsPairAt(text, k) ? 2 : 1;
+      chars.push_back(text.substr(k, units));
+      k += units - 1;
+    }
+    const int n = static_cast<int>(chars.size());
     if (n < 2) continue;
     LOGFONTW font = standard;
     KvtFontFaceRecord face{};
@@ -103,7 +113,7 @@ int SplitPointLabels(KvtLayer& layer, const LabelTextMeasure& measure, int optio
       const int made = LayerEditSteps::NewPnt(layer, 1, &at, i);
       if (made <= 0) continue;
       LogPntAdd(layer, made);
-      table->SetText(label, made, text.substr(static_cast<size_t>(j), 1).c_str());
+      table->SetText(label, made, chars[static_cast<size_t>(j)].c_str());
     }
     LayerEditSteps::DeletePnt(layer, i);
     ++replaced;

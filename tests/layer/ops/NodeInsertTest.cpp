@@ -8,6 +8,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/NodeInsert.h"
+#include "util/HxProgress.h"
 
 namespace node_insert_test {
 
@@ -104,6 +105,11 @@ TEST(MergeNodeAt, MergingNeighboursDropsTheArcBetweenThem) {
   EXPECT_EQ(L.GetArc(other)->N1, 1);
   EXPECT_EQ(L.GetArc(other)->AP[0].x, 0.5);
   EXPECT_EQ(MergeNodeAt(L, 1, 2, _FPOINT(0, 0)), -1);
+  // A node merged into itself: refused, its list and position as they were.
+  EXPECT_EQ(MergeNodeAt(L, 1, 1, _FPOINT(7, 7)), -1);
+  ASSERT_EQ(L.GetNode(1)->nA, 1);
+  EXPECT_EQ(L.GetNode(1)->A[0], other);
+  EXPECT_EQ(L.GetNode(1)->P.x, 0.5);
 }
 
 TEST(RemoveDoubledArcs, ReversedRepeatRepointsPolygonsWithTheSign) {
@@ -138,6 +144,34 @@ TEST(RemoveDoubledArcs, ChainOfRepeatsEndsOnTheSurvivor) {
   EXPECT_EQ(L.GetArc(d, 1)->Status, 1);
   EXPECT_EQ(Boundary(L, p1), (std::vector<int>{-d, e}));
   EXPECT_EQ(Boundary(L, p2), (std::vector<int>{-d, e}));
+}
+
+// A stop ends the search for repeats after one more live node: the repeats
+// found by then go, the later ones stay. Node 1 is gone, so the first live
+// node after the stop is the end of the first repeat.
+TEST(RemoveDoubledArcs, AStopEndsTheSearchAfterOneMoreLiveNode) {
+  struct StopAtOnce : HxProgress {
+    int Step(int, int) override { return 1; }
+  };
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int gone = b.Arc({{-5, -5}, {-4, -4}});
+  const int a = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int a2 = b.Arc({{0, 0}, {1, 1}, {2, 0}});
+  const int c = b.Arc({{10, 0}, {11, 1}, {12, 0}});
+  const int c2 = b.Arc({{10, 0}, {11, 1}, {12, 0}});
+  ASSERT_EQ(L.GetArc(gone)->N1, 1);
+  L.DeleteArc(gone);
+  ASSERT_TRUE(!L.GetNode(1, 1) || L.GetNode(1, 1)->Status != 1);
+  StopAtOnce stop;
+  EXPECT_EQ(RemoveDoubledArcs(L, nullptr, 0, &stop), 1);
+  EXPECT_EQ(L.GetArc(a, 1)->Status, 0);
+  EXPECT_EQ(L.GetArc(a2, 1)->Status, 1);
+  EXPECT_EQ(L.GetArc(c, 1)->Status, 1);
+  EXPECT_EQ(L.GetArc(c2, 1)->Status, 1);
+  // Without a stop the second repeat goes as well.
+  EXPECT_EQ(RemoveDoubledArcs(L, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(L.GetArc(c, 1)->Status, 0);
 }
 
 TEST(RemoveDoubledArcs, PreferSelectedKeepsTheSelectedLowerArc) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -99,6 +100,34 @@ TEST(SplitPointLabels, CharactersSpreadAlongTheBoxWithTheOtherValues) {
     EXPECT_NEAR(p->GetP().y, 200, 1e-9) << k;
     EXPECT_EQ(t.Text(id), chars[k]);
     EXPECT_EQ(t.L.GetDb(KIND_PNT)->GetInt(t.kind, id), 7);
+  }
+}
+
+// A character outside the basic plane (a surrogate pair, as in the kanji
+// U+20BB7 of many Japanese names) is one character point, not two halves.
+TEST(SplitPointLabels, ASurrogatePairIsOneCharacter) {
+  const std::u16string yoshi = u"\U00020BB7";
+  const struct {
+    std::u16string label;
+    std::vector<std::u16string> chars;  // empty: the point is left alone
+  } cases[] = {
+      {u"A" + yoshi + u"B", {u"A", yoshi, u"B"}},
+      {yoshi + u"\u91CE", {yoshi, u"\u91CE"}},
+      {yoshi, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.chars.size()));
+    Labelled t;
+    const int id = t.Add(100, 200, c.label.c_str(), 3);
+    EXPECT_EQ(SplitPointLabels(t.L, TenPerCharacter, 0, nullptr), c.chars.empty() ? 0 : 1);
+    if (c.chars.empty()) {
+      EXPECT_EQ(t.L.GetPnt(id)->Status, 1);
+      EXPECT_EQ(t.Text(id), c.label);
+      EXPECT_EQ(t.L.GetTableCount(KIND_PNT), 1);
+      continue;
+    }
+    ASSERT_EQ(t.L.GetTableCount(KIND_PNT), 1 + static_cast<int>(c.chars.size()));
+    for (size_t k = 0; k < c.chars.size(); ++k) EXPECT_EQ(t.Text(id + 1 + static_cast<int>(k)), c.chars[k]) << k;
   }
 }
 

@@ -86,6 +86,38 @@ TEST(UnionCarry, FieldsLeftByAnEarlierRunAreCleaned) {
   EXPECT_EQ(L.CountUnions(KIND_PNT), 1);
 }
 
+// All four kinds in one stash and restore: a kind with unions comes back in
+// the copy, a kind without any passes through untouched (no fields, the
+// table's modified flag as it was).
+TEST(UnionCarry, AllKindsCarryTheirUnionsAndKindsWithoutPassUntouched) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a1 = b.Arc({{0, 0}, {1, 0}});
+  const int a2 = b.Arc({{1, 0}, {2, 0}});
+  for (int i = 0; i < 3; ++i) b.Pnt(i, 1);
+  b.Union(KIND_ARC, {a1, a2});
+  KvtDb* arcs = L.GetDb(KIND_ARC);
+  KvtDb* pnts = L.GetDb(KIND_PNT);
+  AddEditField(pnts, 0, u"name");
+  const int pointFields = pnts->GetFieldCount();
+  pnts->SetModified(FALSE);
+  StashAllUnions(&L);
+  EXPECT_EQ(UnionFieldCount(*arcs), 2);
+  EXPECT_EQ(UnionFieldCount(*pnts), 0);
+  EXPECT_EQ(pnts->GetFieldCount(), pointFields);
+  std::unique_ptr<KvtLayer> copy(L.Dup(1));
+  copy->DeleteAllUnions(KIND_ARC);
+  RestoreAllUnions(copy.get(), &L);
+  EXPECT_EQ(UnionFieldCount(*arcs), 0);
+  EXPECT_EQ(UnionFieldCount(*copy->GetDb(KIND_ARC)), 0);
+  ASSERT_EQ(copy->CountUnions(KIND_ARC), 1);
+  EXPECT_EQ(Members(*copy, KIND_ARC, 1), (std::vector<int>{a2, a1}));
+  EXPECT_EQ(copy->CountUnions(KIND_PNT), 0);
+  EXPECT_EQ(copy->GetDb(KIND_PNT)->GetFieldCount(), pointFields);
+  EXPECT_EQ(pnts->GetFieldCount(), pointFields);
+  EXPECT_FALSE(pnts->IsModified());
+}
+
 TEST(UnionCarry, FieldMapIgnoresLetterCaseButExclusionIsExact) {
   KvtLayer A, B;
   KvtDb* a = A.GetDb(KIND_ARC);
