@@ -15,6 +15,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
 #include "layer/edit/CopyList.h"
+#include "layer/edit/Reorder.h"
 #include "layer/LayerRecords.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
@@ -273,6 +274,20 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       else
         RestoreElement(h, payload, target, *layer);
       if (m_nSkipped == skippedBefore) layer->SetModified(TRUE);
+      return;
+    }
+    case kUndoElmMove: {
+      // The element moved from `index` to `extra` goes back; the position
+      // after the move is resolved as the move resolved it (below 0 the end,
+      // 0 the first, past the end the last).
+      KvtLayer* layer = GetLayer(h.docId);
+      if (!layer || h.sub < KIND_ARC || h.sub > KIND_PNT) break;
+      const int count = layer->GetTableCount(h.sub);
+      const int after = h.extra < 0 ? count : (h.extra == 0 ? 1 : std::min(h.extra, count));
+      if (after < 1 || h.index < 1 || h.index > count || after == h.index) break;
+      if (target) target->SaveElmMove(h.docId, h.sub, after, h.index);
+      if (!MoveElement(*layer, h.sub, after, h.index)) break;
+      layer->SetModified(TRUE);
       return;
     }
     case kUndoRecord: {
