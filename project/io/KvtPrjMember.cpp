@@ -132,6 +132,11 @@ std::unique_ptr<T> LoadLayerOrTable(KvtMgr& mgr, const std::u16string& stored, i
     return nullptr;
   }
   status.nError = ok ? 0 : error;
+  if constexpr (std::is_same_v<T, KvtDb>) {
+    // A table whose outside-database link was not refreshed names that
+    // database in its status, not its own file.
+    if (!ok) status.strPath = KvtPrjDbLinkText(*doc);
+  }
   if (!ok) status.strReason = DbTakeStaleLink();
   if (!mgr.GetRelativePaths()) doc->MakePathAbsolute(ProjectPath(mgr));
   doc->SetVisible(visible);

@@ -15,6 +15,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
 #include "layer/edit/CopyList.h"
+#include "layer/edit/Reorder.h"
 #include "layer/LayerRecords.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
@@ -258,6 +259,7 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
     case kUndoPolygon:
     case kUndoUnion:
     case kUndoMeshCell:
+    case kUndoElmMove:
     case kUndoAddedNode:
     case kUndoAddedArc:
     case kUndoAddedPoint:
@@ -513,6 +515,18 @@ void UndoBuffer::RestoreElement(const _UNDOREC& h, const uint8_t* bytes, UndoBuf
           parent->PCH[parent->nPCH++] = id;
         }
       }
+      return;
+    }
+    case kUndoElmMove: {
+      // The element moved from `index` to `extra` goes back; the position
+      // after the move is resolved as the move resolved it (below 0 the end,
+      // 0 the first, past the end the last).
+      if (h.sub < KIND_ARC || h.sub > KIND_PNT) break;
+      const int count = layer.GetTableCount(h.sub);
+      const int after = h.extra < 0 ? count : (h.extra == 0 ? 1 : std::min(h.extra, count));
+      if (after < 1 || id < 1 || id > count || after == id) break;
+      if (target) target->SaveElmMove(h.docId, h.sub, after, id);
+      if (!MoveElement(layer, h.sub, after, id)) break;
       return;
     }
     case kUndoUnion: {

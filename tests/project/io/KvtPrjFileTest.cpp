@@ -424,6 +424,18 @@ TEST_F(PrjFile, ReadingEdgeCases) {
     ASSERT_EQ(back.GetDbCount(), 1);
     EXPECT_EQ(back.GetDbAt(0)->GetTitle(), u"T2");
   }
+  {  // the table tree deals out one of the two tables: the other goes to the root folder
+    ImageBytes b = bytes;
+    _FILEPTR tree;
+    std::memcpy(&tree, b.data() + headAt + 32 + 24 * kPrjDbTree, sizeof tree);
+    ASSERT_GT(tree.offset, 0);
+    const int32_t one = 1;
+    std::memcpy(b.data() + tree.offset + 8, &one, 4);  // the root record's nItems
+    KvtMgr back(nullptr, 1);
+    ASSERT_EQ(Read(back, b), 1);
+    ASSERT_EQ(back.GetDbCount(), 2);
+    EXPECT_EQ(back.GetDbAt(1)->GetTitle(), u"T2");
+  }
   {  // a project without layers read with the full mask: 1010; with mask 0x8 it reads
     KvtMgr none(nullptr, 1);
     const ImageBytes b = Write(none);

@@ -95,7 +95,8 @@ const KvtFileStatus* FindStatus(KvtMgr& project, int error) {
 
 // A saved current-form project: two layers at the root and one in a folder,
 // one table of its own and one with an active ODBC link to `linkPath`.
-std::string SaveCurrentProject(const std::string& name, const std::u16string& linkPath) {
+// `linkedByPath`: the linked table is kept in a file of its own.
+std::string SaveCurrentProject(const std::string& name, const std::u16string& linkPath, bool linkedByPath = false) {
   const std::string dir = prjtest::TempDir(name);
   KvtMgr project(nullptr, 1);
   project.SetTitle(u"Progress");
@@ -108,6 +109,7 @@ std::string SaveCurrentProject(const std::string& name, const std::u16string& li
     linked->GetDaoLink() = {1, u"owners", linkPath, u"ODBC;", u"", u"T1", u""};
     linked->SetLinkDefined(1);
     linked->SetLinkActive(1);
+    if (linkedByPath) prjtest::Save(*linked, dir + "/owners.ndv");
     project.GetDbFolder()->Add(linked);
   }
   const std::string path = dir + "/progress.kvt";
@@ -183,8 +185,13 @@ TEST_F(PrjMemberProgress, UnrefreshedLinkNamesItsDatabaseInTheStatus) {
   ASSERT_TRUE(v6.ok) << v6.error;
   legacytest::Loaded v5 = legacytest::LoadLegacy("v5_basic.kvt");
   ASSERT_TRUE(v5.ok) << v5.error;
+  const std::string byPath = SaveCurrentProject("dblink_bypath", u"C:\\db\\owners.mdb", true);
+  std::unique_ptr<KvtMgr> referenced = LoadWithProbe(byPath, probe, &error);
+  ASSERT_TRUE(referenced) << error;
+  EXPECT_EQ(referenced->GetDbFolder()->GetCount(9999), 2);
   const Case cases[] = {
       {current.get(), 3, u"C:\\db\\owners.mdb(Owners)"},
+      {referenced.get(), 3, u"C:\\db\\owners.mdb"},  // by path: the link's path alone
       {v6.project.get(), 3, u"C:\\db\\old.mdb"},
       {v5.project.get(), 3, u"P"},
   };

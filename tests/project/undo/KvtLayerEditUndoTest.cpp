@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
+#include "layer/edit/Reorder.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
@@ -97,6 +98,9 @@ TEST_F(LayerEditUndo, OneUndoStepRestoresTheLayerAfterEachEdit) {
       {"MergeNodes", [&] { return layer->MergeNodes(NodeAt(0, 0), NodeAt(10, 0), 0, 0) + 1; }},
       {"MoveNode", [&] { return layer->MoveNode(NodeAt(10, 10), _FPOINT(12, 12, 0), 0); }},
       {"MoveArc", [&] { return layer->MoveArc(2, 1, 0); }},
+      {"MoveElementForward", [&] { return MoveElementLogged(*layer, KIND_ARC, 1, 3); }},
+      {"MoveElementToTheEnd", [&] { return MoveElementLogged(*layer, KIND_ARC, 2, -1); }},
+      {"MoveElementToTheFirst", [&] { return MoveElementLogged(*layer, KIND_ARC, 4, 0); }},
       {"AddArc", [&] {
          const _FPOINT v[] = {_FPOINT(20, 0, 0), _FPOINT(30, 0, 0)};
          return layer->AddArc(v, 2, 0);
@@ -106,9 +110,17 @@ TEST_F(LayerEditUndo, OneUndoStepRestoresTheLayerAfterEachEdit) {
     const std::string before = EditFingerprint(*layer);
     ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
     ASSERT_GT(edit(), 0) << name;
-    ASSERT_NE(EditFingerprint(*layer), before) << name;
+    const std::string after = EditFingerprint(*layer);
+    ASSERT_NE(after, before) << name;
     EXPECT_GT(project.Undo(nullptr, nullptr), 0) << name;
     EXPECT_EQ(EditFingerprint(*layer), before) << name;
+    if (std::string(name).starts_with("MoveElement")) {
+      // The undone move is redone, and undone again.
+      EXPECT_GT(project.Redo(nullptr, nullptr), 0) << name;
+      EXPECT_EQ(EditFingerprint(*layer), after) << name;
+      EXPECT_GT(project.Undo(nullptr, nullptr), 0) << name;
+      EXPECT_EQ(EditFingerprint(*layer), before) << name;
+    }
   }
 }
 
