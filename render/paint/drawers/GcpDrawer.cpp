@@ -106,6 +106,7 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     dotted.pen = RGB(192, 0, 0);
     PlainLines(device, dotted, ends.data(), pairs);
   }
+  if (PntPatImageKind(&symbol) & kStyleImageExtended) return;
   for (const _NRMPNT& m : marks) {
     int x, y;
     a.view.MapToView(m.GetP(), &x, &y);
@@ -119,8 +120,11 @@ void DrawSymbols(const PaintDrawArgs& a) {
   const PaintDrawContext ctx = a.painter.DrawContext();
   HPEN pen = PaintCreatePenForKey(ctx, kNrmPenSelected);
   const _PNTPAT* found = RenderParams::FindPntPat(rp, kPatNormalPoint, 1);
-  const int kind = PntPatImageKind(found) & kStyleImageKindMask;
-  if (found && kind != kStyleImageNone) {
+  // An entry that names a symbol of the line-symbol library is neither a
+  // bitmap nor a vector symbol here: its points are left out.
+  const int image = PntPatImageKind(found);
+  const int kind = (image & kStyleImageExtended) ? image : image & kStyleImageKindMask;
+  if (found && image != kStyleImageNone) {
     const _PNTPAT entry = *found;
     const int dpi = a.view.Dpi();
     const _FRECT& clip = a.view.DeviceClip();
@@ -144,7 +148,7 @@ void DrawSymbols(const PaintDrawArgs& a) {
     }
   }
   if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
-  if (found && kind != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
+  if (found && image != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 
 void DrawLabels(const PaintDrawArgs& a) {

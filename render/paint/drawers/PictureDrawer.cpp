@@ -205,7 +205,8 @@ double CompassConvergence(const CoordInfo& frame, const _FPOINT& point) {
 
 int CompassSymbolEntry(const _PNTPAT& pattern, double rotation, double width, double height, double refScale,
                        _PNTPAT& turned, double& k) {
-  if ((PntPatImageKind(&pattern) & kStyleImageKindMask) != kStyleImageSymbol) return 0;
+  // A vector symbol only: not a bitmap, nor an entry naming a symbol of the line-symbol library.
+  if (PntPatImageKind(&pattern) != kStyleImageSymbol) return 0;
   if (pattern.Image.Size() < sizeof(_VSYMBOL)) return 0;
   _VSYMBOL head;
   std::memcpy(&head, pattern.Image.Data(), sizeof head);

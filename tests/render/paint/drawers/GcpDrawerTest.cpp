@@ -8,6 +8,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "style/RenderParams.h"
+#include "style/StyleEntryImages.h"
 #include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
@@ -163,4 +164,52 @@ TEST(GcpSymbols, SymbolsMarksAndLabelsAreHeldToTheByte) {
   cairo_surface_t* surface = picture.bm->LockSurface();
   CheckPictureIdentity("drawers", "gcp-symbols-marks-labels", surface);
   picture.bm->UnlockSurface(surface);
+}
+
+// A normal-point pattern that names a symbol of the line-symbol library (an
+// extended entry) is no symbol of its own: its points get neither symbol nor
+// the frame of a selected point, while the oblique-grid lines still show.
+TEST(GcpSymbols, AnExtendedPatternDrawsNoSymbols) {
+  HxConfSetTarget(u"@None");
+  for (const bool extended : {false, true}) {
+    PaintPicture picture(100, 100);
+    PaintProject data(1);
+    KvtLayer& layer = *data.layers[0];
+    const struct { double x, y, rx, ry; int kind; uint32_t flags; } pts[] = {
+        {20, 90, 100, 9, 4, 0}, {20, 10, 100, 1, 4, 0}, {50, 70, 1.5, 2.5, 1, 0x20001}};
+    for (const auto& p : pts) {
+      const _FPOINT r(p.rx, p.ry, 0);
+      const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+      layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
+      layer.GetNrmPnt(id)->Flag |= p.flags;
+    }
+    RenderParams* rp = data.project.GetRenderParams();
+    const _PNTPAT* own = RenderParams::FindPntPat(rp, 311, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(PntPatImageKind(own) & kStyleImageKindMask, kStyleImageNone);
+    if (extended) {
+      _PNTPAT library = *own;
+      library.ExPat = 0x20000005;  // a point symbol of the library
+      rp->AddPntPats(&library, 1, 1);
+      ASSERT_EQ(RenderParams::FindPntPat(rp, 311, 1)->ExPat, 0x20000005);
+    }
+    KvtPaint painter;
+    RegisterFurnitureDrawers(painter.Drawers());
+    ASSERT_EQ(AttachUnitView(painter, picture, data.project), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(&layer);
+    PaintDrawArgs a = painter.MakeDrawArgs();
+    a.elementCode = 1991;
+    painter.Drawers().Run(PaintOp::kGcp, a);
+    // Ink round the selected plane point at device (50, 30), and on the X line at x 20.
+    int aroundPoint = 0, onLine = 0;
+    for (int y = 15; y < 45; ++y)
+      for (int x = 35; x < 66; ++x) aroundPoint += picture.Pixel(x, y) != 0xFFFFFFu;
+    for (int y = 40; y < 85; ++y) onLine += picture.Pixel(20, y) != 0xFFFFFFu;
+    EXPECT_GT(onLine, 10) << extended;
+    if (extended)
+      EXPECT_EQ(aroundPoint, 0);
+    else
+      EXPECT_GT(aroundPoint, 0);
+  }
 }

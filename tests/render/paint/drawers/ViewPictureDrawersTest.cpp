@@ -691,38 +691,53 @@ TEST_F(ViewPictures, ImagePicturesByCornersOrUpright) {
   }
 }
 
-// A compass whose pattern 321 is a bitmap draws nothing, not even the
-// background its ClearBackground asks for.
-TEST_F(ViewPictures, ACompassOfABitmapPatternDrawsNothing) {
-  auto* pic = new KvtPicture;
-  pic->SetKind(kPicCompass, kPicReleaseOld);
-  pic->SetCoordType(1);
-  pic->SetRotRect(HxRotRect(480, 420, 700, 260));
-  pic->SetClearBackground(1);
-  auto outer = VpProject({pic});
-  RenderParams* rp = outer->GetRenderParams();
-  _POLBRUSH ground;
-  ground.Range0 = ground.Range1 = 200;
-  ground.Color = RGB(255, 240, 200);
-  rp->AddPolBrushes(&ground, 1, 1);
+// A compass whose pattern 321 is a bitmap, or names a symbol of the
+// line-symbol library (an extended entry, whatever image it carries), draws
+// nothing, not even the background its ClearBackground asks for.
+TEST_F(ViewPictures, ACompassOfABitmapOrLibraryPatternDrawsNothing) {
   // A 4 x 4 24-bit DIB.
   std::vector<uint8_t> dib(40 + 4 * 12, 0x40);
   BITMAPINFOHEADER h{};
   h.biSize = 40, h.biWidth = 4, h.biHeight = 4, h.biPlanes = 1, h.biBitCount = 24;
   std::memcpy(dib.data(), &h, sizeof h);
-  _PNTPAT compass;
-  compass.Range0 = compass.Range1 = 321;
-  compass.ImageSize = static_cast<int32_t>(dib.size());
-  compass.Image = StyleBlock::Adopt(std::move(dib));
-  rp->AddPntPats(&compass, 1, 1);
-  ASSERT_EQ(PntPatImageKind(RenderParams::FindPntPat(rp, 321, 1)) & kStyleImageKindMask, kStyleImageDib);
-  for (const bool gdip : {false, true}) {
-    Attach(*outer, 120, RGB(220, 220, 220), 0.0, gdip);
-    DrawPictureElement(*painter, *pic);
-    if (graphics) graphics->Flush();
-    const std::vector<COLORREF> px = Pixels(120);
-    EXPECT_EQ(std::count(px.begin(), px.end(), RGB(220, 220, 220)), 120 * 120) << gdip;
-    painter.reset();
+  // A vector symbol of no parts over 10 x 10 mm.
+  _VSYMBOL head{};
+  head.HeaderSize = 56;
+  head.Rect = _FRECT(0, 0, 10, 10);
+  std::vector<uint8_t> vector(sizeof head);
+  std::memcpy(vector.data(), &head, sizeof head);
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& image;
+    int32_t exPat;
+  } cases[] = {{"bitmap", dib, 0}, {"library symbol", vector, 0x20000005}};
+  for (const auto& c : cases) {
+    auto* pic = new KvtPicture;
+    pic->SetKind(kPicCompass, kPicReleaseOld);
+    pic->SetCoordType(1);
+    pic->SetRotRect(HxRotRect(480, 420, 700, 260));
+    pic->SetClearBackground(1);
+    auto outer = VpProject({pic});
+    RenderParams* rp = outer->GetRenderParams();
+    _POLBRUSH ground;
+    ground.Range0 = ground.Range1 = 200;
+    ground.Color = RGB(255, 240, 200);
+    rp->AddPolBrushes(&ground, 1, 1);
+    _PNTPAT compass;
+    compass.Range0 = compass.Range1 = 321;
+    compass.ExPat = c.exPat;
+    compass.ImageSize = static_cast<int32_t>(c.image.size());
+    compass.Image = StyleBlock::FromBytes(c.image.data(), c.image.size());
+    rp->AddPntPats(&compass, 1, 1);
+    ASSERT_NE(PntPatImageKind(RenderParams::FindPntPat(rp, 321, 1)) & kStyleImageKindMask, kStyleImageNone) << c.name;
+    for (const bool gdip : {false, true}) {
+      Attach(*outer, 120, RGB(220, 220, 220), 0.0, gdip);
+      DrawPictureElement(*painter, *pic);
+      if (graphics) graphics->Flush();
+      const std::vector<COLORREF> px = Pixels(120);
+      EXPECT_EQ(std::count(px.begin(), px.end(), RGB(220, 220, 220)), 120 * 120) << c.name << " " << gdip;
+      painter.reset();
+    }
   }
 }
 
