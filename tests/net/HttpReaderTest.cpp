@@ -164,18 +164,25 @@ TEST_F(Reader, CompressedEncipheredReplyIsInflatedAtTheEnd) {
   EXPECT_TRUE(nettest::FileBytes(&target) == plain);
 }
 
-TEST_F(Reader, InflationBeyondTheDownloadLimitFails) {
+TEST_F(Reader, RepliesThatDoNotInflateWholeFail) {
   HxConfWriteInt(u"Inet", u"MaxDownloadKB", 64);
   const std::string bomb = nettest::Deflate(std::string(1 << 20, 'z'));  // about 1 KiB
   ASSERT_LT(bomb.size(), 2048u);
-  RecordingService service([&](const InetTestRequest&) { return Reply("200 OK", bomb); });
-  HttpReader reader(u"a", nullptr, nullptr);
-  reader.m_strUrl = service.WUrl("/f");
-  reader.m_bCompressed = 1;
-  HxFile target(HxFile::typeMemory);
-  EXPECT_EQ(reader.Request(&target, nullptr), 0);
-  EXPECT_EQ(reader.m_nStatus, 12004);
-  EXPECT_EQ(target.GetLength(), 0u);
+  const std::string cut = nettest::Deflate(Pattern(50000));
+  const struct {
+    std::string wire;
+    int status;
+  } cases[] = {{bomb, 12004}, {"not a zlib stream", 200}, {cut.substr(0, cut.size() / 2), 200}};
+  for (const auto& c : cases) {
+    RecordingService service([&](const InetTestRequest&) { return Reply("200 OK", c.wire); });
+    HttpReader reader(u"a", nullptr, nullptr);
+    reader.m_strUrl = service.WUrl("/f");
+    reader.m_bCompressed = 1;
+    HxFile target(HxFile::typeMemory);
+    EXPECT_EQ(reader.Request(&target, nullptr), 0) << c.status;
+    EXPECT_EQ(reader.m_nStatus, c.status);
+    EXPECT_EQ(target.GetLength(), 0u);  // nothing of a cut reply is handed on
+  }
 }
 
 TEST_F(Reader, ReplyWithoutLengthShowsKilobytesAndCancelKeepsWhatArrived) {
