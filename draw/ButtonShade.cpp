@@ -261,29 +261,33 @@ KvtImage* BtnShade::MakeImage(int width, int height, const char16_t* text, BOOL 
         canvas.Set(x + ox, y + oy, RGB((e >> 16) & 0xFF, (e >> 8) & 0xFF, e & 0xFF));
       }
   }
-  // The border.
+  // The border. The frame boxes are GDI rectangles (right and bottom edges
+  // outside, the face's own box R = (l, t, r, b) leaves the last column and
+  // row) and the lines are GDI pen lines (their end points left out).
   if (pressed) {
     if (!bFlat) {
       if (bCheckBox) {
-        canvas.Rect3d(l + 1, t + 1, r, b, kBtnShadow, kBtnHighlight);
+        canvas.Rect3d(l + 1, t + 1, r - 1, b - 1, kBtnShadow, kBtnHighlight);
         canvas.Rect3d(l, t, r, b, kBtnShadow, kBtnHighlight);
       } else {
         canvas.Rect3d(l, t, r, b, kBtnShadow, kBtnShadow);
       }
     } else if (bBorder) {
-      if (bCheckBox) canvas.Rect3d(l + 1, t + 1, r, b, kBtnShadow, kBtnHighlight);
+      if (bCheckBox) canvas.Rect3d(l + 1, t + 1, r - 1, b - 1, kBtnShadow, kBtnHighlight);
       canvas.Rect3d(l, t, r, b, kBtnShadow, kBtnHighlight);
     }
   } else if (!bFlat) {
-    canvas.VLine(l, b - 1, t, kBtnHighlight), canvas.HLine(l, r, t, kBtnHighlight);
-    canvas.VLine(l + 1, b - 1, t + 1, kBtn3dLight), canvas.HLine(l + 1, r, t + 1, kBtn3dLight);
-    canvas.HLine(l, r - 1, b - 1, kBtn3dDarkShadow), canvas.VLine(r - 1, b - 1, t, kBtn3dDarkShadow);
-    canvas.HLine(l + 1, r - 2, b - 2, kBtnShadow), canvas.VLine(r - 2, b - 2, t, kBtnShadow);
+    canvas.VLine(l, b - 1, t + 1, kBtnHighlight), canvas.HLine(l, r - 1, t, kBtnHighlight);
+    canvas.VLine(l + 1, b - 1, t + 2, kBtn3dLight), canvas.HLine(l + 1, r - 1, t + 1, kBtn3dLight);
+    canvas.HLine(l, r - 2, b - 1, kBtn3dDarkShadow), canvas.VLine(r - 1, b - 1, t, kBtn3dDarkShadow);
+    canvas.HLine(l + 1, r - 3, b - 2, kBtnShadow), canvas.VLine(r - 2, b - 2, t + 1, kBtnShadow);
   } else if (highlighted && bBorder) {
-    canvas.Rect3d(l, t, r, b, kBtnHighlight, kBtnShadow);
+    canvas.Rect3d(l, t, r - 1, b - 1, kBtnHighlight, kBtnShadow);
   }
   if (highlighted) {
-    const int rb = pressed ? 1 : 2;
+    // R shrunk by two (pressed: by one at the right and bottom), and one
+    // further in (pressed: at the left and top only).
+    const int rb = pressed ? 2 : 3;
     canvas.Rect3d(l + 2, t + 2, r - rb, b - rb, RGB(255, 240, 207), RGB(229, 151, 0));
     canvas.Rect3d(l + 3, t + 3, r - rb - (pressed ? 0 : 1), b - rb - (pressed ? 0 : 1), RGB(253, 216, 137),
                   RGB(248, 179, 48));

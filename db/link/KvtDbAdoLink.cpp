@@ -323,6 +323,5 @@ KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server
     }
   }
   db->SetTitle(title);
-  DbStoredSettings(*db).linkRefreshState = 1;
   return db.release();
 }

@@ -256,3 +256,44 @@ TEST(ButtonShadeParts, AHardBumpNarrowerThanSixPixelsHasNoEdges) {
   ASSERT_EQ(shade.index.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(shade.index[i], want[i]) << i;
 }
+
+// The border on a plain 20 x 12 face (R = (0, 0, 19, 11) as GDI boxes take
+// it): pen lines leave their end points out, 3D frames their right and bottom
+// edges, so a raised face keeps its last column and row in the face colour and
+// the highlight frames sit inside the shadow line; a pressed check box shows
+// its inner frame's highlight one pixel inside the outer one.
+TEST(ButtonShadeParts, BorderLinesAndFramesKeepToTheFaceBox) {
+  const COLORREF ground = RGB(1, 2, 3);
+  const struct {
+    BOOL pressed, highlighted, checkBox;
+    int x, y;
+    COLORREF want;
+  } cases[] = {
+      {0, 0, 0, 19, 0, ground},            // the highlight line stops short of (right, top)
+      {0, 0, 0, 19, 1, ground},            // so does the light line
+      {0, 0, 0, 10, 11, ground},           // the last row stays the face
+      {0, 0, 0, 18, 0, kBtn3dDarkShadow},  // the dark line goes up to the top row
+      {0, 0, 0, 17, 0, kBtnHighlight},     // the shadow line stops below it
+      {0, 0, 0, 17, 5, kBtnShadow},        {0, 0, 0, 8, 9, kBtnShadow},
+      {0, 0, 0, 18, 5, kBtn3dDarkShadow},  {0, 0, 0, 8, 10, kBtn3dDarkShadow},
+      {0, 1, 0, 17, 5, kBtnShadow},        // the highlight frames leave the shadow line
+      {0, 1, 0, 8, 9, kBtnShadow},
+      {0, 1, 0, 16, 5, RGB(229, 151, 0)},  {0, 1, 0, 8, 8, RGB(229, 151, 0)},
+      {0, 1, 0, 2, 5, RGB(255, 240, 207)}, {0, 1, 0, 15, 5, RGB(248, 179, 48)},
+      {0, 1, 0, 3, 5, RGB(253, 216, 137)},  // two frames, symmetric in the face
+      {1, 1, 0, 17, 5, RGB(248, 179, 48)}, {1, 1, 0, 16, 5, ground},  // pressed: one column further right
+      {1, 1, 0, 2, 5, RGB(255, 240, 207)}, {1, 1, 0, 3, 5, RGB(253, 216, 137)},
+      {1, 0, 1, 18, 5, kBtnHighlight},     {1, 0, 1, 8, 10, kBtnHighlight},
+      {1, 0, 1, 19, 5, kBtnHighlight},     {1, 0, 1, 1, 5, kBtnShadow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pressed << c.highlighted << c.checkBox << " at " << c.x << "," << c.y);
+    BtnShade shade;
+    shade.SetShadeType(-1);
+    shade.SetBkColor(ground);
+    shade.SetCheckBox(c.checkBox);
+    std::unique_ptr<KvtImage> face(shade.MakeImage(20, 12, u"", 0, c.pressed, c.highlighted));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(FacePixel(face.get(), c.x, c.y), c.want);
+  }
+}

@@ -262,6 +262,10 @@ TEST_F(DownloadCache, WithoutTheWindowTheServiceIsAskedBeforeACopyIsServed) {
     serviceTime = ~uint64_t{0} >> 2;  // the service's file is newer than the copy
     EXPECT_EQ(fetch(), "served 3");
     EXPECT_EQ(infos, 3);
+    // The copy keeps the service's time: a time equal to it is not later, so the copy serves.
+    EXPECT_EQ(fetch(), "served 3");
+    EXPECT_EQ(infos, 4);
+    EXPECT_EQ(downloads, 3);
   }
 }
 

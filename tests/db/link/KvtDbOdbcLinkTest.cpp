@@ -430,6 +430,7 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
   EXPECT_EQ(shops->GetRecordCount(), 2);
   EXPECT_EQ(shops->GetTitle(), u"Shops");
   EXPECT_EQ(shops->GetAdoLink().Mode, 1);
+  EXPECT_EQ(shops->IsLinkFresh(), 0);  // loaded, not refreshed: an unforced refresh reads again
   std::unique_ptr<KvtDb> query(KvtDb::OpenOutsideTable(u"postg", u"127.0.0.1", u"kvtdb",
                                                        u"select name from shops2 where name = 'Mixed Case'", u"kvt",
                                                        WinU16FromUtf8(pg.password), &error));
