@@ -211,8 +211,8 @@ int GoogleMapsRequest::TileToLonLat(int column, int row, int zoom, _FRECT& box) 
 }
 
 int GoogleMapsRequest::ZoomForSpan(double span, int pixels, int kind) {
-  const int tiles = (std::abs(pixels) - 1) / 256 + 1;
-  const double target = span == 0 ? 1e300 : std::floor(180 / std::fabs(span) * tiles * 1.5);
+  const int64_t tiles = (std::llabs(int64_t{pixels}) - 1) / 256 + 1;
+  const double target = span == 0 ? 1e300 : std::floor(180 / std::fabs(span) * static_cast<double>(tiles) * 1.5);
   int zoom = 21;
   for (int i = 0; i <= 20; ++i)
     if (std::ldexp(1.0, i) >= target) {

@@ -120,6 +120,9 @@ TEST(CommercialTileGrid, ConversionsAndZoom) {
   }
   EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(1e-9, 1024, 1), 21);
   EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(1e9, 1024, 1), 0);
+  // Tile count from |pixels|: (|pixels| - 1) / 256 + 1, also for the lowest int.
+  EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(180, -1024, 1), GoogleMapsRequest::ZoomForSpan(180, 1024, 1));
+  EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(180, INT_MIN, 1), 21);  // 2^23 tiles x 1.5: beyond 2^20
 }
 
 }  // namespace google_maps_request_test
