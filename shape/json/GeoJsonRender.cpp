@@ -115,10 +115,9 @@ int GeoJsonReader::MakeLinePen(const std::u16string& color, const std::u16string
   pen.Width = static_cast<float>(Number(weight) * kMmPerPixel);
   pen.Alpha = AlphaOf(opacity);
   pen.Style = 0x10000;
-  char caption[160];
-  std::snprintf(caption, sizeof caption, "%s_%s_%d", HxUtf8FromU16(color).substr(0, 60).c_str(),
-                HxUtf8FromU16(weight).substr(0, 60).c_str(), pen.Alpha);
-  SetStyleCaption(pen.Caption, HxU16FromUtf8(caption).substr(0, 127));
+  // The caption is cut as a whole, in UTF-16 units, never inside a character.
+  const std::u16string caption = color + u"_" + weight + u"_" + HxU16FromUtf8(std::to_string(pen.Alpha));
+  SetStyleCaption(pen.Caption, std::u16string_view(caption).substr(0, 127));
   if (HxEqualsNoCase(stroke, u"true")) {
     const std::vector<std::u16string> dashes = Tokens(dash, dash.size());
     if (dashes.size() >= 2) {
@@ -145,9 +144,8 @@ int GeoJsonReader::MakeFillBrush(const std::u16string& color, const std::u16stri
   brush.Range0 = brush.Range1 = renderKey;
   brush.Color = ParseLeafletColor(color) & 0xFFFFFF;
   brush.Alpha = AlphaOf(opacity);
-  char caption[160];
-  std::snprintf(caption, sizeof caption, "%s_%d", HxUtf8FromU16(color).substr(0, 120).c_str(), brush.Alpha);
-  SetStyleCaption(brush.Caption, HxU16FromUtf8(caption));
+  const std::u16string caption = color + u"_" + HxU16FromUtf8(std::to_string(brush.Alpha));
+  SetStyleCaption(brush.Caption, std::u16string_view(caption).substr(0, 127));
   rp.AddPolBrushes(&brush, 1, 1);
   m_fillCache[key] = renderKey;
   return renderKey;

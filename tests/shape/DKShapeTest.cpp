@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shape/DKShape.h"
+#include "util/HxFormat.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -268,6 +269,7 @@ TEST(DKShapeLayer, StorageCopiesAndRegistry) {
   { firstId = DKShape().GetId(); }
   DKShape layer;
   EXPECT_EQ(layer.GetId(), firstId + 1);
+  EXPECT_EQ(layer.GetTitle(), u"DKShape-" + std::u16string(HxFormat(u"%d", layer.GetId())));
   EXPECT_EQ(DKShape::FindById(firstId), nullptr);
   layer.AddElement(Point(1, u"i.png"));
   auto gone = Line(2);
@@ -275,6 +277,10 @@ TEST(DKShapeLayer, StorageCopiesAndRegistry) {
   layer.AddElement(std::move(gone));
   layer.AddElement(Point(3, u"i.png"));
   EXPECT_EQ(layer.CountLiveElements(), 2);
+  EXPECT_EQ(layer.GetElementCount(), 3);  // the deleted one still counts here
+  EXPECT_EQ(layer.GetLiveElement(0), nullptr);
+  EXPECT_EQ(layer.GetElement(0), nullptr);
+  EXPECT_NE(layer.GetElement(2), nullptr);
   EXPECT_EQ(layer.GetLiveElement(2), nullptr);
   EXPECT_EQ(layer.GetLiveElement(4), nullptr);
 

@@ -58,11 +58,11 @@ std::u16string GoogleMapsRequest::BuildTileUrl(int column, int row, int zoom, in
   std::u16string host = HxConfGetString(u"Google", hostKey, u"");
   if (host.empty()) return {};
   const std::u16string word = HxConfGetString(u"Google", u"Word", u"");
-  const int n = (column + 2 * row) & 3;
-  const int letters = ((3 * column + row) % 8 + 8) % 8;
+  const int n = static_cast<int>((int64_t{column} + 2 * int64_t{row}) & 3);
+  const int letters = static_cast<int>(((3 * int64_t{column} + row) % 8 + 8) % 8);
   const std::u16string s = word.substr(0, std::min<size_t>(word.size(), letters));
   std::u16string path;
-  if (satellite && zoom >= 1 && (column < 0 || row < 0 || column > (1 << zoom) || row > (1 << zoom))) {
+  if (satellite && zoom >= 1 && (column < 0 || row < 0 || column > std::ldexp(1.0, zoom) || row > std::ldexp(1.0, zoom))) {
     path = HxConfGetString(u"Google", u"PathPlaceholder", u"");
   } else {
     path = HxConfGetString(u"Google", terrain ? u"PathTerrain" : satellite ? u"PathSatellite" : u"PathRoad", u"");
@@ -126,8 +126,9 @@ int GoogleMapsRequest::GetTiles(int column1, int row1, int column2, int row2, in
                                 std::vector<Picture>& out) {
   out.clear();
   if (column2 < column1 || row2 < row1) return 0;
-  const int64_t count = int64_t{column2 - column1 + 1} * (row2 - row1 + 1);
-  if (count > 65536) return 0;
+  const int64_t columns = int64_t{column2} - column1 + 1, rows = int64_t{row2} - row1 + 1;
+  if (columns > 65536 || rows > 65536 || columns * rows > 65536) return 0;
+  const int64_t count = columns * rows;
   std::vector<TileJob> jobs(static_cast<size_t>(count));
   std::vector<size_t> missing;
   size_t i = 0;
@@ -210,8 +211,8 @@ int GoogleMapsRequest::TileToLonLat(int column, int row, int zoom, _FRECT& box) 
 }
 
 int GoogleMapsRequest::ZoomForSpan(double span, int pixels, int kind) {
-  const int tiles = (std::abs(pixels) - 1) / 256 + 1;
-  const double target = span == 0 ? 1e300 : std::floor(180 / std::fabs(span) * tiles * 1.5);
+  const int64_t tiles = (std::llabs(int64_t{pixels}) - 1) / 256 + 1;
+  const double target = span == 0 ? 1e300 : std::floor(180 / std::fabs(span) * static_cast<double>(tiles) * 1.5);
   int zoom = 21;
   for (int i = 0; i <= 20; ++i)
     if (std::ldexp(1.0, i) >= target) {

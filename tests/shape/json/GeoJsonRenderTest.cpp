@@ -77,6 +77,23 @@ TEST(GeoJsonRender, PensFromLineProperties) {
   EXPECT_EQ(HxUtf8FromU16(rp->GetTitle()), "style");
   KvtDb* t = L.GetDb(KIND_ARC);
   EXPECT_EQ(t->GetField(t->FindField(u"@Render"))->RenderMainKey, 1);
+
+  // A non-ASCII colour text: the caption is the whole "%s_%s_%d" (pen) or
+  // "%s_%d" (brush) text cut to the caption's units, never inside a character.
+  std::string accents;
+  for (int i = 0; i < 60; ++i) accents += "\u00e9";
+  const std::u16string color16 = u"#ff0000" + std::u16string(60, u'\u00e9');
+  Imported one = Import(Line(R"({"_color":"#ff0000)" + accents + R"(","_weight":"3","_opacity":"0.5"})") + "," +
+                        R"({"type":"Feature","properties":{"_fillColor":"#ff0000)" + accents +
+                        R"(","_fillOpacity":"0.2"},"geometry":{"type":"Polygon","coordinates":[[[0,0],[0,1],[1,1],[0,0]]]}})");
+  std::unique_ptr<RenderParams> params = one.reader->BuildRender(one.layer.get(), nullptr);
+  ASSERT_TRUE(params);
+  const _ARCPEN* pen = RenderParams::FindArcPen(params.get(), 1, 1);
+  ASSERT_TRUE(pen);
+  EXPECT_EQ(std::u16string(StyleCaptionText(pen->Caption)), (color16 + u"_3_127").substr(0, kStyleCaptionUnits - 1));
+  const _POLBRUSH* brush = RenderParams::FindPolBrush(params.get(), 1, 1);
+  ASSERT_TRUE(brush);
+  EXPECT_EQ(std::u16string(StyleCaptionText(brush->Caption)), (color16 + u"_51").substr(0, kStyleCaptionUnits - 1));
 }
 
 TEST(GeoJsonRender, BrushesAndPolygonOutlines) {

@@ -3,6 +3,7 @@
 // of tiles in row order with failures in place, and the grid arithmetic.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +47,7 @@ TEST_F(CommercialTiles, UrlsFromTheConfiguredForms) {
       {8, 1, 3, 1, u"http://h/k2/kh?v=34&x=8&y=1&z=3&s=A"},
       {9, 1, 3, 1, u"http://h/k3/transparent.png"},
       {2, 1, 3, 3, u"http://h/t0/mt?v=w2t.89&x=2&y=1&z=3&s=ABCDEFG"},
+      {INT_MAX, INT_MAX, 40, 1, u"http://h/k1/kh?v=34&x=2147483647&y=2147483647&z=40&s=ABCD"},
   };
   for (const Case& c : cases) EXPECT_EQ(g.BuildTileUrl(c.x, c.y, c.z, c.kind), c.url) << c.x << " " << c.kind;
   // A road-map and a terrain tile of one place keep different files.
@@ -95,6 +97,8 @@ TEST_F(CommercialTiles, SingleTileWithWorldFileAndABlockInRowOrder) {
   const int asked = webtest::CountOf(nginx.Log(), "/mt?");
   EXPECT_EQ(g.GetTiles(0, 0, 256, 255, 9, 0, block), 0);
   EXPECT_TRUE(block.empty());
+  EXPECT_EQ(g.GetTiles(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 9, 0, block), 0);  // the widest block
+  EXPECT_TRUE(block.empty());
   EXPECT_EQ(webtest::CountOf(nginx.Log(), "/mt?"), asked);
 }
 
@@ -116,6 +120,9 @@ TEST(CommercialTileGrid, ConversionsAndZoom) {
   }
   EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(1e-9, 1024, 1), 21);
   EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(1e9, 1024, 1), 0);
+  // Tile count from |pixels|: (|pixels| - 1) / 256 + 1, also for the lowest int.
+  EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(180, -1024, 1), GoogleMapsRequest::ZoomForSpan(180, 1024, 1));
+  EXPECT_EQ(GoogleMapsRequest::ZoomForSpan(180, INT_MIN, 1), 21);  // 2^23 tiles x 1.5: beyond 2^20
 }
 
 }  // namespace google_maps_request_test
