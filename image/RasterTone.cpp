@@ -112,6 +112,17 @@ int RasterApplyLut(const BYTE* red, const BYTE* green, const BYTE* blue, RASTERD
   return RASTER_OK;
 }
 
+namespace {
+
+// The row pass of a pixel judged as a whole works on 24-bit pixels; a 16-bit
+// image, which the descriptor check lets through, has no such pixels.
+int TrueColourRows(RASTERDESC* src, RASTERDESC* dst, RasterRowFn fn, void* context) {
+  if (src && src->lpHeader && RasterBits(src) == 16) return RASTER_EDEPTH;
+  return RasterForEachRow(0, src, dst, fn, context);
+}
+
+}  // namespace
+
 int RasterContrastCurve(RASTERDESC* src, RASTERDESC* dst) { return SameTable(kContrast, src, dst); }
 
 int RasterBrightness(int offset, RASTERDESC* src, RASTERDESC* dst) {
@@ -203,7 +214,7 @@ int RasterReplaceRange(int low, int high, int value, RASTERDESC* src, RASTERDESC
     for (int i = 0; i < 256; ++i) t[i] = static_cast<BYTE>(i >= args.low && i <= args.high ? value : i);
     return SameTable(t, src, dst);
   }
-  return RasterForEachRow(0, src, dst, ReplaceRow, &args);
+  return TrueColourRows(src, dst, ReplaceRow, &args);
 }
 
 int RasterThreshold(int level, RASTERDESC* src, RASTERDESC* dst) {
@@ -214,7 +225,7 @@ int RasterThreshold(int level, RASTERDESC* src, RASTERDESC* dst) {
     for (int i = 0; i < 256; ++i) t[i] = i < level ? 0 : 255;
     return SameTable(t, src, dst);
   }
-  return RasterForEachRow(0, src, dst, ThresholdRow, &level);
+  return TrueColourRows(src, dst, ThresholdRow, &level);
 }
 
 int RasterMeanLevels(RASTERDESC* region, int* first, int* second, int* third) {

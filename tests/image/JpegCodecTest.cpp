@@ -120,6 +120,8 @@ TEST(JpegHeader, RefusalsGiveTheirCodes) {
   }
   const size_t dqt = Find(base, 0xDB);
   rows.push_back({"DQT table 5", patched(dqt + 4, 0x05), JPEG_EBADSTREAM, JPEG_D_COMPONENT});
+  rows.push_back({"DQT precision 2", patched(dqt + 4, 0x20), JPEG_EBADSTREAM, JPEG_D_COMPONENT});
+  rows.push_back({"DHT class 2", patched(dht + 4, 0x20), JPEG_EBADSTREAM, JPEG_D_COMPONENT});
   {
     // Tables 0 and 2 without 1: the tables load up to the first gap, so the
     // chrominance on table 2 has none.

@@ -246,6 +246,34 @@ TEST(KvtImageTurn, CropsTakeTheirRectangleAndFrame) {
   EXPECT_EQ(inplace->CropInPlace(200, 0, 300, 5), 0);
 }
 
+// A crop takes the mask's bits of its rectangle with the pixels, in a new
+// image or in place; mask bits past the old image are 0.
+TEST(KvtImageTurn, CropsCutTheMaskWithThePixels) {
+  for (int inPlace = 0; inPlace < 2; ++inPlace) {
+    ImagePtr src = OpsImage(20, 4, 8);
+    BYTE* mask = static_cast<BYTE*>(std::calloc(KvtImage::MaskBytes(20, 4), 1));
+    DibSetBit(mask + 4 * 2, 5, 1);
+    DibSetBit(mask + 4 * 3, 19, 1);
+    KvtImage::SetMask(src.get(), mask);
+    std::unique_ptr<KvtImage> crop;
+    KvtImage* c = src.get();
+    if (inPlace) {
+      ASSERT_EQ(src->CropInPlace(4, 1, 10, 3), 1);
+    } else {
+      crop.reset(src->Crop(4, 1, 21, 3));
+      ASSERT_TRUE(crop);
+      c = crop.get();
+    }
+    const int w = c->GetWidth(), row = (w + 15) / 16 * 2;
+    const BYTE* bits = KvtImage::GetMask(c);
+    ASSERT_TRUE(bits) << inPlace;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(DibGetBit(bits + row * y, x), (x == 1 && y == 1) || (x == 15 && y == 2) ? 1 : 0)
+            << inPlace << ": " << x << "," << y;
+  }
+}
+
 TEST(KvtImageTurn, CropResampleTakesRowsFromTheTop) {
   ImagePtr src = OpsImage(12, 10, 24);
   OpsFillDistinct(src.get());

@@ -224,7 +224,8 @@ TEST(DibSampleDepth, GreySamplesStretchOrShift) {
   EXPECT_EQ(px[2], 0);
   EXPECT_EQ(reinterpret_cast<const RGBQUAD*>(dib + 1)[200].rgbGreen, 200);
   std::free(dib);
-  for (const auto& [bitsKept, expect] : {std::pair{8, 0x34}, std::pair{16, 0x12}}) {
+  // Fewer than 8 significant bits shift left; more than 24 keep nothing.
+  for (const auto& [bitsKept, expect] : {std::pair{8, 0x34}, std::pair{16, 0x12}, std::pair{4, 0x40}, std::pair{30, 0x00}}) {
     BITMAPINFOHEADER* g = DeepDib(1, 1, 16, {0x1234});
     g = ReduceDibSampleDepth(g, bitsKept, 0, nullptr, &done);
     EXPECT_EQ(reinterpret_cast<const BYTE*>(g + 1)[1024], expect);

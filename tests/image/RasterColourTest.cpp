@@ -217,6 +217,22 @@ TEST(Tone, ContrastCurveAndRangeReplacement) {
   EXPECT_EQ(std::memcmp(rgb.Row(0), want, 9), 0);
 }
 
+// The whole-pixel passes know 24-bit pixels only: a 16-bit image is refused
+// and left as it was, not walked three bytes a pixel past its rows.
+TEST(Tone, WholePixelPassesRefuseSixteenBits) {
+  Image deep(5, 2, 16);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 10; ++x) deep.Row(y)[x] = static_cast<BYTE>(10 * y + x);
+  Image out(5, 2, 16);
+  EXPECT_EQ(RasterThreshold(4, &deep.d, &deep.d), -26);
+  EXPECT_EQ(RasterReplaceRange(0, 255, 77, &deep.d, &out.d), -26);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(deep.Row(y)[x], 10 * y + x) << x << "," << y;
+      EXPECT_EQ(out.Row(y)[x], 0) << x << "," << y;
+    }
+}
+
 TEST(Tone, EqualizeOfOneValue) {
   Image g(4, 4, 8);
   std::memset(g.d.lpBits, 100, g.d.nRowBytes * 4);

@@ -228,6 +228,40 @@ TEST(SheetNormalizerResample, IdentityCallbackCopiesEveryDepth) {
   }
 }
 
+namespace {
+
+int SheetNothing(double, double, double*, double*, SheetNormalizer*) { return 0; }
+
+// The identity on even (or odd) output columns only.
+template <int Parity>
+int SheetEveryOtherColumn(double x, double y, double* sx, double* sy, SheetNormalizer*) {
+  if (static_cast<int>(x) % 2 != Parity) return 0;
+  *sx = x;
+  *sy = y;
+  return 1;
+}
+
+}  // namespace
+
+// A 4-bit pixel is written into its own nibble: a neighbour in the same byte
+// that has no source keeps the background, whichever half it is.
+TEST(SheetNormalizerResample, FourBitPixelsWithoutASourceKeepTheBackground) {
+  ImagePtr img = PatternImage(13, 7, 4);
+  SheetNormalizer job;
+  ImagePtr blank(job.RemapImage(img.get(), 13, 7, SheetNothing, nullptr, nullptr));
+  ASSERT_NE(blank, nullptr);
+  const uint32_t back = Pixel(blank.get(), 0, 0);
+  ASSERT_NE(back, 0u);
+  for (auto map : {SheetEveryOtherColumn<0>, SheetEveryOtherColumn<1>}) {
+    const int parity = map == SheetEveryOtherColumn<0> ? 0 : 1;
+    ImagePtr r(job.RemapImage(img.get(), 13, 7, map, nullptr, nullptr));
+    ASSERT_NE(r, nullptr);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 13; ++x)
+        ASSERT_EQ(Pixel(r.get(), x, y), x % 2 == parity ? Pixel(img.get(), x, y) : back) << parity << ": " << x << "," << y;
+  }
+}
+
 TEST(SheetNormalizerCallbacks, ProjectiveAllZeroMapsToTheOrigin) {
   SheetNormalizer job;
   double sx = -1, sy = -1;

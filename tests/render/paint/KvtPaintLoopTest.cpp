@@ -267,6 +267,42 @@ TEST_F(PaintLoop, CreditTextWithABoxAtTheBottom) {
   EXPECT_EQ(picture.Pixel(50, 98), 0xFFFFFFu);  // screen only
 }
 
+// A nested paint (another project drawn into this one) leaves the credit
+// line and the screen overlays to the paint that holds it.
+TEST_F(PaintLoop, ANestedPaintDrawsNoCreditAndNoOverlays) {
+  mode.DrawOrder = OrderOf({101});
+  KvtSysEnv* env = data.project.GetSysEnv();
+  env->CreditText = u"ab";
+  env->CreditFlags = 1 | 2;
+  env->CreditPos = 7;
+  env->CreditBkColor = 0x0000FF;
+  env->CreditFont = LOGFONTW{};
+  env->CreditFont.lfHeight = 12;
+  std::vector<uint8_t> dib(40 + 12 * 12 * 3, 0);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  h->biSize = 40, h->biWidth = 12, h->biHeight = 12, h->biPlanes = 1, h->biBitCount = 24;
+  for (size_t i = 40; i + 2 < dib.size(); i += 3) dib[i + 1] = 255;
+  auto* o = new KvtScreenOverlay;
+  o->SetReady(1);
+  o->SetImage(reinterpret_cast<BITMAPINFOHEADER*>(dib.data()), 0, 0, dib.size());
+  o->SetScreenXY(10, 10);
+  o->SetScreenUnits(kOverlayPixels, kOverlayPixels);
+  data.project.SetScreenOverlays({o});
+  services.modes[&data.project] = mode;
+  services.modes[sub] = mode;
+  RecordingPainter p;
+  AttachUnitView(p, picture, data.project);
+  p.SetDispMode(&mode);
+  p.PaintManager(sub, 0);
+  EXPECT_EQ(Layers(p), "Y");
+  EXPECT_EQ(picture.Pixel(50, 98), 0xFFFFFFu);
+  EXPECT_EQ(picture.Pixel(12, 85), 0xFFFFFFu);
+  RecordingPainter outer;
+  EXPECT_EQ(Paint(outer), 1);
+  EXPECT_EQ(picture.Pixel(50, 98), 0x0000FFu);  // the paint itself draws both
+  EXPECT_EQ(picture.Pixel(12, 85), RGB(0, 255, 0));
+}
+
 
 TEST_F(PaintLoop, APaintLeavesTheSharedProjectUnchanged) {
   mode.DrawOrder = OrderOf({101, 801, 821, 899, 9999});
