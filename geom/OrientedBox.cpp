@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <numbers>
 
+#include "geom/Angle.h"
 #include "geom/GeomRecords.h"
 #include "geom/PointInPolygon.h"
-#include "geom/QuadCornerMap.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool TurnedFrame(const std::vector<_FPOINT>& pts, double theta, std::vector<_FPO
   mean.y /= static_cast<double>(pts.size());
   turned = pts;
   for (_FPOINT& p : turned) p.x -= mean.x, p.y -= mean.y;
-  RotateCornerPoints(turned.data(), static_cast<int>(turned.size()), -theta);
+  RotatePoints(turned.data(), static_cast<int>(turned.size()), -theta);
   box = _FRECT(turned[0].x, turned[0].y, turned[0].x, turned[0].y);
   for (const _FPOINT& p : turned)
     box = _FRECT(std::min(box.x1, p.x), std::min(box.y1, p.y), std::max(box.x2, p.x), std::max(box.y2, p.y));
@@ -37,7 +37,7 @@ bool TurnedFrame(const std::vector<_FPOINT>& pts, double theta, std::vector<_FPO
 void CornersBack(const _FRECT& box, double theta, const _FPOINT& mean, _FPOINT out[4]) {
   box.GetCorners(out);
   for (int i = 0; i < 4; ++i) out[i].z = 0;
-  RotateCornerPoints(out, 4, theta);
+  RotatePoints(out, 4, theta);
   for (int i = 0; i < 4; ++i) out[i].x += mean.x, out[i].y += mean.y;
 }
 

@@ -34,6 +34,15 @@ TEST(ClipPolygon, OpenRingIsClosedAfterTheLeftPass) {
   EXPECT_EQ(out, (std::vector<_FPOINT>{{2, 2}, {8, 2}, {5, 8}, {2, 2}}));
 }
 
+// A side along the other axis keeps its coordinate exactly where it crosses
+// the box: the weighted mean of its ends moved 123.456 by a unit in the last place.
+TEST(ClipPolygon, CrossingOfASideAlongTheOtherAxisKeepsItsCoordinate) {
+  const _FRECT box(0, 0, 10, 200);
+  std::vector<_FPOINT> ring = {{9, 100}, {9, 123.456}, {12, 123.456}, {12, 100}, {9, 100}}, out;
+  ASSERT_EQ(ClipPointsToRect(ring, box, out), 5);
+  EXPECT_EQ(out, (std::vector<_FPOINT>{{9, 100}, {9, 123.456}, {10, 123.456}, {10, 100}, {9, 100}}));
+}
+
 TEST(ClipPolygon, RingOutsideGivesNothing) {
   std::vector<_FPOINT> ring = {{20, 1}, {20, 5}, {25, 5}, {20, 1}}, out;
   EXPECT_EQ(ClipPointsToRect(ring, kBox, out), 0);
