@@ -361,6 +361,11 @@ int KvtTin::Triangulate() {
   // Triangles already in the table (kept from an earlier network) are made again.
   m_nTri = 0;
   if (!TinIncremental(*this).Run()) return 0;
+  if (m_nTri <= 0) {
+    // Points on one line (or fewer than three) make no triangle.
+    Clear(15);
+    return 0;
+  }
   std::sort(m_pTri + 1, m_pTri + m_nTri + 1,
             [](const _TINTRI& p, const _TINTRI& q) { return TinCompareTriangles(p.corner, q.corner) < 0; });
   for (int i = 1; i <= m_nTri; ++i) SetTriangleGeometry(m_pTri[i]);
@@ -368,7 +373,7 @@ int KvtTin::Triangulate() {
   // straight from the triangles where that layer would keep every point
   // apart (a million points' layer held more than the network itself).
   if (RebuildFromOwnTriangles()) return 1;
-  const std::unique_ptr<KvtLayer> layer(m_nTri > 0 ? ToLayer(nullptr) : nullptr);
+  const std::unique_ptr<KvtLayer> layer(ToLayer(nullptr));
   if (!layer) {
     Clear(15);
     return 0;

@@ -139,7 +139,10 @@ int BlendDib(BITMAPINFOHEADER* target, BYTE* targetBits, int targetX, int target
       }
       const int o = g + (255 - g) * at / 255;
       if (o == 0) continue;
-      for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(ScaleDown255(s[k] * g + at * t[k] * (255 - g) / o));
+      // Straight (not premultiplied) colours over: both shares are divided by
+      // the new coverage o, so a source over a clear target keeps its colour.
+      for (int k = 0; k < 3; ++k)
+        t[k] = ScaleDown255(static_cast<unsigned>((s[k] * g * 255 + at * t[k] * (255 - g)) / o));
       t[3] = static_cast<BYTE>(o);
     }
   }

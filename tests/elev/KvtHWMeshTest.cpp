@@ -202,6 +202,45 @@ TEST(KvtHWMesh, LevelCountFollowsTheLongerSide) {
   EXPECT_EQ(g->GetLevelCount(), 4);
 }
 
+// A grid under 64 cells across has no reduced level; level-0 blocks follow
+// the header in index order, and a block whose cells are all absent (on any
+// reduced level) has an all-zero entry and no bytes in the file.
+TEST(KvtHWMesh, BlockLayoutAfterTheBuild) {
+  HMeshScratch dir;
+  auto small = BlockTestMesh(63, 63, 0, 0, BlockTestValue);
+  auto f = BlockTestBuild(dir, {small.get()}, "small.bin");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->GetLevelCount(), 0);
+  // Columns 256 ... 299 absent: level-1 block 1 (the pasted level-0 blocks are all written).
+  auto m = BlockTestMesh(300, 200, 0, 0, [](int c, int r) { return c >= 256 ? kHMeshAbsent : BlockTestValue(c, r); });
+  ASSERT_EQ(BuildHWMeshFile(dir.WidePath("part.bin"), {m.get()}, nullptr), 1);
+  const std::string bytes = HMeshReadBytes(dir.Path("part.bin"));
+  const _HWMESH_HEADER h = BlockTestHeader(bytes);
+  ASSERT_EQ(h.BlocksAcross * h.BlocksDown, 6);
+  size_t at = static_cast<size_t>(h.Directory[1].offset);
+  std::vector<std::vector<_FILEPTR_S>> tables;
+  for (int level = 0; level < h.Directory[1].count; ++level) {
+    int32_t n = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    at += 4;
+    std::vector<_FILEPTR_S> table(static_cast<size_t>(n));
+    std::memcpy(table.data(), bytes.data() + at, table.size() * 16);
+    at += table.size() * 16;
+    tables.push_back(table);
+  }
+  ASSERT_GE(tables.size(), 2u);
+  ASSERT_EQ(tables[0].size(), 6u);
+  ASSERT_EQ(tables[1].size(), 2u);
+  auto zero = [](const _FILEPTR_S& e) { return e.length == 0 && e.count == 0 && e.offset == 0; };
+  int64_t next = kHWMeshHeaderSize;
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(tables[0][i].offset, next) << "level-0 block " << i;
+    next = tables[0][i].offset + tables[0][i].length;
+  }
+  EXPECT_FALSE(zero(tables[1][0]));
+  EXPECT_TRUE(zero(tables[1][1])) << "a reduced block of absent cells";
+}
+
 TEST(KvtHWMesh, ViewsChooseTheirLevelAndBuffersGetRows) {
   HMeshScratch dir;
   auto m = BlockTestMesh(600, 300, 0, 0, BlockTestValue);

@@ -137,6 +137,16 @@ TEST(KvtTinBuild, FourCocircularPointsGiveTwoTriangles) {
   EXPECT_EQ(tin.m_pTri[1].nb[0] + tin.m_pTri[1].nb[1] + tin.m_pTri[1].nb[2], tin.m_pTri[2].key - 2);
 }
 
+// Points on one line make no triangle: the triangulation answers 0 and the
+// network is cleared.
+TEST(KvtTinBuild, CollinearPointsTriangulateToNothing) {
+  KvtTin tin;
+  for (const _FPOINT& p : {_FPOINT(0, 0, 1), _FPOINT(5, 5, 2), _FPOINT(10, 10, 3)}) tin.AddPoint(p);
+  EXPECT_EQ(tin.Triangulate(), 0);
+  EXPECT_EQ(tin.m_nTri, 0);
+  EXPECT_EQ(tin.m_nPoint, 0);
+}
+
 TEST(KvtTinBuild, RegularGridHasNoCrossingTriangles) {
   std::vector<_FPOINT> points;
   for (int i = 0; i < 12; ++i)

@@ -7,6 +7,7 @@
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
+#include "geom/HxCoverQuad.h"
 #include "elev/TinPredicates.h"
 #include "geom/GeomRecords.h"
 #include "util/HxFormat.h"
@@ -241,16 +242,26 @@ TEST(TinRegistry, TitlesCountUp) {
   EXPECT_GE(KvtTin::GetObjectCount(), 2);
 }
 
-TEST(TinQueries, APointOnASharedEdgeIsAnsweredByTheTriangleFoundFirst) {
-  // Triangles 1 and 2 share the edge (10, 0)-(0, 10); the point (5, 5) lies
-  // on it. The scan answers with triangle 1, the cached triangle 2 answers
-  // first when a query inside it set it, and the index answers without a scan.
-  KvtTin tin;
+namespace {
+
+// Triangles 1 and 2 of the square (0, 0)-(10, 10), sharing the edge
+// (10, 0)-(0, 10); heights 0, 10, 20 and 30 at the corners.
+void TwoTrianglesOnADiagonal(KvtTin& tin) {
   for (const _FPOINT& p : {_FPOINT(0, 0, 0), _FPOINT(10, 0, 10), _FPOINT(0, 10, 20), _FPOINT(10, 10, 30)})
     tin.AddPoint(p);
   for (int first : {1, 2}) tin.AddTriangle(first, first + 1, first + 2, 1);
   tin.UpdateNeighbours();
   tin.OrientTriangles();
+}
+
+}  // namespace
+
+TEST(TinQueries, APointOnASharedEdgeIsAnsweredByTheTriangleFoundFirst) {
+  // Triangles 1 and 2 share the edge (10, 0)-(0, 10); the point (5, 5) lies
+  // on it. The scan answers with triangle 1, the cached triangle 2 answers
+  // first when a query inside it set it, and the index answers without a scan.
+  KvtTin tin;
+  TwoTrianglesOnADiagonal(tin);
   const _FPOINT edge(5, 5, 0);
   double z = 0;
   tin.m_nLastTri = -1;
@@ -272,6 +283,23 @@ TEST(TinQueries, APointOnASharedEdgeIsAnsweredByTheTriangleFoundFirst) {
   tin.FreeTriangleIndex();
   ASSERT_TRUE(tin.HeightAt(edge, &z));
   EXPECT_EQ(tin.m_nLastTri, cached);
+}
+
+// Without a triangle index of its own, a TIN asks the cover index it is given:
+// the answer leaves the cached triangle as it was, and a removed triangle
+// (key below 0) is passed over.
+TEST(TinQueries, FindTriangleThroughACoverIndex) {
+  KvtTin tin;
+  TwoTrianglesOnADiagonal(tin);
+  HxCoverQuad index;
+  ASSERT_EQ(tin.BuildCoverIndex(index), 2);
+  tin.m_nLastTri = -1;
+  EXPECT_EQ(tin.FindTriangle(_FPOINT(8, 8, 0), &index), &tin.m_pTri[2]);
+  EXPECT_EQ(tin.FindTriangle(_FPOINT(1, 1, 0), &index), &tin.m_pTri[1]);
+  EXPECT_EQ(tin.m_nLastTri, -1);
+  EXPECT_EQ(tin.FindTriangle(_FPOINT(20, 20, 0), &index), nullptr);
+  tin.m_pTri[2].key = -1;
+  EXPECT_EQ(tin.FindTriangle(_FPOINT(8, 8, 0), &index), nullptr);
 }
 
 TEST(TinTables, TitlesFollowTheRegistryAndIdsAreNotReused) {

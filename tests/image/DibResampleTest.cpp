@@ -176,10 +176,24 @@ TEST(DibBlend, BothArgbComposeTheAlpha) {
   ASSERT_EQ(BlendDib(target.head, nullptr, 0, 0, 1, 1, source.head, nullptr, 0, 0, 0, 255, 0), 1);
   const BYTE* p = target.Top(0, 0);
   EXPECT_EQ(p[3], 128);
-  EXPECT_EQ(p[0], 200 * 128 / 255);
+  EXPECT_EQ(p[0], 200) << "a source over a clear target keeps its colour";
+  EXPECT_EQ(p[1], 100);
+  EXPECT_EQ(p[2], 50);
+  // Over a half-covering black target: coverage 128 + 127 x 128 / 255 = 191,
+  // blue 200 x 128 / 191; over an opaque target the plain blend.
+  const struct {
+    int at, t, want, alpha;
+  } cases[] = {{128, 0, 134, 191}, {255, 100, 150, 255}};
+  for (const auto& c : cases) {
+    Put(target, 0, 0, c.t, c.t, c.t, c.at);
+    Put(source, 0, 0, 200, 100, 50, 128);
+    ASSERT_EQ(BlendDib(target.head, nullptr, 0, 0, 1, 1, source.head, nullptr, 0, 0, 0, 255, 0), 1);
+    EXPECT_EQ(p[0], c.want) << c.at;
+    EXPECT_EQ(p[3], c.alpha) << c.at;
+  }
   Put(source, 0, 0, 1, 2, 3, 0);  // alpha 0: skipped
   ASSERT_EQ(BlendDib(target.head, nullptr, 0, 0, 1, 1, source.head, nullptr, 0, 0, 0, 255, 0), 1);
-  EXPECT_EQ(p[3], 128);
+  EXPECT_EQ(p[3], 255);
 }
 
 TEST(DibBlend, WindowsOffEitherBitmapAndRefusals) {
