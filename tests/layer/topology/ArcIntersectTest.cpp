@@ -272,6 +272,19 @@ TEST(ArcIntersect, MarkingModeCollectsEachCrossingOnceAndSplitsNothing) {
   EXPECT_EQ(LiveArcs(L), 3);
   ASSERT_EQ(pts.GetSize(), 1);
   EXPECT_NEAR(pts[0].x, 5, 1e-12);
+  // Three crossings within the epsilon of each other, in the buckets of x
+  // in hundredths: the crossing at 0.005 (found along the horizontal arc, a
+  // hair below 0.005) and the one just below share bucket 0, and the second
+  // is dropped; the one just above falls in bucket 1 and is kept.
+  KvtLayer near;
+  LayerBuilder nb(near);
+  nb.Arc({{-1, 0}, {1, 0}});
+  for (double x : {0.005, 0.005 + 5e-11, 0.005 - 5e-11}) nb.Arc({{x, -1}, {x, 1}});
+  HxArray<_FPOINT> close;
+  ASSERT_EQ(IntersectArcs(near, 6, 0, nullptr, &close, nullptr, nullptr), 1);
+  ASSERT_EQ(close.GetSize(), 2);
+  EXPECT_NEAR(close[0].x, 0.005, 1e-12);
+  EXPECT_NEAR(close[1].x, 0.005 + 5e-11, 1e-12);
 }
 
 TEST(ArcIntersect, AnAreaRingKeepsCrossingsOutsideItUncutAndUncollected) {
@@ -957,6 +970,24 @@ TEST(NetworkQueries, GreatCircleDensification) {
   L.SetCoordType(2);
   const int a = LayerBuilder(L).Arc({{135, 35}, {136, 35}, {137, 35}});
   EXPECT_EQ(DensifyArcGreatCircle(L, a, 1, 1e9), 0);  // spacing too long for any point
+  // A spacing above half of each segment (about 91 km) puts no point into
+  // either; between the arc's two ends (about 182 km) it puts three and
+  // drops the inner vertex.
+  {
+    KvtLayer whole;
+    whole.SetCoordType(2);
+    const int w = LayerBuilder(whole).Arc({{135, 35}, {136, 35}, {137, 35}});
+    EXPECT_EQ(DensifyArcGreatCircle(whole, w, 1, 60000), 0);
+    EXPECT_EQ(whole.GetArc(w)->nAP, 3);
+    EXPECT_EQ(DensifyArcGreatCircle(whole, w, 0, 60000), 1);
+    const _ARC* e = whole.GetArc(w);
+    ASSERT_EQ(e->nAP, 5);
+    EXPECT_EQ(e->AP[0].x, 135);
+    EXPECT_EQ(e->AP[4].x, 137);
+    for (int i = 1; i < 4; ++i) EXPECT_NE(e->AP[i].x, 136) << i;
+    EXPECT_NEAR(e->AP[2].x, 136, 1e-6);  // the middle one of three at the arc's midpoint
+    EXPECT_GT(e->AP[2].y, 35);
+  }
   EXPECT_EQ(DensifyArcGreatCircle(L, a, 1, 10000), 1);
   const _ARC* r = L.GetArc(a);
   EXPECT_GT(r->nAP, 10);

@@ -97,6 +97,15 @@ TEST(ValueSelect, TheTwelveSelectors) {
   }
   EXPECT_EQ(SelectArcsByVertexCount(L, 5, 5, 0), 1);
   EXPECT_TRUE(L.TestArcFlags(a5, ELEM_SELECTED));
+  // An excluded polygon is passed over by every polygon measure but the
+  // vertex count; the area is the ring's, 6.5.
+  ChangeFlags(L, KIND_POL, pol, 0, ELEM_EXCLUDED);
+  for (LayerMeasure m : {LayerMeasure::kPolTime, LayerMeasure::kPolArcs, LayerMeasure::kPolChildren,
+                         LayerMeasure::kPolPerimeter, LayerMeasure::kPolArea})
+    EXPECT_EQ(SelectByMeasure(L, m, -1e30, 1e30, 0), 0) << static_cast<int>(m);
+  EXPECT_EQ(SelectPolsByVertexCount(L, 7, 7, 0), 1);
+  ChangeFlags(L, KIND_POL, pol, ELEM_EXCLUDED | ELEM_SELECTED, 0);
+  EXPECT_EQ(SelectPolsByArea(L, 6.49, 6.51, 0), 1);
 }
 
 TEST(Heights, ElementsVerticesAndFields) {

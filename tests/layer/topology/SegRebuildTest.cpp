@@ -51,6 +51,9 @@ TEST(SegRebuild, AnOldNodeInTheMiddleOfANewArcSplitsItAndKeepsItsRow) {
   for (int i = 1; i <= L->GetTableCount(KIND_NODE); ++i)
     if (L->GetNode(i)->P.x == 5) mid = i;
   L->GetDb(KIND_NODE)->SetText(field, mid, u"junction");
+  // Nodes alone: the arcs' values stay behind.
+  const int arcField = AddEditField(L->GetDb(KIND_ARC), 0, u"name");
+  for (int i = 1; i <= 2; ++i) L->GetDb(KIND_ARC)->SetText(arcField, i, u"road");
   KvtSegNetwork net;
   net.SetLayer(L, 0, 1);
   AddAll(net, *L);
@@ -65,6 +68,8 @@ TEST(SegRebuild, AnOldNodeInTheMiddleOfANewArcSplitsItAndKeepsItsRow) {
   ASSERT_GT(found, 0);
   EXPECT_EQ(TextOf(*made, KIND_NODE, field, found), u"junction");
   EXPECT_EQ(made->CountPolygons(), 0);
+  for (int i = 1; i <= made->GetTableCount(KIND_ARC); ++i)
+    if (made->IsLive(KIND_ARC, i, 0)) EXPECT_EQ(TextOf(*made, KIND_ARC, arcField, i), u"") << i;
 }
 
 TEST(SegRebuild, ArcsTakeTheOldRowAndTurnToTheOldDirection) {
