@@ -134,8 +134,11 @@ int AddVSymbolToLayer(KvtLayer& layer, RenderParams& params, int arcField, int p
         _POLBRUSH brush;
         VPatBrushToPolBrush(seg.Style.Brush, brush);
         const int key = BrushKey(params, brush);
+        // Only a ring that closes bounds a polygon; an open one stays an arc.
         const int ring[1] = {arc};
-        if (layer.AddPol(ring, 1, -1, 0) > 0) SetKey(layer, KIND_POL, polField, layer.GetTableCount(KIND_POL), key);
+        const _ARC* a = layer.GetArc(arc, 1);
+        if (a && a->N1 == a->N2 && layer.AddPol(ring, 1, -1, 0) > 0)
+          SetKey(layer, KIND_POL, polField, layer.GetTableCount(KIND_POL), key);
         break;
       }
       default:

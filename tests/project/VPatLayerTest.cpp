@@ -104,6 +104,22 @@ TEST(VPatLayer, PolygonsTakeABrushAndAPenThatDrawsNothing) {
   EXPECT_EQ(Key(*layer, KIND_ARC, 1), 1);
 }
 
+// A polygon segment whose points do not close makes its arc and no
+// polygon; the key of the polygon made before it stays its own.
+TEST(VPatLayer, AnOpenPolygonSegmentMakesNoPolygon) {
+  VSymbolBuilder b(_FRECT(0, 0, 10, 10), 0);
+  const _FPOINT sq[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
+  const _FPOINT open[] = {{20, 0}, {20, 10}, {30, 10}, {30, 0}};
+  b.AddPolygon(Brush(RGB(0, 200, 0)), sq, 5);
+  b.AddPolygon(Brush(RGB(0, 0, 200)), open, 4);
+  std::unique_ptr<KvtLayer> layer = PaperLayer();
+  std::unique_ptr<RenderParams> params = NewVPatRenderParams();
+  AddVSymbolToLayer(*layer, *params, 0, 0, Build(b), _FPOINT2D(0, 0), 1.0, _FPOINT2D(20, 20), 0.0);
+  EXPECT_EQ(layer->CountArcs(), 2);
+  EXPECT_EQ(layer->CountPolygons(), 1);
+  EXPECT_EQ(Key(*layer, KIND_POL, 1), 1);
+}
+
 // A pen equal to the outline pen in every drawing property is taken for the
 // polygons' outlines, whatever its caption; no pen is added.
 TEST(VPatLayer, AnEqualPenOfAnotherCaptionServesTheOutlines) {

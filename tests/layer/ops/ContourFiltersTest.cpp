@@ -77,6 +77,29 @@ TEST(ContourFilters, SpursAndBridgesBelowTheLength) {
   EXPECT_EQ(M.CountArcs(), 2);  // the arcs left at each former end are joined
 }
 
+TEST(ContourFilters, ClosedArcsAndTwoArcLoopsInEachFilter) {
+  // A short loop alone: neither a parallel arc nor a bridge, but dangling.
+  for (int filter = 0; filter < 3; ++filter) {
+    SCOPED_TRACE(filter);
+    KvtLayer L;
+    LayerBuilder b(L);
+    b.Arc(SquareRing(0, 0, 1));
+    const int removed = filter == 0   ? FilterParallelArcs(L, 100)
+                        : filter == 1 ? FilterBridgeArcs(L, 100)
+                                      : FilterDanglingArcs(L, 100);
+    EXPECT_EQ(removed, filter == 2 ? 1 : 0);
+    EXPECT_EQ(L.CountArcs(), filter == 2 ? 0 : 1);
+  }
+  // A small polygon bounded by two arcs stays.
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int top = b.Arc({{0, 0}, {0, 1}, {1, 1}});
+  const int bottom = b.Arc({{1, 1}, {1, 0}, {0, 0}});
+  b.Pol({top, bottom});
+  EXPECT_EQ(FilterSmallLoops(L, 100), 0);
+  EXPECT_EQ(L.CountPolygons(), 1);
+}
+
 TEST(ContourFilters, SmallLoopsGoWhicheverWayTheyAreStored) {
   KvtLayer L;
   LayerBuilder b(L);
@@ -106,6 +129,17 @@ TEST(ContourFilters, LoopStartMovesHalfWayRound) {
     if (const _ARC* a = L.GetArc(i); a && a->N1 == a->N2)
       found = std::fabs(a->AP[0].x - loop[4].x) < 1e-9 && std::fabs(a->AP[0].y - loop[4].y) < 1e-9;
   EXPECT_TRUE(found);
+  // A loop at a node of three arc ends keeps its start.
+  KvtLayer M;
+  LayerBuilder c(M);
+  c.Arc(loop);
+  c.Arc({{0, 0}, {-3, 1}});
+  EXPECT_EQ(ShiftLoopStarts(M), 0);
+  for (int i = 1; i <= M.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = M.GetArc(i); a && a->N1 == a->N2) {
+      EXPECT_EQ(a->AP[0].x, 0);
+      EXPECT_EQ(a->AP[0].y, 0);
+    }
 }
 
 TEST(ContourFilters, LevelsAndTheArcsOfOneLevel) {

@@ -31,7 +31,8 @@ namespace {
 
 class PictureDev : public RecordingDev {
 public:
-  int CanOutImage() override { return 1; }
+  int takesImages = 1;
+  int CanOutImage() override { return takesImages; }
   int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string&, const std::u16string& path) override {
     images.push_back({c[0], c[2], m_layer, dib->biWidth, std::abs(static_cast<int>(dib->biHeight)), path});
     return 1;
@@ -170,6 +171,12 @@ TEST(AuxPictures, ProjectViewRenderedByTheMapPainter) {
   EXPECT_EQ(dev.images[0].path, u".tif");
   EXPECT_NEAR(dev.images[0].lowLeft.x, 30, 1e-6);
   EXPECT_NEAR(dev.images[0].upRight.y, 60, 1e-6);
+  // A device that takes no images gets nothing of the view, not even a call to place it.
+  PictureDev none;
+  none.takesImages = 0;
+  PaintCodesOnTestPage(project, none, {901});
+  EXPECT_TRUE(none.images.empty());
+  for (const auto& call : none.calls) EXPECT_EQ(call.op.find("image"), std::string::npos) << call.op;
 }
 
 // The compass: the project's point pattern 321 (a 4 mm square here) fitted

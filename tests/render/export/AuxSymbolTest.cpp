@@ -78,12 +78,11 @@ int UseRedSquares(KvtMgr& project, KvtLayer& layer, std::initializer_list<int> i
   return key;
 }
 // A shown Circle field on the table and, at the element, a circle of the radius (metres) with a green brush.
-int AddGreenCircle(KvtDb& table, int id, double radius) {
+int AddGreenCircle(KvtDb& table, int id, double radius, int32_t size = kCircleFieldSize) {
   if (!table.AddFieldNamed(kFtCircle, u"Area", 0, 0)) return -1;
   const int field = table.GetFieldCount() - 1;
   table.GetField(field)->DispKeyF = table.GetField(field)->DispKeyB = 1;
   std::vector<uint8_t> v(kCircleFieldSize, 0);
-  const int32_t size = kCircleFieldSize;
   std::memcpy(v.data(), &size, 4);
   _POLBRUSH green;
   green.Color = RGB(0, 200, 0);
@@ -150,11 +149,14 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
     double x, y;    // the point
     double radius;  // metres; a map unit is a metre and a millimetre of the page
     Drawn drawn;
+    int32_t size = kCircleFieldSize;  // the value's own size record
   } cases[] = {{"10 m", 50, 50, 10, kCircle},
                {"covering the page", 50, 50, 1000, kPage},
                // The circle pass has no view test of its own: each circle's extent decides.
                {"beyond one side of the view", 200, 50, 10, kNothing},
-               {"from outside the view, covering it", 200, 50, 1000, kPage}};
+               {"from outside the view, covering it", 200, 50, 1000, kPage},
+               {"a value of another size", 50, 50, 10, kNothing, kCircleFieldSize - 4},
+               {"an empty value", 50, 50, 10, kNothing, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KvtMgr project{1};
@@ -163,7 +165,7 @@ TEST(AuxSymbols, CircleFieldsAroundPoints) {
     LayerBuilder build(*layer);
     const int id = build.Pnt(c.x, c.y);
     build.Pnt(60, 60);  // no circle value
-    ASSERT_GE(AddGreenCircle(*layer->GetDb(KIND_PNT), id, c.radius), 0);
+    ASSERT_GE(AddGreenCircle(*layer->GetDb(KIND_PNT), id, c.radius, c.size), 0);
     PointsOnly(*layer, 0);
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);

@@ -115,6 +115,84 @@ TEST(KvtView3D, HollowBrushesAndHiddenLayersMakeNoFaces) {
   EXPECT_EQ(other.BuildTiles(extent), 0);
 }
 
+// The layer walk: a hidden layer gives nothing; the current layer is passed
+// over at its place in the list and drawn once, after the others; a polygon
+// with a hole has a top face of both rings and walls of its outer ring.
+TEST(KvtView3D, LayerWalkAndPolygonsWithHoles) {
+  const COLORREF red = RGB(220, 40, 40), blue = RGB(0, 0, 200);
+  for (const char* name : {"a hidden layer", "the current layer last", "a polygon with a hole"}) {
+    SCOPED_TRACE(name);
+    const std::string c = name;
+    BoxProject p;
+    auto mode = std::make_unique<KvtDispMode>();  // polygons filled on every layer
+    mode->SetTitle(u"Solid");
+    for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background}) f->PolFill = 1;
+    KvtDispMode* solid = mode.get();
+    p.project.AddDispMode(mode.release(), 1);
+    p.project.SetDispMode(solid);
+    if (c == "a hidden layer") {
+      p.project.AddLayer(TestPlaneLayer(u"Current").release());
+      p.project.SetBaseLayer(1, 1);
+      p.layer->SetVisible(FALSE);
+      KvtView3D view;
+      view.Attach(&p.project);
+      _FRECT extent;
+      EXPECT_EQ(view.BuildTiles(extent), 0);
+      EXPECT_TRUE(view.Tiles().empty());
+      continue;
+    }
+    if (c == "the current layer last") {
+      _POLBRUSH third;
+      third.Range0 = third.Range1 = 3, third.Color = blue;
+      p.project.FindRenderParams(u"Blocks styles")->AddPolBrushes(&third, 1, 0);
+      auto owned = TestPlaneLayer(u"Later");
+      KvtLayer* later = owned.get();
+      later->GetDb(KIND_POL)->AddFieldNamed(kFtInteger, u"Kind", 0, 16);
+      later->GetDb(KIND_POL)->GetField(0)->RenderMainKey = 1;
+      LayerBuilder b(*later);
+      const int box = b.Pol({b.Arc({{70, 70, 5}, {70, 80, 5}, {80, 80, 5}, {80, 70, 5}, {70, 70, 5}})});
+      later->GetDb(KIND_POL)->SetInt(0, box, 3);
+      for (int bk = 0; bk < 2; ++bk) later->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+      later->SetRenderName(KIND_POL, u"Blocks styles");
+      p.project.AddLayer(owned.release());
+      p.project.SetBaseLayer(1, 1);  // the last layer of the list is the current one
+      KvtView3D view;
+      view.Attach(&p.project);
+      _FRECT extent;
+      ASSERT_EQ(view.BuildTiles(extent), 1);
+      std::vector<COLORREF> colours;
+      for (const _TILE3D& t : view.Tiles()) colours.push_back(t.colour);
+      // The box and the flat square of Blocks (6 faces), then the current box once (5).
+      ASSERT_EQ(colours.size(), 11u);
+      for (size_t i = 0; i < colours.size(); ++i) EXPECT_EQ(colours[i], i < 6 ? red : blue) << i;
+      continue;
+    }
+    LayerBuilder b(*p.layer);
+    const int outer = b.Pol({b.Arc({{20, 70, 8}, {20, 90, 8}, {40, 90, 8}, {40, 70, 8}, {20, 70, 8}})});
+    const int hole = b.Pol({b.Arc({{25, 75, 8}, {25, 85, 8}, {35, 85, 8}, {35, 75, 8}, {25, 75, 8}})}, outer);
+    p.layer->GetDb(KIND_POL)->SetInt(0, outer, 1);
+    p.layer->GetDb(KIND_POL)->SetInt(0, hole, 2);  // hollow: the hole itself makes no faces
+    ASSERT_GT(p.layer->GetPol(outer, 1)->nPCH, 0);
+    KvtView3D view;
+    view.Attach(&p.project);
+    _FRECT extent;
+    ASSERT_EQ(view.BuildTiles(extent), 1);
+    // The box (4 walls and a top of 5 points) and the flat square come first.
+    int walls = 0, tops = 0;
+    for (size_t i = 6; i < view.Tiles().size(); ++i) {
+      const _TILE3D& t = view.Tiles()[i];
+      if (t.topImage < 0 && t.count == 4) {
+        ++walls;
+      } else {
+        ++tops;
+        EXPECT_GE(t.count, 10) << "the outer ring and the hole's ring";
+      }
+    }
+    EXPECT_EQ(tops, 1);
+    EXPECT_EQ(walls, 4) << "the outer ring's four edges";
+  }
+}
+
 // Selected polygons take the project's brush 202 on the current layer and
 // 203 on the others, whatever their own style; a display mode with the
 // polygon fill off, or a polygon table without fields, gives no faces.
