@@ -246,6 +246,7 @@ void AddKyotoAndHokkaido(AddressDictionary& d) {
   GcPrefecture* kyoto = d.AddPrefecture(u"京都府");
   kyoto->code = 26;
   kyoto->AddCity(u"京都市", u"中京区")->AddTown(u"恵比須町")->AddChome(nullptr)->AddBlock(u"123", nullptr);
+  kyoto->AddCity(u"宇治市", u"")->AddTown(u"槇島町")->AddChome(nullptr)->AddBlock(u"1", nullptr);
   GcPrefecture* hokkaido = d.AddPrefecture(u"北海道");
   hokkaido->code = 1;
   hokkaido->AddCity(u"上川郡", u"東川町")->AddTown(u"北町")->AddChome(nullptr)->AddBlock(u"1", nullptr);
@@ -275,6 +276,9 @@ TEST(AddressDict, parseTable) {
       {u"京都府京都市中京区河原町通三条上る恵比須町１２３", 4,
        {u"京都府", u"京都市", u"中京区", u"恵比須町", u"", u"１２３"}},
       {u"京都府京都市中京区河原町通三条東入リ恵比須町", 1, {u"京都府", u"京都市", u"中京区", u"恵比須町"}},
+      // A first city name found with none of its second names after it: no
+      // later city of another first name (宇治市, which has no second name) is taken.
+      {u"京都府京都市槇島町", 0, {u"京都府"}},
       // Hokkaido: the subprefecture before the city is passed over.
       {u"北海道上川支庁上川郡東川町北町1", 4, {u"北海道", u"上川郡", u"東川町", u"北町", u"", u"１"}},
       {u"東京都港区芝", 0, {u"東京都"}},

@@ -95,6 +95,13 @@ TEST(CoordInfoExtent, setCornersAndRotRect) {
     turned[i] = _FPOINT(axis[i].x * std::cos(a) - axis[i].y * std::sin(a), axis[i].x * std::sin(a) + axis[i].y * std::cos(a));
   f.SetCorners(turned);
   EXPECT_EQ(V(f.Info().CornersFree), 1);
+  // Turned by a hair less than a full circle: unrotated.
+  const double hair = -5e-11;
+  for (int i = 0; i < 4; ++i)
+    turned[i] = _FPOINT(axis[i].x * std::cos(hair) - axis[i].y * std::sin(hair),
+                        axis[i].x * std::sin(hair) + axis[i].y * std::cos(hair));
+  f.SetCorners(turned);
+  EXPECT_EQ(V(f.Info().CornersFree), 0);
   for (int type : {1, 2}) {
     CoordInfo g = Frame(type);
     const HxRotRect rr(100, 50, 40, 20);
@@ -115,6 +122,10 @@ TEST(CoordInfoExtent, stepRectLimits) {
   EXPECT_EQ(f.GetStepRect(&r), 1);
   EXPECT_EQ(r.x2, 2000000);
   f.InfoForEdit().RectResolution.x = 1e7;
+  f.Update();
+  EXPECT_EQ(f.GetStepRect(&r), 0);
+  f.InfoForEdit().RectResolution.x = 1000;
+  f.InfoForEdit().RectQP[2].x = 0;  // no width
   f.Update();
   EXPECT_EQ(f.GetStepRect(&r), 0);
 }

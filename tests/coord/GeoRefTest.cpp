@@ -83,6 +83,10 @@ TEST(GeoRef, datumTextsAndMercatorMarker) {
   EXPECT_EQ(m.GetDatum(), 1);
   EXPECT_EQ(m.IsWebMercator(), 1);
   EXPECT_EQ(h.pageText, u"Tokyo");
+  // The same frame given a file without the marker is no longer drawn in Web Mercator.
+  GeoRefInfo plain = Tie(139.0, 36.0, 0.001);
+  plain.ToCoordInfo(m, 100, 100);
+  EXPECT_EQ(m.IsWebMercator(), 0);
 }
 
 TEST(GeoRef, transformMatrix) {
