@@ -224,7 +224,8 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
   std::unique_ptr<HxProgress> child;
   if (progress) {
     progress->SetText(u"Filtering...");
-    child = HxCreateChildProgress(progress);
+    child.reset(progress->CreateChild());
+    if (child) child->Setup(17, 1, -1, -1, -1);
   }
   const int coordType = image.Info().CoordType;
   std::unique_ptr<KvtLayer> result;

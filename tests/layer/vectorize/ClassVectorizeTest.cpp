@@ -174,8 +174,24 @@ TEST(ClassVectorize, SmoothingSwitchesOffAtZero) {
 }
 
 TEST(ClassVectorize, StopKeepsTheLevelsDone) {
+  // Also shows "Filtering..." and sets up the subordinate object it asks for.
   struct StopAfterFirst : HxProgress {
+    std::u16string text;
+    std::vector<int> setup;
     int Step(int done, int) override { return done >= 1 ? 1 : 0; }
+    void SetText(const std::u16string& t) override { text = t; }
+    HxProgress* CreateChild() override {
+      struct Child : HxProgress {
+        StopAfterFirst* parent = nullptr;
+        int Setup(int kind, int mode, int a, int b, int c) override {
+          parent->setup = {kind, mode, a, b, c};
+          return 0;
+        }
+      };
+      auto child = std::make_unique<Child>();
+      child->parent = this;
+      return child.release();
+    }
   } stop;
   auto image = ClassImage({"00000", "01230", "00000"});
   ASSERT_TRUE(image);
@@ -184,6 +200,8 @@ TEST(ClassVectorize, StopKeepsTheLevelsDone) {
   std::vector<int> levels;
   EXPECT_EQ(GetContourLevels(*layer, levels), 1);
   EXPECT_EQ(levels, (std::vector<int>{1000}));
+  EXPECT_EQ(stop.text, u"Filtering...");
+  EXPECT_EQ(stop.setup, (std::vector<int>{17, 1, -1, -1, -1}));
 }
 
 TEST(ClassVectorize, EdgeCrossingFractionTable) {
