@@ -179,10 +179,8 @@ void WriteDataXml(KvtMgr& project, HxXmlWriter* writer, int d) {
     writer->WriteLine(0, u"");
     --t_areaMapWrites;
   }
-  if (project.GetQShape() && project.GetQShape()->HasContent()) {
+  if (project.GetQShape() && project.GetQShape()->HasContent())
     project.GetQShape()->WriteXmlBody(writer, d + 1, nullptr);
-    writer->WriteLine(0, u"");
-  }
 }
 
 // Background projects are written (by path) but not read back.

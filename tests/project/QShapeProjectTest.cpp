@@ -2,6 +2,9 @@
 // place in the project file and the project's XML form.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <memory>
 
 #include <cstring>
@@ -165,6 +168,14 @@ TEST(QShapeProject, SetTravelsInTheProjectFileAndItsXml) {
   EXPECT_EQ(back.GetQShape()->GetElm(1)->uID, 0x77);
   EXPECT_FALSE(back.GetQShape()->IsModified());
   ASSERT_TRUE(back.SaveXml(dir.WPath("with.kvtex")));
+  // The set's element is followed by the next line of the project, not by an empty one.
+  {
+    std::ifstream in(dir.Path("with.kvtex"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t end = text.find("</KvtQShape>\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(text.compare(end + 14, 2, "\r\n"), 0);
+  }
   KvtMgr fromXml(nullptr, 1);
   ASSERT_TRUE(fromXml.ReadXml(dir.WPath("with.kvtex")));
   ASSERT_EQ(fromXml.GetQShape()->GetElmCount(), 1);

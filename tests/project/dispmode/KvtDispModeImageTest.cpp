@@ -355,7 +355,7 @@ TEST(DispModeImage, DamagedImagesGiveTheirCodes) {
   KvtDispMode back;
   int error = -1;
   EXPECT_EQ(ReadImageBytes(back, cut, &error), 0);
-  EXPECT_NE(error, 0);
+  EXPECT_EQ(error, KvtErrRead);
   // Records pointing past the end, or at each other, are left out.
   std::vector<uint8_t> bytes = good;
   int64_t tableAt;

@@ -9,6 +9,7 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/ops/DeferredLayers.h"
+#include "project/ops/ProjectDup.h"
 #include "style/RenderParams.h"
 #include "util/EngineServices.h"
 #include "util/HxOpenFile.h"
@@ -111,6 +112,19 @@ TEST_F(PrjMember, HiddenLayersWaitWhenDeferred) {
   EXPECT_EQ(LoadDeferredLayer(*back, hidden->GetId()), 0);
   EXPECT_EQ(LoadDeferredLayer(*back, shown->GetId()), 0);
   EXPECT_EQ(LoadDeferredLayer(*back, hidden->GetId() + shown->GetId() + 1000), 0);
+
+  // A copy that embeds its layers loads a waiting layer first and gives it
+  // its path and modified flag back.
+  auto again = SaveAndLoad(project, dir + "/p.kvt");
+  KvtLayer* waiting = again->GetLayerAt(1);
+  ASSERT_EQ(waiting->GetLoadState(), KvtLoadDeferred);
+  const BOOL wasModified = waiting->IsModified();
+  HxMemFile copy;
+  EXPECT_TRUE(KvtPrjWriteForDup(*again, &copy, 1, kPrjMaskLayers));
+  EXPECT_NE(waiting->GetLoadState(), KvtLoadDeferred);
+  EXPECT_EQ(waiting->GetTitle(), u"Hidden");
+  EXPECT_EQ(waiting->GetPathName(), U16(dir + "/hidden.nav"));
+  EXPECT_EQ(waiting->IsModified(), wasModified);
 
   // Information mode reads every layer by its information reader.
   KvtMgr info(nullptr, 1);
