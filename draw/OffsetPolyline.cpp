@@ -38,6 +38,13 @@ bool MakeOffsetLine(const POINT* points, int count, double shift, std::vector<PO
   return true;
 }
 
+int MakeOffsetLinePair(const POINT* points, int count, int distance, std::vector<POINT>& plus,
+                       std::vector<POINT>& minus) {
+  const bool madePlus = MakeOffsetLine(points, count, distance, plus);
+  const bool madeMinus = MakeOffsetLine(points, count, -double(distance), minus);
+  return madePlus && madeMinus ? 1 : 0;
+}
+
 void DrawOffsetPolyline(HDC dc, const POINT* points, int count, int distance) {
   if (!dc || !points || count < 2) return;
   if (distance == 0) {

@@ -22,3 +22,7 @@ void DrawOffsetPolyline(HDC dc, const POINT* points, int count, int distance);
 // a side that cannot be made draws the line itself and ends the drawing
 // (sides drawn stay). No side bit draws nothing; distance 0 the line itself.
 void DrawOffsetPolylineSides(HDC dc, const POINT* points, int count, int distance, int sides);
+// Both shifted lines at once, +distance into `plus` and -distance into
+// `minus`, each made and checked as MakeOffsetLine does; 1 when both were made.
+int MakeOffsetLinePair(const POINT* points, int count, int distance, std::vector<POINT>& plus,
+                       std::vector<POINT>& minus);

@@ -87,12 +87,15 @@ int BuildPopularityPalette(RGBQUAD* palette, const int* used, int usedCount, int
   int threshold = size <= 16 ? 100 : usedCount / 757;
   int direction = 0;  // +1 rising, -1 falling
   bool haveRemembered = false;
+  // No two 5-bit colours lie farther apart than this: above it no scan fills
+  // a palette of two or more, so the walk ends there at the latest.
+  constexpr int kWidest = 3 * 31 * 31;
   int n = 0;
-  for (int guard = 0; guard < 200; ++guard) {
+  for (;;) {
     bool full = false;
     n = Scan(palette, used, usedCount, size, threshold, &full);
     if (full || n == size) {
-      if (direction < 0) break;  // falling: the first full palette is kept
+      if (direction < 0 || threshold > kWidest) break;  // falling: the first full palette is kept
       std::copy(palette, palette + size, remembered.begin());
       haveRemembered = true;
       direction = 1;

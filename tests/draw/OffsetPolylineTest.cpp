@@ -50,6 +50,21 @@ TEST(OffsetPolylineDc, ARingTurnedInsideOutDrawsTheRingItself) {
   EXPECT_TRUE(s.Dark(30, 27));  // the inward side falls back to the ring itself
 }
 
+// Both shifted lines at once: an open line has both, a ring whose inward
+// side turns inside out has only one and the pair is refused.
+TEST(OffsetPolylineDc, PairOfShiftedLinesNeedsBothSides) {
+  const POINT line[2] = {{10, 30}, {50, 30}};
+  std::vector<POINT> plus, minus;
+  ASSERT_EQ(1, MakeOffsetLinePair(line, 2, 5, plus, minus));
+  ASSERT_GE(plus.size(), 2u);
+  ASSERT_GE(minus.size(), 2u);
+  EXPECT_EQ(25, plus[0].y);
+  EXPECT_EQ(35, minus[0].y);
+  const POINT ring[5] = {{27, 27}, {33, 27}, {33, 33}, {27, 33}, {27, 27}};
+  EXPECT_EQ(0, MakeOffsetLinePair(ring, 5, 10, plus, minus));
+  EXPECT_EQ(0, MakeOffsetLinePair(line, 1, 5, plus, minus));
+}
+
 // One side asked for: a side that cannot be made gives the ring itself, one
 // that can gives only the shifted ring.
 TEST(OffsetPolylineDc, OneSideThatFailsDrawsOnlyTheMiddleLine) {

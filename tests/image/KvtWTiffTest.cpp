@@ -366,6 +366,14 @@ TEST(KvtWTiffWrite, BilevelPhotometricPagesAndBigTiff) {
     TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetField(t, TIFFTAG_PAGENUMBER, &page, &pages);
     TIFFGetField(t, TIFFTAG_SUBFILETYPE, &subfile);
+    uint16_t *mapRed = nullptr, *mapGreen = nullptr, *mapBlue = nullptr;
+    const bool hasMap = TIFFGetField(t, TIFFTAG_COLORMAP, &mapRed, &mapGreen, &mapBlue) == 1;
+    EXPECT_EQ(pair.photometric == PHOTOMETRIC_PALETTE, hasMap);
+    if (hasMap) {
+      EXPECT_EQ(65535, mapRed[0]);
+      EXPECT_EQ(0, mapGreen[0]);
+      EXPECT_EQ(65535, mapBlue[1]);
+    }
     EXPECT_EQ(pair.photometric, photometric);
     EXPECT_EQ(2, page);
     EXPECT_EQ(5, pages);
@@ -379,6 +387,31 @@ TEST(KvtWTiffWrite, BilevelPhotometricPagesAndBigTiff) {
   // A file that cannot be written leaves nothing behind.
   KvtWTiff none;
   EXPECT_EQ(0, none.OpenWrite(imgtest::TempPath("no_such_folder/x.tif"), 0));
+}
+
+// A JPEG page takes the picture's quality and strips of whole 8-row bands.
+TEST(KvtWTiffWrite, JpegPagesTakeTheQualityAndRowsOfEight) {
+  toff_t sizes[2] = {0, 0};
+  const int qualities[2] = {10, 95};
+  for (int i = 0; i < 2; ++i) {
+    KvtImage img;
+    WtFillImage(img, 64, 61, 24, 3);
+    img.SetTiffCompress(6);
+    img.SetJpegQuality(qualities[i]);
+    const std::u16string p = imgtest::TempPath("wt_jpeg_q" + std::to_string(qualities[i]) + ".tif");
+    KvtWTiff out;
+    ASSERT_EQ(1, out.OpenWrite(p, 0));
+    ASSERT_EQ(1, out.WriteImage(&img, 0, 0, 0));
+    ASSERT_EQ(1, out.Close());
+    TIFF* t = TIFFOpen(WtNarrow(p).c_str(), "r");
+    ASSERT_NE(nullptr, t);
+    uint32_t rows = 0;
+    ASSERT_EQ(1, TIFFGetField(t, TIFFTAG_ROWSPERSTRIP, &rows));
+    EXPECT_EQ(0u, rows % 8) << rows;
+    for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) sizes[i] += TIFFRawStripSize(t, s);
+    TIFFClose(t);
+  }
+  EXPECT_LT(sizes[0], sizes[1]);
 }
 
 // An 8-bit image of 16 colours writes the full 256-entry colour map with its

@@ -310,6 +310,21 @@ TEST(Popularity, KeysHsvAndPalettes) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(palette[out[i]].rgbRed, row[3 * i + 2] & 0xF8) << i;
 }
 
+// A rising threshold climbs until the palette no longer fills, however far
+// that is: two entries end as the two colours farthest apart.
+TEST(Popularity, RisingThresholdKeepsTheWidestFullPalette) {
+  const int keys[3] = {0, 20 << 10, 0x7FFF};  // black, red 20, white
+  RGBQUAD palette[2];
+  ASSERT_EQ(BuildPopularityPalette(palette, keys, 3, 2), 0);
+  EXPECT_EQ(palette[0].rgbRed, 0);
+  EXPECT_EQ(palette[1].rgbRed, 31);
+  EXPECT_EQ(palette[1].rgbGreen, 31);
+  EXPECT_EQ(palette[1].rgbBlue, 31);
+  RGBQUAD one[1];
+  ASSERT_EQ(BuildPopularityPalette(one, keys, 3, 1), 0);
+  EXPECT_EQ(one[0].rgbRed, 0);
+}
+
 // A grey picture takes only the red table.
 TEST(Tone, GreyPicturesTakeOnlyTheRedTable) {
   BYTE up[256], zero[256];
