@@ -106,16 +106,20 @@ void AutoExWalkLayers(const KvtFolder<KvtLayer>& folder, const std::u16string& p
 
 }  // namespace
 
+void ApplyModeLayerSwitches(KvtMgr& project, KvtDispMode& mode, std::map<int, int>& switches) {
+  if (!project.GetLayerFolder()) return;
+  AutoExWalkLayers(*project.GetLayerFolder(), u"", [&](KvtLayer& layer, const std::u16string& prefix) {
+    const std::u16string path = u"\\" + prefix + layer.GetTitle();
+    const LayerDispMode* record = mode.FindLayerDispMode(path.c_str());
+    if (!record) return;
+    if (record->m_nStatus == 1) switches[layer.GetId()] = 1;
+    else if (record->m_nStatus == 2) switches[layer.GetId()] = 0;
+  });
+}
+
 void CKvtSvAutoEx::ApplyLayerStatus() {
   AutoExLock lock = LockMgr();
-  if (!m_pMgr || !m_pMgr->GetLayerFolder()) return;
-  AutoExWalkLayers(*m_pMgr->GetLayerFolder(), u"", [this](KvtLayer& layer, const std::u16string& prefix) {
-    const std::u16string path = u"\\" + prefix + layer.GetTitle();
-    const LayerDispMode* record = m_pDispMode->FindLayerDispMode(path.c_str());
-    if (!record) return;
-    if (record->m_nStatus == 1) m_LayerShow[layer.GetId()] = 1;
-    else if (record->m_nStatus == 2) m_LayerShow[layer.GetId()] = 0;
-  });
+  if (m_pMgr) ApplyModeLayerSwitches(*m_pMgr, *m_pDispMode, m_LayerShow);
 }
 
 std::u16string CKvtSvAutoEx::GetDispModeList() {

@@ -19,10 +19,12 @@
 #include "style/StyleRecords.h"
 #include "server/AlphaPng.h"
 #include "server/AutoEncode.h"
+#include "server/BaseLayerSwitch.h"
 #include "server/CKvtSvAutoRv.h"
 #include "server/PictureRoad.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
+#include "util/HxSysInfo.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
   request.encodeStraight = &encoding;
   request.encoded = &bytes;
   PictureMade made = MakeServerPicture(request);
-  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. " + HxLastErrorText(0));
   else if (made.canvas != PictureSurface::kCreated)
     ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
   if (!made.image && !made.straight) return 0;
@@ -105,15 +107,7 @@ KvtDispMode* CKvtSvAutoRv::PickMode(BOOL noBackground) {
     mode = m_pDispMode.get();
     if (KvtDispMode* with = RvModeTitled(*m_pMgr, u"背景あり")) mode = with;
   }
-  if (mode && mode != m_pDispMode.get()) {
-    for (int i = 0; i < m_pMgr->GetLayerCount(); ++i) {
-      const KvtLayer* layer = m_pMgr->GetLayerAt(i);
-      const LayerDispMode* record = layer ? mode->FindLayerDispModeById(layer->GetId()) : nullptr;
-      if (!record) continue;
-      if (record->m_nStatus == 1) m_LayerState[layer->GetId()] = 1;
-      else if (record->m_nStatus == 2) m_LayerState[layer->GetId()] = 0;
-    }
-  }
+  if (mode && mode != m_pDispMode.get()) ApplyModeLayerSwitches(*m_pMgr, *mode, m_LayerState);
   return mode;
 }
 

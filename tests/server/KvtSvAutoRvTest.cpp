@@ -7,6 +7,9 @@
 #include <utility>
 
 #include "AutoExTestKit.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeLayer.h"
+#include "project/KvtMgr.h"
 #include "support/TestDataPath.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
@@ -112,6 +115,36 @@ TEST_F(AutoRvTest, GetMapStretchesTheRectangleOntoItsBackground) {
   EXPECT_EQ(page.Int(u"GetMap", {I8(2), Num(0), Num(0), Num(200), Num(100), Num(0), Int(100), Int(100), Int(0),
                                  Text(u""), Num(0), Text(u""), Int(0)}),
             0);
+}
+
+// The project's display modes titled "without background" and "with
+// background", chosen by the noBackground switch, bring their layer switches
+// along: records named by the layer's folder path, as project files hold them.
+TEST_F(AutoRvTest, GetMapTakesTheLayerSwitchesOfTheTitledModes) {
+  const std::string modes = WriteExProjectWith(dir, "modes.kvt", [](KvtMgr& project) {
+    for (const auto& [title, status] : {std::pair{u"背景なし", 2}, std::pair{u"背景あり", 1}}) {
+      auto* mode = new KvtDispMode;
+      mode->SetTitle(title);
+      LayerDispMode record;
+      record.m_strTitle = u"\\Cities";
+      record.m_nStatus = status;
+      mode->AddLayerDispMode(record);
+      project.AddDispMode(mode, 0);
+    }
+  });
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(modes).c_str()), Int(0)}));
+  const struct {
+    int noBackground;
+    const char16_t* cities;
+  } cases[] = {{1, u"0"}, {0, u"1"}, {1, u"0"}};
+  for (const auto& c : cases) {
+    HandleSink png;
+    ASSERT_GT(page.Int(u"GetMap", {png.Arg(), Num(0), Num(0), Num(200), Num(100), Num(0), Int(64), Int(48),
+                                   Int(c.noBackground), Text(u""), Num(0), Text(u"image/png"), Int(0)}),
+              0);
+    EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"1" + kEsc + u"Cities" + kEsc + c.cities)
+        << c.noBackground;
+  }
 }
 
 TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
