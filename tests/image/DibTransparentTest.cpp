@@ -81,13 +81,19 @@ TEST(DibTransparent, MultiplyKeepsUnderWhiteAndBlackensUnderBlack) {
   EXPECT_EQ(c.At(1, 0), RGB(0, 0, 0));
 }
 
-TEST(DibTransparent, DirectBlendsThirtyTwoBitPixelsByTheirAlphaHalved) {
+TEST(DibTransparent, DirectBlendsByAlphaAndDrawsOpaquePixelsAsTheyAre) {
   GdiTestCanvas c(2, 1);
   Fill(c, RGB(0, 0, 0));
   DrawOneToOne(c, PackedTestDib(2, 1, 32, {0xFFFFFFFF, 0x00FFFFFF}), 128, 0, 0, 0, true);
   // Alpha 255 x 128 >> 8 = 127: 0 + (255 x 127 >> 8) = 126.
   EXPECT_EQ(GetRValue(c.At(0, 0)), 126);
   EXPECT_EQ(c.At(1, 0), RGB(0, 0, 0));
+  // A keyed 24-bit picture at alpha 255 is drawn in its own colours, not a
+  // step darker; the key still keeps the background.
+  Fill(c, RGB(0, 0, 0));
+  DrawOneToOne(c, PackedTestDib(2, 1, 24, {0xFFFFFF, 0x00FF00}), 255, 0x80FFFFFF, 0, 0, true);
+  EXPECT_EQ(c.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(c.At(1, 0), RGB(0, 255, 0));
 }
 
 TEST(DibTransparent, CmykPixelsShowAsRgb) {

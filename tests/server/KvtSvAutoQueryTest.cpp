@@ -280,6 +280,10 @@ TEST_F(AutoQueryTest, RelationImagesNamedByFieldValues) {
   EXPECT_EQ(png.height, 10);
   EXPECT_EQ(png.bitDepth, 8);  // the 4-bit picture goes out as its 8-bit copy
   EXPECT_EQ(response->FlushCount(), 0);
+  // A write the page refuses is a failure, not a picture served.
+  response->FailWrites(true);
+  EXPECT_FALSE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(2), Int(2)})));
+  response->FailWrites(false);
   EXPECT_FALSE(BoolOf(page.Call(u"PutRelation", {Int(0), Int(KIND_PNT), Int(3), Int(2)})));
   // A picture outside the project's folders is never served.
   const std::string outside = TempDir("relation-outside");
