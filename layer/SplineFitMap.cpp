@@ -30,7 +30,7 @@ void SplineFitMap::SetAllTimes(int32_t time) {
 void SplineFitMap::PurgeStale() {
   for (auto it = m_map.begin(); it != m_map.end();) {
     const _ARC* arc = m_pOwner ? m_pOwner->GetArc(it->first, 0) : nullptr;
-    if (!arc || !it->second->IsValid() || it->second->TM < arc->TM)
+    if (!arc || !it->second->IsValid() || static_cast<uint32_t>(it->second->TM) < static_cast<uint32_t>(arc->TM))
       it = m_map.erase(it);
     else
       ++it;

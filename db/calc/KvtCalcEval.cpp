@@ -24,6 +24,17 @@
 namespace {
 
 constexpr int kStackSize = 256;
+constexpr int kCalcVarEntryId = 67;  // "$DID"
+
+// The decimal digits of a record entry's identifier as a number.
+double EntryIdNumber(const std::u16string& digits) {
+  uint64_t v = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return 0;
+    v = v * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  return static_cast<double>(v);
+}
 constexpr int kMaxNesting = 10;  // a call finding more active ones fails: 11 nest
 
 // The reading of a referenced calculated field: armed by a field reference,
@@ -50,9 +61,10 @@ thread_local ThreadState t_state;
 
 int CapacityFromSetting() { return KvtDbCalcRingSettings().nTextLength; }
 
-bool IsTextField(KvtDb& table, int field) {
+// A text field; with `followLink` also one whose database link leads to a text field.
+bool IsTextField(KvtDb& table, int field, bool followLink) {
   const KvtDbField* f = table.GetField(field);
-  return f && f->GetBaseType() == kFtString;
+  return f && (f->GetBaseType() == kFtString || (followLink && table.GetFieldType(field, 1, 10) == kFtString));
 }
 
 // "$Time" (11), "$Date" (12) and "$DateTime" (13) of the local clock.
@@ -188,7 +200,7 @@ int Evaluate(KvtDb& table, int field, int record, double* number, std::u16string
         table.GetDispText(token.field, record, v.text, capacity, 1);
         v.text[capacity - 1] = 0;
         capture = Capture{};
-        if (IsTextField(table, token.field)) resultKind = kCalcTextResult;
+        if (IsTextField(table, token.field, true)) resultKind = kCalcTextResult;
         break;
       }
       case kCalcTokBraced: {
@@ -196,7 +208,7 @@ int Evaluate(KvtDb& table, int field, int record, double* number, std::u16string
         CalcValue& v = stack[depth++];
         CalcGetFieldValue(table, token.field, record, v, capacity, token.linkDepth ? token.linkDepth : 1,
                           token.ordinal);
-        if (IsTextField(table, token.field)) resultKind = kCalcTextResult;
+        if (IsTextField(table, token.field, false)) resultKind = kCalcTextResult;
         break;
       }
       case kCalcTokNumber:
@@ -219,7 +231,8 @@ int Evaluate(KvtDb& table, int field, int record, double* number, std::u16string
         std::u16string value;
         if (!KvtCalcTextVariable(table, record, token.code, value)) return kCalcFail;
         CalcValue& v = stack[depth++];
-        v.number = 0;
+        // The record entry's identifier is also a number.
+        v.number = token.code == kCalcVarEntryId && !value.empty() ? EntryIdNumber(value) : 0;
         CalcSetText(v, value, capacity);
         resultKind = kCalcTextResult;
         break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "db/calc/KvtCalcValue.h"
 #include "db/KvtDb.h"
@@ -326,7 +327,15 @@ int KvtCalcTextVariable(KvtDb& table, int record, int code, std::u16string& text
     case 57: if (project && layer) text = services.GetLayerItemPath(layer); return 1;
     case 58: text = services.GetItemFolderName(&table, 0); return 1;
     case 59: if (layer) text = services.GetItemFolderName(layer, 1); return 1;
-    case 67: (void)record; return 1;  // no multi-user entry carries an identifier here
+    case 67: {
+      // A shared table's record entry: its identifier, unsigned.
+      if (!table.IsMultiUser()) return 1;
+      const std::vector<TableRecordLogEntry>& entries = table.GetMultiUserStates();
+      if (record < 0 || static_cast<size_t>(record) >= entries.size()) return 1;
+      const std::string digits = std::to_string(static_cast<uint64_t>(entries[static_cast<size_t>(record)].RecordId));
+      text.assign(digits.begin(), digits.end());
+      return 1;
+    }
     default: return 0;
   }
 }

@@ -216,7 +216,10 @@ int DbSearchCore::LoadFromFile(CFile& file, int64_t length) {
     std::vector<unsigned char> bytes(static_cast<size_t>(length) + 16, 0);
     if (file.Read(bytes.data(), static_cast<unsigned>(length)) == static_cast<unsigned>(length)) {
       if (tParsed.core && tParsed.bytes == bytes) {
+        // The conditions of the document; the path stays these options' own.
+        const std::u16string path = PathName;
         Copy(*tParsed.core);
+        PathName = path;
         result = tParsed.result;
       } else {
         HxXmlParser parser;

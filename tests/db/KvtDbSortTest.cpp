@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "KvtDbTestSupport.h"
@@ -45,6 +46,19 @@ TEST(KvtDbSort, IntegersSortStablyBothWays) {
   ASSERT_EQ(KvtDb::SortRecords(&d.t, keys, desc, 1), 1);
   EXPECT_EQ(d.Column(d.n), (std::vector<int>{3, 3, 2, 1, 1}));
   EXPECT_EQ(d.Column(d.row), (std::vector<int>{1, 5, 3, 2, 4}));
+}
+
+// A value that is not a number sorts after every number, and two of them
+// keep their old order.
+TEST(KvtDbSort, NotANumberSortsLast) {
+  SortTable s({0, 0, 0, 0});
+  const int real = AddNamed(s.t, kFtReal, u"x");
+  const double values[4] = {std::nan(""), 2, std::nan(""), 1};
+  for (int r = 1; r <= 4; ++r) s.t.SetDouble(real, r, values[r - 1]);
+  const int keys[1] = {real};
+  const int desc[1] = {0};
+  ASSERT_EQ(KvtDb::SortRecords(&s.t, keys, desc, 1), 1);
+  EXPECT_EQ(s.Column(s.row), (std::vector<int>{4, 2, 1, 3}));
 }
 
 TEST(KvtDbSort, OnlyTheFirstTwentyKeysTakePart) {

@@ -72,6 +72,16 @@ TEST(LayerMesh, CellsBoxesAndSearch) {
   EXPECT_EQ(layer.FindCell(4, 3), layer.GetTableCount(KIND_MESH));
   EXPECT_EQ(layer.FindCell(2, 1), 5);
   EXPECT_EQ(layer.FindCell(1, 1), -1);
+  // A table of one cell finds it and nothing else.
+  KvtLayer one;
+  one.SetCoordType(1);
+  one.SetMeshGrid(5, 4);
+  _MESHCELL only{2, 3};
+  ASSERT_EQ(one.AddCell(&only), 1);
+  EXPECT_EQ(one.FindCell(2, 3), 1);
+  EXPECT_EQ(one.FindCell(1, 3), -1);
+  EXPECT_EQ(one.FindCell(3, 3), -1);
+  EXPECT_EQ(one.FindCell(2, 2), -1);
   _FRECT box;
   ASSERT_EQ(layer.GetMeshCellBox(_MESHCELL{1, 0}, box), 1);
   EXPECT_DOUBLE_EQ(box.x1, frame.x1 + w);

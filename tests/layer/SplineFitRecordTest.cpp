@@ -154,4 +154,15 @@ TEST(SplineFitRecord, ARecordOlderThanItsArcIsStaleAndPurged) {
   EXPECT_NE(map.Lookup(arc), nullptr);  // still stored until a purge
   map.PurgeStale();
   EXPECT_EQ(map.Lookup(arc), nullptr);
+  // Stamps compare as unsigned seconds: a record made after 2038-01-19
+  // (bit 31 set) is newer than an arc stamped before, and not the other way.
+  layer.GetArc(arc)->TM = 0x7FFFFFFF;
+  ASSERT_TRUE(map.Set(RecordFit(arc, 10, 3, static_cast<int32_t>(0x80000001u))));
+  EXPECT_NE(layer.GetSplineFit(arc, 0), nullptr);
+  map.PurgeStale();
+  EXPECT_NE(map.Lookup(arc), nullptr);
+  layer.GetArc(arc)->TM = static_cast<int32_t>(0x80000002u);
+  EXPECT_EQ(layer.GetSplineFit(arc, 0), nullptr);
+  map.PurgeStale();
+  EXPECT_EQ(map.Lookup(arc), nullptr);
 }

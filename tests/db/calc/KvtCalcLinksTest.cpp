@@ -111,6 +111,7 @@ TEST(KvtCalcLinks, LinkedValuesFieldsAndKeys) {
       {u"LayerKeyPair('Region')", 1, kText, u"Region", 0},  // no layer: the entry stays
       {u"$LayerTitle & 'x'", 1, kText, u"x", 0},
       {u"$DID", 1, kText, u"", 0},
+      {u"[Owner] + 1", 1, kText, u"11", 11},  // an integer field linked to a text field: a text
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(LinksNarrow(r.definition));
@@ -122,6 +123,20 @@ TEST(KvtCalcLinks, LinkedValuesFieldsAndKeys) {
   }
   o.table.SetTitle(u"Parcels");
   EXPECT_EQ(EvalOn(o.table, u"$DBTitle & '/' & $PrjTitle & $DBPath").text, u"Parcels/");
+  // A shared table: the identifier of the record's entry, as text and number;
+  // a record without an entry gives "" and 0.
+  o.table.SetMultiUser(1);
+  TableRecordLogEntry entry;
+  entry.State = 1;
+  entry.RecordId = 123456789012345;
+  o.table.GetMultiUserStates().assign(2, entry);
+  const Result shared = EvalOn(o.table, u"$DID", 1);
+  EXPECT_EQ(shared.kind, kText);
+  EXPECT_EQ(shared.text, u"123456789012345");
+  EXPECT_DOUBLE_EQ(shared.number, 123456789012345.0);
+  const Result none = EvalOn(o.table, u"$DID", 2);
+  EXPECT_EQ(none.text, u"");
+  EXPECT_DOUBLE_EQ(none.number, 0);
 }
 
 TEST(KvtCalcLinks, PathPartsAndGridSquares) {

@@ -245,6 +245,15 @@ TEST(DbSearchCore, StandAloneFileOfItsOwn) {
   ExpectSame(a, b);
   EXPECT_EQ(b.LoadFromPath(dir.WPath("missing.xml")), 0);
   EXPECT_EQ(b.PathName, dir.WPath("opts.xml"));
+  // Loading the same bytes again (a table's section) keeps each options'
+  // own path: the path is never taken from a document or another table.
+  const std::string text = Xml(a);
+  DbSearchCore c;
+  ASSERT_EQ(Load(b, text), 1);
+  ASSERT_EQ(Load(c, text), 1);
+  ExpectSame(a, c);
+  EXPECT_EQ(c.PathName, u"");
+  EXPECT_EQ(b.PathName, dir.WPath("opts.xml"));
 }
 
 TEST(DbSearchCore, TravelsWithBothTableForms) {

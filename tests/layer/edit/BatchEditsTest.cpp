@@ -11,6 +11,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "layer/LayerBounds.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerGeosKit.h"
 #include "layer/SplineFitMap.h"
@@ -285,10 +286,14 @@ TEST(LayerBatchEdits, SegmentAndVertexMovesTakeTheirNodesAlong) {
   ASSERT_EQ(MoveArcVertex(layer, a, 2, _FPOINT(7, 7, 0)), 1);
   EXPECT_EQ(layer.GetNode(layer.GetArc(a)->N2)->P.x, 7.0);
   EXPECT_EQ(MoveArcVertex(layer, a, 3, _FPOINT(7, 7, 0)), 0);
-  // An arc end away from its node goes back onto it.
+  // An arc end away from its node goes back onto it, and the arc's box
+  // follows the end where it now lies.
   layer.GetArc(a)->AP[0].x = 0.5;
+  UpdateArc(layer, a, 1);
+  ASSERT_EQ(layer.GetArc(a)->Box.x1, 0.5);
   EXPECT_EQ(SnapArcEndsToNodes(layer, 1, nullptr), 1);
   EXPECT_EQ(layer.GetArc(a)->AP[0].x, 0.0);
+  EXPECT_EQ(layer.GetArc(a)->Box.x1, 0.0);
   EXPECT_EQ(SnapArcEndsToNodes(layer, 1, nullptr), 0);
 }
 

@@ -639,6 +639,7 @@ TEST(LayerFileEntries, SplineFitsRoundTripAndStaleOnesAreDropped) {
   LayerBuilder b(source);
   const int a1 = b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
   const int a2 = b.Arc({_FPOINT(0, 5, 0), _FPOINT(10, 5, 0)});
+  for (int arc : {a1, a2}) source.GetArc(arc)->TM = 1000;  // stamps compare unsigned: keep them positive
   AddFit(source, a1, 10, {_FPOINT(5, 5, 0), _FPOINT(10, 5, 1.5)});
   AddFit(source, a2, 13, {_FPOINT(0, 0, 0), _FPOINT(1, 1, 0), _FPOINT(2, 0, 0)}, 10);  // older than its arc
   const std::vector<BYTE> image = WriteImage(source);

@@ -180,6 +180,7 @@ TEST(LayerTopologyCheck, BrokenLinkRebuildsNodesAndKeepsNodeValues) {
   LayerBuilder b(L);
   const int a = b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
   const int other = b.Arc({_FPOINT(30, 0, 0), _FPOINT(40, 0, 0)});
+  const int open = b.Pol({other});  // a ring that does not close
   const int start = L.GetArc(a)->N1;
   t->SetText(0, start, u"bridge");
   L.GetNode(start)->A[0] = other;  // names an arc that starts elsewhere
@@ -187,6 +188,9 @@ TEST(LayerTopologyCheck, BrokenLinkRebuildsNodesAndKeepsNodeValues) {
   int r[5];
   EXPECT_EQ(L.CheckTopology(2, r, nullptr), 1);
   EXPECT_GT(r[0], 0);
+  // A rebuild ends the check: the rings are not looked at.
+  EXPECT_EQ(r[4], 0);
+  EXPECT_NE(L.GetPol(open), nullptr);
   EXPECT_EQ(L.GetArc(a)->N1, start);
   EXPECT_EQ(t->GetTextString(0, start), u"bridge");
   EXPECT_TRUE(L.IsModified());
