@@ -59,6 +59,12 @@ TEST(DbErrorInfo, TextFormsTheDescriptionCodeAndSource) {
   a.SetDbException(&db);
   EXPECT_EQ(a.m_nKind, 2);
   EXPECT_EQ(a.GetText(), u"bad\r\nCode:4294967295[FFFFFFFF] (State:42000,Native:1,Origin:[x])\r\n");
+  // With the driver's records the description names their states; the
+  // message stays the error text.
+  db.m_strDiagnostics = u"42000: bad";
+  a.SetDbException(&db);
+  EXPECT_EQ(a.m_strDescription, u"42000: bad");
+  EXPECT_EQ(a.m_strMessage, u"bad");
 
   KvtComError com;
   com.code = E_FAIL;
