@@ -211,7 +211,7 @@ int RunElevationQuery() {
     std::lock_guard<std::mutex> lock(s.lock);
     point = s.point;
     const std::u16string query = QueryText(point.x, point.y);
-    if (query == s.lastQuery) {
+    if (point.z == 0 && query == s.lastQuery) {
       s.point.z = s.lastElevation;
       return 1;
     }

@@ -139,6 +139,9 @@ TEST(KvtDbDaoLink, ConnectModeMapsTheTypesAndReadsNulls) {
   EXPECT_EQ(LinkCell(t, 6, 1), LinkCell(t, 6, 1));
   EXPECT_EQ(LinkCell(t, 11, 2), u"");
   EXPECT_EQ(LinkCell(t, 10, 2), u"");
+  // An outside NULL in a number column is no value, not 0.
+  for (int i : {0, 1, 2, 3, 4}) EXPECT_TRUE(t.GetField(i)->IsNull(2)) << i;
+  EXPECT_FALSE(t.GetField(0)->IsNull(1));
   EXPECT_EQ(t.IsLinkFresh(), 1);
   EXPECT_EQ(t.GetStatus(1), 0);
 }

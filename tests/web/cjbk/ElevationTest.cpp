@@ -138,6 +138,25 @@ TEST(Elevation, QueriesProfileAndBackgroundQuery) {
   EXPECT_EQ(result, 1);
   EXPECT_DOUBLE_EQ(answered.z, 12.5);
   EXPECT_EQ(GetElevationSource(), u"5m");  // up to the backslash of the escape
+  // The remembered answer serves a point asked with z 0 only, as it does the
+  // synchronous query: a point with another z is asked again.
+  for (const double askedZ : {0.0, 5.0}) {
+    SCOPED_TRACE(askedZ);
+    const int before = api.Requests();
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      result = -9;
+    }
+    ASSERT_EQ(StartElevationQuery(&doc, callback, 139.71, 35.71, askedZ), 1);
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      done.wait(guard, [&] { return result != -9; });
+    }
+    CloseElevationQuery();
+    EXPECT_EQ(result, 1);
+    EXPECT_DOUBLE_EQ(answered.z, 12.5);
+    EXPECT_EQ(api.Requests(), before + (askedZ == 0 ? 0 : 1));
+  }
 
   // The layer lists of a place, and a layer-list text.
   std::map<int, std::vector<std::u16string>> coco;
