@@ -33,7 +33,7 @@ SplineFit* KvtLayer::GetSplineFit(int arc, int raw) const {
   SplineFit* fit = Store().splineFits ? Store().splineFits->Lookup(arc) : nullptr;
   if (!fit || raw) return fit;
   const _ARC* a = GetArc(arc, 0);
-  return (a && static_cast<uint32_t>(fit->TM) >= static_cast<uint32_t>(a->TM)) ? fit : nullptr;
+  return (a && fit->IsCurrentFor(a->TM)) ? fit : nullptr;
 }
 
 int KvtLayer::GetTableCount(int kind) const {

@@ -30,7 +30,7 @@ void SplineFitMap::SetAllTimes(int32_t time) {
 void SplineFitMap::PurgeStale() {
   for (auto it = m_map.begin(); it != m_map.end();) {
     const _ARC* arc = m_pOwner ? m_pOwner->GetArc(it->first, 0) : nullptr;
-    if (!arc || !it->second->IsValid() || static_cast<uint32_t>(it->second->TM) < static_cast<uint32_t>(arc->TM))
+    if (!arc || !it->second->IsValid() || !it->second->IsCurrentFor(arc->TM))
       it = m_map.erase(it);
     else
       ++it;
@@ -299,13 +299,13 @@ BOOL SplineFitMap::SetTime(int arc, uint32_t time) {
 
 SplineFit* SplineFitMap::LookupCurrent(int arc, uint32_t time) const {
   SplineFit* fit = Lookup(arc);
-  return fit && static_cast<uint32_t>(fit->TM) >= time ? fit : nullptr;
+  return fit && fit->IsCurrentFor(static_cast<int32_t>(time)) ? fit : nullptr;
 }
 
 BOOL SplineFitMap::DropIfOlder(int arc, uint32_t time) {
   SplineFit* fit = Lookup(arc);
   if (!fit) return FALSE;
-  if (static_cast<uint32_t>(fit->TM) >= time) return TRUE;
+  if (fit->IsCurrentFor(static_cast<int32_t>(time))) return TRUE;
   Remove(arc);
   return FALSE;
 }
@@ -314,7 +314,7 @@ int SplineFitMap::GetPoints(int arc, std::vector<_FPOINT>& out, uint32_t time) c
   const SplineFit* fit = Lookup(arc);
   if (!fit) return 0;
   out = fit->points;
-  return static_cast<uint32_t>(fit->TM) >= time ? fit->type : 0;
+  return fit->IsCurrentFor(static_cast<int32_t>(time)) ? fit->type : 0;
 }
 
 BOOL SplineFitMap::CopyOut(int arc, SplineFit& dest, uint32_t time) const {

@@ -27,6 +27,9 @@ struct SplineFit {
   int64_t GetImageSize() const { return 32 + 24 * static_cast<int64_t>(points.size()); }
 
   int GetCount() const { return static_cast<int>(points.size()); }
+  // Stamps are seconds held unsigned: a record is current for an arc whose
+  // stamp is not later than its own (a stamp past 2038 is later, not older).
+  bool IsCurrentFor(int32_t arcTime) const { return static_cast<uint32_t>(TM) >= static_cast<uint32_t>(arcTime); }
   // The point at i; null outside 0..count - 1.
   _FPOINT* GetPoint(int i);
   BOOL GetPointCopy(int i, _FPOINT& out) const;

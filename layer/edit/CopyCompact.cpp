@@ -151,7 +151,7 @@ const SplineFit* CurrentFit(const KvtLayer& layer, int id, int32_t snapped) {
   const SplineFitMap* fits = layer.GetSplineFits();
   const SplineFit* fit = fits ? fits->Lookup(id) : nullptr;
   const _ARC* a = layer.GetArc(id, 0);
-  if (!fit || !a || !fit->IsValid() || fit->TM < (snapped ? snapped : a->TM)) return nullptr;
+  if (!fit || !a || !fit->IsValid() || !fit->IsCurrentFor(snapped ? snapped : a->TM)) return nullptr;
   return fit;
 }
 

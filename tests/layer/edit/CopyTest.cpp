@@ -91,6 +91,29 @@ TEST(LayerCopyTest, SelectedArcsAndPointsAreRenumberedWithTheirRows) {
   EXPECT_EQ(fit->arc, 2);
 }
 
+// Stamps are unsigned seconds: a shape record stamped after 2038 is newer
+// than its arc stamped before, and moves with it; one stamped before its
+// arc stays behind.
+TEST(LayerCopyTest, ShapeRecordsStampedPast2038MoveWithTheirArc) {
+  struct Case {
+    uint32_t arc, fit;
+    bool kept;
+  };
+  for (const Case& c : {Case{0x7FFFFFF0u, 0x80000100u, true}, Case{0x80000100u, 0x7FFFFFF0u, false},
+                        Case{0x80000100u, 0x80000100u, true}, Case{100u, 99u, false}}) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    const int a = b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
+    layer.ChangeFlags(KIND_ARC, a, 0, 1);
+    layer.GetArc(a)->TM = static_cast<int32_t>(c.arc);
+    layer.GetSplineFits()->Set(
+        a, std::make_unique<SplineFit>(SplineFit{{_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)}, a, 10, static_cast<int32_t>(c.fit)}));
+    std::unique_ptr<KvtLayer> copy(layer.CopyCompact());
+    ASSERT_EQ(copy->GetTableCount(KIND_ARC), 1);
+    EXPECT_EQ(copy->GetSplineFits() && copy->GetSplineFits()->Lookup(1) != nullptr, c.kept) << std::hex << c.arc << " " << c.fit;
+  }
+}
+
 TEST(LayerCopyTest, SelectedPolygonBringsItsArcsNodesAndHole) {
   KvtLayer layer;
   LayerBuilder b(layer);
