@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "coord/ToolRunner.h"
+#include "doc/KvtIdRegistry.h"
 #include "image/KvtWImage.h"
+#include "util/EngineServices.h"
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
+#include "util/HxPath.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -52,6 +55,7 @@ struct Fixture {
   int levels = 2;
   int tablesLevels = 2;
   int tilesX = 2;
+  uint8_t background = 7;
   std::vector<Tile::Kind> kinds{Tile::kZlib, Tile::kRaw, Tile::kEmpty, Tile::kZlib};
 
   Bytes Build() const {
@@ -69,7 +73,7 @@ struct Fixture {
     Put<int32_t>(b, 48, levels);
     b[52] = 0;
     b[53] = 5;
-    b[56] = 7;
+    b[56] = background;
     PutFrame(b, 0, 0, 50, 50);
     for (int i = 0; i < 256; ++i) {
       b[756 + i * 4] = static_cast<uint8_t>(i);            // blue
@@ -389,6 +393,57 @@ TEST(KvtWImage, DamagedFilesAreRefusedOrShowBackground) {
     int r1[4] = {0, 0, 49, 49};
     part->GetRegion(r1, 0.5, 0, 0);
   }
+}
+
+TEST(KvtWImage, OpensOverANetworkDataSource) {
+  // The project's data source answers byte ranges of the file; the background
+  // byte of the header is not taken over, so empty tiles show 255.
+  static Bytes file;
+  static std::vector<std::u16string> asked;
+  Fixture f;
+  f.background = 0;
+  file = f.Build();
+  asked.clear();
+  // A registered stand-in for the project, never dereferenced.
+  static char stand;
+  KvtMgr* project = reinterpret_cast<KvtMgr*>(&stand);
+  static const int id = KvtMgrRegistry().Register(project);
+  ASSERT_NE(id, 0);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::RangeNetLinked, [](KvtBase*) { return 1; });
+  scope.Set(&EngineServices::RangeOpen, [](KvtBase*, const std::u16string& name, int flags) -> CFile* {
+    asked.push_back(name);
+    std::u16string path;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    if (flags != 0x30 || !HxParseRangeName(name, &path, &offset, &length) || path != u"/maps/sheet.wnai" ||
+        offset + length > file.size())
+      return nullptr;
+    auto* mem = new HxMemFile();
+    mem->Write(file.data() + offset, length);
+    mem->SeekToBegin();
+    return mem;
+  });
+  KvtWImage image;
+  image.SetMgr(project);
+  ASSERT_EQ(image.Open(u"/maps/sheet.wnai"), 1);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], u"/maps/sheet$0$CFC.wnai");
+  EXPECT_EQ(image.IsOpen(), 0);  // no file is held
+  EXPECT_EQ(image.IsValid(), 1);
+  EXPECT_EQ(image.GetTitle(), u"");  // the title is not read
+  int rect[4] = {0, 0, 49, 49};
+  const BITMAPINFOHEADER* dib = image.GetRegion(rect, 1.0, 0, 0);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(At(dib, 40, 5), (40 + 10) & 0xFF);  // zlib tile read through its range
+  EXPECT_EQ(At(dib, 5, 5), (5 + 10) & 0xFF);    // raw tile
+  EXPECT_EQ(At(dib, 3, 40), 255);               // empty tile
+  // A data source that answers nothing: the open fails.
+  KvtWImage missing;
+  missing.SetMgr(project);
+  EXPECT_EQ(missing.Open(u"/maps/other.wnai"), 0);
+  image.SetMgr(nullptr);
+  missing.SetMgr(nullptr);
 }
 
 TEST(KvtWImage, OpensFromAFile) {
