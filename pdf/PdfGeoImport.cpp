@@ -72,15 +72,22 @@ bool WktValueAfter(std::string_view text, std::string_view key, double& value) {
 
 void WktDetectZone(std::string_view text, int* zone) {
   const std::string t = UpperScan(text);
-  for (const char* key : {"JAPAN_ZONE_", "JAPAN ZONE "}) {
-    const size_t at = t.find(key);
-    if (at == std::string::npos) continue;
-    int z = 0;
-    if (ReadInt(std::string_view(t).substr(at + std::strlen(key)), z) && z >= 1 && z <= 19) *zone = z;
+  // The number after the first of the two spellings found; 0 when none.
+  auto numberAfter = [&t](const char* underscored, const char* spaced) {
+    for (const char* key : {underscored, spaced}) {
+      const size_t at = t.find(key);
+      if (at == std::string::npos) continue;
+      int z = 0;
+      return ReadInt(std::string_view(t).substr(at + std::strlen(key)), z) ? z : 0;
+    }
+    return 0;
+  };
+  // A named zone out of its range names nothing: the origin decides.
+  if (const int z = numberAfter("JAPAN_ZONE_", "JAPAN ZONE "); z >= 1 && z <= 19) {
+    *zone = z;
     return;
   }
-  for (const char* key : {"UTM_ZONE_", "UTM ZONE "})
-    if (t.find(key) != std::string::npos) return;
+  if (const int z = numberAfter("UTM_ZONE_", "UTM ZONE "); z >= 1 && z <= 60) return;
   double lat = 0, lon = 0;
   if (WktValueAfter(t, "\"LATITUDE_OF_ORIGIN\"", lat) && WktValueAfter(t, "\"CENTRAL_MERIDIAN\"", lon)) {
     const int z = PlaneRectSelectKei(_FPOINT(lon, lat), nullptr, 0);

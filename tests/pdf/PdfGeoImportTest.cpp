@@ -104,6 +104,16 @@ TEST(PdfGeoImport, ScansOfTexts) {
   z = 0;
   WktDetectZone("PROJCS[\"JGD_2000_UTM_Zone_54N\"", &z);
   EXPECT_EQ(z, 0);
+  // A zone number out of its range names no zone: the origin's nearest zone is taken.
+  const char* origin = ",PARAMETER[\"Latitude_Of_Origin\",36],PARAMETER[\"Central_Meridian\",139.8333]";
+  for (const char* name : {"PROJCS[\"Japan_Zone_25\"", "PROJCS[\"UTM_Zone_0\"", "PROJCS[\"UTM Zone 61\""}) {
+    z = 0;
+    WktDetectZone(std::string(name) + origin, &z);
+    EXPECT_EQ(z, 9) << name;
+  }
+  z = 0;
+  WktDetectZone(std::string("PROJCS[\"UTM_Zone_54N\"") + origin, &z);
+  EXPECT_EQ(z, 0);
   double box[4] = {};
   EXPECT_EQ(PdfParseBBox("/BBox [ 0 841.89 595.28 0 ]", box), 1);
   EXPECT_DOUBLE_EQ(box[1], 841.89);
