@@ -4,11 +4,14 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "coord/PlaneRect.h"
 #include "geom/QuadCornerMap.h"
 #include "platform/win/WinAsciiCase.h"
+#include "doc/BlockFile.h"
 #include "util/HxConf.h"
+#include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxRoad.h"
 
@@ -66,6 +69,13 @@ bool WktValueAfter(std::string_view text, std::string_view key, double& value) {
   const size_t at = text.find(key);
   if (at == kNpos || at + key.size() + 1 > text.size()) return false;
   return ReadNumber(text.substr(at + key.size() + 1), value);
+}
+
+// A path the URL opener downloads.
+bool IsDownload(const std::u16string& path) {
+  for (const char16_t* scheme : {u"http:", u"https:", u"ftp:"})
+    if (HxHasScheme(path.c_str(), scheme)) return true;
+  return false;
 }
 
 }  // namespace
@@ -249,9 +259,21 @@ int PdfReadGeoInfo(const std::u16string& path, _FPOINT corners[4], int* zone, st
   const std::string os = HxOsPath(path);
   const int64_t cap = static_cast<int64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxMB", 256), 0)) * 1048576;
   std::string data;
-  // A road name is read beneath its folder, never through a link planted there.
   try {
-    if (os.empty() || cap <= 1 || !HxRoadReadName(os, data, static_cast<uint64_t>(cap - 1))) return 0;
+    if (cap <= 1) return 0;
+    if (IsDownload(path)) {
+      // An address is downloaded whole by the URL opener, then scanned as a file is.
+      std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+      if (!file) return 0;
+      const uint64_t length = file->GetLength();
+      if (length >= static_cast<uint64_t>(cap)) return 0;
+      data.resize(static_cast<size_t>(length));
+      file->SeekToBegin();
+      if (length && !DocReadExact(file.get(), data.data(), length)) return 0;
+    } else if (os.empty() || !HxRoadReadName(os, data, static_cast<uint64_t>(cap - 1))) {
+      // A road name is read beneath its folder, never through a link planted there.
+      return 0;
+    }
     data.append(256, '\0');
   } catch (const std::bad_alloc&) {
     return 0;

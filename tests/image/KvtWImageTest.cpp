@@ -43,7 +43,7 @@ void PutFrame(Bytes& b, double x1, double y1, double x2, double y2) {
 }
 
 struct Tile {
-  enum Kind { kZlib, kRaw, kEmpty, kOversized } kind = kZlib;
+  enum Kind { kZlib, kRaw, kEmpty, kOversized, kShortZlib } kind = kZlib;
 };
 
 // An 8-bit palette image of 50 x 50 pixels in 32-pixel tiles with two
@@ -104,9 +104,11 @@ struct Fixture {
         e0.push_back({static_cast<int32_t>(raw0), static_cast<int32_t>(raw0), at});
         continue;
       }
-      uLongf n = compressBound(raw0);
+      // A short stream holds the tile's first half of rows only.
+      const uLong plain = kind == Tile::kShortZlib ? raw0 / 2 : raw0;
+      uLongf n = compressBound(plain);
       Bytes z(n);
-      compress(z.data(), &n, pixels.data(), raw0);
+      compress(z.data(), &n, pixels.data(), plain);
       b.insert(b.end(), z.begin(), z.begin() + static_cast<long>(n));
       const int32_t stored = kind == Tile::kOversized ? static_cast<int32_t>(raw0 + 100) : static_cast<int32_t>(n);
       e0.push_back({stored, static_cast<int32_t>(raw0), at});
@@ -367,6 +369,20 @@ TEST(KvtWImage, DamagedFilesAreRefusedOrShowBackground) {
   const BITMAPINFOHEADER* dib = image->GetRegion(rect, 1.0, 0, 0);
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(At(dib, 3, 3), 7);
+
+  // A stream that inflates to fewer bytes than the tile: the rows it holds
+  // show, the rest of the tile is background.
+  Fixture shortStream;
+  shortStream.kinds[0] = Tile::kShortZlib;
+  auto cut = OpenBytes(shortStream.Build());
+  ASSERT_NE(cut, nullptr);
+  int all[4] = {0, 0, 49, 49};
+  dib = cut->GetRegion(all, 1.0, 0, 0);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(At(dib, 3, 15), (3 + 30) & 0xFF);
+  EXPECT_EQ(At(dib, 3, 16), 7);
+  EXPECT_EQ(At(dib, 31, 31), 7);
+  EXPECT_EQ(cut->GetPixel(3, 20), 7);
 
   Fixture noLevels;
   noLevels.levels = 0;
