@@ -4,11 +4,14 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "coord/PlaneRect.h"
 #include "geom/QuadCornerMap.h"
 #include "platform/win/WinAsciiCase.h"
+#include "doc/BlockFile.h"
 #include "util/HxConf.h"
+#include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxRoad.h"
 
@@ -68,19 +71,33 @@ bool WktValueAfter(std::string_view text, std::string_view key, double& value) {
   return ReadNumber(text.substr(at + key.size() + 1), value);
 }
 
+// A path the URL opener downloads.
+bool IsDownload(const std::u16string& path) {
+  for (const char16_t* scheme : {u"http:", u"https:", u"ftp:"})
+    if (HxHasScheme(path.c_str(), scheme)) return true;
+  return false;
+}
+
 }  // namespace
 
 void WktDetectZone(std::string_view text, int* zone) {
   const std::string t = UpperScan(text);
-  for (const char* key : {"JAPAN_ZONE_", "JAPAN ZONE "}) {
-    const size_t at = t.find(key);
-    if (at == std::string::npos) continue;
-    int z = 0;
-    if (ReadInt(std::string_view(t).substr(at + std::strlen(key)), z) && z >= 1 && z <= 19) *zone = z;
+  // The number after the first of the two spellings found; 0 when none.
+  auto numberAfter = [&t](const char* underscored, const char* spaced) {
+    for (const char* key : {underscored, spaced}) {
+      const size_t at = t.find(key);
+      if (at == std::string::npos) continue;
+      int z = 0;
+      return ReadInt(std::string_view(t).substr(at + std::strlen(key)), z) ? z : 0;
+    }
+    return 0;
+  };
+  // A named zone out of its range names nothing: the origin decides.
+  if (const int z = numberAfter("JAPAN_ZONE_", "JAPAN ZONE "); z >= 1 && z <= 19) {
+    *zone = z;
     return;
   }
-  for (const char* key : {"UTM_ZONE_", "UTM ZONE "})
-    if (t.find(key) != std::string::npos) return;
+  if (const int z = numberAfter("UTM_ZONE_", "UTM ZONE "); z >= 1 && z <= 60) return;
   double lat = 0, lon = 0;
   if (WktValueAfter(t, "\"LATITUDE_OF_ORIGIN\"", lat) && WktValueAfter(t, "\"CENTRAL_MERIDIAN\"", lon)) {
     const int z = PlaneRectSelectKei(_FPOINT(lon, lat), nullptr, 0);
@@ -242,9 +259,21 @@ int PdfReadGeoInfo(const std::u16string& path, _FPOINT corners[4], int* zone, st
   const std::string os = HxOsPath(path);
   const int64_t cap = static_cast<int64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxMB", 256), 0)) * 1048576;
   std::string data;
-  // A road name is read beneath its folder, never through a link planted there.
   try {
-    if (os.empty() || cap <= 1 || !HxRoadReadName(os, data, static_cast<uint64_t>(cap - 1))) return 0;
+    if (cap <= 1) return 0;
+    if (IsDownload(path)) {
+      // An address is downloaded whole by the URL opener, then scanned as a file is.
+      std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
+      if (!file) return 0;
+      const uint64_t length = file->GetLength();
+      if (length >= static_cast<uint64_t>(cap)) return 0;
+      data.resize(static_cast<size_t>(length));
+      file->SeekToBegin();
+      if (length && !DocReadExact(file.get(), data.data(), length)) return 0;
+    } else if (os.empty() || !HxRoadReadName(os, data, static_cast<uint64_t>(cap - 1))) {
+      // A road name is read beneath its folder, never through a link planted there.
+      return 0;
+    }
     data.append(256, '\0');
   } catch (const std::bad_alloc&) {
     return 0;

@@ -44,11 +44,12 @@ _FRECT SpaceOf(const uint8_t* p) {
   return _FRECT(v[0], v[1], v[2], v[3]);
 }
 
-// Only the leading bytes of an older pen (up to its dashes) are read: the
-// references stored after them are never taken.
-_ARCPEN PenOf(const uint8_t* p) {
+// A pen of its slot's size: the 164-byte pen up to its dashes, the 192-byte
+// pen with its further values; the references stored in either are never taken.
+_ARCPEN PenOf(const uint8_t* p, size_t bytes) {
   _ARCPEN pen;
-  ArcPenFromLegacy(p, pen);
+  if (bytes == kLegacyPenBytes2) ArcPenFromLegacy2(p, pen);
+  else ArcPenFromLegacy(p, pen);
   return pen;
 }
 
@@ -57,8 +58,8 @@ void ToInfo(const uint8_t* r, const FrameLayout& l, PrintFrameInfo& out) {
   out.FrameIn.Flag = At<int32_t>(r, kInFlag);
   out.FrameOut.Flag = At<int32_t>(r, kOutFlag);
   out.CoordFlag = At<int32_t>(r, kCoordFlag);
-  out.FrameIn.ArcPen = PenOf(r + l.inPen);
-  out.FrameOut.ArcPen = PenOf(r + l.outPen);
+  out.FrameIn.ArcPen = PenOf(r + l.inPen, l.penBytes);
+  out.FrameOut.ArcPen = PenOf(r + l.outPen, l.penBytes);
   out.FrameIn.Space = SpaceOf(r + l.inSpace);
   out.FrameOut.Space = SpaceOf(r + l.outSpace);
   out.CoordSpace = At<double>(r, l.coordSpace);

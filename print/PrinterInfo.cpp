@@ -278,9 +278,11 @@ int PrinterInfo::ReadXml(const COXParserElement* e) {
   if (!e || !e->IsElement()) return 0;
   const std::u16string& name = e->GetName();
   auto is = [&](const char16_t* n) { return HxEqualsNoCase(name, n); };
+  // Attribute names are matched exactly (another spelling is another attribute).
   auto attr = [&](const char16_t* key) -> const COXAttribute* {
-    const COXAttribute* a = e->FindAttribute(key);
-    return a && a->GetName() == key ? a : nullptr;
+    for (int i = 0; i < e->NumAttributes(); ++i)
+      if (const COXAttribute* a = e->GetAttribute(i); a && a->GetName() == key) return a;
+    return nullptr;
   };
   auto blob = [&](std::vector<BYTE>& out) {
     out.clear();

@@ -283,7 +283,10 @@ BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
   PdfPrintStartPage(dc);
   Log(u"pDC->StartPage()");
   const BOOL result =
-      DrawBands(band, w, h, dpi, info, [&](int y, int count) { band.surface->PutOnDevice(dc, y, count, r); });
+      DrawBands(band, w, h, dpi, info, [&](int y, int count) {
+        Log(band.compatible ? u"!bDIBitmap >> CreateFromBitmap " : u"bDIBitmap >> StretchDIBits ");
+        band.surface->PutOnDevice(dc, y, count, r);
+      });
   Log(u"_PrintView1a %d", static_cast<int>(result));
   if (!result) return FALSE;
   PdfPrintSetPageFrame(dc, PageFrame(size.width, size.height, size.dpi, info));

@@ -99,6 +99,18 @@ void ArcPenFromLegacy(const void* record, _ARCPEN& out) {
   std::memcpy(out.DashStyle, static_cast<const uint8_t*>(record) + 92, sizeof out.DashStyle);
 }
 
+void ArcPenFromLegacy2(const void* record, _ARCPEN& out) {
+  ArcPenFromLegacy(record, out);
+  if (!record) return;
+  out.Line2D = LegacyGet<int32_t>(record, 140);
+  out.ScaleDispControl = LegacyGet<::ScaleDispControl>(record, 152);
+  out.Factor = LegacyGet<float>(record, 176);
+  // No vector pattern is attached, whatever the word said of the writer's.
+  out.VpatFlags = LegacyGet<int32_t>(record, 180) & ~kVpatAttached;
+  out.FixSize = LegacyGet<uint8_t>(record, 184);
+  out.WidthCtrl = LegacyGet<uint8_t>(record, 185);
+}
+
 void PolBrushFromLegacy(const void* record, _POLBRUSH& out) {
   out = _POLBRUSH{};
   if (!record) return;

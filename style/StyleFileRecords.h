@@ -147,4 +147,10 @@ constexpr size_t kLegacyBrushBytes = 108;
 // colour, width, dash count, alpha and dashes of a pen; the ranges, colours,
 // pattern, mode, Alpha2, Gamma and scale control of a brush (no picture).
 void ArcPenFromLegacy(const void* record, _ARCPEN& out);
+// The same from the 192-byte extended pen record, with its line-symbol ID
+// (byte 140), scale control (152), vector-pattern scale and word and the
+// fixed-size and width switches (176 to 185). The memory references it
+// holds (bytes 144 and 164) are never followed: no pattern comes along.
+constexpr size_t kLegacyPenBytes2 = 192;
+void ArcPenFromLegacy2(const void* record, _ARCPEN& out);
 void PolBrushFromLegacy(const void* record, _POLBRUSH& out);

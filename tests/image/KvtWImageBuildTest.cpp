@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../coord/ToolRunner.h"
 #include "coord/CoordInfo.h"
 #include "image/KvtWImage.h"
 #include "util/WImageTestStore.h"
@@ -393,6 +395,83 @@ TEST(WImageBuild, CompressionCodesRoundTrip) {
       }
     EXPECT_LE(worst, c.lossy);
   }
+}
+
+TEST(WImageBuild, JpegTilesLieAsTheirCodeSays) {
+  // Top half black, bottom half light: code 1 feeds the tile's rows to the
+  // encoder as a bottom-up bitmap (the picture is upside down), code 7 upright.
+  // gdallocationinfo reads the stored tile itself.
+  for (const int code : {1, 7}) {
+    SCOPED_TRACE(code);
+    Temp t;
+    KvtWImage s;
+    ASSERT_EQ(s.Create(t.path, PlaneFrame(256, 256), 256, 256, 24, 0, nullptr, code, 0, nullptr, nullptr), 1);
+    const Dib img = MakeDib(256, 256, 24, {}, [](int x, int y, uint8_t* row) {
+      for (int k = 0; k < 3; ++k) row[3 * x + k] = y < 128 ? 0 : 200;
+    });
+    ASSERT_EQ(s.PutImage(img.header(), img.rows(), 0, 0, nullptr), 1);
+    ASSERT_EQ(s.FinishWrite(), 1);
+    EXPECT_EQ(s.GetPixel(10, 10), 0);
+    EXPECT_EQ(s.GetPixel(10, 250) & 0xF0F0F0, 200 * 0x010101 & 0xF0F0F0);
+    int64_t offset = 0;
+    const int stored = s.GetTileEntry(0, 0, 0, offset);
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(uint32_t(stored), s.RawTileBytes(0));
+    s.Close();
+    std::vector<uint8_t> jpeg(static_cast<size_t>(stored));
+    {
+      std::FILE* f = std::fopen(HxUtf8FromU16(t.path).c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(std::fseek(f, long(offset), SEEK_SET), 0);
+      ASSERT_EQ(std::fread(jpeg.data(), 1, jpeg.size(), f), jpeg.size());
+      std::fclose(f);
+    }
+    const std::u16string jpg = HxMakeTempFile(u"wimage-tile-", u".jpg");
+    {
+      std::FILE* f = std::fopen(HxUtf8FromU16(jpg).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+      std::fclose(f);
+    }
+    bool ok = false;
+    const std::string top = RunTool({"gdallocationinfo", "-valonly", HxUtf8FromU16(jpg), "10", "10"}, "", ok);
+    std::remove(HxUtf8FromU16(jpg).c_str());
+    ASSERT_TRUE(ok) << top;
+    const int value = std::atoi(top.c_str());
+    if (code == 1) EXPECT_GT(value, 150) << top;
+    else EXPECT_LT(value, 50) << top;
+  }
+}
+
+TEST(WImageBuild, EveryTileBackgroundStoresNothing) {
+  // 300 x 200 in 256-pixel tiles: 2 x 1 tiles at level 0, one tile above it.
+  Temp t;
+  KvtWImage s;
+  ASSERT_EQ(s.Create(t.path, PlaneFrame(300, 200), 300, 200, 24, 0, nullptr, 0, 0, nullptr, nullptr), 1);
+  const Dib white = MakeDib(300, 200, 24, {}, [](int x, int, uint8_t* row) { std::memset(row + 3 * x, 255, 3); });
+  ASSERT_EQ(s.PutImage(white.header(), white.rows(), 0, 0, nullptr), 1);
+  ASSERT_EQ(s.BuildPyramid(nullptr), 1);
+  ASSERT_EQ(s.FinishWrite(), 1);
+  s.Close();
+  KvtWImage back;
+  ASSERT_EQ(back.Open(t.path), 1);
+  ASSERT_EQ(back.GetLevelCount(), 3);
+  const int tiles[3][2] = {{2, 1}, {1, 1}, {1, 1}};
+  for (int level = 0; level < 3; ++level) {
+    int across = 0, down = 0;
+    back.GetLevelTileCount(level, across, down);
+    EXPECT_EQ(across, tiles[level][0]) << level;
+    EXPECT_EQ(down, tiles[level][1]) << level;
+    for (int c = 0; c < across; ++c) {
+      int64_t offset = -1;
+      EXPECT_EQ(back.GetTileEntry(c, 0, level, offset), 0) << level << "," << c;
+      EXPECT_EQ(offset, 0);
+    }
+  }
+  EXPECT_EQ(KvtWImage::LevelSize(300, 1), 150);
+  EXPECT_EQ(KvtWImage::LevelSize(200, 1), 100);
+  // Header, the empty title and the tables of three levels: no tile bytes.
+  EXPECT_EQ(std::filesystem::file_size(HxUtf8FromU16(t.path)), 3324u + (4 + 2 * 16) + 2 * (4 + 16));
 }
 
 TEST(WImageBuild, OddLevelEdgesRepeatTheLastRowAndColumn) {

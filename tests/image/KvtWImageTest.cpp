@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include "coord/ToolRunner.h"
+#include "doc/KvtIdRegistry.h"
 #include "image/KvtWImage.h"
+#include "util/EngineServices.h"
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
+#include "util/HxPath.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -40,7 +43,7 @@ void PutFrame(Bytes& b, double x1, double y1, double x2, double y2) {
 }
 
 struct Tile {
-  enum Kind { kZlib, kRaw, kEmpty, kOversized } kind = kZlib;
+  enum Kind { kZlib, kRaw, kEmpty, kOversized, kShortZlib } kind = kZlib;
 };
 
 // An 8-bit palette image of 50 x 50 pixels in 32-pixel tiles with two
@@ -52,6 +55,7 @@ struct Fixture {
   int levels = 2;
   int tablesLevels = 2;
   int tilesX = 2;
+  uint8_t background = 7;
   std::vector<Tile::Kind> kinds{Tile::kZlib, Tile::kRaw, Tile::kEmpty, Tile::kZlib};
 
   Bytes Build() const {
@@ -69,7 +73,7 @@ struct Fixture {
     Put<int32_t>(b, 48, levels);
     b[52] = 0;
     b[53] = 5;
-    b[56] = 7;
+    b[56] = background;
     PutFrame(b, 0, 0, 50, 50);
     for (int i = 0; i < 256; ++i) {
       b[756 + i * 4] = static_cast<uint8_t>(i);            // blue
@@ -100,9 +104,11 @@ struct Fixture {
         e0.push_back({static_cast<int32_t>(raw0), static_cast<int32_t>(raw0), at});
         continue;
       }
-      uLongf n = compressBound(raw0);
+      // A short stream holds the tile's first half of rows only.
+      const uLong plain = kind == Tile::kShortZlib ? raw0 / 2 : raw0;
+      uLongf n = compressBound(plain);
       Bytes z(n);
-      compress(z.data(), &n, pixels.data(), raw0);
+      compress(z.data(), &n, pixels.data(), plain);
       b.insert(b.end(), z.begin(), z.begin() + static_cast<long>(n));
       const int32_t stored = kind == Tile::kOversized ? static_cast<int32_t>(raw0 + 100) : static_cast<int32_t>(n);
       e0.push_back({stored, static_cast<int32_t>(raw0), at});
@@ -364,6 +370,20 @@ TEST(KvtWImage, DamagedFilesAreRefusedOrShowBackground) {
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(At(dib, 3, 3), 7);
 
+  // A stream that inflates to fewer bytes than the tile: the rows it holds
+  // show, the rest of the tile is background.
+  Fixture shortStream;
+  shortStream.kinds[0] = Tile::kShortZlib;
+  auto cut = OpenBytes(shortStream.Build());
+  ASSERT_NE(cut, nullptr);
+  int all[4] = {0, 0, 49, 49};
+  dib = cut->GetRegion(all, 1.0, 0, 0);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(At(dib, 3, 15), (3 + 30) & 0xFF);
+  EXPECT_EQ(At(dib, 3, 16), 7);
+  EXPECT_EQ(At(dib, 31, 31), 7);
+  EXPECT_EQ(cut->GetPixel(3, 20), 7);
+
   Fixture noLevels;
   noLevels.levels = 0;
   EXPECT_EQ(OpenBytes(noLevels.Build()), nullptr);
@@ -389,6 +409,57 @@ TEST(KvtWImage, DamagedFilesAreRefusedOrShowBackground) {
     int r1[4] = {0, 0, 49, 49};
     part->GetRegion(r1, 0.5, 0, 0);
   }
+}
+
+TEST(KvtWImage, OpensOverANetworkDataSource) {
+  // The project's data source answers byte ranges of the file; the background
+  // byte of the header is not taken over, so empty tiles show 255.
+  static Bytes file;
+  static std::vector<std::u16string> asked;
+  Fixture f;
+  f.background = 0;
+  file = f.Build();
+  asked.clear();
+  // A registered stand-in for the project, never dereferenced.
+  static char stand;
+  KvtMgr* project = reinterpret_cast<KvtMgr*>(&stand);
+  static const int id = KvtMgrRegistry().Register(project);
+  ASSERT_NE(id, 0);
+  EngineServicesScope scope;
+  scope.Set(&EngineServices::RangeNetLinked, [](KvtBase*) { return 1; });
+  scope.Set(&EngineServices::RangeOpen, [](KvtBase*, const std::u16string& name, int flags) -> CFile* {
+    asked.push_back(name);
+    std::u16string path;
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    if (flags != 0x30 || !HxParseRangeName(name, &path, &offset, &length) || path != u"/maps/sheet.wnai" ||
+        offset + length > file.size())
+      return nullptr;
+    auto* mem = new HxMemFile();
+    mem->Write(file.data() + offset, length);
+    mem->SeekToBegin();
+    return mem;
+  });
+  KvtWImage image;
+  image.SetMgr(project);
+  ASSERT_EQ(image.Open(u"/maps/sheet.wnai"), 1);
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0], u"/maps/sheet$0$CFC.wnai");
+  EXPECT_EQ(image.IsOpen(), 0);  // no file is held
+  EXPECT_EQ(image.IsValid(), 1);
+  EXPECT_EQ(image.GetTitle(), u"");  // the title is not read
+  int rect[4] = {0, 0, 49, 49};
+  const BITMAPINFOHEADER* dib = image.GetRegion(rect, 1.0, 0, 0);
+  ASSERT_NE(dib, nullptr);
+  EXPECT_EQ(At(dib, 40, 5), (40 + 10) & 0xFF);  // zlib tile read through its range
+  EXPECT_EQ(At(dib, 5, 5), (5 + 10) & 0xFF);    // raw tile
+  EXPECT_EQ(At(dib, 3, 40), 255);               // empty tile
+  // A data source that answers nothing: the open fails.
+  KvtWImage missing;
+  missing.SetMgr(project);
+  EXPECT_EQ(missing.Open(u"/maps/other.wnai"), 0);
+  image.SetMgr(nullptr);
+  missing.SetMgr(nullptr);
 }
 
 TEST(KvtWImage, OpensFromAFile) {

@@ -10,7 +10,11 @@
 #include "PdfTools.h"
 #include "tests/support/RoadPlanted.h"
 #include "pdf/KvtPdfWriter.h"
+#include "platform/inet/InetTestServer.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
+#include "util/net/HxOpenUrl.h"
 
 namespace {
 
@@ -104,6 +108,16 @@ TEST(PdfGeoImport, ScansOfTexts) {
   z = 0;
   WktDetectZone("PROJCS[\"JGD_2000_UTM_Zone_54N\"", &z);
   EXPECT_EQ(z, 0);
+  // A zone number out of its range names no zone: the origin's nearest zone is taken.
+  const char* origin = ",PARAMETER[\"Latitude_Of_Origin\",36],PARAMETER[\"Central_Meridian\",139.8333]";
+  for (const char* name : {"PROJCS[\"Japan_Zone_25\"", "PROJCS[\"UTM_Zone_0\"", "PROJCS[\"UTM Zone 61\""}) {
+    z = 0;
+    WktDetectZone(std::string(name) + origin, &z);
+    EXPECT_EQ(z, 9) << name;
+  }
+  z = 0;
+  WktDetectZone(std::string("PROJCS[\"UTM_Zone_54N\"") + origin, &z);
+  EXPECT_EQ(z, 0);
   double box[4] = {};
   EXPECT_EQ(PdfParseBBox("/BBox [ 0 841.89 595.28 0 ]", box), 1);
   EXPECT_DOUBLE_EQ(box[1], 841.89);
@@ -128,6 +142,45 @@ TEST(PdfGeoImport, SizeCap) {
   int zone = 0;
   EXPECT_EQ(PdfReadGeoInfo(dir.WPath("under.pdf"), c, &zone, nullptr, nullptr), 1);
   EXPECT_EQ(PdfReadGeoInfo(dir.WPath("exact.pdf"), c, &zone, nullptr, nullptr), 0);
+  HxConfSetTarget(nullptr);
+}
+
+// An address is downloaded by the URL opener (a server on 127.0.0.1 here) and
+// scanned as a file is, within the same size cap.
+TEST(PdfGeoImport, ReadsAPageByItsAddress) {
+  HxTestDir dir;
+  const CoordInfo frame = Frame(1, 9, 54);
+  const std::string path = WriteFramePdf(dir, "z9.pdf", frame);
+  std::ifstream in(path, std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(page.empty());
+  const std::string body = "%PDF\n/GPTS [ 35.6 139.7 35.7 139.9 ]\n" + kWkt + "\n";
+  InetTestServer server([&](const InetTestRequest& r) {
+    InetTestReply reply;
+    if (r.target == "/z9.pdf") reply.body = page;
+    else if (r.target == "/under.pdf") reply.body = body + std::string(1048575 - body.size(), ' ');
+    else if (r.target == "/exact.pdf") reply.body = body + std::string(1048576 - body.size(), ' ');
+    else reply.status = "404 Not Found";
+    return reply;
+  });
+  EngineServicesScope services;
+  services.Set(&EngineServices::UrlOpener, &HxOpenUrlFile);
+  _FPOINT local[4], got[4];
+  int zone = -1;
+  ASSERT_EQ(PdfReadGeoInfo(dir.WPath("z9.pdf"), local, &zone, nullptr, nullptr), 1);
+  zone = -1;
+  EXPECT_EQ(PdfReadGeoInfo(HxU16FromUtf8(server.Url("/z9.pdf")), got, &zone, nullptr, nullptr), 1);
+  EXPECT_EQ(zone, 9);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].x, local[i].x) << i;
+    EXPECT_EQ(got[i].y, local[i].y) << i;
+  }
+  EXPECT_EQ(PdfGetGeoInfo(HxU16FromUtf8(server.Url("/z9.pdf")), got, &zone, nullptr), 1);
+  EXPECT_EQ(PdfReadGeoInfo(HxU16FromUtf8(server.Url("/gone.pdf")), got, &zone, nullptr, nullptr), 0);
+  dir.Write("kvt.ini", "[PDFImport]\nPdfConvMaxMB=1\n");
+  HxConfSetTarget(dir.WPath("kvt.ini").c_str());
+  EXPECT_EQ(PdfReadGeoInfo(HxU16FromUtf8(server.Url("/under.pdf")), got, &zone, nullptr, nullptr), 1);
+  EXPECT_EQ(PdfReadGeoInfo(HxU16FromUtf8(server.Url("/exact.pdf")), got, &zone, nullptr, nullptr), 0);
   HxConfSetTarget(nullptr);
 }
 

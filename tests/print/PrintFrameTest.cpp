@@ -245,6 +245,41 @@ TEST(PrintFrameLegacy, StaleReferencesInWidePensAreNotUsed) {
   EXPECT_FALSE(info.FrameIn.ArcPen.VSymbol);
 }
 
+// The 192-byte pens of the wider record bring their line symbol, scale
+// control and vector-pattern values (bytes 140, 152 and 176 to 185); the
+// 164-byte pens of the narrower one stop at their dashes.
+TEST(PrintFrameLegacy, WidePensBringTheirFurtherValues) {
+  LegacyFrameV2 v2 = NewLegacyFrameV2();
+  for (const size_t pen : {size_t(276), size_t(468)}) {
+    uint8_t* p = v2.data() + pen;
+    PutI32(p + 140, 17);
+    PutI32(p + 152, 2);
+    const float scale[2] = {500.0f, 25000.0f}, factor = 1.5f;
+    std::memcpy(p + 156, scale, sizeof scale);
+    std::memcpy(p + 176, &factor, sizeof factor);
+    PutI32(p + 180, 0x10000121);  // attached (the writer's), miter join, segment fit, square cap
+    p[184] = 1, p[185] = 2;
+  }
+  PrintFrameInfo info;
+  LegacyFrameV2ToInfo(v2, info);
+  for (const _ARCPEN* pen : {&info.FrameIn.ArcPen, &info.FrameOut.ArcPen}) {
+    EXPECT_EQ(pen->Line2D, 17);
+    EXPECT_EQ(pen->ScaleDispControl.Ctrl, 2);
+    EXPECT_EQ(pen->ScaleDispControl.MinDenomi, 500.0f);
+    EXPECT_EQ(pen->ScaleDispControl.MaxDenomi, 25000.0f);
+    EXPECT_EQ(pen->Factor, 1.5f);
+    EXPECT_EQ(pen->VpatFlags, 0x121) << "no pattern is attached";
+    EXPECT_EQ(pen->FixSize, 1);
+    EXPECT_EQ(pen->WidthCtrl, 2);
+    EXPECT_FALSE(pen->VSymbol);
+  }
+  LegacyFrameV1 v1 = NewLegacyFrameV1();
+  PutI32(v1.data() + 276 + 140, 17);
+  PrintFrameInfo narrow;
+  LegacyFrameV1ToInfo(v1, narrow);
+  EXPECT_EQ(narrow.FrameIn.ArcPen.Line2D, 0);
+}
+
 std::vector<uint8_t> BytesOf(const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); }
 
 TEST(PrintFrameLegacy, FilesOfEachKind) {

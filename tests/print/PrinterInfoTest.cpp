@@ -57,6 +57,28 @@ TEST(PrinterInfo, BitmapPrinterWithoutBlocks) {
   EXPECT_EQ(info.CreatePrinterDC(), nullptr);  // not a Windows printer
 }
 
+// Element names in any case, attribute names exactly: an attribute of
+// another spelling before the right one does not hide it.
+TEST(PrinterInfo, AttributeNamesAreExact) {
+  struct Case {
+    const char* text;
+    int type, dpi;
+    double dx;
+  } cases[] = {
+      {"<KvtPrinterInfo><kvtprinter type=\"7\" Type=\"2\" BitmapPrinterDPI=\"300\"/>"
+       "<PROP DX=\"5\" dx=\"12.5\"/></KvtPrinterInfo>",
+       2, 300, 12.5},
+      {"<KvtPrinterInfo><KvtPrinter TYPE=\"2\" bitmapprinterdpi=\"300\"/><Prop DX=\"5\"/></KvtPrinterInfo>", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    PrinterInfo info;
+    ReadBack(c.text, info);
+    EXPECT_EQ(info.GetType(), c.type) << c.text;
+    EXPECT_EQ(info.m_nBitmapDpi, c.dpi) << c.text;
+    EXPECT_EQ(info.m_fPaperX, c.dx) << c.text;
+  }
+}
+
 // Type, sizes, default flag and both blocks come back; the form name does not.
 TEST(PrinterInfo, RoundTripOfTheBlockForm) {
   HGLOBAL names = nullptr, mode = nullptr;

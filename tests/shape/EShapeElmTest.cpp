@@ -194,6 +194,25 @@ TEST(EShapeRecord, RefusedCounts) {
   }
 }
 
+TEST(EShapeRecord, ClassDataCutShortFailsTheRead) {
+  // Circles, arcs, fans and ellipses whose own bytes end early: the read
+  // answers 0, and the factory still gives the element as far as it was read.
+  for (const auto& e : EveryClass(0)) {
+    const int type = e->Type;
+    if (type != 2 && type != 3 && type != 6 && type != 4 && type != 7 && type != 8) continue;
+    SCOPED_TRACE(type);
+    Bytes cut = RecordOf(*e);
+    cut.resize(cut.size() - 8);
+    std::unique_ptr<KvtEShapeElm> same = e->Clone();
+    HxMemFile f(cut.data(), static_cast<unsigned>(cut.size()), 0, FALSE);
+    EXPECT_EQ(same->Read(&f), 0);
+    const std::unique_ptr<KvtEShapeElm> made = FromRecord(cut);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Type, type);
+    EXPECT_EQ(made->uID, 0x1A2Bu);
+  }
+}
+
 TEST(EShapeRecord, HundredThousandPointsAreTaken) {
   KvtEShapeElmLine line(0, 0);
   line.m_Points.resize(100000);

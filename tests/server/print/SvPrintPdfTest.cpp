@@ -25,6 +25,7 @@
 #include "server/CKvtSvPrint.h"
 #include "server/PrintRenderHost.h"
 #include "support/RealPrintFrames.h"
+#include "util/HxConf.h"
 #include "util/HxWideText.h"
 #include "support/JsonOf.h"
 
@@ -325,6 +326,29 @@ TEST(SvPrintPdf, PrinterRoadWritesThroughTheVirtualPrinter) {
   EXPECT_TRUE(job.GoPrint());
   EXPECT_NE(std::find(lines.begin(), lines.end(), u"PrintSizeX: 2480    LinePerBand : 1024 "), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), u"print finish"), lines.end());
+  // One line for every band put on the printer, then the page's result.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), u"bDIBitmap >> StretchDIBits "), 4);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"pDC->StartPage()"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"_PrintView1a 1"), lines.end());
+  // "DIBitmap" below 2: bands of the device-compatible height (8 MB of the
+  // 2480 x 3508 page: 896 lines, four bands).
+  {
+    const std::string ini = dir.Path("bands.ini");
+    HxConfSetTarget(HxU16FromUtf8(ini).c_str());
+    ASSERT_TRUE(HxConfWriteInt(u"Paint", u"DIBitmap", 1));
+    CKvtSvPrint small;
+    std::vector<std::u16string> said;
+    small.m_log = [&said](const std::u16string& line) { said.push_back(line); };
+    small.m_pAuto = &host;
+    const std::string compatible = dir.Path("compatible.pdf");
+    const bool ready = small.Init(project.get(), HxU16FromUtf8(compatible), host.view, 2500, 9, 210, 297, 0, 0x0B, u"band");
+    const bool printed = ready && small.GoPrint();
+    HxConfSetTarget(nullptr);
+    ASSERT_TRUE(printed);
+    EXPECT_NE(std::find(said.begin(), said.end(), u"PrintSizeX: 2480    LinePerBand : 896 "), said.end());
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"!bDIBitmap >> CreateFromBitmap "), 4);
+    EXPECT_EQ(std::count(said.begin(), said.end(), u"bDIBitmap >> StretchDIBits "), 0);
+  }
   Said({"pdfimages", direct, direct + "-im"});
   Said({"pdfimages", banded, banded + "-im"});
   EXPECT_EQ(pdftest::StructureProblems(banded), "");
