@@ -233,7 +233,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
       if (ac > ar && contains(inner[id], c) && arcTest(r, c, 1)) descend = c;
     }
     if (!descend) break;
-    a = descend;  // those seen as enclosed on &layer level stay where they are
+    a = descend;  // those seen as enclosed on that level stay where they are
   }
 
   _POL& up = ElementTables(layer).pols.rec[a];
@@ -382,7 +382,7 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
       }
     }
     if (!descend) break;
-    // Those met on &layer level stay in its list under their old parent, so
+    // Those met on that level stay in its list under their old parent, so
     // that no polygon ends in two lists.
     if (!fromSource)
       for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).pols.rec[adopted[k]].PAR = at;

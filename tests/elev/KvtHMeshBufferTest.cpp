@@ -363,6 +363,11 @@ TEST(KvtHMeshBuffer, ToMeshTakesTheCellsInTheProjectsFrame) {
   EXPECT_EQ(m->GetData()[0], 101);
   EXPECT_EQ(m->Extent().x1, b->m_Area.x1);
   EXPECT_EQ(m->GetHeightFactor(), b->m_fHeightFactor);
+  // The mesh's range is that of the cells it was given.
+  const int32_t* cells = b->m_pCells.get();
+  const size_t n = static_cast<size_t>(b->m_nWidth) * b->m_nHeight;
+  EXPECT_EQ(m->GetMin(), *std::min_element(cells, cells + n));
+  EXPECT_EQ(m->GetMax(), *std::max_element(cells, cells + n));
 }
 
 TEST(KvtHMeshBuffer, TheTableTravelsWithTheBinaryForm) {

@@ -447,6 +447,16 @@ TEST(KvtHMeshMgrLegacy, Form500) {
   ASSERT_NE(project.PeekColorMap(2), nullptr);
   EXPECT_EQ(project.PeekColorMap(2)->GetEntryCount(), 3);
   EXPECT_EQ(project.PeekColorMap(2)->LightAzimuth, 12.0);
+  // A record whose size field is wrong gives its slot a default map and ends
+  // the colour-map block: where the next record starts is not known.
+  std::string broken = ColorRecord(0, 0);
+  Set<int32_t>(broken, 0, 0);
+  const std::string cut = Le32(1) + broken + Le32(2) + ColorRecord(3, 3);
+  KvtHMeshMgr ended;
+  ASSERT_EQ(ReadImage(ended, Form500({Mesh5(3, 2, cells, false, 0, 0, "one")}, cut, 2)), 0);
+  ASSERT_NE(ended.PeekColorMap(1), nullptr);
+  EXPECT_EQ(ended.PeekColorMap(1)->ColorSea, HColorMap().ColorSea);
+  EXPECT_EQ(ended.PeekColorMap(2), nullptr);
 }
 
 TEST(KvtHMeshMgrLegacy, Form500Failures) {

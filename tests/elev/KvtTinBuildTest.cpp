@@ -479,6 +479,32 @@ TEST(KvtTinFlat, AxisSegmentsAndNoLineOfAnotherHeight) {
   EXPECT_EQ(tin.m_nPoint, points);
 }
 
+// A flat triangle whose centre has a point of the table within 2 units (and
+// the tolerance) in both x and y gets no new point; one 2.5 units off in x or
+// in y still gets its centre.
+TEST(KvtTinFlat, ACentreNearAPointGetsNoNewPoint) {
+  auto layer = BreakTestArcLayer({FlatTestSquare(50, 100, 0.3), FlatTestSquare(300, 70, 0.1)});
+  const struct {
+    double dx, dy;
+    int added;
+  } cases[] = {{1.5, 1.5, 1}, {-1.9, 1.0, 1}, {2.5, 0, 2}, {0, -2.5, 2}};
+  for (const auto& c : cases) {
+    KvtTin tin;
+    ASSERT_EQ(tin.BuildFromLayer(layer.get(), 0, 0, 0.0, nullptr), 1);
+    tin.m_pSrcLayer = layer.get();
+    int first = 0;
+    for (int i = 1; i <= tin.m_nTri && !first; ++i)
+      if (tin.IsFlatTriangle(tin.m_pTri[i])) first = i;
+    ASSERT_GT(first, 0);
+    const _FPOINT centre = tin.m_pTri[first].centre;
+    tin.AddPoint(centre.x + c.dx, centre.y + c.dy, 100);
+    const int points = tin.m_nPoint;
+    tin.m_fFlatDz = -1;
+    ASSERT_EQ(tin.CorrectFlatTriangles(), 1);
+    EXPECT_EQ(tin.m_nPoint, points + c.added) << c.dx << "," << c.dy;
+  }
+}
+
 namespace {
 
 class BuildTestStop : public HxProgress {

@@ -226,6 +226,23 @@ TEST(TinSegments, ContoursAndGridSamplesOfASlope) {
       EXPECT_NEAR(values[static_cast<size_t>(j + 5 * k)], 30 + 30 * (0.5 + 49.5 * j + 0.5 + 49.5 * k) / 400.0, 0.1);
 }
 
+// Nodes on the triangle's vertical side are only near it (its fractions along
+// x cannot confirm them): they fill a cell still below -9999 and leave any
+// other value; nodes inside are written whatever the cell held.
+TEST(TinSegments, GridNodesNearASideFillOnlyUnsetCells) {
+  auto layer = TinTestPointLayer({{0, 0, 0}, {10, 0, 10}, {0, 10, 10}});
+  KvtTin tin;
+  tin.BuildFromLayer(layer.get(), 1, 0, 0.0, nullptr);
+  ASSERT_EQ(tin.m_nTri, 1);
+  // Nodes (0, 2) and (0, 5) on the side x = 0, (2, 2) and (2, 5) inside.
+  std::vector<double> values = {7, 7, -99999, 7};
+  EXPECT_EQ(tin.SampleGrid(0, 2, 2, 3, 2, 2, values.data(), nullptr), 3);
+  EXPECT_EQ(values[0], 7);
+  EXPECT_NEAR(values[1], 4, 1e-9);
+  EXPECT_NEAR(values[2], 5, 1e-9);
+  EXPECT_NEAR(values[3], 7, 1e-9);
+}
+
 TEST(TinSegments, VertexNormalsOfAPlaneAreItsNormal) {
   auto points = TinTestRandomPoints(40, 5, 0, 0, 200, 200);
   for (auto& p : points) p.z = 30 + 30 * (p.x + p.y) / 400.0;

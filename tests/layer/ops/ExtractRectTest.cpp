@@ -76,9 +76,14 @@ TEST(LayerExtractRect, CutPolygonClosedAlongTheRectangle) {
     layer.GetDb(KIND_POL)->SetText(0, pol, u"field");
     layer.UpdateAllBounds();
     layer.GetPol(pol, 0)->CP = _FPOINT(30, 30, 1);
+    // Stale sides on the source's arc: read from the boundary lists, left as they are.
+    layer.GetArc(ring, 0)->RA = 0;
+    layer.GetArc(ring, 0)->LA = 0;
     std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 40, 100), 1, mode, nullptr));
     ASSERT_TRUE(out) << mode;
     EXPECT_NEAR(AreaNamed(*out, u"field"), 20 * 40, 1e-9) << mode;
+    EXPECT_EQ(layer.GetArc(ring, 0)->RA, 0) << mode;
+    EXPECT_EQ(layer.GetArc(ring, 0)->LA, 0) << mode;
     // The border arcs of the empty area around: dropped in mode 2, kept in mode 3.
     double border = 0;
     for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {

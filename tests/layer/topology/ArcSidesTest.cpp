@@ -161,7 +161,11 @@ TEST(LayerPolygonRecords, AddPolStoresRingsClockwise) {
   const int loose = layer.AddPol(cw, 2, 0, -1);  // in no child list
   EXPECT_EQ(Children(layer, 0), std::vector<int>{outer});
   EXPECT_EQ(layer.GetPol(loose, 0)->PAR, -1);
-  layer.GetPol(loose, 0)->PAR = 0;
+  // Deleting it frees its lists and answers 1: it was in no list to leave.
+  EXPECT_EQ(layer.DeletePol(loose), 1);
+  EXPECT_EQ(layer.GetPol(loose, 1)->PBA, nullptr);
+  EXPECT_EQ(layer.GetPol(loose, 1)->PAR, 0);
+  EXPECT_EQ(Children(layer, 0), std::vector<int>{outer});
   EXPECT_EQ(layer.AddPol(nullptr, 2, 0, 0), 0);
   EXPECT_EQ(layer.AddPol(cw, 0, 0, 0), 0);
   EXPECT_EQ(layer.AddPol(cw, 2, 0, 99), 0);

@@ -95,6 +95,15 @@ TEST(Dissolve, KeysDecideAndSumFieldsCombine) {
   EXPECT_EQ(Text(L, name, ab), u"b");
   EXPECT_EQ(Text(L, key, ab), u"A");
   EXPECT_EQ(L.GetDb(KIND_ARC)->GetFieldCount(), 0);  // the work fields are gone
+  // Nothing left to dissolve: 0, and the polygons and their table stay.
+  const KvtDb* before = L.GetDb(KIND_POL);
+  const int polygons = L.GetTableCount(KIND_POL);
+  EXPECT_EQ(DissolvePolygons(L, {key}, {count, name}, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(L.GetDb(KIND_POL), before);
+  EXPECT_EQ(L.GetTableCount(KIND_POL), polygons);
+  EXPECT_EQ(At(L, 0.5, 0.5), ab);
+  EXPECT_EQ(L.GetDb(KIND_POL)->GetInt(count, ab), 7);
+  EXPECT_EQ(L.GetDb(KIND_ARC)->GetFieldCount(), 0);
 }
 
 TEST(Dissolve, MarkingModeSelectsAndRemovesNothing) {

@@ -231,6 +231,23 @@ TEST(LayerPolNesting, RandomSquaresMatchTheSmallestHolder) {
   }
 }
 
+// Overlapping polygons: the middle one takes in the small one beside the big
+// one at the top level, then finds itself inside the big one and descends.
+// The small one stays at the top level under its old parent, in one list.
+TEST(LayerPolNesting, OneSeenAsEnclosedBeforeADescentStaysWhereItWas) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int big = b.Pol({b.Arc(SquareRing(0, 0, 30))});
+  const int small = b.Pol({b.Arc(SquareRing(32, 32, 4))});
+  // Its middle vertex, (15, 15), lies inside the big square.
+  const int middle = b.Pol({b.Arc({{40, 40}, {40, 15}, {15, 15}, {15, 40}, {40, 40}})});
+  UpdatePolNesting(layer, nullptr);
+  ExpectSoundTree(layer);
+  EXPECT_EQ(layer.GetPol(middle, 1)->PAR, big);
+  EXPECT_EQ(layer.GetPol(small, 1)->PAR, 0);
+  EXPECT_EQ(Children(layer, 0), std::vector<int>({big, small}));
+}
+
 TEST(LayerPolNesting, StartsInAndUnnest) {
   Islands s;
   KvtLayer& layer = s.layer;
