@@ -284,7 +284,11 @@ bool HxZipExtract::InflateTo(size_t index, const std::string& target, bool exclu
 
 int HxZipExtract::ExtractEntry(const std::u16string& name, std::u16string& outPath) {
   size_t index = 0;
-  const Entry* e = m_hZip ? Find(name, index) : nullptr;
+  return m_hZip && Find(name, index) ? ExtractAt(index, outPath) : 0;
+}
+
+int HxZipExtract::ExtractAt(size_t index, std::u16string& outPath) {
+  const Entry* e = m_hZip && index < m_entries.size() ? &m_entries[index] : nullptr;
   if (!e || e->link || e->reduced.empty() || Folder().empty()) return 0;
   const std::string root = HxOsPathAsWritten(m_folder.substr(0, m_folder.size() - 1));
   std::u16string relative = e->reduced;
@@ -324,10 +328,12 @@ int HxZipExtract::ExtractAllEntries(std::vector<std::u16string>& out, int depth)
   if (!m_hZip) return 0;
   depth = std::min(depth, kMaxNesting);
   const std::vector<Entry> entries = m_entries;
-  for (const Entry& e : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
     std::u16string path;
     if (e.reduced.empty()) continue;
-    if (!ExtractEntry(e.raw.empty() ? e.reduced : HxUtf8DecodeString(e.raw), path)) return 0;
+    // By position: an archive may hold one name twice.
+    if (!ExtractAt(i, path)) return 0;
     out.push_back(path);
     if (depth > 0 && !e.folder && EndsWithNoCase(path, u".zip")) {
       // The nested archive's files live in this extractor's folder and go

@@ -78,6 +78,8 @@ private:
   bool GoTo(size_t index);
   bool InflateTo(size_t index, const std::string& osTarget, bool exclusive);
   const Entry* Find(const std::u16string& name, size_t& index) const;
+  // Extracts entry `index` under a free name in the folder and records it.
+  int ExtractAt(size_t index, std::u16string& outPath);
 
   void* m_hZip = nullptr;
   std::string m_password;

@@ -77,36 +77,6 @@ int WaiImageCache::Remove(const char16_t* path) {
   return 0;
 }
 
-// Powers reach far beyond any useful zoom in 64 steps; the loops stop there.
-constexpr int kMaxSteps = 64;
-
-double WaiQuantiseCodecFactor(double factor) {
-  if (!(factor > 0)) return 0.001;
-  double q;
-  if (factor >= 2) {
-    q = 2;
-    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
-  } else {
-    q = 0.001;
-    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
-    if (q > 0.5 && q < 2) q = 1;
-  }
-  return q;
-}
-
-double WaiQuantiseTiffFactor(double factor) {
-  if (!(factor > 0)) return 0.5;
-  if (factor >= 2) {
-    double q = 2;
-    for (int k = 0; q < factor && k < kMaxSteps; ++k) q *= 2;
-    return q;
-  }
-  if (factor > 0.5) return 1;
-  double q = 0.5;
-  for (int k = 0; q > factor && k < kMaxSteps; ++k) q /= 2;
-  return q;
-}
-
 WaiDib WaiReduceSamples(WaiDib dib) {
   if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) ||
       (dib->biBitCount != 16 && dib->biBitCount != 48 && dib->biBitCount != 64))

@@ -75,8 +75,3 @@ class KvtMgr;
 // temporary file); null when it cannot be had. Names beginning with "@" are
 // never asked for.
 WaiDib WaiLoadNetImage(KvtMgr* mgr, const std::u16string& path);
-
-// Zoom factors the region readers decode at, so that neighbouring requests
-// meet the same record: ECW, JPEG 2000 and MrSID regions, tiled TIFF pyramids.
-double WaiQuantiseCodecFactor(double factor);
-double WaiQuantiseTiffFactor(double factor);

@@ -311,4 +311,28 @@ TEST(DKShapeLayer, StorageCopiesAndRegistry) {
   EXPECT_TRUE(target.IsModified());
 }
 
+// An empty layer is stored as the short document and comes back empty with
+// its title; a member of no bytes is read as an empty layer, which the
+// project keeps.
+TEST(DKShapeLayer, EmptyMembersReadBackAsEmptyLayers) {
+  DKShape empty;
+  empty.SetTitle(u"blank");
+  HxMemFile stored;
+  ASSERT_EQ(empty.WriteToStream(&stored, nullptr, nullptr), 1);
+  const struct {
+    const char* name;
+    uint64_t count;
+    const char16_t* title;
+  } cases[] = {{"the empty document", stored.GetLength(), u"blank"}, {"no bytes", 0, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    stored.SeekToBegin();
+    DKShape back;
+    const std::u16string before = back.GetTitle();
+    EXPECT_EQ(back.ReadEmbedded(&stored, c.count, nullptr, nullptr), 1);
+    EXPECT_EQ(back.GetElementCount(), 0);
+    EXPECT_EQ(back.GetTitle(), c.title ? std::u16string(c.title) : before);
+  }
+}
+
 }  // namespace

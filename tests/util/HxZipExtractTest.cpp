@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "util/HxFileBase.h"
 #include "util/HxFileTemp.h"
@@ -223,6 +225,23 @@ TEST_F(ZipTemp, CapsLinksAndNesting) {
     EXPECT_EQ(zip.ExtractEntry(u"evil", out), 0);
     std::vector<std::u16string> all;
     EXPECT_EQ(zip.ExtractAllEntries(all, 0), 0);
+  }
+  EXPECT_EQ(LeftInTemp(), 0u);
+  // One name twice: every entry comes out with its own bytes, under a free name.
+  MakeZip(m_dir.Path("twice.zip"), {{"a.txt", "first"}, {"a.txt", "second"}});
+  {
+    HxZipExtract zip;
+    std::vector<std::u16string> all;
+    ASSERT_EQ(zip.Open(m_dir.WPath("twice.zip")), 2);
+    ASSERT_EQ(zip.ExtractAllEntries(all, 0), 1);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NE(all[0], all[1]);
+    const auto read = [](const std::u16string& p) {
+      std::ifstream in(std::string(p.begin(), p.end()), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(all[0]), "first");
+    EXPECT_EQ(read(all[1]), "second");
   }
   EXPECT_EQ(LeftInTemp(), 0u);
   MakeZip(m_dir.Path("l3.zip"), {{"deep.txt", "3"}});

@@ -5,6 +5,8 @@
 // opened.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -48,10 +50,16 @@ TEST(WaiRegions, QuantisedFactors) {
   struct Case {
     double in, codec, tiff;
   } cases[] = {{1.5, 2.048, 1},  {0.7, 1, 1},    {0.3, 1, 0.25}, {0.2, 0.256, 0.125},
-               {3, 4, 4},        {2, 2, 2},      {1, 1, 1},      {0.5, 1, 0.5}};
+               {3, 4, 4},        {2, 2, 2},      {1, 1, 1},      {0.5, 1, 0.5},
+               {0.0001, 0.001, 0.5 / 8192}};
   for (const Case& c : cases) {
     EXPECT_NEAR(KvtWai::QuantiseCodecFactor(c.in), c.codec, 1e-12) << c.in;
     EXPECT_NEAR(KvtWai::QuantiseTiffFactor(c.in), c.tiff, 1e-12) << c.in;
+  }
+  // Values that are no factors end at once with a usable one.
+  for (double odd : {-1.0, 0.0, std::nan(""), 1e300}) {
+    EXPECT_GT(KvtWai::QuantiseCodecFactor(odd), 0) << odd;
+    EXPECT_GT(KvtWai::QuantiseTiffFactor(odd), 0) << odd;
   }
 }
 

@@ -120,23 +120,6 @@ TEST(KvtWaiSelect, KindsByExtension) {
   EXPECT_EQ(level.GetImageKind(99), 0);
 }
 
-TEST(KvtWaiSelect, FactorQuantisation) {
-  struct Case {
-    double in, codec, tiff;
-  } cases[] = {
-      {1.5, 2.048, 1}, {0.7, 1, 1}, {0.3, 1, 0.25}, {0.2, 0.256, 0.125}, {1, 1, 1},
-      {2, 2, 2},       {3, 4, 4},   {0.5, 1, 0.5},  {0.0001, 0.001, 0.5 / 8192},
-  };
-  for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(WaiQuantiseCodecFactor(c.in), c.codec) << c.in;
-    EXPECT_DOUBLE_EQ(WaiQuantiseTiffFactor(c.in), c.tiff) << c.in;
-  }
-  // Values that are no factors end at once.
-  EXPECT_GT(WaiQuantiseCodecFactor(-1), 0);
-  EXPECT_GT(WaiQuantiseTiffFactor(std::nan("")), 0);
-  EXPECT_GT(WaiQuantiseCodecFactor(1e300), 0);
-}
-
 namespace {
 
 WaiDib Dib(int width, int height) {
