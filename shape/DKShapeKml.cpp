@@ -281,9 +281,7 @@ int DKShape::ReadKml(const std::u16string& path) {
 
 int DKShape::ReadKmlMemory(const void* bytes, size_t count) {
   HxXmlReader reader;
-  // No bytes (a member of size 0) read as an empty file does: nothing, and 1.
-  static const char kNothing = 0;
-  if (!reader.Init() || !reader.OpenMemory(count ? bytes : &kNothing, count)) return 0;
+  if (!reader.Init() || !reader.OpenMemory(bytes, count)) return 0;
   return ReadKmlWith(reader);
 }
 

@@ -263,9 +263,10 @@ int HxXmlReader::Open(const std::u16string& path, int codePage) {
 }
 
 int HxXmlReader::OpenMemory(const void* bytes, size_t count, int codePage) {
-  if (!m_initialised || !bytes) return 0;
+  // No bytes (an empty vector's null data) open as an empty document does.
+  if (!m_initialised || (!bytes && count)) return 0;
   auto input = std::make_unique<HxXmlReaderInput>();
-  input->memory.assign(static_cast<const char*>(bytes), count);
+  if (count) input->memory.assign(static_cast<const char*>(bytes), count);
   input->size = count;
   return Start(std::move(input), codePage);
 }

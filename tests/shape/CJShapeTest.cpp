@@ -392,6 +392,11 @@ TEST(CJShapeStorage, WriteAtOffsetAndReadBackInChunks) {
   CJShape none;
   EXPECT_EQ(none.ReadEmbedded(&file, n + 1, nullptr, nullptr), 0);
   EXPECT_EQ(file.GetPosition(), 100u);
+  // A member of no bytes is an empty layer, not a failure that drops it.
+  CJShape empty;
+  EXPECT_EQ(empty.ReadEmbedded(&file, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(empty.GetElementCount(), 0);
+  EXPECT_EQ(file.GetPosition(), 100u);
 
   std::vector<uint8_t> big(200000, 'x');
   HxMemFile source;
