@@ -11,6 +11,7 @@
 #include "draw/FeatureSource.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/export/AuxCanvas.h"
@@ -100,7 +101,11 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
         MapToDevice(a.AP[n - 2], Q);
         const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
         if (L > 0) {
-          const double s = metric / L * 1.3;
+          double s = metric / L * 1.3;
+          // A device out of its size mode (flag 0 with a factor) sizes the
+          // head on the paper of its current layer's scale.
+          if (!m_pDev->GetScaleFlag() && m_pDev->GetScaleFactor() > 0)
+            if (const KvtLayer* current = m_pDev->GetCurrentLayer()) s *= current->GetScaleDenomi() / 1000;
           const double w1x = (dx * 0.9396 - dy * 0.342) * s, w1y = (dx * 0.342 + dy * 0.9396) * s;
           const double w2x = (dx * 0.9396 + dy * 0.342) * s, w2y = (-dx * 0.342 + dy * 0.9396) * s;
           AddSegmentPart(P.x, P.y, P.x - w1x, P.y - w1y, 0, 0);
@@ -115,7 +120,13 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       const ArrowPart ap = ReadArrowPart(value, part);
       const bool builtIn = ArcArrow::IsValidType(ap.type) != 0;
       if (!(ap.size > 0) || (builtIn && ap.type < 1)) continue;
-      const double f = !ap.fixedSize && scale > 0 && layerScale > 0 ? layerScale / scale : 1.0;
+      // Sizes follow the layer's scale on a device in its size mode, the
+      // view's scale on paper otherwise; a fixed size stays as given.
+      double f = 1.0;
+      if (!ap.fixedSize && scale > 0) {
+        if (!m_pDev->GetScaleFlag()) f = scale / 1000;
+        else if (layerScale > 0) f = layerScale / scale;
+      }
       const COLORREF colour = (a.Flag & kBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : ap.colour & 0xFFFFFF;
       _FPOINT T, F, E;
       if (part == 0) {

@@ -211,6 +211,15 @@ TEST(AuxArcText, LineAlignedTextFillsTheLine) {
   l.Draw(up, 2);
   ASSERT_EQ(dev.calls.size(), 2u);
   EXPECT_NEAR(std::remainder(dev.calls[0].escapement - 90, 360), 0, 1e-9);  // -270: the same turn
+  // The characters stand at their exact points, not on whole units of the
+  // page (its millimetres).
+  const _FPOINT off[2] = {{0.25, 0.75}, {40.25, 0.75}};
+  l.pszText = u"全角";
+  const auto exact = l.Place(off, 2);
+  ASSERT_EQ(exact.size(), 2u);
+  EXPECT_NEAR(exact[0].x, 10.25, 1e-9);
+  EXPECT_NEAR(exact[1].x, 30.25, 1e-9);
+  EXPECT_NEAR(exact[0].y, 0.75, 1e-9);
   // Nothing on an empty text or a line of length 0.
   const _FPOINT dot[2] = {{5, 5}, {5, 5}};
   EXPECT_TRUE(l.Place(dot, 2).empty());
