@@ -293,6 +293,8 @@ protected:
   void DrawArcs(const BYTE* group, int other);
   // The vertex marks and arrows of the arcs.
   void DrawArcMarks(const BYTE* group, int other);
+  // A disc at the label point of each arc.
+  void DrawArcLabelDiscs(const PaintKindSetup& k, int other);
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);

@@ -12,6 +12,8 @@
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
+#include "platform/gdi/GdiBrush.h"
+#include "platform/gdi/GdiObject.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/export/AuxCanvas.h"
@@ -36,7 +38,8 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   if (!group || !m_lookup || !k.Load(*m_lookup, KIND_ARC, other)) return;
   const bool vertices = group[1] && k.disp->LDShape[1];
   const bool arrows = group[2] && k.disp->LDShape[2];
-  if (!vertices && !arrows) return;
+  const bool discs = group[0] && k.disp->LDShape[3];
+  if (!vertices && !arrows && !discs) return;
   KvtLayer& layer = *k.layer;
   const FeatureSource& source = *k.source;
   RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
@@ -69,7 +72,10 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       EndItem();
     });
   }
-  if (!arrows) return;
+  if (!arrows) {
+    if (discs) DrawArcLabelDiscs(k, other);
+    return;
+  }
   selectKey(other ? 115 : 112);
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, nullptr, 0, k.bk);
@@ -156,6 +162,40 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
     EndItem();
   });
   m_pDev->SelectStockObject(BLACK_PEN);
+  if (discs) DrawArcLabelDiscs(k, other);
+}
+
+void KvtAuxPaint::DrawArcLabelDiscs(const PaintKindSetup& k, int other) {
+  // A disc at the label point of each shown arc in view, filled in the colour
+  // of the arrow pen and not outlined, its radius half the arrow size in
+  // whole millimetres.
+  RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
+  const KvtSysEnv* env = m_pMgr ? m_pMgr->GetSysEnv() : nullptr;
+  const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, other ? 115 : 112, 1) : nullptr;
+  HBRUSH brush = CreateSolidBrush(pen ? pen->Color & 0xFFFFFF : 0);
+  m_pDev->SelectBrush(brush);
+  m_pDev->SelectStockObject(NULL_PEN);
+  const double r = static_cast<int>((env ? env->SymbolMetric[1] : kNoSize) / 2);
+  const FeatureSource& source = *k.source;
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  ForEachLiveArc(source, [&](int id, const _ARC& a) {
+    if (RectOutcode(a.Box, m_rcMapClip) != 0) return;
+    text.SetElement(id, a.Flag);
+    if (penDrawer.SelectArcPens(pens.data(), text, nullptr, true) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    _FPOINT at;
+    if (source.ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 || PointOutcode(at, m_rcMapClip) != 0) return;
+    AnnounceItem(source, 1, id);
+    _FPOINT d;
+    MapToDevice(at, d);
+    m_pDev->Ellipse(d.x - r, d.y - r, d.x + r, d.y + r);
+    EndItem();
+  });
+  FlushPolyline();
+  m_pDev->SelectStockObject(NULL_BRUSH);
+  DeleteObject(brush);
 }
 
 const _PNTPAT* KvtAuxPaint::FindArrowEntry(int type, RenderParams* rp) const {

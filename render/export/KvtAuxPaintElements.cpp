@@ -127,6 +127,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
   const bool symbols = k.disp->LDAttrib[3] != 0;
+  m_pDev->SetBkMode(1);
   ForEachLiveArc(source, [&](int id, const _ARC& arc) {
     const _ARC* a = &arc;
     _FRECT overlap;

@@ -249,6 +249,9 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
                                k.table ? k.table->FindField(u"表示位置") : -1};
   const bool curved = k.table && k.table->GetKeyInt(u"曲線注記", 1) && curvedFields[0] >= 0 && curvedFields[1] >= 0 &&
                       curvedFields[2] >= 0;
+  // Texts along the arc join their values with the project's separator: the
+  // labels' line feeds (without "Horzontal") would be laid along it as characters.
+  const char16_t* along = m_lookup->Session().Separator().c_str();
   auto draw = [&](const LabelMember& m, bool full) {
     a.id = m.id, a.pt = m.at;
     a.bgColour = (m.flags & kBkColourFlag) != 0;
@@ -274,8 +277,8 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
         return;
       if (arc.nAP < 2 || !arc.AP) return;
       std::u16string text;
-      if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
-                                   a.separator, 1, text) ||
+      if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr, along, 1,
+                            text) ||
           text.empty())
         return;
       AnnounceItem(source, 1, id);
@@ -296,7 +299,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     if (lineMode > 0) {
       std::u16string aligned;
       if (source.LabelText(id, m.at, a.showId, 0, 0, nullptr, m.hasPerimeter ? &m.perimeter : nullptr, k.table,
-                                  values.data(), nullptr, a.separator, 2, aligned) &&
+                                  values.data(), nullptr, along, 2, aligned) &&
           !aligned.empty())
         DrawLineAlignedText(arc, id, aligned, roles, k.table, *k.disp, lineMode);
     }

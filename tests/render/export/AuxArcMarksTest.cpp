@@ -176,6 +176,36 @@ TEST(AuxArcMarks, ADeviceOutOfItsSizeModeSizesArrowsOnPaper) {
   }
 }
 
+// With label discs on, each arc whose label point is in view gets a filled,
+// unoutlined disc there of half the arrow size in whole millimetres (2.5 / 2
+// gives 1); an arc whose label point lies off the page gets none.
+TEST(AuxArcMarks, LabelDiscsAtTheLabelPointsInView) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  build.Arc({{10, 50}, {50, 50}, {90, 50}});
+  build.Arc({{95, 20}, {150, 20}});
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
+    d->LDShape[0] = d->LDShape[1] = d->LDShape[2] = 0;
+    d->LDShape[3] = 1;  // label discs
+    LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Discs", [](_DISPFLAGS& f) { f.ArcLine = 1; });
+  const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+  const auto discs = Of(calls, "circle-fill");
+  ASSERT_EQ(discs.size(), 1u);
+  EXPECT_NEAR(discs[0]->pts[0].x, 50, 1e-9);
+  EXPECT_NEAR(discs[0]->pts[0].y, 50, 1e-9);
+  EXPECT_NEAR(discs[0]->radius, 1, 1e-9);
+  EXPECT_TRUE(Of(calls, "circle-edge").empty());
+}
+
 TEST(AuxArcMarks, ArrowTypesThatAreEntriesOfTheRenderParameters) {
   HxConfSetTarget(u"@None");
   const struct {

@@ -19,6 +19,7 @@
 #include "render/export/LineTextLayout.h"
 #include "render/export/RecordingDev.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
 #include "tests/util/HxTestDir.h"
 
 namespace {
@@ -297,6 +298,34 @@ TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
     EXPECT_EQ(texts, c.texts);
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
     if (curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
+  }
+}
+
+// Texts along an arc join their values with the project's separator (a
+// blank) also when the layer's labels put each value on a line of its own:
+// a line feed laid along the arc would stand for nothing.
+TEST(AuxArcText, TextsAlongTheArcJoinTheirValuesWithTheSeparator) {
+  HxConfSetTarget(u"@None");
+  using P = ArcLabelProject;
+  const struct {
+    const char* name;
+    int lineAligned;
+    P::Curved fields;
+  } cases[] = {{"curved annotation", 0, P::kFields}, {"line-aligned text", 1, P::kNoOffset}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArcLabelProject p(c.lineAligned, c.fields, 50);
+    KvtDb* table = p.layer->GetDb(KIND_ARC);
+    ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Note", 0, 16));
+    const int note = table->GetFieldCount() - 1;
+    table->GetField(note)->DispKeyF = table->GetField(note)->DispKeyB = 1;
+    table->SetText(note, 1, u"CD");
+    for (int bk = 0; bk < 2; ++bk) p.layer->GetLayerDisp(KIND_ARC, bk)->Horzontal = 0;
+    std::u16string along;
+    for (const RecordedCall& call : PaintOnTestPage(p.project))
+      if (call.op == "text" && call.text.size() == 1) along += call.text;
+    EXPECT_NE(along.find(u"AB CD"), std::u16string::npos) << HxUtf8FromU16(along);
+    EXPECT_EQ(along.find(u'\n'), std::u16string::npos);
   }
 }
 
