@@ -295,7 +295,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   m_pDev->SelectStockObject(NULL_BRUSH);
   ClearPolyline();
   ResetPenPos();
-  const _FRECT wide = m_rcMapClip;
+  const _FRECT wide = MapClipWide();
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     _FPOINT pos;

@@ -101,12 +101,13 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   };
 
   const int n = PaintElementCount(*k.source, kind);
+  const _FRECT wide = MapClipWide();
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     LabelMember m;
     int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
+    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, wide) != 0) continue;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -176,8 +177,6 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
   if (showId || showLength || nValues > 0 || roles.nTextAttrib > 0 || roles.nTextAttribB > 0)
     DrawArcElementLabels(k, roles, raw, nValues, other, group[0] && k.disp->LDShape[4]);
   m_pDev->SelectStockObject(kStockFont);
-  m_pDev->SetItemText(nullptr);
-  EndItem();
 }
 
 void KvtAuxPaint::DrawLineAlignedText(const _ARC& arc, int id, const std::u16string& text, const _FIELDROLES& roles,

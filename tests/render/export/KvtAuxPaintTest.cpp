@@ -237,6 +237,30 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
   EXPECT_EQ(circles, 1);
 }
 
+// Marks are taken up for nodes in the map clip grown a tenth about its
+// centre: a node 1 mm beside the page's edge gets its circle, which reaches
+// into the page; one 8 mm beside it none.
+TEST(KvtAuxPaintNodes, NodesBesideThePageWithinATenthKeepTheirMarks) {
+  HxConfSetTarget(u"@None");
+  NodeProject p;
+  const _FPOINT beside(101, 50, 0), far(108, 50, 0);
+  p.layer->NewNode(1, 0, &beside, 0);
+  p.layer->NewNode(1, 0, &far, 0);
+  p.layer->UpdateAllBounds();
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  std::vector<double> xs;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "circle-edge") xs.push_back(c.pts[0].x);
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], 50, 1e-9);
+  EXPECT_NEAR(xs[1], 101, 1e-9);
+}
+
 // The mark pens of nodes: a selected node of the current layer takes pen
 // 101, of another layer its kind's pen (123 junction, 124 terminal); flag
 // bit 2 gives pen 102 on the current layer alone; flag bit 28 the background
