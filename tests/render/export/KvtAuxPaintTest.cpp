@@ -402,6 +402,50 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
   }
 }
 
+// A polygon's fill tells the device its background mode: transparent (1)
+// for a brush of transparent background, opaque (2) for any other.
+TEST(KvtAuxPaintPolygons, FillsCarryTheirBrushsBackgroundMode) {
+  HxConfSetTarget(u"@None");
+  for (uint8_t mode : {kBrushModeNone, kBrushModeTransparent}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Areas");
+    KvtLayer* layer = owned.get();
+    KvtDb* table = layer->GetDb(KIND_POL);
+    LayerBuilder build(*layer);
+    const int row = build.Pol({build.Arc(SquareRing(10, 10, 20))});
+    ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
+    const int key = table->GetFieldCount() - 1;
+    table->GetField(key)->RenderMainKey = 1;
+    table->SetInt(key, row, 1);
+    auto* rp = new RenderParams;
+    rp->SetTitle(u"Area styles");
+    _POLBRUSH hatch;
+    hatch.Range0 = hatch.Range1 = 1;
+    hatch.Color = 0x000001;
+    hatch.Mode = mode;
+    rp->AddPolBrushes(&hatch, 1, 0);
+    project.AddRenderParams(rp);
+    layer->SetRenderName(KIND_POL, u"Area styles");
+    for (int bk = 0; bk < 2; ++bk) {
+      layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
+      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
+    int fills = 0;
+    for (const RecordedCall& call : PaintOnTestPage(project))
+      if (call.op == "fill") {
+        ++fills;
+        EXPECT_EQ(call.bkMode, mode == kBrushModeTransparent ? 1 : 2);
+      }
+    EXPECT_EQ(fills, 1);
+  }
+}
+
 // Codes 302, 303 and 304 fill as 301 does, each the layers of its fill
 // level; a polygon's child is filled at level 2, after and over its parent
 // (filled at level 1 without a hole).
