@@ -321,7 +321,8 @@ TEST(KvtAuxPaintNodes, MarkPensBySelectionLayerAndFlags) {
 // render key's on another layer; 200 for flag bit 28 without a key field,
 // its key's with one; a Color value colouring a copy (a CMYK one reaching
 // the device as that CMYK form). With the fill off, the selected, bit-17 and
-// bit-28 polygons are filled in row order; bit 29 alone fills nothing.
+// bit-28 polygons are filled in row order; bit 29 alone fills nothing. Each
+// fill tells the device its brush's background mode.
 TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
   HxConfSetTarget(u"@None");
   constexpr uint32_t kCmykValue = 0x00FF0000;
@@ -373,6 +374,7 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
     _POLBRUSH one;
     one.Range0 = one.Range1 = 1;
     one.Color = 0x000001;
+    one.Mode = kBrushModeTransparent;  // the marks' brushes are opaque
     rp->AddPolBrushes(&one, 1, 0);
     project.AddRenderParams(rp);
     layer->SetRenderName(KIND_POL, u"Area styles");
@@ -396,53 +398,11 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
       if (call.op != "fill") continue;
       if (fills.empty()) firstCmyk = call.cmyk;
       fills.push_back(call.color);
+      // The device is told each brush's background: transparent, or opaque.
+      EXPECT_EQ(call.bkMode, call.color == 0x00FF00 || call.color == 0x0000FF ? 2 : 1) << call.color;
     }
     EXPECT_EQ(fills, c.fills);
     if (c.cmyk >= 0) EXPECT_EQ(firstCmyk, c.cmyk);
-  }
-}
-
-// A polygon's fill tells the device its background mode: transparent (1)
-// for a brush of transparent background, opaque (2) for any other.
-TEST(KvtAuxPaintPolygons, FillsCarryTheirBrushsBackgroundMode) {
-  HxConfSetTarget(u"@None");
-  for (uint8_t mode : {kBrushModeNone, kBrushModeTransparent}) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    KvtMgr project(1);
-    auto owned = TestPlaneLayer(u"Areas");
-    KvtLayer* layer = owned.get();
-    KvtDb* table = layer->GetDb(KIND_POL);
-    LayerBuilder build(*layer);
-    const int row = build.Pol({build.Arc(SquareRing(10, 10, 20))});
-    ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Kind", 0, 16));
-    const int key = table->GetFieldCount() - 1;
-    table->GetField(key)->RenderMainKey = 1;
-    table->SetInt(key, row, 1);
-    auto* rp = new RenderParams;
-    rp->SetTitle(u"Area styles");
-    _POLBRUSH hatch;
-    hatch.Range0 = hatch.Range1 = 1;
-    hatch.Color = 0x000001;
-    hatch.Mode = mode;
-    rp->AddPolBrushes(&hatch, 1, 0);
-    project.AddRenderParams(rp);
-    layer->SetRenderName(KIND_POL, u"Area styles");
-    for (int bk = 0; bk < 2; ++bk) {
-      layer->GetLayerDisp(KIND_POL, bk)->LDShape[0] = 1;
-      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
-      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
-      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
-    }
-    project.AddLayer(owned.release());
-    project.SetBaseLayer(0, 1);
-    UseTestDispMode(project, u"Fills", [](_DISPFLAGS& f) { f.PolFill = 1; });
-    int fills = 0;
-    for (const RecordedCall& call : PaintOnTestPage(project))
-      if (call.op == "fill") {
-        ++fills;
-        EXPECT_EQ(call.bkMode, mode == kBrushModeTransparent ? 1 : 2);
-      }
-    EXPECT_EQ(fills, 1);
   }
 }
 
