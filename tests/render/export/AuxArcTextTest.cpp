@@ -19,7 +19,6 @@
 #include "render/export/LineTextLayout.h"
 #include "render/export/RecordingDev.h"
 #include "util/HxConf.h"
-#include "util/HxWideText.h"
 #include "tests/util/HxTestDir.h"
 
 namespace {
@@ -280,52 +279,39 @@ TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
     int lineAligned;
     P::Curved fields;
     std::vector<std::u16string> texts;
+    // A further value "CD" with each item of the labels on a line of its
+    // own: texts along the arc join their items with the project's separator
+    // (a blank), a line feed laid along the arc standing for nothing.
+    bool secondValue = false;
   } cases[] = {
       {"plain label", 0, P::kNoFields, {u"1"}},
       {"line-aligned text and the label", 1, P::kNoFields, {u"1", u"1"}},
       {"curved annotation alone, without the ID", 0, P::kFields, {u"A", u"B"}},
       {"the table's key turns the curved annotation off", 0, P::kKeyOff, {u"1", u"AB"}},
       {"no offset field: an ordinary label", 0, P::kNoOffset, {u"1", u"AB"}},
+      {"a curved annotation of two values", 0, P::kFields, {u"A", u"B", u" ", u"C", u"D"}, true},
+      {"a line-aligned text of the ID and a value, and the label", 1, P::kNoFields,
+       {u"1", u" ", u"C", u"D", u"1", u"CD"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool curved = c.fields == P::kFields;
     ArcLabelProject p(c.lineAligned, c.fields, 50);
+    if (c.secondValue) {
+      KvtDb* table = p.layer->GetDb(KIND_ARC);
+      ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Note", 0, 16));
+      const int note = table->GetFieldCount() - 1;
+      table->GetField(note)->DispKeyF = table->GetField(note)->DispKeyB = 1;
+      table->SetText(note, 1, u"CD");
+      for (int bk = 0; bk < 2; ++bk) p.layer->GetLayerDisp(KIND_ARC, bk)->Horzontal = 0;
+    }
     std::vector<std::u16string> texts;
     std::vector<_FPOINT> at;
     for (const RecordedCall& call : PaintOnTestPage(p.project))
       if (call.op == "text") texts.push_back(call.text), at.push_back(call.pts[0]);
     EXPECT_EQ(texts, c.texts);
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
-    if (curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
-  }
-}
-
-// Texts along an arc join their values with the project's separator (a
-// blank) also when the layer's labels put each value on a line of its own:
-// a line feed laid along the arc would stand for nothing.
-TEST(AuxArcText, TextsAlongTheArcJoinTheirValuesWithTheSeparator) {
-  HxConfSetTarget(u"@None");
-  using P = ArcLabelProject;
-  const struct {
-    const char* name;
-    int lineAligned;
-    P::Curved fields;
-  } cases[] = {{"curved annotation", 0, P::kFields}, {"line-aligned text", 1, P::kNoOffset}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ArcLabelProject p(c.lineAligned, c.fields, 50);
-    KvtDb* table = p.layer->GetDb(KIND_ARC);
-    ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Note", 0, 16));
-    const int note = table->GetFieldCount() - 1;
-    table->GetField(note)->DispKeyF = table->GetField(note)->DispKeyB = 1;
-    table->SetText(note, 1, u"CD");
-    for (int bk = 0; bk < 2; ++bk) p.layer->GetLayerDisp(KIND_ARC, bk)->Horzontal = 0;
-    std::u16string along;
-    for (const RecordedCall& call : PaintOnTestPage(p.project))
-      if (call.op == "text" && call.text.size() == 1) along += call.text;
-    EXPECT_NE(along.find(u"AB CD"), std::u16string::npos) << HxUtf8FromU16(along);
-    EXPECT_EQ(along.find(u'\n'), std::u16string::npos);
+    if (curved && at.size() >= 2) EXPECT_NEAR((at.front().x + at.back().x) / 2, 50, 1e-6);  // about the middle
   }
 }
 
