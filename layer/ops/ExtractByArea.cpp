@@ -18,6 +18,7 @@
 #include "layer/ops/UnionCarry.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 namespace {
 
@@ -41,23 +42,6 @@ HxArray<_FPOINT> AsArray(const std::vector<_FPOINT>& v) {
   HxArray<_FPOINT> a;
   for (const _FPOINT& p : v) a.Add(p);
   return a;
-}
-
-// The point half way along the arc's plane length.
-_FPOINT ArcMidPoint(const _ARC& arc) {
-  double total = 0;
-  for (int k = 1; k < arc.nAP; ++k) total += std::hypot(arc.AP[k].x - arc.AP[k - 1].x, arc.AP[k].y - arc.AP[k - 1].y);
-  double left = total / 2;
-  for (int k = 1; k < arc.nAP; ++k) {
-    const double d = std::hypot(arc.AP[k].x - arc.AP[k - 1].x, arc.AP[k].y - arc.AP[k - 1].y);
-    if (d > 0 && left <= d) {
-      const double t = left / d;
-      return _FPOINT(arc.AP[k - 1].x + t * (arc.AP[k].x - arc.AP[k - 1].x),
-                     arc.AP[k - 1].y + t * (arc.AP[k].y - arc.AP[k - 1].y), 0);
-    }
-    left -= d;
-  }
-  return arc.nAP > 0 ? arc.AP[0] : _FPOINT(0, 0, 0);
 }
 
 // The layer cut by the ring whole (arcs cut, polygons closed along it), its unions carried.
@@ -121,7 +105,10 @@ void AddLooseElementsOfArcNodeLayer(KvtLayer& sel, KvtLayer& result, const std::
   if (!sel.IsSamePoint(ring.front(), ring.back())) ring.push_back(ring.front());
   auto kept = [&](const _FPOINT& p) { return PointInPolygon(p, ring) && sel.FindPolAtPoint(p, 0, 0x8000) > 0; };
   for (int i = 1; i <= loose->GetTableCount(KIND_ARC); ++i)
-    if (const _ARC* a = loose->GetArc(i, 0); a && !kept(ArcMidPoint(*a))) LayerEditSteps::DeleteArc(*loose, i);
+    if (_FPOINT mid(0, 0, 0); loose->GetArc(i, 0)) {
+      GetArcMidPoint(*loose, i, &mid, nullptr, nullptr, 0);
+      if (!kept(mid)) LayerEditSteps::DeleteArc(*loose, i);
+    }
   for (int i = 1; i <= loose->GetTableCount(KIND_PNT); ++i)
     if (const _PNT* p = loose->GetPnt(i, 0); p && !kept(p->GetP())) LayerEditSteps::DeletePnt(*loose, i);
   if (CountLiveElements(*loose, KIND_ARC) || CountLiveElements(*loose, KIND_PNT))

@@ -129,6 +129,13 @@ public:
   void MapToDevice(const _FPOINT& map, _FPOINT& dev) const;
   const _FRECT& DeviceClip() const { return m_rcDevClip; }
   const _FRECT& MapClip() const { return m_rcMapClip; }
+  // The map clip grown 1.1 times about its centre: nodes and points whose
+  // marks, symbols or labels may reach into the page from beside it.
+  _FRECT MapClipWide() const {
+    const double cx = (m_rcMapClip.x1 + m_rcMapClip.x2) / 2, cy = (m_rcMapClip.y1 + m_rcMapClip.y2) / 2;
+    const double hw = (m_rcMapClip.x2 - m_rcMapClip.x1) * 1.1 / 2, hh = (m_rcMapClip.y2 - m_rcMapClip.y1) * 1.1 / 2;
+    return _FRECT(cx - hw, cy - hh, cx + hw, cy + hh);
+  }
   void SetMapClip(const _FRECT& clip) { m_rcMapClip = clip; }
   void SetDeviceClip(const _FRECT& clip) { m_rcDevClip = clip; }
   int IsScaleVisible(const ScaleDispControl* rec) const;
@@ -293,6 +300,8 @@ protected:
   void DrawArcs(const BYTE* group, int other);
   // The vertex marks and arrows of the arcs.
   void DrawArcMarks(const BYTE* group, int other);
+  // A disc at the label point of each arc.
+  void DrawArcLabelDiscs(const PaintKindSetup& k, int other);
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);

@@ -11,6 +11,9 @@
 #include "draw/FeatureSource.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/GdiBrush.h"
+#include "platform/gdi/GdiObject.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/export/AuxCanvas.h"
@@ -35,7 +38,8 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   if (!group || !m_lookup || !k.Load(*m_lookup, KIND_ARC, other)) return;
   const bool vertices = group[1] && k.disp->LDShape[1];
   const bool arrows = group[2] && k.disp->LDShape[2];
-  if (!vertices && !arrows) return;
+  const bool discs = group[0] && k.disp->LDShape[3];
+  if (!vertices && !arrows && !discs) return;
   KvtLayer& layer = *k.layer;
   const FeatureSource& source = *k.source;
   RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
@@ -68,7 +72,10 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       EndItem();
     });
   }
-  if (!arrows) return;
+  if (!arrows) {
+    if (discs) DrawArcLabelDiscs(k, other);
+    return;
+  }
   selectKey(other ? 115 : 112);
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, nullptr, 0, k.bk);
@@ -100,7 +107,11 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
         MapToDevice(a.AP[n - 2], Q);
         const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
         if (L > 0) {
-          const double s = metric / L * 1.3;
+          double s = metric / L * 1.3;
+          // A device out of its size mode (flag 0 with a factor) sizes the
+          // head on the paper of its current layer's scale.
+          if (!m_pDev->GetScaleFlag() && m_pDev->GetScaleFactor() > 0)
+            if (const KvtLayer* current = m_pDev->GetCurrentLayer()) s *= current->GetScaleDenomi() / 1000;
           const double w1x = (dx * 0.9396 - dy * 0.342) * s, w1y = (dx * 0.342 + dy * 0.9396) * s;
           const double w2x = (dx * 0.9396 + dy * 0.342) * s, w2y = (-dx * 0.342 + dy * 0.9396) * s;
           AddSegmentPart(P.x, P.y, P.x - w1x, P.y - w1y, 0, 0);
@@ -115,7 +126,13 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       const ArrowPart ap = ReadArrowPart(value, part);
       const bool builtIn = ArcArrow::IsValidType(ap.type) != 0;
       if (!(ap.size > 0) || (builtIn && ap.type < 1)) continue;
-      const double f = !ap.fixedSize && scale > 0 && layerScale > 0 ? layerScale / scale : 1.0;
+      // Sizes follow the layer's scale on a device in its size mode, the
+      // view's scale on paper otherwise; a fixed size stays as given.
+      double f = 1.0;
+      if (!ap.fixedSize && scale > 0) {
+        if (!m_pDev->GetScaleFlag()) f = scale / 1000;
+        else if (layerScale > 0) f = layerScale / scale;
+      }
       const COLORREF colour = (a.Flag & kBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : ap.colour & 0xFFFFFF;
       _FPOINT T, F, E;
       if (part == 0) {
@@ -145,6 +162,40 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
     EndItem();
   });
   m_pDev->SelectStockObject(BLACK_PEN);
+  if (discs) DrawArcLabelDiscs(k, other);
+}
+
+void KvtAuxPaint::DrawArcLabelDiscs(const PaintKindSetup& k, int other) {
+  // A disc at the label point of each shown arc in view, filled in the colour
+  // of the arrow pen and not outlined, its radius half the arrow size in
+  // whole millimetres.
+  RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
+  const KvtSysEnv* env = m_pMgr ? m_pMgr->GetSysEnv() : nullptr;
+  const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, other ? 115 : 112, 1) : nullptr;
+  HBRUSH brush = CreateSolidBrush(pen ? pen->Color & 0xFFFFFF : 0);
+  m_pDev->SelectBrush(brush);
+  m_pDev->SelectStockObject(NULL_PEN);
+  const double r = static_cast<int>((env ? env->SymbolMetric[1] : kNoSize) / 2);
+  const FeatureSource& source = *k.source;
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  ForEachLiveArc(source, [&](int id, const _ARC& a) {
+    if (RectOutcode(a.Box, m_rcMapClip) != 0) return;
+    text.SetElement(id, a.Flag);
+    if (penDrawer.SelectArcPens(pens.data(), text, nullptr, true) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    _FPOINT at;
+    if (source.ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 || PointOutcode(at, m_rcMapClip) != 0) return;
+    AnnounceItem(source, 1, id);
+    _FPOINT d;
+    MapToDevice(at, d);
+    m_pDev->Ellipse(d.x - r, d.y - r, d.x + r, d.y + r);
+    EndItem();
+  });
+  FlushPolyline();
+  m_pDev->SelectStockObject(NULL_BRUSH);
+  DeleteObject(brush);
 }
 
 const _PNTPAT* KvtAuxPaint::FindArrowEntry(int type, RenderParams* rp) const {

@@ -127,6 +127,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
   const bool symbols = k.disp->LDAttrib[3] != 0;
+  m_pDev->SetBkMode(1);
   ForEachLiveArc(source, [&](int id, const _ARC& arc) {
     const _ARC* a = &arc;
     _FRECT overlap;
@@ -189,6 +190,7 @@ void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   int fields[2];
   FindPolygonRenderFields(k.table, k.flags, fields);
   m_pDev->SelectStockObject(NULL_PEN);
+  m_pDev->SetBkMode(1);
   int polled = 0;
   auto draw = [&](int row) {
     if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
@@ -259,6 +261,9 @@ void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, i
   m_polFill.dwCmyk = static_cast<DWORD>(cmyk >= 0 ? cmyk : KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
+  // A brush of transparent background leaves what lies under its pattern;
+  // any other fills it (the device's hint).
+  m_pDev->SetBkMode(brush->Mode == kBrushModeTransparent ? 1 : 2);
   BeginPolygon();
   AddPolygonRings(source, *pol, 0);
   FillPolygon();
@@ -294,7 +299,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   m_pDev->SelectStockObject(NULL_BRUSH);
   ClearPolyline();
   ResetPenPos();
-  const _FRECT wide = m_rcMapClip;
+  const _FRECT wide = MapClipWide();
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     _FPOINT pos;

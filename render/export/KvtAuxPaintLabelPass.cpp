@@ -101,12 +101,13 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   };
 
   const int n = PaintElementCount(*k.source, kind);
+  const _FRECT wide = MapClipWide();
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     LabelMember m;
     int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
+    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, wide) != 0) continue;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -176,8 +177,6 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
   if (showId || showLength || nValues > 0 || roles.nTextAttrib > 0 || roles.nTextAttribB > 0)
     DrawArcElementLabels(k, roles, raw, nValues, other, group[0] && k.disp->LDShape[4]);
   m_pDev->SelectStockObject(kStockFont);
-  m_pDev->SetItemText(nullptr);
-  EndItem();
 }
 
 void KvtAuxPaint::DrawLineAlignedText(const _ARC& arc, int id, const std::u16string& text, const _FIELDROLES& roles,
@@ -249,6 +248,9 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
                                k.table ? k.table->FindField(u"表示位置") : -1};
   const bool curved = k.table && k.table->GetKeyInt(u"曲線注記", 1) && curvedFields[0] >= 0 && curvedFields[1] >= 0 &&
                       curvedFields[2] >= 0;
+  // Texts along the arc join their values with the project's separator: the
+  // labels' line feeds (without "Horzontal") would be laid along it as characters.
+  const char16_t* along = m_lookup->Session().Separator().c_str();
   auto draw = [&](const LabelMember& m, bool full) {
     a.id = m.id, a.pt = m.at;
     a.bgColour = (m.flags & kBkColourFlag) != 0;
@@ -274,8 +276,8 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
         return;
       if (arc.nAP < 2 || !arc.AP) return;
       std::u16string text;
-      if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
-                                   a.separator, 1, text) ||
+      if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr, along, 1,
+                            text) ||
           text.empty())
         return;
       AnnounceItem(source, 1, id);
@@ -296,7 +298,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     if (lineMode > 0) {
       std::u16string aligned;
       if (source.LabelText(id, m.at, a.showId, 0, 0, nullptr, m.hasPerimeter ? &m.perimeter : nullptr, k.table,
-                                  values.data(), nullptr, a.separator, 2, aligned) &&
+                                  values.data(), nullptr, along, 2, aligned) &&
           !aligned.empty())
         DrawLineAlignedText(arc, id, aligned, roles, k.table, *k.disp, lineMode);
     }

@@ -211,6 +211,10 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 101:
       DrawArcs(block + kGroupArc, other);
       DrawArcMarks(block + kGroupArc, other);
+      CloseElementCode(source, KIND_ARC);
+      break;
+    case 111:
+      CloseElementCode(source, KIND_ARC);  // the arcs draw nothing at this code
       break;
     case 201:
       DrawPointSymbols(block + kGroupNode, other, KIND_NODE);
@@ -232,6 +236,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       break;
     case 121:
       DrawArcLabels(block + kGroupArc, other);
+      CloseElementCode(source, KIND_ARC);
       break;
     case 321:
       if (source.Any(KIND_POL)) DrawPolygonLabels(block + kGroupPol, other, labelSlot);

@@ -61,13 +61,14 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   if (nodes) m_pDev->SelectStockObject(NULL_BRUSH);
   ClearPolyline();
   ResetPenPos();
+  const _FRECT wide = MapClipWide();
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     _FPOINT pos;
     uint32_t flags = 0;
     int arcs = 0;
     if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, m_rcMapClip) != 0)
+        PointOutcode(pos, wide) != 0)
       continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "elev/ops/RectifyByTriangles.h"
@@ -134,4 +135,41 @@ TEST(LayerRectifyByTriangles, ALabelPointOutsideTheTrianglesIsDropped) {
   ASSERT_TRUE(a);
   EXPECT_NEAR(a->AP[0].x, 41, 1e-6);
   EXPECT_EQ(a->CP.z, 0);
+}
+
+// On a layer whose frame is a paper sheet the targets are millimetres on
+// that sheet: pairs whose targets are their measured places in millimetres
+// (1:10,000, a tenth of the world values) leave every element where it was,
+// nodes and points as well as arc vertices.
+TEST(LayerRectifyByTriangles, TargetsOnAPaperFrameAreMillimetresOnTheSheet) {
+  const _COORDINFO paper = OpsPaperFrame(100, 100, 10000);
+  CoordInfo sheet;
+  sheet.SetData(paper);
+  KvtLayer layer;
+  layer.SetCoordInfo(paper);
+  ASSERT_TRUE(layer.IsPaper());
+  const _FPOINT v[3] = {{100, 100, 0}, {500, 800, 0}, {900, 300, 0}};
+  layer.AddArc(v, 3, 0);
+  const _FPOINT pt(400, 400, 0);
+  layer.NewPnt(1, &pt, 0);
+  layer.UpdateAllBounds();
+  std::vector<ControlPair> pairs;
+  for (const _FPOINT& q : std::vector<_FPOINT>{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {500, 500}}) {
+    _FPOINT world;
+    sheet.MmToWorld(_FPOINT(q.x / 10, q.y / 10, 0), world);
+    ASSERT_NEAR(world.x, q.x, 1e-6);  // the sheet's millimetres are a tenth of the world's metres
+    pairs.push_back({q, _FPOINT(q.x / 10, q.y / 10, 0), 1});
+  }
+  ASSERT_EQ(RectifyByTriangles(layer, pairs, paper, nullptr), 1);
+  const _ARC* a = layer.GetArc(1, 0);
+  ASSERT_TRUE(a);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(a->AP[k].x, v[k].x, 1e-6);
+    EXPECT_NEAR(a->AP[k].y, v[k].y, 1e-6);
+  }
+  ASSERT_TRUE(layer.GetPnt(1, 0));
+  EXPECT_NEAR(layer.GetPnt(1, 0)->GetP().x, 400, 1e-6);
+  for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i)
+    if (const _NODE* n = layer.GetNode(i, 0))
+      EXPECT_TRUE(std::fabs(n->P.x - 100) < 1e-6 || std::fabs(n->P.x - 900) < 1e-6) << n->P.x;
 }

@@ -341,3 +341,51 @@ TEST(LayerClipToRect, CutLinesAreGeosIntersectionsToTheirLastVertex) {
   }
   GEOSGeom_destroy_r(g.h, box);
 }
+
+// Option bit 0: a polygon gives the pieces of its outline inside the
+// rectangle, each an arc with a polygon of its own that carries the
+// polygon's row (its arc the first boundary arc's row); each piece of a hole
+// becomes an excluded polygon under the outline polygon that holds it, and
+// a hole wholly outside gives nothing.
+TEST(LayerClipToRect, OutlinePiecesWithTheirHoles) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+  ASSERT_GE(layer.GetDb(KIND_ARC)->AddFieldNamed(0, u"edge", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int outer = b.Arc(SquareRing(0, 0, 10));
+  const int hole = b.Arc(SquareRing(3, 3, 4));
+  const int far = b.Arc(SquareRing(8, 8, 1));
+  const int pol = b.Pol({outer});
+  b.Pol({hole}, pol);
+  b.Pol({far}, pol);
+  layer.ChangeFlags(KIND_POL, 2, 0, ELEM_EXCLUDED);
+  layer.ChangeFlags(KIND_POL, 3, 0, ELEM_EXCLUDED);
+  KvtDb* pols = layer.GetDb(KIND_POL);
+  const int name = AddEditField(pols, 0, u"name");
+  pols->SetText(name, pol, u"lot");
+  layer.GetDb(KIND_ARC)->SetText(0, outer, u"shore");
+  layer.UpdateAllBounds();
+  auto out = ClipLayerToRect(layer, _FRECT(-1, -1, 5, 11), 1, nullptr);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_ARC), 2);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_POL), 2);
+  const _POL* shell = out->GetPol(1, 0);
+  const _POL* inner = out->GetPol(2, 0);
+  ASSERT_TRUE(shell && inner);
+  EXPECT_FALSE(shell->Flag & ELEM_EXCLUDED);
+  EXPECT_TRUE(inner->Flag & ELEM_EXCLUDED);
+  ASSERT_EQ(shell->nPCH, 1);
+  EXPECT_EQ(shell->PCH[0], 2);
+  // The outline's piece runs from the cut at x = 5 round the left side
+  // and back to x = 5; the hole's likewise.
+  const _ARC* a = out->GetArc(ArcNumber(shell->PBA[0]), 0);
+  ASSERT_TRUE(a);
+  double xmax = -1;
+  for (int k = 0; k < a->nAP; ++k) xmax = std::max(xmax, a->AP[k].x);
+  EXPECT_EQ(xmax, 5);
+  EXPECT_EQ(a->AP[0].x == 5 || a->AP[a->nAP - 1].x == 5, true);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(out->GetDb(KIND_POL)->GetTextString(name, i), u"lot");
+    EXPECT_EQ(out->GetDb(KIND_ARC)->GetTextString(0, i), u"shore");
+  }
+}

@@ -121,6 +121,91 @@ TEST(AuxArcMarks, VertexCrossesDefaultHeadAndArrowValues) {
   }
 }
 
+// A device out of its size mode (flag 0 with a factor) takes arrow sizes as
+// millimetres on paper: the default head grows by its current layer's scale
+// (1:25,000, so 25 times), an arrow value of no fixed size by the view's
+// (1:2,000, twice), where a device in its size mode takes the layer's scale
+// over the view's (12.5 times).
+TEST(AuxArcMarks, ADeviceOutOfItsSizeModeSizesArrowsOnPaper) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    int sizeMode, withValue;
+    double want;  // the default head's wing run along x, or the value head's length
+  } cases[] = {{1, 0, 3.25 * 0.9396}, {0, 0, 25 * 3.25 * 0.9396}, {1, 1, 12.5 * 4 * 0.9396}, {0, 1, 2 * 4 * 0.9396}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size mode " << c.sizeMode << (c.withValue ? ", arrow value" : ", default head"));
+    KvtMgr project{1};
+    auto owned = TestPlaneLayer(u"Roads");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    const int id = build.Arc({{10, 50}, {50, 50}, {90, 50}});
+    if (c.withValue) {
+      SetStartArrow(*layer, id, 2, 0x0000FF, 4);
+      KvtDb* table = layer->GetDb(KIND_ARC);
+      static_cast<uint8_t*>(table->GetField(table->GetFieldCount() - 1)->GetSlot(id))[4 + 16] = 0;  // not of fixed size
+    }
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
+      d->LDShape[0] = d->LDShape[1] = 0;
+      d->LDShape[2] = 1;  // arrows only
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Marks", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcArrow = 1; });
+    RecordingDev dev;
+    dev.SetScaleFlag(c.sizeMode, c.sizeMode ? 0.0 : 1.0);
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 2000, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+    if (!c.withValue) {
+      int wings = 0;
+      for (const auto* l : Of(dev.calls, "polyline"))
+        if (l->pts.size() == 2 && std::abs(l->pts[0].x - 90) < 1e-9 && std::abs(90 - l->pts[1].x - c.want) < 1e-6) ++wings;
+      EXPECT_EQ(wings, 2);
+    } else {
+      const auto fills = Of(dev.calls, "fill");
+      ASSERT_EQ(fills.size(), 1u);
+      double minX = 1e9, maxX = -1e9;
+      for (const auto& p : fills[0]->pts) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      EXPECT_NEAR(maxX - minX, c.want, 0.05);
+    }
+  }
+}
+
+// With label discs on, each arc whose label point is in view gets a filled,
+// unoutlined disc there of half the arrow size in whole millimetres (2.5 / 2
+// gives 1); an arc whose label point lies off the page gets none.
+TEST(AuxArcMarks, LabelDiscsAtTheLabelPointsInView) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  build.Arc({{10, 50}, {50, 50}, {90, 50}});
+  build.Arc({{95, 20}, {150, 20}});
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
+    d->LDShape[0] = d->LDShape[1] = d->LDShape[2] = 0;
+    d->LDShape[3] = 1;  // label discs
+    LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Discs", [](_DISPFLAGS& f) { f.ArcLine = 1; });
+  const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+  const auto discs = Of(calls, "circle-fill");
+  ASSERT_EQ(discs.size(), 1u);
+  EXPECT_NEAR(discs[0]->pts[0].x, 50, 1e-9);
+  EXPECT_NEAR(discs[0]->pts[0].y, 50, 1e-9);
+  EXPECT_NEAR(discs[0]->radius, 1, 1e-9);
+  EXPECT_TRUE(Of(calls, "circle-edge").empty());
+}
+
 TEST(AuxArcMarks, ArrowTypesThatAreEntriesOfTheRenderParameters) {
   HxConfSetTarget(u"@None");
   const struct {

@@ -211,6 +211,15 @@ TEST(AuxArcText, LineAlignedTextFillsTheLine) {
   l.Draw(up, 2);
   ASSERT_EQ(dev.calls.size(), 2u);
   EXPECT_NEAR(std::remainder(dev.calls[0].escapement - 90, 360), 0, 1e-9);  // -270: the same turn
+  // The characters stand at their exact points, not on whole units of the
+  // page (its millimetres).
+  const _FPOINT off[2] = {{0.25, 0.75}, {40.25, 0.75}};
+  l.pszText = u"全角";
+  const auto exact = l.Place(off, 2);
+  ASSERT_EQ(exact.size(), 2u);
+  EXPECT_NEAR(exact[0].x, 10.25, 1e-9);
+  EXPECT_NEAR(exact[1].x, 30.25, 1e-9);
+  EXPECT_NEAR(exact[0].y, 0.75, 1e-9);
   // Nothing on an empty text or a line of length 0.
   const _FPOINT dot[2] = {{5, 5}, {5, 5}};
   EXPECT_TRUE(l.Place(dot, 2).empty());
@@ -270,24 +279,39 @@ TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
     int lineAligned;
     P::Curved fields;
     std::vector<std::u16string> texts;
+    // A further value "CD" with each item of the labels on a line of its
+    // own: texts along the arc join their items with the project's separator
+    // (a blank), a line feed laid along the arc standing for nothing.
+    bool secondValue = false;
   } cases[] = {
       {"plain label", 0, P::kNoFields, {u"1"}},
       {"line-aligned text and the label", 1, P::kNoFields, {u"1", u"1"}},
       {"curved annotation alone, without the ID", 0, P::kFields, {u"A", u"B"}},
       {"the table's key turns the curved annotation off", 0, P::kKeyOff, {u"1", u"AB"}},
       {"no offset field: an ordinary label", 0, P::kNoOffset, {u"1", u"AB"}},
+      {"a curved annotation of two values", 0, P::kFields, {u"A", u"B", u" ", u"C", u"D"}, true},
+      {"a line-aligned text of the ID and a value, and the label", 1, P::kNoFields,
+       {u"1", u" ", u"C", u"D", u"1", u"CD"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool curved = c.fields == P::kFields;
     ArcLabelProject p(c.lineAligned, c.fields, 50);
+    if (c.secondValue) {
+      KvtDb* table = p.layer->GetDb(KIND_ARC);
+      ASSERT_TRUE(table->AddFieldNamed(kFtString, u"Note", 0, 16));
+      const int note = table->GetFieldCount() - 1;
+      table->GetField(note)->DispKeyF = table->GetField(note)->DispKeyB = 1;
+      table->SetText(note, 1, u"CD");
+      for (int bk = 0; bk < 2; ++bk) p.layer->GetLayerDisp(KIND_ARC, bk)->Horzontal = 0;
+    }
     std::vector<std::u16string> texts;
     std::vector<_FPOINT> at;
     for (const RecordedCall& call : PaintOnTestPage(p.project))
       if (call.op == "text") texts.push_back(call.text), at.push_back(call.pts[0]);
     EXPECT_EQ(texts, c.texts);
     if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
-    if (curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
+    if (curved && at.size() >= 2) EXPECT_NEAR((at.front().x + at.back().x) / 2, 50, 1e-6);  // about the middle
   }
 }
 

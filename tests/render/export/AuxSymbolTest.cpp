@@ -325,14 +325,15 @@ std::vector<std::string> TrailOf(KvtMgr& project, const std::vector<uint16_t>& c
 }
 }  // namespace
 
-// The node and point codes end with no element text and no element, also
-// when no pass of the code drew (every switch off); a layer without
-// elements of the kind makes no call at all.
-TEST(AuxSymbols, NodeAndPointCodesEndWithNoElementInHand) {
+// The arc, node and point codes end with no element text and no element,
+// also when no pass of the code drew (every switch off, or the arcs' code
+// 111, at which they draw nothing); a layer without elements of the kind
+// makes no call at all.
+TEST(AuxSymbols, ElementCodesEndWithNoElementInHand) {
   HxConfSetTarget(u"@None");
-  const std::vector<uint16_t> codes = {1201, 1211, 1221, 1401, 1411, 1421};
+  const std::vector<uint16_t> codes = {1101, 1111, 1121, 1201, 1211, 1221, 1401, 1411, 1421};
   for (bool elements : {false, true}) {
-    SCOPED_TRACE(elements ? "nodes and points, every switch off" : "no nodes or points");
+    SCOPED_TRACE(elements ? "arcs, nodes and points, every switch off" : "no arcs, nodes or points");
     KvtMgr project{1};
     auto owned = TestPlaneLayer(u"Quiet");
     if (elements) {

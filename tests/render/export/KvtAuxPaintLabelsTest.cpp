@@ -179,6 +179,63 @@ TEST(KvtAuxPaintView, ADeviceOfKind202WithoutItsSizeFlagTurnsByTheRotationAlone)
   }
 }
 
+// A layer in degrees is turned in metres at the view's centre (its metres
+// per degree measured over the view's width and height, as the map picture
+// takes them): with the map turned a quarter, a degree east and a degree
+// north keep the proportion of their lengths in metres (squared through the
+// turn and back), where a turn in plain degrees keeps them equal; unturned,
+// both map alike.
+TEST(KvtAuxPaintView, ADegreeLayerTurnsInMetresAtTheViewCentre) {
+  const double quarter = std::numbers::pi / 2;
+  const _FPOINT centre(11, 60, 0);
+  auto degrees = std::make_unique<KvtLayer>();
+  degrees->SetTitle(u"Degrees");
+  degrees->SetCoordType(2);
+  degrees->SetBounds(_FRECT(10, 59, 12, 61));
+  degrees->SetScaleDenomi(25000);
+  double fx = 0, fy = 0;
+  ASSERT_TRUE(degrees->DegLengthToMeters(2.0, &fx, nullptr, &centre));  // the view is 2 degrees a side
+  ASSERT_TRUE(degrees->DegLengthToMeters(2.0, nullptr, &fy, &centre));
+  const double metres = (fx / fy) * (fx / fy);
+  const struct {
+    bool inDegrees;
+    double turn, ratio;  // |a degree east| / |a degree north| on the page
+  } cases[] = {{true, 0, 1}, {true, quarter, metres}, {false, quarter, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.inDegrees ? "degrees" : "plane") << " turn " << c.turn);
+    KvtMgr project(1);
+    if (c.inDegrees) {
+      auto layer = std::make_unique<KvtLayer>();
+      layer->SetTitle(u"Degrees");
+      layer->SetCoordType(2);
+      layer->SetBounds(_FRECT(10, 59, 12, 61));
+      layer->SetScaleDenomi(25000);
+      project.AddLayer(layer.release());
+    } else {
+      auto layer = TestPlaneLayer(u"Plane");
+      layer->SetBounds(_FRECT(10, 59, 12, 61));
+      project.AddLayer(layer.release());
+    }
+    project.SetBaseLayer(0, 1);
+    RecordingDev dev;
+    const HxRotRect view(centre.x, centre.y, 2, 2);
+    const _FRECT page(0, 0, 100, 100);
+    KvtAuxPaint paint;
+    std::vector<_KvtPaintDrawOrder> nothing(1);
+    nothing[0].Skip = 1;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, c.turn, 72, 25000, 0.0));
+    paint.SetDrawOrder(nothing);
+    ASSERT_EQ(paint.Paint(), 1);
+    _FPOINT o, e, n;
+    paint.MapToDevice(centre, o);
+    paint.MapToDevice(_FPOINT(centre.x + 0.1, centre.y, 0), e);
+    paint.MapToDevice(_FPOINT(centre.x, centre.y + 0.1, 0), n);
+    EXPECT_NEAR(o.x, 50, 1e-6);
+    EXPECT_NEAR(o.y, 50, 1e-6);
+    EXPECT_NEAR(std::hypot(e.x - o.x, e.y - o.y) / std::hypot(n.x - o.x, n.y - o.y), c.ratio, 1e-6);
+  }
+}
+
 namespace {
 // A point layer whose one point has a name, a TextAttrib value showing
 // the name and a note field whose text is the name, shown while "Show" is set.

@@ -262,8 +262,8 @@ TEST(KvtAuxPaintPrimitives, PolygonClipSettingOffHandsThePolygonOverWhole) {
   }
 }
 
-// A polygon thinner than a device unit is searched on a finer grid: its
-// label point lies inside it. A polygon of two vertices has none.
+// A polygon thinner than a device unit still gets a label point, and
+// it lies inside it. A polygon of two vertices has none.
 TEST(KvtAuxPaintPrimitives, AThinPolygonStillGetsItsLabelPointInside) {
   Painter p;
   const _POLBRUSH brush = SolidBrush();

@@ -237,6 +237,30 @@ TEST(KvtAuxPaintNodes, TerminalNodesAsSquaresJunctionsAsCircles) {
   EXPECT_EQ(circles, 1);
 }
 
+// Marks are taken up for nodes in the map clip grown a tenth about its
+// centre: a node 1 mm beside the page's edge gets its circle, which reaches
+// into the page; one 8 mm beside it none.
+TEST(KvtAuxPaintNodes, NodesBesideThePageWithinATenthKeepTheirMarks) {
+  HxConfSetTarget(u"@None");
+  NodeProject p;
+  const _FPOINT beside(101, 50, 0), far(108, 50, 0);
+  p.layer->NewNode(1, 0, &beside, 0);
+  p.layer->NewNode(1, 0, &far, 0);
+  p.layer->UpdateAllBounds();
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  ASSERT_EQ(paint.Paint(), 1);
+  std::vector<double> xs;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "circle-edge") xs.push_back(c.pts[0].x);
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], 50, 1e-9);
+  EXPECT_NEAR(xs[1], 101, 1e-9);
+}
+
 // The mark pens of nodes: a selected node of the current layer takes pen
 // 101, of another layer its kind's pen (123 junction, 124 terminal); flag
 // bit 2 gives pen 102 on the current layer alone; flag bit 28 the background
@@ -297,7 +321,8 @@ TEST(KvtAuxPaintNodes, MarkPensBySelectionLayerAndFlags) {
 // render key's on another layer; 200 for flag bit 28 without a key field,
 // its key's with one; a Color value colouring a copy (a CMYK one reaching
 // the device as that CMYK form). With the fill off, the selected, bit-17 and
-// bit-28 polygons are filled in row order; bit 29 alone fills nothing.
+// bit-28 polygons are filled in row order; bit 29 alone fills nothing. Each
+// fill tells the device its brush's background mode.
 TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
   HxConfSetTarget(u"@None");
   constexpr uint32_t kCmykValue = 0x00FF0000;
@@ -349,6 +374,7 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
     _POLBRUSH one;
     one.Range0 = one.Range1 = 1;
     one.Color = 0x000001;
+    one.Mode = kBrushModeTransparent;  // the marks' brushes are opaque
     rp->AddPolBrushes(&one, 1, 0);
     project.AddRenderParams(rp);
     layer->SetRenderName(KIND_POL, u"Area styles");
@@ -372,6 +398,8 @@ TEST(KvtAuxPaintPolygons, BrushesBySelectionFlagsAndColorValues) {
       if (call.op != "fill") continue;
       if (fills.empty()) firstCmyk = call.cmyk;
       fills.push_back(call.color);
+      // The device is told each brush's background: transparent, or opaque.
+      EXPECT_EQ(call.bkMode, call.color == 0x00FF00 || call.color == 0x0000FF ? 2 : 1) << call.color;
     }
     EXPECT_EQ(fills, c.fills);
     if (c.cmyk >= 0) EXPECT_EQ(firstCmyk, c.cmyk);

@@ -47,6 +47,7 @@ public:
     RecordedCall c{"fill", std::vector<_FPOINT>(pts, pts + n)};
     if (types) c.types.assign(types, types + n);
     c.brushStyle = brush.nStyle;
+    c.bkMode = GetBkMode();
     c.color = brush.crColor, c.cmyk = brush.nCmyk;
     calls.push_back(c);
   }
