@@ -430,7 +430,13 @@ int PrjWriter::WritePictures() {
     int error = 0;
     const int ok = picture->WriteBinary(m_file, &error, nullptr);
     if (!before.empty() && !base.empty() && m_mgr.GetRelativePaths()) picture->SetPathName(before);
-    if (!ok) return Fail(u"KvtPicture", i, picture->GetTitle(), error ? error : kPrjErrWrite);
+    if (!ok) {
+      // This line prints its code signed.
+      const int code = error ? error : kPrjErrWrite;
+      HxLogPrint(u"KvtMgr::_Write(KvtPicture) [%d] %s %d", i, picture->GetTitle().c_str(), code);
+      SetError(m_error, code);
+      return 0;
+    }
     return 2;
   });
 }
@@ -668,7 +674,11 @@ int KvtPrjWrite(KvtMgr& project, CFile* file, int* error, HxProgress* progress, 
   SetError(error, 0);
   if (!file) return 0;
   try {
-    return PrjWriter(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    const int written = PrjWriter(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    // A stop with no member code (the image catalogue, line store, background
+    // map service or a client could not be written) is a write failure.
+    if (!written && error && !*error) *error = kPrjErrWrite;
+    return written;
   } catch (const CFileException&) {
     SetError(error, kPrjErrWrite);
     return 0;
