@@ -727,3 +727,33 @@ TEST(TextPainter, LeaderArrowCodesNamingArrowEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the device route a vertical face with TateHan draws a half-width digit
+// in the face without its at sign, turned a quarter turn more than the
+// column, a quarter and a half of the line height across it.
+TEST(TextPainter, TurnedHalfWidthDigitUsesTheHorizontalFace) {
+  LOGFONTW column = Font(-20, u"@Arial");
+  column.lfEscapement = column.lfOrientation = 2700;
+  TextPicture got(200, 200, column);
+  TextPainter tp;
+  tp.bHeightCalc = 0;
+  tp.bTateHan = 1;
+  TextLabelArgs a;
+  a.dAngle = 270;
+  a.bCharLayout = 1;
+  tp.PlaceText(got.canvas, {100, 40}, u"1", got.lf, a, 1, nullptr);
+  ASSERT_GT(got.Dark(), 0);
+
+  LOGFONTW upright = Font(-20, u"Arial");
+  upright.lfEscapement = upright.lfOrientation = (2700 + 900) % 3600;
+  TextPicture want(200, 200, upright);
+  TextOutW(want.dc, 100 - 10 - 5, 40, reinterpret_cast<const WCHAR*>(u"1"), 1);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) differ += got.Pixel(x, y) != want.Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
