@@ -10,6 +10,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 #include "draw/StyleDrawFixtures.h"
@@ -754,6 +755,29 @@ TEST(TextPainter, TurnedHalfWidthDigitUsesTheHorizontalFace) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) differ += got.Pixel(x, y) != want.Pixel(x, y);
   EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A half-width digit of a vertical face whose own orientation is 0 is turned
+// a quarter on the smoothed route; the drawing object is put back afterwards,
+// so what is drawn next is not turned.
+TEST(TextPainter, SmoothedTurnedDigitPutsTheDrawingObjectBack) {
+  SmoothPicture pic(200, 200, Font(-20, u"@Arial"));
+  ASSERT_NE(pic.g, nullptr);
+  pic.tp.bTateHan = 1;
+  TextLabelArgs a;
+  a.bCharLayout = 1;
+  pic.Draw({100, 100}, u"1", a);
+  ASSERT_GT(pic.Dark(), 0);
+  Gdiplus::SolidBrush* red = HxGdiCreateSolidBrush(0xFFFF0000u);
+  ASSERT_NE(red, nullptr);
+  pic.g->FillRectFWith(red, 150, 20, 20, 10);
+  pic.g->Flush();
+  HxGdiDeleteBrush(red);
+  EXPECT_EQ(pic.Pixel(160, 25), RGB(255, 0, 0));
 }
 
 }  // namespace
