@@ -438,3 +438,51 @@ TEST(CurvedText, TextSizeGoesThroughTheSizeSubstitution) {
   EXPECT_EQ(ink[0], 0);  // 0.1 mm: too small to draw
   EXPECT_GT(ink[1], 5);
 }
+
+namespace {
+
+// A curved label's text size is scaled before it is cut to whole device
+// units: a record size of 9.99 units at four times the view's scale draws as
+// the layer font of 10 units does, 40 units high (not 4 x 9 = 36).
+TEST(CurvedText, RecordSizesAreScaledBeforeTheyAreRounded) {
+  HxConfSetTarget(u"@None");
+  std::vector<COLORREF> pictures[2];
+  for (int fromRecord : {0, 1}) {
+    ElementScene scene;
+    RECT all{0, 0, 100, 100};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(scene.picture.dc, &all, white);
+    DeleteObject(white);
+    const int arc = scene.build.Arc({_FPOINT(5, 50, 0), _FPOINT(95, 50, 0)});
+    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+    disp->LDAttrib[7] = 1;  // the arc's ID is its label
+    disp->Font.lfHeight = -10;
+    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+    disp->FontColor = 0x0000FF;
+    scene.AddField(KIND_ARC, kFtReal, u"字隔");
+    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    if (fromRecord) {
+      const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
+      BYTE size[40] = {};
+      RecPut<int32_t>(size, 0, 40), RecPut<double>(size, 16, 9.99 * 25.4 / 96), RecPut<double>(size, 24, 0.0);
+      scene.Table(KIND_ARC)->SetRawValue(sizeField, arc, size);
+    }
+    KvtPaint painter;
+    scene.Attach(painter, 25000);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
+    PaintDispMode mode;
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&scene.layer);
+    painter.View().SetLayerScaleDenomi(100000);
+    const BYTE groups[4] = {1, 1, 1, 1};
+    painter.DrawArcs(groups, 0, 121);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) pictures[fromRecord].push_back(scene.picture.Pixel(x, y));
+    ASSERT_GT(RedInkRows(scene), 20) << fromRecord;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+}  // namespace
