@@ -781,3 +781,29 @@ TEST(TextPainter, SmoothedTurnedDigitPutsTheDrawingObjectBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over an opaque background the smoothed route first writes one blank a
+// character: an ideographic space for a full-width one (a surrogate pair is
+// one character), a space for a half-width one.
+TEST(TextPainter, SmoothedOpaqueBackgroundHasOneBlankACharacter) {
+  struct Case {
+    std::u16string text, blanks;
+  } cases[] = {{u"\U00020B9F", u"\u3000"}, {u"A\u5730", u" \u3000"}};
+  for (const Case& c : cases) {
+    SmoothPicture pic(200, 60, Font(-20));
+    ASSERT_NE(pic.g, nullptr);
+    SetBkMode(pic.dc, OPAQUE);
+    SetBkColor(pic.dc, RGB(255, 0, 0));
+    SetTextColor(pic.dc, RGB(0, 0, 255));
+    pic.Draw({10, 10}, c.text);
+    const int want = pic.Width(c.blanks);
+    ASSERT_GT(want, 0);
+    int red = 0;
+    for (int x = 0; x < 200; ++x) red += pic.Pixel(x, 11) == RGB(255, 0, 0);
+    EXPECT_EQ(red, want) << c.blanks.size();
+  }
+}
+
+}  // namespace
