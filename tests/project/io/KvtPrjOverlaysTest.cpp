@@ -92,10 +92,12 @@ TEST_F(PrjOverlays, EmptySlotIsAZeroEntry) {
   }
   EXPECT_TRUE(FilePtrIsEmpty(members[1]));
   EXPECT_EQ(members[2].offset, members[0].offset + members[0].length);
+  // Read back, the empty slot is no overlay.
   KvtMgr back(nullptr, 1);
   ASSERT_EQ(Read(back, bytes), 1);
   std::vector<KvtScreenOverlay*> overlays;
-  ASSERT_EQ(back.GetScreenOverlays(overlays), 2);
-  EXPECT_EQ(overlays[0]->GetTitle(), u"Legend");
-  EXPECT_EQ(overlays[1]->GetTitle(), u"Logo");
+  back.GetScreenOverlays(overlays);
+  std::vector<std::u16string> titles;
+  for (const KvtScreenOverlay* o : overlays) titles.push_back(o->GetTitle());
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Legend", u"Logo"}));
 }

@@ -388,6 +388,26 @@ int RedInkRows(ElementScene& scene) {
   return bottom < 0 ? 0 : bottom - top + 1;
 }
 
+// The scene's picture cleared to white and one arc from `from` to `to` whose
+// ID is its red label in Arial of the font height, in a table that asks for
+// curved labels; the arc's ID.
+int RedCurvedArc(ElementScene& scene, _FPOINT from, _FPOINT to, LONG height) {
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(scene.picture.dc, &all, white);
+  DeleteObject(white);
+  const int arc = scene.build.Arc({from, to});
+  LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[7] = 1;  // the arc's ID is its label
+  disp->Font.lfHeight = height;
+  std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+  disp->FontColor = 0x0000FF;
+  scene.AddField(KIND_ARC, kFtReal, u"字隔");
+  scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+  scene.AddField(KIND_ARC, kFtString, u"表示位置");
+  return arc;
+}
+
 }  // namespace
 
 // A curved label's text size goes through the painter's size substitution
@@ -398,19 +418,7 @@ TEST(CurvedText, TextSizeGoesThroughTheSizeSubstitution) {
   int ink[2] = {};
   for (int substituted : {0, 1}) {
     ElementScene scene;
-    RECT all{0, 0, 100, 100};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(scene.picture.dc, &all, white);
-    DeleteObject(white);
-    const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});
-    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
-    disp->LDAttrib[7] = 1;  // the arc's ID is its label
-    disp->Font.lfHeight = -14;
-    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
-    disp->FontColor = 0x0000FF;
-    scene.AddField(KIND_ARC, kFtReal, u"字隔");
-    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
-    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    const int arc = RedCurvedArc(scene, _FPOINT(50, 5, 0), _FPOINT(50, 95, 0), -14);
     const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
     BYTE tiny[40] = {}, readable[40] = {};
     RecPut<int32_t>(tiny, 0, 40), RecPut<double>(tiny, 16, 0.1), RecPut<double>(tiny, 24, 0.1);
@@ -449,19 +457,7 @@ TEST(CurvedText, RecordSizesAreScaledBeforeTheyAreRounded) {
   std::vector<COLORREF> pictures[2];
   for (int fromRecord : {0, 1}) {
     ElementScene scene;
-    RECT all{0, 0, 100, 100};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(scene.picture.dc, &all, white);
-    DeleteObject(white);
-    const int arc = scene.build.Arc({_FPOINT(5, 50, 0), _FPOINT(95, 50, 0)});
-    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
-    disp->LDAttrib[7] = 1;  // the arc's ID is its label
-    disp->Font.lfHeight = -10;
-    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
-    disp->FontColor = 0x0000FF;
-    scene.AddField(KIND_ARC, kFtReal, u"字隔");
-    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
-    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    const int arc = RedCurvedArc(scene, _FPOINT(5, 50, 0), _FPOINT(95, 50, 0), -10);
     if (fromRecord) {
       const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
       BYTE size[40] = {};
