@@ -232,7 +232,8 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjPictures: return WritePictures();
     case kPrjPictureTree:
       if (m_mgr.GetPictureCount() > 0 || m_mgr.GetPictureFolder()->GetFolderCount(1) > 0) {
-        m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+        // The folders and their pictures, written now, are no longer modified.
+        m_mgr.GetPictureFolder()->SetModified(0, 1, 9999);
         WriteTree(kPrjPictureTree, m_mgr.GetPictureFolder());
         m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
       }

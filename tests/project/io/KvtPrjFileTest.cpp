@@ -476,7 +476,8 @@ TEST_F(PrjFile, PaletteWithoutBrushesIsIgnored) {
 }
 
 // A picture's path is stored in the project's path mode: relative mode gives
-// the picture back the path it had, absolute mode leaves it absolute.
+// the picture back the path it had, absolute mode leaves it absolute; after
+// the write no picture is modified, one without a path neither.
 TEST_F(PrjFile, PicturePathsFollowThePathMode) {
   const std::string dir = TempDir("picture-paths");
   const std::u16string project = HxU16FromUtf8(dir + "/p.kvt");
@@ -493,9 +494,15 @@ TEST_F(PrjFile, PicturePathsFollowThePathMode) {
     auto* picture = new KvtPicture;
     picture->SetPathName(c.before);
     mgr.GetPictureFolder()->Add(picture);
+    auto* embedded = new KvtPicture;
+    embedded->SetTitle(u"Sketch");
+    mgr.GetPictureFolder()->Add(embedded);
+    embedded->SetModified(TRUE);
     int error = 0;
     ASSERT_FALSE(Write(mgr, -1, &error).empty()) << error;
     EXPECT_EQ(HxUtf8FromU16(picture->GetPathNameRaw()), HxUtf8FromU16(c.after)) << c.relative;
+    EXPECT_FALSE(picture->IsModified());
+    EXPECT_FALSE(embedded->IsModified());
   }
 }
 
