@@ -353,6 +353,14 @@ struct FailingMesh : KvtHMeshMgr {
   }
 };
 
+// A layer whose image cannot be written and that gives no code.
+struct SilentLayer : KvtLayer {
+  BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
+    if (error) *error = 0;
+    return FALSE;
+  }
+};
+
 struct FailingPicture : KvtPicture {
   BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
     if (error) *error = -5;
@@ -381,6 +389,13 @@ TEST_F(PrjFile, FailedMemberImagesAreLoggedByTheirOwnLines) {
        777, "KvtMgr::_Write(KvtLayer) [2] Bad 777"},
       {"tin", [](KvtMgr& p) { p.SetTin(new FailingTin); }, 778, "KvtMgr::_Write(Tin) 778"},
       {"mesh", [](KvtMgr& p) { p.SetHMeshMgr(new FailingMesh); }, 779, "KvtMgr::_Write(HMeshMg) 779"},
+      {"layer without a code",
+       [](KvtMgr& p) {
+         auto* bad = new SilentLayer;
+         bad->SetTitle(u"Quiet");
+         p.GetLayerFolder()->Add(bad);
+       },
+       kPrjErrWrite, "KvtMgr::_Write(KvtLayer) [1] Quiet 0"},
       {"picture",
        [](KvtMgr& p) {
          auto* bad = new FailingPicture;
