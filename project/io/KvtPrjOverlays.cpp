@@ -61,6 +61,8 @@ int KvtPrjWriteOverlays(KvtMgr& mgr, CFile* file, uint64_t base, _MGRHEADER& hea
   std::vector<_FILEPTR> table(static_cast<size_t>(n));
   file->Write(table.data(), static_cast<unsigned>(table.size() * sizeof(_FILEPTR)));
   for (int i = 0; i < n; ++i) {
+    // An empty slot keeps its place as an all-zero entry.
+    if (!overlays[static_cast<size_t>(i)]) continue;
     const uint64_t start = file->GetPosition();
     overlays[static_cast<size_t>(i)]->WriteBlock(file);
     table[static_cast<size_t>(i)] =

@@ -232,7 +232,8 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjPictures: return WritePictures();
     case kPrjPictureTree:
       if (m_mgr.GetPictureCount() > 0 || m_mgr.GetPictureFolder()->GetFolderCount(1) > 0) {
-        m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
+        // The folders and their pictures, written now, are no longer modified.
+        m_mgr.GetPictureFolder()->SetModified(0, 1, 9999);
         WriteTree(kPrjPictureTree, m_mgr.GetPictureFolder());
         m_mgr.GetPictureFolder()->SetModified(0, 0, 9999);
       }
@@ -430,7 +431,13 @@ int PrjWriter::WritePictures() {
     int error = 0;
     const int ok = picture->WriteBinary(m_file, &error, nullptr);
     if (!before.empty() && !base.empty() && m_mgr.GetRelativePaths()) picture->SetPathName(before);
-    if (!ok) return Fail(u"KvtPicture", i, picture->GetTitle(), error ? error : kPrjErrWrite);
+    if (!ok) {
+      // This line prints its code signed.
+      const int code = error ? error : kPrjErrWrite;
+      HxLogPrint(u"KvtMgr::_Write(KvtPicture) [%d] %s %d", i, picture->GetTitle().c_str(), code);
+      SetError(m_error, code);
+      return 0;
+    }
     return 2;
   });
 }
@@ -668,7 +675,11 @@ int KvtPrjWrite(KvtMgr& project, CFile* file, int* error, HxProgress* progress, 
   SetError(error, 0);
   if (!file) return 0;
   try {
-    return PrjWriter(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    const int written = PrjWriter(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    // A stop with no member code (the image catalogue, line store, background
+    // map service or a client could not be written) is a write failure.
+    if (!written && error && !*error) *error = kPrjErrWrite;
+    return written;
   } catch (const CFileException&) {
     SetError(error, kPrjErrWrite);
     return 0;

@@ -201,7 +201,11 @@ void TextPainter::OutputPiece(PaintCanvas& canvas, double xd, double yd, const c
       ((!a.bGdiOnly && HxGdiGraphics::IsAntiAliasFont()) || (verticalItalic && bTateItalic))) {
     if (canvas.BackgroundMode() == OPAQUE) {
       std::u16string blanks;
-      for (int i = 0; i < len; ++i) blanks.push_back(HxIsFullWidthChar(text[i]) ? u'\u3000' : u' ');
+      // One blank a character; a surrogate pair is one full-width character.
+      for (int i = 0; i < len; ++i) {
+        blanks.push_back(HxIsFullWidthChar(text[i]) ? u'\u3000' : u' ');
+        if (IsSurrogatePair(text + i, static_cast<size_t>(len - i))) ++i;
+      }
       canvas.DrawSelectedFontRun(x, y, blanks);
     }
     PaintCanvas::SmoothedText smoothed;

@@ -257,13 +257,14 @@ std::vector<_FPOINT> OutlineRing(const std::vector<_FPOINT>& outer, const std::v
 void ArcPoints(std::vector<_FPOINT>& out, const _FPOINT& c, double r, int n, double s, double e) {
   if (!std::isfinite(s) || !std::isfinite(e) || !std::isfinite(r)) return;
   const double turn = 2 * std::numbers::pi;
+  // The count comes from the angles as given, before the end is moved on.
+  if (n < 8) n = SymTrunc(std::fabs(r * 2 * (e - s)) / (4 * std::numbers::pi), 16, 1440);
   if (s > e) {
     // Whole turns at once, so that no angle takes a loop of its own size.
     e += std::floor((s - e) / turn) * turn;
     for (int k = 0; k < 4 && e <= s + 1e-10; ++k) e += turn;
     if (e <= s + 1e-10) return;
   }
-  if (n < 8) n = SymTrunc(std::fabs(r * 2 * (e - s)) / (4 * std::numbers::pi), 16, 1440);
   for (int i = 0; i <= n; ++i) {
     const double t = s + i * (e - s) / n;
     const _FPOINT p{c.x + r * std::cos(t), c.y + r * std::sin(t), 0};

@@ -196,21 +196,24 @@ void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& base, COLORREF color,
 }
 
 int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view textIn, LOGFONTW lf,
-                   COLORREF color, double baseAngle, double spacing, double offset, std::u16string_view side) {
+                   COLORREF color, double baseAngle, double spacing, double offset, std::u16string_view side,
+                   const CurvedTextSize* size) {
   if (textIn.empty() || !points || count < 2 || !ctx.canvas.HasDevice()) return 0;
   lf.lfQuality = PROOF_QUALITY;
   if (lf.lfHeight == 0) return 0;
   double h = lf.lfHeight, w = lf.lfWidth;
   if (ctx.view.ScaleDenomiView() > 0 && ctx.view.LayerScaleDenomi() > 0) {
+    // The scale takes the record's size before it was cut to whole units.
     const double ratio = ctx.view.LayerScaleDenomi() / ctx.view.ScaleDenomiView();
+    if (size) h = size->height, w = size->width;
     h *= ratio, w *= ratio;
   }
   const KvtSysEnv* env = ctx.session.SysEnv();
   if (!CurvedTextFitHeight(h, w, ctx.session.MinTextPx(), ctx.session.MaxTextPx(), env && env->MinTextFix,
                            env && env->MaxTextFix))
     return 0;
-  lf.lfHeight = HxRound(h);
-  lf.lfWidth = HxRound(w);
+  lf.lfHeight = HxDevicePixels(h);
+  lf.lfWidth = HxDevicePixels(w);
   const double angle0 = baseAngle + (ctx.session.RotText() ? ctx.view.RotationDeg() : 0.0);
   lf.lfEscapement = lf.lfOrientation = HxRound(angle0 * 10);
   lf.lfCharSet = DEFAULT_CHARSET;

@@ -54,15 +54,22 @@ std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in, _FPOINT* mi
 class PaintCanvas;
 struct PaintDrawContext;
 
+// A label height (negative: a character height) and width in device units.
+struct CurvedTextSize {
+  double height = 0, width = 0;
+};
+
 // An arc's label along its map polyline (count points): the font, colour and
 // base angle (degrees) as the arc's record gives them, the spacing, offset
 // (millimetres) and side of its table. The size goes through the text scale
 // and the project's limits, the view rotation is added when labels follow it.
 // 1 when the text was drawn, 0 when nothing was. The setting [NTXWCmd]
-// LADEBUG (read on every call) shows the layout under the text.
+// LADEBUG (read on every call) shows the layout under the text. `size`, when
+// given, is the height and width in device units that the record's text size
+// gives before they were cut to whole units in lf: the scale takes them.
 int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view text,
                    LOGFONTW lf, COLORREF color, double baseAngle, double spacing, double offset,
-                   std::u16string_view side);
+                   std::u16string_view side, const CurvedTextSize* size = nullptr);
 
 // Draws the glyphs through the canvas as text runs, lf turned per character,
 // in the colour. With `debugMiddle` the layout is shown as well: a green dot

@@ -135,17 +135,20 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
   m_ctx.session.Source().AppendArcPoints(a.id, points);
   if (points.GetSize() < 2) return 0;
   LOGFONTW lf = t.font;
+  CurvedTextSize sized;
   if (t.size) {  // millimetres; the width is that of a full-width character
     KvtTextSizeRecord size = *t.size, filtered;
     if (m_ctx.session.FilterFont(reinterpret_cast<const BYTE*>(&size), reinterpret_cast<BYTE*>(&filtered)))
       size = filtered;
     const double dpi = m_ctx.view.Dpi();
-    lf.lfHeight = HxDevicePixelsTrunc(-size.H / 25.4 * dpi);
-    lf.lfWidth = HxDevicePixelsTrunc(std::abs(size.W / 2 / 25.4 * dpi));
+    sized.height = HxPixelRange(-size.H / 25.4 * dpi);
+    sized.width = HxPixelRange(size.W / 2 / 25.4 * dpi);
+    lf.lfHeight = HxDevicePixelsTrunc(sized.height);
+    lf.lfWidth = HxDevicePixelsTrunc(std::abs(sized.width));
   }
   return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
                         table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),
-                        table->GetTextString(side, a.id));
+                        table->GetTextString(side, a.id), t.size ? &sized : nullptr);
 }
 
 int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {

@@ -15,6 +15,7 @@
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtPrjTestKit.h"
+#include "print/KvtPicture.h"
 #include "project/io/ProjectFile.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
@@ -352,6 +353,21 @@ struct FailingMesh : KvtHMeshMgr {
   }
 };
 
+// A layer whose image cannot be written and that gives no code.
+struct SilentLayer : KvtLayer {
+  BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
+    if (error) *error = 0;
+    return FALSE;
+  }
+};
+
+struct FailingPicture : KvtPicture {
+  BOOL WriteBinary(CFile*, int* error, HxProgress*) override {
+    if (error) *error = -5;
+    return FALSE;
+  }
+};
+
 // Each embedded member whose image cannot be written ends the write with its
 // own error and its own log line.
 TEST_F(PrjFile, FailedMemberImagesAreLoggedByTheirOwnLines) {
@@ -373,6 +389,20 @@ TEST_F(PrjFile, FailedMemberImagesAreLoggedByTheirOwnLines) {
        777, "KvtMgr::_Write(KvtLayer) [2] Bad 777"},
       {"tin", [](KvtMgr& p) { p.SetTin(new FailingTin); }, 778, "KvtMgr::_Write(Tin) 778"},
       {"mesh", [](KvtMgr& p) { p.SetHMeshMgr(new FailingMesh); }, 779, "KvtMgr::_Write(HMeshMg) 779"},
+      {"layer without a code",
+       [](KvtMgr& p) {
+         auto* bad = new SilentLayer;
+         bad->SetTitle(u"Quiet");
+         p.GetLayerFolder()->Add(bad);
+       },
+       kPrjErrWrite, "KvtMgr::_Write(KvtLayer) [1] Quiet 0"},
+      {"picture",
+       [](KvtMgr& p) {
+         auto* bad = new FailingPicture;
+         bad->SetTitle(u"Sketch");
+         p.GetPictureFolder()->Add(bad);
+       },
+       -5, "KvtMgr::_Write(KvtPicture) [0] Sketch -5"},
   };
   for (const Case& c : cases) {
     const std::string log = dir + "/" + c.name + ".log";
@@ -458,6 +488,37 @@ TEST_F(PrjFile, PaletteWithoutBrushesIsIgnored) {
   RenderParams* before = back.GetRenderParams();
   ASSERT_EQ(Read(back, bytes), 1);
   EXPECT_EQ(back.GetRenderParams(), before);
+}
+
+// A picture's path is stored in the project's path mode: relative mode gives
+// the picture back the path it had, absolute mode leaves it absolute; after
+// the write no picture is modified, one without a path neither.
+TEST_F(PrjFile, PicturePathsFollowThePathMode) {
+  const std::string dir = TempDir("picture-paths");
+  const std::u16string project = HxU16FromUtf8(dir + "/p.kvt");
+  const std::u16string absolute = HxU16FromUtf8(dir + "/img/a.png");
+  struct Case {
+    int relative;
+    const char16_t* before;
+    std::u16string after;
+  };
+  for (const Case& c : {Case{1, absolute.c_str(), absolute}, Case{0, u"img/a.png", absolute}}) {
+    KvtMgr mgr(nullptr, 1);
+    mgr.SetCurrentFilePath(project);
+    mgr.SetRelativePaths(c.relative);
+    auto* picture = new KvtPicture;
+    picture->SetPathName(c.before);
+    mgr.GetPictureFolder()->Add(picture);
+    auto* embedded = new KvtPicture;
+    embedded->SetTitle(u"Sketch");
+    mgr.GetPictureFolder()->Add(embedded);
+    embedded->SetModified(TRUE);
+    int error = 0;
+    ASSERT_FALSE(Write(mgr, -1, &error).empty()) << error;
+    EXPECT_EQ(HxUtf8FromU16(picture->GetPathNameRaw()), HxUtf8FromU16(c.after)) << c.relative;
+    EXPECT_FALSE(picture->IsModified());
+    EXPECT_FALSE(embedded->IsModified());
+  }
 }
 
 TEST_F(PrjFile, AreaMapsNestFiveDeep) {

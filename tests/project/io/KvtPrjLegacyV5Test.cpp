@@ -395,3 +395,37 @@ TEST(PrjLegacyV5, EmbeddedLinkedProjectsShareTheAreaMapBudget) {
   EXPECT_EQ(depth, kPrjMaxAreaMapDepth);
   EXPECT_EQ(KvtPrjAreaMapDepth(), 0);
 }
+
+// A linked project that names its own file is read five levels deep; the
+// fifth reads no linked project and leaves no status record for one.
+TEST(PrjLegacyV5, SelfLinkedProjectStopsAtFiveLevels) {
+  Loaded l = LoadLegacy("v5_self.kvt");
+  ASSERT_TRUE(l.ok) << l.error;
+  auto linkedRecords = [](KvtMgr& project) {
+    int n = 0;
+    for (const KvtFileStatus& s : project.GetFileStatusList()) n += s.nKind == 0 ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(linkedRecords(*l.project), 1);
+  int depth = 0;
+  KvtMgr* last = nullptr;
+  for (KvtMgr* m = l.project->GetLinkedProject(); m; m = m->GetLinkedProject()) {
+    ++depth;
+    last = m;
+  }
+  EXPECT_EQ(depth, kPrjMaxAreaMapDepth);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetTitle(), u"Self");
+  EXPECT_EQ(linkedRecords(*last), 0);
+  EXPECT_EQ(KvtPrjAreaMapDepth(), 0);
+}
+
+// A version 5 project without a layer section fails with 1010 only when the
+// mask asks for layers.
+TEST(PrjLegacyV5, NoLayersFailsOnlyWhenLayersAreAsked) {
+  for (int mask : {-1, 0x2}) {
+    int error = -1;
+    EXPECT_EQ(ReadBodyWithMask("v5_script_magic.kvt", u"", mask, &error), mask == -1 ? 0 : 1) << mask;
+    if (mask == -1) EXPECT_EQ(error, kPrjErrNoLayer);
+  }
+}

@@ -71,3 +71,33 @@ TEST_F(PrjOverlays, WrittenReadAndGivenBack) {
                         static_cast<size_t>(section.length) - 2 * sizeof member),
             0);
 }
+
+// An empty slot of the overlay list keeps its place as an all-zero member
+// entry between the written ones.
+TEST_F(PrjOverlays, EmptySlotIsAZeroEntry) {
+  KvtMgr project(nullptr, 1);
+  project.GetLayerFolder()->Add(NewLayer(u"Roads"));
+  project.SetScreenOverlays({NewOverlay(u"Legend", 0x20), nullptr, NewOverlay(u"Logo", 0x40)});
+  const ImageBytes bytes = Write(project);
+  ASSERT_FALSE(bytes.empty());
+  const _FILEPTR section = Header(bytes).fp[kPrjOverlays];
+  ASSERT_EQ(section.count, 3);
+  _FILEPTR members[3];
+  ASSERT_LE(static_cast<size_t>(section.offset) + sizeof members, bytes.size());
+  std::memcpy(members, bytes.data() + section.offset, sizeof members);
+  for (int i : {0, 2}) {
+    EXPECT_EQ(members[i].count, 1) << i;
+    EXPECT_GT(members[i].length, 0) << i;
+    EXPECT_GT(members[i].offset, section.offset) << i;
+  }
+  EXPECT_TRUE(FilePtrIsEmpty(members[1]));
+  EXPECT_EQ(members[2].offset, members[0].offset + members[0].length);
+  // Read back, the empty slot is no overlay.
+  KvtMgr back(nullptr, 1);
+  ASSERT_EQ(Read(back, bytes), 1);
+  std::vector<KvtScreenOverlay*> overlays;
+  back.GetScreenOverlays(overlays);
+  std::vector<std::u16string> titles;
+  for (const KvtScreenOverlay* o : overlays) titles.push_back(o->GetTitle());
+  EXPECT_EQ(titles, (std::vector<std::u16string>{u"Legend", u"Logo"}));
+}

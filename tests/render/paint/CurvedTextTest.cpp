@@ -388,6 +388,26 @@ int RedInkRows(ElementScene& scene) {
   return bottom < 0 ? 0 : bottom - top + 1;
 }
 
+// The scene's picture cleared to white and one arc from `from` to `to` whose
+// ID is its red label in Arial of the font height, in a table that asks for
+// curved labels; the arc's ID.
+int RedCurvedArc(ElementScene& scene, _FPOINT from, _FPOINT to, LONG height) {
+  RECT all{0, 0, 100, 100};
+  HBRUSH white = CreateSolidBrush(0xFFFFFF);
+  FillRect(scene.picture.dc, &all, white);
+  DeleteObject(white);
+  const int arc = scene.build.Arc({from, to});
+  LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
+  disp->LDAttrib[7] = 1;  // the arc's ID is its label
+  disp->Font.lfHeight = height;
+  std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
+  disp->FontColor = 0x0000FF;
+  scene.AddField(KIND_ARC, kFtReal, u"字隔");
+  scene.AddField(KIND_ARC, kFtReal, u"オフセット");
+  scene.AddField(KIND_ARC, kFtString, u"表示位置");
+  return arc;
+}
+
 }  // namespace
 
 // A curved label's text size goes through the painter's size substitution
@@ -398,19 +418,7 @@ TEST(CurvedText, TextSizeGoesThroughTheSizeSubstitution) {
   int ink[2] = {};
   for (int substituted : {0, 1}) {
     ElementScene scene;
-    RECT all{0, 0, 100, 100};
-    HBRUSH white = CreateSolidBrush(0xFFFFFF);
-    FillRect(scene.picture.dc, &all, white);
-    DeleteObject(white);
-    const int arc = scene.build.Arc({_FPOINT(50, 5, 0), _FPOINT(50, 95, 0)});
-    LayerDisp* disp = scene.layer.GetLayerDisp(KIND_ARC, 0);
-    disp->LDAttrib[7] = 1;  // the arc's ID is its label
-    disp->Font.lfHeight = -14;
-    std::char_traits<char16_t>::copy(disp->Font.lfFaceName, u"Arial", 6);
-    disp->FontColor = 0x0000FF;
-    scene.AddField(KIND_ARC, kFtReal, u"字隔");
-    scene.AddField(KIND_ARC, kFtReal, u"オフセット");
-    scene.AddField(KIND_ARC, kFtString, u"表示位置");
+    const int arc = RedCurvedArc(scene, _FPOINT(50, 5, 0), _FPOINT(50, 95, 0), -14);
     const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
     BYTE tiny[40] = {}, readable[40] = {};
     RecPut<int32_t>(tiny, 0, 40), RecPut<double>(tiny, 16, 0.1), RecPut<double>(tiny, 24, 0.1);
@@ -438,3 +446,39 @@ TEST(CurvedText, TextSizeGoesThroughTheSizeSubstitution) {
   EXPECT_EQ(ink[0], 0);  // 0.1 mm: too small to draw
   EXPECT_GT(ink[1], 5);
 }
+
+namespace {
+
+// A curved label's text size is scaled before it is cut to whole device
+// units: a record size of 9.99 units at four times the view's scale draws as
+// the layer font of 10 units does, 40 units high (not 4 x 9 = 36).
+TEST(CurvedText, RecordSizesAreScaledBeforeTheyAreRounded) {
+  HxConfSetTarget(u"@None");
+  std::vector<COLORREF> pictures[2];
+  for (int fromRecord : {0, 1}) {
+    ElementScene scene;
+    const int arc = RedCurvedArc(scene, _FPOINT(5, 50, 0), _FPOINT(95, 50, 0), -10);
+    if (fromRecord) {
+      const int sizeField = scene.AddField(KIND_ARC, kFtTextSize, u"サイズ");
+      BYTE size[40] = {};
+      RecPut<int32_t>(size, 0, 40), RecPut<double>(size, 16, 9.99 * 25.4 / 96), RecPut<double>(size, 24, 0.0);
+      scene.Table(KIND_ARC)->SetRawValue(sizeField, arc, size);
+    }
+    KvtPaint painter;
+    scene.Attach(painter, 25000);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
+    PaintDispMode mode;
+    painter.SetDispMode(&mode);
+    painter.BeginLayer(&scene.layer);
+    painter.View().SetLayerScaleDenomi(100000);
+    const BYTE groups[4] = {1, 1, 1, 1};
+    painter.DrawArcs(groups, 0, 121);
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) pictures[fromRecord].push_back(scene.picture.Pixel(x, y));
+    ASSERT_GT(RedInkRows(scene), 20) << fromRecord;
+  }
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 #include "draw/StyleDrawFixtures.h"
@@ -723,6 +724,85 @@ TEST(TextPainter, LeaderArrowCodesNamingArrowEntries) {
     }
     HxGdiContext::Get()->LineDraw = 1;
     ArcArrowOrgColor = 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On the device route a vertical face with TateHan draws a half-width digit
+// in the face without its at sign, turned a quarter turn more than the
+// column, a quarter and a half of the line height across it.
+TEST(TextPainter, TurnedHalfWidthDigitUsesTheHorizontalFace) {
+  LOGFONTW column = Font(-20, u"@Arial");
+  column.lfEscapement = column.lfOrientation = 2700;
+  TextPicture got(200, 200, column);
+  TextPainter tp;
+  tp.bHeightCalc = 0;
+  tp.bTateHan = 1;
+  TextLabelArgs a;
+  a.dAngle = 270;
+  a.bCharLayout = 1;
+  tp.PlaceText(got.canvas, {100, 40}, u"1", got.lf, a, 1, nullptr);
+  ASSERT_GT(got.Dark(), 0);
+
+  LOGFONTW upright = Font(-20, u"Arial");
+  upright.lfEscapement = upright.lfOrientation = (2700 + 900) % 3600;
+  TextPicture want(200, 200, upright);
+  TextOutW(want.dc, 100 - 10 - 5, 40, reinterpret_cast<const WCHAR*>(u"1"), 1);
+  int differ = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) differ += got.Pixel(x, y) != want.Pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A half-width digit of a vertical face whose own orientation is 0 is turned
+// a quarter on the smoothed route; the drawing object is put back afterwards,
+// so what is drawn next is not turned.
+TEST(TextPainter, SmoothedTurnedDigitPutsTheDrawingObjectBack) {
+  SmoothPicture pic(200, 200, Font(-20, u"@Arial"));
+  ASSERT_NE(pic.g, nullptr);
+  pic.tp.bTateHan = 1;
+  TextLabelArgs a;
+  a.bCharLayout = 1;
+  pic.Draw({100, 100}, u"1", a);
+  ASSERT_GT(pic.Dark(), 0);
+  Gdiplus::SolidBrush* red = HxGdiCreateSolidBrush(0xFFFF0000u);
+  ASSERT_NE(red, nullptr);
+  pic.g->FillRectFWith(red, 150, 20, 20, 10);
+  pic.g->Flush();
+  HxGdiDeleteBrush(red);
+  EXPECT_EQ(pic.Pixel(160, 25), RGB(255, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Over an opaque background the smoothed route first writes one blank a
+// character: an ideographic space for a full-width one (a surrogate pair is
+// one character), a space for a half-width one.
+TEST(TextPainter, SmoothedOpaqueBackgroundHasOneBlankACharacter) {
+  struct Case {
+    std::u16string text, blanks;
+  } cases[] = {{u"\U00020B9F", u"\u3000"}, {u"A\u5730", u" \u3000"}};
+  for (const Case& c : cases) {
+    SmoothPicture pic(200, 60, Font(-20));
+    ASSERT_NE(pic.g, nullptr);
+    SetBkMode(pic.dc, OPAQUE);
+    SetBkColor(pic.dc, RGB(255, 0, 0));
+    SetTextColor(pic.dc, RGB(0, 0, 255));
+    pic.Draw({10, 10}, c.text);
+    const int want = pic.Width(c.blanks);
+    ASSERT_GT(want, 0);
+    int red = 0;
+    for (int x = 0; x < 200; ++x) red += pic.Pixel(x, 11) == RGB(255, 0, 0);
+    EXPECT_EQ(red, want) << c.blanks.size();
   }
 }
 

@@ -1218,14 +1218,18 @@ TEST(SymLineParts, ArcAcrossZeroDegrees) {
 
 // The automatic point count of an arc: a full turn of radius r takes r
 // segments, at least 16 and at most 1440; a given count of 8 or more is kept.
+// The count is taken from the angles as given, before an end below the start
+// is moved a turn on: 300 to 60 degrees counts as 240 degrees back.
 TEST(SymLineParts, ArcPointCounts) {
-  const double turn = 2 * std::numbers::pi;
-  struct Case { double r; int n; size_t points; } cases[] = {
-      {1, 0, 17}, {100, 0, 101}, {5000, 0, 1441}, {5000, 8, 9}, {1, 7, 17}};
+  const double turn = 2 * std::numbers::pi, deg = std::numbers::pi / 180;
+  struct Case { double r; int n; double s, e; size_t points; } cases[] = {
+      {1, 0, 0, turn, 17},        {100, 0, 0, turn, 101}, {5000, 0, 0, turn, 1441},
+      {5000, 8, 0, turn, 9},      {1, 7, 0, turn, 17},    {31, 0, 300 * deg, 60 * deg, 21},
+      {31, 0, 60 * deg, 300 * deg, 21}};
   for (const Case& c : cases) {
     std::vector<_FPOINT> pts;
-    ArcPoints(pts, _FPOINT(0, 0, 0), c.r, c.n, 0, turn);
-    EXPECT_EQ(pts.size(), c.points) << c.r << " " << c.n;
+    ArcPoints(pts, _FPOINT(0, 0, 0), c.r, c.n, c.s, c.e);
+    EXPECT_EQ(pts.size(), c.points) << c.r << " " << c.n << " " << c.s;
   }
 }
 
