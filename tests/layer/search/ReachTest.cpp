@@ -131,6 +131,7 @@ TEST(LayerReach, ANodeThatIsNotLiveEndsTheRoundsTowardsTheTargets) {
   ASSERT_EQ(FindRouteToNearest(layer, 1, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 1);
   EXPECT_EQ(ReachIds(nodes), (std::vector<int>{1, 5}));
   EXPECT_EQ(length, 10);
+  layer.GetNode(3, 1)->Status = 1;  // live again, so that the layer frees its arc list
 }
 
 TEST(LayerReach, TurnCosine) {
