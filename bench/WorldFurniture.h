@@ -59,6 +59,7 @@ inline void AddFurniture(KvtMgr& project) {
   m->Grid = 1, m->GridType = 2, m->GridCoord = 1, m->GridAuto = 0;
   m->GridSpace = _FPOINT(30, 30, 0);
   m->ScaleBar2 = 1;
+  m->Foreground.PolAttrib = m->Background.PolAttrib = 1;  // the polygons' charts
   _ARCPEN grid;
   grid.Range0 = grid.Range1 = 143;
   grid.Color = RGB(90, 90, 160);

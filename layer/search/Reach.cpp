@@ -236,8 +236,9 @@ int _ROUTESEARCH::RelaxToSet(int start, const std::vector<uint8_t>& isTarget, st
   for (int r = 0; r <= nodeCount && !current.empty(); ++r, ++rounds) {
     next.clear();
     for (int p : current) {
+      // A node that is not live ends the rounds, as in the route's own.
       const _NODE* node = layer->GetNode(p, 0);
-      if (!node) break;
+      if (!node) return rounds + 1;
       const int before = predecessors[static_cast<size_t>(p)];
       for (int k = 0; k < node->nA && node->A; ++k) {
         int q = 0;
@@ -245,7 +246,8 @@ int _ROUTESEARCH::RelaxToSet(int start, const std::vector<uint8_t>& isTarget, st
         if (!StepCost(s, *node, k, q, c)) continue;
         if (nodeRule < 0) {
           const _NODE* qn = layer->GetNode(q, 0);
-          if (!qn || (qn->Flag & ELEM_SELECTED)) continue;
+          if (!qn) return rounds + 1;
+          if (qn->Flag & ELEM_SELECTED) continue;
         }
         double v = labels[static_cast<size_t>(p)] + c + nodePenalty;
         if (isTarget[static_cast<size_t>(q)] && r > 0) v -= nodePenalty;

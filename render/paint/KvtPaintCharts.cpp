@@ -15,7 +15,23 @@ void KvtPaint::DrawKindCharts(int kind, int other) {
   ChartDrawer(DrawContext(k.disp), k).Draw(*chart, n, LayerTextInScreen(m_session.Layer()));
 }
 
-void KvtPaint::DrawArcCharts(const BYTE* /*group*/, int other) { DrawKindCharts(KIND_ARC, other); }
-void KvtPaint::DrawNodeCharts(const BYTE* /*group*/, int other) { DrawKindCharts(KIND_NODE, other); }
-void KvtPaint::DrawPointCharts(const BYTE* /*group*/, int other) { DrawKindCharts(KIND_PNT, other); }
-void KvtPaint::DrawPolygonCharts(const BYTE* /*group*/, int other) { DrawKindCharts(KIND_POL, other); }
+namespace {
+
+// The kind's attribute switch of the display mode (ArcAttrib, NodeAttrib,
+// PntAttrib, PolAttrib: byte 3 of its group) holds for its charts too.
+bool ChartsOn(const BYTE* group) { return !group || group[3] != 0; }
+
+}  // namespace
+
+void KvtPaint::DrawArcCharts(const BYTE* group, int other) {
+  if (ChartsOn(group)) DrawKindCharts(KIND_ARC, other);
+}
+void KvtPaint::DrawNodeCharts(const BYTE* group, int other) {
+  if (ChartsOn(group)) DrawKindCharts(KIND_NODE, other);
+}
+void KvtPaint::DrawPointCharts(const BYTE* group, int other) {
+  if (ChartsOn(group)) DrawKindCharts(KIND_PNT, other);
+}
+void KvtPaint::DrawPolygonCharts(const BYTE* group, int other) {
+  if (ChartsOn(group)) DrawKindCharts(KIND_POL, other);
+}

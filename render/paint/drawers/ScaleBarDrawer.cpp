@@ -202,6 +202,7 @@ void DrawHorzScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
 
 void DrawVertScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
   const int D = a.view.Dpi();
+  int bk = GetScaleBarBackMode();
   const double g = BarGroundPerPixel(a.view, v.y2 - v.y1, code);
   if (!(g > 0)) return;
   const int w = static_cast<int>(v.x2 - v.x1);
@@ -210,7 +211,9 @@ void DrawVertScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
   R.bottom = static_cast<int>(v.y2 - 24 * D / 96), R.top = R.bottom - 28 * D / 96;
   ScaleBarChoice c;
   if (!BarChoose(code & 0xFF, (static_cast<int>(v.y2 - v.y1) / 2) * g, c)) return;
-  BarTwoPasses(a, BarLabelFont(D, true, false), D, true, kBarNavy,
+  // No box stands behind the vertical bar; a background mode other than 0 only leaves its halo out.
+  if (bk == 2 && !a.session.Printing()) bk = 0;
+  BarTwoPasses(a, BarLabelFont(D, true, false), D, bk == 0, kBarNavy,
                [&](const BarPass& pass, int, int, int) { BarVertBody(pass, code, R, c, g, D); });
 }
 

@@ -28,9 +28,15 @@ public:
     bests.push_back(GetBest(nullptr));
     return stopAt < 0 || g < stopAt;
   }
+  int Crosses(int, int, int, int) override {
+    ++crossAsks;
+    return 0;
+  }
+  void SelectNow(int elite) { Select(elite); }
+  std::vector<int> TourAt(int i) const { return std::vector<int>(GetTour(i), GetTour(i) + GetStopCount()); }
   std::vector<_FPOINT> pts;
   _FPOINT s, e;
-  int asks = 0, badAsks = 0, stopAt = -1;
+  int asks = 0, badAsks = 0, stopAt = -1, crossAsks = 0;
   std::vector<double> bests;
 };
 
@@ -133,13 +139,44 @@ TEST(HxTspGa, StopAtGenerationZeroKeepsTheBestOfTheRandomPopulation) {
   EXPECT_DOUBLE_EQ(ga.GetBest(nullptr), best);
 }
 
+// Elite of one: no child is bred, so no leg is ever asked whether it
+// crosses another (that is asked only of children); an elite of two breeds.
 TEST(HxTspGa, EliteOfOneOnlyMutates) {
-  PlaneTour ga(RandomStops(12, 6, 100), {0, 0}, {0, 0});
-  ga.SetSeed(2);
-  ga.SetParams(10, 1, 3);
-  ASSERT_EQ(ga.Init(12), 1);
-  EXPECT_EQ(ga.Run(15), 1);
-  for (size_t k = 1; k < ga.bests.size(); ++k) EXPECT_LE(ga.bests[k], ga.bests[k - 1] + 1e-12);
+  for (const int elite : {1, 2}) {
+    SCOPED_TRACE(elite);
+    PlaneTour ga(RandomStops(12, 6, 100), {0, 0}, {0, 0});
+    ga.SetSeed(2);
+    ga.SetParams(10, elite, 3);
+    ASSERT_EQ(ga.Init(12), 1);
+    EXPECT_EQ(ga.Run(15), 1);
+    for (size_t k = 1; k < ga.bests.size(); ++k) EXPECT_LE(ga.bests[k], ga.bests[k - 1] + 1e-12);
+    EXPECT_EQ(ga.crossAsks > 0, elite > 1);
+  }
+}
+
+// Three stops have six orders, so a population of 30 repeats them: the
+// selection takes each distinct tour once, shortest first, and the places
+// between the last one chosen and the elite count keep the tours they held.
+TEST(HxTspGa, SelectionTakesDistinctToursAndLeavesTheRestInPlace) {
+  PlaneTour ga({{10, 0}, {20, 5}, {30, -5}}, {0, 0}, {40, 0});
+  ga.SetSeed(5);
+  ga.SetParams(30, 20, 0);
+  ASSERT_EQ(ga.Init(3), 1);
+  std::vector<std::vector<int>> before;
+  for (int i = 0; i < 30; ++i) before.push_back(ga.TourAt(i));
+  const size_t distinct = std::set<std::vector<int>>(before.begin(), before.end()).size();
+  ASSERT_LT(distinct, 20u);
+  ga.SelectNow(20);
+  std::set<std::vector<int>> chosen;
+  for (size_t i = 0; i < distinct; ++i) {
+    chosen.insert(ga.TourAt(static_cast<int>(i)));
+    if (i > 0) {
+      EXPECT_LE(ga.TourLength(ga.GetTour(static_cast<int>(i - 1))), ga.TourLength(ga.GetTour(static_cast<int>(i))));
+    }
+  }
+  EXPECT_EQ(chosen.size(), distinct);
+  for (int i = static_cast<int>(distinct); i < 30; ++i) EXPECT_EQ(ga.TourAt(i), before[static_cast<size_t>(i)]) << i;
+  EXPECT_DOUBLE_EQ(ga.GetBest(nullptr), ga.TourLength(ga.GetTour(0)));
 }
 
 // ---- the road-network adapter ------------------------------------------------------------

@@ -110,6 +110,30 @@ TEST(LayerReach, NearestTargetTakesTheFirstListedOnATie) {
   EXPECT_EQ(FindRouteToNearest(l.layer, 2, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 0);
 }
 
+// A node that is not live ends the rounds towards the targets as it ends
+// those of a route: its arc is live (a damaged network), the rounds stop on
+// it, and the target labelled before then is taken, not one only a later
+// round would reach (to which no route then runs).
+TEST(LayerReach, ANodeThatIsNotLiveEndsTheRoundsTowardsTheTargets) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {1, 0}});    // 1 start - 2
+  b.Arc({{0, 0}, {0, 1}});    // 1 - 3, the node that goes
+  b.Arc({{1, 0}, {2, 0}});    // 2 - 4
+  b.Arc({{0, 0}, {0, -10}});  // 1 - 5, the far target
+  b.Arc({{2, 0}, {3, 0}});    // 4 - 6, the near target two rounds on
+  ASSERT_EQ(layer.GetTableCount(KIND_NODE), 6);
+  layer.GetNode(3, 1)->Status = 0;
+  HxArray<int> targets, nodes;
+  targets.Add(5);
+  targets.Add(6);
+  double length = -1;
+  ASSERT_EQ(FindRouteToNearest(layer, 1, targets, nodes, &length, -1, 0, 0, 0, 0, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(ReachIds(nodes), (std::vector<int>{1, 5}));
+  EXPECT_EQ(length, 10);
+  layer.GetNode(3, 1)->Status = 1;  // live again, so that the layer frees its arc list
+}
+
 TEST(LayerReach, TurnCosine) {
   EXPECT_DOUBLE_EQ(TurnCosine({0, 0}, {1, 0}, {2, 0}), 1);
   EXPECT_DOUBLE_EQ(TurnCosine({0, 0}, {1, 0}, {0, 0}), -1);

@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
+#include "layer/SplineFitMap.h"
 #include "layer/search/SnapFeature.h"
 #include "util/HxProgress.h"
 
@@ -71,6 +72,18 @@ TEST(LayerSnapFeature, TargetsByOptionBits) {
             1);
   EXPECT_EQ(pos.x, 3);  // vertex at 1.0, segment at 0.05, a third of the diagonal 0.71
   EXPECT_EQ(pos.y, 0);
+  // The points of an arc's shape record (a circle by its centre and a point
+  // on it), flagged 1 with the point's index; none without a record.
+  _ITEMID item;
+  EXPECT_EQ(SnapToFeature(layer, kSnapFeatureShapePoints, {3.4, 1.1}, 1, 1, 0, &pos, nullptr, &item, 0), 0);
+  ASSERT_TRUE(layer.GetSplineFits()->SetShape(1, {_FPOINT(3, 1, 0), _FPOINT(3.5, 1, 0)}, 10, 0));
+  ASSERT_EQ(SnapToFeature(layer, kSnapFeatureShapePoints, {3.4, 1.1}, 1, 1, 0, &pos, nullptr, &item, 0), 1);
+  EXPECT_EQ(pos.x, 3.5);
+  EXPECT_EQ(pos.y, 1);
+  EXPECT_EQ(item.Type, KIND_ARC);
+  EXPECT_EQ(item.ID, 1);
+  EXPECT_EQ(item.Index, 1);
+  EXPECT_EQ(item.Flag, 1);
 }
 
 TEST(LayerSnapFeature, UnmatchedElementsOfALayerAndItsCopy) {

@@ -100,6 +100,28 @@ TEST(PaintCharts, ElementsReachTheChartByAscendingIdWithTheirValues) {
   EXPECT_EQ(s.picture.Pixel(40, 40), 0u);
 }
 
+// The display mode's attribute switch of the kind (byte 3 of its group:
+// ArcAttrib, NodeAttrib, PntAttrib, PolAttrib) switches its charts too.
+TEST(PaintCharts, TheKindsAttributeSwitchTurnsItsChartsOff) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    BYTE group[4];
+    size_t drawn;
+  } cases[] = {{{1, 0, 0, 1}, 1}, {{1, 0, 0, 0}, 0}, {{0, 0, 0, 1}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.group[0]) << int(c.group[3]));
+    ChartScene s;
+    s.Point(10, 10, 1.5);
+    RecordingChart chart;
+    KvtPaint painter;
+    s.Attach(painter);
+    painter.SetFeatureChart(&chart);
+    painter.DrawPointCharts(c.group, 0);
+    EXPECT_EQ(chart.drawn.size(), c.drawn);
+    EXPECT_EQ(chart.builds.size(), c.drawn);
+  }
+}
+
 TEST(PaintCharts, UnionMembersOtherThanThePilotAreLeftOut) {
   HxConfSetTarget(u"@None");
   ChartScene s;

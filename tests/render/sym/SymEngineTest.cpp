@@ -430,6 +430,13 @@ TEST(SymEngine, MoveAlongEndRules) {
   pos = {4, 0, 0};
   EXPECT_EQ(MoveAlong(line, pos, -1.5), 0);
   EXPECT_DOUBLE_EQ(pos.x, 0);
+  // A vertex step at the last vertex stays there; no count is written.
+  pos = {10, 9, 2};
+  count = -1;
+  EXPECT_EQ(MoveAlong(line, pos, -1, pts, 8, &count), 1);
+  EXPECT_EQ(pos.nSeg, 2);
+  EXPECT_DOUBLE_EQ(pos.y, 10);
+  EXPECT_EQ(count, -1);
   // The mean of 350 and 10 degrees is 180 degrees (no turn-around).
   const double a = 350 * std::numbers::pi / 180;
   const _SYMARC bent = Line({{-std::cos(a) * 10, -std::sin(a) * 10, 0}, {0, 0, 0}, {std::cos(0.1745329251994330) * 10,
@@ -449,6 +456,20 @@ TEST(SymEngine, PolylineCutPointAndTrim) {
   EXPECT_DOUBLE_EQ(p.z, 8);
   EXPECT_EQ(PolylineCutPoint(p, v, 2, 0, 2), 0);
   EXPECT_DOUBLE_EQ(p.z, 8);
+  // Three vertices: past the length the far end, at 0 the near end.
+  const _FPOINT w[] = {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}};
+  struct Case {
+    double d;
+    int fromStart, index;
+    double x, y;
+  } cases[] = {{50, 1, 2, 10, 10}, {50, 2, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 2, 1, 10, 10},
+               {10, 1, 2, 10, 0},  // ending on a vertex goes on into the next segment
+               {12, 2, 0, 8, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PolylineCutPoint(p, w, 3, c.d, c.fromStart), c.index) << c.d << " " << c.fromStart;
+    EXPECT_DOUBLE_EQ(p.x, c.x) << c.d << " " << c.fromStart;
+    EXPECT_DOUBLE_EQ(p.y, c.y) << c.d << " " << c.fromStart;
+  }
 }
 
 TEST(SymEngine, OverlapPrimitives) {

@@ -29,10 +29,10 @@ protected:
     mode.Grid = 1;
     RegisterFurnitureDrawers(painter.Drawers());
   }
-  void Paint(int type, double cx, double cy, double width, double height) {
-    picture = std::make_unique<PaintPicture>(600, 400);
+  void Paint(int type, double cx, double cy, double width, double height, int pixelsX = 600, int pixelsY = 400) {
+    picture = std::make_unique<PaintPicture>(pixelsX, pixelsY);
     const HxRotRect view(cx, cy, width, height);
-    const _FRECT device(0, 0, 600, 400);
+    const _FRECT device(0, 0, pixelsX, pixelsY);
     ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, 1e6), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
@@ -167,4 +167,11 @@ TEST_F(SheetGrid, SheetsOfAPlaneZoneAndNoneWhenTooMany) {
   // Scale 500 (400 x 300 m) over 1000 km: far too many, and too small: nothing.
   Paint(10, -5000, -35000, 1000000, 700000);
   EXPECT_EQ(Count(kRed), 0);
+  // Scale 500 at 16 pixels a 300 m row on a very wide device: cells large
+  // enough, and 937 sheet columns are drawn while 1031 are not.
+  for (const auto& [pixels, drawn] : {std::pair{10000, true}, std::pair{11000, false}}) {
+    SCOPED_TRACE(pixels);
+    Paint(10, -5000, -35000, pixels * 18.75, 40 * 18.75, pixels, 40);
+    EXPECT_EQ(Count(kRed, 0, 0, pixels, 40) > 0, drawn);
+  }
 }

@@ -140,14 +140,16 @@ protected:
     shapes->AddElm(std::move(ellipse));
   }
   // A symbol of its own pack, fixed on paper.
-  void AddPoint(_FPOINT at, int symbol, float size) {
+  KvtEShapePoint& AddPoint(_FPOINT at, int symbol, float size) {
     auto point = std::make_unique<KvtEShapePoint>(1);
     point->pos = at;
     point->m_Pack.symbol = symbol;
     point->m_Pack.size = size;
     point->m_Pack.fix = 1;
     point->m_Pack.bylayer = 0;
+    KvtEShapePoint& ref = *point;
     shapes->AddElm(std::move(point));
+    return ref;
   }
   PaintPicture picture{100, 100};
   PaintProject data{1};
@@ -281,18 +283,30 @@ TEST_F(EShapeOverlay, EllipseAxisAlignedAndTurned) {
   }
 }
 
+// The circle keeps its label: it starts at the point, centred on it
+// vertically, in the layer's text pack.
 TEST_F(EShapeOverlay, PointWithoutImageIsASixPixelCircle) {
-  AddPoint({50, 50, 0}, 1, 2.5f);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 3;
+  AddPoint({50, 50, 0}, 1, 2.5f).SetKey(u"n", u"MM", 2);
   Draw();
-  EXPECT_EQ(picture.Pixel(56, 50), 0u);
   EXPECT_EQ(picture.Pixel(44, 50), 0u);
-  EXPECT_EQ(picture.Pixel(50, 50), kWhitePx);
-  EXPECT_EQ(picture.Pixel(58, 50), kWhitePx);
+  EXPECT_EQ(picture.Pixel(50, 44), 0u);
+  const int labelRows = [&] {
+    int rows = 0;
+    for (int y = 0; y < 100; ++y) rows += CountPixels(picture, kWhitePx, 60, y, 100, y + 1) < 40;
+    return rows;
+  }();
+  EXPECT_GT(labelRows, 4);  // the label's ink right of the ring
+  EXPECT_EQ(CountPixels(picture, kWhitePx, 60, 0, 100, 40), 40 * 40);  // about the point's row, not above
 }
 
+// A point under 3 pixels draws neither its symbol nor its label.
 TEST_F(EShapeOverlay, TinyPointAndMissingSymbolDrawNothing) {
-  AddPoint({50, 50, 0}, 1, 0.6f);  // 2 pixels
-  AddPoint({20, 20, 0}, 99, 2.5f);
+  shapes->GetLayerAt(0)->text.fix = 1;
+  shapes->GetLayerAt(0)->text.size[0] = 3;
+  AddPoint({50, 50, 0}, 1, 0.6f).SetKey(u"n", u"MM", 2);  // 2 pixels
+  AddPoint({20, 20, 0}, 99, 2.5f).SetKey(u"n", u"MM", 2);
   Draw();
   EXPECT_EQ(CountPixels(picture, kWhitePx), 100 * 100);
 }

@@ -55,6 +55,8 @@ TEST(GridAxis, ThinningStrideByRoundNumbers) {
   EXPECT_EQ(GridLabelStride(Ticks(1, 1, 10), 1), 1);
   // Spacings below 1 count in tenths.
   EXPECT_EQ(GridLabelStride(Ticks(0.1, 0.1, 25), 0.1), 2);
+  // A line held as 0.30000000000000004 is 30 spacings of 0.1, a multiple of ten.
+  EXPECT_EQ(GridLabelLevels({0.1 + 2 * 0.1}, 0.1).levels, std::vector<int>{1});
 }
 
 TEST(GridAxis, EdgeAnchorsAndRelocation) {

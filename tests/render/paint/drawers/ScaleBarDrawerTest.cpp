@@ -238,6 +238,35 @@ TEST_F(ScaleBar, TheVerticalBarDrawsEverySegmentUpToItsLength) {
   HxConfSetTarget(u"@None");
 }
 
+// The vertical bar's white halo pass lies under its main pass and shows only
+// at the edges of the smoothed label; a background mode other than 0 leaves
+// it out (mode 2 only when printing), and no box is drawn in its place.
+TEST_F(ScaleBar, TheVerticalBarTakesItsHaloFromTheBackgroundMode) {
+  const auto paintWith = [&](int bk, bool printing) {
+    HxTestDir dir;
+    dir.Write("bar.ini", "[SystemEnvMgr]\nScaleBarV=1\nScaleBarBk=" + std::to_string(bk) + "\n");
+    HxConfSetTarget(dir.WPath("bar.ini").c_str());
+    painter.SetPrinting(printing ? 1 : 0);
+    Paint(160, 1, 0, true, true, 300);
+    HxConfSetTarget(u"@None");
+    painter.SetPrinting(0);
+    std::vector<COLORREF> pixels;
+    int white = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 160; ++x) {
+        pixels.push_back(picture->Pixel(x, y));
+        white += pixels.back() == 0xFFFFFFu;
+      }
+    return std::pair{pixels, white};
+  };
+  const auto halo = paintWith(0, false);
+  const auto none = paintWith(1, false);
+  EXPECT_FALSE(halo.first == none.first);
+  EXPECT_LE(none.second, halo.second);  // no box whitens the ground
+  EXPECT_TRUE(paintWith(2, false).first == halo.first);
+  EXPECT_TRUE(paintWith(2, true).first == none.first);
+}
+
 // Every layout of the bar on both roads, held to the picture it has always
 // drawn: ticks, blocks with and without sub-ticks, the compact bar on its
 // box, nautical miles, a white box under the bar, and the vertical bar.
