@@ -187,14 +187,21 @@ int KvtDb::GetSearchTextEx(int field, int record, char16_t* buffer, int capacity
   return 1;
 }
 
+// The conveniences hold the text to 8191 units, in a buffer on the stack
+// that the text forms write before it is read (no allocation, no zero fill:
+// the converters call them for every cell); a String or Numeric cell's text
+// is copied once, from where it is stored.
+constexpr int kTextStringCapacity = 8192;
+
 std::u16string KvtDb::GetTextString(int field, int record, int depth) {
-  std::vector<char16_t> buffer(8192);
-  GetTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
-  return buffer.data();
+  char16_t buffer[kTextStringCapacity];
+  std::u16string_view text;
+  GetTextViewEx(field, record, buffer, kTextStringCapacity, depth, &text);
+  return std::u16string(text);
 }
 
 std::u16string KvtDb::GetDispTextString(int field, int record, int depth) {
-  std::vector<char16_t> buffer(8192);
-  GetDispTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
-  return buffer.data();
+  char16_t buffer[kTextStringCapacity];
+  GetDispTextEx(field, record, buffer, kTextStringCapacity, depth);
+  return buffer;
 }
