@@ -94,7 +94,9 @@ int KvtDb::GetTextViewEx(int field, int record, char16_t* buffer, int capacity, 
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
   if (d.byNull || !buffer || capacity <= 0) return 1;
   const int type = d.pField ? d.pField->Type : -1;
-  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
+  // Viewed where it is stored; a value the read made (a computed cell's)
+  // dies with d, so its text is copied into buffer.
+  if (d.pValue && !d.pHolder && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
     *text = HxView(static_cast<const char16_t*>(d.pValue)).substr(0, static_cast<size_t>(capacity) - 1);
     return 1;
   }
@@ -190,14 +192,18 @@ int KvtDb::GetSearchTextEx(int field, int record, char16_t* buffer, int capacity
 // The conveniences hold the text to 8191 units, in a buffer on the stack
 // that the text forms write before it is read (no allocation, no zero fill:
 // the converters call them for every cell); a String or Numeric cell's text
-// is copied once, from where it is stored.
+// is copied once, from the value while the cell's data holds it.
 constexpr int kTextStringCapacity = 8192;
 
 std::u16string KvtDb::GetTextString(int field, int record, int depth) {
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth) || d.byNull) return {};
+  const int type = d.pField ? d.pField->Type : -1;
+  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField))
+    return std::u16string(HxView(static_cast<const char16_t*>(d.pValue)).substr(0, kTextStringCapacity - 1));
   char16_t buffer[kTextStringCapacity];
-  std::u16string_view text;
-  GetTextViewEx(field, record, buffer, kTextStringCapacity, depth, &text);
-  return std::u16string(text);
+  CellText(d.pField, d.pValue, buffer, kTextStringCapacity);
+  return buffer;
 }
 
 std::u16string KvtDb::GetDispTextString(int field, int record, int depth) {

@@ -64,6 +64,21 @@ TEST(KvtDbValues, CalculatedFieldsConvertTheirResult) {
   EXPECT_EQ(table.SetText(i, 1, u"3"), 0);  // no column, nothing to set
 }
 
+// The search reads a cell's text as a view: a computed String cell's view
+// stays readable after the read (its value, made by the read, is gone).
+TEST(KvtDbValues, ViewOfAComputedTextOutlivesTheRead) {
+  CalcScope scope;
+  KvtDb table;
+  const int s = AddCalc(table, kFtString, 1);
+  table.AddRecords(1, -1);
+  scope.calc.text = u"computed";
+  std::vector<char16_t> buffer(64);
+  std::u16string_view view;
+  ASSERT_EQ(table.GetTextViewEx(s, 1, buffer.data(), 64, 1, &view), 1);
+  EXPECT_EQ(view, u"computed");
+  EXPECT_EQ(table.GetTextString(s, 1), u"computed");
+}
+
 TEST(KvtDbValues, ComputedValuesOutliveLaterReads) {
   CalcScope scope;
   KvtDb table;
