@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -48,7 +47,23 @@ class BasicLayerElementTables {
   using Ref = std::conditional_t<kReadOnly, const T&, T&>;
 
 public:
-  explicit BasicLayerElementTables(Layer& layer) : BasicLayerElementTables(layer, layer.Store()) {}
+  explicit BasicLayerElementTables(Layer& layer)
+      : nodes(layer.Store().nodes),
+        arcs(layer.Store().arcs),
+        pnts(layer.Store().pnts),
+        pols(layer.Store().pols),
+        nrmPnts(layer.Store().nrmPnts),
+        mesh(layer.Store().mesh),
+        unions(UnionsOf(layer)),
+        PolType(layer.PolType),
+        PolCPosType(layer.PolCPosType),
+        meshColumns(layer.m_nMeshColumns),
+        meshRows(layer.m_nMeshRows),
+        splineFits(layer.Store().splineFits),
+        arcLabelSegments(layer.m_ArcLabelSegments),
+        savedFlags(layer.m_SavedFlags),
+        bulk(layer.m_Bulk),
+        m_layer(layer) {}
 
   Table<_NODE> nodes;
   Table<_ARC> arcs;
@@ -90,33 +105,12 @@ public:
   }
 
 private:
-  // The layer's store, looked up once: the operations make these views for
-  // every element they read.
-  using Store = decltype(std::declval<Layer&>().Store());
-  BasicLayerElementTables(Layer& layer, Store store)
-      : nodes(store.nodes),
-        arcs(store.arcs),
-        pnts(store.pnts),
-        pols(store.pols),
-        nrmPnts(store.nrmPnts),
-        mesh(store.mesh),
-        unions(UnionsOf(store)),
-        PolType(layer.PolType),
-        PolCPosType(layer.PolCPosType),
-        meshColumns(layer.m_nMeshColumns),
-        meshRows(layer.m_nMeshRows),
-        splineFits(store.splineFits),
-        arcLabelSegments(layer.m_ArcLabelSegments),
-        savedFlags(layer.m_SavedFlags),
-        bulk(layer.m_Bulk),
-        m_layer(layer) {}
-
-  static decltype(auto) UnionsOf(Store store) {
+  static decltype(auto) UnionsOf(Layer& layer) {
     if constexpr (kReadOnly)
-      return std::array<ConstLayerTableView<_UNION>, 4>{store.unions[0], store.unions[1], store.unions[2],
-                                                        store.unions[3]};
+      return std::array<ConstLayerTableView<_UNION>, 4>{layer.Store().unions[0], layer.Store().unions[1],
+                                                        layer.Store().unions[2], layer.Store().unions[3]};
     else
-      return (store.unions);
+      return (layer.Store().unions);
   }
 
   Layer& m_layer;
