@@ -64,21 +64,6 @@ TEST(KvtDbValues, CalculatedFieldsConvertTheirResult) {
   EXPECT_EQ(table.SetText(i, 1, u"3"), 0);  // no column, nothing to set
 }
 
-// The search reads a cell's text as a view: a computed String cell's view
-// stays readable after the read (its value, made by the read, is gone).
-TEST(KvtDbValues, ViewOfAComputedTextOutlivesTheRead) {
-  CalcScope scope;
-  KvtDb table;
-  const int s = AddCalc(table, kFtString, 1);
-  table.AddRecords(1, -1);
-  scope.calc.text = u"computed";
-  std::vector<char16_t> buffer(64);
-  std::u16string_view view;
-  ASSERT_EQ(table.GetTextViewEx(s, 1, buffer.data(), 64, 1, &view), 1);
-  EXPECT_EQ(view, u"computed");
-  EXPECT_EQ(table.GetTextString(s, 1), u"computed");
-}
-
 TEST(KvtDbValues, ComputedValuesOutliveLaterReads) {
   CalcScope scope;
   KvtDb table;
@@ -93,6 +78,13 @@ TEST(KvtDbValues, ComputedValuesOutliveLaterReads) {
     table.GetData(s, 1, &other, 1);
   }
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(first.pValue)), u"first");
+  // The search reads a cell's text as a view: a computed cell's view stays
+  // readable after the read (the value the read made is gone by then).
+  std::vector<char16_t> buffer(64);
+  std::u16string_view view;
+  ASSERT_EQ(table.GetTextViewEx(s, 1, buffer.data(), 64, 1, &view), 1);
+  EXPECT_EQ(view, u"second");
+  EXPECT_EQ(table.GetTextString(s, 1), u"second");
 }
 
 TEST(KvtDbValues, WithoutServicesFormulasReadAsZero) {
