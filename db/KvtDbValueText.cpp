@@ -28,6 +28,12 @@ bool KeyNotReadableByType(const KvtDbField* f) {
   return base != kFtInteger && base != kFtColor && base != kFtTextAlign;
 }
 
+// A String or Numeric value, whose text is the value as the table keeps it.
+bool TextIsTheValue(const _DBFIELD_DATA& d) {
+  const int type = d.pField ? d.pField->Type : -1;
+  return d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField);
+}
+
 // The canonical text of a value of the field.
 void CellText(const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
   if (value && KeyNotReadableByType(f)) {
@@ -93,10 +99,9 @@ int KvtDb::GetTextViewEx(int field, int record, char16_t* buffer, int capacity, 
   _DBFIELD_DATA d;
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
   if (d.byNull || !buffer || capacity <= 0) return 1;
-  const int type = d.pField ? d.pField->Type : -1;
   // Viewed where it is stored; a value the read made (a computed cell's)
   // dies with d, so its text is copied into buffer.
-  if (d.pValue && !d.pHolder && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
+  if (TextIsTheValue(d) && !d.pHolder) {
     *text = HxView(static_cast<const char16_t*>(d.pValue)).substr(0, static_cast<size_t>(capacity) - 1);
     return 1;
   }
@@ -198,8 +203,7 @@ constexpr int kTextStringCapacity = 8192;
 std::u16string KvtDb::GetTextString(int field, int record, int depth) {
   _DBFIELD_DATA d;
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth) || d.byNull) return {};
-  const int type = d.pField ? d.pField->Type : -1;
-  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField))
+  if (TextIsTheValue(d))
     return std::u16string(HxView(static_cast<const char16_t*>(d.pValue)).substr(0, kTextStringCapacity - 1));
   char16_t buffer[kTextStringCapacity];
   CellText(d.pField, d.pValue, buffer, kTextStringCapacity);
