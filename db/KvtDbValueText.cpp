@@ -28,6 +28,12 @@ bool KeyNotReadableByType(const KvtDbField* f) {
   return base != kFtInteger && base != kFtColor && base != kFtTextAlign;
 }
 
+// A String or Numeric value, whose text is the value as the table keeps it.
+bool TextIsTheValue(const _DBFIELD_DATA& d) {
+  const int type = d.pField ? d.pField->Type : -1;
+  return d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField);
+}
+
 // The canonical text of a value of the field.
 void CellText(const KvtDbField* f, const void* value, char16_t* buffer, int capacity) {
   if (value && KeyNotReadableByType(f)) {
@@ -93,8 +99,9 @@ int KvtDb::GetTextViewEx(int field, int record, char16_t* buffer, int capacity, 
   _DBFIELD_DATA d;
   if (!GetData(field, record, &d, depth < 1 ? 1 : depth)) return 0;
   if (d.byNull || !buffer || capacity <= 0) return 1;
-  const int type = d.pField ? d.pField->Type : -1;
-  if (d.pValue && (type == kFtString || type == kFtNumeric) && !KeyNotReadableByType(d.pField)) {
+  // Viewed where it is stored; a value the read made (a computed cell's)
+  // dies with d, so its text is copied into buffer.
+  if (TextIsTheValue(d) && !d.pHolder) {
     *text = HxView(static_cast<const char16_t*>(d.pValue)).substr(0, static_cast<size_t>(capacity) - 1);
     return 1;
   }
@@ -187,14 +194,24 @@ int KvtDb::GetSearchTextEx(int field, int record, char16_t* buffer, int capacity
   return 1;
 }
 
+// The conveniences hold the text to 8191 units, in a buffer on the stack
+// that the text forms write before it is read (no allocation, no zero fill:
+// the converters call them for every cell); a String or Numeric cell's text
+// is copied once, from the value while the cell's data holds it.
+constexpr int kTextStringCapacity = 8192;
+
 std::u16string KvtDb::GetTextString(int field, int record, int depth) {
-  std::vector<char16_t> buffer(8192);
-  GetTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
-  return buffer.data();
+  _DBFIELD_DATA d;
+  if (!GetData(field, record, &d, depth < 1 ? 1 : depth) || d.byNull) return {};
+  if (TextIsTheValue(d))
+    return std::u16string(HxView(static_cast<const char16_t*>(d.pValue)).substr(0, kTextStringCapacity - 1));
+  char16_t buffer[kTextStringCapacity];
+  CellText(d.pField, d.pValue, buffer, kTextStringCapacity);
+  return buffer;
 }
 
 std::u16string KvtDb::GetDispTextString(int field, int record, int depth) {
-  std::vector<char16_t> buffer(8192);
-  GetDispTextEx(field, record, buffer.data(), static_cast<int>(buffer.size()), depth);
-  return buffer.data();
+  char16_t buffer[kTextStringCapacity];
+  GetDispTextEx(field, record, buffer, kTextStringCapacity, depth);
+  return buffer;
 }

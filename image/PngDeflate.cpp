@@ -418,9 +418,11 @@ size_t PngDeflateRows(const uint8_t* in, size_t size, size_t offset, const PngRo
     const size_t maxLen = std::min(kMaxMatch, size - i);
     size_t best = 0;
     if (maxLen < kMinMatch) return best;
+    // A place whose byte past the longest match so far differs from i's
+    // cannot give a longer one: it is passed over without measuring.
     for (int k = 0; k < nearCount && best < maxLen; ++k) {
       const size_t d = near[k];
-      if (d > i) continue;
+      if (d > i || in[i + best] != in[i + best - d]) continue;
       const size_t n = MatchLength(in + i, in + i - d, maxLen);
       if (n > best) best = n, dist = d;
     }
@@ -428,7 +430,7 @@ size_t PngDeflateRows(const uint8_t* in, size_t size, size_t offset, const PngRo
       const uint32_t h = Hash4(in + i);
       const int32_t at = seen[h];
       seen[h] = int32_t(i);
-      if (at >= 0 && i - size_t(at) <= kWindow) {
+      if (at >= 0 && i - size_t(at) <= kWindow && in[i + best] == in[size_t(at) + best]) {
         const size_t n = MatchLength(in + i, in + at, maxLen);
         if (n > best) best = n, dist = i - size_t(at);
       }

@@ -4,6 +4,7 @@
 // per-pair route costs, so n + 1 searches fill the whole cache.
 #include "layer/route/HxTspGaRoad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geom/SegmentCross.h"
@@ -57,10 +58,12 @@ int SvTspGaImpl::OnGeneration(int generation) {
 }
 
 int SvTspGaImpl::Crosses(int a, int b, int c, int d) {
-  _FPOINT pa, pb, pc, pd;
-  if (!GetStopPoint(a, pa) || !GetStopPoint(b, pb) || !GetStopPoint(c, pc) || !GetStopPoint(d, pd)) return 0;
+  // Asked for every two legs of every tour untangled: the four stops are
+  // checked at once and their points read where they are kept.
+  if (std::min({a, b, c, d}) < 0 || std::max({a, b, c, d}) >= m_Points.GetSize()) return 0;
+  const _FPOINT* p = m_Points.GetData();
   double s = 0, t = 0;
-  if (!SegmentCrossParams(pa, pb, pc, pd, s, t)) return 0;
+  if (!SegmentCrossParams(p[a], p[b], p[c], p[d], s, t)) return 0;
   return s > 0 && s < 1 && t > 0 && t < 1 ? 1 : 0;
 }
 

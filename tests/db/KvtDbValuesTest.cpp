@@ -78,6 +78,13 @@ TEST(KvtDbValues, ComputedValuesOutliveLaterReads) {
     table.GetData(s, 1, &other, 1);
   }
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(first.pValue)), u"first");
+  // The search reads a cell's text as a view: a computed cell's view stays
+  // readable after the read (the value the read made is gone by then).
+  std::vector<char16_t> buffer(64);
+  std::u16string_view view;
+  ASSERT_EQ(table.GetTextViewEx(s, 1, buffer.data(), 64, 1, &view), 1);
+  EXPECT_EQ(view, u"second");
+  EXPECT_EQ(table.GetTextString(s, 1), u"second");
 }
 
 TEST(KvtDbValues, WithoutServicesFormulasReadAsZero) {
