@@ -38,8 +38,19 @@ function(kvt_internal_names src names_out directives_out)
       list(APPEND directives ${CMAKE_MATCH_1})
     elseif(line MATCHES "^#define (${ident})")
       list(APPEND names ${CMAKE_MATCH_1})
-    elseif(line MATCHES "^(struct|class|union|enum|enum class|enum struct) (${ident})[^;]*$")
+    elseif(line MATCHES "^(struct|class|union|enum|enum class|enum struct) (${ident})( final)? *([:{].*)?$")
+      # A definition, also one on a single line (`class PrjBk : public
+      # PinnedTest {};` defines PrjBk, not its base); a declaration
+      # `class Foo;` falls through to the variables' branch.
       list(APPEND names ${CMAKE_MATCH_2})
+      # The enumerators of a plain enum written on one line are the file's too.
+      if(NOT line MATCHES "^enum (class|struct) " AND line MATCHES "^enum [^{]*{([^}]*)")
+        string(REGEX MATCHALL "(^|,) *${ident}" enumerators "${CMAKE_MATCH_1}")
+        foreach(e IN LISTS enumerators)
+          string(REGEX MATCH "${ident}" e "${e}")
+          list(APPEND names ${e})
+        endforeach()
+      endif()
     elseif(line MATCHES "^using (${ident}) *=")
       # (One MATCHES a branch: a failed second test of an OR clears the first's match.)
       list(APPEND names ${CMAKE_MATCH_1})

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "PackedValue.h"
 #include "ToolRunner.h"
-
-// Block fields are packed: read them by value before a test macro takes a reference.
-inline double V(double x) { return x; }
 
 #include <cmath>
 

@@ -5,10 +5,8 @@
 #include <regex>
 #include <string>
 
+#include "PackedValue.h"
 #include "ToolRunner.h"
-
-// Block fields are packed: read them by value before a test macro takes a reference.
-inline double V(double x) { return x; }
 
 TEST(EpsgCrs, codeTable) {
   struct Case { int code, kei, zone, datum, wgs84, wgs72, merc, status; } cases[] = {

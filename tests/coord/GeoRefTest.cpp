@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-// Block fields are packed: read them by value before a test macro takes a reference.
-inline double V(double x) { return x; }
+#include "PackedValue.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ std::string Iconv(const std::string& bytes, const char* from, const char* to) {
   return out;
 }
 
-std::string Image(const std::string& payload) {
+std::string XmlImage(const std::string& payload) {
   uint32_t size = static_cast<uint32_t>(payload.size());
   return "TDOC" + std::string(reinterpret_cast<const char*>(&size), 4) + payload;
 }
@@ -417,7 +417,7 @@ TEST_F(KvtBaseXml, ReadXmlOfMissingOrBrokenFilesFails) {
 }
 
 TEST_F(KvtBaseXml, LoadDeferredLoadsOnlyDeferredDocumentsWithAPath) {
-  dir.Write("t.tdoc", Image("payload"));
+  dir.Write("t.tdoc", XmlImage("payload"));
   for (int state : {KvtLoadNormal, KvtLoadOnDemand, KvtLoadLoading}) {
     BodyDoc doc;
     doc.SetPathName(dir.WPath("t.tdoc"));

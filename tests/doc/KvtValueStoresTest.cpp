@@ -17,14 +17,14 @@ HxMemFile* Mem(const std::string& bytes) {
   return m;
 }
 
-std::string Content(HxMemFile* m) {
+std::string StoreContent(HxMemFile* m) {
   if (!m) return "<null>";
   return std::string(reinterpret_cast<const char*>(m->GetBufferPtr()), m->GetLength());
 }
 
 // A file with some bytes before the image base, as inside a document image.
-struct Image {
-  Image() {
+struct StoreImage {
+  StoreImage() {
     file.Write("prefix", 6);
     base = file.GetPosition();
     file.Write("head", 4);
@@ -52,7 +52,7 @@ TEST(KvtValueStores, BlobStoreReplacesAndRewinds) {
   ASSERT_NE(m, nullptr);
   m->Seek(2, CFile::begin);
   EXPECT_EQ(store.GetBlob(5)->GetPosition(), 0u);
-  EXPECT_EQ(Content(store.GetBlob(5)), "FIVE");
+  EXPECT_EQ(StoreContent(store.GetBlob(5)), "FIVE");
   EXPECT_EQ(store.GetBlob(6), nullptr);
   std::vector<int> ids;
   EXPECT_EQ(store.GetBlobIds(ids), 2);
@@ -65,7 +65,7 @@ TEST(KvtValueStores, NamedBlobsAndStringsIgnoreUnusableNames) {
   blobs.SetNamedBlob(u"", Mem("y"));
   blobs.SetNamedBlob(u"good", Mem("z"));
   EXPECT_EQ(blobs.GetCount(), 1);
-  EXPECT_EQ(Content(blobs.GetNamedBlob(u"good")), "z");
+  EXPECT_EQ(StoreContent(blobs.GetNamedBlob(u"good")), "z");
   EXPECT_EQ(blobs.GetNamedBlob(u"Good"), nullptr);
 
   KvtStringStore strings;
@@ -99,7 +99,7 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
   strings.SetStringProperty(u"title", u"地図");
   strings.SetStringProperty(u"empty", u"");
 
-  Image image;
+  StoreImage image;
   _FILEPTR e1{}, e2{}, e3{};
   EXPECT_EQ(blobs.WriteBlobSection(&image.file, &e1, image.base), 1);
   EXPECT_EQ(named.WriteNamedBlobSection(&image.file, &e2, image.base), 1);
@@ -132,11 +132,11 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
   EXPECT_EQ(blobs2.GetCount(), 3);
   EXPECT_EQ(named2.ReadNamedBlobSection(&image.file, &e2, image.base), 2);
   EXPECT_EQ(strings2.ReadStringMapSection(&image.file, &e3, image.base), 2);
-  EXPECT_EQ(Content(blobs2.GetBlob(1)), std::string("\0one\0", 5));
-  EXPECT_EQ(Content(blobs2.GetBlob(3)), "three");
-  EXPECT_EQ(Content(blobs2.GetBlob(9)), "");
-  EXPECT_EQ(Content(named2.GetNamedBlob(u"画像")), "png bytes");
-  EXPECT_EQ(Content(named2.GetNamedBlob(u"b")), "");
+  EXPECT_EQ(StoreContent(blobs2.GetBlob(1)), std::string("\0one\0", 5));
+  EXPECT_EQ(StoreContent(blobs2.GetBlob(3)), "three");
+  EXPECT_EQ(StoreContent(blobs2.GetBlob(9)), "");
+  EXPECT_EQ(StoreContent(named2.GetNamedBlob(u"画像")), "png bytes");
+  EXPECT_EQ(StoreContent(named2.GetNamedBlob(u"b")), "");
   std::u16string v;
   EXPECT_EQ(strings2.GetStringProperty(u"title", v), 1);
   EXPECT_EQ(v, u"地図");
@@ -145,7 +145,7 @@ TEST(KvtValueStores, SectionsRoundTripAtAnImageBase) {
 }
 
 TEST(KvtValueStores, EmptyStoresWriteNoSectionAndZeroEntriesReadNothing) {
-  Image image;
+  StoreImage image;
   const uint64_t length = image.file.GetLength();
   _FILEPTR e{};
   EXPECT_EQ(KvtBlobStore().WriteBlobSection(&image.file, &e, image.base), 0);
@@ -162,7 +162,7 @@ TEST(KvtValueStores, EntriesPointingPastTheFileAreSkipped) {
   KvtBlobStore blobs;
   blobs.SetBlob(1, Mem("aaaa"));
   blobs.SetBlob(2, Mem("bbbb"));
-  Image image;
+  StoreImage image;
   _FILEPTR e{};
   blobs.WriteBlobSection(&image.file, &e, image.base);
   BYTE* table = const_cast<BYTE*>(image.file.GetBufferPtr()) + image.base + e.offset;
@@ -172,7 +172,7 @@ TEST(KvtValueStores, EntriesPointingPastTheFileAreSkipped) {
   KvtBlobStore back;
   EXPECT_EQ(back.ReadBlobSection(&image.file, &e, image.base), 2);
   EXPECT_EQ(back.GetBlob(1), nullptr);
-  EXPECT_EQ(Content(back.GetBlob(2)), "bbbb");
+  EXPECT_EQ(StoreContent(back.GetBlob(2)), "bbbb");
 
   _FILEPTR tooMany = e;
   tooMany.count = 1 << 28;
@@ -181,7 +181,7 @@ TEST(KvtValueStores, EntriesPointingPastTheFileAreSkipped) {
 
 TEST(KvtValueStores, XmlObjectSection) {
   KvtXmlStore store;
-  Image image;
+  StoreImage image;
   _FILEPTR e{};
   e.count = 5;
   EXPECT_EQ(store.WriteXmlObjectSection(&image.file, &e, image.base), 0);

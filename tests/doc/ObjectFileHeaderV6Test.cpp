@@ -12,19 +12,19 @@
 
 namespace {
 
-std::vector<BYTE> Image(ObjectFileHeaderV6& h) {
+std::vector<BYTE> V6Image(ObjectFileHeaderV6& h) {
   h.PinWriteTime(1);
   HxMemFile f;
   EXPECT_EQ(h.Write(&f), 1);
   return std::vector<BYTE>(f.GetBufferPtr(), f.GetBufferPtr() + f.GetLength());
 }
 
-int ReadImage(std::vector<BYTE>& b, ObjectFileHeaderV6& h, int& error) {
+int ReadV6Image(std::vector<BYTE>& b, ObjectFileHeaderV6& h, int& error) {
   HxMemFile f(b.data(), static_cast<unsigned>(b.size()), 0, FALSE);
   return h.Read(&f, &error);
 }
 
-void Reseal(std::vector<BYTE>& b) {
+void ResealV6(std::vector<BYTE>& b) {
   uint32_t total;
   std::memcpy(&total, b.data() + 16, 4);
   uint64_t sum = ObjectFileChecksum(b.data(), total);
@@ -37,7 +37,7 @@ TEST(ObjectFileHeaderV6, ShortDirectoryAndBlocksFrom608) {
   ObjectFileHeaderV6 h(2);
   EXPECT_EQ(h.m_nVersion, 1538);
   EXPECT_EQ(h.m_texts[0], u"Kvt6App");
-  std::vector<BYTE> b = Image(h);
+  std::vector<BYTE> b = V6Image(h);
   _FILEPTR_S values;
   std::memcpy(&values, b.data() + 96, sizeof values);
   EXPECT_EQ(values.length, 64);
@@ -54,12 +54,12 @@ TEST(ObjectFileHeaderV6, CorruptionTable) {
   ObjectFileHeaderV6 h(2);
   h.m_nValues[0] = static_cast<int32_t>(0xCCCCCCCCu);
   h.m_nValues[5] = 5;
-  const std::vector<BYTE> good = Image(h);
+  const std::vector<BYTE> good = V6Image(h);
   {
     std::vector<BYTE> b = good;
     ObjectFileHeaderV6 r;
     int error = 0;
-    ASSERT_EQ(ReadImage(b, r, error), 1);
+    ASSERT_EQ(ReadV6Image(b, r, error), 1);
     EXPECT_EQ(r.m_nValues[5], 0) << "the unset pattern zeroes all sixteen";
   }
   struct Case {
@@ -78,11 +78,11 @@ TEST(ObjectFileHeaderV6, CorruptionTable) {
   for (const Case& c : cases) {
     std::vector<BYTE> b = good;
     b[c.at] ^= c.xorBits;
-    if (c.reseal) Reseal(b);
+    if (c.reseal) ResealV6(b);
     if (c.keep) b.resize(c.keep);
     ObjectFileHeaderV6 r;
     int error = 0;
-    EXPECT_EQ(ReadImage(b, r, error), 0) << c.name;
+    EXPECT_EQ(ReadV6Image(b, r, error), 0) << c.name;
     EXPECT_EQ(error, c.error) << c.name;
   }
 }
@@ -143,7 +143,7 @@ TEST(ObjectFileHeaderV6, SectionPrologueTable) {
   for (const Case& c : cases) {
     ObjectFileHeaderV6 written(c.writtenKind);
     written.m_nVersion = c.version;
-    std::vector<BYTE> b = Image(written);
+    std::vector<BYTE> b = V6Image(written);
     b.resize(b.size() - c.cut);
     b.push_back(0x77);  // the section's first byte after the header
     {

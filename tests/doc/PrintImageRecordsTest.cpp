@@ -23,7 +23,7 @@ std::vector<uint8_t> ImageOf(KvtBlockData& record) {
   return std::vector<uint8_t>(p, p + file.GetLength());
 }
 
-int ReadImage(KvtBlockData& record, std::vector<uint8_t> bytes, int length = -1) {
+int ReadRecordImage(KvtBlockData& record, std::vector<uint8_t> bytes, int length = -1) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
   return record.Read(&file, length < 0 ? static_cast<int>(bytes.size()) : length);
 }
@@ -44,7 +44,7 @@ void SetFrameImage(PrintFrameRecord& frame, int32_t value) {
   static_cast<RawPrintFrame&>(frame).SetBytes(bytes);
 }
 
-int32_t FrameValue(const PrintFrameRecord& frame) {
+int32_t RecordFrameValue(const PrintFrameRecord& frame) {
   const auto& bytes = static_cast<const RawPrintFrame&>(frame).Bytes();
   return bytes.size() == 20 ? IntAt(bytes, 16) : -1;
 }
@@ -64,7 +64,7 @@ TEST(ImagePrintInfo, NewRecordKeepsItsDefaultsThroughItsImage) {
   ImagePrintInfo read;
   read.SizeX = read.SizeY = read.DPI = read.CheckAspect = read.ECWRatio = read.JpegQ = 0;
   read.TpColor = 0;
-  ASSERT_EQ(ReadImage(read, bytes), 1);
+  ASSERT_EQ(ReadRecordImage(read, bytes), 1);
   EXPECT_EQ(read.SizeX, 800);
   EXPECT_EQ(read.SizeY, 600);
   EXPECT_EQ(read.DPI, 96);
@@ -81,7 +81,7 @@ TEST(ImagePrintInfo, EveryFieldSurvivesItsImage) {
   ImagePrintInfo written = FilledWithFrame();
   const auto bytes = ImageOf(written);
   ImagePrintInfo read;
-  ASSERT_EQ(ReadImage(read, bytes), 1);
+  ASSERT_EQ(ReadRecordImage(read, bytes), 1);
   EXPECT_EQ(read.SizeX, 1920);
   EXPECT_EQ(read.Bits, 24);
   EXPECT_EQ(read.iFileMode, 2);
@@ -99,7 +99,7 @@ TEST(ImagePrintInfo, EveryFieldSurvivesItsImage) {
   EXPECT_EQ(read.NaiCompMode, 3);
   EXPECT_EQ(read.TpColor, 0x00123456u);
   EXPECT_EQ(read.WorldFile, 1);
-  EXPECT_EQ(FrameValue(read.Frame()), 4242);
+  EXPECT_EQ(RecordFrameValue(read.Frame()), 4242);
   EXPECT_EQ(ImageOf(read), bytes);
 }
 
@@ -151,7 +151,7 @@ TEST(ImagePrintInfo, MissingOrForeignOptionsBlockLeavesTheOptions) {
     c.spoil(spoilt);
     ImagePrintInfo read;
     read.JpegQ = 50;
-    EXPECT_EQ(ReadImage(read, spoilt), 1) << c.name;
+    EXPECT_EQ(ReadRecordImage(read, spoilt), 1) << c.name;
     EXPECT_EQ(read.JpegQ, 50) << c.name;
     EXPECT_EQ(read.SizeX, 1920) << c.name;
   }
@@ -164,9 +164,9 @@ TEST(ImagePrintInfo, WrongOrShortHeadIsRefusedAndLeavesTheRecord) {
   PutInt(wrongSize, 0, 772);
   const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 651);
   ImagePrintInfo read;
-  EXPECT_EQ(ReadImage(read, wrongSize), 0);
-  EXPECT_EQ(ReadImage(read, cut), 0);
-  EXPECT_EQ(ReadImage(read, bytes, 600), 0);
+  EXPECT_EQ(ReadRecordImage(read, wrongSize), 0);
+  EXPECT_EQ(ReadRecordImage(read, cut), 0);
+  EXPECT_EQ(ReadRecordImage(read, bytes, 600), 0);
   EXPECT_EQ(read.SizeX, 800);
   EXPECT_TRUE(read.PathName.empty());
 }
@@ -177,7 +177,7 @@ TEST(ImagePrintInfo, BlocksPointingPastTheImageAreSkipped) {
   PutInt(bytes, 140, 1 << 30);      // PathName length
   PutInt(bytes, 204 + 8, 1 << 30);  // click map offset
   ImagePrintInfo read;
-  EXPECT_EQ(ReadImage(read, bytes), 1);
+  EXPECT_EQ(ReadRecordImage(read, bytes), 1);
   EXPECT_EQ(read.SizeX, 1920);
   EXPECT_EQ(read.FileName, u"frame.kvt");
   EXPECT_EQ(read.ClickMap.Values[3], 1);  // left at its default
@@ -189,7 +189,7 @@ TEST(ImagePrintInfo, CopiesCarryTheFrameAndClickMap) {
   EXPECT_EQ(copy.PathName, source.PathName);
   EXPECT_EQ(copy.ClickMap.Values[13], 113);
   EXPECT_EQ(copy.TempDbRec, 77);
-  EXPECT_EQ(FrameValue(copy.Frame()), 4242);
+  EXPECT_EQ(RecordFrameValue(copy.Frame()), 4242);
   EXPECT_NE(&copy.Frame(), &source.Frame());
 }
 
@@ -206,15 +206,15 @@ TEST(ClickMapInfo, ImageMustBeExactly128Bytes) {
 
   ClickMapInfo read;
   bytes.push_back(0);
-  EXPECT_EQ(ReadImage(read, bytes, 127), 0);
-  EXPECT_EQ(ReadImage(read, bytes, 129), 0);
+  EXPECT_EQ(ReadRecordImage(read, bytes, 127), 0);
+  EXPECT_EQ(ReadRecordImage(read, bytes, 129), 0);
   bytes.pop_back();
   auto wrongHead = bytes;
   PutInt(wrongHead, 0, 127);
-  EXPECT_EQ(ReadImage(read, wrongHead, 128), 0);
-  EXPECT_EQ(ReadImage(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), 128), 0);
+  EXPECT_EQ(ReadRecordImage(read, wrongHead, 128), 0);
+  EXPECT_EQ(ReadRecordImage(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), 128), 0);
   EXPECT_EQ(read.Values[5], 5);  // untouched default
-  ASSERT_EQ(ReadImage(read, bytes, 128), 1);
+  ASSERT_EQ(ReadRecordImage(read, bytes, 128), 1);
   EXPECT_EQ(std::memcmp(read.Values, written.Values, sizeof read.Values), 0);
 }
 
@@ -250,14 +250,14 @@ TEST(AuxPrintInfo, EveryFieldSurvivesItsImage) {
   EXPECT_EQ(IntAt(bytes, 260), 20);     // frame record length
 
   AuxPrintInfo read;
-  ASSERT_EQ(ReadImage(read, bytes), 1);
+  ASSERT_EQ(ReadRecordImage(read, bytes), 1);
   EXPECT_EQ(std::memcmp(read.D, written.D, sizeof read.D), 0);
   EXPECT_EQ(read.Text[0], u"一");
   EXPECT_TRUE(read.Text[1].empty());
   EXPECT_EQ(read.Text[3], u"four");
   EXPECT_EQ(read.B[4], 14);
   EXPECT_EQ(read.H, 11);
-  EXPECT_EQ(FrameValue(read.Frame()), 31);
+  EXPECT_EQ(RecordFrameValue(read.Frame()), 31);
   EXPECT_EQ(ImageOf(read), bytes);
 }
 
@@ -268,8 +268,8 @@ TEST(AuxPrintInfo, HeadOfAnotherRecordOrShortHeadIsRefused) {
   PutInt(foreign, 0, 652);
   AuxPrintInfo read;
   read.A = 5;
-  EXPECT_EQ(ReadImage(read, foreign), 0);
-  EXPECT_EQ(ReadImage(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 771)), 0);
+  EXPECT_EQ(ReadRecordImage(read, foreign), 0);
+  EXPECT_EQ(ReadRecordImage(read, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 771)), 0);
   EXPECT_EQ(read.A, 5);
   EXPECT_EQ(read.D[0], 2500.0);
   EXPECT_EQ(read.B[2], 400);
@@ -279,13 +279,13 @@ TEST(KvtRawBlock, RefusesAHeadSizeItCannotHold) {
   KvtRawBlock block;
   std::vector<uint8_t> bytes(8, 0);
   PutInt(bytes, 0, 9);
-  EXPECT_EQ(ReadImage(block, bytes), 0);
+  EXPECT_EQ(ReadRecordImage(block, bytes), 0);
   PutInt(bytes, 0, 2);
-  EXPECT_EQ(ReadImage(block, bytes), 0);
-  EXPECT_EQ(ReadImage(block, bytes, KvtRawBlock::kMaxBytes + 1), 0);
-  EXPECT_EQ(ReadImage(block, bytes, 100), 0);  // more than the file holds
+  EXPECT_EQ(ReadRecordImage(block, bytes), 0);
+  EXPECT_EQ(ReadRecordImage(block, bytes, KvtRawBlock::kMaxBytes + 1), 0);
+  EXPECT_EQ(ReadRecordImage(block, bytes, 100), 0);  // more than the file holds
   PutInt(bytes, 0, 8);
-  EXPECT_EQ(ReadImage(block, bytes), 1);
+  EXPECT_EQ(ReadRecordImage(block, bytes), 1);
   EXPECT_EQ(block.Bytes(), bytes);
 }
 
@@ -307,8 +307,8 @@ TEST(PrintFrameRecord, RecordsMakeTheirFrameWithTheInstalledMaker) {
   AuxPrintInfo aux;
   services.reset();
   EXPECT_NE(dynamic_cast<FixedFrame*>(&image.Frame()), nullptr);
-  EXPECT_EQ(FrameValue(aux.Frame()), 5150);
-  EXPECT_EQ(FrameValue(ImagePrintInfo().Frame()), -1);  // the raw form again
+  EXPECT_EQ(RecordFrameValue(aux.Frame()), 5150);
+  EXPECT_EQ(RecordFrameValue(ImagePrintInfo().Frame()), -1);  // the raw form again
 }
 
 // In a program whose record has no frame maker the frame is reported missing
@@ -318,6 +318,6 @@ TEST(PrintFrameRecord, WithoutAMakerTheFrameIsRawAndReported) {
                                                                            "PrintFrames");
   ImagePrintInfo image;
   EXPECT_NE(dynamic_cast<RawPrintFrame*>(&image.Frame()), nullptr);
-  EXPECT_EQ(FrameValue(image.Frame()), -1);
+  EXPECT_EQ(RecordFrameValue(image.Frame()), -1);
   EXPECT_GE(absent.Reports(), 1);
 }
