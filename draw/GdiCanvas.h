@@ -39,7 +39,7 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
@@ -70,8 +70,9 @@ class GdiCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override;
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
+                     const CanvasTextBox& layout) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override;
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 

@@ -65,13 +65,13 @@ CanvasFaceMetrics PaintCanvas::TextRunMetrics(const CanvasFace& font) {
   return {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmAveCharWidth};
 }
 
-void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                    std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
   const COLORREF oldColor = SetTextColor(dc, color);
-  const UINT oldAlign = SetTextAlign(dc, align);
+  const UINT oldAlign = SetTextAlign(dc, DeviceTextAlign(anchor));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TextOutW(dc, x, y, Wide(text), static_cast<int>(text.size()));
   SetBkMode(dc, oldMode);
@@ -251,7 +251,7 @@ void GdiCanvas::DrawTextBlock(const CanvasFace& font, COLORREF colour, const REC
 }
 
 void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              UINT format) {
+                              const CanvasTextBox& layout) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
@@ -259,18 +259,19 @@ void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const REC
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
   RECT r = box;
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format);
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DeviceTextFormat(layout));
   SetTextAlign(dc, oldAlign);
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldColour);
 }
 
-RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) {
+RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                                 const CanvasTextBox& layout) {
   HDC dc = Dc();
   RECT r = box;
   RunFont f(dc, font);
   if (!f.Ok()) return RECT{box.left, box.top, box.left, box.top};
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DeviceTextFormat(layout) | DT_CALCRECT);
   return r;
 }
 

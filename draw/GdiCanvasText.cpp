@@ -124,6 +124,34 @@ CanvasFace FaceOf(const LOGFONTW& f) {
   return face;
 }
 
+CanvasTextAnchor TextAnchorOf(UINT align) {
+  CanvasTextAnchor a;
+  if ((align & TA_CENTER) == TA_CENTER) a.across = CanvasTextAnchor::kCentre;
+  else if ((align & TA_CENTER) == TA_RIGHT) a.across = CanvasTextAnchor::kRight;
+  if ((align & TA_BASELINE) == TA_BASELINE) a.down = CanvasTextAnchor::kBaseline;
+  else if ((align & TA_BASELINE) == TA_BOTTOM) a.down = CanvasTextAnchor::kBottom;
+  return a;
+}
+
+UINT DeviceTextAlign(CanvasTextAnchor a) {
+  const UINT across = a.across == CanvasTextAnchor::kCentre  ? TA_CENTER
+                      : a.across == CanvasTextAnchor::kRight ? TA_RIGHT
+                                                             : TA_LEFT;
+  const UINT down = a.down == CanvasTextAnchor::kBaseline ? TA_BASELINE
+                    : a.down == CanvasTextAnchor::kBottom ? TA_BOTTOM
+                                                          : TA_TOP;
+  return across | down;
+}
+
+UINT DeviceTextFormat(const CanvasTextBox& b) {
+  UINT f = b.across == CanvasTextBox::kCentre ? DT_CENTER : b.across == CanvasTextBox::kRight ? DT_RIGHT : DT_LEFT;
+  f |= b.down == CanvasTextBox::kMiddle ? DT_VCENTER : b.down == CanvasTextBox::kBottom ? DT_BOTTOM : DT_TOP;
+  if (b.singleLine) f |= DT_SINGLELINE;
+  if (b.wordBreak) f |= DT_WORDBREAK;
+  if (b.endEllipsis) f |= DT_END_ELLIPSIS;
+  return f;
+}
+
 LOGFONTW LogFontOf(const CanvasFace& face) {
   LOGFONTW f{};
   f.lfHeight = face.height, f.lfWidth = face.width, f.lfEscapement = face.escapement;

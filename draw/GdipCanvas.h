@@ -55,9 +55,9 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text runs and plain figures are GDI's on the same device context.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override {
-    m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
+    m_gdi.DrawAlignedTextRun(font, color, anchor, x, y, text);
   }
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
@@ -96,11 +96,12 @@ class GdipCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override {
-    m_gdi.DrawTextInBox(font, colour, box, text, format);
+                     const CanvasTextBox& layout) override {
+    m_gdi.DrawTextInBox(font, colour, box, text, layout);
   }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
-    return m_gdi.MeasureTextInBox(font, box, text, format);
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override {
+    return m_gdi.MeasureTextInBox(font, box, text, layout);
   }
   void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;

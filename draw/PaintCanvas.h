@@ -144,7 +144,7 @@ class PaintCanvas : public Canvas {
   // The measures are the device context's, whichever canvas draws.
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
-    DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
+    DrawAlignedTextRun(font, color, CanvasTextAnchor{}, x, y, text);
   }
 
   // The rectangle painted white: by the device's whiteness where the canvas
@@ -220,9 +220,9 @@ class PaintCanvas : public Canvas {
   // The description of the stock GUI font, the base of the fonts of the
   // map's furniture (marks, grid axes, markers).
   static LOGFONTW GuiFont();
-  // A text run as DrawTextRun with the device's text alignment flags
-  // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
-  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  // A text run as DrawTextRun from a point anchored on the run instead of
+  // its top left corner.
+  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                   std::u16string_view text) = 0;
 
   // An enhanced metafile played into dest (device pixels, right and bottom
@@ -449,13 +449,12 @@ class PaintCanvas : public Canvas {
   bool DeviceBitmapSize(SIZE& size) const;
 
   // A text in a font and colour on a transparent background (a table's
-  // cell, the credit), placed in box by the device's text box flags
-  // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
-  // ...); the device's state is put back. MeasureTextInBox answers the box
-  // the text takes with those flags (DT_CALCRECT).
+  // cell, the credit), laid out in box; the device's state is put back.
+  // MeasureTextInBox answers the box the text takes laid out so.
   virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             UINT format) = 0;
-  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+                             const CanvasTextBox& layout) = 0;
+  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                                const CanvasTextBox& layout) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).
@@ -618,6 +617,12 @@ inline CanvasPath PartRing(const POINT* points, int count, const int* box) {
 // The face of a font description, and the description of a face.
 CanvasFace FaceOf(const LOGFONTW& font);
 LOGFONTW LogFontOf(const CanvasFace& face);
+// The anchor of the device's text alignment flags (TA_LEFT, TA_CENTER,
+// TA_BASELINE, ...), and the flags of an anchor; the box layout as the
+// device's text box flags (DT_CENTER, DT_VCENTER, DT_WORDBREAK, ...).
+CanvasTextAnchor TextAnchorOf(UINT deviceAlign);
+UINT DeviceTextAlign(CanvasTextAnchor anchor);
+UINT DeviceTextFormat(const CanvasTextBox& layout);
 
 // A font made from its description and selected on a canvas's device for
 // the text painter's runs while it lives (nothing selected when it can't be

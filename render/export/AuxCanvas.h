@@ -77,7 +77,7 @@ class AuxCanvas final : public PaintCanvas {
   // top left corner.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
@@ -127,9 +127,10 @@ class AuxCanvas final : public PaintCanvas {
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override;
+                     const CanvasTextBox& layout) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override;
   // The export paints no charts.
   void FillChartFace(const ChartFace&, const ChartFill&) override {}
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
