@@ -398,7 +398,6 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
       DrawPntPatSymbol(on, &copy, 0, 0, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
   }
-  on.Flush();
   }
   return canvas.Take();
 }

@@ -63,7 +63,6 @@ class GdipCanvas final : public PaintCanvas {
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
-  void Flush() override;
   // The style figures' state is the device context's.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;

@@ -290,9 +290,6 @@ class PaintCanvas : public Canvas {
   virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
-  // What the drawing object holds goes onto the device now (nothing to do on GDI).
-  virtual void Flush() {}
-
   // ---- Text: the text painter's road ---------------------------------------
   // The text painter draws labels in the device's text state: the font
   // selected with UseTextFont, the text colour, the background mode and
