@@ -55,7 +55,6 @@ class GdiCanvas final : public PaintCanvas {
                      COLORREF background) override;
 
   // Text: the text painter's road.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   // No drawing object: the run with its effects.
   void DrawSmoothedText(const SmoothedText& piece) override {

@@ -53,10 +53,6 @@ SIZE PaintCanvas::SelectedFontExtent(std::u16string_view text) {
   return sz;
 }
 
-void GdiCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
-  TextOutW(Dc(), x, y, Wide(text), Length(text));
-}
-
 void GdiCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   HDC dc = Dc();
   if (e.edge > 0 || e.shadow > 0) {

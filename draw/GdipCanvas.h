@@ -80,7 +80,6 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
   // leaders go on the drawing object.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }

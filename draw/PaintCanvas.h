@@ -297,9 +297,9 @@ class PaintCanvas : public Canvas {
 
   // A run in the selected font as the device's own text output draws it
   // (from the alignment's anchor, on the background when the mode is OPAQUE),
-  // and its extent.
+  // and its extent; the run drawn is DrawSelectedFontEffects without effects.
   SIZE SelectedFontExtent(std::u16string_view text);
-  virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) { DrawSelectedFontEffects(x, y, text, TextEffects{}); }
 
   // The effects of a label's run: shadow layers from shadow pixels down and
   // right up to one, each in the ramp from the dark colour (nearest) to the

@@ -111,7 +111,6 @@ class AuxCanvas final : public PaintCanvas {
   // out as the device's texts (the effects as copies in their colours, a
   // smoothed piece as its run); a leader is a solid line and keeps no
   // region out (the device has none); turning is the font's own.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);

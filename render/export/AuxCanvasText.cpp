@@ -4,10 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 
-void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
-  DrawAlignedTextRun(FaceOf(TextFont()), TextColour(), TextAnchorOf(GetTextAlign(Dc())), x, y, text);
-}
-
 void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   const CanvasFace font = FaceOf(TextFont());
   const CanvasTextAnchor align = TextAnchorOf(GetTextAlign(Dc()));
