@@ -72,8 +72,7 @@ class GdiCanvas final : public PaintCanvas {
                      const CanvasTextBox& layout) override;
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
                         const CanvasTextBox& layout) override;
-  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
-  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
+  void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
 
   // ---- GDI objects of the caller's own on the device context ----

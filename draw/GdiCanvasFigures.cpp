@@ -293,9 +293,10 @@ void GdiCanvas::EndChartOutline(bool black) {
   m_chartOldPen = nullptr;
 }
 
-void GdiCanvas::FillChartFace(const ChartFace& f, const ChartFill& fill) {
+void GdiCanvas::DrawChartFace(const ChartFace& f, const ChartFill* fill, const ChartPen*) {
+  if (!fill) return;
   HDC dc = Dc();
-  HBRUSH brush = CreateSolidBrush(fill.solid & 0xFFFFFF);
+  HBRUSH brush = CreateSolidBrush(fill->solid & 0xFFFFFF);
   HGDIOBJ old = SelectObject(dc, brush);
   switch (f.kind) {
     case ChartFace::kPolygon: Polygon(dc, f.points, f.count); break;

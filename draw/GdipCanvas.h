@@ -101,10 +101,12 @@ class GdipCanvas final : public PaintCanvas {
                         const CanvasTextBox& layout) override {
     return m_gdi.MeasureTextInBox(font, box, text, layout);
   }
-  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
-  void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
+  void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // A chart face's gradient fill and its outline on the drawing object.
+  void FillChartFace(const ChartFace& face, const ChartFill& fill);
+  void OutlineChartFace(const ChartFace& face, const ChartPen& pen);
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;
   };

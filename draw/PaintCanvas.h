@@ -492,9 +492,9 @@ class PaintCanvas : public Canvas {
     int style = 0;
   };
   // The face filled (on GDI in the outline's pen too, by the device's
-  // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
-  virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
-  virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
+  // polygon, pie and ellipse) and, on the drawing object, then outlined in
+  // a pen; either may be null (left out).
+  virtual void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) = 0;
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a

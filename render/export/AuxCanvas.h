@@ -131,8 +131,7 @@ class AuxCanvas final : public PaintCanvas {
   RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
                         const CanvasTextBox& layout) override;
   // The export paints no charts.
-  void FillChartFace(const ChartFace&, const ChartFill&) override {}
-  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
+  void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
 
  private:
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
