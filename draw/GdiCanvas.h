@@ -51,8 +51,6 @@ class GdiCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override;
 
   // Text: the text painter's road.
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;

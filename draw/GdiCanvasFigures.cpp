@@ -235,33 +235,20 @@ SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view te
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-void GdiCanvas::DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              bool opaque, COLORREF background) {
-  HDC dc = Dc();
-  RunFont f(dc, font);
-  if (!f.Ok()) return;
-  const COLORREF oldColour = SetTextColor(dc, colour);
-  const COLORREF oldBackground = SetBkColor(dc, background);
-  const int oldMode = SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
-  RECT r = box;
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DT_NOCLIP | DT_NOPREFIX);
-  SetBkMode(dc, oldMode);
-  SetBkColor(dc, oldBackground);
-  SetTextColor(dc, oldColour);
-}
-
 void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                               const CanvasTextBox& layout) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
   const COLORREF oldColour = SetTextColor(dc, colour);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldBackground = SetBkColor(dc, layout.background);
+  const int oldMode = SetBkMode(dc, layout.opaque ? OPAQUE : TRANSPARENT);
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
   RECT r = box;
   DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DeviceTextFormat(layout));
   SetTextAlign(dc, oldAlign);
   SetBkMode(dc, oldMode);
+  SetBkColor(dc, oldBackground);
   SetTextColor(dc, oldColour);
 }
 

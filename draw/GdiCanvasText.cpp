@@ -145,6 +145,7 @@ UINT DeviceTextFormat(const CanvasTextBox& b) {
   if (b.singleLine) f |= DT_SINGLELINE;
   if (b.wordBreak) f |= DT_WORDBREAK;
   if (b.endEllipsis) f |= DT_END_ELLIPSIS;
+  if (b.asWritten) f |= DT_NOCLIP | DT_NOPREFIX;
   return f;
 }
 

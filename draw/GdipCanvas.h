@@ -73,10 +73,6 @@ class GdipCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override {
-    m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
-  }
 
   // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
   // leaders go on the drawing object.

@@ -281,14 +281,9 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) = 0;
 
-  // A block of text lines laid out as the device's text box does (line
-  // feeds break lines, prefixes shown as written) in a font: its extent,
-  // and the block drawn in a colour from the top left corner of box, on the
-  // background colour when opaque is set, else transparent. The device's
-  // state is put back.
+  // The extent of a block of text lines as written (CanvasTextBox::
+  // asWritten) in a font, as the device's text box lays it out.
   SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text);
-  virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             bool opaque, COLORREF background) = 0;
 
   // ---- Text: the text painter's road ---------------------------------------
   // The text painter draws labels in the device's text state: the font
@@ -445,8 +440,8 @@ class PaintCanvas : public Canvas {
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
-  // A text in a font and colour on a transparent background (a table's
-  // cell, the credit), laid out in box; the device's state is put back.
+  // A text in a font and colour (a table's cell, the credit, a block of
+  // lines), laid out in box; the device's state is put back.
   // MeasureTextInBox answers the box the text takes laid out so.
   virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              const CanvasTextBox& layout) = 0;
@@ -616,7 +611,8 @@ CanvasFace FaceOf(const LOGFONTW& font);
 LOGFONTW LogFontOf(const CanvasFace& face);
 // The anchor of the device's text alignment flags (TA_LEFT, TA_CENTER,
 // TA_BASELINE, ...), and the flags of an anchor; the box layout as the
-// device's text box flags (DT_CENTER, DT_VCENTER, DT_WORDBREAK, ...).
+// device's text box flags (DT_CENTER, DT_VCENTER, DT_WORDBREAK, ...; its
+// background is the device's background mode and colour).
 CanvasTextAnchor TextAnchorOf(UINT deviceAlign);
 UINT DeviceTextAlign(CanvasTextAnchor anchor);
 UINT DeviceTextFormat(const CanvasTextBox& layout);

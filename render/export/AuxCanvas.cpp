@@ -246,8 +246,8 @@ void AuxCanvas::PopClip() {
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
-void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
-                              bool opaque, COLORREF background) {
+void AuxCanvas::TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
+                          bool opaque, COLORREF background) {
   if (opaque) {
     const SIZE e = TextBlockExtent(face, text);
     FillPath(CanvasPath::Rect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}), SolidPaint(background, 255));
@@ -390,6 +390,7 @@ bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) 
 
 void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
                               const CanvasTextBox& layout) {
+  if (layout.asWritten) return TextBlock(face, colour, box, text, layout.opaque, layout.background);
   if (text.empty()) return;
   const SIZE e = TextRunExtent(face, text);
   int x = box.left, y = box.top;

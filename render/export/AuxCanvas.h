@@ -104,8 +104,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override;
 
   // Text: the text painter's runs in the state context's selected font go
   // out as the device's texts (the effects as copies in their colours, a
@@ -138,6 +136,10 @@ class AuxCanvas final : public PaintCanvas {
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
   // A run from its top left corner as the device's text.
+  // A block of lines as written, each a run from the left of box, a line
+  // height below the one before; on the background when opaque.
+  void TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                 COLORREF background);
   void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a solid pen of its colour and width on the grid.

@@ -82,7 +82,8 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   AuxCanvas canvas(dev);
   const int line = canvas.TextRunMetrics(FaceOf(lf)).height;
   ASSERT_GT(line, 0);
-  canvas.DrawTextBlock(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd", true, 0xFFFFFF);
+  canvas.DrawTextInBox(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd",
+                       {.asWritten = true, .opaque = true, .background = 0xFFFFFF});
   std::vector<const RecordedCall*> texts;
   int fills = 0;
   for (const RecordedCall& c : dev.calls) {
