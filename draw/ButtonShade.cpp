@@ -321,7 +321,7 @@ KvtImage* BtnShade::MakeImage(int width, int height, const char16_t* text, BOOL 
     PaintCanvas& device = canvas.Canvas();
     const LOGFONTW font = PaintCanvas::GuiFont();
     const std::u16string_view words(text);
-    constexpr UINT kFormat = DT_WORDBREAK | DT_CENTER;
+    constexpr CanvasTextBox kFormat{.across = CanvasTextBox::kCentre, .wordBreak = true};
     RECT M = device.MeasureTextInBox(FaceOf(font), T, words, kFormat);
     const int dx = ((T.right - T.left) - (M.right - M.left)) / 2, dy = ((T.bottom - T.top) - (M.bottom - M.top)) / 2;
     M = RECT{T.left + dx, T.top + dy, T.left + dx + (M.right - M.left), T.top + dy + (M.bottom - M.top)};
@@ -398,7 +398,6 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
       DrawPntPatSymbol(on, &copy, 0, 0, 1.0, 96, 0, 1.0, kNoRecolor, 0.0);
       break;
   }
-  on.Flush();
   }
   return canvas.Take();
 }

@@ -255,6 +255,36 @@ struct CanvasFaceMetrics {
   int height = 0, ascent = 0, descent = 0, averageWidth = 0;
 };
 
+// Where a text run stands on the point it is drawn at: the point on the
+// run's left edge, in its middle or on its right edge, and on the top of its
+// cell, its base line or the bottom of its cell.
+struct CanvasTextAnchor {
+  enum Across : uint8_t { kLeft, kCentre, kRight };
+  enum Down : uint8_t { kTop, kBaseline, kBottom };
+  Across across = kLeft;
+  Down down = kTop;
+};
+
+// How a text is laid out in a box: its lines at the box's left, centre or
+// right; a single line (line feeds not breaking it) at the box's top, middle
+// or bottom; lines broken between words to fit the box's width; a single
+// line too wide for the box cut short with an ellipsis; or a block of lines
+// as written (line feeds break lines, prefixes shown as written, nothing cut
+// at the box: a box of no size takes the block from its top left corner).
+// On a background colour when opaque, else transparent.
+struct CanvasTextBox {
+  enum Across : uint8_t { kLeft, kCentre, kRight };
+  enum Down : uint8_t { kTop, kMiddle, kBottom };
+  Across across = kLeft;
+  Down down = kTop;
+  bool singleLine = false;
+  bool wordBreak = false;
+  bool endEllipsis = false;
+  bool asWritten = false;
+  bool opaque = false;
+  COLORREF background = 0;
+};
+
 // An affine transform of device points: x' = m11 x + m21 y + dx,
 // y' = m12 x + m22 y + dy.
 struct CanvasTransform {

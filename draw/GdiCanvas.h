@@ -39,7 +39,7 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
@@ -51,11 +51,8 @@ class GdiCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override;
 
   // Text: the text painter's road.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   // No drawing object: the run with its effects.
   void DrawSmoothedText(const SmoothedText& piece) override {
@@ -70,10 +67,10 @@ class GdiCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override;
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
-  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
-  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
+                     const CanvasTextBox& layout) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override;
+  void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
 
   // ---- GDI objects of the caller's own on the device context ----

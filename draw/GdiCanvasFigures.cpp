@@ -65,13 +65,13 @@ CanvasFaceMetrics PaintCanvas::TextRunMetrics(const CanvasFace& font) {
   return {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmAveCharWidth};
 }
 
-void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                    std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
   const COLORREF oldColor = SetTextColor(dc, color);
-  const UINT oldAlign = SetTextAlign(dc, align);
+  const UINT oldAlign = SetTextAlign(dc, DeviceTextAlign(anchor));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TextOutW(dc, x, y, Wide(text), static_cast<int>(text.size()));
   SetBkMode(dc, oldMode);
@@ -235,42 +235,30 @@ SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view te
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-void GdiCanvas::DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              bool opaque, COLORREF background) {
+void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                              const CanvasTextBox& layout) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
   const COLORREF oldColour = SetTextColor(dc, colour);
-  const COLORREF oldBackground = SetBkColor(dc, background);
-  const int oldMode = SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
+  const COLORREF oldBackground = SetBkColor(dc, layout.background);
+  const int oldMode = SetBkMode(dc, layout.opaque ? OPAQUE : TRANSPARENT);
+  const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
   RECT r = box;
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DT_NOCLIP | DT_NOPREFIX);
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DeviceTextFormat(layout));
+  SetTextAlign(dc, oldAlign);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBackground);
   SetTextColor(dc, oldColour);
 }
 
-void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              UINT format) {
-  HDC dc = Dc();
-  RunFont f(dc, font);
-  if (!f.Ok()) return;
-  const COLORREF oldColour = SetTextColor(dc, colour);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
-  RECT r = box;
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format);
-  SetTextAlign(dc, oldAlign);
-  SetBkMode(dc, oldMode);
-  SetTextColor(dc, oldColour);
-}
-
-RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) {
+RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                                 const CanvasTextBox& layout) {
   HDC dc = Dc();
   RECT r = box;
   RunFont f(dc, font);
   if (!f.Ok()) return RECT{box.left, box.top, box.left, box.top};
-  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DeviceTextFormat(layout) | DT_CALCRECT);
   return r;
 }
 
@@ -292,9 +280,10 @@ void GdiCanvas::EndChartOutline(bool black) {
   m_chartOldPen = nullptr;
 }
 
-void GdiCanvas::FillChartFace(const ChartFace& f, const ChartFill& fill) {
+void GdiCanvas::DrawChartFace(const ChartFace& f, const ChartFill* fill, const ChartPen*) {
+  if (!fill) return;
   HDC dc = Dc();
-  HBRUSH brush = CreateSolidBrush(fill.solid & 0xFFFFFF);
+  HBRUSH brush = CreateSolidBrush(fill->solid & 0xFFFFFF);
   HGDIOBJ old = SelectObject(dc, brush);
   switch (f.kind) {
     case ChartFace::kPolygon: Polygon(dc, f.points, f.count); break;

@@ -53,10 +53,6 @@ SIZE PaintCanvas::SelectedFontExtent(std::u16string_view text) {
   return sz;
 }
 
-void GdiCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
-  TextOutW(Dc(), x, y, Wide(text), Length(text));
-}
-
 void GdiCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   HDC dc = Dc();
   if (e.edge > 0 || e.shadow > 0) {
@@ -122,6 +118,35 @@ CanvasFace FaceOf(const LOGFONTW& f) {
   static_assert(sizeof face.name == sizeof f.lfFaceName);
   std::memcpy(face.name, f.lfFaceName, sizeof face.name);
   return face;
+}
+
+CanvasTextAnchor TextAnchorOf(UINT align) {
+  CanvasTextAnchor a;
+  if ((align & TA_CENTER) == TA_CENTER) a.across = CanvasTextAnchor::kCentre;
+  else if ((align & TA_CENTER) == TA_RIGHT) a.across = CanvasTextAnchor::kRight;
+  if ((align & TA_BASELINE) == TA_BASELINE) a.down = CanvasTextAnchor::kBaseline;
+  else if ((align & TA_BASELINE) == TA_BOTTOM) a.down = CanvasTextAnchor::kBottom;
+  return a;
+}
+
+UINT DeviceTextAlign(CanvasTextAnchor a) {
+  const UINT across = a.across == CanvasTextAnchor::kCentre  ? TA_CENTER
+                      : a.across == CanvasTextAnchor::kRight ? TA_RIGHT
+                                                             : TA_LEFT;
+  const UINT down = a.down == CanvasTextAnchor::kBaseline ? TA_BASELINE
+                    : a.down == CanvasTextAnchor::kBottom ? TA_BOTTOM
+                                                          : TA_TOP;
+  return across | down;
+}
+
+UINT DeviceTextFormat(const CanvasTextBox& b) {
+  UINT f = b.across == CanvasTextBox::kCentre ? DT_CENTER : b.across == CanvasTextBox::kRight ? DT_RIGHT : DT_LEFT;
+  f |= b.down == CanvasTextBox::kMiddle ? DT_VCENTER : b.down == CanvasTextBox::kBottom ? DT_BOTTOM : DT_TOP;
+  if (b.singleLine) f |= DT_SINGLELINE;
+  if (b.wordBreak) f |= DT_WORDBREAK;
+  if (b.endEllipsis) f |= DT_END_ELLIPSIS;
+  if (b.asWritten) f |= DT_NOCLIP | DT_NOPREFIX;
+  return f;
 }
 
 LOGFONTW LogFontOf(const CanvasFace& face) {

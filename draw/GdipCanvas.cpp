@@ -371,4 +371,3 @@ std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc, bool evenWhenOff) 
   return std::make_unique<GdipCanvas>(std::move(graphics), dc);
 }
 
-void GdipCanvas::Flush() { m_graphics->Flush(); }

@@ -55,15 +55,14 @@ class GdipCanvas final : public PaintCanvas {
 
   // Text runs and plain figures are GDI's on the same device context.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override {
-    m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
+    m_gdi.DrawAlignedTextRun(font, color, anchor, x, y, text);
   }
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
-  void Flush() override;
   // The style figures' state is the device context's.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
@@ -74,14 +73,9 @@ class GdipCanvas final : public PaintCanvas {
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override {
-    m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
-  }
 
   // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
   // leaders go on the drawing object.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
@@ -96,16 +90,19 @@ class GdipCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override {
-    m_gdi.DrawTextInBox(font, colour, box, text, format);
+                     const CanvasTextBox& layout) override {
+    m_gdi.DrawTextInBox(font, colour, box, text, layout);
   }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override {
-    return m_gdi.MeasureTextInBox(font, box, text, format);
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override {
+    return m_gdi.MeasureTextInBox(font, box, text, layout);
   }
-  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
-  void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
+  void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // A chart face's gradient fill and its outline on the drawing object.
+  void FillChartFace(const ChartFace& face, const ChartFill& fill);
+  void OutlineChartFace(const ChartFace& face, const ChartPen& pen);
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;
   };

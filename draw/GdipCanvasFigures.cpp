@@ -176,6 +176,11 @@ void GdipCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   }
 }
 
+void GdipCanvas::DrawChartFace(const ChartFace& f, const ChartFill* fill, const ChartPen* pen) {
+  if (fill) FillChartFace(f, *fill);
+  if (pen) OutlineChartFace(f, *pen);
+}
+
 void GdipCanvas::FillChartFace(const ChartFace& f, const ChartFill& fill) {
   const RECT& b = fill.box;
   Gdiplus::LinearGradientBrush* brush =

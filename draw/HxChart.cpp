@@ -258,8 +258,7 @@ int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
         ChartArc(bottom, p, q - p, low);
         pts.insert(pts.end(), low.rbegin(), low.rend());
         const PaintCanvas::ChartFace face = PolygonFace(pts);
-        canvas.FillChartFace(face, fill);
-        canvas.OutlineChartFace(face, pen);
+        canvas.DrawChartFace(face, &fill, &pen);
       }
     }
     // The top face.
@@ -270,9 +269,10 @@ int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
     // Clockwise from the slice's first boundary to its second is counter-clockwise from the second to the first.
     face.radialFrom = ChartEllipsePoint(top, a0 + 1e-5), face.radialTo = ChartEllipsePoint(top, a1 - 1e-5);
     const uint32_t base = ChartArgb(colour);
-    canvas.FillChartFace(face, BlendFill(colour, top, ChartArgbScale(base, 9, 10), base, ChartArgbScale(base, 11, 10),
-                                         90.0f, 0));
-    canvas.OutlineChartFace(face, PaintCanvas::ChartPen{base, 1, 0});
+    const PaintCanvas::ChartFill fill =
+        BlendFill(colour, top, ChartArgbScale(base, 9, 10), base, ChartArgbScale(base, 11, 10), 90.0f, 0);
+    const PaintCanvas::ChartPen edge{base, 1, 0};
+    canvas.DrawChartFace(face, &fill, &edge);
   }
   return 1;
 }
@@ -369,14 +369,15 @@ void HxBarChart::DrawBox(const Ctx& c, const Bar& b) const {
     both.insert(both.end(), side.begin(), side.end());
     const PaintCanvas::ChartFill fill = ShadeFill(ChartScale(colour, m_side), ChartBounds(both), 135.0f, 1.3, 0.8);
     const PaintCanvas::ChartFace topPart = PolygonFace(topFace), sidePart = PolygonFace(side);
-    canvas.FillChartFace(topPart, fill);
-    canvas.FillChartFace(sidePart, fill);
-    canvas.OutlineChartFace(topPart, pen);
-    canvas.OutlineChartFace(sidePart, pen);
+    // Both filled before either is outlined.
+    canvas.DrawChartFace(topPart, &fill, nullptr);
+    canvas.DrawChartFace(sidePart, &fill, nullptr);
+    canvas.DrawChartFace(topPart, nullptr, &pen);
+    canvas.DrawChartFace(sidePart, nullptr, &pen);
   }
   const PaintCanvas::ChartFace frontPart = PolygonFace(front);
-  canvas.FillChartFace(frontPart, ShadeFill(colour, ChartBounds(front), 135.0f, 1.2, 0.9));
-  canvas.OutlineChartFace(frontPart, pen);
+  const PaintCanvas::ChartFill frontFill = ShadeFill(colour, ChartBounds(front), 135.0f, 1.2, 0.9);
+  canvas.DrawChartFace(frontPart, &frontFill, &pen);
 }
 
 void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
@@ -406,14 +407,14 @@ void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
   const ChartGdiOutline outline(canvas, HasOutline() ? &m_pen : nullptr, false);
   const RECT box{baseBox.left, topBox.top, baseBox.right, baseBox.bottom};
   const PaintCanvas::ChartFace bodyPart = PolygonFace(body);
-  canvas.FillChartFace(bodyPart, BlendFill(shade, box, ChartArgb(shade), ChartArgb(colour), ChartArgb(shade),
-                                           m_horizontal ? 90.0f : 0.0f, 1));
-  canvas.OutlineChartFace(bodyPart, pen);
+  const PaintCanvas::ChartFill bodyFill =
+      BlendFill(shade, box, ChartArgb(shade), ChartArgb(colour), ChartArgb(shade), m_horizontal ? 90.0f : 0.0f, 1);
+  canvas.DrawChartFace(bodyPart, &bodyFill, &pen);
   PaintCanvas::ChartFace cap;
   cap.kind = PaintCanvas::ChartFace::kEllipse;
   cap.box = topBox;
-  canvas.FillChartFace(cap, ShadeFill(colour, topBox, 135.0f, 1.2, 0.9));
-  canvas.OutlineChartFace(cap, pen);
+  const PaintCanvas::ChartFill capFill = ShadeFill(colour, topBox, 135.0f, 1.2, 0.9);
+  canvas.DrawChartFace(cap, &capFill, &pen);
 }
 
 int HxBarChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {

@@ -155,15 +155,15 @@ HxScaleBarLayout HxScaleBar::LayoutBar(PaintCanvas& measure, const RECT& r, int 
 
   const int xe = static_cast<int>(x0 + q * n / g + 0.5);
   const int textY = yc - th - h;
-  out.labels.push_back({xe + zw / 2, textY, TA_RIGHT | TA_TOP, total});
-  out.labels.push_back({xe + zw / 2 + 2, textY, TA_LEFT | TA_TOP, unit});
-  out.labels.push_back({x0 - zw / 2, textY, TA_LEFT | TA_TOP, Decimal(0)});
+  out.labels.push_back({xe + zw / 2, textY, CanvasTextAnchor::kRight, total});
+  out.labels.push_back({xe + zw / 2 + 2, textY, CanvasTextAnchor::kLeft, unit});
+  out.labels.push_back({x0 - zw / 2, textY, CanvasTextAnchor::kLeft, Decimal(0)});
   if (out.allTicks) {
     for (int i = 1; i < n; ++i) {
       if (n == 10 && i != 5) continue;
       const std::u16string label = Decimal(static_cast<int>(i * v + 0.5));
       const SIZE s = measure.SelectedFontExtent(label);
-      out.labels.push_back({static_cast<int>(x0 + q * i / g + 0.5) - s.cx / 2, yc - s.cy - h, TA_LEFT | TA_TOP, label});
+      out.labels.push_back({static_cast<int>(x0 + q * i / g + 0.5) - s.cx / 2, yc - s.cy - h, CanvasTextAnchor::kLeft, label});
     }
   }
   return out;
@@ -192,5 +192,5 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
   ScaleBarCanvasFigure figure(gdi, pen);
   DrawScaleBarFigure(Mode, l.x0, l.yc, figure, n, q, g, l.halfHeight, l.allTicks);
 
-  for (const auto& label : l.labels) gdi.DrawAlignedTextRun(FaceOf(font), m_crText, label.align, label.x, label.y, label.text);
+  for (const auto& label : l.labels) gdi.DrawAlignedTextRun(FaceOf(font), m_crText, CanvasTextAnchor{label.from}, label.x, label.y, label.text);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 
@@ -18,12 +19,12 @@ struct _FRECT;
 
 // Where the parts of a bar go in a rectangle, in device pixels: the figure's
 // left end, its right end and centre line, its half height and pen width,
-// the box behind it and the texts, each at its top edge, left or right
-// aligned (TA_LEFT or TA_RIGHT).
+// the box behind it and the texts, each hanging from its top edge, from
+// its left or its right end.
 struct HxScaleBarLayout {
   struct Label {
     int x = 0, y = 0;
-    UINT align = 0;
+    CanvasTextAnchor::Across from = CanvasTextAnchor::kLeft;
     std::u16string text;
   };
   int x0 = 0, x1 = 0, yc = 0, halfHeight = 0, penWidth = 0;

@@ -144,7 +144,7 @@ class PaintCanvas : public Canvas {
   // The measures are the device context's, whichever canvas draws.
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
-    DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
+    DrawAlignedTextRun(font, color, CanvasTextAnchor{}, x, y, text);
   }
 
   // The rectangle painted white: by the device's whiteness where the canvas
@@ -220,9 +220,9 @@ class PaintCanvas : public Canvas {
   // The description of the stock GUI font, the base of the fonts of the
   // map's furniture (marks, grid axes, markers).
   static LOGFONTW GuiFont();
-  // A text run as DrawTextRun with the device's text alignment flags
-  // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
-  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  // A text run as DrawTextRun from a point anchored on the run instead of
+  // its top left corner.
+  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                   std::u16string_view text) = 0;
 
   // An enhanced metafile played into dest (device pixels, right and bottom
@@ -281,17 +281,9 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) = 0;
 
-  // A block of text lines laid out as the device's text box does (line
-  // feeds break lines, prefixes shown as written) in a font: its extent,
-  // and the block drawn in a colour from the top left corner of box, on the
-  // background colour when opaque is set, else transparent. The device's
-  // state is put back.
+  // The extent of a block of text lines as written (CanvasTextBox::
+  // asWritten) in a font, as the device's text box lays it out.
   SIZE TextBlockExtent(const CanvasFace& font, std::u16string_view text);
-  virtual void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             bool opaque, COLORREF background) = 0;
-
-  // What the drawing object holds goes onto the device now (nothing to do on GDI).
-  virtual void Flush() {}
 
   // ---- Text: the text painter's road ---------------------------------------
   // The text painter draws labels in the device's text state: the font
@@ -300,9 +292,9 @@ class PaintCanvas : public Canvas {
 
   // A run in the selected font as the device's own text output draws it
   // (from the alignment's anchor, on the background when the mode is OPAQUE),
-  // and its extent.
+  // and its extent; the run drawn is DrawSelectedFontEffects without effects.
   SIZE SelectedFontExtent(std::u16string_view text);
-  virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) { DrawSelectedFontEffects(x, y, text, TextEffects{}); }
 
   // The effects of a label's run: shadow layers from shadow pixels down and
   // right up to one, each in the ramp from the dark colour (nearest) to the
@@ -448,14 +440,13 @@ class PaintCanvas : public Canvas {
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
-  // A text in a font and colour on a transparent background (a table's
-  // cell, the credit), placed in box by the device's text box flags
-  // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
-  // ...); the device's state is put back. MeasureTextInBox answers the box
-  // the text takes with those flags (DT_CALCRECT).
+  // A text in a font and colour (a table's cell, the credit, a block of
+  // lines), laid out in box; the device's state is put back.
+  // MeasureTextInBox answers the box the text takes laid out so.
   virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             UINT format) = 0;
-  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+                             const CanvasTextBox& layout) = 0;
+  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                                const CanvasTextBox& layout) = 0;
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).
@@ -496,9 +487,9 @@ class PaintCanvas : public Canvas {
     int style = 0;
   };
   // The face filled (on GDI in the outline's pen too, by the device's
-  // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
-  virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
-  virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
+  // polygon, pie and ellipse) and, on the drawing object, then outlined in
+  // a pen; either may be null (left out).
+  virtual void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) = 0;
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a
@@ -618,6 +609,13 @@ inline CanvasPath PartRing(const POINT* points, int count, const int* box) {
 // The face of a font description, and the description of a face.
 CanvasFace FaceOf(const LOGFONTW& font);
 LOGFONTW LogFontOf(const CanvasFace& face);
+// The anchor of the device's text alignment flags (TA_LEFT, TA_CENTER,
+// TA_BASELINE, ...), and the flags of an anchor; the box layout as the
+// device's text box flags (DT_CENTER, DT_VCENTER, DT_WORDBREAK, ...; its
+// background is the device's background mode and colour).
+CanvasTextAnchor TextAnchorOf(UINT deviceAlign);
+UINT DeviceTextAlign(CanvasTextAnchor anchor);
+UINT DeviceTextFormat(const CanvasTextBox& layout);
 
 // A font made from its description and selected on a canvas's device for
 // the text painter's runs while it lives (nothing selected when it can't be

@@ -306,7 +306,7 @@ BOOL CKvtSvPrint::DrawPage(PaintCanvas& canvas, double offset, int width, int he
     const SIZE size = plain.TextRunExtent(FaceOf(font), text);
     const int bx = width / 2 - size.cx / 2 - 2, by = static_cast<int>(offset);
     plain.PatternFillRect(RECT{bx, by, bx + size.cx + 4, by + size.cy + 4}, RGB(255, 255, 230));
-    plain.DrawAlignedTextRun(FaceOf(font), RGB(0, 0, 64), TA_CENTER, width / 2, by + 2, text);
+    plain.DrawAlignedTextRun(FaceOf(font), RGB(0, 0, 64), CanvasTextAnchor{CanvasTextAnchor::kCentre}, width / 2, by + 2, text);
   }
   return result;
 }

@@ -175,8 +175,9 @@ void UShapeOverlay::Draw(PaintCanvas& on, const UShapeTransform& t, const UShape
         const double px = std::fabs(s.size) * 96 / 25.4;
         lf.lfHeight = std::isfinite(px) ? -static_cast<int>(std::trunc(std::min(px, 10000.0))) : 0;
         lf.lfWidth = 0;
-        canvas.DrawAlignedTextRun(FaceOf(lf), kWhite, TA_BOTTOM, p.x, p.y, s.text);
-        canvas.DrawAlignedTextRun(FaceOf(lf), kBlue, TA_BOTTOM, p.x + 1, p.y + 1, s.text);
+        constexpr CanvasTextAnchor kBottomLeft{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBottom};
+        canvas.DrawAlignedTextRun(FaceOf(lf), kWhite, kBottomLeft, p.x, p.y, s.text);
+        canvas.DrawAlignedTextRun(FaceOf(lf), kBlue, kBottomLeft, p.x + 1, p.y + 1, s.text);
         break;
       }
       default: DrawSymbol(canvas, t.MapToPixel(s.point), s.type - 10, s.size, log); break;

@@ -167,15 +167,15 @@ void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
-void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, UINT align, int x, int y,
+void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                    std::u16string_view text) {
   const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
-  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(face).ascent;
-  else if (align & TA_BOTTOM) down = -TextRunExtent(face, text).cy;
-  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(face, text).cx / 2.0;
-  else if (align & TA_RIGHT) across = -TextRunExtent(face, text).cx;
+  if (anchor.down == CanvasTextAnchor::kBaseline) down = -TextRunMetrics(face).ascent;
+  else if (anchor.down == CanvasTextAnchor::kBottom) down = -TextRunExtent(face, text).cy;
+  if (anchor.across == CanvasTextAnchor::kCentre) across = -TextRunExtent(face, text).cx / 2.0;
+  else if (anchor.across == CanvasTextAnchor::kRight) across = -TextRunExtent(face, text).cx;
   const double a = font.lfEscapement / 10.0 * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
   OutRun(face, color, static_cast<int>(std::lround(x + across * c + down * s)),
               static_cast<int>(std::lround(y - across * s + down * c)), text);
@@ -246,8 +246,8 @@ void AuxCanvas::PopClip() {
   if (was.replaced) m_dev.SetClipRect(&was.box, was.on);
 }
 
-void AuxCanvas::DrawTextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
-                              bool opaque, COLORREF background) {
+void AuxCanvas::TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
+                          bool opaque, COLORREF background) {
   if (opaque) {
     const SIZE e = TextBlockExtent(face, text);
     FillPath(CanvasPath::Rect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}), SolidPaint(background, 255));
@@ -389,18 +389,20 @@ bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) 
 }
 
 void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
-                              UINT format) {
+                              const CanvasTextBox& layout) {
+  if (layout.asWritten) return TextBlock(face, colour, box, text, layout.opaque, layout.background);
   if (text.empty()) return;
   const SIZE e = TextRunExtent(face, text);
   int x = box.left, y = box.top;
-  if (format & DT_CENTER) x = box.left + (box.right - box.left - e.cx) / 2;
-  else if (format & DT_RIGHT) x = box.right - e.cx;
-  if (format & DT_VCENTER) y = box.top + (box.bottom - box.top - e.cy) / 2;
-  else if (format & DT_BOTTOM) y = box.bottom - e.cy;
+  if (layout.across == CanvasTextBox::kCentre) x = box.left + (box.right - box.left - e.cx) / 2;
+  else if (layout.across == CanvasTextBox::kRight) x = box.right - e.cx;
+  if (layout.down == CanvasTextBox::kMiddle) y = box.top + (box.bottom - box.top - e.cy) / 2;
+  else if (layout.down == CanvasTextBox::kBottom) y = box.bottom - e.cy;
   DrawTextRun(face, colour, x, y, text);
 }
 
-RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text, UINT) {
+RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text,
+                                 const CanvasTextBox&) {
   const SIZE e = TextRunExtent(face, text);
   return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
 }

@@ -77,7 +77,7 @@ class AuxCanvas final : public PaintCanvas {
   // top left corner.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
   // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, UINT align, int x, int y,
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: nothing here.
   void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
@@ -104,14 +104,11 @@ class AuxCanvas final : public PaintCanvas {
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   // A block is measured in the state context's fonts and goes out one run a line.
-  void DrawTextBlock(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
-                     COLORREF background) override;
 
   // Text: the text painter's runs in the state context's selected font go
   // out as the device's texts (the effects as copies in their colours, a
   // smoothed piece as its run); a leader is a solid line and keeps no
   // region out (the device has none); turning is the font's own.
-  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
   void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
@@ -127,18 +124,22 @@ class AuxCanvas final : public PaintCanvas {
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     UINT format) override;
+                     const CanvasTextBox& layout) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, UINT format) override;
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) override;
   // The export paints no charts.
-  void FillChartFace(const ChartFace&, const ChartFill&) override {}
-  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
+  void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
 
  private:
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
   // A run from its top left corner as the device's text.
+  // A block of lines as written, each a run from the left of box, a line
+  // height below the one before; on the background when opaque.
+  void TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                 COLORREF background);
   void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a solid pen of its colour and width on the grid.

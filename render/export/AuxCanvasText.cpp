@@ -4,13 +4,9 @@
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 
-void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
-  DrawAlignedTextRun(FaceOf(TextFont()), TextColour(), GetTextAlign(Dc()), x, y, text);
-}
-
 void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   const CanvasFace font = FaceOf(TextFont());
-  const UINT align = GetTextAlign(Dc());
+  const CanvasTextAnchor align = TextAnchorOf(GetTextAlign(Dc()));
   for (int n = e.shadow; n >= 1; --n) DrawAlignedTextRun(font, e.ShadowRamp(n, e.shadow), align, x + n, y + n, text);
   for (int i = -e.edge; i <= e.edge && e.edge > 0; ++i)
     for (int j = -e.edge; j <= e.edge; ++j) DrawAlignedTextRun(font, e.edgeColour, align, x - i, y - j, text);

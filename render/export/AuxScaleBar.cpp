@@ -108,7 +108,7 @@ void HxScaleBar::DrawAux(KvtAuxDev* dev, const _FRECT& box, double g, int dpi) {
   dev->SetBkMode(TRANSPARENT);
   for (const auto& label : l.labels) {
     // Each text hangs from its top edge: alignment 0 is left and top, 2 right and top.
-    dev->SetTextAlign((label.align & TA_RIGHT) == TA_RIGHT ? 2 : 0);
+    dev->SetTextAlign(label.from == CanvasTextAnchor::kRight ? 2 : 0);
     dev->TextOutStr(f.ToPage(label.x, label.y), label.text);
   }
   dev->SetTextAlign(before);

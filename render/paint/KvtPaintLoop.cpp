@@ -294,8 +294,9 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
   const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_view.Dpi();
   const _FRECT r = rect ? *rect : m_view.DeviceView();
   PaintCanvas& canvas = Canvas();
+  constexpr CanvasTextBox kCreditLayout{.wordBreak = true};
   const RECT measure = canvas.MeasureTextInBox(FaceOf(lf), RECT{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)},
-                                               text, DT_WORDBREAK);
+                                               text, kCreditLayout);
   RECT block = CreditBlockRect(m_session.SysEnv()->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
                                margin);
   const COLORREF colour = static_cast<COLORREF>(m_session.SysEnv()->CreditColor) & 0xFFFFFF;
@@ -307,9 +308,9 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
     for (int i = -k; i <= k; ++i)
       for (int j = -k; j <= k; ++j)
         canvas.DrawTextInBox(FaceOf(lf), back, RECT{block.left + i, block.top + j, block.right + i, block.bottom + j}, text,
-                             DT_WORDBREAK);
+                             kCreditLayout);
   }
-  canvas.DrawTextInBox(FaceOf(lf), colour, block, text, DT_WORDBREAK);
+  canvas.DrawTextInBox(FaceOf(lf), colour, block, text, kCreditLayout);
   // Later texts of the paint find the credit's colour on a transparent background.
   canvas.SetBackgroundMode(TRANSPARENT);
   canvas.SetTextColour(colour);

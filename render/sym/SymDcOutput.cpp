@@ -162,7 +162,6 @@ int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, 
     s.points = d.data(), s.count = static_cast<int>(d.size());
     canvas->DrawSymbolShape(s);
   }
-  canvas->Flush();
   return 1;
 }
 
@@ -211,7 +210,6 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
   if ((mode & kSymMaskRct) && dev.size() >= 3) canvas->DrawSymbolShape(Shape(K::kArea, colour, 1, &dev));
   if ((mode & kSymMaskLine) && dev.size() > 1)
     canvas->DrawSymbolShape(Shape(K::kLine, colour, b.MmToPixels(outlineWidth), &dev));
-  canvas->Flush();
   return 1;
 }
 
@@ -273,7 +271,6 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
     if (a.points.front().x == a.points.back().x && a.points.front().y == a.points.back().y)
       canvas->DrawSymbolShape(Shape(gdip ? K::kArea : K::kMaskArea, colour, px, &d));
   }
-  canvas->Flush();
   canvas->PopClip();
   return 1;
 }

@@ -116,12 +116,12 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
   const CanvasPaint yellowPaint{RGB(250, 230, 0)};
   const std::vector<DeviceCase> cases = {
       {"text run on its baseline",
-       [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(upright), red, TA_BASELINE, 10, 30, u"Map 12"); },
+       [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(upright), red, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 10, 30, u"Map 12"); },
        [&](HDC dc) { TextByHand(dc, upright, red, TA_BASELINE, 10, 30, u"Map 12"); }},
       {"turned run from its bottom right",
-       [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(turned), red, TA_RIGHT | TA_BOTTOM, 80, 50, u"River"); },
+       [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(turned), red, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, 80, 50, u"River"); },
        [&](HDC dc) { TextByHand(dc, turned, red, TA_RIGHT | TA_BOTTOM, 80, 50, u"River"); }},
-      {"centred run", [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(upright), 0, TA_CENTER | TA_TOP, 45, 10, u"Centre"); },
+      {"centred run", [&](PaintCanvas& c) { c.DrawAlignedTextRun(FaceOf(upright), 0, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kTop}, 45, 10, u"Centre"); },
        [&](HDC dc) { TextByHand(dc, upright, 0, TA_CENTER | TA_TOP, 45, 10, u"Centre"); }},
       {"dashed leader outside a frame",
        [&](PaintCanvas& c) {

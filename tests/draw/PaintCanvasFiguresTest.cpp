@@ -269,7 +269,8 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
        [&](PaintCanvas& c) {
          const SIZE e = c.TextBlockExtent(FaceOf(font), u"Gate\nNorth");
          EXPECT_GT(e.cy, 20);
-         c.DrawTextBlock(FaceOf(font), RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth", true, RGB(255, 255, 160));
+         c.DrawTextInBox(FaceOf(font), RGB(150, 0, 0), RECT{8, 6, 8 + e.cx, 6 + e.cy}, u"Gate\nNorth",
+                         {.asWritten = true, .opaque = true, .background = RGB(255, 255, 160)});
        },
        [&](HDC dc) {
          HFONT f = CreateFontIndirectW(&font);

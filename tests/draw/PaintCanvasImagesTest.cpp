@@ -194,7 +194,6 @@ TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) 
       t.sw = 20, t.sh = 10;
       t.keyed = keyed, t.keyWord = kKeyWord;
       canvas->PutPicture(*picture, t);
-      canvas->Flush();
       const char* road = antiAliased ? " (GDI+)" : " (GDI)";
       EXPECT_EQ(s.At(30, 14), 0xDC0000u) << keyed << road;                         // red, stretched
       EXPECT_EQ(s.At(30, 26), keyed ? 0x00A000u : 0xFFFFFFu) << keyed << road;     // below it, the key left out

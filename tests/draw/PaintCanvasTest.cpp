@@ -163,7 +163,6 @@ TEST(PaintCanvas, ARectangleWithinStyleFiguresIsFilledAsOutsideThem) {
       a->FillPath(CanvasPath::Rect(box), paint);
       a->EndStyleFigures();
       b->FillPath(CanvasPath::Rect(box), paint);
-      a->Flush(), b->Flush();
       EXPECT_GT(outside.CountInked(), 600) << int(kind) << " smooth " << smooth;
       EXPECT_EQ(within.CountApart(outside), 0) << int(kind) << " smooth " << smooth;
     }
@@ -399,7 +398,6 @@ TEST(PaintCanvas, AnAliasedOnlyFillIsFilledByGdiAloneAndDevicePensDrawInWhatTheD
       HxGdiTestSurface s(64, 64);
       std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
       canvas->DrawPath(CanvasPath::Ring(ring, 4), &red, &outline);
-      canvas->Flush();
       const bool filled = !(aliasedOnly && antiAliased);
       EXPECT_EQ(s.At(30, 25), filled ? 0xFF0000u : 0xFFFFFFu) << aliasedOnly << antiAliased;
       EXPECT_NE(s.At(10, 25), 0xFFFFFFu) << aliasedOnly << antiAliased;

@@ -98,7 +98,6 @@ void DrawArcArrowPreview(PaintCanvas& canvas, const RECT& cell, const uint8_t* v
       arrow.Draw(canvas, size, x2, y, xm, y, 1, 0);
     }
   }
-  canvas.Flush();
 }
 
 ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)

@@ -117,7 +117,7 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
       const SIZE size = canvas.TextRunExtent(FaceOf(fitted), text);
       CellLabelPlace place = CellLabelPlacement(m.GridLabelPos, cs.utm, cs.odd, c, size);
       if (cs.sheet) place.at.x += 2, place.at.y -= 2;
-      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, static_cast<UINT>(place.align), place.at.x, place.at.y, text);
+      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, TextAnchorOf(static_cast<UINT>(place.align)), place.at.x, place.at.y, text);
     }
 }
 

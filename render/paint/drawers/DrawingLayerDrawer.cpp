@@ -208,8 +208,8 @@ void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
   lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
   if (p.Session().RotText()) lf.lfEscapement = lf.lfOrientation = HxRound(10.0 * p.GetViewRotationDeg());
   const POINT at = DevicePoint(p, e.m_pt);
-  p.Canvas().DrawTextBlock(FaceOf(lf), Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
-                           e.m_crTextBack >= 0x1000000u, Rgb(e.m_crTextBack));
+  const CanvasTextBox block{.asWritten = true, .opaque = e.m_crTextBack >= 0x1000000u, .background = Rgb(e.m_crTextBack)};
+  p.Canvas().DrawTextInBox(FaceOf(lf), Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName, block);
 }
 
 void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const StyleBlock& icon) {

@@ -98,7 +98,6 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     lines.HoldLinePen(stroke, true);
     for (int i = 0; i < pairs; ++i) lines.StrokePath(CanvasPath::Polyline(&ends[2 * static_cast<size_t>(i)], 2), stroke);
     lines.ReleaseLinePen();
-    lines.Flush();
   } else {
     PlainStyle dotted;
     dotted.dash = CanvasStroke::kDot;

@@ -247,7 +247,7 @@ void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, st
         f = RelocateLabelAlign(f);
         if (f == -1 || LabelBoxCollides(placed, anchors[k], size, f, e)) continue;
       }
-      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, static_cast<UINT>(f & 15), anchors[k].x, anchors[k].y, text);
+      canvas.DrawAlignedTextRun(FaceOf(fitted), colour, TextAnchorOf(static_cast<UINT>(f & 15)), anchors[k].x, anchors[k].y, text);
       RememberLabelBox(placed, anchors[k], size, f, e);
     }
   }

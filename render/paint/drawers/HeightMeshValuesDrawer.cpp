@@ -26,9 +26,9 @@ namespace {
 constexpr COLORREF kCellSquare = 0x800080;
 const _FRECT kUnitSquare(0, 0, 1000, 1000);
 
-void TextAt(PaintCanvas& canvas, const LOGFONTW& font, COLORREF colour, UINT align, int x, int y,
+void TextAt(PaintCanvas& canvas, const LOGFONTW& font, COLORREF colour, CanvasTextAnchor::Down down, int x, int y,
             const std::u16string& text) {
-  if (!text.empty()) canvas.DrawAlignedTextRun(FaceOf(font), colour, align, x, y, text);
+  if (!text.empty()) canvas.DrawAlignedTextRun(FaceOf(font), colour, {CanvasTextAnchor::kCentre, down}, x, y, text);
 }
 
 }  // namespace
@@ -123,10 +123,10 @@ void DrawHeightMeshValues(const PaintDrawArgs& a) {
       box.x = x - 2, box.y = y - 2, box.w = 5, box.h = 5;
       box.gdiBox = RECT{x - 2, y - 2, x + 3, y + 3};
       onDevice.DrawSolidFigure(box, square);
-      TextAt(onDevice, font, textColor, TA_CENTER | TA_TOP, x, y + 4,
+      TextAt(onDevice, font, textColor, CanvasTextAnchor::kTop, x, y + 4,
              HeightMeshValueText(v, buffer->m_fHeightFactor, withTable));
       if (withTable)
-        TextAt(onDevice, font, textColor, TA_CENTER | TA_BOTTOM, x, y - 4,
+        TextAt(onDevice, font, textColor, CanvasTextAnchor::kBottom, x, y - 4,
                HeightMeshRecordText(*table, row * W + col + 1, fields));
     }
   }

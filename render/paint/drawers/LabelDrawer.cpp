@@ -477,7 +477,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
         continue;
       int x, y;
       m_ctx.view.MapToView(arc->AP[i], &x, &y);
-      m_ctx.canvas.DrawAlignedTextRun(FaceOf(lf), colour, TA_BASELINE, x, y, text);
+      m_ctx.canvas.DrawAlignedTextRun(FaceOf(lf), colour,
+                                      CanvasTextAnchor{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, x, y, text);
     }
   }
 }

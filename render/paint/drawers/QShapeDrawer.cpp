@@ -217,7 +217,7 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   const COLORREF background = t.ColorBk & 0xFFFFFF;
   auto drawAt = [&](int dx, int dy, COLORREF colour, bool opaque = false) {
     const RECT r{x + dx, y + dy, x + dx + w, y + dy + hh};
-    q.canvas.DrawTextBlock(FaceOf(lf), colour, r, text, opaque, background);
+    q.canvas.DrawTextInBox(FaceOf(lf), colour, r, text, {.asWritten = true, .opaque = opaque, .background = background});
   };
   drawAt(0, 0, t.Color, t.ColorBk < 0x1000000u);
   if (t.BkMode & 3) {

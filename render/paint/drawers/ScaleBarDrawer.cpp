@@ -38,8 +38,8 @@ struct BarPass {
   PlainStyle pen;
 
   SIZE Extent(const std::u16string& s) const { return canvas.TextRunExtent(FaceOf(font), s); }
-  void Text(int x, int y, UINT align, const std::u16string& s) const {
-    canvas.DrawAlignedTextRun(FaceOf(font), text, align, x, y, s);
+  void Text(int x, int y, CanvasTextAnchor::Across across, const std::u16string& s) const {
+    canvas.DrawAlignedTextRun(FaceOf(font), text, CanvasTextAnchor{across}, x, y, s);
   }
   void FillWhite(int l, int t, int r, int b) const { canvas.ClearRect(RECT{l, t, r, b}); }
 };
@@ -85,13 +85,13 @@ void BarHorzBody(const PaintDrawArgs& a, const BarPass& pass, int code, const RE
   DrawScaleBarFigure(s, x0 + dx, yc + dy, figure, c.count, c.step, g, pad, allTicks);
   const int xe = static_cast<int>(x0 + c.step * c.count / g + 0.5);
   const int ty = s == 2 ? yc + th / 5 + pad + dy : yc - th - pad + dy;
-  pass.Text(xe + dx + 2, ty, TA_RIGHT, total);
-  pass.Text(xe + dx + 2, ty, TA_LEFT, ScaleBarUnitText(code, c.unit, false));
-  pass.Text(x0 + dx - 2, ty, TA_LEFT, u"0");
+  pass.Text(xe + dx + 2, ty, CanvasTextAnchor::kRight, total);
+  pass.Text(xe + dx + 2, ty, CanvasTextAnchor::kLeft, ScaleBarUnitText(code, c.unit, false));
+  pass.Text(x0 + dx - 2, ty, CanvasTextAnchor::kLeft, u"0");
   if (allTicks && !narrow) {
     for (int i = 1; i < c.count; ++i) {
       if (c.count == 10 && i != 5) continue;
-      pass.Text(static_cast<int>(x0 + c.step * i / g + 0.5) + dx, ty, TA_CENTER, ScaleBarValueText(code, c, i, false));
+      pass.Text(static_cast<int>(x0 + c.step * i / g + 0.5) + dx, ty, CanvasTextAnchor::kCentre, ScaleBarValueText(code, c, i, false));
     }
   }
 }
@@ -111,7 +111,7 @@ void BarVertBody(const BarPass& pass, int code, const RECT& R, const ScaleBarCho
     prev = yi;
   }
   const int ye = static_cast<int>(yb - c.step * c.count / g + 0.5);
-  pass.Text(xL - te.cx / 2, ye - te.cy - 2, TA_LEFT, total + ScaleBarUnitText(code, c.unit, true));
+  pass.Text(xL - te.cx / 2, ye - te.cy - 2, CanvasTextAnchor::kLeft, total + ScaleBarUnitText(code, c.unit, true));
 }
 
 // The font of the bar's labels.

@@ -66,8 +66,9 @@ struct TableGrid {
         buffer[kCellTextMax] = 0;
         text = buffer.data();
       }
-      const UINT align = field->Align == 1 ? DT_CENTER : field->Align == 2 ? DT_RIGHT : DT_LEFT;
-      canvas.DrawTextInBox(FaceOf(lf), picture.GetTextColor(), cell, text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+      CanvasTextBox layout{.down = CanvasTextBox::kMiddle, .singleLine = true, .endEllipsis = true};
+      layout.across = field->Align == 1 ? CanvasTextBox::kCentre : field->Align == 2 ? CanvasTextBox::kRight : CanvasTextBox::kLeft;
+      canvas.DrawTextInBox(FaceOf(lf), picture.GetTextColor(), cell, text, layout);
       x += c.width;
     }
   }

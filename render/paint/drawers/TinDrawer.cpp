@@ -148,7 +148,8 @@ void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW l
     int x, y;
     painter.MapToView(p, &x, &y);
     const std::u16string text = HxFormat(u"%.2f", p.z);
-    a.canvas.DrawAlignedTextRun(FaceOf(lf), color, TA_BASELINE, x, y, text);
+    a.canvas.DrawAlignedTextRun(FaceOf(lf), color, CanvasTextAnchor{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, x,
+                                 y, text);
     return true;
   });
 }

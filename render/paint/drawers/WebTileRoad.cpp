@@ -312,9 +312,10 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
       canvas.FillPath(CanvasPath::Rect(behind), PaintCanvas::SolidPaint(RGB(255, 255, 255), 128));
     }
   }
+  constexpr CanvasTextAnchor kBottomLeft{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBottom};
   if (halo > 0) {
     const POINT around[4] = {{x - halo, y - halo}, {x - halo, y + halo}, {x + halo, y - halo}, {x + halo, y + halo}};
-    for (const POINT& at : around) canvas.DrawAlignedTextRun(FaceOf(lf), RGB(255, 255, 255), TA_BOTTOM, at.x, at.y, text);
+    for (const POINT& at : around) canvas.DrawAlignedTextRun(FaceOf(lf), RGB(255, 255, 255), kBottomLeft, at.x, at.y, text);
   }
-  canvas.DrawAlignedTextRun(FaceOf(lf), right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000), TA_BOTTOM, x, y, text);
+  canvas.DrawAlignedTextRun(FaceOf(lf), right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000), kBottomLeft, x, y, text);
 }

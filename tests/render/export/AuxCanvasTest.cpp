@@ -40,16 +40,16 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
   struct Case {
     const char* name;
     int escapement;
-    UINT align;
+    CanvasTextAnchor anchor;
     // The top left corner from the anchor, in the run's measures: along the
     // run (widths) and down across it (ascents, heights).
     double widths, ascents, heights;
   };
   const Case cases[] = {
-      {"top left", 0, TA_LEFT | TA_TOP, 0, 0, 0},
-      {"baseline", 0, TA_BASELINE, 0, -1, 0},
-      {"bottom right", 0, TA_RIGHT | TA_BOTTOM, -1, 0, -1},
-      {"centred baseline turned a quarter", 900, TA_CENTER | TA_BASELINE, -0.5, -1, 0},
+      {"top left", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kTop}, 0, 0, 0},
+      {"baseline", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 0, -1, 0},
+      {"bottom right", 0, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, -1, 0, -1},
+      {"centred baseline turned a quarter", 900, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kBaseline}, -0.5, -1, 0},
   };
   for (const Case& c : cases) {
     const LOGFONTW lf = Font(c.escapement);
@@ -65,7 +65,7 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
     const bool quarter = c.escapement == 900;
     const int cx = static_cast<int>(std::lround(x + (quarter ? down : across)));
     const int cy = static_cast<int>(std::lround(y + (quarter ? -across : down)));
-    canvas.DrawAlignedTextRun(FaceOf(lf), RGB(10, 20, 30), c.align, x, y, u"Label");
+    canvas.DrawAlignedTextRun(FaceOf(lf), RGB(10, 20, 30), c.anchor, x, y, u"Label");
     reference.DrawTextRun(FaceOf(lf), RGB(10, 20, 30), cx, cy, u"Label");
     const _FPOINT got = TextAnchor(aligned), want = TextAnchor(plain);
     EXPECT_NEAR(got.x, want.x, 1e-9) << c.name;
@@ -82,7 +82,8 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   AuxCanvas canvas(dev);
   const int line = canvas.TextRunMetrics(FaceOf(lf)).height;
   ASSERT_GT(line, 0);
-  canvas.DrawTextBlock(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd", true, 0xFFFFFF);
+  canvas.DrawTextInBox(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd",
+                       {.asWritten = true, .opaque = true, .background = 0xFFFFFF});
   std::vector<const RecordedCall*> texts;
   int fills = 0;
   for (const RecordedCall& c : dev.calls) {
@@ -148,7 +149,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   for (size_t i = 2; i < 11; ++i) EXPECT_EQ(texts[i]->color, RGB(255, 255, 0)) << i;
   EXPECT_EQ(texts.back()->color, RGB(0, 0, 150));
   EXPECT_EQ(texts.back()->text, u"Quay");
-  plain.DrawAlignedTextRun(FaceOf(lf), RGB(0, 0, 150), TA_BASELINE, 3000, 2000, u"Quay");
+  plain.DrawAlignedTextRun(FaceOf(lf), RGB(0, 0, 150), {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 3000, 2000, u"Quay");
   const _FPOINT want = TextAnchor(reference);
   EXPECT_NEAR(texts.back()->pts[0].x, want.x, 1e-9);
   EXPECT_NEAR(texts.back()->pts[0].y, want.y, 1e-9);
@@ -197,14 +198,15 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   const LOGFONTW lf = Font(0);
   const SIZE e = canvas.TextRunExtent(FaceOf(lf), u"Cell");
   const RECT box{1000, 1000, 5000, 3000};
-  canvas.DrawTextInBox(FaceOf(lf), RGB(1, 2, 3), box, u"Cell", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  canvas.DrawTextInBox(FaceOf(lf), RGB(1, 2, 3), box, u"Cell",
+                       {.across = CanvasTextBox::kCentre, .down = CanvasTextBox::kMiddle, .singleLine = true});
   RecordingDev plain;
   AuxCanvas reference(plain);
   reference.DrawTextRun(FaceOf(lf), RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
   const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
   EXPECT_NEAR(got.x, want.x, 1e-9);
   EXPECT_NEAR(got.y, want.y, 1e-9);
-  const RECT measured = canvas.MeasureTextInBox(FaceOf(lf), box, u"Cell", DT_WORDBREAK);
+  const RECT measured = canvas.MeasureTextInBox(FaceOf(lf), box, u"Cell", {.wordBreak = true});
   EXPECT_EQ(measured.right - measured.left, e.cx);
 }
 
