@@ -36,10 +36,36 @@ int GetRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FP
   return ok;
 }
 
+// The area as PolygonAreaArray gives it for GetRingPoints' points (the same
+// sums in the same order), walked along the arcs without gathering them.
 int CalcRingArea(const KvtLayer& layer, const int* ring, int n, double* area) {
-  HxArray<_FPOINT> points;
-  const int ok = GetRingPoints(layer, ring, n, points);
-  if (area) *area = PolygonAreaArray(points.GetData(), static_cast<int>(points.GetSize()));
+  int ok = 1;
+  int64_t count = 0;
+  _FPOINT first(0, 0, 0), last(0, 0, 0);
+  double sum = 0.0;
+  auto take = [&](const _FPOINT& p) {
+    if (count == 0) {
+      first = p;
+    } else if (count >= 2) {
+      const double ax = last.x - first.x, ay = last.y - first.y, bx = p.x - first.x, by = p.y - first.y;
+      sum += bx * ay - ax * by;
+    }
+    last = p;
+    ++count;
+  };
+  for (int i = 0; i < n; ++i) {
+    const _ARC* arc = layer.GetArc(ArcNumber(ring[i]), 0);
+    if (!arc || !arc->AP) {
+      ok = 0;
+      continue;
+    }
+    if (ring[i] > 0)
+      for (int k = 0; k <= arc->nAP - 2; ++k) take(arc->AP[k]);
+    else
+      for (int k = arc->nAP - 1; k >= 1; --k) take(arc->AP[k]);
+  }
+  if (count > 0) take(_FPOINT(first));
+  if (area) *area = count < 3 ? 0.0 : sum / 2;
   return ok;
 }
 
