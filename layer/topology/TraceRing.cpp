@@ -9,12 +9,13 @@
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 
-int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) {
+namespace {
+
+// Hands `take` the ring's points as CollectRingPoints gathers them (each
+// arc without its last vertex, either way round); 0 when an arc is missing.
+template <class Take>
+int WalkRingPoints(const KvtLayer& layer, const int* arcs, int count, Take&& take) {
   int ok = 1;
-  int64_t total = 0;
-  for (int i = 0; i < count; ++i)
-    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
-  ReserveMorePoints(points, total + 1);
   for (int i = 0; i < count; ++i) {
     const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0);
     if (!arc || !arc->AP) {
@@ -22,10 +23,21 @@ int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray
       continue;
     }
     if (arcs[i] > 0)
-      for (int k = 0; k <= arc->nAP - 2; ++k) points.Add(arc->AP[k]);
+      for (int k = 0; k <= arc->nAP - 2; ++k) take(arc->AP[k]);
     else
-      for (int k = arc->nAP - 1; k >= 1; --k) points.Add(arc->AP[k]);
+      for (int k = arc->nAP - 1; k >= 1; --k) take(arc->AP[k]);
   }
+  return ok;
+}
+
+}  // namespace
+
+int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) {
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
+  ReserveMorePoints(points, total + 1);
+  const int ok = WalkRingPoints(layer, arcs, count, [&](const _FPOINT& p) { points.Add(p); });
   if (broken) *broken = !ok;
   return ok;
 }
@@ -39,7 +51,6 @@ int GetRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FP
 // The area as PolygonAreaArray gives it for GetRingPoints' points (the same
 // sums in the same order), walked along the arcs without gathering them.
 int CalcRingArea(const KvtLayer& layer, const int* ring, int n, double* area) {
-  int ok = 1;
   int64_t count = 0;
   _FPOINT first(0, 0, 0), last(0, 0, 0);
   double sum = 0.0;
@@ -53,17 +64,7 @@ int CalcRingArea(const KvtLayer& layer, const int* ring, int n, double* area) {
     last = p;
     ++count;
   };
-  for (int i = 0; i < n; ++i) {
-    const _ARC* arc = layer.GetArc(ArcNumber(ring[i]), 0);
-    if (!arc || !arc->AP) {
-      ok = 0;
-      continue;
-    }
-    if (ring[i] > 0)
-      for (int k = 0; k <= arc->nAP - 2; ++k) take(arc->AP[k]);
-    else
-      for (int k = arc->nAP - 1; k >= 1; --k) take(arc->AP[k]);
-  }
+  const int ok = WalkRingPoints(layer, ring, n, take);
   if (count > 0) take(_FPOINT(first));
   if (area) *area = count < 3 ? 0.0 : sum / 2;
   return ok;
