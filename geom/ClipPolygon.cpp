@@ -122,9 +122,9 @@ void DropClipSpikes(std::vector<_FPOINT>& ring) {
     changed = false;
     for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
       const size_t n = ring.size();
-      const _FPOINT& a = ring[(i + n - 1) % n];
+      const _FPOINT& a = ring[i == 0 ? n - 1 : i - 1];
       const _FPOINT& b = ring[i];
-      const _FPOINT& c = ring[(i + 1) % n];
+      const _FPOINT& c = ring[i + 1 == n ? 0 : i + 1];
       const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
       const bool repeat = ux == 0 && uy == 0;
       if (repeat || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {

@@ -79,10 +79,16 @@ template <class Point, class Convert>
 int AppendVertices(const _ARC* arc, int signedId, HxArray<Point>& points, Convert convert) {
   if (!arc || !arc->AP) return 0;
   const int n = arc->nAP;
-  if (signedId > 0) {
-    for (int i = 0; i < n; ++i) points.Add(convert(arc->AP[i]));
-  } else {
-    for (int i = n - 1; i >= 0; --i) points.Add(convert(arc->AP[i]));
+  if (n > 0) {
+    // One growth step, then the vertices written in place.
+    const auto from = points.GetSize();
+    points.SetSize(from + n);
+    Point* to = points.GetData() + from;
+    if (signedId > 0) {
+      for (int i = 0; i < n; ++i) to[i] = convert(arc->AP[i]);
+    } else {
+      for (int i = 0; i < n; ++i) to[i] = convert(arc->AP[n - 1 - i]);
+    }
   }
   return points.GetSize() > 1 ? 1 : 0;
 }

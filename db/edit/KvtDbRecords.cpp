@@ -12,6 +12,7 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/edit/KvtDbAutoNumber.h"
+#include "db/edit/KvtDbChangeMarks.h"
 #include "db/edit/KvtDbRecords.h"
 #include "db/edit/KvtDbSetText.h"
 #include "db/edit/KvtDbSetValue.h"
@@ -193,9 +194,20 @@ int CopyRecordEx(KvtDb& table, int target, int source, int options) {
 int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == &table && target == source) return 1;
+  // The row is marked once, after its cells: every mark after the first
+  // leaves the marks as they were (the "@TimeStamp@" cell, copied or not,
+  // ends with the time of the last mark either way).
+  struct Quiet {
+    KvtDb& table;
+    const int held;
+    ~Quiet() { SuppressChangeMarks(table, held); }
+  } quiet{table, SuppressChangeMarks(table, 1)};
+  int changed = 0;
   for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
     if (DbHasColumn(RecordStore(table).fields[static_cast<size_t>(i)].get()))
-      CopyRawValue(table, i, target, *sourceTable, i, source);
+      changed |= CopyRawValue(table, i, target, *sourceTable, i, source);
+  SuppressChangeMarks(table, quiet.held);
+  if (changed && !quiet.held) MarkRecordChanged(table, target);
   return 1;
 }
 

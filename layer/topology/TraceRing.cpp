@@ -9,12 +9,13 @@
 #include "layer/KvtLayer.h"
 #include "layer/PointArrays.h"
 
-int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) {
+namespace {
+
+// Hands `take` the ring's points as CollectRingPoints gathers them (each
+// arc without its last vertex, either way round); 0 when an arc is missing.
+template <class Take>
+int WalkRingPoints(const KvtLayer& layer, const int* arcs, int count, Take&& take) {
   int ok = 1;
-  int64_t total = 0;
-  for (int i = 0; i < count; ++i)
-    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
-  ReserveMorePoints(points, total + 1);
   for (int i = 0; i < count; ++i) {
     const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0);
     if (!arc || !arc->AP) {
@@ -22,10 +23,21 @@ int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray
       continue;
     }
     if (arcs[i] > 0)
-      for (int k = 0; k <= arc->nAP - 2; ++k) points.Add(arc->AP[k]);
+      for (int k = 0; k <= arc->nAP - 2; ++k) take(arc->AP[k]);
     else
-      for (int k = arc->nAP - 1; k >= 1; --k) points.Add(arc->AP[k]);
+      for (int k = arc->nAP - 1; k >= 1; --k) take(arc->AP[k]);
   }
+  return ok;
+}
+
+}  // namespace
+
+int CollectRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FPOINT>& points, int* broken) {
+  int64_t total = 0;
+  for (int i = 0; i < count; ++i)
+    if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) total += arc->nAP;
+  ReserveMorePoints(points, total + 1);
+  const int ok = WalkRingPoints(layer, arcs, count, [&](const _FPOINT& p) { points.Add(p); });
   if (broken) *broken = !ok;
   return ok;
 }
@@ -36,10 +48,25 @@ int GetRingPoints(const KvtLayer& layer, const int* arcs, int count, HxArray<_FP
   return ok;
 }
 
+// The area as PolygonAreaArray gives it for GetRingPoints' points (the same
+// sums in the same order), walked along the arcs without gathering them.
 int CalcRingArea(const KvtLayer& layer, const int* ring, int n, double* area) {
-  HxArray<_FPOINT> points;
-  const int ok = GetRingPoints(layer, ring, n, points);
-  if (area) *area = PolygonAreaArray(points.GetData(), static_cast<int>(points.GetSize()));
+  int64_t count = 0;
+  _FPOINT first(0, 0, 0), last(0, 0, 0);
+  double sum = 0.0;
+  auto take = [&](const _FPOINT& p) {
+    if (count == 0) {
+      first = p;
+    } else if (count >= 2) {
+      const double ax = last.x - first.x, ay = last.y - first.y, bx = p.x - first.x, by = p.y - first.y;
+      sum += bx * ay - ax * by;
+    }
+    last = p;
+    ++count;
+  };
+  const int ok = WalkRingPoints(layer, ring, n, take);
+  if (count > 0) take(_FPOINT(first));
+  if (area) *area = count < 3 ? 0.0 : sum / 2;
   return ok;
 }
 

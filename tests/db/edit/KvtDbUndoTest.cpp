@@ -219,3 +219,45 @@ TEST(KvtDbUndo, RecordingSwitchedOffKeepsSettersFromRecording) {
   table.SetText(0, 1, u"5", kDbSetUndo);
   EXPECT_EQ(table.GetUndoList().size(), 1u);
 }
+
+TEST(KvtDbMarks, ACopiedRowIsMarkedOnceAsItsCellsWouldMarkIt) {
+  KvtDbFakeOwner layer;
+  layer.tracking = 1;
+  KvtDb source, target;
+  target.SetLayer(&layer, 3);
+  for (KvtDb* t : {&source, &target}) {
+    AddNamed(*t, kFtInteger, u"I");
+    AddNamed(*t, kFtString, u"Name");
+    AddNamed(*t, kFtDateTime, u"@TimeStamp@");
+    t->AddRecords(2, -1);
+  }
+  source.SetInt(0, 1, 5);
+  source.SetText(1, 1, u"Kobe");
+  target.ClearModified();
+  layer.stamped.clear();
+  // A row that already holds the source's values is not marked.
+  ASSERT_EQ(target.CopyRecord(2, 2, &source), 1);
+  EXPECT_FALSE(target.IsModified());
+  EXPECT_TRUE(layer.stamped.empty());
+  EXPECT_EQ(target.GetStatus(2), 0);
+  // Two cells change: the table, the row and its element are marked, once.
+  ASSERT_EQ(target.CopyRecord(1, 1, &source), 1);
+  EXPECT_EQ(target.GetInt(0, 1), 5);
+  EXPECT_EQ(target.GetTextString(1, 1), u"Kobe");
+  EXPECT_TRUE(target.IsModified());
+  EXPECT_EQ(target.GetStatus(1), 1);
+  EXPECT_EQ(target.GetChangeCount(), 1);
+  EXPECT_GT(target.GetDouble(2, 1), 40000.0);
+  EXPECT_EQ(layer.stamped, (std::vector<std::pair<int, int>>{{3, 1}}));
+  // Marks the caller suppressed stay suppressed.
+  target.ClearModified();
+  layer.stamped.clear();
+  source.SetInt(0, 2, 9);
+  SuppressChangeMarks(target, 1);
+  ASSERT_EQ(target.CopyRecord(2, 2, &source), 1);
+  SuppressChangeMarks(target, 0);
+  EXPECT_EQ(target.GetInt(0, 2), 9);
+  EXPECT_FALSE(target.IsModified());
+  EXPECT_TRUE(layer.stamped.empty());
+  EXPECT_EQ(target.GetStatus(2), 0);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "geom/PolygonArea.h"
 #include "layer/LayerBuilder.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TraceRing.h"
@@ -269,4 +272,38 @@ TEST(LayerRings, AGridOfAdjacentChildrenMakesOneHole) {
   double total = 0;
   ASSERT_EQ(layer.GetPolArea(p, total, 1, -1), 1);
   EXPECT_DOUBLE_EQ(total, 3600.0 - kN * kN);
+}
+
+TEST(LayerTraceRing, RingAreaIsTheAreaOfTheRingsPoints) {
+  // The area walked along the arcs is the very double PolygonAreaArray
+  // gives for GetRingPoints' points: far from the origin (where the sums
+  // about the first vertex matter), arcs either way round, a missing arc, a
+  // ring too short for an area.
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const double x = 9949028.125, y = -9873412.375;
+  const int a1 = b.Arc({{x, y}, {x + 0.1, y + 3.3}, {x + 7.7, y + 0.3}});
+  const int a2 = b.Arc({{x, y + 9.1}, {x + 7.7, y + 0.3}});
+  const int a3 = b.Arc({{x, y + 9.1}, {x - 2.9, y + 4.4}, {x, y}});
+  const int closed = b.Arc({{135.0001, 35.0}, {135.0002, 35.00003}, {135.00015, 35.0001}, {135.0001, 35.0}});
+  const int stub = b.Arc({{1, 1}, {2, 2}});
+  struct Case {
+    const char* name;
+    std::vector<int> ring;
+  };
+  const Case cases[] = {{"arcs both ways", {a1, -a2, a3}},
+                        {"the other way round", {-a3, a2, -a1}},
+                        {"one closed arc", {closed}},
+                        {"one closed arc reversed", {-closed}},
+                        {"a missing arc", {a1, 999, -a2, a3}},
+                        {"one open arc", {stub}},
+                        {"no arcs", {}}};
+  for (const Case& c : cases) {
+    HxArray<_FPOINT> points;
+    const int gathered = GetRingPoints(layer, c.ring.data(), static_cast<int>(c.ring.size()), points);
+    const double expected = PolygonAreaArray(points.GetData(), static_cast<int>(points.GetSize()));
+    double area = -1;
+    EXPECT_EQ(CalcRingArea(layer, c.ring.data(), static_cast<int>(c.ring.size()), &area), gathered) << c.name;
+    EXPECT_EQ(area, expected) << c.name;
+  }
 }
