@@ -299,54 +299,64 @@ bool GdipPolygonCover::CanDoFullRow() {
   return true;
 }
 
-void GdipPolygonCover::SubRow(unsigned mask) {
-  // In place: the edges before w are the row so far, stepped.
-  int xstart = INT_MIN, prev = INT_MIN, winding = 0;
-  const size_t n = m_active.size();
+int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
   Active* a = m_active.data();
   Edge* edges = m_edges.data();
   RowSums sums = m_sums;
+  size_t n = m_active.size();
   bool bStepped = false;
-  size_t w = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const Active ak = a[k];
-    Edge& e = edges[ak.edge];
-    const int dir = e.dir;
-    // Stepped whether it goes on or ends here (an edge that ended is not
-    // looked at again), so that its end takes no branch.
-    const bool bKeep = e.heightLeft > 1;
-    --e.heightLeft;
-    int32_t cell = ak.cell + e.stepQ;
-    int64_t rem = e.rem + e.stepR;
-    // Past the next whole unit: on by one (without a branch, as the
-    // carries come unforeseen).
-    const int64_t carry = ~(rem >> 63);
-    cell += int32_t(carry & 1);
-    rem -= e.dy & carry;
-    e.rem = rem;
-    if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
-      // Back among the edges already stepped, after the last one not right of it.
-      ptrdiff_t p = ptrdiff_t(w) - 2;
-      while (p >= 0 && cell < a[p].cell) --p;
-      std::copy_backward(a + p + 1, a + w, a + w + 1);
-      a[p + 1] = Active{cell, ak.edge};
-    } else {
-      a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
-      prev = bKeep ? cell : prev;
+  while (true) {
+    // In place: the edges before w are the row so far, stepped.
+    int xstart = INT_MIN, prev = INT_MIN, winding = 0;
+    size_t w = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const Active ak = a[k];
+      Edge& e = edges[ak.edge];
+      const int dir = e.dir;
+      // Stepped whether it goes on or ends here (an edge that ended is not
+      // looked at again), so that its end takes no branch.
+      const bool bKeep = e.heightLeft > 1;
+      --e.heightLeft;
+      int32_t cell = ak.cell + e.stepQ;
+      int64_t rem = e.rem + e.stepR;
+      // Past the next whole unit: on by one (without a branch, as the
+      // carries come unforeseen).
+      const int64_t carry = ~(rem >> 63);
+      cell += int32_t(carry & 1);
+      rem -= e.dy & carry;
+      e.rem = rem;
+      if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
+        // Back among the edges already stepped, after the last one not right of it.
+        ptrdiff_t p = ptrdiff_t(w) - 2;
+        while (p >= 0 && cell < a[p].cell) --p;
+        std::copy_backward(a + p + 1, a + w, a + w + 1);
+        a[p + 1] = Active{cell, ak.edge};
+      } else {
+        a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
+        prev = bKeep ? cell : prev;
+      }
+      w += size_t(bKeep);
+      bStepped = bStepped || bKeep;
+      winding += dir;
+      if ((unsigned(winding) & mask) == 0) {
+        sums.Span(xstart, ak.cell);
+        xstart = INT_MIN;
+      } else if (xstart == INT_MIN) {
+        xstart = ak.cell;
+      }
     }
-    w += size_t(bKeep);
-    bStepped = bStepped || bKeep;
-    winding += dir;
-    if ((unsigned(winding) & mask) == 0) {
-      sums.Span(xstart, ak.cell);
-      xstart = INT_MIN;
-    } else if (xstart == INT_MIN) {
-      xstart = ak.cell;
-    }
+    n = w;
+    ++sub;
+    // On while the next sample row is one the caller would give this
+    // loop too: no edge starting there, some edges left, and not two
+    // alone that open and close (those go by two at a time).
+    if (sub >= end || n == 0) break;
+    if (n == 2 && (unsigned(edges[a[0].edge].dir) & mask) && (unsigned(edges[a[1].edge].dir) & mask)) break;
   }
   m_sums = sums;
   m_bStepped = m_bStepped || bStepped;
-  m_active.resize(w);
+  m_active.resize(n);
+  return sub;
 }
 
 // The sample rows [sub, end) of a row crossed by two edges alone (no edge
@@ -635,10 +645,14 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
           const unsigned later = buckets >> (sub + 1) << (sub + 1);
           const int end = later ? std::countr_zero(later) : kGridY;
           sub = TwoEdgeSubRows(sub, end, mask);
+        } else if (m_active.empty()) {
+          // Nothing to step until the next sample row where edges start.
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          if (!later) break;
+          sub = std::countr_zero(later);
         } else {
-          if (m_active.empty() && (buckets >> sub) == 0) break;
-          SubRow(mask);
-          ++sub;
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          sub = SubRows(sub, later ? std::countr_zero(later) : kGridY, mask);
         }
       }
       if (m_bStepped) m_minHeight = -1;
