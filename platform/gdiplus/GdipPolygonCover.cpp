@@ -158,11 +158,12 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
 
 }  // namespace
 
-[[gnu::always_inline]] inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
+[[gnu::always_inline]] inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in, int ymin, int ymax,
+                                                             int* subStart) {
   auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
   int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
-  ytop = std::max(ytop, m_ymin);
-  ybot = std::min(ybot, m_ymax);
+  ytop = std::max(ytop, ymin);
+  ybot = std::min(ybot, ymax);
   if (ybot <= ytop) return;
   Edge e;
   e.heightLeft = ybot - ytop;
@@ -198,9 +199,9 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
     e.cell = xq + (xr >= ey / 2);
     e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
   }
-  ++m_subStart[size_t(ytop - m_ymin) + 1];
+  ++subStart[size_t(ytop - ymin) + 1];
   m_edges.push_back(e);
-  m_edgeSub.push_back(ytop - m_ymin);
+  m_edgeSub.push_back(ytop - ymin);
 }
 
 void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
@@ -559,7 +560,12 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_subStart.assign(subRows + 1, 0);
   m_edges.reserve(size_t(count));
   m_edgeSub.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) AddEdge(edges[i]);
+  {
+    // The limits in locals: the edges' stores could be theirs.
+    const int ymin = m_ymin, ymax = m_ymax;
+    int* subStart = m_subStart.data();
+    for (int i = 0; i < count; ++i) AddEdge(edges[i], ymin, ymax, subStart);
+  }
   // The edges by the sample row they start in, each one's in the order added.
   for (size_t r = 1; r <= subRows; ++r) m_subStart[r] += m_subStart[r - 1];
   m_bySub.resize(m_edges.size());
@@ -592,11 +598,14 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
     if (first != last) {
       for (int sub = 0; sub < kGridY; ++sub)
         buckets |= unsigned(subStart[i * kGridY + sub] != subStart[i * kGridY + sub + 1]) << sub;
+      int minHeight = m_minHeight;
+      bool bVertical = m_bVertical;
       for (int k = first; k < last; ++k) {
         const Edge& e = m_edges[m_bySub[size_t(k)]];
-        m_minHeight = std::min(m_minHeight, e.heightLeft);
-        m_bVertical = m_bVertical && e.vertical;
+        minHeight = std::min(minHeight, e.heightLeft);
+        bVertical = bVertical && e.vertical;
       }
+      m_minHeight = minHeight, m_bVertical = bVertical;
     }
     if (buckets <= 1) {
       if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);

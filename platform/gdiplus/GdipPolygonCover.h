@@ -134,7 +134,9 @@ class GdipPolygonCover {
     }
   };
 
-  void AddEdge(const GdipCairoEdge& e);
+  // An edge into m_edges (none where it crosses no sample row of [ymin, ymax)),
+  // counted in subStart by the sample row it starts in.
+  void AddEdge(const GdipCairoEdge& e, int ymin, int ymax, int* subStart);
   void MergeInto(uint32_t first, size_t nb, bool bNonZero);
   bool CanDoFullRow();
   // The sample rows from sub on, one by one, until end, the edges run out
