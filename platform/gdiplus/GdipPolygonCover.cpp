@@ -158,11 +158,12 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
 
 }  // namespace
 
-[[gnu::always_inline]] inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
+[[gnu::always_inline]] inline void GdipPolygonCover::AddEdge(const GdipCairoEdge& in, int ymin, int ymax,
+                                                             int* subStart) {
   auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
   int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
-  ytop = std::max(ytop, m_ymin);
-  ybot = std::min(ybot, m_ymax);
+  ytop = std::max(ytop, ymin);
+  ybot = std::min(ybot, ymax);
   if (ybot <= ytop) return;
   Edge e;
   e.heightLeft = ybot - ytop;
@@ -198,9 +199,9 @@ bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) 
     e.cell = xq + (xr >= ey / 2);
     e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
   }
-  ++m_subStart[size_t(ytop - m_ymin) + 1];
+  ++subStart[size_t(ytop - ymin) + 1];
   m_edges.push_back(e);
-  m_edgeSub.push_back(ytop - m_ymin);
+  m_edgeSub.push_back(ytop - ymin);
 }
 
 void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
@@ -299,54 +300,64 @@ bool GdipPolygonCover::CanDoFullRow() {
   return true;
 }
 
-void GdipPolygonCover::SubRow(unsigned mask) {
-  // In place: the edges before w are the row so far, stepped.
-  int xstart = INT_MIN, prev = INT_MIN, winding = 0;
-  const size_t n = m_active.size();
+int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
   Active* a = m_active.data();
   Edge* edges = m_edges.data();
   RowSums sums = m_sums;
+  size_t n = m_active.size();
   bool bStepped = false;
-  size_t w = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const Active ak = a[k];
-    Edge& e = edges[ak.edge];
-    const int dir = e.dir;
-    // Stepped whether it goes on or ends here (an edge that ended is not
-    // looked at again), so that its end takes no branch.
-    const bool bKeep = e.heightLeft > 1;
-    --e.heightLeft;
-    int32_t cell = ak.cell + e.stepQ;
-    int64_t rem = e.rem + e.stepR;
-    // Past the next whole unit: on by one (without a branch, as the
-    // carries come unforeseen).
-    const int64_t carry = ~(rem >> 63);
-    cell += int32_t(carry & 1);
-    rem -= e.dy & carry;
-    e.rem = rem;
-    if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
-      // Back among the edges already stepped, after the last one not right of it.
-      ptrdiff_t p = ptrdiff_t(w) - 2;
-      while (p >= 0 && cell < a[p].cell) --p;
-      std::copy_backward(a + p + 1, a + w, a + w + 1);
-      a[p + 1] = Active{cell, ak.edge};
-    } else {
-      a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
-      prev = bKeep ? cell : prev;
+  while (true) {
+    // In place: the edges before w are the row so far, stepped.
+    int xstart = INT_MIN, prev = INT_MIN, winding = 0;
+    size_t w = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const Active ak = a[k];
+      Edge& e = edges[ak.edge];
+      const int dir = e.dir;
+      // Stepped whether it goes on or ends here (an edge that ended is not
+      // looked at again), so that its end takes no branch.
+      const bool bKeep = e.heightLeft > 1;
+      --e.heightLeft;
+      int32_t cell = ak.cell + e.stepQ;
+      int64_t rem = e.rem + e.stepR;
+      // Past the next whole unit: on by one (without a branch, as the
+      // carries come unforeseen).
+      const int64_t carry = ~(rem >> 63);
+      cell += int32_t(carry & 1);
+      rem -= e.dy & carry;
+      e.rem = rem;
+      if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
+        // Back among the edges already stepped, after the last one not right of it.
+        ptrdiff_t p = ptrdiff_t(w) - 2;
+        while (p >= 0 && cell < a[p].cell) --p;
+        std::copy_backward(a + p + 1, a + w, a + w + 1);
+        a[p + 1] = Active{cell, ak.edge};
+      } else {
+        a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
+        prev = bKeep ? cell : prev;
+      }
+      w += size_t(bKeep);
+      bStepped = bStepped || bKeep;
+      winding += dir;
+      if ((unsigned(winding) & mask) == 0) {
+        sums.Span(xstart, ak.cell);
+        xstart = INT_MIN;
+      } else if (xstart == INT_MIN) {
+        xstart = ak.cell;
+      }
     }
-    w += size_t(bKeep);
-    bStepped = bStepped || bKeep;
-    winding += dir;
-    if ((unsigned(winding) & mask) == 0) {
-      sums.Span(xstart, ak.cell);
-      xstart = INT_MIN;
-    } else if (xstart == INT_MIN) {
-      xstart = ak.cell;
-    }
+    n = w;
+    ++sub;
+    // On while the next sample row is one the caller would give this
+    // loop too: no edge starting there, some edges left, and not two
+    // alone that open and close (those go by two at a time).
+    if (sub >= end || n == 0) break;
+    if (n == 2 && (unsigned(edges[a[0].edge].dir) & mask) && (unsigned(edges[a[1].edge].dir) & mask)) break;
   }
   m_sums = sums;
   m_bStepped = m_bStepped || bStepped;
-  m_active.resize(w);
+  m_active.resize(n);
+  return sub;
 }
 
 // The sample rows [sub, end) of a row crossed by two edges alone (no edge
@@ -549,7 +560,12 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_subStart.assign(subRows + 1, 0);
   m_edges.reserve(size_t(count));
   m_edgeSub.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) AddEdge(edges[i]);
+  {
+    // The limits in locals: the edges' stores could be theirs.
+    const int ymin = m_ymin, ymax = m_ymax;
+    int* subStart = m_subStart.data();
+    for (int i = 0; i < count; ++i) AddEdge(edges[i], ymin, ymax, subStart);
+  }
   // The edges by the sample row they start in, each one's in the order added.
   for (size_t r = 1; r <= subRows; ++r) m_subStart[r] += m_subStart[r - 1];
   m_bySub.resize(m_edges.size());
@@ -582,11 +598,14 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
     if (first != last) {
       for (int sub = 0; sub < kGridY; ++sub)
         buckets |= unsigned(subStart[i * kGridY + sub] != subStart[i * kGridY + sub + 1]) << sub;
+      int minHeight = m_minHeight;
+      bool bVertical = m_bVertical;
       for (int k = first; k < last; ++k) {
         const Edge& e = m_edges[m_bySub[size_t(k)]];
-        m_minHeight = std::min(m_minHeight, e.heightLeft);
-        m_bVertical = m_bVertical && e.vertical;
+        minHeight = std::min(minHeight, e.heightLeft);
+        bVertical = bVertical && e.vertical;
       }
+      m_minHeight = minHeight, m_bVertical = bVertical;
     }
     if (buckets <= 1) {
       if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);
@@ -635,10 +654,14 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
           const unsigned later = buckets >> (sub + 1) << (sub + 1);
           const int end = later ? std::countr_zero(later) : kGridY;
           sub = TwoEdgeSubRows(sub, end, mask);
+        } else if (m_active.empty()) {
+          // Nothing to step until the next sample row where edges start.
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          if (!later) break;
+          sub = std::countr_zero(later);
         } else {
-          if (m_active.empty() && (buckets >> sub) == 0) break;
-          SubRow(mask);
-          ++sub;
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          sub = SubRows(sub, later ? std::countr_zero(later) : kGridY, mask);
         }
       }
       if (m_bStepped) m_minHeight = -1;

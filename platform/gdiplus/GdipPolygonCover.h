@@ -134,10 +134,15 @@ class GdipPolygonCover {
     }
   };
 
-  void AddEdge(const GdipCairoEdge& e);
+  // An edge into m_edges (none where it crosses no sample row of [ymin, ymax)),
+  // counted in subStart by the sample row it starts in.
+  void AddEdge(const GdipCairoEdge& e, int ymin, int ymax, int* subStart);
   void MergeInto(uint32_t first, size_t nb, bool bNonZero);
   bool CanDoFullRow();
-  void SubRow(unsigned mask);
+  // The sample rows from sub on, one by one, until end, the edges run out
+  // or two alone are left that open and close; the sample row after the
+  // last one done.
+  int SubRows(int sub, int end, unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
   void FullRow(unsigned mask);
   void RenderEdge(Edge& e, int sign);
