@@ -248,10 +248,16 @@ void KvtImage::CopyPropertiesFrom(const KvtImage& other) {
   }
 }
 
-KvtImage* KvtImage::Dup(const KvtImage* image, int /*viaFile*/) {
+std::unique_ptr<KvtImage> KvtImage::DupProperties(const KvtImage* image) {
   if (!image) return nullptr;
   auto copy = std::make_unique<KvtImage>();
   copy->CopyPropertiesFrom(*image);
+  return copy;
+}
+
+KvtImage* KvtImage::Dup(const KvtImage* image, int /*viaFile*/) {
+  std::unique_ptr<KvtImage> copy = DupProperties(image);
+  if (!copy) return nullptr;
   if (image->m_pDib) {
     copy->m_pDib = DupPackedDib(image->m_pDib);
     if (!copy->m_pDib) return nullptr;

@@ -191,6 +191,10 @@ public:
   // A new image equal to this one (properties, title, path, frame, control
   // points, mask, pixels); viaFile is accepted and the copy is made in memory.
   static KvtImage* Dup(const KvtImage* image, int viaFile);
+  // A new image with the properties, title, path, frame, control points and
+  // mask of `image` but no DIB, for a result whose pixels are made anew
+  // (CreateEx): the source's pixels are never copied. Null for a null image.
+  static std::unique_ptr<KvtImage> DupProperties(const KvtImage* image);
 
   // ---- depth conversions (new image or null; error 90 no memory, 9 stopped) ---
   static KvtImage* Convert1To24(const KvtImage* image, int* error, HxProgress* progress);

@@ -47,12 +47,11 @@ void PutIndex(BYTE* row, int x, int bits, int index) {
 // A new image with the source's properties and an empty DIB of `bits`;
 // palette images take `colours` entries of `palette`.
 std::unique_ptr<KvtImage> NewLike(const KvtImage* src, int bits, int colours, const RGBQUAD* palette, int* error) {
-  std::unique_ptr<KvtImage> out(KvtImage::Dup(src, 0));
+  std::unique_ptr<KvtImage> out = KvtImage::DupProperties(src);
   if (!out) {
     SetError(error, kErrNoMemory);
     return nullptr;
   }
-  std::free(KvtImage::DetachDib(out.get()));
   if (!KvtImage::Create(out.get(), src->GetWidth(), KvtImage::GetHeight(src), bits, colours, palette, 0)) {
     SetError(error, kErrNoMemory);
     return nullptr;

@@ -194,8 +194,7 @@ KvtImage* KvtImage::Join(const KvtImage* other, int side, int overlap) const {
   const int64_t ow = vertical ? std::max(w0, w1) : int64_t(w0) + w1 - overlap;
   const int64_t oh = vertical ? int64_t(h0) + h1 - overlap : std::max(h0, h1);
   if (ow < 1 || oh < 1 || ow > kKvtImageMaxSide || oh > kKvtImageMaxSide) return nullptr;
-  std::unique_ptr<KvtImage> out(Dup(this, 0));
-  if (!out) return nullptr;
+  std::unique_ptr<KvtImage> out = DupProperties(this);
   if (!Create(out.get(), static_cast<int>(ow), static_cast<int>(oh), deeper->GetBitCount(), deeper->GetColorCount(),
               deeper->GetPalette(), 1))
     return nullptr;

@@ -290,8 +290,8 @@ KvtImage* KvtImage::ResampleBySimilarity(int width, int height, const _COORDINFO
   if (s == 0) return nullptr;
   const double a = sa / s, b = sb / s;
   if (a == 0 && b == 0) return nullptr;
-  std::unique_ptr<KvtImage> out(Dup(this, 0));
-  if (!out || !Create(out.get(), width, height, GetBitCount(), GetColorCount(), GetPalette(), 1)) return nullptr;
+  std::unique_ptr<KvtImage> out = DupProperties(this);
+  if (!Create(out.get(), width, height, GetBitCount(), GetColorCount(), GetPalette(), 1)) return nullptr;
   const double q = a * a + b * b, W = GetWidth(), H = GetHeight(this);
   const BITMAPINFOHEADER* sh = m_pDib;
   const BITMAPINFOHEADER* dh = out->m_pDib;

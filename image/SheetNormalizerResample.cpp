@@ -101,8 +101,8 @@ KvtImage* SheetNormalizer::NewOutput(KvtImage* source, int width, int height, in
     SetError(err, kSheetErrNoMemory);
     return nullptr;
   }
-  // The duplicate keeps the source's properties; its pixels are replaced.
-  std::unique_ptr<KvtImage> out(KvtImage::Dup(source, 0));
+  // The output keeps the source's properties; its pixels are made anew.
+  std::unique_ptr<KvtImage> out = KvtImage::DupProperties(source);
   if (!out || !KvtImage::CreateEx(out.get(), static_cast<int>(w), static_cast<int>(h), bits, source->GetColorCount(),
                                   source->GetPalette(), 1, back | 0xFF000000u)) {
     SetError(err, kSheetErrNoMemory);

@@ -181,12 +181,22 @@ int DrawWebPicture(KvtPaint& p, const CoordInfo* world, const BITMAPINFOHEADER* 
     if (reason) *reason = u"the picture is empty";
     return -1;
   }
-  auto* copy = static_cast<BITMAPINFOHEADER*>(std::malloc(bytes));
+  // The draw only reads the picture: a DIB the image takes as it is (no
+  // palette count to fill in) is lent to it for the draw, and only one that
+  // taking would change is copied first (the caller's DIB may be shared).
+  if (picture->biBitCount > 8 || picture->biClrUsed != 0) {
+    struct Lent {
+      KvtImage image;
+      ~Lent() { KvtImage::DetachDib(&image); }
+    } lent;
+    KvtImage::SetDib(&lent.image, const_cast<BITMAPINFOHEADER*>(picture));
+    return DrawWebPicture(p, world, lent.image, place, style, reason);
+  }
+  BITMAPINFOHEADER* copy = DuplicatePackedDib(picture);
   if (!copy) {
     if (reason) *reason = u"no memory is left for the picture";
     return -1;
   }
-  std::memcpy(copy, picture, bytes);
   KvtImage image;
   std::free(KvtImage::SetDib(&image, copy));
   return DrawWebPicture(p, world, image, place, style, reason);
