@@ -284,7 +284,11 @@ BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
   Log(u"pDC->StartPage()");
   const BOOL result =
       DrawBands(band, w, h, dpi, info, [&](int y, int count) {
-        Log(band.compatible ? u"!bDIBitmap >> CreateFromBitmap " : u"bDIBitmap >> StretchDIBits ");
+        // (Each text a literal of its own: the log checks its format when it compiles.)
+        if (band.compatible)
+          Log(u"!bDIBitmap >> CreateFromBitmap ");
+        else
+          Log(u"bDIBitmap >> StretchDIBits ");
         band.surface->PutOnDevice(dc, y, count, r);
       });
   Log(u"_PrintView1a %d", static_cast<int>(result));
