@@ -194,10 +194,9 @@ int KvtLayerFileIo::WriteElements(const KvtLayer& layer, CFile* file, uint64_t b
     });
   }
   if (step(t.nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerArcs] = WriteTableKeeping(file, base, t.arcs, kStoredArcSize, k.arcs, [](_ARC& a) {
-    a.nAP = 0;
-    a.AP = nullptr;
-  });
+  // A deleted arc keeps its vertex count (without a list), as the reader
+  // takes it, so that the table keeps its length.
+  info.fp[kLayerArcs] = WriteTableKeeping(file, base, t.arcs, kStoredArcSize, k.arcs, [](_ARC& a) { a.AP = nullptr; });
   if (step(t.arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
   info.fp[kLayerPols] = WriteTableKeeping(file, base, t.pols, kStoredPolSize, k.pols, [](_POL& q) {
     q.nPBA = 0;
