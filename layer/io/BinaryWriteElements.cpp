@@ -61,17 +61,25 @@ void WriteRecords(StagedWriter& out, const ConstLayerTableView<R>& table, int st
   for (int i = 0; i <= table.count; ++i) out.Add(table.rec + i, static_cast<uint64_t>(storedSize));
 }
 
-template <class R>
-_FILEPTR WriteTable(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize) {
+// A table's entry, its records written by `records` into a staging writer.
+template <class R, class Records>
+_FILEPTR WriteTableWith(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize,
+                        Records records) {
   _FILEPTR e{};
   if (table.count <= 0 || !table.rec) return e;
   e.count = table.count;
   e.length = static_cast<int64_t>(table.count + 1) * storedSize;
   e.offset = static_cast<int64_t>(file->GetPosition() - base);
   StagedWriter out(file);
-  WriteRecords(out, table, storedSize);
+  records(out);
   out.Flush();
   return e;
+}
+
+template <class R>
+_FILEPTR WriteTable(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize) {
+  return WriteTableWith(file, base, table, storedSize,
+                        [&](StagedWriter& out) { WriteRecords(out, table, storedSize); });
 }
 
 // Whether `keep` (by ID; empty keeps all) keeps element `id`.
@@ -84,21 +92,15 @@ bool Kept(const std::vector<uint8_t>& keep, int id) {
 template <class R, class Adjust>
 _FILEPTR WriteTableAdjusted(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize,
                             Adjust adjust) {
-  _FILEPTR e{};
-  if (table.count <= 0 || !table.rec) return e;
-  e.count = table.count;
-  e.length = static_cast<int64_t>(table.count + 1) * storedSize;
-  e.offset = static_cast<int64_t>(file->GetPosition() - base);
-  StagedWriter out(file);
-  for (int i = 0; i <= table.count; ++i) {
-    R copy = table.rec[i];
-    if (i > 0 && copy.Status == 1 && adjust(copy, i))
-      out.Add(&copy, static_cast<uint64_t>(storedSize));
-    else
-      out.Add(table.rec + i, static_cast<uint64_t>(storedSize));
-  }
-  out.Flush();
-  return e;
+  return WriteTableWith(file, base, table, storedSize, [&](StagedWriter& out) {
+    for (int i = 0; i <= table.count; ++i) {
+      R copy = table.rec[i];
+      if (i > 0 && copy.Status == 1 && adjust(copy, i))
+        out.Add(&copy, static_cast<uint64_t>(storedSize));
+      else
+        out.Add(table.rec + i, static_cast<uint64_t>(storedSize));
+    }
+  });
 }
 
 // The table with the records `keep` leaves out written deleted, their list
