@@ -153,7 +153,7 @@ void KvtLayerFileIo::WriteTables(const KvtLayer& layer, CFile* file, uint64_t ba
 }
 
 int KvtLayerFileIo::WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress,
-                               unsigned flags) {
+                               unsigned flags, const LayerCopyKeep* keep) {
   if (!file) return 0;
   const bool forCopy = (flags & kLayerFileForCopy) != 0;
   try {
@@ -189,7 +189,7 @@ int KvtLayerFileIo::WriteImage(const KvtLayer& layer, CFile* file, int* error, H
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
     if (flags & kLayerFileElements) {
-      if (!KvtLayerFileIo::WriteElements(layer, file, base, info, progress, error)) return 0;
+      if (!KvtLayerFileIo::WriteElements(layer, file, base, info, progress, error, keep)) return 0;
       LayerRewrite(file, infoAt, &info, sizeof info);
     }
 

@@ -92,12 +92,12 @@ unsigned CopyImageFlags(int flags) {
   return image;
 }
 
-KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile* file) {
+KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile* file, const LayerCopyKeep* keep) {
   // The compact copy is Dup's own (it reads the selection, not an image).
   if (!file || (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return nullptr;
   std::unique_ptr<KvtLayer> copy;
   int read = 0;
-  if (WriteImage(layer, file, nullptr, nullptr, CopyImageFlags(flags))) {
+  if (WriteImage(layer, file, nullptr, nullptr, CopyImageFlags(flags), keep)) {
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
@@ -122,16 +122,18 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile
   return copy.release();
 }
 
-KvtLayer* Dup(const KvtLayer& layer, int flags) {
+namespace {
+
+KvtLayer* DupThroughImage(const KvtLayer& layer, int flags, const LayerCopyKeep* keep) {
   // A deferred layer is loaded first, which only the non-const form can do.
   if (layer.GetLoadState() == 1 || (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return nullptr;
   {
     HxMemFile memory;
-    if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory)) return copy;
+    if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory, keep)) return copy;
   }
   // A layer too large for memory twice over goes through a temporary file.
   if (std::unique_ptr<HxFile> temp{HxCreateTempHxFile(2)}) {
-    KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, temp.get());
+    KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, temp.get(), keep);
     try {
       temp->Close();
     } catch (const CFileException&) {
@@ -140,6 +142,14 @@ KvtLayer* Dup(const KvtLayer& layer, int flags) {
   }
   HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", layer.GetTitle().c_str());
   return nullptr;
+}
+
+}  // namespace
+
+KvtLayer* Dup(const KvtLayer& layer, int flags) { return DupThroughImage(layer, flags, nullptr); }
+
+KvtLayer* DupKeeping(const KvtLayer& layer, const LayerCopyKeep& keep) {
+  return DupThroughImage(layer, KvtLayer::kDupWhole, &keep);
 }
 
 KvtLayer* Dup(KvtLayer& layer, int flags) {

@@ -10,14 +10,16 @@
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
 #include "layer/io/FileBlocks.h"
+#include "layer/io/LayerFiles.h"
 #include "util/HxProgress.h"
 
 struct KvtLayerFileIo {
   // Writes the variable data and the record tables (writer step 6-7); fills
   // the info block's bulk fields and element entries. 0 with `error` 9 when
   // the progress object stops it. Raises the file exception.
+  // `keep` (null: every element) leaves elements out as LayerCopyKeep says.
   static int WriteElements(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info, HxProgress* progress,
-                           int* error);
+                           int* error, const LayerCopyKeep* keep = nullptr);
   // Reads the record tables and lists the info block describes. 1, or 0 with
   // the error code (102 short, 1003 malformed, 9 stopped; none for a failed
   // reservation).
@@ -83,7 +85,8 @@ struct KvtLayerFileIo {
   // server-bound layer's changes committed to its server instead).
   static int WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags);
   // The image alone: reads the layer and changes nothing of it.
-  static int WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags);
+  static int WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags,
+                        const LayerCopyKeep* keep = nullptr);
   static int ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
   // An image of the selected elements only (live, Flag bit 0): records 0 and
   // the selected ones of nodes, arcs, polygons and points with their lists,
@@ -97,7 +100,7 @@ struct KvtLayerFileIo {
   // A copy made by writing the layer's image to `file` and reading it into
   // a new layer (Dup's flags); the caller owns it, null on failure. Only
   // reads the layer: several threads may copy one layer at once.
-  static KvtLayer* DupThroughFile(const KvtLayer& layer, int flags, CFile* file);
+  static KvtLayer* DupThroughFile(const KvtLayer& layer, int flags, CFile* file, const LayerCopyKeep* keep = nullptr);
 };
 
 // Reports element reading to a progress object; Step answers true when the

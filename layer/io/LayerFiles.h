@@ -6,8 +6,10 @@
 // KvtLayerXmlIo's (layer/io/XmlIo.h); KvtLayer's file members forward here.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win/WinTypes.h"
 
@@ -45,6 +47,17 @@ KvtLayer* Dup(KvtLayer& layer, int flags);
 // The layer does not change while it is copied: threads may copy one layer
 // side by side.
 KvtLayer* Dup(const KvtLayer& layer, int flags);
+// Which arcs, polygons and points (by ID, 1 to keep) a whole copy keeps
+// live; an empty list keeps every element of its kind. The others come as
+// deleted records without their lists, and a node's arc list names only the
+// kept arcs (a node whose arcs are all left out comes deleted).
+struct LayerCopyKeep {
+  std::vector<uint8_t> arcs, pols, pnts;
+};
+// A whole copy of a layer only read (as the const Dup above) with the
+// elements `keep` leaves out deleted: the copy of one part of a large layer
+// to work on, its records at the IDs the whole copy gives them.
+KvtLayer* DupKeeping(const KvtLayer& layer, const LayerCopyKeep& keep);
 // A whole copy to mark and cut in place of the layer, which is only read
 // (its deferred load done first): the same IDs, title, flags and selection.
 // Operations that only read a shared layer work on one, so that paints of

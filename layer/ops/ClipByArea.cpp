@@ -641,6 +641,39 @@ void NodeHoleTouches(KvtLayer& layer, const _FRECT& box) {
 
 }  // namespace
 
+namespace {
+
+// What of the layer the cut can reach: the arcs whose box meets `box`, the
+// polygons whose box meets it with their children, and every arc of those
+// polygons (their rings are walked whole). The rest goes before the end
+// all the same: an arc outside the box is never kept, nor is a polygon of
+// such arcs. Points are few and stay.
+LayerCopyKeep CutReach(KvtLayer& layer, const _FRECT& box) {
+  LayerCopyKeep keep;
+  const int arcs = layer.GetTableCount(KIND_ARC), pols = layer.GetTableCount(KIND_POL);
+  keep.arcs.assign(static_cast<size_t>(std::max(arcs, 0)) + 1, 0);
+  keep.pols.assign(static_cast<size_t>(std::max(pols, 0)) + 1, 0);
+  for (int i = 1; i <= arcs; ++i)
+    if (const _ARC* a = layer.GetArc(i, 0); a && !RectOutcode(a->Box, box)) keep.arcs[static_cast<size_t>(i)] = 1;
+  auto keepPol = [&](int id) {
+    const _POL* p = layer.GetPol(id, 0);
+    if (!p) return;
+    keep.pols[static_cast<size_t>(id)] = 1;
+    for (int k = 0; k < p->nPBA && p->PBA; ++k)
+      if (const int a = std::abs(p->PBA[k]); a >= 1 && a <= arcs) keep.arcs[static_cast<size_t>(a)] = 1;
+  };
+  for (int i = 1; i <= pols; ++i) {
+    const _POL* p = layer.GetPol(i, 0);
+    if (!p || RectOutcode(p->Box, box)) continue;
+    keepPol(i);
+    for (int k = 0; k < p->nPCH && p->PCH; ++k)
+      if (p->PCH[k] >= 1 && p->PCH[k] <= pols) keepPol(p->PCH[k]);
+  }
+  return keep;
+}
+
+}  // namespace
+
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
@@ -652,9 +685,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // (a copy kept while the layer stays unchanged).
   if (const RepairedLayerUse valid = UseRepairedCopy("CutByPolygon", layer, &box))
     return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
-  // The cut works on its own whole copy and only reads the layer: several
-  // threads may cut one layer (or its kept repaired copy) side by side.
-  std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupWhole));
+  // The cut works on its own copy of what it can reach and only reads the
+  // layer: several threads may cut one layer (or its kept repaired copy)
+  // side by side.
+  if (layer.GetLoadState() == KvtLoadDeferred) LoadDeferred(layer, 0, nullptr);
+  std::unique_ptr<KvtLayer> out(DupKeeping(layer, CutReach(layer, box)));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;

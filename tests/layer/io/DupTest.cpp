@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "layer/LayerBuilder.h"
@@ -107,6 +109,75 @@ TEST(LayerDup, CopiesLeaveTheSourceByteForByteAsItWas) {
     EXPECT_EQ(rows->IsModified(), TRUE);
     EXPECT_EQ(source->GetChangeSerial64(), serial);
   }
+  EXPECT_EQ(SavedImage(*source), before);
+}
+
+// A copy keeping part of the countries at 1:110m: the kept arcs and
+// polygons are the whole copy's, at the same IDs; the others are deleted,
+// each node names only its kept arcs (one left with none is deleted), the
+// rows are all there, and the source is left byte for byte as it was.
+TEST(LayerDup, ACopyKeepingPartHasTheWholeCopysKeptElementsAtTheirIds) {
+  std::unique_ptr<KvtLayer> source = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(source, nullptr);
+  const std::vector<BYTE> before = SavedImage(*source);
+  std::unique_ptr<KvtLayer> whole(Dup(std::as_const(*source), KvtLayer::kDupWhole));
+  ASSERT_NE(whole, nullptr);
+  const int arcs = source->GetTableCount(KIND_ARC), pols = source->GetTableCount(KIND_POL);
+  LayerCopyKeep keep;
+  keep.arcs.assign(static_cast<size_t>(arcs) + 1, 0);
+  keep.pols.assign(static_cast<size_t>(pols) + 1, 0);
+  for (int i = 1; i <= arcs; ++i) keep.arcs[static_cast<size_t>(i)] = source->GetArc(i, 0) && source->GetArc(i, 0)->Box.x1 > 0;
+  for (int i = 1; i <= pols; ++i) keep.pols[static_cast<size_t>(i)] = i % 3 == 0;
+  std::unique_ptr<KvtLayer> part(DupKeeping(*source, keep));
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(part->GetTableCount(KIND_ARC), arcs);
+  int keptArcs = 0;
+  for (int i = 1; i <= arcs; ++i) {
+    const _ARC* a = part->GetArc(i, 0);
+    const _ARC* w = whole->GetArc(i, 0);
+    ASSERT_NE(w, nullptr);
+    if (!keep.arcs[static_cast<size_t>(i)]) {
+      EXPECT_EQ(a, nullptr) << i;
+      continue;
+    }
+    ++keptArcs;
+    ASSERT_NE(a, nullptr) << i;
+    EXPECT_EQ(a->N1, w->N1);
+    EXPECT_EQ(a->N2, w->N2);
+    ASSERT_EQ(a->nAP, w->nAP);
+    for (int k = 0; k < a->nAP; ++k) EXPECT_TRUE(a->AP[k].x == w->AP[k].x && a->AP[k].y == w->AP[k].y) << i;
+  }
+  EXPECT_GT(keptArcs, 0);
+  EXPECT_LT(keptArcs, arcs);
+  for (int i = 1; i <= whole->GetTableCount(KIND_NODE); ++i) {
+    const _NODE* w = whole->GetNode(i, 0);
+    if (!w) {
+      EXPECT_EQ(part->GetNode(i, 0), nullptr) << i;
+      continue;
+    }
+    std::vector<int> kept;
+    for (int k = 0; k < w->nA; ++k)
+      if (keep.arcs[static_cast<size_t>(std::abs(w->A[k]))]) kept.push_back(w->A[k]);
+    const _NODE* n = part->GetNode(i, 0);
+    if (kept.empty() && w->nA > 0) {
+      EXPECT_EQ(n, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(n, nullptr) << i;
+    EXPECT_EQ(std::vector<int>(n->A, n->A + n->nA), kept) << i;
+  }
+  for (int i = 1; i <= pols; ++i) {
+    const _POL* p = part->GetPol(i, 0);
+    const _POL* w = whole->GetPol(i, 0);
+    if (!keep.pols[static_cast<size_t>(i)] || !w) {
+      EXPECT_EQ(p, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_EQ(std::vector<int>(p->PBA, p->PBA + p->nPBA), std::vector<int>(w->PBA, w->PBA + w->nPBA)) << i;
+  }
+  EXPECT_EQ(part->GetDb(KIND_POL)->GetRecordCount(), whole->GetDb(KIND_POL)->GetRecordCount());
+  EXPECT_EQ(part->GetDb(KIND_POL)->GetTextString(1, pols), whole->GetDb(KIND_POL)->GetTextString(1, pols));
   EXPECT_EQ(SavedImage(*source), before);
 }
 
