@@ -463,8 +463,7 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
   if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return 0;
   if (!keep) {
     for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
-      ElementTables(layer).arcs.rec[id].RA = 0;
-      ElementTables(layer).arcs.rec[id].LA = 0;
+      ElementTables(layer).ClearArcSides(id);
     }
   }
   FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {
