@@ -6,6 +6,8 @@
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbUndo.h"
 
 namespace {
 
@@ -90,11 +92,11 @@ TEST(KvtDbUndo, DescriptionsOfColumnAndFieldEntries) {
   table.SetInt(0, 1, 4);
   table.PushUndo(1, kUndoColumn, 0);
   std::vector<std::u16string> texts;
-  ASSERT_EQ(table.DescribeUndo(&texts), 1);
+  ASSERT_EQ(DescribeUndo(table, &texts), 1);
   EXPECT_EQ(texts, std::vector<std::u16string>({u"Name ALL"}));
   table.PushUndo(0, kUndoFieldRemoved, 0);
   texts.clear();
-  table.DescribeUndo(&texts);
+  DescribeUndo(table, &texts);
   EXPECT_EQ(texts.back(), u"I DEL");
   EXPECT_EQ(table.GetUndoList().size(), 2u);  // describing keeps the entries
 }
@@ -106,7 +108,7 @@ TEST(KvtDbUndo, RemovedFieldComesBackWithItsColumn) {
   table.SetInt(0, 2, 8);
   table.SetText(1, 2, u"b");
   table.PushUndo(0, kUndoFieldRemoved, 0);
-  table._DeleteField(0);
+  _DeleteField(table, 0);
   ASSERT_EQ(table.GetFieldCount(), 1);
   ASSERT_EQ(table.Undo(1, nullptr, nullptr, nullptr), 1);
   ASSERT_EQ(table.GetFieldCount(), 2);
@@ -123,7 +125,7 @@ TEST(KvtDbUndo, NothingToUndoClearsTheStore) {
   table.PushUndo(0, 1, kDbSetJoinStep);  // an entry without a step
   EXPECT_EQ(table.Undo(1, nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(table.GetUndoList().empty());
-  EXPECT_EQ(table.DescribeRedo(nullptr), 0);
+  EXPECT_EQ(DescribeRedo(table, nullptr), 0);
 }
 
 TEST(KvtDbUndo, EntriesOfAChangedTypeAreSkipped) {
