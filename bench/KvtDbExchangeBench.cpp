@@ -82,7 +82,9 @@ void BM_ExportCsv(benchmark::State& state) {
   Files& f = TheFiles();
   KvtDb t;
   t.ImportText(Files::Path(f.csv), 1, nullptr, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(ExportCsvFile(t, Files::Path((f.dir / "out.csv").string()), 1, 0, 0, nullptr, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        ExportCsvFile(t, Files::Path((f.dir / "out.csv").string()), 1, 0, 0, nullptr, nullptr, nullptr));
 }
 
 void BM_ImportDbf(benchmark::State& state) {
@@ -97,7 +99,8 @@ void BM_ExportDbf(benchmark::State& state) {
   Files& f = TheFiles();
   KvtDb t;
   t.ImportDbf(Files::Path(f.dbf), nullptr, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(ExportDbf(t, Files::Path((f.dir / "out.dbf").string()), 0, 0, nullptr, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ExportDbf(t, Files::Path((f.dir / "out.dbf").string()), 0, 0, nullptr, nullptr, nullptr));
 }
 
 void BM_Ogr2ogrCsvToDbf(benchmark::State& state) {

@@ -152,7 +152,8 @@ TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
   EXPECT_EQ(WriteRows(connect, u"SELECT COUNT(*) FROM dest"), std::vector<std::u16string>{u"5"});
   // A connection that fails: the connection's error, passwords masked.
   DbErrorInfo failed;
-  EXPECT_EQ(AdoExportQuery(t, u"Driver={No Such Driver};PWD=secret", u"", u"", u"SELECT k FROM dest", &failed, 0, 0), 0);
+  EXPECT_EQ(AdoExportQuery(t, u"Driver={No Such Driver};PWD=secret", u"", u"", u"SELECT k FROM dest", &failed, 0, 0),
+            0);
   EXPECT_EQ(failed.m_nKind, 3);
   EXPECT_EQ(failed.GetText().find(u"secret"), std::u16string::npos);
 }

@@ -650,7 +650,8 @@ TEST(LayerLoopPolygons, OnePolygonPerClosedArcOrientedAndSortedByArea) {
     LayerBuilder b(layer);
     AddLines(b, c.arcs);
     _POLBUILDSTAT st{};
-    ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, c.flags | 0x1000, &st, nullptr), static_cast<int>(c.boundary.size()));
+    ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, c.flags | 0x1000, &st, nullptr),
+              static_cast<int>(c.boundary.size()));
     EXPECT_EQ(layer.GetPolType(), 1);
     for (size_t k = 0; k < c.boundary.size(); ++k) {
       const _POL* p = layer.GetPol(static_cast<int>(k) + 1, 0);
