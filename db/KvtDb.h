@@ -443,12 +443,9 @@ public:
   int ImportDbf(const std::u16string& path, int* error, HxProgress* progress);
   // Delimited text with its type file ("<path>t").
   int ImportText(const std::u16string& path, int header, int* error, HxProgress* progress);
-  int ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
-                int* error, HxProgress* progress);
   // TAB-separated text on the process's clipboard (the window is not used).
   int CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                       HxProgress* progress);
-  int HasRankDef(int field) const;
   int SetRankDef(int field, const KvtDbRankDef& definition);
   int GetRankDef(int field, KvtDbRankDef& definition) const;
   int GetRankValue(int field, int record);
@@ -536,11 +533,8 @@ public:
   int SetInt64(int field, int record, int64_t value);
   int SetDouble(int field, int record, double value);
   int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
-  void PushUndo(int field, int record, int flags);
-  int BeginUndoStep();
   int EnableUndo(int flag);
-  int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  void PushUndo(int field, int record, int flags);
 
 private:
   void DeleteFields();

@@ -124,7 +124,6 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* progres
   return ::ImportDbf(*this, path, error, progress);
 }
 int KvtDb::SetMultiUser(const std::u16string& path) { return ::SetMultiUser(*this, path); }
-int KvtDb::HasRankDef(int field) const { return ::HasRankDef(*this, field); }
 int KvtDb::SetRankDef(int field, const KvtDbRankDef& definition) {
   return ::SetRankDef(*this, field, definition);
 }
@@ -142,10 +141,6 @@ int KvtDb::CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vect
 }
 int KvtDb::CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp) {
   return ::CopyRecordKeepStamp(*this, row, sourceRow, source, map, stamp);
-}
-int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
-                     int* error, HxProgress* progress) {
-  return ::ExportCsv(*this, file, typeFile, header, link, flags, fields, error, progress);
 }
 int KvtDb::CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                            HxProgress* progress) {
@@ -268,12 +263,5 @@ int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, in
   return ::SetBlobBytes(*this, field, record, bytes, length, flags);
 }
 void KvtDb::PushUndo(int field, int record, int flags) { return ::PushUndo(*this, field, record, flags); }
-int KvtDb::BeginUndoStep() { return ::BeginUndoStep(*this); }
 int KvtDb::EnableUndo(int flag) { return ::EnableUndo(*this, flag); }
-int KvtDb::Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return ::Undo(*this, perform, record, field, texts);
-}
-int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return ::Redo(*this, perform, record, field, texts);
-}
 void KvtDb::Refresh(unsigned options) { return ::Refresh(*this, options); }

@@ -17,13 +17,14 @@
 #include "db/exchange/KvtDbDbfExport.h"
 #include "db/exchange/KvtDbExcelXml.h"
 #include "db/exchange/KvtDbTextImport.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 namespace {
 
 void ExportAgain(KvtDb& table) {
   HxMemFile csv;
   int error = 0;
-  table.ExportCsv(&csv, nullptr, 1, 0, 0x1000, nullptr, &error, nullptr);
+  ExportCsv(table, &csv, nullptr, 1, 0, 0x1000, nullptr, &error, nullptr);
   HxMemFile xml;
   ExportExcelXml(table, &xml, 0, 0, nullptr, &error, nullptr);
 }

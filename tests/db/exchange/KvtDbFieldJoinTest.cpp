@@ -34,7 +34,7 @@ TEST(KvtDbRankFields, RanksOfTheReferenceValue) {
   AddColumn(t, kFtReal, u"x", {u"10", u"20", u"20.5", u"-1", u"0", u"9.99"});
   const int rank = AddRankField(t, u"X");
   EXPECT_EQ(IsRankField(t, rank), 1);
-  EXPECT_EQ(t.HasRankDef(rank), 1);
+  EXPECT_EQ(HasRankDef(t, rank), 1);
   const int expected[] = {2, 2, 0, 0, 1, 1};
   for (int r = 1; r <= 6; ++r) {
     EXPECT_EQ(t.GetRankValue(rank, r), expected[r - 1]) << r;
