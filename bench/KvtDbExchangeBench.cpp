@@ -17,6 +17,8 @@
 #include "bench/BenchTools.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/exchange/KvtDbDbfExport.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 extern char** environ;
 
@@ -54,7 +56,7 @@ struct Files {
         else if (f % 3 == 1) t.SetDouble(f, r, r / 8.0);
         else t.SetText(f, r, u"value text");
       }
-    t.ExportDbf(Path(dbf), 0, 0, nullptr, nullptr, nullptr);
+    ExportDbf(t, Path(dbf), 0, 0, nullptr, nullptr, nullptr);
   }
   ~Files() {
     std::error_code ignored;
@@ -80,7 +82,9 @@ void BM_ExportCsv(benchmark::State& state) {
   Files& f = TheFiles();
   KvtDb t;
   t.ImportText(Files::Path(f.csv), 1, nullptr, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(t.ExportCsvFile(Files::Path((f.dir / "out.csv").string()), 1, 0, 0, nullptr, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        ExportCsvFile(t, Files::Path((f.dir / "out.csv").string()), 1, 0, 0, nullptr, nullptr, nullptr));
 }
 
 void BM_ImportDbf(benchmark::State& state) {
@@ -95,7 +99,8 @@ void BM_ExportDbf(benchmark::State& state) {
   Files& f = TheFiles();
   KvtDb t;
   t.ImportDbf(Files::Path(f.dbf), nullptr, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(t.ExportDbf(Files::Path((f.dir / "out.dbf").string()), 0, 0, nullptr, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ExportDbf(t, Files::Path((f.dir / "out.dbf").string()), 0, 0, nullptr, nullptr, nullptr));
 }
 
 void BM_Ogr2ogrCsvToDbf(benchmark::State& state) {

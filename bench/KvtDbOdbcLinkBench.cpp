@@ -10,6 +10,8 @@
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcStatement.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbBulkLink.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ void RefreshFrom(benchmark::State& state, const std::u16string& connect) {
     link.Mode = 1;
     link.Connect = connect;
     link.TableName = u"wide";
-    t.SetDaoLink(link, 1, 1);
+    SetDaoLink(t, link, 1, 1);
     if (!t.DaoRefresh(1, nullptr) || t.GetRecordCount() != kRows) state.SkipWithError("refresh failed");
     benchmark::DoNotOptimize(t.GetRecordCount());
   }
@@ -102,9 +104,9 @@ KvtDb& WideTable() {
     link.Value = 3;
     link.Connect = odbctest::PgConnect(u"SQL Server");
     link.TableName = u"wide";
-    t->SetAdoLink(link, 1, 1);
+    SetAdoLink(*t, link, 1, 1);
     std::u16string message;
-    if (!PostgresWide().empty()) t->BulkRefresh(&message);
+    if (!PostgresWide().empty()) BulkRefresh(*t, &message);
     return t;
   }();
   return *table;
@@ -118,7 +120,7 @@ void BM_BulkRefreshPostgres(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::u16string message;
-    if (!WideTable().BulkRefresh(&message) || WideTable().GetRecordCount() != kRows)
+    if (!BulkRefresh(WideTable(), &message) || WideTable().GetRecordCount() != kRows)
       state.SkipWithError("bulk refresh failed");
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -132,7 +134,7 @@ void BM_BulkUpdatePostgres(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::u16string message;
-    if (!WideTable().BulkUpdate(&message)) state.SkipWithError("bulk update failed");
+    if (!BulkUpdate(WideTable(), &message)) state.SkipWithError("bulk update failed");
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }

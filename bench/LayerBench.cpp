@@ -8,6 +8,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void BM_LayerPolygonArea(benchmark::State& state) {
   KvtLayer& L = BigLayer();
   for (auto _ : state) {
     double area = 0;
-    benchmark::DoNotOptimize(L.GetPolArea(1, area, 1, -1));
+    benchmark::DoNotOptimize(GetPolArea(L, 1, area, 1, -1));
     benchmark::DoNotOptimize(area);
   }
   state.SetItemsProcessed(state.iterations() * kArcs);

@@ -16,6 +16,7 @@
 #include "layer/search/NearArc.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TraceRing.h"
+#include "layer/topology/TopologySteps.h"
 
 #ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
@@ -122,7 +123,7 @@ KvtLayer& NestingLayer() {
 
 void BM_RebuildPolNesting(benchmark::State& state) {
   KvtLayer& L = NestingLayer();
-  for (auto _ : state) L.RebuildPolNesting(0, nullptr, nullptr);
+  for (auto _ : state) LayerTopologySteps::RebuildPolNesting(L, 0, nullptr, nullptr);
   state.SetItemsProcessed(state.iterations() * L.GetTableCount(KIND_POL));
 }
 BENCHMARK(BM_RebuildPolNesting)->Unit(benchmark::kMillisecond)->Iterations(2);

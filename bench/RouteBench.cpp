@@ -22,6 +22,7 @@
 #include "layer/route/NetSlotSet.h"
 #include "project/KvtMgr.h"
 #include "project/TspGaOptions.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ double HeapDijkstra(KvtLayer& layer, int start, int end, int useField) {
       const int a = std::abs(n->A[k]);
       const _ARC* arc = layer.GetArc(a, 0);
       double length = 0;
-      layer.GetArcLength(a, length, nullptr);
+      GetArcLength(layer, a, length, nullptr);
       const double c = useField ? length * table->GetDouble(0, a, 10) : length;
       const int q = n->A[k] > 0 ? arc->N2 : arc->N1;
       if (d + c < dist[q]) {

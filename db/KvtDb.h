@@ -372,59 +372,20 @@ public:
   // calls them; each is a one-line forwarder (db/KvtDbForward.cpp) to the free
   // operation of the same name, declared in the header beside the file of its
   // concept (db/edit/KvtDbRecords.h, db/io/KvtDbFileLoad.h, ...). Code in db/
-  // calls the operations directly.
+  // calls the operations directly, and so does any caller of an operation
+  // that has no member here (the link settings, exports and bulk paths of
+  // db/link/, the file exports, joins and multi-user saving of db/exchange/,
+  // the record and field moves of db/edit/).
 
   // ---- db/link/: outside-database links, link indexes, the refresh ----
-  // Switches the link on or off: the table-mode state follows and the table
-  // becomes modified (nothing happens when the flag is already so).
-  void SetLinkActive(int active);
-  // Store a link with its active and kept flags (the table becomes modified).
-  void SetAdoLink(const KvtDbAdoLink& link, int active, int kept);
-  void SetDaoLink(const KvtDbDaoLink& link, int active, int kept);
-  // The link's import schema, rewound; null when empty unless asked anyway.
-  CMemFile* GetLinkSchema(int evenWhenEmpty);
   // The ODBC link: read the linked table or query again (always when forced).
   int DaoRefresh(int force, DbErrorInfo* err);
   // The ADO-style link: the same through the ADO facade over ODBC.
   int AdoRefresh(int force, DbErrorInfo* err);
-  // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
-  int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                   const std::u16string& sql, DbErrorInfo* err);
-  // Writes the table back to its ADO-style link: a table link empties the
-  // outside table first; a query or procedure link adds the rows to the
-  // table its result comes from.
-  int AdoWriteBack(DbErrorInfo* err);
   // A new table from an outside source (null on failure, the reason in `error`).
   static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
                                  const std::u16string& database, const std::u16string& source,
                                  const std::u16string& user, const std::u16string& password, std::u16string* error);
-  // The bulk paths of a linked "{SQL Server}" table (rows moved through ODBC);
-  // a failure's text is appended to the message.
-  int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
-  int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
-  // Writing the table into outside tables (db/link/KvtDbOdbcExport.cpp). Flags:
-  // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
-  // follow links, 0x1000 empty the outside table instead of re-creating it.
-  // The column list of a CREATE TABLE; the DBMS name picks its type names.
-  std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
-                                 const std::u16string& dbms = u"");
-  int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
-  int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                       const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
-                       const std::vector<int>* fields);
-  // Connect, open the query or the procedure's result and write into it.
-  int AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                     const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags);
-  int AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                         const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags);
-  int WriteBackToLink(std::u16string* message);
-  // Updates the rows whose key (the first field) matches, inserts the others.
-  int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
-                        const std::u16string& table, const std::vector<int>& fields, const std::vector<int>& records,
-                        std::u16string* message);
-  void RefreshField(int index);
-  int LinkToTable(KvtDb* linked, int index);
   void Refresh(unsigned options);
   int FindLinkedRecord(int field, int record, int* next = nullptr);
   int BuildLinkIndex(int field, HxProgress* progress);
@@ -438,12 +399,6 @@ public:
   // Nested tables.
   static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
   int WriteBackToParent();
-  // Opens the table file at `path` as a record window: fields, special rows,
-  // sections and the first field's column are read, the other values on demand.
-  int OpenRecordWindow(const std::u16string& path, int* error);
-  // Load the first record whose first field equals the key (0: none).
-  int FindWindowRecordByInt(int key);
-  int FindWindowRecordByText(const char16_t* text);
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
@@ -469,16 +424,10 @@ public:
   KvtDb* CopyLive();
 
   // ---- db/exchange/: dBASE, text, HTML and spreadsheet files, ranks, joins, retyping, multi-user saving ----
-  // The row's log entry; null for a negative row or one beyond the log.
-  TableRecordLogEntry* GetRecordLogEntry(int record);
   // A path: the table becomes multi-user (a log entry per row, ids = row
   // numbers) and is saved there; 0 when that save fails. Empty: ordinary
   // again, deleted rows removed. 1 otherwise.
   int SetMultiUser(const std::u16string& path);
-  // Merges the stored file's newer rows into this table under the
-  // cross-process lock of the path and saves it there; 1 when saved. Error
-  // 106: the lock is held elsewhere; 100: the file cannot be opened exclusively.
-  int MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress);
   // Row `row` of this side table from the source row through the field map,
   // change marks silenced; skipped when both time columns are 0 or above and
   // this table's time is the later. Then the last field takes the status and
@@ -492,48 +441,16 @@ public:
   // dBASE files (value flags: 0x1 follow links, 0x10 values in UTF-8; flags:
   // 0x1 selected records, 0x2 leave out fields hidden in the window).
   int ImportDbf(const std::u16string& path, int* error, HxProgress* progress);
-  int ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
-                int* error, HxProgress* progress);
   // Delimited text with its type file ("<path>t").
   int ImportText(const std::u16string& path, int header, int* error, HxProgress* progress);
-  int ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress);
-  int ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags, const std::vector<int>* fields,
-                    int* error, HxProgress* progress);
-  int ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
-                int* error, HxProgress* progress);
   // TAB-separated text on the process's clipboard (the window is not used).
   int CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                       HxProgress* progress);
-  // Appends <tr> rows to `text`.
-  int ExportHtmlTable(std::u16string& text, int header, int link, unsigned flags, const std::vector<int>* fields,
-                      HxProgress* progress);
-  // An Excel 2003 XML workbook of one worksheet.
-  int ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
-                         int* error, HxProgress* progress);
-  int ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
-                     HxProgress* progress);
-  // A whole HTML table file (caption, a header row of names, one row per record).
-  int WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags, const std::vector<int>* fields);
-  int IsRankField(int field) const;
-  int HasRankDef(int field) const;
   int SetRankDef(int field, const KvtDbRankDef& definition);
   int GetRankDef(int field, KvtDbRankDef& definition) const;
-  int ResolveRankRef(int field);
   int GetRankValue(int field, int record);
-  // Copies fields of `other` into new fields, matching records by one key
-  // pair; the number of records that found a partner.
-  int JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::vector<int>& fields, int reserved,
-                 HxProgress* progress);
   // Splits a field of name=value lists into one field per name; the number of names.
   int ExpandKeyValueField(int field, int flags);
-  // Copies fields of `source` into new fields, matching records by key pairs
-  // (options per pair: bit 0 address texts, bit 1 nearest number).
-  int JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vector<int>& sourceKeys,
-                const std::vector<int>& options, const std::vector<int>& fields, HxProgress* progress);
-  int FindFieldFuzzy(const char16_t* name, double* score = nullptr) const;
-  int ConvertNumericTexts(const char16_t* allowed);
-  int TextFieldToNumber(int field, const char16_t* allowed);
-  int ConvertIntegralReals();
 
   // ---- db/search/: comparison, sort and permutation, find next, key lookups ----
   int CompareRecords(int a, int b);
@@ -548,15 +465,10 @@ public:
   // its elements of the kind in that order (the records move with them); a
   // layer in change tracking refuses (0) unless bit 24 is set. 1 sorted.
   static int SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags);
-  // Negative, 0 or positive as record a's value of the field is below, equal
-  // to or above record b's.
-  int CompareRecordsOnField(int a, int b, int field);
   // Rows first .. last take the rows order[0 .. n - 1] with every stored
   // column, the selection and the multi-user states. 0 for a range outside
   // the row capacity or an order naming a row outside it; else 1.
   static int PermuteRecords(KvtDb* table, int first, int last, const int* order);
-  // The same for a table of no layer; a layer's table is left (1).
-  int PermuteRecordsChecked(int first, int last, const int* order);
   // Steps from `record` forwards (up to the record count) or backwards (down
   // to 1) to the first record whose value text holds the search text (with
   // `whole`, equals it); a one-field search decodes the text's escapes
@@ -582,9 +494,6 @@ public:
   static int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
                             HxArray<int>& result, unsigned flags);
   static int CompareValues(const void* a, const void* b, int baseType);
-  // Forwards to KvtDbGetDistinctValues (db/search/KvtDbDistinctValues.h).
-  int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                        HxProgress* progress);
 
   // ---- db/edit/: fields, records, cells, change marks, auto-numbers, undo ----
   int AddField(int type, int align, int charSize);
@@ -595,12 +504,6 @@ public:
   int InsertField(std::unique_ptr<KvtDbField> definition);
   int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
   int DeleteField(int index);
-  int _DeleteField(int index);
-  int MoveField(int to, int from);
-  int DuplicateField(int position, int source);
-  int CopyFieldValues(int target, int source, int options);
-  int RecalcStoredField(int index, HxProgress* progress);
-  int RecalcStoredFields(HxProgress* progress);
   int SetRecordCount(int n);
   int Reserve(int row);
   int ReserveMore(int n);
@@ -612,10 +515,6 @@ public:
   int BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const;
   int HasData(int row);
   int AddRecords(int count, int templ);
-  int InsertRecords(int position, int count, int templ);
-  int DeleteRecords(int position, int count);
-  int DeleteSelected();
-  int MoveRecords(int to, int from, int count);
   // Keeps the records whose byte is 1, in order (one byte per record from record 1).
   // Keeps the records r (1 <= r <= n) whose keep[r] is 1, in order (keep[0]
   // is not read); the selection is renumbered with them.
@@ -634,13 +533,8 @@ public:
   int SetInt64(int field, int record, int64_t value);
   int SetDouble(int field, int record, double value);
   int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
-  void PushUndo(int field, int record, int flags);
-  int BeginUndoStep();
   int EnableUndo(int flag);
-  int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  int DescribeUndo(std::vector<std::u16string>* texts);
-  int DescribeRedo(std::vector<std::u16string>* texts);
+  void PushUndo(int field, int record, int flags);
 
 private:
   void DeleteFields();

@@ -49,52 +49,10 @@
 
 // db/link/: outside-database links, link indexes, the refresh
 int KvtDb::AdoRefresh(int force, DbErrorInfo* err) { return ::AdoRefresh(*this, force, err); }
-int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                        const std::u16string& sql, DbErrorInfo* err) {
-  return ::AdoLoadQuery(*this, connect, user, password, sql, err);
-}
-int KvtDb::AdoWriteBack(DbErrorInfo* err) { return ::AdoWriteBack(*this, err); }
 KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
                                const std::u16string& source, const std::u16string& user, const std::u16string& password,
                                std::u16string* error) {
   return ::OpenOutsideTable(kind, server, database, source, user, password, error);
-}
-int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& folder) {
-  return ::BulkRefresh(*this, message, folder);
-}
-int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& folder) {
-  return ::BulkUpdate(*this, message, folder);
-}
-void KvtDb::SetAdoLink(const KvtDbAdoLink& link, int active, int kept) {
-  return ::SetAdoLink(*this, link, active, kept);
-}
-void KvtDb::SetDaoLink(const KvtDbDaoLink& link, int active, int kept) {
-  return ::SetDaoLink(*this, link, active, kept);
-}
-CMemFile* KvtDb::GetLinkSchema(int evenWhenEmpty) { return ::GetLinkSchema(*this, evenWhenEmpty); }
-void KvtDb::SetLinkActive(int active) { return ::SetLinkActive(*this, active); }
-std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
-                                      const std::u16string& dbms) {
-  return ::BuildColumnDefs(*this, followLinks, flags, fields, dbms);
-}
-int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                            const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
-                            const std::vector<int>* fields) {
-  return ::ExportToAdoTable(*this, connect, user, password, table, err, followLinks, flags, fields);
-}
-int KvtDb::AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                          const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags) {
-  return ::AdoExportQuery(*this, connect, user, password, sql, err, followLinks, flags);
-}
-int KvtDb::AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                              const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags) {
-  return ::AdoExportProcedure(*this, connect, user, password, procedure, err, followLinks, flags);
-}
-int KvtDb::WriteBackToLink(std::u16string* message) { return ::WriteBackToLink(*this, message); }
-int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
-                             const std::u16string& table, const std::vector<int>& fields,
-                             const std::vector<int>& records, std::u16string* message) {
-  return ::UpsertOutsideRows(*this, kind, server, database, table, fields, records, message);
 }
 int KvtDb::FindLinkedRecord(int field, int record, int* next) {
   return ::FindLinkedRecord(*this, field, record, next);
@@ -104,11 +62,6 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
   return ::BuildLinkIndex(*this, field, progress);
 }
 int KvtDb::DaoRefresh(int force, DbErrorInfo* err) { return ::DaoRefresh(*this, force, err); }
-int KvtDb::ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                        int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
-  return ::ExportToOdbc(*this, file, connect, table, followLinks, flags, fields, err);
-}
-
 // db/io/: table files, older forms, XML, packed records, record windows, nested tables
 BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags) {
   return ::WriteNdv(*this, file, error, progress, flags);
@@ -152,11 +105,6 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
 BOOL KvtDb::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   return ::ReadBinary(*this, file, error, progress);
 }
-int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
-  return ::OpenRecordWindow(*this, path, error);
-}
-int KvtDb::FindWindowRecordByInt(int key) { return ::FindWindowRecordByInt(*this, key); }
-int KvtDb::FindWindowRecordByText(const char16_t* text) { return ::FindWindowRecordByText(*this, text); }
 BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
   return ::WriteXmlBody(*this, w, d, progress);
 }
@@ -172,61 +120,17 @@ KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
 }
 int KvtDb::WriteBackToParent() { return ::WriteBackToParent(*this); }
 
-// db/exchange/: dBASE, text, HTML and spreadsheet files, ranks, joins, retyping, multi-user saving
-int KvtDb::ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
-                     int* error, HxProgress* progress) {
-  return ::ExportDbf(*this, path, valueFlags, flags, fields, error, progress);
-}
 int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* progress) {
   return ::ImportDbf(*this, path, error, progress);
 }
-int KvtDb::ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
-                              int* error, HxProgress* progress) {
-  return ::ExportExcelXmlFile(*this, path, link, flags, fields, error, progress);
-}
-int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
-                          HxProgress* progress) {
-  return ::ExportExcelXml(*this, file, link, flags, fields, error, progress);
-}
-int KvtDb::FindFieldFuzzy(const char16_t* name, double* score) const {
-  return ::FindFieldFuzzy(*this, name, score);
-}
-int KvtDb::TextFieldToNumber(int field, const char16_t* allowed) {
-  return ::TextFieldToNumber(*this, field, allowed);
-}
-int KvtDb::ConvertNumericTexts(const char16_t* allowed) {
-  return ::ConvertNumericTexts(*this, allowed);
-}
-int KvtDb::ConvertIntegralReals() { return ::ConvertIntegralReals(*this); }
-int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags,
-                          const std::vector<int>* fields) {
-  return ::WriteHtmlTable(*this, path, caption, flags, fields);
-}
-int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vector<int>& sourceKeys,
-                     const std::vector<int>& options, const std::vector<int>& fields, HxProgress* progress) {
-  return ::JoinTable(*this, source, keys, sourceKeys, options, fields, progress);
-}
-TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
-  return ::GetRecordLogEntry(*this, record);
-}
 int KvtDb::SetMultiUser(const std::u16string& path) { return ::SetMultiUser(*this, path); }
-int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
-  return ::MultiUserSave(*this, path, generations, error, progress);
-}
-int KvtDb::IsRankField(int field) const { return ::IsRankField(*this, field); }
-int KvtDb::HasRankDef(int field) const { return ::HasRankDef(*this, field); }
 int KvtDb::SetRankDef(int field, const KvtDbRankDef& definition) {
   return ::SetRankDef(*this, field, definition);
 }
 int KvtDb::GetRankDef(int field, KvtDbRankDef& definition) const {
   return ::GetRankDef(*this, field, definition);
 }
-int KvtDb::ResolveRankRef(int field) { return ::ResolveRankRef(*this, field); }
 int KvtDb::GetRankValue(int field, int record) { return ::GetRankValue(*this, field, record); }
-int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::vector<int>& fields, int reserved,
-                      HxProgress* progress) {
-  return ::JoinFields(*this, keyField, other, otherKeyField, fields, reserved, progress);
-}
 int KvtDb::ExpandKeyValueField(int field, int flags) {
   return ::ExpandKeyValueField(*this, field, flags);
 }
@@ -238,29 +142,13 @@ int KvtDb::CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vect
 int KvtDb::CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp) {
   return ::CopyRecordKeepStamp(*this, row, sourceRow, source, map, stamp);
 }
-int KvtDb::ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags,
-                         const std::vector<int>* fields, int* error, HxProgress* progress) {
-  return ::ExportCsvFile(*this, path, header, link, flags, fields, error, progress);
-}
-int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
-                     int* error, HxProgress* progress) {
-  return ::ExportCsv(*this, file, typeFile, header, link, flags, fields, error, progress);
-}
 int KvtDb::CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                            HxProgress* progress) {
   return ::CopyToClipboard(*this, window, header, link, flags, fields, progress);
 }
-int KvtDb::ExportHtmlTable(std::u16string& text, int header, int link, unsigned flags, const std::vector<int>* fields,
-                           HxProgress* progress) {
-  return ::ExportHtmlTable(*this, text, header, link, flags, fields, progress);
-}
 int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProgress* progress) {
   return ::ImportText(*this, path, header, error, progress);
 }
-int KvtDb::ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress) {
-  return ::ImportTextFromFile(*this, file, header, error, progress);
-}
-
 // db/search/: comparison, sort and permutation, find next, key lookups
 int KvtDb::FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text, int caseSensitive,
                            int followLinks, int selectedOnly, int whole) {
@@ -291,14 +179,8 @@ int KvtDb::FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, c
                           HxArray<int>& result, unsigned flags) {
   return ::FindByKeyValue(table, field, keyField, keyValue, result, flags);
 }
-int KvtDb::CompareRecordsOnField(int a, int b, int field) {
-  return ::CompareRecordsOnField(*this, a, b, field);
-}
 int KvtDb::SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
   return ::SortRecords(table, keyFields, descending, countAndFlags);
-}
-int KvtDb::PermuteRecordsChecked(int first, int last, const int* order) {
-  return ::PermuteRecordsChecked(*this, first, last, order);
 }
 int KvtDb::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
   return ::PermuteRecords(table, first, last, order);
@@ -316,11 +198,6 @@ int KvtDb::CompareRecordsWith(int a, int b, KvtDb* other) {
 int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
                          std::vector<int>& result, int followLinks) {
   return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
-}
-
-int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                             HxProgress* progress) {
-  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
 }
 
 // db/edit/: fields, records, cells, change marks, auto-numbers, undo
@@ -343,17 +220,7 @@ int KvtDb::InsertField(std::unique_ptr<KvtDbField> owned) { return ::InsertField
 int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* progress) {
   return ::ChangeField(*this, index, definition, progress);
 }
-int KvtDb::_DeleteField(int index) { return ::_DeleteField(*this, index); }
 int KvtDb::DeleteField(int index) { return ::DeleteField(*this, index); }
-int KvtDb::MoveField(int to, int from) { return ::MoveField(*this, to, from); }
-int KvtDb::DuplicateField(int position, int source) { return ::DuplicateField(*this, position, source); }
-int KvtDb::RecalcStoredField(int index, HxProgress* progress) {
-  return ::RecalcStoredField(*this, index, progress);
-}
-int KvtDb::RecalcStoredFields(HxProgress* progress) { return ::RecalcStoredFields(*this, progress); }
-int KvtDb::CopyFieldValues(int target, int source, int options) {
-  return ::CopyFieldValues(*this, target, source, options);
-}
 int KvtDb::SetRecordCount(int n) { return ::SetRecordCount(*this, n); }
 int KvtDb::Reserve(int row) { return ::Reserve(*this, row); }
 int KvtDb::ReserveMore(int n) { return ::ReserveMore(*this, n); }
@@ -374,13 +241,7 @@ int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
   return ::BuildFieldMap(*this, sourceTable, map);
 }
 int KvtDb::AddRecords(int count, int templ) { return ::AddRecords(*this, count, templ); }
-int KvtDb::InsertRecords(int position, int count, int templ) {
-  return ::InsertRecords(*this, position, count, templ);
-}
-int KvtDb::DeleteRecords(int position, int count) { return ::DeleteRecords(*this, position, count); }
-int KvtDb::DeleteSelected() { return ::DeleteSelected(*this); }
 int KvtDb::KeepRecords(const uint8_t* keep, int n) { return ::KeepRecords(*this, keep, n); }
-int KvtDb::MoveRecords(int to, int from, int count) { return ::MoveRecords(*this, to, from, count); }
 int KvtDb::HasData(int row) { return ::HasData(*this, row); }
 int KvtDb::RecordsDifferOn(int a, int b, const std::vector<int>& fields) {
   return ::RecordsDifferOn(*this, a, b, fields);
@@ -402,18 +263,5 @@ int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, in
   return ::SetBlobBytes(*this, field, record, bytes, length, flags);
 }
 void KvtDb::PushUndo(int field, int record, int flags) { return ::PushUndo(*this, field, record, flags); }
-int KvtDb::BeginUndoStep() { return ::BeginUndoStep(*this); }
 int KvtDb::EnableUndo(int flag) { return ::EnableUndo(*this, flag); }
-int KvtDb::Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return ::Undo(*this, perform, record, field, texts);
-}
-int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return ::Redo(*this, perform, record, field, texts);
-}
-int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) { return ::DescribeUndo(*this, texts); }
-int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) { return ::DescribeRedo(*this, texts); }
-
-// db/link/: outside-database links, link indexes, the refresh
-void KvtDb::RefreshField(int index) { return ::RefreshField(*this, index); }
-int KvtDb::LinkToTable(KvtDb* linked, int index) { return ::LinkToTable(*this, linked, index); }
 void KvtDb::Refresh(unsigned options) { return ::Refresh(*this, options); }

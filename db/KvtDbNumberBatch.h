@@ -1,5 +1,5 @@
 // A batch of new records numbered one after the other (KvtDb::AddRecords,
-// KvtDb::InsertRecords): each auto-number field continues from the number it
+// InsertRecords): each auto-number field continues from the number it
 // gave last instead of scanning its column again. Every new record still gets
 // the largest number of its column plus one: the new records are initialised
 // from existing ones or cleared, so they never hold a larger number.

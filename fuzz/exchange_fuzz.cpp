@@ -14,15 +14,19 @@
 #include "db/KvtDb.h"
 #include "db/exchange/HtmlTableReader.h"
 #include "util/HxMemFile.h"
+#include "db/exchange/KvtDbDbfExport.h"
+#include "db/exchange/KvtDbExcelXml.h"
+#include "db/exchange/KvtDbTextImport.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 namespace {
 
 void ExportAgain(KvtDb& table) {
   HxMemFile csv;
   int error = 0;
-  table.ExportCsv(&csv, nullptr, 1, 0, 0x1000, nullptr, &error, nullptr);
+  ExportCsv(table, &csv, nullptr, 1, 0, 0x1000, nullptr, &error, nullptr);
   HxMemFile xml;
-  table.ExportExcelXml(&xml, 0, 0, nullptr, &error, nullptr);
+  ExportExcelXml(table, &xml, 0, 0, nullptr, &error, nullptr);
 }
 
 }  // namespace
@@ -38,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::u16string path = kvtfuzz::TempFile("t.dbf", bytes.data(), bytes.size());
       if (table.ImportDbf(path, &error, nullptr)) {
         const std::u16string out = (kvtfuzz::TempDir() / "o.dbf").u16string();
-        table.ExportDbf(out, 0, 0, nullptr, &error, nullptr);
+        ExportDbf(table, out, 0, 0, nullptr, &error, nullptr);
       }
       break;
     }
     case 1:
     case 2: {
       HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-      if (table.ImportTextFromFile(&file, in.mode == 1 ? 1 : 0, &error, nullptr)) ExportAgain(table);
+      if (ImportTextFromFile(table, &file, in.mode == 1 ? 1 : 0, &error, nullptr)) ExportAgain(table);
       break;
     }
     case 3: {

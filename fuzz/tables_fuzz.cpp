@@ -16,6 +16,7 @@
 #include "doc/KvtBaseParser.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
+#include "db/io/KvtDbWindow.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 9);
@@ -58,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
       const std::u16string path = kvtfuzz::TempFile("table.ndv", bytes.data(), bytes.size());
-      if (table.OpenRecordWindow(path, &error) > 0) {
-        table.FindWindowRecordByInt(1);
-        table.FindWindowRecordByText(u"a");
+      if (OpenRecordWindow(table, path, &error) > 0) {
+        FindWindowRecordByInt(table, 1);
+        FindWindowRecordByText(table, u"a");
       }
       break;
     }

@@ -194,43 +194,19 @@ public:
   // Unlinks the arc from its nodes (a node left without arcs dies), deletes
   // it and at most two polygons whose boundary holds it. 1 or 0.
   int DeleteArc(int id);
-  // Removes the first entry `ref` from the node's list; an emptied node dies.
-  void UnlinkArc(int node, int ref);
   int DeletePnt(int id);
-  int MovePnt(int id, const _FPOINT& position);
-  // The live normal point at P when there is one, else a new one (direction
-  // R, or P when null); 0 when the table cannot grow.
-  int AddNrmPnt(const _FPOINT& p, const _FPOINT* r);
-  int MoveNrmPnt(int id, const _FPOINT& p);
-  int DeleteNrmPnt(int id);
-  // Forwarder to LayerObliqueGrid (layer/ObliqueGrid.h): the oblique-grid lines and the points to mark.
-  int GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const;
-  // Drops neighbouring vertices at one point; an arc left as one point dies
-  // and leaves its nodes. 1 when vertices were removed.
-  int RemoveRepeatedVertices(int id);
 
   // ---- arc and node edits ---------------------------------------------------------------------
-  // Thin forwarders to the operations of layer/edit/EditSteps.h (ArcEdit.cpp, ArcJoin.cpp).
-  // Moves a node and the ends of its arcs (option 4: z as well). 1 when anything changed.
-  int MoveNode(int node, const _FPOINT& p, int options);
+  // Thin forwarders to the operations of layer/edit/EditSteps.h (ArcEdit.cpp, ArcJoin.cpp), where
+  // the rest of them (moving a node, taking an arc end off a node, joining arcs) are called directly.
   // Splits the arc at interior vertex `vertex` or, with p, at p on segment
   // `vertex`. Options: 1 full arc updates, 2 p keeps its z, 4 the new arc
   // enters the polygons' boundaries, 8 p on a vertex splits there. The new
   // node's ID (newArc receives the new arc), 0 when refused.
   int SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int options);
-  // Takes the arc end `ref` off the node; the node dies when emptied, and
-  // with `joined` a remaining pair of arcs is joined (result stored there).
-  // The node's ID, 0 when it is gone or refused.
-  int DetachArcEnd(int node, int ref, int* joined);
   // The dropped node's arcs move to the kept node; arcs collapsed onto it
   // go. -1 refused, 0 merged, or JoinArcs' result with the join flag.
   int MergeNodes(int keep, int drop, int join, int level);
-  // Dissolves a node of two arcs: the second arc is absorbed into the
-  // first. Level 0 refuses a node with attribute values, level 1 arcs whose
-  // attributes differ (on compareFields when given); level 2 always joins.
-  // textFields are joined with the layer's separator. The remaining arc, or 0.
-  int JoinArcs(int node, int level, int polyFlag, const std::vector<int>* compareFields,
-               const std::vector<int>* textFields);
   // Moves the arc by (dx, dy); a shared end leaves its node for a new one.
   int MoveArc(int id, double dx, double dy);
 
@@ -238,9 +214,6 @@ public:
   // The source's arc added here with fresh nodes, its attribute values by
   // field name, its nodes' values and its shape record. The new ID or 0.
   int CopyArcFrom(KvtLayer* source, int arc);
-  int CopyPntFrom(KvtLayer* source, int pnt);
-  // The source node's attribute values by field name into row `node`.
-  int CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode);
 
   // Unions from attribute groups are free functions of layer/edit/UnionsByKey.h.
 
@@ -254,9 +227,6 @@ public:
   // the node steps of LayerTopologySteps (layer/topology/TopologySteps.h).
   int BuildNodeHash(int options, HxProgress* progress);
   int CheckTopology(int options, int* result, HxProgress* progress);
-  int MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level);
-  void HashNodes(LayerNodeHash& hash) const;
-  int FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const;
   int UpdateArcSides(int option);
   int SetArcSidePolygons(int mode);
 
@@ -274,13 +244,7 @@ public:
   BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
                 HxProgress* progress = nullptr) override;
   BOOL LoadDeferred(int mode, HxProgress* progress) override;
-  // One image at the file position; flag bits in layer/io/FileBlocks.h.
-  int WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags);
   int ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags);
-  // An image of the selected elements only (live, Flag bit 0): records 0 and
-  // the selected ones of nodes, arcs, polygons and points with their lists,
-  // the selected attribute records and the selected arcs' spline fits.
-  int WriteSelected(CFile* file);
   // Header information only (deferred loading); sets the key "@ReadInfo".
   int ReadInfo(CFile* file, int* error);
   int LoadInfoFile(const std::u16string& path, int flags, int* error);
@@ -386,7 +350,6 @@ public:
   std::u16string GetBkImagePath() const { return m_BkImage.Record().ImagePath; }
   // Takes the image object (null: none).
   void SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed);
-  int HasBkImage();
   // The image object, loaded when needed; null when it cannot be loaded.
   LayerBkImageObject* LoadBkImage(int flags);
   LayerBkImageObject* GetBkImageObject() const { return m_pBkImage.get(); }
@@ -482,7 +445,6 @@ public:
   // What the whole-layer operations' entry check keeps on the layer
   // (layer/EntryCheckSlot.h); filled by readers of a const layer.
   EntryCheckSlot& GetEntryCheckSlot() const { return MadeStore().entryCheck; }
-  int CopyAttrToSelected(int kind, int record);
   // Marking connected arcs is MarkConnectedArcs(layer, ...) of layer/search/ConnectedArcs.h.
 
   // ---- mesh grid -------------------------------------------------------------------------
@@ -493,11 +455,7 @@ public:
   // cell centres, boxes in an extent and points to cells are too.
   int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
   int GetCellRect(const _MESHCELL& cell, _FRECT& out) const { return GetMeshCellBox(cell, out); }
-  int DeleteCell(int index);
-  void SortMeshCells();
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
-  int FindCell(int column, int row) const;
-  int AddCell(const _MESHCELL* cell);
 
   // ---- element flags ---------------------------------------------------------------------
   // The accessors: the test of one element's flags and the live test. The
@@ -513,7 +471,6 @@ public:
   int IsUnionLive(int memberKind, int id) const {
     return (memberKind >= 1 && memberKind <= 4) ? IsLive(memberKind + 20, id, 0) : 0;
   }
-  int AnyPolFlagged(int mask) const;
   int CountFlaggedElements(int kind, int mask) const;
 
   int ChangeFlags(int kind, int id, int clearMask, int setBits);
@@ -522,11 +479,6 @@ public:
   int ChangeAllFlags(int clearMask, int setBits);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
-
-  int SpreadUnionFlags(int memberKind, int mask);
-
-  void SaveFlags(int kind);
-  void RestoreFlags(int kind);
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
@@ -545,9 +497,6 @@ public:
   // Thin forwarders to layer/edit/EditSteps.h (FrameChange.cpp). The frame
   // replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
-  // The frame replaced and the elements carried along per axis from the old
-  // extent onto the new one; an axis of no old width moves by the shift alone.
-  int ChangeCoordInfo(const _COORDINFO& block);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
 
   // Polygon rings and ring points are free functions of layer/topology/Rings.h
@@ -559,14 +508,11 @@ public:
   // nesting, label points, point location) and to LayerTopologySteps
   // (layer/topology/TopologySteps.h) for those that change the tables.
   int AddPol(const int* ring, int n, int srcRow, int parent);
-  int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
-  int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
   int MakeLoopPolygons(int nArcOpt, HxProgress* progress);
-  int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
-  // Thin forwarders to layer/edit/EditSteps.h (Merge.cpp): MergeLayer,
-  // MergeArcs, GetLayerTitleField.
+  // Thin forwarders to layer/edit/EditSteps.h (Merge.cpp): MergeLayer and
+  // MergeArcs.
   // Appends the elements of `source` (another layer) as the option bits
   // choose: new IDs at the ends of the tables, references
   // rewritten, attribute values by name or by position, the frame grown to
@@ -578,45 +524,18 @@ public:
   // their values by field name with missing fields added, shape records
   // cloned. 1; 0 for no source or the layer itself.
   int MergeArcs(KvtLayer* source, HxProgress* progress);
-  // The index of the field "@LayerTitle" of the kind's table, made (and
-  // filled with this layer's title) when missing; -1 without a table.
-  int GetLayerTitleField(int kind);
-  void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
-  void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
-  int PolStartsInPol(int a, int b) const;
-  int UnnestPol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
-  int GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option, HxArray<BYTE>* marks) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
   int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
 
   // ---- unions (thin forwarders to layer/edit/EditSteps.h) ---------------------------------------
   int AddUnion(int kind, int status, int count, const int* ids);
-  int AddUnionFromArray(int kind, const HxArray<int>& ids);
   int FindUnionOf(int kind, int element, int* isPilot) const;
   int GetUnionMembers(int kind, int id, HxArray<int>& out) const;
-  int DeleteUnion(int kind, int id);
-  // Drops members that are not live (the pilot follows its member, and is
-  // cleared when it goes); compact renumbers the live unions from 1.
-  void PurgeUnions(int kind, int compact);
   // byPosition 1: key is the 1-based position; 0: an element ID (its first
   // occurrence). 1 set, 0 refused.
   int SetUnionPilot(int kind, int id, int key, int byPosition);
-  // asPosition 1: the 0-based pilot position (-1 none); 0: the pilot element.
-  int GetUnionPilot(int kind, int id, int asPosition) const;
-  // Every union of the kind goes; new unions take IDs from 1 again.
-  void DeleteAllUnions(int kind);
-  int GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const;
-  int CollectUnionMembers(int kind, std::set<int>& out) const;
-  int AddUnionFromItems(const std::vector<_ITEMID>& items);
-  // Appends the IDs not yet members; 1 when at least one was added.
-  int AddUnionMembers(int kind, int id, const int* ids, int count);
-  int AddUnionMember(int kind, int id, int element);
-  // key a 0-based position (byPosition 1) or an element ID; the union goes
-  // with its last member. 1 removed, 0 refused.
-  int RemoveUnionMember(int kind, int id, int key, int byPosition);
-  int RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition);
   // b's members join a; b goes. 0 when either is not live or nothing joins.
   int MergeUnions(int kind, int a, int b);
   int LogUnionAdd(int kind, int id);
@@ -628,7 +547,6 @@ public:
   // label segment table is set).
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
   static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
-  int GetArcLabelAngle(int id, double* angle, int type) const;
 
   // ---- extents -----------------------------------------------------------------------------------
   // Thin forwarder to GetExtent of layer/LayerBounds.h, where the boxes of
@@ -636,11 +554,7 @@ public:
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
 
   // ---- areas and lengths ------------------------------------------------------------------------
-  // Thin forwarders to the operations of layer/measure/Areas.h, where the
-  // plane lengths and areas, 3D lengths and ring areas are too.
-  int GetArcLength(int id, double& out, HxArray<double>* segments) const;
-  int GetPolPerimeter(int id, double& out) const;
-  int GetPolArea(int id, double& out, int children, int mode) const;
+  // Lengths, perimeters and areas are free functions of layer/measure/Areas.h.
 
   // ---- element text --------------------------------------------------------------------------------
   // Forward to GetFieldRoles(layer, ...) and FormatElementText(layer, ...) of

@@ -40,27 +40,11 @@ unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT&
   return ::GetExtent(*this, kind, selectedOnly, start, box);
 }
 
-// ---- areas and lengths (layer/measure/Areas.h) ----
-int KvtLayer::GetArcLength(int id, double& out, HxArray<double>* segments) const {
-  return ::GetArcLength(*this, id, out, segments);
-}
-int KvtLayer::GetPolPerimeter(int id, double& out) const { return ::GetPolPerimeter(*this, id, out); }
-int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
-  return ::GetPolArea(*this, id, out, children, mode);
-}
-
 // ---- mesh grid (layer/mesh/MeshGrid.h) ----
 int KvtLayer::GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const { return ::GetMeshCellBox(*this, cell, out); }
 int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {
   return ::PointToCellIn(p, e, columns, rows, column, row);
 }
-int KvtLayer::DeleteCell(int index) { return LayerMeshSteps::DeleteCell(*this, index); }
-void KvtLayer::SortMeshCells() { LayerMeshSteps::SortMeshCells(*this); }
-int KvtLayer::FindCell(int column, int row) const { return LayerMeshSteps::FindCell(*this, column, row); }
-int KvtLayer::AddCell(const _MESHCELL* cell) { return LayerMeshSteps::AddCell(*this, cell); }
-
-// ---- element flags (layer/flags/ElementFlags.h) ----
-int KvtLayer::AnyPolFlagged(int mask) const { return ::AnyPolFlagged(*this, mask); }
 int KvtLayer::CountFlaggedElements(int kind, int mask) const { return ::CountFlaggedElements(*this, kind, mask); }
 int KvtLayer::ChangeFlags(int kind, int id, int clearMask, int setBits) {
   return ::ChangeFlags(*this, kind, id, clearMask, setBits);
@@ -78,42 +62,18 @@ int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
 int KvtLayer::SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep) {
   return ::SetFlagsByList(*this, kind, mask, ids, keep);
 }
-int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
-  return LayerFlagSteps::SpreadUnionFlags(*this, memberKind, mask);
-}
-void KvtLayer::SaveFlags(int kind) { LayerFlagSteps::SaveFlags(*this, kind); }
-void KvtLayer::RestoreFlags(int kind) { LayerFlagSteps::RestoreFlags(*this, kind); }
-
-// ---- element edits, copies, merges, packing and unions (layer/edit/EditSteps.h) ----
-int KvtLayer::MoveNode(int node, const _FPOINT& p, int options) {
-  return LayerEditSteps::MoveNode(*this, node, p, options);
-}
 int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int options) {
   return LayerEditSteps::SplitArc(*this, arc, vertex, p, newArc, options);
-}
-int KvtLayer::DetachArcEnd(int node, int ref, int* joined) {
-  return LayerEditSteps::DetachArcEnd(*this, node, ref, joined);
 }
 int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
   return LayerEditSteps::MergeNodes(*this, keep, drop, join, level);
 }
 int KvtLayer::MoveArc(int id, double dx, double dy) { return LayerEditSteps::MoveArc(*this, id, dx, dy); }
-int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>* compareFields,
-                       const std::vector<int>* textFields) {
-  return LayerEditSteps::JoinArcs(*this, node, level, polyFlag, compareFields, textFields);
-}
-int KvtLayer::CopyAttrToSelected(int kind, int record) {
-  return LayerEditSteps::CopyAttrToSelected(*this, kind, record);
-}
 KvtLayer* KvtLayer::CopyCompact() { return LayerEditSteps::CopyCompact(*this); }
 KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress) {
   return LayerEditSteps::DupInFrameOf(source, target, option, progress);
 }
 int KvtLayer::CopyArcFrom(KvtLayer* source, int arc) { return LayerEditSteps::CopyArcFrom(*this, source, arc); }
-int KvtLayer::CopyPntFrom(KvtLayer* source, int pnt) { return LayerEditSteps::CopyPntFrom(*this, source, pnt); }
-int KvtLayer::CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode) {
-  return LayerEditSteps::CopyNodeAttrFrom(*this, node, source, sourceNode);
-}
 int KvtLayer::NewArc(int status, int vertexCount, int n1, int n2, int srcRow) {
   return LayerEditSteps::NewArc(*this, status, vertexCount, n1, n2, srcRow);
 }
@@ -129,17 +89,9 @@ int KvtLayer::AddArc(const _FPOINT* vertices, int count, int srcRow) {
 int KvtLayer::AddArcFromArray(const HxArray<_FPOINT>& vertices, int srcRow) {
   return LayerEditSteps::AddArcFromArray(*this, vertices, srcRow);
 }
-void KvtLayer::UnlinkArc(int node, int ref) { LayerEditSteps::UnlinkArc(*this, node, ref); }
 int KvtLayer::DeleteArc(int id) { return LayerEditSteps::DeleteArc(*this, id); }
 int KvtLayer::DeletePnt(int id) { return LayerEditSteps::DeletePnt(*this, id); }
-int KvtLayer::MovePnt(int id, const _FPOINT& position) { return LayerEditSteps::MovePnt(*this, id, position); }
-int KvtLayer::AddNrmPnt(const _FPOINT& p, const _FPOINT* r) { return LayerEditSteps::AddNrmPnt(*this, p, r); }
-int KvtLayer::MoveNrmPnt(int id, const _FPOINT& p) { return LayerEditSteps::MoveNrmPnt(*this, id, p); }
-int KvtLayer::DeleteNrmPnt(int id) { return LayerEditSteps::DeleteNrmPnt(*this, id); }
-int KvtLayer::RemoveRepeatedVertices(int id) { return LayerEditSteps::RemoveRepeatedVertices(*this, id); }
 int KvtLayer::SetCoordInfo(const _COORDINFO& block) { return LayerEditSteps::SetCoordInfo(*this, block); }
-int KvtLayer::ChangeCoordInfo(const _COORDINFO& block) { return LayerEditSteps::ChangeCoordInfo(*this, block); }
-int KvtLayer::GetLayerTitleField(int kind) { return LayerEditSteps::GetLayerTitleField(*this, kind); }
 int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
   return LayerEditSteps::MergeLayer(*this, source, options, progress);
 }
@@ -151,46 +103,16 @@ int KvtLayer::PackMeshCells(HxProgress* progress) { return LayerEditSteps::PackM
 int KvtLayer::AddUnion(int kind, int status, int count, const int* ids) {
   return LayerEditSteps::AddUnion(*this, kind, status, count, ids);
 }
-int KvtLayer::AddUnionFromArray(int kind, const HxArray<int>& ids) {
-  return LayerEditSteps::AddUnionFromArray(*this, kind, ids);
-}
 int KvtLayer::FindUnionOf(int kind, int element, int* isPilot) const {
   return LayerEditSteps::FindUnionOf(*this, kind, element, isPilot);
 }
 int KvtLayer::GetUnionMembers(int kind, int id, HxArray<int>& out) const {
   return LayerEditSteps::GetUnionMembers(*this, kind, id, out);
 }
-int KvtLayer::DeleteUnion(int kind, int id) { return LayerEditSteps::DeleteUnion(*this, kind, id); }
-void KvtLayer::PurgeUnions(int kind, int compact) { LayerEditSteps::PurgeUnions(*this, kind, compact); }
 int KvtLayer::LogUnionAdd(int kind, int id) { return LayerEditSteps::LogUnionAdd(*this, kind, id); }
 int KvtLayer::LogUnionChange(int kind, int id) { return LayerEditSteps::LogUnionChange(*this, kind, id); }
 int KvtLayer::SetUnionPilot(int kind, int id, int key, int byPosition) {
   return LayerEditSteps::SetUnionPilot(*this, kind, id, key, byPosition);
-}
-int KvtLayer::GetUnionPilot(int kind, int id, int asPosition) const {
-  return LayerEditSteps::GetUnionPilot(*this, kind, id, asPosition);
-}
-void KvtLayer::DeleteAllUnions(int kind) { LayerEditSteps::DeleteAllUnions(*this, kind); }
-int KvtLayer::GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const {
-  return LayerEditSteps::GetUnionMemberItems(*this, kind, id, out);
-}
-int KvtLayer::CollectUnionMembers(int kind, std::set<int>& out) const {
-  return LayerEditSteps::CollectUnionMembers(*this, kind, out);
-}
-int KvtLayer::AddUnionFromItems(const std::vector<_ITEMID>& items) {
-  return LayerEditSteps::AddUnionFromItems(*this, items);
-}
-int KvtLayer::AddUnionMembers(int kind, int id, const int* ids, int count) {
-  return LayerEditSteps::AddUnionMembers(*this, kind, id, ids, count);
-}
-int KvtLayer::AddUnionMember(int kind, int id, int element) {
-  return LayerEditSteps::AddUnionMember(*this, kind, id, element);
-}
-int KvtLayer::RemoveUnionMember(int kind, int id, int key, int byPosition) {
-  return LayerEditSteps::RemoveUnionMember(*this, kind, id, key, byPosition);
-}
-int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition) {
-  return LayerEditSteps::RemoveUnionMembers(*this, kind, id, keys, byPosition);
 }
 int KvtLayer::MergeUnions(int kind, int a, int b) { return LayerEditSteps::MergeUnions(*this, kind, a, b); }
 
@@ -246,56 +168,25 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
 bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
   return ::GetArcAngle(layer, id, angle, mode);
 }
-int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
-  return LayerTopologySteps::GetArcLabelAngle(*this, id, angle, type);
-}
 int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress) {
   return ::RebuildPolygons(*this, nArcOpt, bTolerant, bKeepDangles, stat, progress);
 }
 int KvtLayer::MakeLoopPolygons(int nArcOpt, HxProgress* progress) {
   return ::MakeLoopPolygons(*this, nArcOpt, progress);
 }
-int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress) {
-  return LayerTopologySteps::BuildLoopPolygons(*this, nArcOpt, nFlags, stat, progress);
-}
-int KvtLayer::AddLoopPolygons(const std::vector<int>& arcs, int nFlags) {
-  return LayerTopologySteps::AddLoopPolygons(*this, arcs, nFlags);
-}
-void KvtLayer::HashNodes(LayerNodeHash& hash) const { LayerTopologySteps::HashNodes(*this, hash); }
-int KvtLayer::FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const {
-  return LayerTopologySteps::FindHashedNode(*this, p, hash, exact);
-}
 int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
   return LayerTopologySteps::BuildNodeHash(*this, options, progress);
-}
-int KvtLayer::MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level) {
-  return LayerTopologySteps::MergeCoincidentNodes(*this, arcs, join, level);
 }
 int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
   return ::CheckTopology(*this, options, result, progress);
 }
 int KvtLayer::UpdateArcSides(int keep) { return LayerTopologySteps::UpdateArcSides(*this, keep); }
 int KvtLayer::SetArcSidePolygons(int mode) { return LayerTopologySteps::SetArcSidePolygons(*this, mode); }
-int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option,
-                                    HxArray<BYTE>* marks) const {
-  return ::GetPolPointsWithHoles(*this, id, points, children, option, marks);
-}
 int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
   return ::GetPolInnerPoint(*this, id, out, position, level);
 }
-void KvtLayer::RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress) {
-  LayerTopologySteps::RebuildPolNesting(*this, reserved, innerPoints, progress);
-}
-int KvtLayer::PolStartsInPol(int a, int b) const { return LayerTopologySteps::PolStartsInPol(*this, a, b); }
-int KvtLayer::UnnestPol(int id) { return LayerTopologySteps::UnnestPol(*this, id); }
-void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
-  LayerTopologySteps::InsertPolNestingByPoint(*this, id, parent, adopted, inner);
-}
 int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
   return LayerTopologySteps::AddPol(*this, ring, n, srcRow, parent);
-}
-int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg) {
-  return LayerTopologySteps::AddPolFromRing(*this, ring, srcRow, nestArg);
 }
 int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
   return ::PolContainsPoint(*this, p, id, flags);
@@ -316,13 +207,9 @@ BOOL KvtLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   return ::ReadBinary(*this, file, error, progress);
 }
 int KvtLayer::ReadInfo(CFile* file, int* error) { return ::ReadInfo(*this, file, error); }
-int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags) {
-  return KvtLayerFileIo::WriteLayerData(*this, file, error, progress, flags);
-}
 BOOL KvtLayer::WriteBinary(CFile* file, int* error, HxProgress* progress) {
   return ::WriteBinary(*this, file, error, progress);
 }
-int KvtLayer::WriteSelected(CFile* file) { return KvtLayerFileIo::WriteSelected(*this, file); }
 LayerBkImageObject* KvtLayer::LoadBkImage(int flags) { return KvtLayerFileIo::LoadBkImage(*this, flags); }
 KvtLayer* KvtLayer::Dup(int flags) { return ::Dup(*this, flags); }
 BOOL KvtLayer::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
@@ -350,15 +237,7 @@ void KvtLayer::OnXmlClose(KvtBaseParser* parser) { KvtLayerXmlIo::OnXmlClose(*th
 BOOL KvtLayer::WriteXmlBody(HxXmlWriter* writer, int d, HxProgress* progress) {
   return KvtLayerXmlIo::WriteXmlBody(*this, writer, d, progress);
 }
-int KvtLayer::HasBkImage() { return KvtLayerFileIo::HasBkImage(*this); }
-
 // ---- the selection bridge to the attribute tables (layer/search/SelectionTables.h) -----------------
-
-// ---- oblique grid (layer/ObliqueGrid.h) ----
-int KvtLayer::GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {
-  return LayerObliqueGrid(*this, points, segments);
-}
-
 
 // ---- tagging by the polygons of another layer (layer/ops/TagByPolygons.h) ----
 int KvtLayer::TagByPolygons(const KvtLayer* other, int depthMode, int selectedPolygons, int doArcs, int selectedArcs,

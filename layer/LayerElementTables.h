@@ -97,6 +97,48 @@ public:
       return valid ? &unions[static_cast<size_t>(index)] : nullptr;
   }
 
+  // Record steps of the operations. Each keeps to its own fields: the lists
+  // and links the change touches (a node's arc list, the arcs' ends, a
+  // polygon's children) and the change log are the caller's, as are the
+  // bounds of the id (a record below the capacity).
+
+  // The node is dead (status 0); its arc list stays as it is.
+  void KillNode(int node) const requires(!kReadOnly) { nodes.rec[node].Status = 0; }
+  // Slot `slot` of the node's arc list takes the signed arc reference, and
+  // that end of the arc (its start for +ID, its end for -ID) the node.
+  void LinkArcEnd(int node, int slot, int32_t ref) const requires(!kReadOnly) {
+    nodes.rec[node].A[slot] = ref;
+    _ARC& arc = arcs.rec[ArcNumber(ref)];
+    (ref > 0 ? arc.N1 : arc.N2) = node;
+  }
+  // The node stands at p; the ends of its arcs are moved by the caller.
+  void SetNodePosition(int node, const _FPOINT& p) const requires(!kReadOnly) { nodes.rec[node].P = p; }
+  // The change stamps.
+  void StampNode(int node, int32_t time) const requires(!kReadOnly) { nodes.rec[node].TM = time; }
+  void StampArc(int arc, int32_t time) const requires(!kReadOnly) { arcs.rec[arc].TM = time; }
+  void StampPol(int pol, int32_t time) const requires(!kReadOnly) { pols.rec[pol].TM = time; }
+  // The arc takes the vertex list (allocated with malloc; the arc owns it
+  // from now on); its bounds are the caller's to update.
+  void SetArcVertices(int arc, _FPOINT* vertices, int count) const requires(!kReadOnly) {
+    arcs.rec[arc].nAP = count;
+    arcs.rec[arc].AP = vertices;
+  }
+  // The arc has no polygon on either side.
+  void ClearArcSides(int arc) const requires(!kReadOnly) {
+    arcs.rec[arc].RA = 0;
+    arcs.rec[arc].LA = 0;
+  }
+  // The polygon is dead (status 0); its lists stay as they are.
+  void KillPol(int pol) const requires(!kReadOnly) { pols.rec[pol].Status = 0; }
+  // The polygon's parent; the parent's child list is the caller's.
+  void SetPolParent(int pol, int parent) const requires(!kReadOnly) { pols.rec[pol].PAR = parent; }
+  // The polygon's label point, placed (z 1) at p.
+  void PlacePolLabel(int pol, const _FPOINT& p) const requires(!kReadOnly) { pols.rec[pol].CP = _FPOINT(p.x, p.y, 1); }
+  // The normal point is dead (status 0).
+  void KillNrmPnt(int id) const requires(!kReadOnly) { nrmPnts.rec[id].Status = 0; }
+  // The mesh cell is removed (column -1).
+  void RemoveCell(int index) const requires(!kReadOnly) { mesh.rec[index].column = -1; }
+
   // The attribute table's record count becomes the element table's count.
   void SyncRows(int kind) const requires(!kReadOnly) { m_layer.SyncDbRows(kind); }
   // Clears the attribute values that are cleared when an element is deleted.

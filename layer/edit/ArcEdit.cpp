@@ -47,7 +47,7 @@ int LayerEditSteps::MoveNode(KvtLayer& layer, int node, const _FPOINT& p, int op
   int result = 0;
   if (!SamePosition(ElementTables(layer).nodes.rec[node].P, p, withZ)) {
     LogNodeChange(layer, node);
-    ElementTables(layer).nodes.rec[node].TM = now;
+    ElementTables(layer).StampNode(node, now);
     CopyPosition(ElementTables(layer).nodes.rec[node].P, p, withZ);
     result = 1;
   }
@@ -115,7 +115,7 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
   if (!node) return 0;
   const int added = LayerEditSteps::NewArc(layer, 1, n - a, node, oldEnd, arc);
   if (!added) {
-    ElementTables(layer).nodes.rec[node].Status = 0;
+    ElementTables(layer).KillNode(node);
     return 0;
   }
   LogArcChange(layer, arc);
@@ -260,7 +260,7 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
       dead.Status = 0;
       layer.FreeMem(dead.AP);
       dead.AP = nullptr;
-      if (ElementTables(layer).nodes.rec[node].nA == 0) ElementTables(layer).nodes.rec[node].Status = 0;
+      if (ElementTables(layer).nodes.rec[node].nA == 0) ElementTables(layer).KillNode(node);
       again = true;
       break;
     }
@@ -272,7 +272,7 @@ int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const
   const int node = LayerEditSteps::NewNode(layer, 1, 1, &p,
                                            oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
   if (!node) return 0;
-  ElementTables(layer).nodes.rec[node].A[0] = ref;
+  ElementTables(layer).LinkArcEnd(node, 0, ref);
   LogNodeAdd(layer, node);
   return node;
 }
@@ -303,25 +303,25 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
   int newStart = n1;
   if (start && (start->nA < 2 || (closed && start->nA == 2))) {
     LogNodeChange(layer, n1);
-    ElementTables(layer).nodes.rec[n1].P = first;
+    ElementTables(layer).SetNodePosition(n1, first);
   } else {
     // The start leaves a node that other arcs keep.
     if (start) LayerEditSteps::DetachArcEnd(layer, n1, id, nullptr);
     newStart = LayerEditSteps::NodeForMovedEnd(layer, n1, id, first);
   }
-  if (newStart) ElementTables(layer).nodes.rec[newStart].TM = now;
+  if (newStart) ElementTables(layer).StampNode(newStart, now);
   int newEnd = newStart;
   if (!closed) {
     const _NODE* end = layer.GetNode(n2);
     newEnd = n2;
     if (end && end->nA < 2) {
       LogNodeChange(layer, n2);
-      ElementTables(layer).nodes.rec[n2].P = last;
+      ElementTables(layer).SetNodePosition(n2, last);
     } else {
       if (end) LayerEditSteps::DetachArcEnd(layer, n2, -id, nullptr);
       newEnd = LayerEditSteps::NodeForMovedEnd(layer, n2, -id, last);
     }
-    if (newEnd) ElementTables(layer).nodes.rec[newEnd].TM = now;
+    if (newEnd) ElementTables(layer).StampNode(newEnd, now);
   } else if (newStart != n1 && newStart) {
     // A closed arc takes both of its ends to the new node.
     LayerEditSteps::DetachArcEnd(layer, n1, -id, nullptr);

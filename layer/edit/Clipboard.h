@@ -1,5 +1,5 @@
 // The layer clipboard: the selected elements of a layer carried in the
-// layer's binary form (KvtLayer::WriteSelected) under the format name
+// layer's binary form (KvtLayerFileIo::WriteSelected) under the format name
 // "KVT7-Vec". A server has no desktop clipboard, so the blocks go into a
 // LayerClipboard store keyed by format name, owned by whoever passes it;
 // the default store is one per process, guarded by its own lock.

@@ -96,8 +96,7 @@ int AppendArcRecord(KvtLayer& layer, const _FPOINT* vertices, int count, int src
   if (!copy) return 0;
   std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
   const int id = AppendRecord(ElementTables(layer).arcs, layer.GetDb(KIND_ARC), 1, srcRow, true);
-  ElementTables(layer).arcs.rec[id].nAP = count;
-  ElementTables(layer).arcs.rec[id].AP = copy;
+  ElementTables(layer).SetArcVertices(id, copy, count);
   UpdateArc(layer, id, 1);
   LogArcAdd(layer, id);
   layer.SetTime(KIND_ARC, id, 0);
@@ -125,15 +124,14 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
     a.AP = nullptr;
     return 0;
   }
-  ElementTables(layer).nodes.rec[first].A[0] = id;
-  if (closed) ElementTables(layer).nodes.rec[first].A[1] = -id;
-  ElementTables(layer).arcs.rec[id].N1 = first;
+  const LayerElementTables tables = ElementTables(layer);
+  tables.LinkArcEnd(first, 0, id);
+  if (closed) tables.LinkArcEnd(first, 1, -id);
   LogNodeAdd(layer, first);
   if (!closed) {
-    ElementTables(layer).nodes.rec[last].A[0] = -id;
+    tables.LinkArcEnd(last, 0, -id);
     LogNodeAdd(layer, last);
   }
-  ElementTables(layer).arcs.rec[id].N2 = last;
   return id;
 }
 
@@ -296,7 +294,7 @@ int LayerEditSteps::MoveNrmPnt(KvtLayer& layer, int id, const _FPOINT& p) {
 int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
   if (id < 1 || id > ElementTables(layer).nrmPnts.count || ElementTables(layer).nrmPnts.rec[id].Status != 1) return 0;
   LogNrmPntChange(layer, id);
-  ElementTables(layer).nrmPnts.rec[id].Status = 0;
+  ElementTables(layer).KillNrmPnt(id);
   layer.SetModified(TRUE);
   return 1;
 }
@@ -339,7 +337,7 @@ int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
     return 1;
   }
   UpdateArc(layer, id, 1);
-  ElementTables(layer).arcs.rec[id].TM = Now();
+  ElementTables(layer).StampArc(id, Now());
   layer.SetModified(TRUE);
   UpdateArcPoint(layer, id);
   return 1;

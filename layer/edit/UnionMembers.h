@@ -1,6 +1,6 @@
 // Union members added from an ID array or from a list of items (the kind
 // of the first item chooses the union kind; items of other kinds are left
-// out). Both go through KvtLayer::AddUnionMembers: IDs already in the union
+// out). Both go through LayerEditSteps::AddUnionMembers: IDs already in the union
 // are skipped, and 1 answers that at least one was added.
 #pragma once
 

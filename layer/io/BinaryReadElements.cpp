@@ -18,6 +18,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "doc/BlockFile.h"
@@ -305,7 +306,8 @@ int ReadLayerBulk(KvtLayer& layer, CFile* file, uint64_t bulkStart, uint64_t bul
                   uint8_t*& bulk, std::unique_ptr<WinFileView>& view, BulkRuns& runs, int* error) {
   bulk = nullptr;
   if (bulkSize == 0 || static_cast<int64_t>(bulkSize) + 1024 > KvtLayerGetBulkBlockLimit()) return 1;
-  runs = MeasureRuns(ElementTables(layer).nodes.rec, n.nodes, ElementTables(layer).arcs.rec, n.arcs);
+  const ConstLayerElementTables tables = ElementTables(std::as_const(layer));
+  runs = MeasureRuns(tables.nodes.rec, n.nodes, tables.arcs.rec, n.arcs);
   view = MapVertices(file, bulkStart, bulkSize, runs);
   const uint64_t kept = view ? bulkSize - runs.vertices : bulkSize;
   bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kept + 1024)));

@@ -2,6 +2,7 @@
 // whole steps of the layer's own frame, whose <CoordInfo> precedes them.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -221,10 +222,11 @@ BOOL KvtLayerXmlIo::WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int d, Hx
   w->WriteLine(d + 1, u"<Status>%d</Status>", layer.IsVisible() ? 1 : 0);
   WriteMemoElement(w, d + 1, layer.GetKeyString(u"Memo"));
   layer.CoordInfo::WriteXml(*w, d + 1);
+  const ConstLayerElementTables tables = ElementTables(std::as_const(layer));
   w->WriteLine(d + 1,
                u"<Flags PolType=\"%d\" PolCPosType=\"%d\" PolFillLevel=\"%d\" NoTextAlign=\"%d\" NoAttrInq=\"%d\" "
                u"TextInScreen=\"%d\" NoQDisp=\"%d\" NoQDispBk=\"%d\"/>",
-               ElementTables(layer).PolType, ElementTables(layer).PolCPosType, StoredSettings(layer).PolFillLevel,
+               tables.PolType, tables.PolCPosType, StoredSettings(layer).PolFillLevel,
                StoredSettings(layer).NoTextAlign, StoredSettings(layer).NoAttrInq, StoredSettings(layer).TextInScreen,
                StoredSettings(layer).NoQDisp, StoredSettings(layer).NoQDispBk);
   WriteNodes(layer, w, d + 1);

@@ -1,5 +1,5 @@
 // Polygon measures in 3-D beside the layer's plane and geodetic ones
-// (KvtLayer::GetPolPerimeter, GetPolArea ...): the perimeter along the arcs'
+// (GetPolPerimeter, GetPolArea ... of layer/measure/Areas.h): the perimeter along the arcs'
 // vertices with their heights and the surface area of the outer ring less
 // the children's (with `children`), ring areas as KvtLayer::GetRingSurfaceArea
 // gives them for `mode`. 1 and the value, 0 for a polygon that is not live

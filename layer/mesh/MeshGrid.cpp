@@ -54,7 +54,7 @@ int PointToCellPos(const KvtLayer& layer, const _FPOINT& p, double& column, doub
 int LayerMeshSteps::DeleteCell(KvtLayer& layer, int index) {
   if (index < 1 || index > ElementTables(layer).mesh.count || !ElementTables(layer).mesh.rec) return 0;
   LogCellChange(layer, index);
-  ElementTables(layer).mesh.rec[index].column = -1;
+  ElementTables(layer).RemoveCell(index);
   layer.SetModified(TRUE);
   return 1;
 }

@@ -224,7 +224,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
       }
     }
   }
-  for (int k = m + 1; k <= n; ++k) ElementTables(layer).pols.rec[k].TM = now;
+  for (int k = m + 1; k <= n; ++k) ElementTables(layer).StampPol(k, now);
 
   // The top level: every live polygon by ascending area of its loop.
   std::vector<std::pair<int, double>> areas;

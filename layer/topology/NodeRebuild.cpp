@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -220,9 +221,9 @@ int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<
         if (const _NODE* n = layer.GetNode(node)) hash.AddUnique(n->P, node);
     }
   } else {
-    for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
-      if (ElementTables(layer).nodes.rec[id].Status == 1)
-        hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
+    const ConstLayerTableView<_NODE> nodes = ElementTables(std::as_const(layer)).nodes;
+    for (int id = 1; id <= nodes.count; ++id)
+      if (nodes.rec[id].Status == 1) hash.Bucket(nodes.rec[id].P).push_back(id);
   }
   int merged = 0;
   std::vector<int> kept;
@@ -463,8 +464,7 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
   if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return 0;
   if (!keep) {
     for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
-      ElementTables(layer).arcs.rec[id].RA = 0;
-      ElementTables(layer).arcs.rec[id].LA = 0;
+      ElementTables(layer).ClearArcSides(id);
     }
   }
   FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {

@@ -89,7 +89,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   }
 
   for (int i = 1; i <= n; ++i)
-    if (dropped[i]) ElementTables(layer).pols.rec[i].Status = 0;
+    if (dropped[i]) ElementTables(layer).KillPol(i);
   for (int i = 0; i <= n; ++i) {
     _POL& p = ElementTables(layer).pols.rec[i];
     layer.FreeMem(p.PCH);
@@ -378,14 +378,14 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
       } else if (locator.StartsIn(c, id)) {
         adopted.push_back(c);
         if (log) LogPolChange(layer, c);
-        ElementTables(layer).pols.rec[c].PAR = id;
+        ElementTables(layer).SetPolParent(c, id);
       }
     }
     if (!descend) break;
     // Those met on that level stay in its list under their old parent, so
     // that no polygon ends in two lists.
     if (!fromSource)
-      for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).pols.rec[adopted[k]].PAR = at;
+      for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).SetPolParent(adopted[k], at);
     adopted.resize(levelStart);
     at = descend;
   }
@@ -408,11 +408,11 @@ void LayerTopologySteps::InsertPolNestingByPoint(KvtLayer& layer, int id, int pa
         descend = c;
       } else if (PolContainsPoint(layer, inner[c], id, 0)) {
         adopted.push_back(c);
-        ElementTables(layer).pols.rec[c].PAR = id;
+        ElementTables(layer).SetPolParent(c, id);
       }
     }
     if (!descend) break;
-    for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).pols.rec[adopted[k]].PAR = at;
+    for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).SetPolParent(adopted[k], at);
     adopted.resize(levelStart);
     at = descend;
   }

@@ -43,7 +43,7 @@ int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcR
   CalcRingArea(layer, ring, n, &area);
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring, n, area, srcRow);
   if (!id) return 0;
-  ElementTables(layer).pols.rec[id].PAR = parent;
+  ElementTables(layer).SetPolParent(id, parent);
   if (parent >= 0) {
     _POL& up = ElementTables(layer).pols.rec[parent];
     auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
@@ -109,7 +109,7 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
   std::vector<int> adopted;
   LayerTopologySteps::InsertPolNestingByArc(layer, id, 0, adopted, 0, nestArg);
   _FPOINT at;
-  if (GetPolInnerPoint(layer, id, at, 0, 0)) ElementTables(layer).pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
+  if (GetPolInnerPoint(layer, id, at, 0, 0)) ElementTables(layer).PlacePolLabel(id, at);
   // A parent whose placed point the new child now covers gets a new one.
   const int par = ElementTables(layer).pols.rec[id].PAR;
   if (par > 0 && par < id && ElementTables(layer).pols.rec[par].Status == 1) {

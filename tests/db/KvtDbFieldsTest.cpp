@@ -8,6 +8,8 @@
 #include "KvtDbTestSupport.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/link/KvtDbRefresh.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ TEST(KvtDbFields, DeletingFieldsRenumbersTextAttribReferences) {
   TableWithTextAttrib(other, 2);
   SetAttribRef(other, 1, 0);
   other.AddField(kFtInteger, 0, 16);
-  other.MoveField(0, 3);  // the TextAttrib field moves to index 1
+  MoveField(other, 0, 3);  // the TextAttrib field moves to index 1
   EXPECT_EQ(other.GetField(1)->Type, kFtTextAttrib);
   other.DeleteField(0);
   EXPECT_EQ(AttribRef(other, 1), 0);
@@ -84,7 +86,7 @@ TEST(KvtDbFields, DeletingFieldsRenumbersTextAttribReferences) {
 TEST(KvtDbFields, DeletingFieldZeroMapsItsReferencesToMinusOne) {
   KvtDb table;
   TableWithTextAttrib(table, 2);
-  table.MoveField(2, 0);  // order F1, F2, Attr
+  MoveField(table, 2, 0);  // order F1, F2, Attr
   SetAttribRef(table, 1, 0, 2);
   table.DeleteField(0);
   EXPECT_EQ(AttribRef(table, 1, 1), -1);
@@ -98,14 +100,14 @@ TEST(KvtDbFields, MovingFieldOneToThreeOfFive) {
   SetAttribRef(table, 1, 1);
   KvtDbField* moved[5];
   for (int i = 0; i < 5; ++i) moved[i] = table.GetField(i);
-  ASSERT_EQ(table.MoveField(3, 1), 1);
+  ASSERT_EQ(MoveField(table, 3, 1), 1);
   EXPECT_EQ(table.GetField(0), moved[0]);
   EXPECT_EQ(table.GetField(1), moved[2]);
   EXPECT_EQ(table.GetField(2), moved[3]);
   EXPECT_EQ(table.GetField(3), moved[1]);
   EXPECT_EQ(table.GetField(4), moved[4]);
   EXPECT_EQ(AttribRef(table, 1), 3);
-  EXPECT_EQ(table.MoveField(2, 2), 0);
+  EXPECT_EQ(MoveField(table, 2, 2), 0);
   (void)before;
 }
 
@@ -171,7 +173,7 @@ TEST(KvtDbFields, DuplicateFieldCopiesValuesAndMoves) {
   AddNamed(table, kFtString, u"B");
   table.AddRecords(2, -1);
   table.SetText(1, 2, u"two");
-  ASSERT_EQ(table.DuplicateField(0, 1), 1);
+  ASSERT_EQ(DuplicateField(table, 0, 1), 1);
   EXPECT_EQ(table.GetFieldCount(), 3);
   EXPECT_EQ(table.GetTextString(0, 2), u"two");
   EXPECT_EQ(table.GetTextString(2, 2), u"two");
@@ -225,7 +227,7 @@ TEST(KvtDbFields, LinkResolvesAgainstAnotherTable) {
   KvtDb parcels;
   const int key = AddNamed(parcels, kFtInteger, u"OwnerCode");
   LinkField(*parcels.GetField(key), owners, u"Code", u"Owner");
-  parcels.RefreshField(key);
+  RefreshField(parcels, key);
   EXPECT_EQ(parcels.GetFieldLinkStatus(key), 2);
   EXPECT_EQ(parcels.GetFieldType(key, 0, 10), kFtString);
   EXPECT_EQ(parcels.GetFieldType(key, 0, 1), kFtInteger);
@@ -248,7 +250,7 @@ TEST(KvtDbFields, ChartRefreshResolvesItsValueFieldsByName) {
   def.m_Colors.Add(0xFF00FF00u);
   ASSERT_EQ(def.IsValid(), 1);  // names and colours, no indexes yet
   table.GetField(chartField)->SetChartDef(&def);
-  table.RefreshField(chartField);
+  RefreshField(table, chartField);
   const KvtChartDef* resolved = table.GetField(chartField)->GetChartDef();
   ASSERT_NE(resolved, nullptr);
   EXPECT_EQ(resolved->IsValid(), 2);
@@ -263,9 +265,9 @@ TEST(KvtDbFields, LinkWithAMissingKeyFieldStaysUnresolved) {
   KvtDb parcels;
   AddNamed(parcels, kFtInteger, u"OwnerCode");
   LinkField(*parcels.GetField(0), owners, u"Code", u"Owner");
-  EXPECT_EQ(parcels.LinkToTable(&owners, 0), 0);
+  EXPECT_EQ(LinkToTable(parcels, &owners, 0), 0);
   EXPECT_EQ(parcels.GetFieldLinkStatus(0), 1);
-  EXPECT_EQ(parcels.LinkToTable(nullptr, 0), 0);
+  EXPECT_EQ(LinkToTable(parcels, nullptr, 0), 0);
   EXPECT_EQ(parcels.GetField(0)->Link.DbId, 0);
 }
 
@@ -275,8 +277,8 @@ TEST(KvtDbFields, TablesLinkedToEachOtherStopAtTheSecondVisit) {
   AddNamed(b, kFtInteger, u"K");
   LinkField(*a.GetField(0), b, u"K", u"K");
   LinkField(*b.GetField(0), a, u"K", u"K");
-  a.RefreshField(0);
-  b.RefreshField(0);
+  RefreshField(a, 0);
+  RefreshField(b, 0);
   ASSERT_EQ(a.GetFieldLinkStatus(0), 2);
   ASSERT_EQ(b.GetFieldLinkStatus(0), 2);
   a.AddRecords(1, -1);
@@ -299,9 +301,9 @@ TEST(KvtDbFields, CopyFieldValuesWritesIntoTextAttribParts) {
   SetAttribRef(table, 1, 0);
   SetAttribRef(table, 2, 0);
   table.SetInt(1, 1, 0x00FF8000);
-  ASSERT_EQ(table.CopyFieldValues(0, 1, 0), 1);
+  ASSERT_EQ(CopyFieldValues(table, 0, 1, 0), 1);
   EXPECT_EQ(RecGet<uint32_t>(table.GetRawValue(0, 1, 0), 124), 0x00FF8000u);
   table.SetDouble(3, 2, 2.5);
-  ASSERT_EQ(table.CopyFieldValues(2, 3, 0), 1);  // by text: 2.5 rounds to 3
+  ASSERT_EQ(CopyFieldValues(table, 2, 3, 0), 1);  // by text: 2.5 rounds to 3
   EXPECT_EQ(table.GetInt(2, 2), 3);
 }

@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
 #include "util/EngineServices.h"
+#include "db/edit/KvtDbFieldEdit.h"
 
 TEST(KvtDbRefresh, LayerTableFollowsItsElements) {
   KvtDbFakeOwner layer;
@@ -78,11 +79,11 @@ TEST(KvtDbRefresh, FrozenFormulaIsComputedAgain) {
     table.InsertField(f);
     table.AddRecords(3, -1);
     EXPECT_EQ(table.GetDouble(0, 3), 0.0);  // stored, not yet computed
-    ASSERT_EQ(table.RecalcStoredFields(nullptr), 1);
+    ASSERT_EQ(RecalcStoredFields(table, nullptr), 1);
     EXPECT_EQ(table.GetField(0)->CalcTrigger, 1);
     EXPECT_EQ(table.GetDouble(0, 3), 6.0);
     EXPECT_GT(calc.compiled, 0);
     AddNamed(table, kFtInteger, u"Plain");
-    EXPECT_EQ(table.RecalcStoredField(1, nullptr), 0);
+    EXPECT_EQ(RecalcStoredField(table, 1, nullptr), 0);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
+#include "db/search/KvtDbSort.h"
 
 namespace {
 
@@ -84,8 +85,8 @@ TEST(KvtDbSort, TextsFollowTheCollationNotTheCodeUnits) {
   // Root collation, tertiary: lower case before upper case of a letter,
   // accents after the plain letter; code units would put "A" and "B" first.
   EXPECT_EQ(got, (std::vector<std::u16string>{u"a", u"A", u"\u00e1", u"b", u"B"}));
-  EXPECT_LT(s.t.CompareRecordsOnField(1, 4, s.text), 0);
-  EXPECT_EQ(s.t.CompareRecordsOnField(2, 2, s.text), 0);
+  EXPECT_LT(CompareRecordsOnField(s.t, 1, 4, s.text), 0);
+  EXPECT_EQ(CompareRecordsOnField(s.t, 2, 2, s.text), 0);
 }
 
 TEST(KvtDbSort, AFieldThatDoesNotExistKeepsTheOrder) {
@@ -94,7 +95,7 @@ TEST(KvtDbSort, AFieldThatDoesNotExistKeepsTheOrder) {
   const int desc[1] = {0};
   ASSERT_EQ(KvtDb::SortRecords(&s.t, keys, desc, 1), 1);
   EXPECT_EQ(s.Column(s.n), (std::vector<int>{2, 1}));
-  EXPECT_EQ(s.t.CompareRecordsOnField(1, 2, 99), 0);
+  EXPECT_EQ(CompareRecordsOnField(s.t, 1, 2, 99), 0);
 }
 
 TEST(KvtDbSort, PermuteMovesValuesAndSelection) {
@@ -118,6 +119,6 @@ TEST(KvtDbSort, PermuteRefusesABadRangeOrRow) {
   EXPECT_EQ(KvtDb::PermuteRecords(&s.t, capacity - 1, capacity, order), 0);
   EXPECT_EQ(KvtDb::PermuteRecords(&s.t, 1, 3, wild), 0);
   EXPECT_EQ(s.Column(s.n), (std::vector<int>{10, 20, 30}));
-  EXPECT_EQ(s.t.PermuteRecordsChecked(1, 3, order), 1);
+  EXPECT_EQ(PermuteRecordsChecked(s.t, 1, 3, order), 1);
   EXPECT_EQ(s.Column(s.n), (std::vector<int>{30, 10, 20}));
 }

@@ -7,6 +7,7 @@
 #include "KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "util/HxNotify.h"
+#include "db/link/KvtDbLinkState.h"
 
 TEST(KvtDb, NewTableIsEmptyAndRegistered) {
   KvtDb table;
@@ -98,7 +99,7 @@ TEST(KvtDb, EditingNeedsTheLayerAndAWritableLink) {
   KvtDbFakeOwner layer;
   KvtDb table;
   EXPECT_TRUE(table.IsEditable(0));
-  table.SetLinkActive(1);
+  SetLinkActive(table, 1);
   EXPECT_FALSE(table.IsEditable(0));
   table.SetLinkWritable(1);
   EXPECT_TRUE(table.IsEditable(0));

@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
 #include "util/EngineServices.h"
+#include "db/search/KvtDbDistinctValues.h"
 
 namespace {
 
@@ -174,12 +175,12 @@ TEST(KvtDbValues, DistinctValuesSortByNumberOrText) {
     table.SetText(1, r, texts[r - 1]);
   }
   std::vector<std::u16string> out;
-  EXPECT_EQ(table.GetDistinctValues(0, 0, &out, 10, nullptr), 3);
+  EXPECT_EQ(KvtDbGetDistinctValues(table, 0, 0, &out, 10, nullptr), 3);
   EXPECT_EQ(out, std::vector<std::u16string>({u"9", u"10", u"100"}));
-  EXPECT_EQ(table.GetDistinctValues(1, 1, &out, 10, nullptr), 3);
+  EXPECT_EQ(KvtDbGetDistinctValues(table, 1, 1, &out, 10, nullptr), 3);
   EXPECT_EQ(out, std::vector<std::u16string>({u"apple", u"fig", u"pear"}));
   out.assign(1, u"kept");
-  EXPECT_EQ(table.GetDistinctValues(0, 0, &out, 2, nullptr), 0);
+  EXPECT_EQ(KvtDbGetDistinctValues(table, 0, 0, &out, 2, nullptr), 0);
   EXPECT_EQ(out, std::vector<std::u16string>({u"kept"}));
 }
 

@@ -8,6 +8,8 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ public:
       // that every compiler makes the same sequence.
       case 4: {
         const int how = Pick(3), node = AnyNode(L);
-        return Did("JoinArcs", L.JoinArcs(node, how, 0, nullptr, nullptr) > 0);
+        return Did("JoinArcs", LayerEditSteps::JoinArcs(L, node, how, 0, nullptr, nullptr) > 0);
       }
       case 5: {
         const int keep = Pick(2), b = AnyNode(L), a = AnyNode(L);
@@ -53,15 +55,15 @@ public:
         const int flags = Pick(2) * 4;
         const _FPOINT to = GridPoint();
         const int node = AnyNode(L);
-        return Did("MoveNode", L.MoveNode(node, to, flags) > 0);
+        return Did("MoveNode", LayerEditSteps::MoveNode(L, node, to, flags) > 0);
       }
       case 7: {
         const double dy = Pick(3) - 1.0, dx = Pick(3) - 1.0;
         return Did("MoveArc", L.MoveArc(AnyArc(L), dx, dy) > 0);
       }
-      case 8: return Did("RemoveRepeatedVertices", L.RemoveRepeatedVertices(AnyArc(L)) > 0);
+      case 8: return Did("RemoveRepeatedVertices", LayerEditSteps::RemoveRepeatedVertices(L, AnyArc(L)) > 0);
       case 9: return Did("BuildNodeHash", L.BuildNodeHash(Pick(2), nullptr) > 0);
-      default: return Did("MergeCoincidentNodes", L.MergeCoincidentNodes(nullptr, Pick(2), 2) > 0);
+      default: return Did("MergeCoincidentNodes", LayerTopologySteps::MergeCoincidentNodes(L, nullptr, Pick(2), 2) > 0);
     }
   }
 

@@ -94,6 +94,20 @@ static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&
 static_assert(std::is_same_v<decltype(ElementTables(std::declval<KvtLayer&>()).arcs), LayerTable<_ARC>&>);
 static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&>()).PolType), const int&>);
 
+// The record steps belong to the view of a layer; the view of a const layer
+// has none of them.
+template <class Tables>
+concept TakesRecordSteps = requires(const Tables& t, const _FPOINT& p) {
+  t.KillNode(1);
+  t.SetNodePosition(1, p);
+  t.LinkArcEnd(1, 0, -1);
+  t.StampArc(1, 0);
+  t.SetPolParent(1, 0);
+  t.RemoveCell(1);
+};
+static_assert(TakesRecordSteps<LayerElementTables>);
+static_assert(!TakesRecordSteps<ConstLayerElementTables>);
+
 TEST(LayerElementTables, BothViewsSeeTheLayersRecords) {
   KvtLayer layer;
   LayerBuilder b(layer);

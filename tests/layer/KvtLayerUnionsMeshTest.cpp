@@ -2,6 +2,7 @@
 
 #include "LayerBuilder.h"
 #include "layer/mesh/MeshGrid.h"
+#include "layer/edit/EditSteps.h"
 
 TEST(LayerUnions, FindTheLowestUnionAndPilotFirst) {
   KvtLayer layer;
@@ -26,13 +27,13 @@ TEST(LayerUnions, FindTheLowestUnionAndPilotFirst) {
 
 TEST(LayerUnions, AddingRefusesEmptyListsAndWrongKinds) {
   KvtLayer layer;
-  EXPECT_EQ(layer.AddUnionFromArray(1, HxArray<int>()), 0);
+  EXPECT_EQ(LayerEditSteps::AddUnionFromArray(layer, 1, HxArray<int>()), 0);
   const int one = 1;
   EXPECT_EQ(layer.AddUnion(5, 1, 1, &one), 0);
   EXPECT_EQ(layer.AddUnion(1, 1, 0, &one), 0);
   EXPECT_EQ(layer.AddUnion(1, 1, 2, nullptr), 1);  // members all 0
   EXPECT_TRUE(layer.IsModified());
-  layer.PurgeUnions(1, 0);
+  LayerEditSteps::PurgeUnions(layer, 1, 0);
   EXPECT_EQ(layer.IsUnionLive(1, 1), 0);
 }
 
@@ -43,8 +44,8 @@ TEST(LayerUnions, PurgeCompactsLiveUnionsDown) {
   b.Union(2, {1});
   b.Union(2, {2});
   b.Union(2, {3});
-  layer.DeleteUnion(2, 2);
-  layer.PurgeUnions(2, 1);
+  LayerEditSteps::DeleteUnion(layer, 2, 2);
+  LayerEditSteps::PurgeUnions(layer, 2, 1);
   EXPECT_EQ(layer.GetTableCount(KIND_UNION_NODE), 2);
   EXPECT_EQ(layer.GetUnion(2, 2)->Member[0], 3u);
 }
@@ -62,28 +63,28 @@ TEST(LayerMesh, CellsBoxesAndSearch) {
   EXPECT_EQ(row, 0);
   PointToCell(layer, _FPOINT(frame.x2, frame.y2), column, row);
   EXPECT_EQ(column, 5);
-  EXPECT_EQ(layer.FindCell(column, row), -1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, column, row), -1);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 5; c += 2) {
       _MESHCELL cell{c, r};
-      layer.AddCell(&cell);
+      LayerMeshSteps::AddCell(layer, &cell);
     }
-  EXPECT_EQ(layer.FindCell(0, 0), 1);
-  EXPECT_EQ(layer.FindCell(4, 3), layer.GetTableCount(KIND_MESH));
-  EXPECT_EQ(layer.FindCell(2, 1), 5);
-  EXPECT_EQ(layer.FindCell(1, 1), -1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, 0, 0), 1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, 4, 3), layer.GetTableCount(KIND_MESH));
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, 2, 1), 5);
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, 1, 1), -1);
   // A table of one cell finds it and nothing else.
   KvtLayer one;
   one.SetCoordType(1);
   one.SetMeshGrid(5, 4);
   _MESHCELL only{2, 3};
-  ASSERT_EQ(one.AddCell(&only), 1);
-  EXPECT_EQ(one.FindCell(2, 3), 1);
-  EXPECT_EQ(one.FindCell(1, 3), -1);
-  EXPECT_EQ(one.FindCell(3, 3), -1);
-  EXPECT_EQ(one.FindCell(2, 2), -1);
+  ASSERT_EQ(LayerMeshSteps::AddCell(one, &only), 1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(one, 2, 3), 1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(one, 1, 3), -1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(one, 3, 3), -1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(one, 2, 2), -1);
   _FRECT box;
-  ASSERT_EQ(layer.GetMeshCellBox(_MESHCELL{1, 0}, box), 1);
+  ASSERT_EQ(GetMeshCellBox(layer, _MESHCELL{1, 0}, box), 1);
   EXPECT_DOUBLE_EQ(box.x1, frame.x1 + w);
   EXPECT_DOUBLE_EQ(box.x2, frame.x1 + 2 * w);
   _FRECT all;

@@ -16,6 +16,7 @@
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
 #include "util/EngineServices.h"
+#include "layer/io/FileIo.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ TEST_F(BkImageLoading, BlankPathsAreTrimmedAway) {
   LayerBkImage info;
   info.ImagePath = u"   ";
   layer.SetBkImageInfo(info);
-  EXPECT_EQ(layer.HasBkImage(), 0);
+  EXPECT_EQ(KvtLayerFileIo::HasBkImage(layer), 0);
   EXPECT_TRUE(layer.GetBkImagePath().empty());
   EXPECT_EQ(layer.LoadBkImage(0), nullptr);
 }

@@ -14,12 +14,13 @@
 #include "layer/io/FileBlocks.h"
 #include "util/HxMemFile.h"
 #include "layer/topology/Rings.h"
+#include "layer/io/FileIo.h"
 
 namespace {
 
 std::vector<BYTE> HostileImageOf(KvtLayer& layer) {
   HxMemFile file;
-  EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, 255), 1);
+  EXPECT_EQ(KvtLayerFileIo::WriteLayerData(layer, &file, nullptr, nullptr, 255), 1);
   const BYTE* p = file.GetBufferPtr();
   return std::vector<BYTE>(p, p + file.GetLength());
 }

@@ -4,10 +4,11 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/ObliqueGrid.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 int AddPoint(KvtLayer& layer, _FPOINT p, _FPOINT r, int kind) {
-  const int id = layer.AddNrmPnt(p, &r);
+  const int id = LayerEditSteps::AddNrmPnt(layer, p, &r);
   layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(kind);
   return id;
 }
@@ -26,7 +27,7 @@ TEST(ObliqueGrid, LinesOfEqualValuesAndTheirCrossings) {
   layer.GetNrmPnt(gone)->Flag |= 0x2;
   std::vector<_NRMPNT> points;
   std::vector<std::pair<_FPOINT, _FPOINT>> segments;
-  EXPECT_EQ(layer.GetObliqueGrid(points, segments), 2);
+  EXPECT_EQ(LayerObliqueGrid(layer, points, segments), 2);
   ASSERT_EQ(segments.size(), 2u);
   // The X line runs in the order of its points' Y values.
   EXPECT_EQ(segments[0].first.y, 10);

@@ -7,6 +7,7 @@
 #include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
 #include "tests/layer/LayerBuilder.h"
+#include "layer/edit/EditSteps.h"
 
 // The union a layer's element belongs to, asked through the source (which
 // keeps an index of the members), is the one the layer's own search finds,
@@ -25,10 +26,10 @@ TEST(LayerFeatureSource, UnionsOfElementsAreTheLayersOwn) {
         const unsigned pick = rng() % 50;
         members.Add(pick < 44 ? static_cast<int>(pick) : pick < 47 ? 1000 + static_cast<int>(pick) : 7);
       }
-      const int id = layer.AddUnionFromArray(kind, members);
+      const int id = LayerEditSteps::AddUnionFromArray(layer, kind, members);
       ASSERT_GT(id, 0);
       layer.GetUnion(kind, id)->Pilot = static_cast<int>(rng() % (members.GetSize() + 1));
-      if (rng() % 5 == 0) layer.DeleteUnion(kind, id);
+      if (rng() % 5 == 0) LayerEditSteps::DeleteUnion(layer, kind, id);
     }
     KvtLayer other;
     LayerBuilder(other).Pnt(0, 0);
@@ -47,8 +48,8 @@ TEST(LayerFeatureSource, UnionsOfElementsAreTheLayersOwn) {
     };
     expectTheLayers();
     // Unions changed between two paints: the next paint starts from no layer.
-    layer.DeleteUnion(KIND_PNT, 2);
-    layer.DeleteUnion(KIND_POL, 1);
+    LayerEditSteps::DeleteUnion(layer, KIND_PNT, 2);
+    LayerEditSteps::DeleteUnion(layer, KIND_POL, 1);
     source.SetLayer(nullptr);
     source.SetLayer(&layer);
     expectTheLayers();

@@ -14,6 +14,8 @@
 #include "project/KvtMgr.h"
 #include "server/AttrAnswers.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbRefresh.h"
 
 namespace {
 
@@ -43,13 +45,13 @@ void AddLinked(KvtMgr& project, const char16_t* title, const std::u16string& con
   auto* linked = new KvtDb;
   linked->SetTitle(title);
   if (ado) {
-    linked->SetAdoLink(linktest::AdoLink(1, connect, table), 1, 1);
+    SetAdoLink(*linked, linktest::AdoLink(1, connect, table), 1, 1);
   } else {
     KvtDbDaoLink link;
     link.Mode = 1;
     link.Connect = connect;
     link.TableName = table;
-    linked->SetDaoLink(link, 1, 1);
+    SetDaoLink(*linked, link, 1, 1);
   }
   project.AddDb(linked);
 }
@@ -202,7 +204,7 @@ TEST(AttrDbData, LinksAreFollowedUnlessFlag0x10) {
   KvtCopyFixedText(rank->Link.DbName, 256, u"ranks");
   KvtCopyFixedText(rank->Link.KeyField, 256, u"Key");
   KvtCopyFixedText(rank->Link.MapField, 256, u"Value");
-  s.table->RefreshField(2);
+  RefreshField(*s.table, 2);
   ASSERT_EQ(s.table->GetFieldLinkStatus(2), 2);
   EXPECT_EQ(GetDbData(&s.project, u"shops", u"name\trank", u"", u"", 0), u"a\tgold\tb\tsilver\tc\tsilver");
   EXPECT_EQ(GetDbData(&s.project, u"shops", u"name\trank", u"", u"", 0x10), u"a\t1\tb\t2\tc\t2");

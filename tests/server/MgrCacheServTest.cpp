@@ -32,6 +32,7 @@
 #include "support/EngineServiceAbsent.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
+#include "db/link/KvtDbLinkState.h"
 
 using servertest::ScopedLog;
 
@@ -529,7 +530,7 @@ TEST_F(MgrCacheServTest, ATableWhoseDatabaseDoesNotAnswerIsLoggedOnceWithItsReas
     link.Mode = 1;
     link.Connect = u"Driver={No Such Driver}";
     link.TableName = u"countries";
-    table->SetDaoLink(link, 1, 1);
+    SetDaoLink(*table, link, 1, 1);
     ASSERT_TRUE(project.GetDbFolder()->Add(table.get()));
     table.release();
     ASSERT_TRUE(project.Save(P("linked.kvt")));
@@ -725,12 +726,12 @@ TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) 
     link.Mode = 1;
     link.Connect = odbctest::PgConnect();
     link.TableName = u"cache_towns";
-    table->SetDaoLink(link, 1, 1);
+    SetDaoLink(*table, link, 1, 1);
     ASSERT_TRUE(project.GetDbFolder()->Add(table.get()));
     table.release();
     auto ado = std::make_unique<KvtDb>();
     ado->SetTitle(u"towns_ado");
-    ado->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"cache_towns"), 1, 1);
+    SetAdoLink(*ado, linktest::AdoLink(1, odbctest::PgConnect(), u"cache_towns"), 1, 1);
     ASSERT_TRUE(project.GetDbFolder()->Add(ado.get()));
     ado.release();
     ASSERT_TRUE(project.Save(P("towns.kvt")));

@@ -24,6 +24,7 @@
 #include "util/HxWideText.h"
 #include "support/TestPaths.h"
 #include "tests/coord/ToolRunner.h"
+#include "layer/edit/EditSteps.h"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +132,7 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
   layer.GetUnionMembers(KIND_POL, 1, members);
   ASSERT_EQ(members.GetSize(), 2);
   EXPECT_EQ(std::vector<int>({members[0], members[1]}), (std::vector<int>{3, 4}));
-  const int pilot = layer.GetUnionPilot(KIND_POL, 1, 0);
+  const int pilot = LayerEditSteps::GetUnionPilot(layer, KIND_POL, 1, 0);
   EXPECT_TRUE(pilot == 3 || pilot == 4);
   // The label field: the names that fit where the sample's map draws them.
   EXPECT_EQ(std::u16string(table->GetFieldName(3)), u"label");

@@ -10,6 +10,7 @@
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "platform/com/OleDecimal.h"
+#include "db/edit/KvtDbRecords.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(KvtDbAutoNumber, InsertedRecordsNumberAboveTheMovedOnes) {
   KvtDb table;
   const int f = AddAuto(table, kFtInteger);
   table.AddRecords(3, -1);  // 1, 2, 3
-  ASSERT_EQ(table.InsertRecords(1, 2, -1), 1);
+  ASSERT_EQ(InsertRecords(table, 1, 2, -1), 1);
   std::vector<int> numbers;
   for (int r = 1; r <= 5; ++r) numbers.push_back(table.GetInt(f, r));
   EXPECT_EQ(numbers, std::vector<int>({4, 5, 1, 2, 3}));

@@ -6,6 +6,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/search/KvtDbCompare.h"
 #include "doc/KvtKeyList.h"
+#include "db/edit/KvtDbRecords.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(KvtDbRecords, ReserveGrowsByRowPlusCapacityPlus257) {
 TEST(KvtDbRecords, GrowthZeroesRowsAfterTheRecords) {
   KvtDb table;
   Numbered(table, 5);
-  table.DeleteRecords(4, 2);  // rows 4 and 5 keep their old values for now
+  DeleteRecords(table, 4, 2);  // rows 4 and 5 keep their old values for now
   table.Reserve(table.GetCapacity() + 10);
   EXPECT_EQ(table.GetInt(0, 4), 0);
   EXPECT_EQ(table.GetInt(0, 5), 0);
@@ -75,18 +76,18 @@ TEST(KvtDbRecords, DeleteRecordsLimitsTheCountAndAdjustsTheSelection) {
   KvtDb table;
   Numbered(table, 3);
   table.SetSelection({1, 2, 3});
-  ASSERT_EQ(table.DeleteRecords(2, 5), 1);
+  ASSERT_EQ(DeleteRecords(table, 2, 5), 1);
   EXPECT_EQ(table.GetRecordCount(), 1);
   EXPECT_EQ(table.Selection(), std::vector<int>({1}));
-  EXPECT_EQ(table.DeleteRecords(5, 1), 0);
-  EXPECT_EQ(table.DeleteRecords(1, 0), 0);
+  EXPECT_EQ(DeleteRecords(table, 5, 1), 0);
+  EXPECT_EQ(DeleteRecords(table, 1, 0), 0);
 }
 
 TEST(KvtDbRecords, DeleteRecordsShiftsLaterRecordsAndSelection) {
   KvtDb table;
   Numbered(table, 6);
   table.SetSelection({1, 3, 6});
-  table.DeleteRecords(2, 2);
+  DeleteRecords(table, 2, 2);
   EXPECT_EQ(Column(table, 0), std::vector<int>({1, 4, 5, 6}));
   EXPECT_EQ(table.Selection(), std::vector<int>({1, 4}));
 }
@@ -97,12 +98,12 @@ TEST(KvtDbRecords, DeleteSelectedPacksTheTable) {
   AddNamed(table, kFtString, u"S");
   for (int r = 1; r <= 5; ++r) table.SetText(1, r, HxU16FromAscii("s" + std::to_string(r)).c_str());
   table.SetSelection({2, 4});
-  ASSERT_EQ(table.DeleteSelected(), 1);
+  ASSERT_EQ(DeleteSelected(table), 1);
   EXPECT_EQ(Column(table, 0), std::vector<int>({1, 3, 5}));
   EXPECT_EQ(table.GetTextString(1, 2), u"s3");
   EXPECT_EQ(table.GetTextString(1, 3), u"s5");
   EXPECT_EQ(table.GetSelectedCount(), 0);
-  EXPECT_EQ(table.DeleteSelected(), 0);
+  EXPECT_EQ(DeleteSelected(table), 0);
 }
 
 TEST(KvtDbRecords, BlobsSurviveDeletingAndAddingRecords) {
@@ -112,7 +113,7 @@ TEST(KvtDbRecords, BlobsSurviveDeletingAndAddingRecords) {
   const uint8_t one[] = {1, 2, 3}, two[] = {4, 5, 6};
   table.SetBlobBytes(0, 2, one, 3);
   table.SetBlobBytes(0, 3, two, 3);
-  table.DeleteRecords(2, 1);  // record 2 now holds {4,5,6}; row 3 still names the same blob
+  DeleteRecords(table, 2, 1);  // record 2 now holds {4,5,6}; row 3 still names the same blob
   table.AddRecords(1, 2);     // the new record 3 copies record 2
   table.SetBlobBytes(0, 3, one, 3);
   KvtDbBlobView view;
@@ -125,19 +126,19 @@ TEST(KvtDbRecords, InsertRecordsMovesLaterRecordsAndSelection) {
   KvtDb table;
   Numbered(table, 3);
   table.SetSelection({1, 2, 3});
-  ASSERT_EQ(table.InsertRecords(2, 2, -1), 1);
+  ASSERT_EQ(InsertRecords(table, 2, 2, -1), 1);
   EXPECT_EQ(Column(table, 0), std::vector<int>({1, 0, 0, 2, 3}));
   EXPECT_EQ(table.Selection(), std::vector<int>({1, 4, 5}));
-  table.InsertRecords(99, 1, 1);  // beyond the end: appended from the template
+  InsertRecords(table, 99, 1, 1);  // beyond the end: appended from the template
   EXPECT_EQ(Column(table, 0).back(), 1);
 }
 
 TEST(KvtDbRecords, MoveRecordsReorders) {
   KvtDb table;
   Numbered(table, 5);
-  ASSERT_EQ(table.MoveRecords(1, 4, 2), 1);
+  ASSERT_EQ(MoveRecords(table, 1, 4, 2), 1);
   EXPECT_EQ(Column(table, 0), std::vector<int>({4, 5, 1, 2, 3}));
-  EXPECT_EQ(table.MoveRecords(2, 2, 1), 0);
+  EXPECT_EQ(MoveRecords(table, 2, 2, 1), 0);
 }
 
 TEST(KvtDbRecords, KeepRecordsKeepsFlaggedOnesAndRenumbersTheSelection) {
@@ -186,7 +187,7 @@ TEST(KvtDbRecords, PackingMovesTheNullFlagsWithTheirRecords) {
         ASSERT_EQ(table.KeepRecords(keep, 4), 1);
       } else {
         for (int r : c.removed) table.AddSelected(r, 1);
-        ASSERT_EQ(table.DeleteSelected(), 1);
+        ASSERT_EQ(DeleteSelected(table), 1);
       }
       std::vector<std::u16string> texts;
       for (int r = 1; r <= table.GetRecordCount(); ++r) texts.push_back(table.GetTextString(0, r));

@@ -167,7 +167,7 @@ TEST(KvtDbSetText, TextTooLongForThePoolIsRefusedAndKeepsTheOldText) {
         EXPECT_EQ(s.table.GetStatus(1), 0);
         EXPECT_FALSE(s.table.IsModified());
         std::vector<std::u16string> texts;
-        EXPECT_EQ(s.table.DescribeUndo(&texts), 0);
+        EXPECT_EQ(DescribeUndo(s.table, &texts), 0);
       }
     }
   }

@@ -6,6 +6,8 @@
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbUndo.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ TEST(KvtDbUndo, UndoOfAStepOfThreeRestoresNewestFirst) {
   table.SetText(0, 3, u"30", kDbSetUndo | kDbSetJoinStep);
   int record = 0, field = 0;
   std::vector<std::u16string> texts;
-  ASSERT_EQ(table.Undo(1, &record, &field, &texts), 1);
+  ASSERT_EQ(Undo(table, 1, &record, &field, &texts), 1);
   EXPECT_EQ(record, 1);  // the oldest entry comes last
   EXPECT_EQ(field, 0);
   EXPECT_EQ(texts, std::vector<std::u16string>({u"0", u"old", u"1"}));
@@ -57,7 +59,7 @@ TEST(KvtDbUndo, UndoOfAStepOfThreeRestoresNewestFirst) {
   EXPECT_TRUE(table.GetUndoList().empty());
   EXPECT_EQ(table.GetRedoList().size(), 3u);
   EXPECT_EQ(table.GetRedoSteps(), std::vector<int>({0}));
-  ASSERT_EQ(table.Redo(1, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Redo(table, 1, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(table.GetInt(0, 1), 10);
   EXPECT_EQ(table.GetTextString(1, 2), u"new");
   EXPECT_EQ(table.GetInt(0, 3), 30);
@@ -68,9 +70,9 @@ TEST(KvtDbUndo, NewChangeEmptiesTheRedoList) {
   KvtDb table;
   Small(table, 2);
   table.SetText(0, 1, u"1", kDbSetUndo);
-  table.Undo(1, nullptr, nullptr, nullptr);
+  Undo(table, 1, nullptr, nullptr, nullptr);
   EXPECT_FALSE(table.GetRedoList().empty());
-  table.PushUndo(0, 2, kDbSetKeepRedo);
+  PushUndo(table, 0, 2, kDbSetKeepRedo);
   EXPECT_FALSE(table.GetRedoList().empty());
   table.SetText(0, 2, u"2", kDbSetUndo);
   EXPECT_TRUE(table.GetRedoList().empty());
@@ -80,7 +82,7 @@ TEST(KvtDbUndo, EmptyStringCellsCanBeUndone) {
   KvtDb table;
   Small(table, 1);
   table.SetText(1, 1, u"filled", kDbSetUndo);
-  table.Undo(1, nullptr, nullptr, nullptr);
+  Undo(table, 1, nullptr, nullptr, nullptr);
   EXPECT_EQ(table.GetTextString(1, 1), u"");
 }
 
@@ -88,13 +90,13 @@ TEST(KvtDbUndo, DescriptionsOfColumnAndFieldEntries) {
   KvtDb table;
   Small(table, 2);
   table.SetInt(0, 1, 4);
-  table.PushUndo(1, kUndoColumn, 0);
+  PushUndo(table, 1, kUndoColumn, 0);
   std::vector<std::u16string> texts;
-  ASSERT_EQ(table.DescribeUndo(&texts), 1);
+  ASSERT_EQ(DescribeUndo(table, &texts), 1);
   EXPECT_EQ(texts, std::vector<std::u16string>({u"Name ALL"}));
-  table.PushUndo(0, kUndoFieldRemoved, 0);
+  PushUndo(table, 0, kUndoFieldRemoved, 0);
   texts.clear();
-  table.DescribeUndo(&texts);
+  DescribeUndo(table, &texts);
   EXPECT_EQ(texts.back(), u"I DEL");
   EXPECT_EQ(table.GetUndoList().size(), 2u);  // describing keeps the entries
 }
@@ -105,25 +107,25 @@ TEST(KvtDbUndo, RemovedFieldComesBackWithItsColumn) {
   table.SetInt(0, 1, 4);
   table.SetInt(0, 2, 8);
   table.SetText(1, 2, u"b");
-  table.PushUndo(0, kUndoFieldRemoved, 0);
-  table._DeleteField(0);
+  PushUndo(table, 0, kUndoFieldRemoved, 0);
+  _DeleteField(table, 0);
   ASSERT_EQ(table.GetFieldCount(), 1);
-  ASSERT_EQ(table.Undo(1, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Undo(table, 1, nullptr, nullptr, nullptr), 1);
   ASSERT_EQ(table.GetFieldCount(), 2);
   EXPECT_EQ(std::u16string(table.GetFieldName(0)), u"I");
   EXPECT_EQ(table.GetInt(0, 2), 8);
   EXPECT_EQ(table.GetTextString(1, 2), u"b");
-  ASSERT_EQ(table.Redo(1, nullptr, nullptr, nullptr), 1);  // removes it again
+  ASSERT_EQ(Redo(table, 1, nullptr, nullptr, nullptr), 1);  // removes it again
   EXPECT_EQ(table.GetFieldCount(), 1);
 }
 
 TEST(KvtDbUndo, NothingToUndoClearsTheStore) {
   KvtDb table;
   Small(table, 1);
-  table.PushUndo(0, 1, kDbSetJoinStep);  // an entry without a step
-  EXPECT_EQ(table.Undo(1, nullptr, nullptr, nullptr), 0);
+  PushUndo(table, 0, 1, kDbSetJoinStep);  // an entry without a step
+  EXPECT_EQ(Undo(table, 1, nullptr, nullptr, nullptr), 0);
   EXPECT_TRUE(table.GetUndoList().empty());
-  EXPECT_EQ(table.DescribeRedo(nullptr), 0);
+  EXPECT_EQ(DescribeRedo(table, nullptr), 0);
 }
 
 TEST(KvtDbUndo, EntriesOfAChangedTypeAreSkipped) {
@@ -134,7 +136,7 @@ TEST(KvtDbUndo, EntriesOfAChangedTypeAreSkipped) {
   def.Init(kFtReal);
   table.ChangeField(0, &def, nullptr);
   std::vector<std::u16string> texts;
-  table.Undo(1, nullptr, nullptr, &texts);
+  Undo(table, 1, nullptr, nullptr, &texts);
   EXPECT_EQ(texts, std::vector<std::u16string>({u"*******"}));
   EXPECT_EQ(table.GetDouble(0, 1), 3.0);
 }
@@ -214,7 +216,7 @@ TEST(KvtDbUndo, RecordingSwitchedOffKeepsSettersFromRecording) {
   EXPECT_EQ(table.EnableUndo(0), 1);
   table.SetText(0, 1, u"4", kDbSetUndo);
   EXPECT_TRUE(table.GetUndoList().empty());
-  EXPECT_EQ(table.BeginUndoStep(), 0);
+  EXPECT_EQ(BeginUndoStep(table), 0);
   table.EnableUndo(1);
   table.SetText(0, 1, u"5", kDbSetUndo);
   EXPECT_EQ(table.GetUndoList().size(), 1u);

@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/HtmlTableReader.h"
 #include "util/HxProgress.h"
+#include "db/exchange/KvtDbHtmlTableFile.h"
 
 using namespace exchangetest;
 
@@ -133,7 +134,7 @@ TEST(HtmlTableReader, ReadsBackTheTablesHtmlFile) {
   KvtDb t;
   AddColumn(t, kFtString, u"name", {u"a & b", u"<tag>"});
   AddColumn(t, kFtInteger, u"n", {u"1", u"2"});
-  ASSERT_EQ(t.WriteHtmlTable(dir.WPath("t.html"), u"Caption", 0, nullptr), 1);
+  ASSERT_EQ(WriteHtmlTable(t, dir.WPath("t.html"), u"Caption", 0, nullptr), 1);
   EXPECT_EQ(dir.Read("t.html").substr(0, 46), "<table border=\"1\">\r\n<caption>Caption</caption>");
   HtmlTableReader reader;
   ASSERT_EQ(reader.Read(dir.WPath("t.html"), nullptr), 1);

@@ -13,6 +13,8 @@
 #include "../KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbDbfExport.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 using namespace exchangetest;
 
@@ -243,7 +245,7 @@ TEST(KvtDbDbf, OgrinfoReadsTheExportedFieldsAndValues) {
   AddColumn(t, kFtBool, u"OK", {u"1", u"0"});
   AddColumn(t, kFtString, u"名前", {u"東京", u"abc"});
   int error = -1;
-  ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), 0, 0, nullptr, &error, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("t.dbf"), 0, 0, nullptr, &error, nullptr), 1);
   EXPECT_EQ(error, 0);
   const OgrListing ogr = OgrInfo(dir.Path("t.dbf"), "CP932");
   ASSERT_EQ(ogr.fields.size(), 5u);
@@ -272,7 +274,7 @@ TEST(KvtDbDbf, HeaderAndDescriptorsAsTheLayoutSays) {
   const int shortText = AddColumn(t, kFtString, u"SHORT", {u"abcde"});
   t.GetField(shortText)->Disp1 = 20;
   AddColumn(t, kFtString, u"LONG", {std::u16string(300, u'x')});
-  ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("t.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
   const std::vector<uint8_t> file = ReadBytes(dir, "t.dbf");
   DbfFileHeader h{};
   std::memcpy(&h, file.data(), sizeof h);
@@ -342,7 +344,7 @@ TEST(KvtDbDbf, GdalReadsEveryExportByItsCodePage) {
     t.GetField(day)->DateTimeType = 0x10;
     const int stamp = AddColumn(t, kFtDateTime, u"STAMP", {u"2024/03/05 10:20:30", u"", u"2000/01/01 00:00:00"});
     t.GetField(stamp)->DateTimeType = 0x12;
-    ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), c.flags, 0, nullptr, nullptr, nullptr), 1) << c.name;
+    ASSERT_EQ(ExportDbf(t, dir.WPath("t.dbf"), c.flags, 0, nullptr, nullptr, nullptr), 1) << c.name;
     EXPECT_EQ(dir.Read("t.cpg"), c.cpg) << c.name;
     EXPECT_EQ(ReadBytes(dir, "t.dbf")[29], c.ldid) << c.name;
     bool ok = false;
@@ -370,7 +372,7 @@ TEST(KvtDbDbf, NamesAndValuesRoundTripInBothCodings) {
   HxTestDir dir;
   KvtDb t;
   AddColumn(t, kFtString, u"住所", {u"東京都千代田区", u"ａｂｃ"});
-  ASSERT_EQ(t.ExportDbf(dir.WPath("legacy.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("legacy.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
   KvtDb back;
   ASSERT_EQ(back.ImportDbf(dir.WPath("legacy.dbf"), nullptr, nullptr), 1);
   EXPECT_EQ(Utf8(back.GetFieldName(0)), "住所");
@@ -378,7 +380,7 @@ TEST(KvtDbDbf, NamesAndValuesRoundTripInBothCodings) {
 
   KvtDb ascii;
   AddColumn(ascii, kFtString, u"ADDR", {u"東京都千代田区", u"ａｂｃ"});
-  ASSERT_EQ(ascii.ExportDbf(dir.WPath("utf8.dbf"), 0x10, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(ascii, dir.WPath("utf8.dbf"), 0x10, 0, nullptr, nullptr, nullptr), 1);
   dir.Write("utf8.cpg", "UTF-8");
   KvtDb utf8;
   ASSERT_EQ(utf8.ImportDbf(dir.WPath("utf8.dbf"), nullptr, nullptr), 1);
@@ -401,7 +403,7 @@ TEST(KvtDbDbf, RecordsAcrossReadBlocksComeBackWhole) {
     t.SetInt(0, r, r * 7);
     t.SetText(1, r, (u"row" + std::u16string(static_cast<size_t>(r % 150), u'x') + u"!").c_str());
   }
-  ASSERT_EQ(t.ExportDbf(dir.WPath("big.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("big.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
   KvtDb back;
   int error = -1;
   ASSERT_EQ(back.ImportDbf(dir.WPath("big.dbf"), &error, nullptr), 1);
@@ -421,7 +423,7 @@ TEST(KvtDbDbf, NamesAreCutToTenBytesAtACharacterBoundary) {
   AddColumn(t, kFtString, u"あいうえお六", {u"x"});
   AddColumn(t, kFtString, u"aあいうえお", {u"x"});
   AddColumn(t, kFtString, u"ABCDEFGHIJKL", {u"x"});
-  ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("t.dbf"), 0, 0, nullptr, nullptr, nullptr), 1);
   const std::vector<uint8_t> file = ReadBytes(dir, "t.dbf");
   auto name = [&](int i) { return std::string(Descriptor(file, i).Name, strnlen(Descriptor(file, i).Name, 11)); };
   EXPECT_EQ(name(0), Cp932(u"あいうえお"));
@@ -437,7 +439,7 @@ TEST(KvtDbDbf, SelectedRecordsHiddenAndListedFields) {
   t.GetField(hidden)->Hide[0] = 1;
   AddColumn(t, kFtInteger, u"C", {u"7", u"8", u"9"});
   t.SetSelection({1, 3});
-  ASSERT_EQ(t.ExportDbf(dir.WPath("t.dbf"), 0, 0x3, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("t.dbf"), 0, 0x3, nullptr, nullptr, nullptr), 1);
   KvtDb back;
   ASSERT_EQ(back.ImportDbf(dir.WPath("t.dbf"), nullptr, nullptr), 1);
   ASSERT_EQ(back.GetFieldCount(), 2);
@@ -446,7 +448,7 @@ TEST(KvtDbDbf, SelectedRecordsHiddenAndListedFields) {
   EXPECT_EQ(back.GetInt(0, 2), 3);
   EXPECT_EQ(back.GetInt(1, 1), 7);
   const std::vector<int> list = {2, 0};
-  ASSERT_EQ(t.ExportDbf(dir.WPath("l.dbf"), 0, 0, &list, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportDbf(t, dir.WPath("l.dbf"), 0, 0, &list, nullptr, nullptr), 1);
   KvtDb listed;
   ASSERT_EQ(listed.ImportDbf(dir.WPath("l.dbf"), nullptr, nullptr), 1);
   EXPECT_EQ(Utf8(listed.GetFieldName(0)), "C");
@@ -462,7 +464,7 @@ TEST(KvtDbDbf, ARecordTooLongForItsWordIsRefusedAndTheTargetKept) {
     t.GetField(f)->Disp1 = 255;
   }
   int error = 0;
-  EXPECT_EQ(t.ExportDbf(dir.WPath("t.dbf"), 0, 0, nullptr, &error, nullptr), 0);
+  EXPECT_EQ(ExportDbf(t, dir.WPath("t.dbf"), 0, 0, nullptr, &error, nullptr), 0);
   EXPECT_EQ(error, 103);
   EXPECT_EQ(dir.Read("t.dbf"), "old");
   EXPECT_FALSE(dir.Exists("t.dbf~"));
@@ -473,7 +475,7 @@ TEST(KvtDbDbf, ExportToAMissingFolderFailsWithoutTouchingAnything) {
   AddColumn(t, kFtInteger, u"A", {u"1"});
   HxTestDir dir;
   int error = 0;
-  EXPECT_EQ(t.ExportDbf(dir.WPath("missing/t.dbf"), 0, 0, nullptr, &error, nullptr), 0);
+  EXPECT_EQ(ExportDbf(t, dir.WPath("missing/t.dbf"), 0, 0, nullptr, &error, nullptr), 0);
   EXPECT_EQ(error, 101);
 }
 
@@ -596,8 +598,8 @@ TEST(KvtDbExchangeNames, ImportsTakeARelativeNameAsTheExportsDo) {
     KvtDb t;
     AddColumn(t, kFtString, u"name", {u"a", u"b"});
     int error = -1;
-    const int out = c.dbf ? t.ExportDbf(c.name, 0, 0, nullptr, &error, nullptr)
-                          : t.ExportCsvFile(c.name, 1, 0, 0, nullptr, &error, nullptr);
+    const int out = c.dbf ? ExportDbf(t, c.name, 0, 0, nullptr, &error, nullptr)
+                          : ExportCsvFile(t, c.name, 1, 0, 0, nullptr, &error, nullptr);
     ASSERT_EQ(out, 1) << Utf8(c.name) << " error " << error;
     KvtDb back;
     const int in = c.dbf ? back.ImportDbf(c.name, &error, nullptr) : back.ImportText(c.name, 1, &error, nullptr);

@@ -7,6 +7,7 @@
 #include "ExchangeTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "util/HxProgress.h"
+#include "db/exchange/KvtDbExcelXml.h"
 
 using namespace exchangetest;
 
@@ -37,7 +38,7 @@ TEST(KvtDbExcelXml, TheDocumentLineByLine) {
   KvtDb t;
   BuildSheetTable(t);
   int error = -1;
-  ASSERT_EQ(t.ExportExcelXmlFile(dir.WPath("t.xml"), 0, 0, nullptr, &error, nullptr), 1);
+  ASSERT_EQ(ExportExcelXmlFile(t, dir.WPath("t.xml"), 0, 0, nullptr, &error, nullptr), 1);
   EXPECT_EQ(error, 0);
   const std::string golden =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -81,7 +82,7 @@ TEST(KvtDbExcelXml, DisplayTextsAreAllStrings) {
   HxTestDir dir;
   KvtDb t;
   BuildSheetTable(t);
-  ASSERT_EQ(t.ExportExcelXmlFile(dir.WPath("t.xml"), 0, 0x8, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportExcelXmlFile(t, dir.WPath("t.xml"), 0, 0x8, nullptr, nullptr, nullptr), 1);
   const std::string xml = dir.Read("t.xml");
   EXPECT_EQ(xml.find("ss:Type=\"Number\""), std::string::npos);
   EXPECT_EQ(xml.find("ss:Type=\"Boolean\""), std::string::npos);
@@ -97,7 +98,7 @@ TEST(KvtDbExcelXml, ACancelStillGivesAWellFormedDocument) {
   for (int i = 0; i < 300; ++i) values.push_back(u"v");
   AddColumn(t, kFtString, u"s", values);
   int error = -1;
-  ASSERT_EQ(t.ExportExcelXmlFile(dir.WPath("t.xml"), 0, 0, nullptr, &error, &stop), 1);
+  ASSERT_EQ(ExportExcelXmlFile(t, dir.WPath("t.xml"), 0, 0, nullptr, &error, &stop), 1);
   EXPECT_EQ(error, 0);
   const std::string xml = dir.Read("t.xml");
   size_t rows = 0;

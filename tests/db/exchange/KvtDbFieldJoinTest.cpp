@@ -5,6 +5,9 @@
 #include "ExchangeTestSupport.h"
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/CalcTextFunctions.h"
+#include "db/exchange/KvtDbFieldRetype.h"
+#include "db/exchange/KvtDbJoinTable.h"
+#include "db/exchange/KvtDbRankFields.h"
 
 using namespace exchangetest;
 
@@ -30,8 +33,8 @@ TEST(KvtDbRankFields, RanksOfTheReferenceValue) {
   KvtDb t;
   AddColumn(t, kFtReal, u"x", {u"10", u"20", u"20.5", u"-1", u"0", u"9.99"});
   const int rank = AddRankField(t, u"X");
-  EXPECT_EQ(t.IsRankField(rank), 1);
-  EXPECT_EQ(t.HasRankDef(rank), 1);
+  EXPECT_EQ(IsRankField(t, rank), 1);
+  EXPECT_EQ(HasRankDef(t, rank), 1);
   const int expected[] = {2, 2, 0, 0, 1, 1};
   for (int r = 1; r <= 6; ++r) {
     EXPECT_EQ(t.GetRankValue(rank, r), expected[r - 1]) << r;
@@ -46,9 +49,9 @@ TEST(KvtDbRankFields, AMissingReferenceRanksNothing) {
   KvtDb t;
   AddColumn(t, kFtReal, u"x", {u"5"});
   const int rank = AddRankField(t, u"nowhere");
-  EXPECT_EQ(t.ResolveRankRef(rank), 0);
+  EXPECT_EQ(ResolveRankRef(t, rank), 0);
   EXPECT_EQ(t.GetRankValue(rank, 1), 0);
-  EXPECT_EQ(t.IsRankField(0), 0);
+  EXPECT_EQ(IsRankField(t, 0), 0);
   EXPECT_EQ(t.GetRankValue(0, 1), 0);
 }
 
@@ -57,14 +60,14 @@ TEST(KvtDbFieldJoin, CopiesTheFirstPartnersValues) {
   AddColumn(t, kFtInteger, u"key", {u"1", u"2", u"3"});
   AddColumn(other, kFtInteger, u"k", {u"2", u"1", u"2"});
   AddColumn(other, kFtString, u"name", {u"two", u"one", u"second two"});
-  EXPECT_EQ(t.JoinFields(0, &other, 0, {1, 7}, 0, nullptr), 2);
+  EXPECT_EQ(JoinFields(t, 0, &other, 0, {1, 7}, 0, nullptr), 2);
   ASSERT_EQ(t.GetFieldCount(), 2);
   EXPECT_EQ(Utf8(t.GetFieldName(1)), "name");
   EXPECT_EQ(ExText(t, 1, 1), "one");
   EXPECT_EQ(ExText(t, 1, 2), "two");
   EXPECT_EQ(ExText(t, 1, 3), "");
-  EXPECT_EQ(t.JoinFields(0, &other, 0, {}, 0, nullptr), 0);
-  EXPECT_EQ(t.JoinFields(0, nullptr, 0, {1}, 0, nullptr), 0);
+  EXPECT_EQ(JoinFields(t, 0, &other, 0, {}, 0, nullptr), 0);
+  EXPECT_EQ(JoinFields(t, 0, nullptr, 0, {1}, 0, nullptr), 0);
 }
 
 TEST(KvtDbFieldJoin, TextKeysCompareExactly) {
@@ -72,7 +75,7 @@ TEST(KvtDbFieldJoin, TextKeysCompareExactly) {
   AddColumn(t, kFtString, u"key", {u"A", u"a"});
   AddColumn(other, kFtString, u"k", {u"a"});
   AddColumn(other, kFtInteger, u"v", {u"9"});
-  EXPECT_EQ(t.JoinFields(0, &other, 0, {1}, 0, nullptr), 1);
+  EXPECT_EQ(JoinFields(t, 0, &other, 0, {1}, 0, nullptr), 1);
   EXPECT_EQ(t.GetInt(1, 2), 9);
 }
 
@@ -102,7 +105,7 @@ TEST(KvtDbTableJoin, ExactNearestAndAddressKeys) {
   // Exact: the first record matches nothing; duplicate keys give the later source record.
   KvtDb exact;
   AddColumn(exact, kFtInteger, u"k", {u"1", u"9", u"5"});
-  ASSERT_EQ(exact.JoinTable(&source, {0}, {0}, {}, {1}, nullptr), 1);
+  ASSERT_EQ(JoinTable(exact, &source, {0}, {0}, {}, {1}, nullptr), 1);
   EXPECT_EQ(ExText(exact, 1, 1), "");
   EXPECT_EQ(ExText(exact, 1, 2), "nine");
   EXPECT_EQ(ExText(exact, 1, 3), "later five");
@@ -112,20 +115,20 @@ TEST(KvtDbTableJoin, ExactNearestAndAddressKeys) {
   KvtDb three;
   AddColumn(three, kFtInteger, u"k", {u"7", u"13", u"9"});
   AddColumn(three, kFtString, u"v", {u"seven", u"thirteen", u"nine"});
-  ASSERT_EQ(near3.JoinTable(&three, {0}, {0}, {2}, {1}, nullptr), 1);
+  ASSERT_EQ(JoinTable(near3, &three, {0}, {0}, {2}, {1}, nullptr), 1);
   EXPECT_EQ(ExText(near3, 1, 1), "nine");
   KvtDb tie, pair;
   AddColumn(tie, kFtInteger, u"k", {u"10"});
   AddColumn(pair, kFtInteger, u"k", {u"12", u"8"});
   AddColumn(pair, kFtString, u"v", {u"twelve", u"eight"});
-  ASSERT_EQ(tie.JoinTable(&pair, {0}, {0}, {2}, {1}, nullptr), 1);
+  ASSERT_EQ(JoinTable(tie, &pair, {0}, {0}, {2}, {1}, nullptr), 1);
   EXPECT_EQ(ExText(tie, 1, 1), "twelve");
   // A key that reads as no number has no nearest partner, and a partner whose key reads as none is passed by.
   KvtDb words, numbers;
   AddColumn(words, kFtString, u"k", {u"none", u"1"});
   AddColumn(numbers, kFtString, u"k", {u"x", u"0"});
   AddColumn(numbers, kFtString, u"v", {u"not a number", u"zero"});
-  ASSERT_EQ(words.JoinTable(&numbers, {0}, {0}, {2}, {1}, nullptr), 1);
+  ASSERT_EQ(JoinTable(words, &numbers, {0}, {0}, {2}, {1}, nullptr), 1);
   EXPECT_EQ(ExText(words, 1, 1), "");
   EXPECT_EQ(ExText(words, 1, 2), "zero");
   // Address texts made uniform: half-width and full-width digits meet.
@@ -133,13 +136,13 @@ TEST(KvtDbTableJoin, ExactNearestAndAddressKeys) {
   AddColumn(addr, kFtString, u"a", {u"千代田区1番"});
   AddColumn(places, kFtString, u"a", {u"  千代田区１番"});
   AddColumn(places, kFtInteger, u"n", {u"42"});
-  ASSERT_EQ(addr.JoinTable(&places, {0}, {0}, {1}, {1}, nullptr), 1);
+  ASSERT_EQ(JoinTable(addr, &places, {0}, {0}, {1}, {1}, nullptr), 1);
   EXPECT_EQ(addr.GetInt(1, 1), 42);
   // Refusals.
-  EXPECT_EQ(addr.JoinTable(nullptr, {0}, {0}, {}, {1}, nullptr), 0);
-  EXPECT_EQ(addr.JoinTable(&places, {0}, {0, 1}, {}, {1}, nullptr), 0);
-  EXPECT_EQ(addr.JoinTable(&places, {0}, {0}, {1, 1}, {1}, nullptr), 0);
-  EXPECT_EQ(addr.JoinTable(&places, {0}, {9}, {}, {1}, nullptr), 0);
+  EXPECT_EQ(JoinTable(addr, nullptr, {0}, {0}, {}, {1}, nullptr), 0);
+  EXPECT_EQ(JoinTable(addr, &places, {0}, {0, 1}, {}, {1}, nullptr), 0);
+  EXPECT_EQ(JoinTable(addr, &places, {0}, {0}, {1, 1}, {1}, nullptr), 0);
+  EXPECT_EQ(JoinTable(addr, &places, {0}, {9}, {}, {1}, nullptr), 0);
 }
 
 TEST(KvtDbFieldUtilities, ApproximateFieldNames) {
@@ -147,11 +150,11 @@ TEST(KvtDbFieldUtilities, ApproximateFieldNames) {
   AddColumn(t, kFtString, u"Address", {});
   AddColumn(t, kFtString, u"Name", {});
   double score = 0;
-  EXPECT_EQ(t.FindFieldFuzzy(u"name", &score), 1);
-  EXPECT_EQ(t.FindFieldFuzzy(u"Adres", &score), 0);
+  EXPECT_EQ(FindFieldFuzzy(t, u"name", &score), 1);
+  EXPECT_EQ(FindFieldFuzzy(t, u"Adres", &score), 0);
   EXPECT_DOUBLE_EQ(score, 5.0 / 7.0);
-  EXPECT_EQ(t.FindFieldFuzzy(u"", &score), -1);
-  EXPECT_EQ(t.FindFieldFuzzy(u"zzz", &score), -1);
+  EXPECT_EQ(FindFieldFuzzy(t, u"", &score), -1);
+  EXPECT_EQ(FindFieldFuzzy(t, u"zzz", &score), -1);
 }
 
 TEST(KvtDbFieldUtilities, TextsToNumbersAndRealsToIntegers) {
@@ -160,21 +163,21 @@ TEST(KvtDbFieldUtilities, TextsToNumbersAndRealsToIntegers) {
   AddColumn(t, kFtString, u"wide", {u"12", u"3000000000", u""});
   AddColumn(t, kFtString, u"comma", {u"1,234", u"5", u""});
   AddColumn(t, kFtString, u"word", {u"12", u"abc", u""});
-  EXPECT_EQ(t.ConvertNumericTexts(nullptr), 2);
+  EXPECT_EQ(ConvertNumericTexts(t, nullptr), 2);
   EXPECT_EQ(t.GetField(0)->Type, kFtReal);
   EXPECT_DOUBLE_EQ(t.GetDouble(0, 3), 4.5);
   EXPECT_EQ(t.GetField(1)->Type, kFtInteger64);
   EXPECT_EQ(t.GetInt64(1, 2), 3000000000LL);
   EXPECT_EQ(t.GetField(2)->Type, kFtString);
   EXPECT_EQ(t.GetField(3)->Type, kFtString);
-  EXPECT_EQ(t.TextFieldToNumber(2, u","), 1);
+  EXPECT_EQ(TextFieldToNumber(t, 2, u","), 1);
   EXPECT_EQ(t.GetField(2)->Type, kFtInteger);
   EXPECT_EQ(t.GetInt(2, 1), 1234);
 
   KvtDb reals;
   AddColumn(reals, kFtReal, u"whole", {u"1", u"-7", u"2000000000"});
   AddColumn(reals, kFtReal, u"half", {u"1", u"2.5", u"3"});
-  EXPECT_EQ(reals.ConvertIntegralReals(), 1);
+  EXPECT_EQ(ConvertIntegralReals(reals), 1);
   EXPECT_EQ(reals.GetField(0)->Type, kFtInteger);
   EXPECT_EQ(reals.GetInt(0, 2), -7);
   EXPECT_EQ(reals.GetInt(0, 3), 2000000000);

@@ -25,6 +25,8 @@
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/exchange/KvtDbMultiUserSave.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ protected:
   }
   int Save(KvtDb& t) {
     int error = -1;
-    const int ok = t.MultiUserSave(path, nullptr, &error, nullptr);
+    const int ok = MultiUserSave(t, path, nullptr, &error, nullptr);
     EXPECT_EQ(error, 0);
     return ok;
   }
@@ -78,7 +80,7 @@ TEST_F(MultiUserTable, NewerChangeWinsAndEqualTimesKeepTheCopyInMemory) {
     Load(b, path);
     g_now = c.timeB;
     b.SetInt(0, 5, 999);
-    ASSERT_EQ(b.GetRecordLogEntry(5)->Time, c.timeB);
+    ASSERT_EQ(GetRecordLogEntry(b, 5)->Time, c.timeB);
     g_now = 100;
     a.SetInt(0, 5, 555);
     ASSERT_EQ(Save(a), 1);
@@ -113,7 +115,7 @@ TEST_F(MultiUserTable, DeletionIsAChangeLikeAnyOther) {
     Load(a, path);
     Load(b, path);
     g_now = 200;
-    ASSERT_EQ(a.DeleteRecords(3, 1), 1);
+    ASSERT_EQ(DeleteRecords(a, 3, 1), 1);
     EXPECT_EQ(a.GetRecordCount(), 6);  // the row stays, marked deleted
     EXPECT_EQ(a.IsRecordValid(3), 0);
     ASSERT_EQ(Save(a), 1);
@@ -150,7 +152,7 @@ TEST_F(MultiUserTable, HeldLockRefusesTheSaveAndLeavesTheFile) {
   Load(a, path);
   a.SetInt(0, 1, 7);
   int error = 0;
-  EXPECT_EQ(a.MultiUserSave(path, nullptr, &error, nullptr), 0);
+  EXPECT_EQ(MultiUserSave(a, path, nullptr, &error, nullptr), 0);
   EXPECT_EQ(error, 106);
   const char go = 1;
   ASSERT_EQ(::write(release[1], &go, 1), 1);
@@ -160,7 +162,7 @@ TEST_F(MultiUserTable, HeldLockRefusesTheSaveAndLeavesTheFile) {
   const std::string after((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_EQ(after, before);
   // Once the holder has gone the save goes through.
-  EXPECT_EQ(a.MultiUserSave(path, nullptr, &error, nullptr), 1);
+  EXPECT_EQ(MultiUserSave(a, path, nullptr, &error, nullptr), 1);
 }
 
 // A reader that opens the table while a save writes it (as a user's load
@@ -190,7 +192,7 @@ TEST_F(MultiUserTable, ReaderArrivingWhileTheSaveWritesWaitsForIt) {
   int error = -1;
   // The reader is turned away (and tries again later, as a load does), and
   // the save is not failed by a reader it let in after the merge.
-  EXPECT_EQ(a.MultiUserSave(path, nullptr, &error, &reader), 1);
+  EXPECT_EQ(MultiUserSave(a, path, nullptr, &error, &reader), 1);
   EXPECT_EQ(error, 0);
   EXPECT_GT(reader.tries, 0);
   EXPECT_EQ(reader.admitted, 0);
@@ -204,7 +206,7 @@ TEST_F(MultiUserTable, TableWithoutRecordLogIsNotMerged) {
   const std::u16string other = dir.WPath("plain.ndv");
   ASSERT_TRUE(plain.Save(other));
   int error = -1;
-  EXPECT_EQ(plain.MultiUserSave(other, nullptr, &error, nullptr), 0);
+  EXPECT_EQ(MultiUserSave(plain, other, nullptr, &error, nullptr), 0);
   EXPECT_EQ(error, 0);
 }
 
@@ -213,29 +215,29 @@ TEST_F(MultiUserTable, RecordOperationsKeepTheLogInStepThroughSaveAndLoad) {
   Load(a, path);
   ASSERT_TRUE(a.IsMultiUser());
   g_now = 70;
-  const int64_t id2 = a.GetRecordLogEntry(2)->RecordId;
-  ASSERT_EQ(a.InsertRecords(2, 1, -1), 1);
+  const int64_t id2 = GetRecordLogEntry(a, 2)->RecordId;
+  ASSERT_EQ(InsertRecords(a, 2, 1, -1), 1);
   EXPECT_EQ(a.GetRecordCount(), 7);
-  EXPECT_EQ(a.GetRecordLogEntry(3)->RecordId, id2);  // moved up with its row
+  EXPECT_EQ(GetRecordLogEntry(a, 3)->RecordId, id2);  // moved up with its row
   EXPECT_EQ(a.GetInt(0, 3), 20);
-  EXPECT_EQ(a.GetRecordLogEntry(2)->Time, 70u);
-  const int64_t fresh = a.GetRecordLogEntry(2)->RecordId;
+  EXPECT_EQ(GetRecordLogEntry(a, 2)->Time, 70u);
+  const int64_t fresh = GetRecordLogEntry(a, 2)->RecordId;
   EXPECT_FALSE(fresh >= 0 && fresh <= 8);  // drawn from the counter, not a row number
   ASSERT_EQ(a.AddRecords(1, -1), 1);
-  EXPECT_NE(a.GetRecordLogEntry(8)->RecordId, fresh);
-  ASSERT_EQ(a.DeleteRecords(1, 1), 1);
-  ASSERT_EQ(a.MoveRecords(1, 6, 1), 1);  // row 6 (value 50) to the front
+  EXPECT_NE(GetRecordLogEntry(a, 8)->RecordId, fresh);
+  ASSERT_EQ(DeleteRecords(a, 1, 1), 1);
+  ASSERT_EQ(MoveRecords(a, 1, 6, 1), 1);  // row 6 (value 50) to the front
   EXPECT_EQ(a.GetInt(0, 1), 50);
-  EXPECT_EQ(a.GetRecordLogEntry(1)->RecordId, 5);
-  EXPECT_EQ(a.GetRecordLogEntry(2)->State, 0);  // the deleted row moved along
+  EXPECT_EQ(GetRecordLogEntry(a, 1)->RecordId, 5);
+  EXPECT_EQ(GetRecordLogEntry(a, 2)->State, 0);  // the deleted row moved along
   ASSERT_TRUE(a.Save(path));
   KvtDb back;
   Load(back, path);
   ASSERT_EQ(back.GetRecordCount(), 8);
   for (int r = 0; r <= 8; ++r) {
-    EXPECT_EQ(back.GetRecordLogEntry(r)->RecordId, a.GetRecordLogEntry(r)->RecordId) << r;
-    EXPECT_EQ(back.GetRecordLogEntry(r)->Time, a.GetRecordLogEntry(r)->Time) << r;
-    EXPECT_EQ(back.GetRecordLogEntry(r)->State, a.GetRecordLogEntry(r)->State) << r;
+    EXPECT_EQ(GetRecordLogEntry(back, r)->RecordId, GetRecordLogEntry(a, r)->RecordId) << r;
+    EXPECT_EQ(GetRecordLogEntry(back, r)->Time, GetRecordLogEntry(a, r)->Time) << r;
+    EXPECT_EQ(GetRecordLogEntry(back, r)->State, GetRecordLogEntry(a, r)->State) << r;
   }
 }
 
@@ -261,12 +263,12 @@ TEST(MultiUserLog, EarlierLayoutReadsWithItsTimes) {
   NdvReadMultiUser(&file, table, entry, 0);
   ASSERT_TRUE(table.IsMultiUser());
   ASSERT_EQ(table.GetMultiUserStates().size(), 4u);
-  EXPECT_EQ(table.GetRecordLogEntry(2)->Time, 33u);
-  EXPECT_EQ(table.GetRecordLogEntry(2)->RecordId, 2);
-  EXPECT_EQ(table.GetRecordLogEntry(1)->State, 0);
-  EXPECT_EQ(table.GetRecordLogEntry(3)->Time, 44u);
-  EXPECT_EQ(table.GetRecordLogEntry(3)->RecordId, id);
-  EXPECT_EQ(table.GetRecordLogEntry(4), nullptr);
+  EXPECT_EQ(GetRecordLogEntry(table, 2)->Time, 33u);
+  EXPECT_EQ(GetRecordLogEntry(table, 2)->RecordId, 2);
+  EXPECT_EQ(GetRecordLogEntry(table, 1)->State, 0);
+  EXPECT_EQ(GetRecordLogEntry(table, 3)->Time, 44u);
+  EXPECT_EQ(GetRecordLogEntry(table, 3)->RecordId, id);
+  EXPECT_EQ(GetRecordLogEntry(table, 4), nullptr);
 }
 
 // Six processes save one table in turns, each its own rows and one common row.
@@ -296,7 +298,7 @@ TEST_F(MultiUserTable, SixProcessesSavingInTurnsLoseNothing) {
       mine.SetInt(0, 1, 100 + p);  // the common row
       while (std::chrono::steady_clock::now() < giveUp) {
         int error = 0;
-        if (mine.MultiUserSave(path, nullptr, &error, nullptr)) ::_exit(0);
+        if (MultiUserSave(mine, path, nullptr, &error, nullptr)) ::_exit(0);
         if (error != 106 && error != 100) {
           std::fprintf(stderr, "process %d: the save failed with error %d\n", p, error);
           ::_exit(4);

@@ -12,6 +12,8 @@
 #include "ExchangeTestSupport.h"
 #include "../KvtDbTestSupport.h"
 #include "support/TestDataPath.h"
+#include "db/exchange/KvtDbDbfExport.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 using namespace exchangetest;
 
@@ -88,10 +90,10 @@ TEST(KvtDbOgrRoundTrip, EveryCellAsGdalReadsIt) {
     int error = -1;
     if (c.csv) {
       ASSERT_EQ(t.ImportText(dir.WPath("gdal.csv"), 1, &error, nullptr), 1) << c.name;
-      ASSERT_EQ(t.ExportCsvFile(dir.WPath("ours.csv"), 1, 0, 0x10, nullptr, &error, nullptr), 1) << c.name;
+      ASSERT_EQ(ExportCsvFile(t, dir.WPath("ours.csv"), 1, 0, 0x10, nullptr, &error, nullptr), 1) << c.name;
     } else {
       ASSERT_EQ(t.ImportDbf(dir.WPath("gdal.dbf"), &error, nullptr), 1) << c.name;
-      ASSERT_EQ(t.ExportDbf(dir.WPath("ours.dbf"), c.flags, 0, nullptr, &error, nullptr), 1) << c.name;
+      ASSERT_EQ(ExportDbf(t, dir.WPath("ours.dbf"), c.flags, 0, nullptr, &error, nullptr), 1) << c.name;
     }
     const std::string out = Judge(gdal, dir.Path(c.csv ? "ours.csv" : "ours.dbf"), !c.csv);
     EXPECT_EQ(out, c.count) << c.name;
@@ -106,7 +108,7 @@ TEST(KvtDbOgrRoundTrip, GdalReadsTheDecimalsTheTypeFileDeclares) {
   AddColumn(t, kFtReal, u"r", {u"0.123456789012", u"-2.5"});
   AddColumn(t, kFtString, u"s", {u"a", u"b"});  // GDAL opens no CSV of one column
   int error = -1;
-  ASSERT_EQ(t.ExportCsvFile(dir.WPath("r.csv"), 1, 0, 0, nullptr, &error, nullptr), 1) << error;
+  ASSERT_EQ(ExportCsvFile(t, dir.WPath("r.csv"), 1, 0, 0, nullptr, &error, nullptr), 1) << error;
   bool ok = false;
   const std::string out = RunTool({"/usr/bin/python3", "-c",
                                    "import sys\nfrom osgeo import ogr\n"

@@ -9,6 +9,7 @@
 #include "platform/win/WinGlobal.h"
 #include "util/HxProgress.h"
 #include "support/JsonOf.h"
+#include "db/exchange/KvtDbTextExport.h"
 
 using namespace exchangetest;
 
@@ -52,7 +53,7 @@ TEST(KvtDbCsvExport, PythonsCsvModuleReadsTheSameCells) {
     KvtDb t;
     BuildTricky(t);
     int error = -1;
-    ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, c.flags, nullptr, &error, nullptr), 1) << c.flags;
+    ASSERT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, c.flags, nullptr, &error, nullptr), 1) << c.flags;
     EXPECT_EQ(error, 0);
     EXPECT_FALSE(dir.Exists("o.csv~"));
     bool ok = false;
@@ -75,7 +76,7 @@ TEST(KvtDbCsvExport, HeaderQuotingBreaksAndMarks) {
   HxTestDir dir;
   KvtDb t;
   BuildTricky(t);
-  ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0x10 | 0x4, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, 0x10 | 0x4, nullptr, nullptr, nullptr), 1);
   const std::string text = dir.Read("o.csv");
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");  // UTF-8 wins over UTF-16
   EXPECT_EQ(text.substr(3), "\"ID\",\"note, comma\",名前,n\r\n\"ID\",\"say \"\"hi\"\"\",東京,12\r\nb,\"line\\nbreak\",tab\there,-3\r\n");
@@ -90,7 +91,7 @@ TEST(KvtDbCsvExport, FormulaTextsAndTheTypeFileReadBack) {
   AddColumn(t, kFtInteger, u"i", {u"7"});
   const int day = AddColumn(t, kFtDateTime, u"day", {u"2024/03/05"});
   t.GetField(day)->DateTimeType = 16, t.GetField(day)->DateTimeTypeEx = 16;
-  ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0x1000 | 0x2000, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, 0x1000 | 0x2000, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(dir.Read("o.csv").substr(0, 26), "code,r,i,day\r\n=\"00123\",2.5");
   // A Real column is declared with the width and decimals its values are written with.
   EXPECT_EQ(dir.Read("o.csvt"), "\"String\",\"Real(3.1)\",\"Integer\",\"Date\"\r\n");
@@ -106,10 +107,10 @@ TEST(KvtDbCsvExport, FormulaTextsAndTheTypeFileReadBack) {
   EXPECT_EQ(back.GetField(3)->Type, kFtDateTime);
   EXPECT_DOUBLE_EQ(back.GetDouble(3, 1), t.GetDouble(3, 1));
   // The imported date column stays a date, and the type file is written without its flag too.
-  ASSERT_EQ(back.ExportCsvFile(dir.WPath("again.csv"), 1, 0, 0, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportCsvFile(back, dir.WPath("again.csv"), 1, 0, 0, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(dir.Read("again.csvt"), "\"String\",\"Real(3.1)\",\"Integer\",\"Date\"\r\n");
   EXPECT_EQ(dir.Read("again.csv").substr(dir.Read("again.csv").rfind(',') + 1), "2024/03/05\r\n");
-  ASSERT_EQ(back.ExportCsvFile(dir.WPath("nohead.csv"), 0, 0, 0x2000, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportCsvFile(back, dir.WPath("nohead.csv"), 0, 0, 0x2000, nullptr, nullptr, nullptr), 1);
   EXPECT_FALSE(dir.Exists("nohead.csvt"));
 }
 
@@ -118,7 +119,7 @@ TEST(KvtDbCsvExport, OwnUtf16AndUtf8FilesReadBack) {
     HxTestDir dir;
     KvtDb t;
     BuildTricky(t);
-    ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, flags, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, flags, nullptr, nullptr, nullptr), 1);
     KvtDb back;
     ASSERT_EQ(back.ImportText(dir.WPath("o.csv"), 1, nullptr, nullptr), 1) << flags;
     ASSERT_EQ(back.GetFieldCount(), 4) << flags;
@@ -138,10 +139,10 @@ TEST(KvtDbCsvExport, CancelAndUnwritableTargets) {
   KvtDb t;
   BuildTricky(t);
   int error = 0;
-  EXPECT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0, nullptr, &error, &stop), 0);
+  EXPECT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, 0, nullptr, &error, &stop), 0);
   EXPECT_EQ(error, 9);
   EXPECT_EQ(dir.Read("o.csv"), "old");
-  EXPECT_EQ(t.ExportCsvFile(dir.WPath("none/o.csv"), 1, 0, 0, nullptr, &error, nullptr), 0);
+  EXPECT_EQ(ExportCsvFile(t, dir.WPath("none/o.csv"), 1, 0, 0, nullptr, &error, nullptr), 0);
   EXPECT_EQ(error, 101);
 }
 
@@ -163,7 +164,7 @@ TEST(KvtDbHtmlRows, RowsWithEscapedTextsAndFlattenedBreaks) {
   KvtDb t;
   AddColumn(t, kFtString, u"a<b", {u"x & y", u"l1\r\nl2\tz"});
   std::u16string html = u"<table>";
-  ASSERT_EQ(t.ExportHtmlTable(html, 1, 0, 0, nullptr, nullptr), 1);
+  ASSERT_EQ(ExportHtmlTable(t, html, 1, 0, 0, nullptr, nullptr), 1);
   EXPECT_EQ(Utf8(html), "<table><tr><td>a&lt;b</td></tr>\r\n<tr><td>x &amp; y</td></tr>\r\n<tr><td>l1  l2 z</td></tr>\r\n");
 }
 
@@ -174,7 +175,7 @@ TEST(KvtDbCsvExport, AnEditorsBackupBesideTheTargetStaysAsItWas) {
   KvtDb t;
   BuildTricky(t);
   int error = -1;
-  ASSERT_EQ(t.ExportCsvFile(dir.WPath("o.csv"), 1, 0, 0x10, nullptr, &error, nullptr), 1);
+  ASSERT_EQ(ExportCsvFile(t, dir.WPath("o.csv"), 1, 0, 0x10, nullptr, &error, nullptr), 1);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(dir.Read("o.csv~"), "the user's backup");
   EXPECT_NE(dir.Read("o.csv"), "old");

@@ -10,6 +10,7 @@
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
 #include "util/HxOsPath.h"
+#include "db/link/KvtDbLinkState.h"
 
 using namespace ndvtest;
 
@@ -158,7 +159,7 @@ TEST(KvtDbDup, SelectedRecordsImageCarriesNoActiveLink) {
   BuildNumbers(t, 3);
   t.SetSelection({3});
   t.SetLinkDefined(1);
-  t.SetLinkActive(1);
+  SetLinkActive(t, 1);
   t.GetDaoLink().Mode = 1;
   HxMemFile f;
   ASSERT_EQ(t.WriteSelectedRecords(&f), TRUE);

@@ -19,6 +19,7 @@
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
+#include "db/link/KvtDbLinkState.h"
 
 using namespace ndvtest;
 
@@ -195,7 +196,7 @@ TEST(KvtDbFile, ActiveOutsideLinkStoresNoRecordsAndAFailedRefreshFailsTheRead) {
     t.InsertField(new KvtDbField(1));
     t.SetRecordCount(5);
     t.SetLinkDefined(1);
-    t.SetLinkActive(1);
+    SetLinkActive(t, 1);
     if (ado)
       t.GetAdoLink() = {1, 0, u"Provider=SQLOLEDB", u"sa", u"pw", u"T", u"", u""};
     else
@@ -574,7 +575,7 @@ TEST(KvtDbFile, HeadInformationOfALinkedTableNeedsNoRefresh) {
   KvtDb t;
   t.InsertField(new KvtDbField(kFtInteger));
   t.SetLinkDefined(1);
-  t.SetLinkActive(1);
+  SetLinkActive(t, 1);
   t.GetDaoLink().Mode = 1;
   std::vector<uint8_t> image = Image(t);
   HxMemFile in(image.data(), static_cast<unsigned>(image.size()), 0, FALSE);

@@ -49,7 +49,7 @@ TEST(KvtDbWindow, HundredThousandRecordsOneAtATime) {
 
   KvtDb w;
   int error = 0;
-  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1) << error;
   EXPECT_EQ(w.HasRecordWindow(), 1);
   EXPECT_EQ(w.GetRecordCount(), 100000);
   EXPECT_EQ(w.IsModified(), FALSE);
@@ -67,9 +67,9 @@ TEST(KvtDbWindow, HundredThousandRecordsOneAtATime) {
   EXPECT_EQ(w.LoadWindowRecord(100001), 0);
   EXPECT_EQ(w.GetWindowRecord(), 0);
 
-  ASSERT_EQ(w.FindWindowRecordByInt(3 * 4321), 1);
+  ASSERT_EQ(FindWindowRecordByInt(w, 3 * 4321), 1);
   EXPECT_EQ(w.GetWindowRecord(), 4321);
-  EXPECT_EQ(w.FindWindowRecordByInt(1), 0);
+  EXPECT_EQ(FindWindowRecordByInt(w, 1), 0);
 }
 
 TEST(KvtDbWindow, TextAndCircleCellsOfLaterRecords) {
@@ -89,16 +89,16 @@ TEST(KvtDbWindow, TextAndCircleCellsOfLaterRecords) {
   WindowFile file(t);
   KvtDb w;
   int error = 0;
-  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
-  ASSERT_EQ(w.FindWindowRecordByText(u"three"), 1);
+  ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1) << error;
+  ASSERT_EQ(FindWindowRecordByText(w, u"three"), 1);
   EXPECT_EQ(w.GetWindowRecord(), 3);
   // Circle cells of records after 0 come from their own 480-byte records.
   EXPECT_EQ(std::memcmp(w.GetField(1)->GetSlot(0), t.GetField(1)->GetSlot(3), kCircleSize), 0);
   EXPECT_EQ(w.LoadWindowRecord(2), 1);
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(w.GetField(0)->GetValuePtr(0))), u"two");
   EXPECT_EQ(std::memcmp(w.GetField(1)->GetSlot(0), t.GetField(1)->GetSlot(2), kCircleSize), 0);
-  EXPECT_EQ(w.FindWindowRecordByText(u"four"), 0);
-  EXPECT_EQ(w.FindWindowRecordByText(nullptr), 0);
+  EXPECT_EQ(FindWindowRecordByText(w, u"four"), 0);
+  EXPECT_EQ(FindWindowRecordByText(w, nullptr), 0);
 }
 
 TEST(KvtDbWindow, FieldsWithoutRecordsOpen) {
@@ -107,7 +107,7 @@ TEST(KvtDbWindow, FieldsWithoutRecordsOpen) {
   WindowFile file(t);
   KvtDb w;
   int error = 0;
-  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1);
+  ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1);
   EXPECT_EQ(w.LoadWindowRecord(0), 1);
   EXPECT_EQ(w.LoadWindowRecord(1), 0);
 }
@@ -117,7 +117,7 @@ TEST(KvtDbWindow, FieldsWithoutRecordsOpen) {
 TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
   KvtDb w;
   int error = 0;
-  EXPECT_EQ(w.OpenRecordWindow(u"/nonexistent/t.ndv", &error), 0);
+  EXPECT_EQ(OpenRecordWindow(w, u"/nonexistent/t.ndv", &error), 0);
   EXPECT_EQ(error, KvtErrRead);
   EXPECT_EQ(w.HasRecordWindow(), 0);
 
@@ -161,7 +161,7 @@ TEST(KvtDbWindow, FilesThatAreNotCurrentTablesAreRefused) {
     }
     KvtDb refused;
     error = 0;
-    EXPECT_EQ(refused.OpenRecordWindow(path, &error), 0);
+    EXPECT_EQ(OpenRecordWindow(refused, path, &error), 0);
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(refused.HasRecordWindow(), 0);
     std::remove(HxOsPath(path).c_str());
@@ -179,7 +179,7 @@ TEST(KvtDbWindow, TheHeldRecordIsNotReadAgain) {
   WindowFile file(t);
   KvtDb w;
   int error = 0;
-  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1) << error;
   ASSERT_EQ(w.LoadWindowRecord(7), 1);
   std::filesystem::resize_file(HxOsPath(file.path), 700);
   EXPECT_EQ(w.LoadWindowRecord(7), 1);
@@ -205,7 +205,7 @@ TEST(KvtDbWindow, NullCellsOfAnyRecordAnswerNull) {
   WindowFile file(t);
   KvtDb w;
   int error = 0;
-  ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+  ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1) << error;
   for (int r : {3, 18, 40, 2, 17, 39, 3}) {
     _DBFIELD_DATA cell{};
     ASSERT_GT(w.GetData(1, r, &cell, 1), 0) << r;
@@ -249,10 +249,10 @@ TEST(KvtDbWindow, FindersReadTheFirstFieldAsTheNumberGetters) {
     WindowFile file(t);
     KvtDb w;
     int error = 0;
-    ASSERT_EQ(w.OpenRecordWindow(file.path, &error), 1) << error;
+    ASSERT_EQ(OpenRecordWindow(w, file.path, &error), 1) << error;
     for (const Key& k : c.keys) {
       SCOPED_TRACE(k.key);
-      const int found = k.wide ? FindWindowRecordByInt64(w, k.key) : w.FindWindowRecordByInt(static_cast<int>(k.key));
+      const int found = k.wide ? FindWindowRecordByInt64(w, k.key) : FindWindowRecordByInt(w, static_cast<int>(k.key));
       EXPECT_EQ(found, k.record ? 1 : 0);
       if (k.record) EXPECT_EQ(w.GetWindowRecord(), k.record);
     }

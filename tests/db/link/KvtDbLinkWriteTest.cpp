@@ -10,7 +10,11 @@
 #include "platform/odbc/RecordsetEx.h"
 #include "platform/win/WinUtf8.h"
 #include "db/KvtDbLinkTestSupport.h"
+#include "db/link/KvtDbBulkLink.h"
 #include "tests/platform/odbc/OdbcTestEnv.h"
+#include "db/link/KvtDbAdoLink.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbOdbcExport.h"
 
 namespace {
 
@@ -58,20 +62,20 @@ TEST(KvtDbLinkState, SwitchingTheLinkFollowsItsTableModeAndMarksTheTable) {
   KvtDbDaoLink link;
   link.Mode = 1;
   link.TableName = u"T";
-  t.SetDaoLink(link, 0, 1);
+  SetDaoLink(t, link, 0, 1);
   t.SetModified(FALSE);
-  t.SetLinkActive(0);  // already off: nothing happens
+  SetLinkActive(t, 0);  // already off: nothing happens
   EXPECT_FALSE(t.IsModified());
-  t.SetLinkActive(1);
+  SetLinkActive(t, 1);
   EXPECT_TRUE(t.IsModified());
   EXPECT_EQ(t.IsLinkWritable(), 1);
   EXPECT_TRUE(t.IsEditable(0));
-  t.SetLinkActive(0);
+  SetLinkActive(t, 0);
   EXPECT_EQ(t.IsLinkWritable(), 0);
   // A query link is not a table: active, the table cannot be edited.
   link.Mode = 2;
-  t.SetDaoLink(link, 0, 1);
-  t.SetLinkActive(1);
+  SetDaoLink(t, link, 0, 1);
+  SetLinkActive(t, 1);
   EXPECT_EQ(t.IsLinkWritable(), 0);
   EXPECT_FALSE(t.IsEditable(0));
 }
@@ -82,7 +86,7 @@ void WriteBackThroughSchema(const std::u16string& connect) {
   LinkExec(connect, {u"CREATE TABLE wbshops (\"SHOP_CD\" INTEGER, \"SHOP_NM\" VARCHAR(20))",
                      u"INSERT INTO wbshops VALUES (1, 'a')", u"INSERT INTO wbshops VALUES (2, 'b')"});
   KvtDb t;
-  t.SetAdoLink(AdoLink(1, connect, u"wbshops"), 1, 1);
+  SetAdoLink(t, AdoLink(1, connect, u"wbshops"), 1, 1);
   const std::string schema =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Schema>\n"
       "<FieldDef><OrgName>SHOP_CD</OrgName><KvtName>code</KvtName><DestName>SHOP_CD</DestName></FieldDef>\n"
@@ -98,13 +102,13 @@ void WriteBackThroughSchema(const std::u16string& connect) {
   t.SetText(0, 3, u"3");
   t.SetText(1, 3, u"東京");
   std::u16string message;
-  ASSERT_EQ(t.WriteBackToLink(&message), 1) << WinUtf8FromU16(message);
+  ASSERT_EQ(WriteBackToLink(t, &message), 1) << WinUtf8FromU16(message);
   EXPECT_EQ(WriteRows(connect, u"SELECT \"SHOP_CD\", \"SHOP_NM\" FROM wbshops ORDER BY \"SHOP_CD\""),
             (std::vector<std::u16string>{u"1|changed", u"2|b", u"3|東京"}));
   // The table itself keeps its own names, its link and its schema.
   EXPECT_EQ(std::u16string(t.GetField(1)->Name), u"名前");
   EXPECT_EQ(t.IsAdoLinked(), 1);
-  EXPECT_NE(t.GetLinkSchema(0), nullptr);
+  EXPECT_NE(GetLinkSchema(t, 0), nullptr);
   EXPECT_EQ(t.GetRecordCount(), 3);
 }
 
@@ -125,7 +129,7 @@ TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
   KvtDb t;
   WriteFillTable(t);
   DbErrorInfo err;
-  ASSERT_EQ(t.AdoExportQuery(connect, u"", u"", u"SELECT name, k FROM dest WHERE k < 0", &err, 0, 0), 1)
+  ASSERT_EQ(AdoExportQuery(t, connect, u"", u"", u"SELECT name, k FROM dest WHERE k < 0", &err, 0, 0), 1)
       << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(err.m_strMessage, u"フィールド [gone] 出力先テーブルに存在しません\r\n");
   EXPECT_EQ(WriteRows(connect, u"SELECT k, name, other FROM dest ORDER BY k"),
@@ -134,21 +138,22 @@ TEST(KvtDbWriteBack, QueryExportsWriteIntoTheTableOfTheResult) {
   // A query link writes itself back the same way.
   KvtDb linked;
   WriteFillTable(linked);
-  linked.SetAdoLink(AdoLink(2, connect, u"SELECT k FROM dest"), 1, 1);
-  ASSERT_EQ(linked.AdoWriteBack(&err), 1) << WinUtf8FromU16(err.GetText());
+  SetAdoLink(linked, AdoLink(2, connect, u"SELECT k FROM dest"), 1, 1);
+  ASSERT_EQ(AdoWriteBack(linked, &err), 1) << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(WriteRows(connect, u"SELECT COUNT(*) FROM dest"), std::vector<std::u16string>{u"5"});
 
   // Columns of two tables, or of none: nowhere to write, nothing written.
   for (const char16_t* sql : {u"SELECT dest.k, side.note FROM dest JOIN side ON dest.k = side.k", u"SELECT 1 AS k"}) {
     DbErrorInfo refused;
-    EXPECT_EQ(t.AdoExportQuery(connect, u"", u"", sql, &refused, 0, 0), 0) << WinUtf8FromU16(sql);
+    EXPECT_EQ(AdoExportQuery(t, connect, u"", u"", sql, &refused, 0, 0), 0) << WinUtf8FromU16(sql);
     EXPECT_EQ(refused.m_nKind, 4);
     EXPECT_EQ(refused.m_strSource, u"AdoRecordset");
   }
   EXPECT_EQ(WriteRows(connect, u"SELECT COUNT(*) FROM dest"), std::vector<std::u16string>{u"5"});
   // A connection that fails: the connection's error, passwords masked.
   DbErrorInfo failed;
-  EXPECT_EQ(t.AdoExportQuery(u"Driver={No Such Driver};PWD=secret", u"", u"", u"SELECT k FROM dest", &failed, 0, 0), 0);
+  EXPECT_EQ(AdoExportQuery(t, u"Driver={No Such Driver};PWD=secret", u"", u"", u"SELECT k FROM dest", &failed, 0, 0),
+            0);
   EXPECT_EQ(failed.m_nKind, 3);
   EXPECT_EQ(failed.GetText().find(u"secret"), std::u16string::npos);
 }
@@ -166,13 +171,13 @@ TEST(KvtDbWriteBack, PostgresQueryAndProcedureExports) {
   t.SetText(0, 3, u"3");
   t.SetText(1, 3, u"日本語テキスト");
   DbErrorInfo err;
-  ASSERT_EQ(t.AdoExportQuery(connect, u"", u"", u"select k, name from public.qdest where false", &err, 0, 0), 1)
+  ASSERT_EQ(AdoExportQuery(t, connect, u"", u"", u"select k, name from public.qdest where false", &err, 0, 0), 1)
       << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(WriteRows(connect, u"SELECT k, name FROM qdest ORDER BY k"),
             (std::vector<std::u16string>{u"1|大阪", u"2|x;y'z", u"3|日本語テキスト"}));
   // A function's result names no table: the export writes nothing and says so.
   DbErrorInfo procedure;
-  EXPECT_EQ(t.AdoExportProcedure(connect, u"", u"", u"qdest_rows", &procedure, 0, 0), 0);
+  EXPECT_EQ(AdoExportProcedure(t, connect, u"", u"", u"qdest_rows", &procedure, 0, 0), 0);
   EXPECT_EQ(procedure.m_nKind, 4);
   EXPECT_EQ(procedure.m_strDescription, u"The record set names no table that new rows can go into.");
   EXPECT_EQ(WriteRows(connect, u"SELECT COUNT(*) FROM qdest"), std::vector<std::u16string>{u"3"});
@@ -192,9 +197,9 @@ TEST(KvtDbWriteBack, BulkRefreshOfManyRowsAppendsAndDropsRecords) {
     t.AddFieldNamed(kFtString, u"on_off", 0, 16);
     t.AddFieldNamed(kFtString, u"at", 0, 16);
     t.AddRecords(before, 0);
-    t.SetAdoLink(link, 1, 1);
+    SetAdoLink(t, link, 1, 1);
     std::u16string message;
-    ASSERT_EQ(t.BulkRefresh(&message), 1) << WinUtf8FromU16(message);
+    ASSERT_EQ(BulkRefresh(t, &message), 1) << WinUtf8FromU16(message);
     ASSERT_EQ(t.GetRecordCount(), 600) << before;
     for (int r : {1, 2, 599, 600}) {
       EXPECT_EQ(t.GetTextString(0, r, 0), WinU16FromUtf8(std::to_string(r)));
@@ -210,9 +215,9 @@ TEST(KvtDbWriteBack, BulkRefreshOfManyRowsAppendsAndDropsRecords) {
     t.AddRecords(3, 0);
     KvtDbAdoLink missing = link;
     missing.TableName = name;
-    t.SetAdoLink(missing, 1, 1);
+    SetAdoLink(t, missing, 1, 1);
     std::u16string message;
-    EXPECT_EQ(t.BulkRefresh(&message), 0);
+    EXPECT_EQ(BulkRefresh(t, &message), 0);
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(t.GetRecordCount(), 3);
   }

@@ -16,6 +16,7 @@
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxLog.h"
+#include "db/link/KvtDbLinkState.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ std::string Utf8(const std::u16string& s) { return WinUtf8FromU16(s); }
 enum class Style { Dao, Ado };
 int Refresh(KvtDb& t, Style style, const std::u16string& connect, const std::u16string& table, DbErrorInfo* err) {
   if (style == Style::Dao) {
-    t.SetDaoLink(DaoTableLink(connect, table), 1, 1);
+    SetDaoLink(t, DaoTableLink(connect, table), 1, 1);
     return t.DaoRefresh(1, err);
   }
-  t.SetAdoLink(AdoLink(1, connect, table), 1, 1);
+  SetAdoLink(t, AdoLink(1, connect, table), 1, 1);
   return t.AdoRefresh(1, err);
 }
 
@@ -184,7 +185,7 @@ TEST(OdbcHonestLink, ATableWhoseDatabaseDoesNotAnswerLogsOneLine) {
   const std::u16string connect = u"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=kvt;Pwd=secret-pw";
   KvtDb t;
   t.SetTitle(u"countries");
-  t.SetDaoLink(DaoTableLink(connect, u"countries"), 1, 1);
+  SetDaoLink(t, DaoTableLink(connect, u"countries"), 1, 1);
   const std::u16string path = dir.WPath("countries.ndv");
   int error = 0;
   ASSERT_EQ(t.Save(path, &error), TRUE);

@@ -23,6 +23,10 @@
 #include "tests/platform/odbc/OdbcTestEnv.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
+#include "db/link/KvtDbAdoLink.h"
+#include "db/link/KvtDbBulkLink.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbOdbcExport.h"
 
 namespace {
 
@@ -118,7 +122,7 @@ TEST(KvtDbLinkSql, ConnectionStringsOfTheDatabaseKinds) {
 TEST(KvtDbDaoLink, ConnectModeMapsTheTypesAndReadsNulls) {
   const std::u16string connect = LinkTypedSqlite("dao");
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(connect, u"types"), 1, 1);
+  SetDaoLink(t, DaoTableLink(connect, u"types"), 1, 1);
   DbErrorInfo err;
   ASSERT_EQ(t.DaoRefresh(1, &err), 1) << WinUtf8FromU16(err.GetText());
   ASSERT_EQ(t.GetFieldCount(), 12);
@@ -151,7 +155,7 @@ TEST(KvtDbDaoLink, UnforcedRefreshOfAFreshTableDoesNotConnect) {
   const std::u16string connect = odbctest::SqliteConnect(folder + "/f.sqlite");
   LinkExec(connect, {u"CREATE TABLE a (x INTEGER)", u"INSERT INTO a VALUES (1)"});
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(connect, u"a"), 1, 1);
+  SetDaoLink(t, DaoTableLink(connect, u"a"), 1, 1);
   ASSERT_EQ(t.DaoRefresh(0, nullptr), 1);
   std::filesystem::remove_all(folder);
   EXPECT_EQ(t.DaoRefresh(0, nullptr), 1);
@@ -170,12 +174,12 @@ TEST(KvtDbDaoLink, ModeZeroAndAnEmptyResult) {
   KvtDbDaoLink saved = DaoTableLink(connect, u"e");
   saved.Mode = 0;
   saved.QueryName = u"q";
-  t.SetDaoLink(saved, 1, 1);
+  SetDaoLink(t, saved, 1, 1);
   EXPECT_EQ(t.DaoRefresh(1, nullptr), 0);
   EXPECT_EQ(t.GetRecordCount(), 3);
 
   KvtDb e;
-  e.SetDaoLink(DaoTableLink(connect, u"e"), 1, 1);
+  SetDaoLink(e, DaoTableLink(connect, u"e"), 1, 1);
   ASSERT_EQ(e.DaoRefresh(1, nullptr), 1);
   EXPECT_EQ(e.GetRecordCount(), 0);
   ASSERT_EQ(e.GetFieldCount(), 2);
@@ -188,14 +192,14 @@ TEST(KvtDbDaoLink, ASelectionPastTheNewRecordsIsCleared) {
   const std::u16string connect = odbctest::SqliteConnect(odbctest::NewFolder("sel") + "/s.sqlite");
   LinkExec(connect, {u"CREATE TABLE s (v INTEGER)", u"INSERT INTO s VALUES (1)", u"INSERT INTO s VALUES (2)"});
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  SetDaoLink(t, DaoTableLink(connect, u"s"), 1, 1);
   t.AddRecords(5, 0);
   t.SetSelection({1, 4});
   ASSERT_EQ(t.DaoRefresh(1, nullptr), 1);
   ASSERT_EQ(t.GetRecordCount(), 2);
   EXPECT_TRUE(t.Selection().empty());
   KvtDb kept;
-  kept.SetDaoLink(DaoTableLink(connect, u"s"), 1, 1);
+  SetDaoLink(kept, DaoTableLink(connect, u"s"), 1, 1);
   kept.AddRecords(5, 0);
   kept.SetSelection({2});
   ASSERT_EQ(kept.DaoRefresh(1, nullptr), 1);
@@ -207,12 +211,12 @@ TEST(KvtDbDaoLink, OddTableNamesAreOneIdentifierAndNamesCarryingSqlFindNothing) 
   LinkExec(connect, {u"CREATE TABLE \"a]b \"\"c\" (v INTEGER)", u"INSERT INTO \"a]b \"\"c\" VALUES (7)",
                      u"CREATE TABLE victim (v INTEGER)"});
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(connect, u"a]b \"c"), 1, 1);
+  SetDaoLink(t, DaoTableLink(connect, u"a]b \"c"), 1, 1);
   ASSERT_EQ(t.DaoRefresh(1, nullptr), 1);
   EXPECT_EQ(LinkCell(t, 0, 1), u"7");
 
   KvtDb evil;
-  evil.SetDaoLink(DaoTableLink(connect, u"victim\"; DROP TABLE victim; --"), 1, 1);
+  SetDaoLink(evil, DaoTableLink(connect, u"victim\"; DROP TABLE victim; --"), 1, 1);
   DbErrorInfo err;
   EXPECT_EQ(evil.DaoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 2);
@@ -229,7 +233,7 @@ TEST(KvtDbDaoLink, PathModeRegistersTheFileUnderItsTypeAndOpensIt) {
   KvtDb t;
   KvtDbDaoLink link = DaoTableLink(u"", u"shops");
   link.Path = WinU16FromUtf8(file);
-  t.SetDaoLink(link, 1, 1);
+  SetDaoLink(t, link, 1, 1);
   DbErrorInfo err;
   ASSERT_EQ(t.DaoRefresh(1, &err), 1) << WinUtf8FromU16(err.m_strDescription);
   EXPECT_EQ(LinkCell(t, 0, 1), u"a");
@@ -238,7 +242,7 @@ TEST(KvtDbDaoLink, PathModeRegistersTheFileUnderItsTypeAndOpensIt) {
 
   KvtDb missing;
   link.Path = u"/nowhere/at/all.dbx";  // "Microsoft Access Driver": opens nothing there
-  missing.SetDaoLink(link, 1, 1);
+  SetDaoLink(missing, link, 1, 1);
   EXPECT_EQ(missing.DaoRefresh(1, &err), 0);
 }
 
@@ -247,7 +251,7 @@ TEST(KvtDbDaoLink, PathModeRegistersTheFileUnderItsTypeAndOpensIt) {
 TEST(KvtDbAdoLink, RefreshThroughTheFacadeWithAdoTypesAndTexts) {
   const std::u16string connect = u"Provider=MSDASQL.1;" + LinkTypedSqlite("ado");
   KvtDb t;
-  t.SetAdoLink(AdoLink(1, connect, u"types"), 1, 1);
+  SetAdoLink(t, AdoLink(1, connect, u"types"), 1, 1);
   DbErrorInfo err;
   ASSERT_EQ(t.AdoRefresh(1, &err), 1) << WinUtf8FromU16(err.GetText());
   ASSERT_EQ(t.GetFieldCount(), 12);
@@ -270,7 +274,7 @@ TEST(KvtDbAdoLink, OtherProvidersFailAsAConnectionWithoutThePassword) {
   KvtDb t;
   KvtDbAdoLink link = AdoLink(1, u"Provider=SQLOLEDB;Server=x;PWD=hunter2", u"T");
   link.Password = u"hunter3";
-  t.SetAdoLink(link, 1, 1);
+  SetAdoLink(t, link, 1, 1);
   DbErrorInfo err;
   EXPECT_EQ(t.AdoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 3);
@@ -284,24 +288,24 @@ TEST(KvtDbAdoLink, QuotedNamesAndNamesCarryingSql) {
   LinkExec(connect, {u"CREATE TABLE \"my table\" (n NUMERIC(10,2), flag BOOLEAN)",
                      u"INSERT INTO \"my table\" VALUES (1.25, 1)", u"INSERT INTO \"my table\" VALUES (2, 0)"});
   KvtDb plain;
-  plain.SetAdoLink(AdoLink(1, connect, u"my table"), 1, 1);
+  SetAdoLink(plain, AdoLink(1, connect, u"my table"), 1, 1);
   ASSERT_EQ(plain.AdoRefresh(1, nullptr), 1);
   EXPECT_EQ(plain.GetRecordCount(), 2);
   // A table link writes itself back; a query link cannot.
   plain.SetText(0, 1, u"9");
-  ASSERT_EQ(plain.AdoWriteBack(nullptr), 1);
+  ASSERT_EQ(AdoWriteBack(plain, nullptr), 1);
   KvtDb loaded;
-  ASSERT_EQ(loaded.AdoLoadQuery(connect, u"", u"", u"SELECT n FROM \"my table\" ORDER BY n DESC", nullptr), 1);
+  ASSERT_EQ(AdoLoadQuery(loaded, connect, u"", u"", u"SELECT n FROM \"my table\" ORDER BY n DESC", nullptr), 1);
   EXPECT_EQ(loaded.GetTextString(0, 1, 0).substr(0, 1), u"9");
   KvtDb query;
-  query.SetAdoLink(AdoLink(2, connect, u"SELECT 1"), 1, 1);
-  EXPECT_EQ(query.AdoWriteBack(nullptr), 0);
+  SetAdoLink(query, AdoLink(2, connect, u"SELECT 1"), 1, 1);
+  EXPECT_EQ(AdoWriteBack(query, nullptr), 0);
   // "[...]" names parse as delimited identifiers; names carrying SQL are refused.
   KvtDb bracketed;
-  bracketed.SetAdoLink(AdoLink(1, connect, u"[my table]"), 1, 1);
+  SetAdoLink(bracketed, AdoLink(1, connect, u"[my table]"), 1, 1);
   EXPECT_EQ(bracketed.AdoRefresh(1, nullptr), 1);
   KvtDb evil;
-  evil.SetAdoLink(AdoLink(1, connect, u"[my table]; DROP TABLE x"), 1, 1);
+  SetAdoLink(evil, AdoLink(1, connect, u"[my table]; DROP TABLE x"), 1, 1);
   DbErrorInfo err;
   EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 4);
@@ -317,7 +321,7 @@ TEST(KvtDbAdoLink, FieldsByNameEmptyResultsAndFreshLinks) {
   LinkExec(connect, {u"CREATE TABLE a (n INTEGER, s VARCHAR(5))", u"INSERT INTO a VALUES (7, 'x')"});
   KvtDb t;
   t.AddFieldNamed(kFtString, u"N", 0, 16);
-  t.SetAdoLink(AdoLink(1, connect, u"a"), 1, 1);
+  SetAdoLink(t, AdoLink(1, connect, u"a"), 1, 1);
   EXPECT_EQ(t.IsLinkFresh(), 0);
   ASSERT_EQ(t.AdoRefresh(0, nullptr), 1);
   ASSERT_EQ(t.GetFieldCount(), 2);
@@ -327,7 +331,7 @@ TEST(KvtDbAdoLink, FieldsByNameEmptyResultsAndFreshLinks) {
   EXPECT_EQ(t.IsLinkFresh(), 1);
 
   KvtDb empty;
-  empty.SetAdoLink(AdoLink(2, connect, u"SELECT n, s FROM a WHERE n > 100"), 1, 1);
+  SetAdoLink(empty, AdoLink(2, connect, u"SELECT n, s FROM a WHERE n > 100"), 1, 1);
   ASSERT_EQ(empty.AdoRefresh(1, nullptr), 1);
   EXPECT_EQ(empty.GetRecordCount(), 0);
   ASSERT_EQ(empty.GetFieldCount(), 2);
@@ -349,16 +353,16 @@ TEST(KvtDbAdoLink, UnquotedNamesAreStillIdentifiers) {
   LinkExec(connect, {u"CREATE TABLE \"my t\" (n INTEGER)", u"INSERT INTO \"my t\" VALUES (3)"});
   KvtDbSettingsScope settings("[SystemEnvMgr]\nADONoQuot=1\n");
   KvtDb dotted;
-  dotted.SetAdoLink(AdoLink(1, connect, u"main.\"my t\""), 1, 1);
+  SetAdoLink(dotted, AdoLink(1, connect, u"main.\"my t\""), 1, 1);
   ASSERT_EQ(dotted.AdoRefresh(1, nullptr), 1);
   EXPECT_EQ(LinkCell(dotted, 0, 1), u"3");
   KvtDb evil;
-  evil.SetAdoLink(AdoLink(1, connect, u"\"my t\"; DROP TABLE \"my t\""), 1, 1);
+  SetAdoLink(evil, AdoLink(1, connect, u"\"my t\"; DROP TABLE \"my t\""), 1, 1);
   DbErrorInfo err;
   EXPECT_EQ(evil.AdoRefresh(1, &err), 0);
   EXPECT_EQ(err.m_nKind, 4);
   KvtDb again;
-  again.SetAdoLink(AdoLink(1, connect, u"\"my t\""), 1, 1);
+  SetAdoLink(again, AdoLink(1, connect, u"\"my t\""), 1, 1);
   ASSERT_EQ(again.AdoRefresh(1, nullptr), 1);  // the table is still there
   EXPECT_EQ(again.GetRecordCount(), 1);
 }
@@ -379,7 +383,7 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
             "");
   const std::u16string connect = odbctest::PgConnect() + u";BoolsAsChar=0;ByteaAsLongVarBinary=1";
   KvtDb t;
-  t.SetAdoLink(AdoLink(1, connect, u"pt"), 1, 1);
+  SetAdoLink(t, AdoLink(1, connect, u"pt"), 1, 1);
   DbErrorInfo err;
   ASSERT_EQ(t.AdoRefresh(1, &err), 1) << WinUtf8FromU16(err.GetText());
   ASSERT_EQ(t.GetFieldCount(), 10);
@@ -409,7 +413,7 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
     dir.Write("s.ini", std::string("[SystemEnvMgr]\n") + c.ini);
     HxConfSetTarget(dir.WPath("s.ini").c_str());
     KvtDb n;
-    n.SetAdoLink(AdoLink(2, connect, u"SELECT n FROM pt"), 1, 1);
+    SetAdoLink(n, AdoLink(2, connect, u"SELECT n FROM pt"), 1, 1);
     const int ok = n.AdoRefresh(1, nullptr);
     HxConfSetTarget(u"@None");
     ASSERT_EQ(ok, 1);
@@ -420,13 +424,13 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
   }
 
   KvtDb proc;
-  proc.SetAdoLink(AdoLink(3, connect, u"pf"), 1, 1);
+  SetAdoLink(proc, AdoLink(3, connect, u"pf"), 1, 1);
   ASSERT_EQ(proc.AdoRefresh(1, &err), 1) << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(proc.GetRecordCount(), 2);
 
   // The DAO link reads the same rows through the access object.
   KvtDb dao;
-  dao.SetDaoLink(DaoTableLink(connect, u"pt"), 1, 1);
+  SetDaoLink(dao, DaoTableLink(connect, u"pt"), 1, 1);
   ASSERT_EQ(dao.DaoRefresh(1, &err), 1);
   EXPECT_EQ(LinkCell(dao, 9, 1), u"日本語");
 
@@ -468,7 +472,7 @@ TEST(KvtDbLinkPostgres, TheStoredCompletedStringHoldsNoPasswordOfADataSource) {
                                     {u"Username", u"kvt"}, {u"Password", WinU16FromUtf8(pg.password)}}));
   ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS s; CREATE TABLE s (k INTEGER); INSERT INTO s VALUES (3)"), "");
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(u"DSN=KvtPg", u"s"), 1, 1);
+  SetDaoLink(t, DaoTableLink(u"DSN=KvtPg", u"s"), 1, 1);
   DbErrorInfo err;
   ASSERT_EQ(t.DaoRefresh(1, &err), 1) << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(LinkCell(t, 0, 1), u"3");
@@ -487,7 +491,7 @@ TEST(KvtDbLinkFiles, ActiveLinksRefreshWhenTheTableFileIsRead) {
   HxTestDir dir;
   for (const char* ext : {".ndv", ".ndvex"}) {
     KvtDb t;
-    t.SetDaoLink(DaoTableLink(connect, u"rows"), 1, 1);
+    SetDaoLink(t, DaoTableLink(connect, u"rows"), 1, 1);
     ASSERT_EQ(t.DaoRefresh(1, nullptr), 1);
     const std::u16string path = dir.WPath(std::string("t") + ext);
     int error = 0;
@@ -502,7 +506,7 @@ TEST(KvtDbLinkFiles, ActiveLinksRefreshWhenTheTableFileIsRead) {
 TEST(KvtDbLinkFiles, RefreshFailuresGiveTheirLoadErrors) {
   HxTestDir dir;
   KvtDb t;
-  t.SetDaoLink(DaoTableLink(u"Driver={No Such Driver}", u"rows"), 1, 1);
+  SetDaoLink(t, DaoTableLink(u"Driver={No Such Driver}", u"rows"), 1, 1);
   const std::u16string path = dir.WPath("broken.ndv");
   int error = 0;
   ASSERT_EQ(t.Save(path, &error), TRUE);
@@ -514,7 +518,7 @@ TEST(KvtDbLinkFiles, RefreshFailuresGiveTheirLoadErrors) {
   if (!odbctest::Postgres().available) return;
   const std::string wrong = "wrong-password";
   KvtDb pg;
-  pg.SetDaoLink(DaoTableLink(odbctest::PgConnect(u"PostgreSQL Unicode", &wrong), u"s"), 1, 1);
+  SetDaoLink(pg, DaoTableLink(odbctest::PgConnect(u"PostgreSQL Unicode", &wrong), u"s"), 1, 1);
   const std::u16string pgPath = dir.WPath("pg.ndv");
   ASSERT_EQ(pg.Save(pgPath, &error), TRUE);
   KvtDb pgBack;
@@ -533,7 +537,7 @@ TEST(KvtDbLinkFiles, SqlServerLinksMoveTheRowsInBulk) {
   t.InsertField(new KvtDbField(kFtString));
   KvtDbAdoLink link = AdoLink(1, odbctest::PgConnect(u"SQL Server"), u"bulk");
   link.Value = 3;
-  t.SetAdoLink(link, 1, 1);
+  SetAdoLink(t, link, 1, 1);
   const std::u16string path = dir.WPath("bulk.ndv");
   int error = 0;
   ASSERT_EQ(t.Save(path, &error), TRUE);
@@ -557,7 +561,7 @@ TEST(KvtDbLinkFiles, SqlServerLinksMoveTheRowsInBulk) {
   // A refused login: the file is written, the outside table is not.
   const std::string wrong = "wrong";
   link.Connect = odbctest::PgConnect(u"SQL Server", &wrong);
-  back.SetAdoLink(link, 1, 1);
+  SetAdoLink(back, link, 1, 1);
   error = 0;
   EXPECT_EQ(back.Save(path, &error), TRUE);
   EXPECT_EQ(error, KvtErrDbBulkUpdate);
@@ -577,9 +581,9 @@ TEST(KvtDbLinkFiles, BulkRefreshFitsTheRecordsToTheRows) {
     t.InsertField(new KvtDbField(kFtString));
     if (before) t.AddRecords(before, 0);
     for (int r = 1; r <= before; ++r) t.SetText(1, r, u"old");
-    t.SetAdoLink(AdoLink(1, odbctest::PgConnect(u"SQL Server"), u"fit"), 1, 1);
+    SetAdoLink(t, AdoLink(1, odbctest::PgConnect(u"SQL Server"), u"fit"), 1, 1);
     std::u16string message;
-    ASSERT_EQ(t.BulkRefresh(&message, u""), 1) << WinUtf8FromU16(message);
+    ASSERT_EQ(BulkRefresh(t, &message, u""), 1) << WinUtf8FromU16(message);
     ASSERT_EQ(t.GetRecordCount(), 3) << before;
     std::vector<std::u16string> names;
     for (int r = 1; r <= 3; ++r) names.push_back(LinkCell(t, 1, r));
@@ -589,10 +593,10 @@ TEST(KvtDbLinkFiles, BulkRefreshFitsTheRecordsToTheRows) {
   KvtDb other;
   other.InsertField(new KvtDbField(kFtInteger));
   other.AddRecords(2, 0);
-  other.SetAdoLink(AdoLink(1, odbctest::PgConnect(), u"fit"), 1, 1);
+  SetAdoLink(other, AdoLink(1, odbctest::PgConnect(), u"fit"), 1, 1);
   std::u16string message;
-  EXPECT_EQ(other.BulkRefresh(&message, u""), 0);
-  EXPECT_EQ(other.BulkUpdate(&message, u""), 0);
+  EXPECT_EQ(BulkRefresh(other, &message, u""), 0);
+  EXPECT_EQ(BulkUpdate(other, &message, u""), 0);
   EXPECT_TRUE(message.empty());
   EXPECT_EQ(other.GetRecordCount(), 2);
 }
@@ -624,21 +628,21 @@ TEST(KvtDbExport, ToSqliteAndBackGivesAnEqualTable) {
   KvtDb t;
   LinkFillExportTable(t);
   DbErrorInfo err;
-  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"main.exported", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  ASSERT_EQ(ExportToOdbc(t, u"", connect, u"main.exported", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
   KvtDb back;
-  back.SetDaoLink(DaoTableLink(connect, u"exported"), 1, 1);
+  SetDaoLink(back, DaoTableLink(connect, u"exported"), 1, 1);
   ASSERT_EQ(back.DaoRefresh(1, &err), 1);
   LinkExpectSameRows(t, back);
   // Emptying instead of re-creating: the SQLite driver has no TRUNCATE, DELETE empties.
-  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"exported", 0, 0x1000, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  ASSERT_EQ(ExportToOdbc(t, u"", connect, u"exported", 0, 0x1000, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
   ASSERT_EQ(back.DaoRefresh(1, &err), 1);
   EXPECT_EQ(back.GetRecordCount(), 2);
   // The table link writes itself back.
   back.SetText(1, 1, u"changed");
   std::u16string message;
-  ASSERT_EQ(back.WriteBackToLink(&message), 1) << WinUtf8FromU16(message);
+  ASSERT_EQ(WriteBackToLink(back, &message), 1) << WinUtf8FromU16(message);
   KvtDb again;
-  again.SetDaoLink(DaoTableLink(connect, u"exported"), 1, 1);
+  SetDaoLink(again, DaoTableLink(connect, u"exported"), 1, 1);
   ASSERT_EQ(again.DaoRefresh(1, &err), 1);
   EXPECT_EQ(LinkCell(again, 1, 1), u"changed");
 }
@@ -657,19 +661,19 @@ TEST(KvtDbExport, ColumnDefinitionsFollowTheFieldsAndTheDbms) {
   t.AddFieldNamed(kFtBlob, u"b\"q", 0, 16);
   t.AddRecords(1, 0);
   t.SetText(0, 1, u"12345");
-  EXPECT_EQ(t.BuildColumnDefs(0, 0, nullptr),
+  EXPECT_EQ(BuildColumnDefs(t, 0, 0, nullptr),
             u"\"wide\" VARCHAR(13),\r\n\"t\" TIME,\r\n\"d\" DATE,\r\n\"dt\" DATETIME,\r\n\"b\"\"q\" IMAGE");
-  EXPECT_EQ(t.BuildColumnDefs(0, 0, nullptr, u"PostgreSQL"),
+  EXPECT_EQ(BuildColumnDefs(t, 0, 0, nullptr, u"PostgreSQL"),
             u"\"wide\" VARCHAR(13),\r\n\"t\" TIME,\r\n\"d\" DATE,\r\n\"dt\" TIMESTAMP,\r\n\"b\"\"q\" BYTEA");
   HxTestDir dir;
   dir.Write("s.ini", "[SystemEnvMgr]\nNoAddLSize=1\n");
   HxConfSetTarget(dir.WPath("s.ini").c_str());
   const std::vector<int> first = {0};
-  const std::u16string noAdd = t.BuildColumnDefs(0, 0, &first);
+  const std::u16string noAdd = BuildColumnDefs(t, 0, 0, &first);
   HxConfSetTarget(u"@None");
   EXPECT_EQ(noAdd, u"\"wide\" VARCHAR(12)");
   t.SetText(0, 1, std::u16string(40, u'w').c_str());
-  EXPECT_EQ(t.BuildColumnDefs(0, 0, &first), u"\"wide\" VARCHAR(40)");
+  EXPECT_EQ(BuildColumnDefs(t, 0, 0, &first), u"\"wide\" VARCHAR(40)");
 }
 
 TEST(KvtDbExport, AdoStyleExportReportsMissingAndMismatchedFields) {
@@ -685,7 +689,7 @@ TEST(KvtDbExport, AdoStyleExportReportsMissingAndMismatchedFields) {
   dir.Write("s.ini", "[SystemEnvMgr]\nADOUseNULL=0\n");
   HxConfSetTarget(dir.WPath("s.ini").c_str());
   DbErrorInfo err;
-  const int ok = t.ExportToAdoTable(connect, u"", u"", u"dest", &err, 0, 0x1000, nullptr);
+  const int ok = ExportToAdoTable(t, connect, u"", u"", u"dest", &err, 0, 0x1000, nullptr);
   HxConfSetTarget(u"@None");
   ASSERT_EQ(ok, 1) << WinUtf8FromU16(err.GetText());
   EXPECT_EQ(err.m_strMessage, u"フィールド [big] 出力先テーブルと型が一致しません\r\nフィールド [gone] 出力先テーブルに存在しません\r\n");
@@ -706,9 +710,9 @@ TEST(KvtDbExport, PostgresExportRefreshAndUpsert) {
   LinkFillExportTable(t);
   DbErrorInfo err;
   const std::u16string connect = odbctest::PgConnect();
-  ASSERT_EQ(t.ExportToOdbc(u"", connect, u"public.pexp", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
+  ASSERT_EQ(ExportToOdbc(t, u"", connect, u"public.pexp", 0, 0, nullptr, &err), 1) << WinUtf8FromU16(err.GetText());
   KvtDb back;
-  back.SetDaoLink(DaoTableLink(connect, u"pexp"), 1, 1);
+  SetDaoLink(back, DaoTableLink(connect, u"pexp"), 1, 1);
   ASSERT_EQ(back.DaoRefresh(1, &err), 1);
   LinkExpectSameRows(t, back);
 
@@ -722,7 +726,7 @@ TEST(KvtDbExport, PostgresExportRefreshAndUpsert) {
   std::u16string message;
   setenv("PGUSER", "kvt", 1);
   setenv("PGPASSWORD", odbctest::Postgres().password.c_str(), 1);
-  const int ok = t.UpsertOutsideRows(u"postg", u"127.0.0.1", u"kvtdb", u"pexp", {0, 1}, {1, 3}, &message);
+  const int ok = UpsertOutsideRows(t, u"postg", u"127.0.0.1", u"kvtdb", u"pexp", {0, 1}, {1, 3}, &message);
   unsetenv("PGPASSWORD");
   unsetenv("PGUSER");
   ASSERT_EQ(ok, 1) << WinUtf8FromU16(message);

@@ -7,6 +7,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(LayerArcEdit, JoinKeepsTheFirstArcsDirectionWhateverTheSecondsIs) {
     const int k = b.Arc(c.k);
     const int r = b.Arc(c.r);
     const int node = c.k.front().x == 10 ? L.GetArc(k)->N1 : L.GetArc(k)->N2;
-    ASSERT_EQ(L.JoinArcs(node, 2, 0, nullptr, nullptr), k);
+    ASSERT_EQ(LayerEditSteps::JoinArcs(L, node, 2, 0, nullptr, nullptr), k);
     EXPECT_EQ(Xs(L, k), c.joined);
     EXPECT_EQ(L.GetArc(r), nullptr);
     EXPECT_EQ(L.GetNode(node), nullptr);
@@ -163,7 +164,7 @@ TEST(LayerArcEdit, JoinKeepsTheFirstArcsDirectionWhateverTheSecondsIs) {
 TEST(LayerArcEdit, JoinRefusesAClosedArcsNodeAndFollowsTheAttributeLevels) {
   KvtLayer loopLayer;
   const int loop = LayerBuilder(loopLayer).Arc(SquareRing(0, 0, 10));
-  EXPECT_EQ(loopLayer.JoinArcs(loopLayer.GetArc(loop)->N1, 2, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(LayerEditSteps::JoinArcs(loopLayer, loopLayer.GetArc(loop)->N1, 2, 0, nullptr, nullptr), 0);
 
   struct Case {
     int level;
@@ -181,7 +182,7 @@ TEST(LayerArcEdit, JoinRefusesAClosedArcsNodeAndFollowsTheAttributeLevels) {
     const int node = L.GetArc(k)->N2;
     if (c.nodeValue) L.GetDb(KIND_NODE)->SetText(0, node, u"signal");
     if (c.arcsDiffer) L.GetDb(KIND_ARC)->SetText(0, k, u"A1");
-    EXPECT_EQ(L.JoinArcs(node, c.level, 0, nullptr, nullptr) == k, c.joins) << c.level;
+    EXPECT_EQ(LayerEditSteps::JoinArcs(L, node, c.level, 0, nullptr, nullptr) == k, c.joins) << c.level;
   }
 }
 
@@ -207,7 +208,7 @@ TEST(LayerArcEdit, JoinedTextsAndIdHistory) {
     t->SetText(history, k, c.keptHistory);
     t->SetText(history, r, c.absorbedHistory);
     const std::vector<int> texts{name};
-    ASSERT_EQ(L.JoinArcs(L.GetArc(k)->N2, 2, 0, nullptr, &texts), k);
+    ASSERT_EQ(LayerEditSteps::JoinArcs(L, L.GetArc(k)->N2, 2, 0, nullptr, &texts), k);
     EXPECT_EQ(t->GetTextString(name, k), c.text);
     EXPECT_EQ(t->GetTextString(history, k), c.history);
   }
@@ -224,7 +225,7 @@ TEST(LayerArcEdit, JoinUsesTheLayersSeparatorKey) {
   t->SetText(name, k, u"a");
   t->SetText(name, r, u"b");
   const std::vector<int> texts{name};
-  ASSERT_EQ(L.JoinArcs(L.GetArc(k)->N2, 2, 0, nullptr, &texts), k);
+  ASSERT_EQ(LayerEditSteps::JoinArcs(L, L.GetArc(k)->N2, 2, 0, nullptr, &texts), k);
   EXPECT_EQ(t->GetTextString(name, k), u"a/b");
 }
 
@@ -248,10 +249,10 @@ TEST(LayerArcEdit, MoveNodeComparesZOnlyUnderOption4) {
   KvtLayer L;
   const int arc = LayerBuilder(L).Arc(Line(2));
   const int node = L.GetArc(arc)->N1;
-  EXPECT_EQ(L.MoveNode(node, _FPOINT(0, 0, 5), 0), 0);
-  EXPECT_EQ(L.MoveNode(node, _FPOINT(0, 0, 5), 4), 1);
+  EXPECT_EQ(LayerEditSteps::MoveNode(L, node, _FPOINT(0, 0, 5), 0), 0);
+  EXPECT_EQ(LayerEditSteps::MoveNode(L, node, _FPOINT(0, 0, 5), 4), 1);
   EXPECT_EQ(L.GetArc(arc)->AP[0].z, 5);
-  EXPECT_EQ(L.MoveNode(node, _FPOINT(1e-13, 2, 9), 0), 1);
+  EXPECT_EQ(LayerEditSteps::MoveNode(L, node, _FPOINT(1e-13, 2, 9), 0), 1);
   EXPECT_EQ(L.GetNode(node)->P.z, 5);
   EXPECT_EQ(L.GetArc(arc)->AP[0].y, 2);
   EXPECT_EQ(LayerEditFault(L), "");
@@ -306,8 +307,8 @@ TEST(LayerArcEdit, DetachingAnArcEndJoinsTheTwoThatRemain) {
   const int spur = b.Arc({_FPOINT(10, 0, 0), _FPOINT(10, 10, 0)});
   const int node = L.GetArc(k)->N2;
   int joined = -1;
-  EXPECT_EQ(L.DetachArcEnd(node, spur, &joined), 0);
+  EXPECT_EQ(LayerEditSteps::DetachArcEnd(L, node, spur, &joined), 0);
   EXPECT_EQ(joined, k);
   EXPECT_EQ(Xs(L, k), (std::vector<double>{0, 10, 20}));
-  EXPECT_EQ(L.DetachArcEnd(node, spur, nullptr), 0);
+  EXPECT_EQ(LayerEditSteps::DetachArcEnd(L, node, spur, nullptr), 0);
 }

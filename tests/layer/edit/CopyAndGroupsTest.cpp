@@ -11,6 +11,7 @@
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
 #include "layer/edit/UnionsByKey.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -80,13 +81,13 @@ TEST(LayerCopyFrom, PointsAndNodeValuesRefuseDeadSources) {
   LayerBuilder b(source);
   const int p = b.Pnt(3, 4);
   source.GetDb(KIND_PNT)->SetText(0, p, u"well");
-  const int copy = target.CopyPntFrom(&source, p);
+  const int copy = LayerEditSteps::CopyPntFrom(target, &source, p);
   ASSERT_EQ(copy, 1);
   EXPECT_EQ(target.GetPnt(copy)->GetP().x, 3);
   EXPECT_EQ(target.GetDb(KIND_PNT)->GetTextString(0, copy), u"well");
   source.DeletePnt(p);
-  EXPECT_EQ(target.CopyPntFrom(&source, p), 0);
-  EXPECT_EQ(target.CopyNodeAttrFrom(1, &source, 1), 0);
+  EXPECT_EQ(LayerEditSteps::CopyPntFrom(target, &source, p), 0);
+  EXPECT_EQ(LayerEditSteps::CopyNodeAttrFrom(target, 1, &source, 1), 0);
 }
 
 TEST(LayerUnionsByKey, ChainsOfOneKeyWithAndWithoutLoneElements) {

@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -162,43 +163,43 @@ TEST(LayerElements, PointsAreDeletedAndMovedInPlace) {
   const _FPOINT p(3, 4, 5);
   const int id = L.NewPnt(1, &p, 0);
   ASSERT_EQ(id, 1);
-  EXPECT_EQ(L.MovePnt(id, _FPOINT(6, 7, 8)), 1);
+  EXPECT_EQ(LayerEditSteps::MovePnt(L, id, _FPOINT(6, 7, 8)), 1);
   EXPECT_EQ(L.GetPnt(id)->GetP().z, 8);
   EXPECT_EQ(L.DeletePnt(id), 1);
   EXPECT_EQ(L.DeletePnt(id), 0);
-  EXPECT_EQ(L.MovePnt(id, p), 0);
+  EXPECT_EQ(LayerEditSteps::MovePnt(L, id, p), 0);
   EXPECT_EQ(L.DeletePnt(2), 0);
 }
 
 TEST(LayerElements, NormalPointsAtOnePlaceAreOne) {
   KvtLayer L;
-  const int first = L.AddNrmPnt(kA, nullptr);
-  const int second = L.AddNrmPnt(kB, &kC);
-  EXPECT_EQ(L.AddNrmPnt(kB, nullptr), second);
+  const int first = LayerEditSteps::AddNrmPnt(L, kA, nullptr);
+  const int second = LayerEditSteps::AddNrmPnt(L, kB, &kC);
+  EXPECT_EQ(LayerEditSteps::AddNrmPnt(L, kB, nullptr), second);
   double w = 0;
   std::memcpy(&w, reinterpret_cast<const char*>(L.GetNrmPnt(second)) + offsetof(_NRMPNT, W), sizeof w);
   EXPECT_EQ(w, 1.0);
   EXPECT_EQ(PackedPointGet(&L.GetNrmPnt(first)->R).x, kA.x);
   EXPECT_EQ(PackedPointGet(&L.GetNrmPnt(second)->R).y, kC.y);
-  EXPECT_EQ(L.MoveNrmPnt(first, kD), 1);
-  EXPECT_EQ(L.DeleteNrmPnt(first), 1);
-  EXPECT_EQ(L.DeleteNrmPnt(first), 0);
-  EXPECT_EQ(L.AddNrmPnt(kD, nullptr), 3);
+  EXPECT_EQ(LayerEditSteps::MoveNrmPnt(L, first, kD), 1);
+  EXPECT_EQ(LayerEditSteps::DeleteNrmPnt(L, first), 1);
+  EXPECT_EQ(LayerEditSteps::DeleteNrmPnt(L, first), 0);
+  EXPECT_EQ(LayerEditSteps::AddNrmPnt(L, kD, nullptr), 3);
 }
 
 TEST(LayerElements, RepeatedVerticesGoAndAnArcOfOnePointLeavesItsNodes) {
   KvtLayer L;
   const _FPOINT a2(1e-11, 0, 0);
   const int kept = AddArcOf(L, {kA, a2, kB});
-  EXPECT_EQ(L.RemoveRepeatedVertices(kept), 1);
+  EXPECT_EQ(LayerEditSteps::RemoveRepeatedVertices(L, kept), 1);
   ASSERT_EQ(L.GetArc(kept)->nAP, 2);
   EXPECT_EQ(L.GetArc(kept)->AP[0].x, 0);
   EXPECT_EQ(L.GetArc(kept)->AP[1].x, 10);
-  EXPECT_EQ(L.RemoveRepeatedVertices(kept), 0);
+  EXPECT_EQ(LayerEditSteps::RemoveRepeatedVertices(L, kept), 0);
   const int dies = AddArcOf(L, {kB, kC});
   L.GetArc(dies)->AP[1] = kB;  // collapsed after it was made
   L.GetNode(L.GetArc(dies)->N2)->P = kB;
-  EXPECT_EQ(L.RemoveRepeatedVertices(dies), 1);
+  EXPECT_EQ(LayerEditSteps::RemoveRepeatedVertices(L, dies), 1);
   EXPECT_EQ(L.GetArc(dies), nullptr);
   EXPECT_EQ(LayerEditFault(L), "");
 }

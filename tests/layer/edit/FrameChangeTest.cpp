@@ -5,6 +5,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(LayerFrameChange, CornersGoOntoCorners) {
   layer.GetNode(dead, 1)->Status = 0;
   layer.SetModified(FALSE);
   // Doubled in x, shifted by 10 in y.
-  ASSERT_EQ(layer.ChangeCoordInfo(RectFrame(0, 10, 200, 60)), 1);
+  ASSERT_EQ(LayerEditSteps::ChangeCoordInfo(layer, RectFrame(0, 10, 200, 60)), 1);
   EXPECT_TRUE(layer.IsModified());
   auto at = [&](const _FPOINT& p, double x, double y) {
     EXPECT_DOUBLE_EQ(p.x, x);
@@ -52,7 +53,7 @@ TEST(LayerFrameChange, CornersGoOntoCorners) {
   // The same frame again: nothing moves, the flag stays.
   layer.SetModified(FALSE);
   const _COORDINFO same = layer.Info();
-  layer.ChangeCoordInfo(same);
+  LayerEditSteps::ChangeCoordInfo(layer, same);
   EXPECT_FALSE(layer.IsModified());
   at(layer.GetNode(upRight, 0)->P, 200, 60);
 }
@@ -62,7 +63,7 @@ TEST(LayerFrameChange, ZeroWidthOldExtentShiftsOnly) {
   layer.SetCoordInfo(RectFrame(5, 0, 5, 10));
   LayerBuilder b(layer);
   const int n = b.Node(5, 4);
-  layer.ChangeCoordInfo(RectFrame(0, 0, 10, 20));
+  LayerEditSteps::ChangeCoordInfo(layer, RectFrame(0, 0, 10, 20));
   const _FPOINT p = layer.GetNode(n, 0)->P;
   EXPECT_TRUE(std::isfinite(p.x));
   EXPECT_DOUBLE_EQ(p.x, 0);
@@ -86,7 +87,7 @@ TEST(LayerFrameChange, WhatMovesAndWhatStays) {
   layer.GetPol(unset, 0)->CP = _FPOINT(75, 15, 0);
   layer.GetArc(gone, 0)->Status = 0;  // deleted, its vertices still held
   const _FPOINT p(40, 20, 0), r(1000, 2000, 0);
-  const int nrm = layer.AddNrmPnt(p, &r);
+  const int nrm = LayerEditSteps::AddNrmPnt(layer, p, &r);
   ASSERT_TRUE(layer.GetSplineFits()->SetShape(shaped, {{50, 10}, {55, 16}, {60, 20}}, 10,
                                               static_cast<uint32_t>(layer.GetArc(shaped, 0)->TM)));
   layer.UpdateAllBounds();
@@ -98,7 +99,7 @@ TEST(LayerFrameChange, WhatMovesAndWhatStays) {
   EXPECT_EQ(layer.GetPol(pol, 0)->CP.x, 15);
   // Carried along: doubled on both axes.
   layer.SetCoordInfo(RectFrame(0, 0, 100, 50));
-  ASSERT_EQ(layer.ChangeCoordInfo(RectFrame(0, 0, 200, 100)), 1);
+  ASSERT_EQ(LayerEditSteps::ChangeCoordInfo(layer, RectFrame(0, 0, 200, 100)), 1);
   EXPECT_EQ(layer.GetArc(ring, 0)->AP[2].x, 40);
   EXPECT_EQ(layer.GetArc(gone, 1)->AP[1].x, 40);  // deleted: as it was
   EXPECT_EQ(layer.GetPol(pol, 0)->CP.x, 30);

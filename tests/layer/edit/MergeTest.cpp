@@ -9,6 +9,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ TEST(LayerMerge, SourceTitleGoesIntoLayerTitleField) {
   ASSERT_GE(field, 0);
   EXPECT_EQ(arcs->GetTextString(field, 1), u"Roads");
   EXPECT_EQ(arcs->GetTextString(field, 8), u"Slot 7");
-  EXPECT_EQ(target.GetLayerTitleField(KIND_ARC), field);
+  EXPECT_EQ(LayerEditSteps::GetLayerTitleField(target, KIND_ARC), field);
 }
 
 TEST(LayerMerge, UnionsKeepTheirPilotAndLength) {
@@ -198,9 +200,9 @@ TEST(LayerMerge, MeshCellsGoIntoTheGridStretchedOverTheGrownExtent) {
   target.SetMeshGrid(4, 4);
   source.SetMeshGrid(4, 4);
   const _MESHCELL mine{1, 1}, theirs{0, 0}, gone{-1, 0};
-  target.AddCell(&mine);
-  source.AddCell(&theirs);
-  source.AddCell(&gone);
+  LayerMeshSteps::AddCell(target, &mine);
+  LayerMeshSteps::AddCell(source, &theirs);
+  LayerMeshSteps::AddCell(source, &gone);
   LayerBuilder(source).Arc({{41, 1}, {42, 2}});  // something besides the cells
   KvtDb* table = source.GetDb(KIND_MESH);
   ASSERT_NE(table, nullptr);

@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST(KvtLayerPackTest, MeshCellsDropDeletedAndRepeatedCells) {
   KvtLayer layer;
   layer.SetMeshGrid(4, 4);
   const _MESHCELL cells[] = {{1, 0}, {1, 0}, {-1, -1}, {2, 0}};
-  for (const _MESHCELL& c : cells) layer.AddCell(&c);
+  for (const _MESHCELL& c : cells) LayerMeshSteps::AddCell(layer, &c);
   KvtDb* values = layer.GetDb(KIND_MESH);
   ASSERT_NE(values, nullptr);
   values->AddFieldNamed(0, u"Name", 0, 16);
@@ -258,7 +259,7 @@ TEST(KvtLayerPackTest, MeshCellPackReportsAndStopsWhileMarking) {
     KvtLayer layer;
     layer.SetMeshGrid(4, 4);
     const _MESHCELL cells[] = {{1, 0}, {-1, -1}, {2, 0}};
-    for (const _MESHCELL& m : cells) layer.AddCell(&m);
+    for (const _MESHCELL& m : cells) LayerMeshSteps::AddCell(layer, &m);
     Steps progress;
     progress.stopAt = c.stopAt;
     EXPECT_EQ(layer.PackMeshCells(&progress), c.dropped) << c.name;

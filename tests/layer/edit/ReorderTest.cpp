@@ -7,6 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/Reorder.h"
+#include "db/search/KvtDbSort.h"
 
 namespace {
 
@@ -156,6 +157,6 @@ TEST(LayerReorder, SortingALayerTableMovesTheElements) {
   }
   // The table's own permutation leaves a layer's table alone.
   const int order[2] = {2, 1};
-  EXPECT_EQ(t->PermuteRecordsChecked(1, 2, order), 1);
+  EXPECT_EQ(PermuteRecordsChecked(*t, 1, 2, order), 1);
   EXPECT_EQ(s.No(1), 6);
 }

@@ -8,6 +8,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectionTables.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(LayerFlags, DeriveAndMirror) {
   for (int i = 0; i < 3; ++i) b.Node(i, 0);
   const uint32_t before[3] = {1, 2, 3};
   for (int i = 0; i < 3; ++i) layer.GetNode(i + 1)->Flag = before[i];
-  layer.DeriveFlags(2, 1, 2, 4);
+  DeriveFlags(layer, 2, 1, 2, 4);
   EXPECT_EQ(layer.GetNode(1)->Flag, 5u);
   EXPECT_EQ(layer.GetNode(2)->Flag, 0u);
   EXPECT_EQ(layer.GetNode(3)->Flag, 7u);
@@ -144,15 +145,15 @@ TEST(LayerFlags, SavedFlagsRestoreOnlyWhenTheTableKeptItsLength) {
   AddArcs(b, 3);
   b.Delete(1, 2);
   SetArcFlags(layer, {1, 2, 3});
-  layer.SaveFlags(1);
+  LayerFlagSteps::SaveFlags(layer, 1);
   SetArcFlags(layer, {0, 0, 0});
-  layer.RestoreFlags(1);
-  layer.RestoreFlags(1);
+  LayerFlagSteps::RestoreFlags(layer, 1);
+  LayerFlagSteps::RestoreFlags(layer, 1);
   EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{1, 2, 3}));
-  layer.SaveFlags(1);
+  LayerFlagSteps::SaveFlags(layer, 1);
   b.Arc({{9, 9}, {9, 10}});
   SetArcFlags(layer, {0, 0, 0, 0});
-  layer.RestoreFlags(1);
+  LayerFlagSteps::RestoreFlags(layer, 1);
   EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 0, 0, 0}));
 }
 
@@ -163,14 +164,14 @@ TEST(LayerFlags, SavedUnionFlagsFollowTheSameRule) {
   b.Node(1, 0);
   b.Union(2, {1, 2});
   layer.GetUnion(2, 1)->Flag = 7;
-  layer.SaveFlags(22);
+  LayerFlagSteps::SaveFlags(layer, 22);
   layer.GetUnion(2, 1)->Flag = 0;
-  layer.RestoreFlags(22);
+  LayerFlagSteps::RestoreFlags(layer, 22);
   EXPECT_EQ(layer.GetUnion(2, 1)->Flag, 7u);
-  layer.SaveFlags(22);
+  LayerFlagSteps::SaveFlags(layer, 22);
   b.Union(2, {1});
   layer.GetUnion(2, 1)->Flag = 0;
-  layer.RestoreFlags(22);
+  LayerFlagSteps::RestoreFlags(layer, 22);
   EXPECT_EQ(layer.GetUnion(2, 1)->Flag, 0u);
 }
 
@@ -178,8 +179,8 @@ TEST(LayerFlags, MeshCellsAreLiveByTheirColumn) {
   KvtLayer layer;
   layer.SetMeshGrid(4, 4);
   _MESHCELL cell{1, 2};
-  layer.AddCell(&cell);
-  layer.AddCell(nullptr);
+  LayerMeshSteps::AddCell(layer, &cell);
+  LayerMeshSteps::AddCell(layer, nullptr);
   EXPECT_EQ(layer.IsLive(5, 1, 0), 1);
   EXPECT_EQ(layer.IsLive(5, 2, 0), 0);
   EXPECT_EQ(layer.CountMeshCells(), 1);
@@ -212,7 +213,7 @@ TEST(LayerFlags, SpreadingThroughUnionsRunsOncePerUnionInIdOrder) {
     for (int i = 0; i < 3; ++i) b.Node(i, 0);
     for (const auto& u : c.unions) layer.AddUnion(2, 1, 2, u.data());
     layer.GetNode(1)->Flag = 1;
-    EXPECT_EQ(layer.SpreadUnionFlags(2, 1), c.expected);
+    EXPECT_EQ(LayerFlagSteps::SpreadUnionFlags(layer, 2, 1), c.expected);
     EXPECT_EQ(layer.GetNode(2)->Flag, 1u);
     EXPECT_EQ(layer.GetNode(3)->Flag, c.node3);
   }
@@ -266,10 +267,10 @@ TEST(LayerFlags, AttributeRecordCopiedOverSelectedRows) {
   table.SetText(0, 1, u"main");
   SetArcFlags(layer, {0, 1, 0, 1});
   b.Delete(1, 4);
-  EXPECT_EQ(layer.CopyAttrToSelected(1, 1), 1);
+  EXPECT_EQ(LayerEditSteps::CopyAttrToSelected(layer, 1, 1), 1);
   EXPECT_EQ(table.GetTextString(0, 2), u"main");
   EXPECT_EQ(table.GetTextString(0, 3), u"");
-  EXPECT_EQ(layer.CopyAttrToSelected(8, 1), 0);
+  EXPECT_EQ(LayerEditSteps::CopyAttrToSelected(layer, 8, 1), 0);
 }
 
 TEST(LayerFlags, ReservingElementsReservesTableRows) {

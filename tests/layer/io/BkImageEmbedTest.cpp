@@ -19,6 +19,7 @@
 #include "util/HxMemFile.h"
 #include "util/HxTestDir.h"
 #include "util/HxXmlWriter.h"
+#include "layer/io/FileIo.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(LayerBkImageEmbed, EveryLayerFormReadsTheEmbeddedPictureAndWritesItAgain)
     EXPECT_EQ(layer.GetBkImageInfo().bEmbedded, 1);
     EXPECT_TRUE(layer.GetBkImageStored().empty());
     EXPECT_EQ(BkRows(layer), kFixtureRows);
-    EXPECT_EQ(layer.HasBkImage(), 1);
+    EXPECT_EQ(KvtLayerFileIo::HasBkImage(layer), 1);
 
     // The current binary form, and the XML form from what that gives back.
     KvtLayer binary;

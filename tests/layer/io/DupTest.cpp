@@ -45,7 +45,7 @@ std::vector<BYTE> SavedImage(KvtLayer& layer) {
   KvtLayerPinWriteTime(1);
   KvtDbPinWriteTime(1);
   HxMemFile file;
-  const int written = layer.WriteLayerData(&file, nullptr, nullptr, 255);
+  const int written = KvtLayerFileIo::WriteLayerData(layer, &file, nullptr, nullptr, 255);
   KvtLayerPinWriteTime(0);
   KvtDbPinWriteTime(std::nullopt);
   if (!written) return {};

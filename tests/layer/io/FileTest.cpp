@@ -27,6 +27,7 @@
 #include "util/HxMemFile.h"
 #include "support/EngineServiceAbsent.h"
 #include "util/EngineServices.h"
+#include "layer/io/FileIo.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int ReadImage(KvtLayer& layer, std::vector<BYTE> bytes, int* error, int flags = 
 std::vector<BYTE> WriteImage(KvtLayer& layer, unsigned flags = 255) {
   KvtLayerPinWriteTime(kFixtureTime);
   HxMemFile file;
-  EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, flags), 1);
+  EXPECT_EQ(KvtLayerFileIo::WriteLayerData(layer, &file, nullptr, nullptr, flags), 1);
   KvtLayerPinWriteTime(0);
   const BYTE* p = file.GetBufferPtr();
   return std::vector<BYTE>(p, p + file.GetLength());
@@ -145,7 +146,7 @@ TEST(LayerFileFixture, EmbeddedBackgroundImageIsKeptAndWrittenBackByteForByte) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetBkImageStored(), stored);
   HxMemFile selected;
-  ASSERT_EQ(layer.WriteSelected(&selected), 1);
+  ASSERT_EQ(KvtLayerFileIo::WriteSelected(layer, &selected), 1);
   KvtLayer fromSelected;
   ASSERT_EQ(ReadImage(fromSelected, std::vector<BYTE>(selected.GetBufferPtr(),
                                                        selected.GetBufferPtr() + selected.GetLength()),
@@ -229,12 +230,12 @@ TEST(LayerFileFixture, ServerBoundLayerKeepsItsBindingAndStoresItAlone) {
   // them, the save says so.
   layer.SetModified(TRUE);
   HxMemFile file;
-  EXPECT_EQ(layer.WriteLayerData(&file, nullptr, nullptr, 255), 0);
+  EXPECT_EQ(KvtLayerFileIo::WriteLayerData(layer, &file, nullptr, nullptr, 255), 0);
   ServerCalls calls;
   EngineServicesScope scope;
   scope.Set(&EngineServices::Layer, &calls);
   HxMemFile again;
-  EXPECT_EQ(layer.WriteLayerData(&again, nullptr, nullptr, 255), 1);
+  EXPECT_EQ(KvtLayerFileIo::WriteLayerData(layer, &again, nullptr, nullptr, 255), 1);
   EXPECT_EQ(calls.commits, 1);
   KvtLayer reread;
   EXPECT_EQ(ReadImage(reread, fixture, nullptr), 1);
@@ -693,7 +694,7 @@ namespace {
 std::vector<BYTE> WriteSelectedImage(KvtLayer& layer) {
   KvtLayerPinWriteTime(kFixtureTime);
   HxMemFile file;
-  EXPECT_EQ(layer.WriteSelected(&file), 1);
+  EXPECT_EQ(KvtLayerFileIo::WriteSelected(layer, &file), 1);
   KvtLayerPinWriteTime(0);
   const BYTE* p = file.GetBufferPtr();
   return std::vector<BYTE>(p, p + file.GetLength());
@@ -789,7 +790,7 @@ TEST(LayerFileProgress, TitleAndStepsBothWaysAndStopping) {
   HxProgressLog writing;
   HxMemFile file;
   int error = 0;
-  ASSERT_EQ(layer.WriteLayerData(&file, &error, &writing, 255), 1) << error;
+  ASSERT_EQ(KvtLayerFileIo::WriteLayerData(layer, &file, &error, &writing, 255), 1) << error;
   EXPECT_EQ(writing.starts, std::vector<int>{0});
   // The title, then each attribute table's writer shows the file's path
   // (none for a memory file).
@@ -810,7 +811,7 @@ TEST(LayerFileProgress, TitleAndStepsBothWaysAndStopping) {
 
   HxProgressLog stopWriting(1);
   HxMemFile stopped;
-  EXPECT_EQ(layer.WriteLayerData(&stopped, &error, &stopWriting, 255), 0);
+  EXPECT_EQ(KvtLayerFileIo::WriteLayerData(layer, &stopped, &error, &stopWriting, 255), 0);
   EXPECT_EQ(error, 9);
   HxProgressLog stopReading(1);
   KvtLayer cut;

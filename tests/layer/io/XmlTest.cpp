@@ -14,6 +14,7 @@
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(KvtLayerXmlTest, DeletedElementsComeBackAsGapsAndUnionsAreRenumbered) {
   b.Union(KIND_PNT, {2});
   b.Delete(KIND_PNT, 2);
   b.Delete(KIND_PNT, 4);
-  layer.DeleteUnion(KIND_PNT, 1);
+  LayerEditSteps::DeleteUnion(layer, KIND_PNT, 1);
   layer.GetUnion(KIND_PNT, 3)->nMember = 0;  // an empty union is not written
   layer.GetUnion(KIND_PNT, 2)->Pilot = 2;
   const std::string text = WriteXml(layer);

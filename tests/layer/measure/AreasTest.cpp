@@ -41,7 +41,7 @@ TEST(LayerArea, SquareSignsAndPolygonArea) {
   EXPECT_DOUBLE_EQ(area, -100);
   EXPECT_DOUBLE_EQ(GetRingPlaneArea(layer, &ccw, 1, -1), -100);
   const int p = b.Pol({ccw});
-  ASSERT_EQ(layer.GetPolArea(p, area, 1, -1), 1);
+  ASSERT_EQ(GetPolArea(layer, p, area, 1, -1), 1);
   EXPECT_DOUBLE_EQ(area, 100);
 }
 
@@ -53,13 +53,13 @@ TEST(LayerArea, HolesAreTakenOff) {
   const int hole = b.Arc({{2, 2}, {2, 6}, {7, 6}, {7, 2}, {2, 2}});
   b.Pol({hole}, p);
   double area = 0;
-  ASSERT_EQ(layer.GetPolArea(p, area, 1, -1), 1);
+  ASSERT_EQ(GetPolArea(layer, p, area, 1, -1), 1);
   EXPECT_DOUBLE_EQ(area, 80);
-  ASSERT_EQ(layer.GetPolArea(p, area, 0, -1), 1);
+  ASSERT_EQ(GetPolArea(layer, p, area, 0, -1), 1);
   EXPECT_DOUBLE_EQ(area, 100);
   EXPECT_DOUBLE_EQ(GetPolPlaneArea(layer, p, 1, -1), 80);
   double perimeter = 0;
-  ASSERT_EQ(layer.GetPolPerimeter(p, perimeter), 1);
+  ASSERT_EQ(GetPolPerimeter(layer, p, perimeter), 1);
   EXPECT_DOUBLE_EQ(perimeter, 40);
   EXPECT_DOUBLE_EQ(GetPolPlaneLength(layer, p), 40);
 }
@@ -118,7 +118,7 @@ TEST(LayerArea, ArcLengths) {
   const int a = b.Arc({{0, 0, 0}, {3, 4, 0}, {3, 4, 12}});
   double length = 0;
   HxArray<double> segments;
-  ASSERT_EQ(layer.GetArcLength(a, length, &segments), 1);
+  ASSERT_EQ(GetArcLength(layer, a, length, &segments), 1);
   EXPECT_DOUBLE_EQ(length, 5);
   ASSERT_EQ(GetArcLength3D(layer, a, length, &segments), 1);
   EXPECT_DOUBLE_EQ(length, 17);
@@ -126,8 +126,8 @@ TEST(LayerArea, ArcLengths) {
   EXPECT_DOUBLE_EQ(segments[1], 12);
   EXPECT_DOUBLE_EQ(GetArcPlaneLength(layer, a), 5);
   const int dot = b.Arc({{1, 1}});
-  EXPECT_EQ(layer.GetArcLength(dot, length, nullptr), 0);
-  EXPECT_EQ(layer.GetArcLength(99, length, nullptr), 0);
+  EXPECT_EQ(GetArcLength(layer, dot, length, nullptr), 0);
+  EXPECT_EQ(GetArcLength(layer, 99, length, nullptr), 0);
 }
 
 TEST(LayerArea, SurfaceAreas) {
@@ -163,8 +163,8 @@ TEST(LayerArea, EllipsoidalModeAgreesWithTheUtmMeasure) {
   LayerBuilder b(layer);
   const int p = b.Pol({b.Arc({{139.70, 35.60}, {139.70, 35.70}, {139.80, 35.70}, {139.80, 35.60}, {139.70, 35.60}})});
   double utm = 0, lcc = 0;
-  ASSERT_EQ(layer.GetPolArea(p, utm, 1, -1), 1);
-  ASSERT_EQ(layer.GetPolArea(p, lcc, 1, 2), 1);
+  ASSERT_EQ(GetPolArea(layer, p, utm, 1, -1), 1);
+  ASSERT_EQ(GetPolArea(layer, p, lcc, 1, 2), 1);
   EXPECT_NEAR(lcc / utm, 1.0, 2e-3);
 }
 
@@ -199,7 +199,7 @@ TEST(LayerArea, DegreePolygonAreasAgreeWithGeographicLib) {
     const int outer = b.Pol({b.Arc(c.outer)});
     if (!c.hole.empty()) b.Pol({b.Arc(c.hole)}, outer);
     double ours = 0;
-    ASSERT_EQ(layer.GetPolArea(outer, ours, 1, -1), 1) << c.name;
+    ASSERT_EQ(GetPolArea(layer, outer, ours, 1, -1), 1) << c.name;
     bool ok = false;
     double judged = JudgedArea(c.outer, ok);
     ASSERT_TRUE(ok) << c.name;

@@ -67,11 +67,11 @@ TEST(GeodesicLength, DegreeSquarePerimeterIsTheGeodesicsWhereverItLies) {
       const std::vector<double> want = GeodSolveLengths(d.e, ring);
       ASSERT_EQ(want.size(), 4u);
       double perimeter = 0;
-      ASSERT_EQ(layer.GetPolPerimeter(p, perimeter), 1);
+      ASSERT_EQ(GetPolPerimeter(layer, p, perimeter), 1);
       EXPECT_NEAR(perimeter, Sum(want), 1e-9 * Sum(want)) << "square at " << from << " datum " << d.jgd;
       HxArray<double> segments;
       double length = 0;
-      ASSERT_EQ(layer.GetArcLength(arc, length, &segments), 1);
+      ASSERT_EQ(GetArcLength(layer, arc, length, &segments), 1);
       ASSERT_EQ(segments.GetSize(), 4);
       for (int i = 0; i < 4; ++i) EXPECT_NEAR(segments[i], want[static_cast<size_t>(i)], 1e-9 * want[0]) << i;
     }
@@ -92,7 +92,7 @@ TEST(GeodesicLength, HardSegmentsAreGeodSolves) {
   const std::vector<double> want = GeodSolveLengths(kGrs80, line);
   ASSERT_EQ(want.size(), line.size() - 1);
   double length = 0;
-  ASSERT_EQ(layer.GetArcLength(a, length, nullptr), 1);
+  ASSERT_EQ(GetArcLength(layer, a, length, nullptr), 1);
   EXPECT_NEAR(length, Sum(want), 1e-9 * Sum(want));
   std::vector<_FPOINT> risen{{139, 35, 0}, {139.01, 35, 300}};
   const int r = b.Arc(risen);

@@ -8,6 +8,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/mesh/CellsToLayers.h"
 #include "util/HxProgress.h"
+#include "layer/measure/Areas.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ void TwoCells(KvtLayer& layer) {
   t->AddFieldNamed(kFtInteger, u"v", 0, 16);
   for (int c = 0; c < 2; ++c) {
     _MESHCELL cell{c, 0};
-    const int id = layer.AddCell(&cell);
+    const int id = LayerMeshSteps::AddCell(layer, &cell);
     t->SetInt(0, id, 10 + id);
   }
 }
@@ -51,7 +53,7 @@ TEST(LayerCellsToLayers, SharedEdgesAndIndependentSquares) {
   }
   EXPECT_EQ(shared->GetDb(KIND_POL)->GetInt(0, 2), 12);
   double area = 0;
-  ASSERT_TRUE(shared->GetPolArea(1, area, 0, 0));
+  ASSERT_TRUE(GetPolArea(*shared, 1, area, 0, 0));
   EXPECT_DOUBLE_EQ(std::fabs(area), 1);
 
   std::unique_ptr<KvtLayer> squares = CellsToPolygonLayer(layer, 0, nullptr);
@@ -148,14 +150,14 @@ TEST(LayerCellsToLayers, TheSharedRingsTheSquaresNodesAndTheirTables) {
 TEST(LayerCellsToLayers, DeletedCellsArePackedFirstAndAStopKeepsTheLayerAsFar) {
   KvtLayer layer;
   TwoCells(layer);
-  ASSERT_EQ(layer.DeleteCell(1), 1);
+  ASSERT_EQ(LayerMeshSteps::DeleteCell(layer, 1), 1);
   std::unique_ptr<KvtLayer> points = CellsToPointLayer(layer, nullptr);
   ASSERT_TRUE(points);
   EXPECT_EQ(layer.GetTableCount(KIND_MESH), 1);  // the source's cells were packed
   ASSERT_EQ(Live(*points, KIND_PNT), 1);
   EXPECT_EQ(points->GetDb(KIND_PNT)->GetInt(0, 1), 12);
   EXPECT_EQ(points->GetTitle(), layer.GetTitle() + u"_PNT");
-  ASSERT_EQ(layer.DeleteCell(1), 1);
+  ASSERT_EQ(LayerMeshSteps::DeleteCell(layer, 1), 1);
   EXPECT_EQ(CellsToPolygonLayer(layer, 1, nullptr), nullptr);  // no live cell left
 
   KvtLayer again;

@@ -10,23 +10,23 @@ TEST(LayerMeshCells, SortMovesEachCellWithItsRecord) {
   KvtDb* table = layer.GetDb(KIND_MESH);
   ASSERT_NE(table, nullptr);
   const _MESHCELL cells[] = {{3, 2}, {0, 1}, {2, 0}, {1, 2}, {0, 0}};
-  for (const _MESHCELL& c : cells) layer.AddCell(&c);
+  for (const _MESHCELL& c : cells) LayerMeshSteps::AddCell(layer, &c);
   ASSERT_TRUE(table->AddField(1, 0, 16));
   const int field = table->GetFieldCount() - 1;
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(table->SetInt(field, i, cells[i - 1].row * 10 + cells[i - 1].column), 1);
   for (int i = 1; i <= 5; ++i) ASSERT_EQ(table->GetInt(field, i), cells[i - 1].row * 10 + cells[i - 1].column) << i;
   table->SetInt(field, 0, 777);
-  layer.SortMeshCells();
+  LayerMeshSteps::SortMeshCells(layer);
   const _MESHCELL sorted[] = {{0, 0}, {2, 0}, {0, 1}, {1, 2}, {3, 2}};
   for (int i = 1; i <= 5; ++i) {
     const _MESHCELL& want = sorted[i - 1];
     EXPECT_EQ(layer.GetMeshCell(i)->column, want.column) << i;
     EXPECT_EQ(layer.GetMeshCell(i)->row, want.row) << i;
     EXPECT_EQ(table->GetInt(field, i), want.row * 10 + want.column) << i;
-    EXPECT_EQ(layer.FindCell(want.column, want.row), i);
+    EXPECT_EQ(LayerMeshSteps::FindCell(layer, want.column, want.row), i);
   }
   EXPECT_EQ(table->GetInt(field, 0), 777);
-  EXPECT_EQ(layer.FindCell(3, 3), -1);
+  EXPECT_EQ(LayerMeshSteps::FindCell(layer, 3, 3), -1);
 }
 
 TEST(LayerMeshCells, CentresRectanglesAndDeleting) {
@@ -57,13 +57,13 @@ TEST(LayerMeshCells, CentresRectanglesAndDeleting) {
   EXPECT_EQ(column, -1);
 
   const _MESHCELL cell{1, 1};
-  const int id = layer.AddCell(&cell);
-  EXPECT_EQ(layer.AddCell(nullptr), id + 1);
+  const int id = LayerMeshSteps::AddCell(layer, &cell);
+  EXPECT_EQ(LayerMeshSteps::AddCell(layer, nullptr), id + 1);
   EXPECT_EQ(layer.GetMeshCell(id + 1)->column, -1);
   layer.ClearModified();
-  EXPECT_EQ(layer.DeleteCell(id), 1);
+  EXPECT_EQ(LayerMeshSteps::DeleteCell(layer, id), 1);
   EXPECT_TRUE(layer.IsModified());
   EXPECT_EQ(layer.GetMeshCell(id)->column, -1);
-  EXPECT_EQ(layer.DeleteCell(id + 2), 0);
-  EXPECT_EQ(layer.DeleteCell(0), 0);
+  EXPECT_EQ(LayerMeshSteps::DeleteCell(layer, id + 2), 0);
+  EXPECT_EQ(LayerMeshSteps::DeleteCell(layer, 0), 0);
 }

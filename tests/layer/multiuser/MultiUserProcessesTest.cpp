@@ -20,6 +20,7 @@
 #include "layer/multiuser/MultiUserSave.h"
 #include "util/HxFileOps.h"
 #include "util/HxTestDir.h"
+#include "db/exchange/KvtDbMultiUserSave.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int ChildWork(const std::u16string& layerPath, const std::u16string& tablePath, 
   }
   for (Patience wait;;) {
     if (wait.Over()) return 17;
-    if (table.MultiUserSave(tablePath, nullptr, &error, nullptr)) break;
+    if (MultiUserSave(table, tablePath, nullptr, &error, nullptr)) break;
     if (error != 106 && error != 100) return 100 + (error % 100);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -140,5 +141,5 @@ TEST(LayerMultiUserProcesses, SixProcessesSaveEveryChange) {
   for (int k = 0; k < kProcesses; ++k)
     for (int i = 1; i <= kEach; ++i) EXPECT_EQ(T.GetInt(0, k * kEach + i), k + 1) << "row " << k * kEach + i;
   EXPECT_EQ(T.GetInt(0, kCommon), 100 + kProcesses - 1);
-  EXPECT_EQ(T.GetRecordLogEntry(kCommon)->Time, 5000u + kProcesses - 1);
+  EXPECT_EQ(GetRecordLogEntry(T, kCommon)->Time, 5000u + kProcesses - 1);
 }

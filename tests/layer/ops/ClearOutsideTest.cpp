@@ -4,6 +4,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/mesh/MeshGrid.h"
 
 TEST(LayerClearOutside, InsideLayerUnchanged) {
   KvtLayer layer;
@@ -54,7 +55,7 @@ TEST(LayerClearOutside, CellCentreOnTheEdgeStays) {
   layer.SetMeshGrid(10, 10);
   for (int c = 0; c < 10; ++c) {
     _MESHCELL cell{c, 0};
-    layer.AddCell(&cell);
+    LayerMeshSteps::AddCell(layer, &cell);
   }
   LayerBuilder b(layer);
   b.Pnt(1, 1);

@@ -129,7 +129,7 @@ TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     ++found;
     double a = 0;
-    out->GetPolArea(k, a, 1, 0);
+    GetPolArea(*out, k, a, 1, 0);
     EXPECT_NEAR(std::fabs(a), 20 * 30, 1e-9);
     EXPECT_EQ(out->GetDb(KIND_POL)->GetTextString(0, k), u"lot");
     EXPECT_EQ(p->CP.z, 2);
@@ -254,7 +254,7 @@ TEST(LayerClipByArea, CutByStarRingsAgreesWithGeos) {
         const _POL* p = out->GetPol(k, 0);
         if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
         double a = 0;
-        out->GetPolArea(k, a, 1, 0);
+        GetPolArea(*out, k, a, 1, 0);
         got += std::fabs(a);
       }
       EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << round;
@@ -294,7 +294,7 @@ TEST(LayerClipByArea, CutSplitsTheRimAtEverySourceArc) {
       if (!p || (p->Flag & ELEM_EXCLUDED) || !out->GetPolInnerPoint(k, q, 0, 0)) continue;
       if (layer.FindPolAtPoint(q, 0, 0) != src) continue;
       double a = 0;
-      out->GetPolArea(k, a, 1, 0);
+      GetPolArea(*out, k, a, 1, 0);
       got += std::fabs(a);
       ++pieces;
     }

@@ -17,6 +17,7 @@
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerGeosKit.h"
 #include "layer/ops/CountryLayerKit.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(LayerClipToRect, PointsCellsAndFrame) {
   layer.SetMeshGrid(10, 10);
   for (int c = 0; c < 10; ++c) {
     _MESHCELL cell{c, 5};
-    layer.AddCell(&cell);
+    LayerMeshSteps::AddCell(layer, &cell);
   }
   const _FRECT rect(20, 30, 70, 80);
   auto out = ClipLayerToRect(layer, rect, 0, nullptr);

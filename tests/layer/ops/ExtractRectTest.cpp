@@ -11,12 +11,14 @@
 #include "layer/topology/TopologySteps.h"
 #include "layer/LayerGeosKit.h"
 #include "layer/SplineFitMap.h"
+#include "layer/measure/Areas.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
 double LivePolArea(const KvtLayer& layer, int id) {
   double a = 0;
-  const_cast<KvtLayer&>(layer).GetPolArea(id, a, 1, 0);
+  GetPolArea(layer, id, a, 1, 0);
   return std::fabs(a);
 }
 
@@ -283,7 +285,7 @@ TEST(LayerExtractRect, MeshCellsKeepTheirPlace) {
   layer.SetMeshGrid(10, 10);
   for (int c = 0; c < 10; ++c) {
     _MESHCELL cell{c, 2};
-    layer.AddCell(&cell);
+    LayerMeshSteps::AddCell(layer, &cell);
     layer.GetDb(KIND_MESH)->SetText(0, layer.GetTableCount(KIND_MESH), c == 3 ? u"cell" : u"other");
   }
   const struct {

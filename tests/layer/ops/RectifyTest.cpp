@@ -3,6 +3,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/edit/EditSteps.h"
 
 TEST(LayerRectify, MarkedCornersFirstThenByPosition) {
   std::vector<ControlPair> live{{{9, 9}, {}, -3}, {{0, 0}, {}, -1}, {{0, 9}, {}, -2}, {{5, 5}, {}, 2},
@@ -130,7 +131,7 @@ TEST(LayerRectify, GridLinePointsCountThroughTheirCrossings) {
       {1, {50, 50}, {5500, 1500}},
   };
   for (const GridPoint& g : points) {
-    const int id = layer.AddNrmPnt(g.p, &g.r);
+    const int id = LayerEditSteps::AddNrmPnt(layer, g.p, &g.r);
     ASSERT_GT(id, 0);
     layer.GetNrmPnt(id, 0)->CoordType = g.kind;
   }

@@ -8,6 +8,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/mesh/MeshGrid.h"
 
 TEST(LayerTiling, TileRectanglesEndOnTheExtent) {
   const _FRECT e(0, 0, 1, 0.3);
@@ -211,7 +212,7 @@ TEST(LayerExtractWhole, PointsCellsNodesAndUnions) {
   layer.SetMeshGrid(10, 10);
   for (int c = 0; c < 10; ++c) {
     _MESHCELL cell{c, 2};
-    layer.AddCell(&cell);
+    LayerMeshSteps::AddCell(layer, &cell);
     layer.GetDb(KIND_MESH)->SetText(0, layer.GetTableCount(KIND_MESH), c == 3 ? u"cell" : u"other");
   }
   layer.UpdateAllBounds();

@@ -9,6 +9,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/UnionCarry.h"
+#include "layer/edit/EditSteps.h"
 
 namespace union_carry_test {
 
@@ -38,8 +39,8 @@ TEST(UnionCarry, UnionsComeBackInTheCopyAndNoFieldStays) {
   const int u2 = b.Union(KIND_PNT, {4, 9, 12});
   b.Union(KIND_PNT, {3});
   L.SetUnionPilot(KIND_PNT, u2, 3, 1);  // element 12
-  L.DeleteUnion(KIND_PNT, 1);
-  L.DeleteUnion(KIND_PNT, 3);
+  LayerEditSteps::DeleteUnion(L, KIND_PNT, 1);
+  LayerEditSteps::DeleteUnion(L, KIND_PNT, 3);
   const int u5 = b.Union(KIND_PNT, {5, 6});
   ASSERT_GT(u5, 0);
   KvtDb* table = L.GetDb(KIND_PNT);
@@ -52,15 +53,15 @@ TEST(UnionCarry, UnionsComeBackInTheCopyAndNoFieldStays) {
     const std::u16string p = table->GetFieldName(table->GetFieldCount() - 1);
     EXPECT_EQ(m.substr(3), p.substr(3));
     std::unique_ptr<KvtLayer> copy(L.Dup(1));
-    copy->DeleteAllUnions(KIND_PNT);
+    LayerEditSteps::DeleteAllUnions(*copy, KIND_PNT);
     RestoreUnions(copy.get(), &L, KIND_PNT);
     EXPECT_EQ(UnionFieldCount(*table), 0);
     EXPECT_EQ(UnionFieldCount(*copy->GetDb(KIND_PNT)), 0);
     EXPECT_FALSE(table->IsModified());
     ASSERT_EQ(copy->CountUnions(KIND_PNT), 2);
     EXPECT_EQ(Members(*copy, KIND_PNT, 1), (std::vector<int>{12, 9, 4}));
-    EXPECT_EQ(copy->GetUnionPilot(KIND_PNT, 1, 0), 12);
-    EXPECT_EQ(copy->GetUnionPilot(KIND_PNT, 1, 1), 0);
+    EXPECT_EQ(LayerEditSteps::GetUnionPilot(*copy, KIND_PNT, 1, 0), 12);
+    EXPECT_EQ(LayerEditSteps::GetUnionPilot(*copy, KIND_PNT, 1, 1), 0);
     EXPECT_EQ(Members(*copy, KIND_PNT, 2), (std::vector<int>{6, 5}));
   }
   // A table modified before the stash stays modified.
@@ -106,7 +107,7 @@ TEST(UnionCarry, AllKindsCarryTheirUnionsAndKindsWithoutPassUntouched) {
   EXPECT_EQ(UnionFieldCount(*pnts), 0);
   EXPECT_EQ(pnts->GetFieldCount(), pointFields);
   std::unique_ptr<KvtLayer> copy(L.Dup(1));
-  copy->DeleteAllUnions(KIND_ARC);
+  LayerEditSteps::DeleteAllUnions(*copy, KIND_ARC);
   RestoreAllUnions(copy.get(), &L);
   EXPECT_EQ(UnionFieldCount(*arcs), 0);
   EXPECT_EQ(UnionFieldCount(*copy->GetDb(KIND_ARC)), 0);

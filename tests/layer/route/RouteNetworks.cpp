@@ -7,6 +7,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ OracleRoute DijkstraRoute(KvtLayer& layer, int start, int end, const RouteSettin
     const _ARC* arc = layer.GetArc(a, 0);
     if (!arc) continue;
     double length = 0;
-    layer.GetArcLength(a, length, nullptr);
+    GetArcLength(layer, a, length, nullptr);
     double cost = length;
     if (s.costField >= 0 && s.costMode != 0) {
       const double x = table->GetDouble(s.costField, a, 10);

@@ -12,6 +12,7 @@
 #include "layer/route/RouteNetworks.h"
 #include "db/KvtDb.h"
 #include "util/HxProgress.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void BackwardChain(KvtLayer& layer, int n) {
 
 int HalfCost(int64_t value, KvtLayer* layer, int signedArc, double* cost) {
   double length = 0;
-  if (!layer->GetArcLength(std::abs(signedArc), length, nullptr)) return 0;
+  if (!GetArcLength(*layer, std::abs(signedArc), length, nullptr)) return 0;
   *cost = length * static_cast<double>(value) / 2.0;
   return 1;
 }
@@ -75,7 +76,7 @@ std::vector<double> NetworkxCosts(KvtLayer& layer, int start, int end, const std
       for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
         const _ARC* arc = layer.GetArc(a, 0);
         double length = 0;
-        layer.GetArcLength(a, length, nullptr);
+        GetArcLength(layer, a, length, nullptr);
         double cost = length;
         if (s.costMode == 1) cost = length / table->GetDouble(s.costField, a, 10);
         if (s.costMode == 2) cost = length * table->GetDouble(s.costField, a, 10);

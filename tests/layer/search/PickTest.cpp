@@ -275,7 +275,7 @@ TEST(LayerPick, OneMeshCellAtMost) {
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
       const _MESHCELL cell{col, row};
-      layer.AddCell(&cell);
+      LayerMeshSteps::AddCell(layer, &cell);
     }
   _FPOINT centre;
   ASSERT_EQ(GetCellCentre(layer, _MESHCELL{1, 2}, centre), 1);
@@ -283,7 +283,7 @@ TEST(LayerPick, OneMeshCellAtMost) {
   ASSERT_EQ(layer.GetBounds(frame), 1);
   HitList hits = PickList(frame.x2 - frame.x1, frame.y2 - frame.y1);
   EXPECT_EQ(SearchAtPointPlain(layer, centre, KIND_MESH, hits), 1);
-  EXPECT_EQ(hits[0].ID, layer.FindCell(1, 2));
+  EXPECT_EQ(hits[0].ID, LayerMeshSteps::FindCell(layer, 1, 2));
   EXPECT_EQ(hits[0].Kind, KIND_MESH);
   hits.RemoveAll();
   EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(frame.x2 + 1, centre.y), KIND_MESH, hits), 0);

@@ -7,6 +7,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/ElementText.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(LayerElementText, MeshCellsShowColumnAndRow) {
   KvtLayer layer;
   layer.SetMeshGrid(4, 4);
   _MESHCELL cell{2, 3};
-  const int id = layer.AddCell(&cell);
+  const int id = LayerMeshSteps::AddCell(layer, &cell);
   std::u16string text;
   EXPECT_EQ(FormatMeshCellText(layer, id, _FPOINT(), 1, 1, nullptr, nullptr, nullptr, text), 1);
   EXPECT_EQ(text, u"2:3");

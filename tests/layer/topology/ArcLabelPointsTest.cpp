@@ -14,28 +14,28 @@ TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   using std::numbers::pi;
   const int a = b.Arc({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
   double angle = 7;
-  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);  // half length on segment 1
+  ASSERT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);  // half length on segment 1
   EXPECT_NEAR(angle, pi / 2, 1e-12);
   layer.GetArc(a)->CP = _FPOINT(5, 10, 1);  // on the third segment
   EXPECT_EQ(FindCPSegment(layer, a), 3);
-  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  ASSERT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);
   EXPECT_NEAR(angle, pi, 1e-12);
   // A current table wins; a stale one (another arc count) is not read.
   LayerTopologySteps::SetArcLabelSegments(layer, {1, 0});
-  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  ASSERT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);
   EXPECT_NEAR(angle, 0, 1e-12);
   LayerTopologySteps::SetArcLabelSegments(layer, {2, 0});
-  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  ASSERT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);
   EXPECT_NEAR(angle, pi, 1e-12);
   LayerTopologySteps::SetArcLabelSegments(layer, {});
   // A set label point over no segment: 1 with the angle unchanged.
   layer.GetArc(a)->CP = _FPOINT(50, 50, 1);
   angle = 7;
-  EXPECT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  EXPECT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);
   EXPECT_EQ(angle, 7);
   const int dot = b.Arc({{3, 3}, {3, 3}});
-  EXPECT_EQ(layer.GetArcLabelAngle(dot, &angle, 1), 0);
-  EXPECT_EQ(layer.GetArcLabelAngle(99, &angle, 1), 0);
+  EXPECT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, dot, &angle, 1), 0);
+  EXPECT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, 99, &angle, 1), 0);
 }
 
 TEST(LayerArcLabelAngle, ClearAndUpdateAllLabelPoints) {
@@ -84,7 +84,7 @@ TEST(LayerArcLabelAngle, DegreesAreMeasuredInMetres) {
   LayerBuilder b(layer);
   const int a = b.Arc({{139.2, 35.0}, {139.3, 35.1}});
   double angle = 0;
-  ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
+  ASSERT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, a, &angle, 1), 1);
   EXPECT_NEAR(angle, std::atan2(fy, fx), 1e-9);
   EXPECT_GT(std::fabs(angle - std::numbers::pi / 4), 0.05);
 }
@@ -150,7 +150,7 @@ TEST(LayerArcLabelAngle, LabelPointOverNoSegmentAndDeadArcs) {
     SCOPED_TRACE(id);
     EXPECT_EQ(GetArcMidPoint(layer, id, &p, &seg, &angle, 1), 0);
     EXPECT_EQ(layer.GetArcLabelPoint(id, &p, &seg, &angle, 1), 0);
-    EXPECT_EQ(layer.GetArcLabelAngle(id, &angle, 1), 0);
+    EXPECT_EQ(LayerTopologySteps::GetArcLabelAngle(layer, id, &angle, 1), 0);
     EXPECT_EQ(SnapArcPoint(layer, id, _FPOINT(5, 0)), 0);
     EXPECT_EQ(UpdateArcPoint(layer, id), 0);
     EXPECT_EQ(ClearArcPoint(layer, id), 0);

@@ -17,6 +17,7 @@
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/TopologySteps.h"
 
 #include <geos_c.h>
 
@@ -595,7 +596,7 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
       ASSERT_LE(p->PAR, layer.GetTableCount(KIND_POL));
     }
     // The operations that read the result, on the same damage.
-    layer.RebuildPolNesting(0, nullptr, nullptr);
+    LayerTopologySteps::RebuildPolNesting(layer, 0, nullptr, nullptr);
     std::map<int, int> counts;
     for (int a = 1; a <= 12; ++a) counts[a] = 1 + static_cast<int>(rng() % 2);
     std::vector<int> ring;
@@ -649,7 +650,8 @@ TEST(LayerLoopPolygons, OnePolygonPerClosedArcOrientedAndSortedByArea) {
     LayerBuilder b(layer);
     AddLines(b, c.arcs);
     _POLBUILDSTAT st{};
-    ASSERT_EQ(layer.BuildLoopPolygons(0, c.flags | 0x1000, &st, nullptr), static_cast<int>(c.boundary.size()));
+    ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, c.flags | 0x1000, &st, nullptr),
+              static_cast<int>(c.boundary.size()));
     EXPECT_EQ(layer.GetPolType(), 1);
     for (size_t k = 0; k < c.boundary.size(); ++k) {
       const _POL* p = layer.GetPol(static_cast<int>(k) + 1, 0);
@@ -679,11 +681,11 @@ TEST(LayerLoopPolygons, MicroLoopIsFlaggedAndStillMade) {
   // Measured in coordinate steps: thin enough for any step size in use.
   const int thin = b.Arc({{0, 0}, {0, 1e-9}, {100, 1e-9}, {100, 0}, {0, 0}});
   _POLBUILDSTAT st{};
-  EXPECT_EQ(layer.BuildLoopPolygons(0, 0, &st, nullptr), 1);
+  EXPECT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, 0, &st, nullptr), 1);
   EXPECT_EQ(st.nMicro, 1);
   EXPECT_TRUE(layer.GetArc(thin, 0)->Flag & 4);
   // Adding with the micro test skips it.
-  EXPECT_EQ(layer.AddLoopPolygons({thin}, 1), 0);
+  EXPECT_EQ(LayerTopologySteps::AddLoopPolygons(layer, {thin}, 1), 0);
 }
 
 // The loop build asks the progress object's step at arcs 1, 65, ...: a stop
@@ -707,7 +709,7 @@ TEST(LayerLoopPolygons, AStepAnswerStopsTheBuild) {
     for (int i = 0; i < 70; ++i) b.Arc(SquareRing(i * 20.0, 0, 10));
     b.Pol({1});
     StopAtStep stop(c.calls);
-    EXPECT_EQ(layer.BuildLoopPolygons(0, 0x1000, nullptr, &stop), c.made) << c.calls;
+    EXPECT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, 0x1000, nullptr, &stop), c.made) << c.calls;
     EXPECT_EQ(static_cast<int>(Live(layer).size()), c.made == 0 ? 1 : c.made) << c.calls;
   }
 }
@@ -717,8 +719,8 @@ TEST(LayerLoopPolygons, AddingReplacesTheArcsPolygon) {
   LayerBuilder b(layer);
   const int big = b.Arc(SquareRing(0, 0, 10));
   const int small = b.Arc(SquareRing(2, 2, 2));
-  ASSERT_EQ(layer.BuildLoopPolygons(0, 0x1000, nullptr, nullptr), 2);
-  ASSERT_EQ(layer.AddLoopPolygons({big, 999, -small}, 0), 2);
+  ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, 0x1000, nullptr, nullptr), 2);
+  ASSERT_EQ(LayerTopologySteps::AddLoopPolygons(layer, {big, 999, -small}, 0), 2);
   EXPECT_EQ(Live(layer), std::vector<int>({3, 4}));
   EXPECT_EQ(layer.GetPol(3, 0)->PBA[0], big);
   EXPECT_EQ(layer.GetPol(4, 0)->PBA[0], small);
@@ -792,7 +794,7 @@ TEST(LayerLoopPolygons, RowsFromTheSidePolygonOfEachArc) {
   const auto [left, right] = TwoNamedSquares(layer);
   const int fresh = LayerBuilder(layer).Arc(SquareRing(40, 0, 10));  // no polygon before
   KvtDb* table = nullptr;
-  ASSERT_EQ(layer.BuildLoopPolygons(0, 0x4000 | 0x1000, nullptr, nullptr), 3);
+  ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(layer, 0, 0x4000 | 0x1000, nullptr, nullptr), 3);
   table = layer.GetDb(KIND_POL);
   ASSERT_EQ(table->GetRecordCount(), 3);
   const std::map<int, std::u16string> expect{{left, u"left"}, {right, u"right"}, {fresh, u""}};

@@ -69,7 +69,7 @@ TEST(LayerLabelPoints, ChildOverTheMiddleIsAvoided) {
   }
   HxArray<_FPOINT> ring;
   HxArray<BYTE> marks;
-  ASSERT_EQ(layer.GetPolPointsWithHoles(outer, ring, 1, 0, &marks), 1);
+  ASSERT_EQ(GetPolPointsWithHoles(layer, outer, ring, 1, 0, &marks), 1);
   // Outer ring (5 points), the child's ring reversed (5), the outer start again.
   ASSERT_EQ(ring.GetSize(), 11);
   EXPECT_EQ(ring[5], ring[9]);
@@ -146,7 +146,7 @@ TEST(LayerLabelPoints, LongRingsGoAutomaticInBulk) {
   HxArray<_FPOINT> inner;
   ASSERT_EQ(GetPolInnerPoints(layer, inner, 1, 0, nullptr), 1);
   HxArray<_FPOINT> pts;
-  ASSERT_EQ(layer.GetPolPointsWithHoles(id, pts, 1, 0, nullptr), 1);
+  ASSERT_EQ(GetPolPointsWithHoles(layer, id, pts, 1, 0, nullptr), 1);
   PolyMaskToPnt spans;
   _FPOINT automatic;
   ASSERT_GT(spans.Run(pts.GetData(), nullptr, static_cast<int>(pts.GetSize()), 0, &automatic, nullptr, 1, 1,

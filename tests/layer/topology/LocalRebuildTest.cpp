@@ -9,6 +9,8 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/LocalRebuild.h"
 #include "layer/topology/Topology.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -63,8 +65,8 @@ TEST(LocalRebuild, APolygonListingADeletedArcIsRebuilt) {
   ASSERT_EQ(UpdatePolygons(s.L, 0), 2);
   // The diagonal dies under the polygons' feet.
   const _ARC* d = s.L.GetArc(diagonal);
-  s.L.UnlinkArc(d->N1, diagonal);
-  s.L.UnlinkArc(s.L.GetArc(diagonal)->N2, -diagonal);
+  LayerEditSteps::UnlinkArc(s.L, d->N1, diagonal);
+  LayerEditSteps::UnlinkArc(s.L, s.L.GetArc(diagonal)->N2, -diagonal);
   _ARC* dead = s.L.GetArc(diagonal, 1);
   dead->Status = 0;
   s.L.FreeMem(dead->AP);
@@ -88,7 +90,7 @@ TEST(LocalRebuild, LoopLayerRebuildsOneArcPolygonsOfTheListedArcs) {
   LayerBuilder b(L);
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
-  ASSERT_EQ(L.BuildLoopPolygons(0, 0, nullptr, nullptr), 2);
+  ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(L, 0, 0, nullptr, nullptr), 2);
   const int third = b.Arc(SquareRing(40, 0, 10));
   L.ChangeFlags(KIND_ARC, third, 0, ELEM_SELECTED);
   EXPECT_EQ(UpdatePolygons(L, 1), 1);

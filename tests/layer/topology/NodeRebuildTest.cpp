@@ -13,6 +13,7 @@
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -131,17 +132,17 @@ TEST(LayerNodeRebuild, CoincidentNodesMergeAndJoin) {
   const int b = AddLine(L, {_FPOINT(10, 0, 0), _FPOINT(20, 0, 0)});
   const int c = AddLine(L, {_FPOINT(50, 0, 0), _FPOINT(60, 0, 0)});
   const std::vector<int> only{c};
-  EXPECT_EQ(L.MergeCoincidentNodes(&only, 0, 0), 0);
-  EXPECT_EQ(L.MergeCoincidentNodes(nullptr, 1, 2), 1);
+  EXPECT_EQ(LayerTopologySteps::MergeCoincidentNodes(L, &only, 0, 0), 0);
+  EXPECT_EQ(LayerTopologySteps::MergeCoincidentNodes(L, nullptr, 1, 2), 1);
   EXPECT_EQ(L.GetArc(b), nullptr);
   EXPECT_EQ(L.GetArc(a)->nAP, 3);
   EXPECT_EQ(LayerEditFault(L), "");
   LayerNodeHash hash;
-  L.HashNodes(hash);
+  LayerTopologySteps::HashNodes(L, hash);
   EXPECT_EQ(hash.GetBucketCount(), 4096);
-  EXPECT_EQ(L.FindHashedNode(_FPOINT(20, 0, 0), hash, 0), L.GetArc(a)->N2);
-  EXPECT_EQ(L.FindHashedNode(_FPOINT(20, 0, 3), hash, 1), 0);
-  EXPECT_EQ(L.FindHashedNode(_FPOINT(30, 0, 0), hash, 0), 0);
+  EXPECT_EQ(LayerTopologySteps::FindHashedNode(L, _FPOINT(20, 0, 0), hash, 0), L.GetArc(a)->N2);
+  EXPECT_EQ(LayerTopologySteps::FindHashedNode(L, _FPOINT(20, 0, 3), hash, 1), 0);
+  EXPECT_EQ(LayerTopologySteps::FindHashedNode(L, _FPOINT(30, 0, 0), hash, 0), 0);
 }
 
 TEST(LayerTopologyCheck, VertexCheckCountsRemovedVerticesAndArcs) {

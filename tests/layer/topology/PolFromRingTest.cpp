@@ -7,6 +7,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/TraceRing.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -29,20 +30,20 @@ TEST(LayerPolFromRing, SameRingFromAnotherStartIsRefusedItsReverseAdded) {
   KvtLayer layer;
   LayerBuilder b(layer);
   const std::vector<int> ring = FourSides(b, 0, 0, 10);
-  const int first = layer.AddPolFromRing(ring, 0, 0);
+  const int first = LayerTopologySteps::AddPolFromRing(layer, ring, 0, 0);
   ASSERT_EQ(first, 1);
   EXPECT_GT(layer.GetPol(first, 0)->CP.z, 0);
   EXPECT_EQ(ChildList(layer, 0), std::vector<int>({first}));
-  EXPECT_EQ(layer.AddPolFromRing({ring[2], ring[3], ring[0], ring[1]}, 0, 0), 0);
+  EXPECT_EQ(LayerTopologySteps::AddPolFromRing(layer, {ring[2], ring[3], ring[0], ring[1]}, 0, 0), 0);
   // The other face of the same arcs: added, stored with positive area.
-  const int other = layer.AddPolFromRing({-ring[3], -ring[2], -ring[1], -ring[0]}, 0, 0);
+  const int other = LayerTopologySteps::AddPolFromRing(layer, {-ring[3], -ring[2], -ring[1], -ring[0]}, 0, 0);
   ASSERT_EQ(other, 2);
   const _POL* p = layer.GetPol(other, 0);
   double area = 0;
   ASSERT_EQ(CalcRingArea(layer, p->PBA, p->nPBA, &area), 1);
   EXPECT_GT(area, 0);
-  EXPECT_EQ(layer.AddPolFromRing({}, 0, 0), 0);
-  EXPECT_EQ(layer.AddPolFromRing({999}, 0, 0), 0);
+  EXPECT_EQ(LayerTopologySteps::AddPolFromRing(layer, {}, 0, 0), 0);
+  EXPECT_EQ(LayerTopologySteps::AddPolFromRing(layer, {999}, 0, 0), 0);
 }
 
 TEST(LayerPolFromRing, RowFromTheSidePolygonAlongMostArcsTiesToTheLowest) {
@@ -59,13 +60,13 @@ TEST(LayerPolFromRing, RowFromTheSidePolygonAlongMostArcsTiesToTheLowest) {
   table->SetInt(0, p2, 22);
   // Sides as a deleted polygon left them: three arcs name p2, one p1.
   for (int k = 0; k < 4; ++k) layer.GetArc(ring[static_cast<size_t>(k)], 0)->RA = k == 0 ? p1 : p2;
-  const int a = layer.AddPolFromRing(ring, 0, 0);
+  const int a = LayerTopologySteps::AddPolFromRing(layer, ring, 0, 0);
   ASSERT_GT(a, 0);
   EXPECT_EQ(table->GetInt(0, a), 22);
   // Two and two: the lower ID gives the row.
   const std::vector<int> second = FourSides(b, 20, 0, 10);
   for (int k = 0; k < 4; ++k) layer.GetArc(second[static_cast<size_t>(k)], 0)->RA = k < 2 ? p2 : p1;
-  const int c = layer.AddPolFromRing(second, 0, 0);
+  const int c = LayerTopologySteps::AddPolFromRing(layer, second, 0, 0);
   ASSERT_GT(c, 0);
   EXPECT_EQ(table->GetInt(0, c), 11);
 }
@@ -76,9 +77,9 @@ TEST(LayerPolFromRing, NestsByStartPointsEitherOrder) {
   const std::vector<int> island = FourSides(b, 4, 4, 2);
   const std::vector<int> outer = FourSides(b, 0, 0, 10);
   const std::vector<int> inner = FourSides(b, 1, 1, 1);
-  const int i = layer.AddPolFromRing(island, 0, 0);
-  const int o = layer.AddPolFromRing(outer, 0, 0);
-  const int n = layer.AddPolFromRing(inner, 0, 0);
+  const int i = LayerTopologySteps::AddPolFromRing(layer, island, 0, 0);
+  const int o = LayerTopologySteps::AddPolFromRing(layer, outer, 0, 0);
+  const int n = LayerTopologySteps::AddPolFromRing(layer, inner, 0, 0);
   EXPECT_EQ(ChildList(layer, 0), std::vector<int>({o}));
   EXPECT_EQ(ChildList(layer, o), std::vector<int>({i, n}));
   EXPECT_EQ(layer.GetPol(i, 0)->PAR, o);
@@ -100,13 +101,13 @@ TEST(LayerPolFromRing, InsertByInnerPointsAdoptsAndDescends) {
   inner[2] = _FPOINT(3, 3, 0);
   inner[3] = _FPOINT(4.5, 4.5, 0);
   std::vector<int> adopted;
-  layer.InsertPolNestingByPoint(small, 0, adopted, inner.data());
+  LayerTopologySteps::InsertPolNestingByPoint(layer, small, 0, adopted, inner.data());
   adopted.clear();
-  layer.InsertPolNestingByPoint(big, 0, adopted, inner.data());
+  LayerTopologySteps::InsertPolNestingByPoint(layer, big, 0, adopted, inner.data());
   EXPECT_EQ(ChildList(layer, 0), std::vector<int>({big}));
   EXPECT_EQ(ChildList(layer, big), std::vector<int>({small}));
   adopted.clear();
-  layer.InsertPolNestingByPoint(mid, 0, adopted, inner.data());
+  LayerTopologySteps::InsertPolNestingByPoint(layer, mid, 0, adopted, inner.data());
   EXPECT_EQ(ChildList(layer, big), std::vector<int>({mid}));
   EXPECT_EQ(ChildList(layer, mid), std::vector<int>({small}));
   EXPECT_EQ(layer.GetPol(small, 0)->PAR, mid);
@@ -120,9 +121,9 @@ TEST(LayerPolFromRing, AnOrphanWithTheSameRingGivesWayAndACoveredParentLabelMove
     KvtLayer layer;
     LayerBuilder b(layer);
     const std::vector<int> ring = FourSides(b, 0, 0, 10);
-    ASSERT_EQ(layer.AddPolFromRing(ring, 0, 0), 1);
+    ASSERT_EQ(LayerTopologySteps::AddPolFromRing(layer, ring, 0, 0), 1);
     layer.GetPol(1, 0)->PAR = 7;
-    EXPECT_EQ(layer.AddPolFromRing(ring, 0, 0), 2);
+    EXPECT_EQ(LayerTopologySteps::AddPolFromRing(layer, ring, 0, 0), 2);
     EXPECT_EQ(layer.GetPol(1, 0), nullptr);
     EXPECT_NE(layer.GetPol(2, 0), nullptr);
   }
@@ -135,11 +136,11 @@ TEST(LayerPolFromRing, AnOrphanWithTheSameRingGivesWayAndACoveredParentLabelMove
   for (const auto& c : cases) {
     KvtLayer layer;
     LayerBuilder b(layer);
-    const int parent = layer.AddPolFromRing(FourSides(b, 0, 0, 10), 0, 0);
+    const int parent = LayerTopologySteps::AddPolFromRing(layer, FourSides(b, 0, 0, 10), 0, 0);
     ASSERT_EQ(parent, 1);
     layer.GetPol(parent, 0)->CP.z = 2;
     const _FPOINT before = layer.GetPol(parent, 0)->CP;
-    const int child = layer.AddPolFromRing(FourSides(b, c.x, c.y, c.s), 0, 0);
+    const int child = LayerTopologySteps::AddPolFromRing(layer, FourSides(b, c.x, c.y, c.s), 0, 0);
     ASSERT_EQ(child, 2);
     EXPECT_EQ(layer.GetPol(child, 0)->PAR, parent);
     const _FPOINT after = layer.GetPol(parent, 0)->CP;

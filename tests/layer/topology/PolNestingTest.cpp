@@ -6,6 +6,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(LayerPolNesting, SiblingsEqualAreasAndNotches) {
   const int p1 = b.Pol({lone});
   const int p2 = b.Pol({lone});
   std::vector<_FPOINT> inner(static_cast<size_t>(layer.GetTableCount(KIND_POL)) + 1);
-  layer.RebuildPolNesting(0, inner.data(), nullptr);
+  LayerTopologySteps::RebuildPolNesting(layer, 0, inner.data(), nullptr);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({c, notch, p1, p2}));
   EXPECT_EQ(Children(layer, c), std::vector<int>({body}));
   for (int id : {c, notch, body, p1, p2}) EXPECT_TRUE(layer.PolContainsPoint(inner[id], id, 0)) << id;
@@ -258,18 +259,18 @@ TEST(LayerPolNesting, StartsInAndUnnest) {
     int a, b, expected;
   };
   for (const Case& c : {Case{1, 2, 1}, Case{2, 1, 0}, Case{3, 2, 1}, Case{1, 3, 0}, Case{0, 2, 0}, Case{1, 99, 0}})
-    EXPECT_EQ(layer.PolStartsInPol(c.a, c.b), c.expected) << c.a << " in " << c.b;
+    EXPECT_EQ(LayerTopologySteps::PolStartsInPol(layer, c.a, c.b), c.expected) << c.a << " in " << c.b;
 
-  EXPECT_EQ(layer.UnnestPol(99), 0);
+  EXPECT_EQ(LayerTopologySteps::UnnestPol(layer, 99), 0);
   layer.GetPol(stray, 1)->PAR = 2;  // claims a parent whose list does not hold it
-  EXPECT_EQ(layer.UnnestPol(stray), 0);
+  EXPECT_EQ(LayerTopologySteps::UnnestPol(layer, stray), 0);
   layer.GetPol(stray, 1)->PAR = 0;
-  ASSERT_EQ(layer.UnnestPol(2), 1);
+  ASSERT_EQ(LayerTopologySteps::UnnestPol(layer, 2), 1);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({stray, 1, 3}));
   EXPECT_TRUE(Children(layer, 2).empty());
   EXPECT_EQ(layer.GetPol(2, 1)->PAR, 0);
   EXPECT_EQ(layer.GetPol(1, 1)->PAR, 0);
-  EXPECT_EQ(layer.UnnestPol(2), 0);  // no longer listed
+  EXPECT_EQ(LayerTopologySteps::UnnestPol(layer, 2), 0);  // no longer listed
   b.Delete(KIND_ARC, s.i3);
-  EXPECT_EQ(layer.PolStartsInPol(3, 2), 0);  // its first arc is gone
+  EXPECT_EQ(LayerTopologySteps::PolStartsInPol(layer, 3, 2), 0);  // its first arc is gone
 }

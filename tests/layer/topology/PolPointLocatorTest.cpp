@@ -10,6 +10,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/topology/PolPointLocator.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ TEST(PolPointLocator, StartsInAsTheLayerSays) {
   PolPointLocator locator(layer);
   for (int round = 0; round < 2; ++round)
     for (int c : islands) {
-      EXPECT_EQ(locator.StartsIn(c, outer), layer.PolStartsInPol(c, outer)) << c;
-      EXPECT_EQ(locator.StartsIn(outer, c), layer.PolStartsInPol(outer, c)) << c;
+      EXPECT_EQ(locator.StartsIn(c, outer), LayerTopologySteps::PolStartsInPol(layer, c, outer)) << c;
+      EXPECT_EQ(locator.StartsIn(outer, c), LayerTopologySteps::PolStartsInPol(layer, outer, c)) << c;
     }
   EXPECT_EQ(locator.StartsIn(islands.front(), outer), 1);
   EXPECT_EQ(locator.StartsIn(islands.back(), outer), 0);

@@ -10,6 +10,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/Restructure.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -110,6 +111,6 @@ TEST(Restructure, RenderKeyOfThePolygonsMarksTheResultsPolygons) {
 TEST(Restructure, LoopPolygonLayersAreNotTurnedAgain) {
   KvtLayer loops;
   LayerBuilder(loops).Arc(SquareRing(0, 0, 1));
-  ASSERT_EQ(loops.BuildLoopPolygons(0, 0, nullptr, nullptr), 1);
+  ASSERT_EQ(LayerTopologySteps::BuildLoopPolygons(loops, 0, 0, nullptr, nullptr), 1);
   EXPECT_FALSE(PolygonsToArcLayer(loops, 0, nullptr));
 }

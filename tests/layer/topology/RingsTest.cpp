@@ -7,6 +7,7 @@
 #include "layer/topology/Topology.h"
 #include "layer/topology/TraceRing.h"
 #include "layer/topology/Rings.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -270,7 +271,7 @@ TEST(LayerRings, AGridOfAdjacentChildrenMakesOneHole) {
   for (size_t i = 0; i + 1 < ring.size(); ++i) area += ring[i + 1].x * ring[i].y - ring[i].x * ring[i + 1].y;
   EXPECT_DOUBLE_EQ(area / 2, kN * kN);
   double total = 0;
-  ASSERT_EQ(layer.GetPolArea(p, total, 1, -1), 1);
+  ASSERT_EQ(GetPolArea(layer, p, total, 1, -1), 1);
   EXPECT_DOUBLE_EQ(total, 3600.0 - kN * kN);
 }
 

@@ -18,6 +18,7 @@
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -296,10 +297,10 @@ TEST(SegRebuild, UnionsOfEveryKindGoToTheElementsAtTheirMembersPlaces) {
     for (int v : list) a.Add(v);
     return a;
   };
-  ASSERT_GT(L->AddUnionFromArray(KIND_NODE, ids({L->GetArc(lineC)->N1, L->GetArc(lineD)->N2})), 0);
-  ASSERT_GT(L->AddUnionFromArray(KIND_ARC, ids({ringA, lineD})), 0);
-  ASSERT_GT(L->AddUnionFromArray(KIND_ARC, ids({lineC, lineE})), 0);  // one member dies below
-  ASSERT_GT(L->AddUnionFromArray(KIND_POL, ids({polA, polB})), 0);
+  ASSERT_GT(LayerEditSteps::AddUnionFromArray(*L, KIND_NODE, ids({L->GetArc(lineC)->N1, L->GetArc(lineD)->N2})), 0);
+  ASSERT_GT(LayerEditSteps::AddUnionFromArray(*L, KIND_ARC, ids({ringA, lineD})), 0);
+  ASSERT_GT(LayerEditSteps::AddUnionFromArray(*L, KIND_ARC, ids({lineC, lineE})), 0);  // one member dies below
+  ASSERT_GT(LayerEditSteps::AddUnionFromArray(*L, KIND_POL, ids({polA, polB})), 0);
   b.Delete(KIND_ARC, lineE);
   KvtSegNetwork net;
   net.SetLayer(L, 0, 1);

@@ -14,6 +14,7 @@
 #include "project/KvtPrjLegacyTestKit.h"
 #include "project/KvtPrjTestKit.h"
 #include "util/HxProgress.h"
+#include "db/link/KvtDbLinkState.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::string SaveCurrentProject(const std::string& name, const std::u16string& li
     KvtDb* linked = prjtest::NewDb(u"Owners");
     linked->GetDaoLink() = {1, u"owners", linkPath, u"ODBC;", u"", u"T1", u""};
     linked->SetLinkDefined(1);
-    linked->SetLinkActive(1);
+    SetLinkActive(*linked, 1);
     if (linkedByPath) prjtest::Save(*linked, dir + "/owners.ndv");
     project.GetDbFolder()->Add(linked);
   }

@@ -15,6 +15,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
 #include "util/HxWideText.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ TEST_F(LayerEditUndo, OneUndoStepRestoresTheLayerAfterEachEdit) {
       {"SplitArc", [&] { return layer->SplitArc(1, 1, nullptr, nullptr, 5); }},
       {"JoinArcs", [&] {
          layer->DeleteArc(5);
-         return layer->JoinArcs(NodeAt(10, 0), 2, 1, nullptr, &texts);
+         return LayerEditSteps::JoinArcs(*layer, NodeAt(10, 0), 2, 1, nullptr, &texts);
        }},
       {"MergeNodes", [&] { return layer->MergeNodes(NodeAt(0, 0), NodeAt(10, 0), 0, 0) + 1; }},
-      {"MoveNode", [&] { return layer->MoveNode(NodeAt(10, 10), _FPOINT(12, 12, 0), 0); }},
+      {"MoveNode", [&] { return LayerEditSteps::MoveNode(*layer, NodeAt(10, 10), _FPOINT(12, 12, 0), 0); }},
       {"MoveArc", [&] { return layer->MoveArc(2, 1, 0); }},
       {"MoveElementForward", [&] { return MoveElementLogged(*layer, KIND_ARC, 1, 3); }},
       {"MoveElementToTheEnd", [&] { return MoveElementLogged(*layer, KIND_ARC, 2, -1); }},
@@ -151,10 +152,10 @@ TEST_F(LayerEditUndo, NodeRebuildEmptiesTheHistoryAndSilentLayersRecordNothing) 
 TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
   const _FPOINT p(50, 50, 0);
   const int pnt = layer->NewPnt(1, &p, 0);
-  const int nrm = layer->AddNrmPnt(p, nullptr);
+  const int nrm = LayerEditSteps::AddNrmPnt(*layer, p, nullptr);
   const int members[] = {1, 2};
   const int uni = layer->AddUnion(KIND_ARC, 1, 2, members);
-  const int cell = layer->AddCell(nullptr);
+  const int cell = LayerMeshSteps::AddCell(*layer, nullptr);
   project.ResetUndo();
   const std::pair<std::function<int()>, int> hooks[] = {
       {[&] { return LogNodeChange(*layer, 1); }, kUndoNode},
@@ -196,7 +197,7 @@ TEST(LayerEditHooks, ALayerWithoutAProjectRecordsNothingAndStillEdits) {
   layer.BuildNodeHash(0x10, nullptr);
   const _FPOINT p(5, 5, 0);
   const int pnt = layer.NewPnt(1, &p, 0);
-  const int cell = layer.AddCell(nullptr);
+  const int cell = LayerMeshSteps::AddCell(layer, nullptr);
   const std::function<int()> hooks[] = {
       [&] { return LogNodeChange(layer, 1); },    [&] { return LogArcChange(layer, 1); },
       [&] { return LogPntChange(layer, pnt); },   [&] { return LogPolChange(layer, 1); },
@@ -224,7 +225,7 @@ TEST_F(LayerEditUndo, UndoOfAJoinRestoresTheIdHistory) {
   layer->DeleteArc(5);
   project.ResetUndo();
   ASSERT_EQ(project.BeginUndoStep(u"join", nullptr), 1);
-  const int kept = layer->JoinArcs(NodeAt(10, 0), 2, 1, nullptr, nullptr);
+  const int kept = LayerEditSteps::JoinArcs(*layer, NodeAt(10, 0), 2, 1, nullptr, nullptr);
   ASSERT_GT(kept, 0);
   EXPECT_EQ(arcs->GetTextString(history, kept), kept == 1 ? u"7 8" : u"8 7");
   EXPECT_GT(project.Undo(nullptr, nullptr), 0);

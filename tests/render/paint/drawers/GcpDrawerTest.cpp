@@ -11,6 +11,7 @@
 #include "style/StyleEntryImages.h"
 #include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 _NRMPNT Point(int kind, _FPOINT r, double w) {
@@ -64,8 +65,8 @@ TEST(GcpLabel, DeletedPointsGetNoLabel) {
   PaintProject data(1);
   KvtLayer& layer = *data.layers[0];
   const _FPOINT r(1, 2, 3);
-  const int live = layer.AddNrmPnt(_FPOINT(10, 80, 0), &r);
-  const int gone = layer.AddNrmPnt(_FPOINT(10, 30, 0), &r);
+  const int live = LayerEditSteps::AddNrmPnt(layer, _FPOINT(10, 80, 0), &r);
+  const int gone = LayerEditSteps::AddNrmPnt(layer, _FPOINT(10, 30, 0), &r);
   ASSERT_GT(live, 0);
   ASSERT_GT(gone, 0);
   layer.GetNrmPnt(gone)->Flag |= 0x2;
@@ -97,7 +98,7 @@ TEST(GcpSymbols, TheObliqueGridDrawsItsLines) {
       {20, 90, 100, 9, 4}, {20, 10, 100, 1, 4}, {5, 40, 0, 200, 5}, {95, 40, 10, 200, 5}};
   for (const auto& p : pts) {
     const _FPOINT r(p.rx, p.ry, 0);
-    const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+    const int id = LayerEditSteps::AddNrmPnt(layer, _FPOINT(p.x, p.y, 0), &r);
     layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
   }
   KvtPaint painter;
@@ -147,7 +148,7 @@ TEST(GcpSymbols, SymbolsMarksAndLabelsAreHeldToTheByte) {
       {95, 40, 10, 200, 5, 0},      {50, 70, 1.5, 2.5, 1, 0x20001},  {70, 20, 139.5, 35.25, 2, 0x10000000}};
   for (const auto& p : pts) {
     const _FPOINT r(p.rx, p.ry, 0);
-    const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+    const int id = LayerEditSteps::AddNrmPnt(layer, _FPOINT(p.x, p.y, 0), &r);
     layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
     layer.GetNrmPnt(id)->Flag |= p.flags;
   }
@@ -179,7 +180,7 @@ TEST(GcpSymbols, AnExtendedPatternDrawsNoSymbols) {
         {20, 90, 100, 9, 4, 0}, {20, 10, 100, 1, 4, 0}, {50, 70, 1.5, 2.5, 1, 0x20001}};
     for (const auto& p : pts) {
       const _FPOINT r(p.rx, p.ry, 0);
-      const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+      const int id = LayerEditSteps::AddNrmPnt(layer, _FPOINT(p.x, p.y, 0), &r);
       layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
       layer.GetNrmPnt(id)->Flag |= p.flags;
     }

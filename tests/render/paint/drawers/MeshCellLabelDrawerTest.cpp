@@ -12,6 +12,7 @@
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "tests/util/GoldenImage.h"
 #include "tests/util/PictureDigest.h"
+#include "layer/mesh/MeshGrid.h"
 
 namespace mesh_cell_label_test {
 
@@ -40,7 +41,7 @@ protected:
     for (int r = 0; r < 10; ++r)
       for (int c = 0; c < 10; ++c) {
         const _MESHCELL cell{c, r};
-        layer->AddCell(&cell);
+        LayerMeshSteps::AddCell(*layer, &cell);
       }
     for (int bk = 0; bk < 2; ++bk) {
       LayerDisp d;
