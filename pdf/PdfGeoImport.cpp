@@ -71,13 +71,6 @@ bool WktValueAfter(std::string_view text, std::string_view key, double& value) {
   return ReadNumber(text.substr(at + key.size() + 1), value);
 }
 
-// A path the URL opener downloads.
-bool IsDownload(const std::u16string& path) {
-  for (const char16_t* scheme : {u"http:", u"https:", u"ftp:"})
-    if (HxHasScheme(path.c_str(), scheme)) return true;
-  return false;
-}
-
 }  // namespace
 
 void WktDetectZone(std::string_view text, int* zone) {
@@ -261,7 +254,7 @@ int PdfReadGeoInfo(const std::u16string& path, _FPOINT corners[4], int* zone, st
   std::string data;
   try {
     if (cap <= 1) return 0;
-    if (IsDownload(path)) {
+    if (HxIsUrl(path.c_str())) {
       // An address is downloaded whole by the URL opener, then scanned as a file is.
       std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
       if (!file) return 0;

@@ -37,12 +37,11 @@ CFile* OpenUrl(const char16_t* url) {
   return nullptr;
 }
 
-bool IsUrl(const char16_t* path) {
+}  // namespace
+
+bool HxIsUrl(const char16_t* path) {
   return HxHasScheme(path, u"http:") || HxHasScheme(path, u"https:") || HxHasScheme(path, u"ftp:");
 }
-
-
-}  // namespace
 
 int HxHasScheme(const char16_t* path, const char16_t* scheme) {
   if (!path || !scheme) return 0;
@@ -55,13 +54,13 @@ int HxHasScheme(const char16_t* path, const char16_t* scheme) {
 CFile* HxOpenReadFile(const char16_t* path) {
   if (!path || !*path) return nullptr;
   // A URL that could not be downloaded is not tried again as a local path.
-  if (IsUrl(path)) return OpenUrl(path);
+  if (HxIsUrl(path)) return OpenUrl(path);
   return HxOpenReadHxFile(path, 0);
 }
 
 HxFile* HxOpenReadHxFile(const char16_t* path, int flags) {
   if (!path || !*path) return nullptr;
-  if (flags == 0 && IsUrl(path)) {
+  if (flags == 0 && HxIsUrl(path)) {
     std::unique_ptr<CFile> download(OpenUrl(path));
     if (!download) return nullptr;
     std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));

@@ -27,6 +27,8 @@ constexpr int kHxOpenReadExclusive = 0x1000;
 
 // 1 when the path begins with the scheme (longer than it, case ignored).
 int HxHasScheme(const char16_t* path, const char16_t* scheme);
+// Whether the path is an address the URL opener downloads (http, https, ftp).
+bool HxIsUrl(const char16_t* path);
 
 HxFile* HxCreateHxFile(const char16_t* path, int type);
 CFile* HxOpenWriteFile(const char16_t* path);

@@ -45,11 +45,6 @@ namespace {
 // in the same folder).
 std::u16string ProjectPath(const KvtMgr& mgr) { return KvtPrjReadPath(mgr); }
 
-bool IsUrl(const std::u16string& path) {
-  return HxHasScheme(path.c_str(), u"http:") || HxHasScheme(path.c_str(), u"https:") ||
-         HxHasScheme(path.c_str(), u"ftp:");
-}
-
 // The lock request after loading: the stored mode, or a shared probe.
 void RequestLock(KvtBase& doc, int lockMode, KvtFileStatus& status) {
   status.nLockMode = lockMode;
@@ -203,7 +198,7 @@ KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& 
   resolved.strStored = stored;
   status.strPath = stored;
   if (numbered && mgr.GetGeneration() > 0) HxNumberedFileName(status.strPath, stored.c_str(), mgr.GetGeneration(), 1);
-  if (IsUrl(status.strPath) || mgr.IsNetLinked()) {
+  if (HxIsUrl(status.strPath.c_str()) || mgr.IsNetLinked()) {
     status.strRealPath = status.strPath;
     resolved.strPath = status.strRealPath;
     return resolved;
@@ -213,7 +208,7 @@ KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& 
   HxOsPathScope searched(true);
   status.strRealPath = HxSearchFile(status.strPath.c_str(), base.c_str());
   resolved.strPath = status.strRealPath;
-  if (!resolved.strPath.empty() && !IsUrl(resolved.strPath)) {
+  if (!resolved.strPath.empty() && !HxIsUrl(resolved.strPath.c_str())) {
     resolved.osPath = HxOsPath(resolved.strPath);
     resolved.bMapped = true;
     // A member outside the project's home (an absolute path elsewhere, a
@@ -247,7 +242,7 @@ KvtResolvedPath KvtPrjResolveReference(const KvtMgr& mgr, const std::u16string& 
 
 int KvtPrjMayOpen(const KvtResolvedPath& path, int* error) {
   const std::u16string& real = path.strPath;
-  if (real.empty() || IsUrl(real) || !HxOsDriveMapped(real) ||
+  if (real.empty() || HxIsUrl(real.c_str()) || !HxOsDriveMapped(real) ||
       (path.bMapped ? path.osPath.empty() : HxOsPath(real).empty())) {
     if (error) *error = KvtErrOpen;
     return 0;
