@@ -1,8 +1,10 @@
-// The cut by a polygon, the polygon-exact extraction by an area and the
-// rectangle extraction on the 3,231 counties of us-atlas 3.0.1
-// (tests/data/us/counties-10m.json, read by the TopoJSON converter), each
-// beside GEOS on the same polygons: GEOSIntersection of every county with
-// the ring, GEOSClipByRect of every county with each cell.
+// The cut by a polygon, the polygon-exact extraction by an area, the
+// rectangle extraction and the rectangle clip of a layer on the 3,231
+// counties of us-atlas 3.0.1 (tests/data/us/counties-10m.json, read by the
+// TopoJSON converter), each beside GEOS on the same polygons:
+// GEOSIntersection of every county with the ring, GEOSClipByRect of every
+// county with each cell. The rectangle clip also runs on world-atlas's
+// 1:50m countries (tests/data/world/countries-50m.json) with ten rectangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,26 +26,37 @@
 
 namespace {
 
-KvtLayer* Counties() {
-  // Made in the static's initialiser: the tables' own statics, made while
-  // the layer is read, outlive it at the process's exit.
-  static const std::unique_ptr<KvtLayer> layer = []() -> std::unique_ptr<KvtLayer> {
+// The layer of one object of a TopoJSON file under tests/data (null when
+// it cannot be read).
+std::unique_ptr<KvtLayer> ReadTopoJson(const char* file, const char* object) {
 #ifdef KVT_SOURCE_DIR
-    // No settings file: the layer, freed at the process's exit, reads none
-    // after the settings' own state is gone.
-    HxConfSetTarget(u"@None");
-    std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/us/counties-10m.json", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto made = std::make_unique<KvtLayer>();
-    std::string error;
-    if (!TopoJsonToLayer(text.str(), "counties", *made, nullptr, &error)) return nullptr;
-    made->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
-    return made;
+  // No settings file: the layer, freed at the process's exit, reads none
+  // after the settings' own state is gone.
+  HxConfSetTarget(u"@None");
+  std::ifstream in(std::string(KVT_SOURCE_DIR) + "/tests/data/" + file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto made = std::make_unique<KvtLayer>();
+  std::string error;
+  if (!TopoJsonToLayer(text.str(), object, *made, nullptr, &error)) return nullptr;
+  made->SetRotRect(HxRotRect(_FRECT(-180, -90, 180, 90)));
+  return made;
 #else
-    return nullptr;
+  (void)file;
+  (void)object;
+  return nullptr;
 #endif
-  }();
+}
+
+// Made in the statics' initialisers: the tables' own statics, made while
+// the layers are read, outlive them at the process's exit.
+KvtLayer* Counties() {
+  static const std::unique_ptr<KvtLayer> layer = ReadTopoJson("us/counties-10m.json", "counties");
+  return layer.get();
+}
+
+KvtLayer* Countries50m() {
+  static const std::unique_ptr<KvtLayer> layer = ReadTopoJson("world/countries-50m.json", "countries");
   return layer.get();
 }
 
@@ -133,5 +146,38 @@ void BM_UsCountiesExtractRect(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// ClipLayerToRect (every polygon clipped on its own) of `L` with each
+// rectangle beside GEOSClipByRect of every polygon with it.
+void ClipLayerToRects(benchmark::State& state, KvtLayer* L, const _FRECT* rects, size_t count) {
+  if (!L) {
+    state.SkipWithError("layer not read");
+    return;
+  }
+  auto ours = [&] {
+    for (size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(ClipLayerToRect(*L, rects[i], 0, nullptr));
+  };
+#ifdef KVT_HAVE_GEOS
+  GeosCounties g(*L);
+  BenchAlternate(state, ours, [&] {
+    for (size_t i = 0; i < count; ++i)
+      for (GEOSGeometry* p : g.polys)
+        GEOSGeom_destroy_r(g.h, GEOSClipByRect_r(g.h, p, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2));
+  });
+#else
+  for (auto _ : state) ours();
+#endif
+}
+
+void BM_UsCountiesClipLayerToRect(benchmark::State& state) { ClipLayerToRects(state, Counties(), kCells, 4); }
+BENCHMARK(BM_UsCountiesClipLayerToRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_World50mClipLayerToRect(benchmark::State& state) {
+  static const _FRECT rects[10] = {{-10, 35, 30, 60},   {-130, 20, -60, 55}, {60, 0, 100, 40}, {100, -45, 155, -10},
+                                   {-80, -40, -35, 10}, {10, -35, 50, 15},   {-180, -90, 0, 0}, {0, 0, 180, 90},
+                                   {120, 20, 150, 50},  {-20, -10, 60, 80}};
+  ClipLayerToRects(state, Countries50m(), rects, 10);
+}
+BENCHMARK(BM_World50mClipLayerToRect)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

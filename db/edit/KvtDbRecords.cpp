@@ -19,6 +19,7 @@
 #include "db/edit/KvtDbUndo.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -141,6 +142,34 @@ int CopyRawValue(KvtDb& table, int field, int row, KvtDb& source, int sourceFiel
   return 0;
 }
 
+namespace {
+
+// Whether copying the field's cell of row `source` to row `row` would leave
+// the row as it is (SetRawValue's own test, made before the copy): the same
+// text, or the same bytes of a cell that is not a blob.
+bool HoldsSameCell(const KvtDbField* f, int row, int source) {
+  const int size = f->GetValueSize();
+  if (size <= 0) return false;
+  const int storage = f->GetStorageCode();
+  if (storage == kFtBlob || storage == kFtDbInDb) return false;
+  const void* cell = f->GetSlot(row);
+  const void* from = f->GetSlot(source);
+  if (!cell || !from) return false;
+  const bool text = storage == kFtString || storage == kFtNumeric;
+  // The common cells first: one text key of the pool, or plain bytes.
+  if (text && f->Strings && RecGet<uint32_t>(cell, 0) == RecGet<uint32_t>(from, 0)) return true;
+  if (!text && !f->Strings && !f->Blobs) return std::memcmp(cell, from, static_cast<size_t>(size)) == 0;
+  const void* value = f->GetValuePtr(source);
+  if (!value) return false;
+  if (text) {
+    const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(row));
+    return stored && HxView(stored) == HxView(static_cast<const char16_t*>(value));
+  }
+  return std::memcmp(cell, value, static_cast<size_t>(size)) == 0;
+}
+
+}  // namespace
+
 int InitRecord(KvtDb& table, int row, int source, int number) {
   if (row == source) return 1;
   if (!table.IsRowValid(row)) return 0;
@@ -149,7 +178,7 @@ int InitRecord(KvtDb& table, int row, int source, int number) {
   } else {
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
-      if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
+      if (DbIsLiveCalc(f) || (!number && f->AutoNumber) || HoldsSameCell(f, row, source)) continue;
       CopyRawValue(table, i, row, table, i, source);
     }
     if (row >= 0 && source >= 0) RecordStore(table).CopyStatus(row, source);

@@ -15,6 +15,7 @@
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFile.h"
+#include "db/io/KvtDbRead.h"
 #include "db/link/KvtDbBulkLink.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
@@ -298,12 +299,7 @@ BOOL WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, uns
       WriteBytes(file, bytes, length);
     }
 
-    head.nLockField = DbStoredSettings(dbTable).lockField;
-    head.nDispMode = DbStoredSettings(dbTable).dispMode;
-    head.nLockFlags = DbStoredSettings(dbTable).lockFlags;
-    head.nLinkActive = DbStoredSettings(dbTable).linkActive;
-    head.nOptionValue = DbStoredSettings(dbTable).optionValue;
-    head.byDispOption = static_cast<uint8_t>(DbStoredSettings(dbTable).dispOption);
+    PutNdvHead(dbTable, head);
     Rewrite(file, headAt, &head, sizeof head);
   } catch (const CFileException&) {
     return fail(KvtErrWriteTable);

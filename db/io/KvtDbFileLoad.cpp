@@ -3,10 +3,13 @@
 // a memory file), the image of the selected records alone, and the live
 // copy of a layer's table.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldLinks.h"
+#include "db/KvtDbFieldType.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
@@ -20,10 +23,16 @@
 #include "db/io/KvtDbRead.h"
 #include "db/link/KvtDbRefresh.h"
 #include "db/io/KvtDbFileParts.h"
+#include "db/search/DbSearchCore.h"
+#include "db/StringPool.h"
+#include "doc/KvtKeyList.h"
+#include "doc/KvtScript.h"
+#include "doc/KvtValueStores.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
+#include "util/HxNotify.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
@@ -103,6 +112,121 @@ BOOL ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error) {
 }
 
 // ---- duplication ------------------------------------------------------------------------------
+
+namespace {
+
+// Whether the image of row 0 alone would carry something of `from` that
+// CopyStructureInto does not copy in memory, or would change something of
+// `to` it does not know of.
+bool OnlyTheImageCarries(const KvtDb& to, const KvtDb& from) {
+  const ConstKvtDbStoredSettings s = DbStoredSettings(from);
+  if (NdvDaoDefined(from) || NdvAdoDefined(from) || s.linkActive || s.linkBuffer.GetLength() > 0) return true;
+  if (RecordStore(from).multiUser.HasStates() || RecordStore(from).capacity <= 0) return true;
+  if (s.search && !s.search->HoldsDefaults()) return true;
+  const KvtValueStores& stores = from.ValueStores();
+  if (stores.Blobs().GetCount() > 0 || stores.NamedBlobs().GetCount() > 0 || stores.Strings().GetCount() > 0)
+    return true;
+  if (from.XmlStore().GetXmlObject()) return true;
+  // The script section is always written; read back it would also set what
+  // `to` holds of its own.
+  for (const KvtScript* script : {&from.Script(), &to.Script()})
+    if (!script->GetScriptText().empty() || script->GetScriptFlags() || script->IsScriptExternal() ||
+        !script->GetScriptPath().empty() || !script->GetScriptEvents().empty())
+      return true;
+  if (from.GetViewLevel() != to.GetViewLevel() || from.GetEditLevel() != to.GetEditLevel() ||
+      from.GetEditLevel2() != to.GetEditLevel2() || from.GetAdminLevel() != to.GetAdminLevel() ||
+      from.GetAccessFlags() != to.GetAccessFlags())
+    return true;
+  const std::u16string only = to.GetKeyString(u"_@tmpdbsel@_");
+  if (!only.empty() && only != s.title) return true;
+  // Without fields of its own the image would be read over the fields `to` holds.
+  if (from.GetFieldCount() == 0 && to.GetFieldCount() > 0) return true;
+  for (int i = 0; i < from.GetFieldCount(); ++i) {
+    const KvtDbField* f = from.GetField(i);
+    const int size = f->GetValueSize();
+    const int storage = f->GetStorageType();
+    if (f->Link.LinkIndex || storage == kFtBlob || storage == kFtDbInDb || storage == kFtCircle) return true;
+    if (size <= 0) continue;
+    const size_t bytes = static_cast<size_t>(size);
+    if (f->Values.size() < bytes || f->SpecialValues.size() < kNdvSpecialRows * bytes) return true;
+    if (storage == kFtString && !f->Strings) return true;
+  }
+  return false;
+}
+
+// Rows first .. first + count - 1 of one column of `from`'s field into the
+// same rows of `to`'s, as the column's image read back would put them: the
+// bytes, or the texts into `to`'s pool.
+void CopyCells(KvtDbField& to, const KvtDbField& from, const HxRawBytes& source, HxRawBytes& target, int count) {
+  const size_t size = static_cast<size_t>(to.GetValueSize());
+  if (size == 0 || !to.GetSlot(0) || target.size() < count * size) return;
+  if (to.GetStorageType() != kFtString) {
+    std::memcpy(target.data(), source.data(), count * size);
+    return;
+  }
+  if (!to.Strings) to.Strings = FieldNewStringPool();
+  if (!to.Strings) return;
+  for (int row = 0; row < count; ++row) {
+    uint32_t key = 0;
+    std::memcpy(&key, source.data() + row * size, sizeof key);
+    const char16_t* text = from.Strings->At(key);
+    key = to.Strings->Add(text ? text : u"");
+    std::memcpy(target.data() + row * size, &key, sizeof key);
+  }
+}
+
+void CopyNulls(const KvtDbField& from, const std::vector<uint8_t>& source, KvtDbField& to,
+               std::vector<uint8_t>& target, int count) {
+  if (!from.IsNullable() || !to.IsNullable() || source.size() < static_cast<size_t>(count) ||
+      target.size() < static_cast<size_t>(count))
+    return;
+  std::copy_n(source.begin(), count, target.begin());
+}
+
+}  // namespace
+
+int CopyStructureInto(KvtDb& to, const KvtDb& from) {
+  if (OnlyTheImageCarries(to, from)) return 0;
+  NotifyLevelGuard quiet(0);
+  const ConstKvtDbStoredSettings s = DbStoredSettings(from);
+  DbStoredSettings(to).title = s.title;
+  if (from.GetFieldCount() > 0) {
+    RemoveAllFields(to);
+    for (int i = 0; i < from.GetFieldCount(); ++i) {
+      // The definition as the field's block gives it, without its values.
+      const std::vector<uint8_t> block = from.GetField(i)->SaveToMemory();
+      auto f = std::make_unique<KvtDbField>();
+      if (!f->LoadFromMemory(block.data(), block.size()) || !InsertField(to, std::move(f))) break;
+    }
+  }
+  RecordStore(to).headerRecords = 0;
+  if (!ReserveForReading(to, 1)) return 1;
+  RecordStore(to).records = 0;
+  for (int i = 0; i < to.GetFieldCount() && i < from.GetFieldCount(); ++i) {
+    KvtDbField& t = *to.GetField(i);
+    const KvtDbField& f = *from.GetField(i);
+    CopyCells(t, f, f.Values, t.Values, 1);
+    CopyNulls(f, f.NullFlags, t, t.NullFlags, 1);
+    CopyCells(t, f, f.SpecialValues, t.SpecialValues, kNdvSpecialRows);
+    CopyNulls(f, f.SpecialNullFlags, t, t.SpecialNullFlags, kNdvSpecialRows);
+  }
+  if (s.search && to.GetSearchOptions()) {
+    // The conditions read back are those Reset leaves (the path stays).
+    DbSearchCore& core = *to.GetSearchOptions();
+    if (!core.HoldsDefaults()) core.Reset();
+    core.ResolveFieldNames(core.Table);
+  }
+  NdvTakeFontRecord(to, NdvFontRecord(from), true);
+  if (from.KeyList().GetCount() > 0) to.KeyList().CopyKeyListFrom(from.KeyList().GetKeyList());
+  if (!from.KeyList().GetKeyTextAll().empty()) to.KeyList().SetKeyTextAll(from.KeyList().GetKeyTextAll());
+  for (const auto& [key, value] : s.pairs)
+    to.SetPairValue(static_cast<int>(key >> 32), static_cast<int>(key & 0xFFFFFFFF), value);
+  KvtDbNdvHead head{};
+  PutNdvHead(from, head);
+  TakeNdvHead(to, head);
+  to.SetModified(FALSE);
+  return 1;
+}
 
 KvtDb* Dup(KvtDb& table, int mode) {
   if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) {

@@ -18,6 +18,13 @@ BOOL ReadInfo(KvtDb& table, CFile* file, int* error);
 BOOL ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error);
 KvtDb* Dup(KvtDb& table, int mode);
 KvtDb* DupThroughFile(KvtDb& table, int mode, CFile* file);
+// Gives `to` what the image of `from`'s row 0 alone (kNdvFlagRowZeroOnly)
+// read back into it would give: title, fields, row 0 and the special rows,
+// settings, font, keys and pairs, copied in memory. 0, `to` untouched, for a
+// table whose image carries what is not copied that way (outside links,
+// multi-user states, link caches, blob and circle columns, stores, a script,
+// search conditions of its own, other access levels); the image does then.
+int CopyStructureInto(KvtDb& to, const KvtDb& from);
 BOOL WriteSelectedRecords(KvtDb& table, CFile* file);
 int VisitFields(KvtDb& table);
 KvtDb* CopyLive(KvtDb& table);

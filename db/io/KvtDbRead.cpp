@@ -317,6 +317,15 @@ void TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
   DbStoredSettings(table).dispOption = head.byDispOption;
 }
 
+void PutNdvHead(const KvtDb& table, KvtDbNdvHead& head) {
+  head.nLockField = DbStoredSettings(table).lockField;
+  head.nDispMode = DbStoredSettings(table).dispMode;
+  head.nLockFlags = DbStoredSettings(table).lockFlags;
+  head.nLinkActive = DbStoredSettings(table).linkActive;
+  head.nOptionValue = DbStoredSettings(table).optionValue;
+  head.byDispOption = static_cast<uint8_t>(DbStoredSettings(table).dispOption);
+}
+
 BOOL ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
   return ReadNdv(table, file, error, progress, kNdvReadAll);

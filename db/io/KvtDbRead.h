@@ -10,6 +10,8 @@ struct KvtDbNdvHead;
 // Takes the fixed part of a table head: lock field and flags, link active,
 // display mode, option value (below 1: 100) and display option.
 void TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head);
+// Puts the same settings of the table into a head (what TakeNdvHead takes).
+void PutNdvHead(const KvtDb& table, KvtDbNdvHead& head);
 BOOL ReadColumn(KvtDb& table, CFile* file, int field, int first, int count);
 BOOL ReadSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count);
 BOOL ReadNullColumn(KvtDb& table, CFile* file, int field, int first, int count);

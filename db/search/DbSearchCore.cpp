@@ -185,6 +185,19 @@ bool SameConditions(const DbSearchCore& a, const DbSearchCore& b) {
 }
 }  // namespace
 
+bool DbSearchCore::HoldsDefaults() const {
+  if (!Title.empty() || ClearMark || MarkedOnly || SelectDisp || LinkKeySearch ||
+      m_keys.size() != static_cast<size_t>(kDefaultKeys))
+    return false;
+  // What Reset leaves: the first condition checked, the others empty.
+  DbSearchKey first;
+  first.KeyCheck = 1;
+  const DbSearchKey other;
+  for (size_t i = 0; i < m_keys.size(); ++i)
+    if (!SameKey(m_keys[i], i == 0 ? first : other)) return false;
+  return true;
+}
+
 int DbSearchCore::SaveToFile(CFile& file) const {
   const std::u16string path = file.GetFilePath();
   if (!(tWritten.core && tWritten.path == path && SameConditions(*tWritten.core, *this))) {

@@ -46,6 +46,8 @@ public:
   void Reset();
   void Copy(const DbSearchCore& other);
   std::unique_ptr<DbSearchCore> Clone() const;
+  // Whether the conditions are those Reset leaves (the path aside).
+  bool HoldsDefaults() const;
 
   int WriteXml(HxXmlWriter& writer) const;
   int ReadXml(const COXParserObject* node);

@@ -4,8 +4,11 @@
 // from the server through the layer services, or, in an image that also
 // stores elements, from the image.
 #include <cstring>
+#include <memory>
 
 #include "db/KvtDb.h"
+#include "db/io/KvtDbFileLoad.h"
+#include "db/io/KvtDbFileParts.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
 #include "doc/KvtKeyList.h"
@@ -20,6 +23,7 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
+#include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlObject.h"
 
@@ -56,7 +60,30 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
   for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
 }
 
-int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
+void KvtLayerFileIo::CopyEmptyTables(KvtLayer& layer, const KvtLayer& source) {
+  for (int index = 0; index < 5; ++index) {
+    // A table nobody asked for is copied as a new one would be.
+    std::unique_ptr<KvtDb> unmade;
+    KvtDb* from = StoredSettings(source).DbTables().Peek(index);
+    if (!from) from = (unmade = StoredSettings(source).MadeDbTables().MakeDetached(index)).get();
+    KvtDb* table = from ? StoredSettings(layer).DbTables().Get(index) : nullptr;
+    if (!table) continue;
+    if (!CopyStructureInto(*table, *from)) {
+      HxMemFile image;
+      int ignored = 0;
+      if (from->WriteNdv(&image, &ignored, nullptr, kNdvWriteAll | kNdvFlagAside | kNdvFlagRowZeroOnly)) {
+        image.SeekToBegin();
+        table->ReadNdv(&image, &ignored, nullptr, -1);
+      }
+    }
+    table->SetModified(FALSE);
+    StoredSettings(layer).DbTables().SetTitleFixed(index, StoredSettings(source).DbTables().IsTitleFixed(index));
+  }
+  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
+}
+
+int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags,
+                                  const KvtLayer* tablesOf) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
@@ -100,7 +127,10 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
 
     if ((flags & kLayerFileElements) && !KvtLayerFileIo::ReadElements(layer, file, base, info, progress, error))
       return 0;
-    if (head.fp[kLayerDbInfo].length > 0) KvtLayerFileIo::ReadTables(layer, file, base, head.fp[kLayerDbInfo], flags);
+    if (head.fp[kLayerDbInfo].length > 0)
+      KvtLayerFileIo::ReadTables(layer, file, base, head.fp[kLayerDbInfo], flags);
+    else if (tablesOf)
+      KvtLayerFileIo::CopyEmptyTables(layer, *tablesOf);
 
     const _FILEPTR& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0)) {

@@ -85,8 +85,8 @@ void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
 // The image bits of a copy's image for Dup's flags.
 unsigned CopyImageFlags(int flags) {
   unsigned image = kLayerFileForCopy;
-  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupEmpty)
-    return image | kLayerFileNoRecords | kLayerFileTables | kLayerFileSections;
+  // An empty copy's tables are copied beside the image (CopyEmptyTables).
+  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupEmpty) return image | kLayerFileNoRecords | kLayerFileSections;
   image |= 255;
   if (flags & KvtLayer::kDupNoBkImage) image &= ~static_cast<unsigned>(kLayerFileBkImage);
   return image;
@@ -102,7 +102,9 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile
     try {
       file->SeekToBegin();
       if (flags & KvtLayer::kDupNoPackOnLoad) StoredSettings(*copy).packOnLoad = 0;
-      read = ReadBinary(*copy, file, nullptr, nullptr);
+      const bool empty = (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupEmpty;
+      read = ReadLayerData(*copy, file, nullptr, nullptr, -1, empty ? &layer : nullptr);
+      if (read) copy->SetLoadTime(KvtBase::NowAsOleDate());
     } catch (const CFileException&) {
       read = 0;
     }

@@ -30,6 +30,10 @@ struct KvtLayerFileIo {
                           HxProgress* progress, unsigned flags, int& failed);
   static void WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry);
   static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
+  // The five tables of an empty copy from the layer it copies: each as
+  // the image of its row 0 alone read back would make it, built in memory
+  // where the table allows (CopyStructureInto), else through that image.
+  static void CopyEmptyTables(KvtLayer& layer, const KvtLayer& source);
   // False (nothing set) for a frame whose zone is out of range.
   static bool SetOptions(KvtLayer& layer, const _LAYERINFO& info);
   // The frame and the polygon, text and quick-display options that the
@@ -87,7 +91,11 @@ struct KvtLayerFileIo {
   // The image alone: reads the layer and changes nothing of it.
   static int WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags,
                         const LayerCopyKeep* keep = nullptr);
-  static int ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  // `tablesOf` (an empty copy's image, which leaves the tables out): the
+  // layer whose tables CopyEmptyTables gives this one where the image would
+  // have held them.
+  static int ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags,
+                           const KvtLayer* tablesOf = nullptr);
   // An image of the selected elements only (live, Flag bit 0): records 0 and
   // the selected ones of nodes, arcs, polygons and points with their lists,
   // the selected attribute records and the selected arcs' spline fits.

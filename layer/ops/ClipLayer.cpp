@@ -185,7 +185,9 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
   } else if (layer.AnyArc()) {
     CopyClippedArcs(layer, *out, rect, progress);
   }
-  out->UpdateAllBounds();
+  // The bounds need no second pass: every arc and polygon got its box when
+  // it was added (from its vertices, from its arcs), and nothing moves a
+  // vertex after that.
   out->SetAllTimes(0);
   if (paper) out->ConvertToPaper();
   if (!out->AnyPoint() && !out->AnyArc() && !out->AnyMeshCell()) return nullptr;

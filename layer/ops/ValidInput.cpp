@@ -828,10 +828,16 @@ std::vector<PolygonRings> OddParityFacesOfRings(const KvtLayer& frame, const Pol
 
 std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
                                             PolygonRings cut) {
+  // The cut itself as the one piece, moved (a braced list would copy it).
+  auto whole = [&cut] {
+    std::vector<PolygonRings> pieces;
+    pieces.push_back(std::move(cut));
+    return pieces;
+  };
   const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
-  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
+  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return whole();
   if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
-  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  if (CheckPolygonValidity(cut).Valid()) return whole();
   return OddParityFacesOfRings(frame, cut);
 }
 

@@ -5,12 +5,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "../NdvTestTable.h"
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
 #include "util/HxOsPath.h"
+#include "db/io/KvtDbFileLoad.h"
 #include "db/link/KvtDbLinkState.h"
+#include "db/search/DbSearchCore.h"
+#include "doc/KvtKeyList.h"
 
 using namespace ndvtest;
 
@@ -171,4 +177,98 @@ TEST(KvtDbDup, SelectedRecordsImageCarriesNoActiveLink) {
   ASSERT_EQ(back.GetRecordCount(), 1);
   EXPECT_EQ(Cell(back, 1), 30);
   EXPECT_EQ(back.IsLinkActive(), 0);
+}
+
+// The structure copied in memory is what the image of row 0 alone gives
+// when it is read back: every case's two tables write the same image and
+// hold the same rows, texts, nulls and marks. A table whose image carries
+// what the copy does not take in memory is refused and left untouched.
+TEST(KvtDbDup, StructureCopiedInMemoryIsTheImageOfRowZeroReadBack) {
+  struct Case {
+    const char* name;
+    std::function<void(KvtDb&)> build;
+    bool inMemory;
+  };
+  auto texts = [](KvtDb& t) {
+    t.AddFieldNamed(0, u"name", 0, 16);
+    auto nullable = std::make_unique<KvtDbField>(1);
+    nullable->Nullable = 1;
+    t.InsertField(std::move(nullable));
+    t.SetRecordCount(3);
+    t.SetText(0, 0, u"row zero");
+    t.SetText(0, -1, u"first special");
+    t.SetText(0, -16, u"last special");
+    t.SetText(0, 2, u"a record");
+    t.GetField(1)->SetNull(0, 1);
+    t.GetField(1)->SetNull(-3, 1);
+    *static_cast<int32_t*>(t.GetField(1)->GetSlot(-2)) = 77;
+  };
+  const std::vector<Case> cases = {
+      {"numbers", [](KvtDb& t) { BuildNumbers(t, 40); }, true},
+      {"texts and nulls", texts, true},
+      {"settings, keys, pairs and font",
+       [&](KvtDb& t) {
+         texts(t);
+         t.SetTitle(u"Countries");
+         t.KeyList().SetKey(u"@TextEdge", u"1");
+         t.KeyList().SetKeyTextAll(u"a=1;b=2");
+         t.SetPairValue(3, 4, 5);
+         t.SetDispMode(2);
+         t.SetDisplayOption(3);
+         t.SetOptionValue(150);
+         t.SetLockField(1);
+         LOGFONTW font{};
+         font.lfHeight = -13;
+         font.lfFaceName[0] = u'A';
+         t.SetFont(font);
+         t.SetFontFlag(1);
+         t.SetFontValue1(4);
+       },
+       true},
+      {"no fields", [](KvtDb& t) { t.SetTitle(u"empty"); }, true},
+      {"search conditions",
+       [&](KvtDb& t) {
+         texts(t);
+         t.GetSearchOptions()->Title = u"find";
+         t.GetSearchOptions()->Keys()[0].Key = u"Fr";
+       },
+       false},
+      {"script", [&](KvtDb& t) { texts(t); t.SetScript(u"print(1)", 0); }, false},
+      {"view level", [&](KvtDb& t) { texts(t); t.SetViewLevel(0xFF, 3); }, false},
+      {"multi-user states",
+       [](KvtDb& t) {
+         BuildNumbers(t, 2);
+         t.GetMultiUserStates().resize(3);
+         t.SetMultiUser(1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtDb source;
+    c.build(source);
+    KvtDb read, copied;
+    int error = 0;
+    Read(read, Image(source, kNdvWriteAll | kNdvFlagAside | kNdvFlagRowZeroOnly), &error);
+    const std::vector<uint8_t> untouched = Image(copied);
+    ASSERT_EQ(CopyStructureInto(copied, source), c.inMemory ? 1 : 0);
+    if (!c.inMemory) {
+      EXPECT_EQ(Image(copied), untouched);
+      continue;
+    }
+    EXPECT_EQ(Image(copied), Image(read));
+    ASSERT_EQ(copied.GetFieldCount(), read.GetFieldCount());
+    EXPECT_EQ(copied.GetRecordCount(), 0);
+    EXPECT_EQ(copied.GetHeaderRecordCount(), read.GetHeaderRecordCount());
+    EXPECT_EQ(copied.IsModified(), read.IsModified());
+    EXPECT_EQ(copied.GetStatusBytes(), read.GetStatusBytes());
+    for (int i = 0; i < copied.GetFieldCount(); ++i)
+      for (int row = -20; row <= 0; ++row) {
+        char16_t a[64] = {}, b[64] = {};
+        copied.GetText(i, row, a, 64, 0);
+        read.GetText(i, row, b, 64, 0);
+        EXPECT_EQ(std::u16string(a), std::u16string(b)) << i << " " << row;
+        EXPECT_EQ(copied.GetField(i)->IsNull(row), read.GetField(i)->IsNull(row)) << i << " " << row;
+      }
+  }
 }

@@ -14,6 +14,8 @@
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "db/io/KvtDbFileParts.h"
+#include "db/search/DbSearchCore.h"
+#include "doc/KvtKeyList.h"
 #include "doc/KvtIdRegistry.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/io/FileIo.h"
@@ -207,6 +209,69 @@ TEST(LayerDup, ACopyThroughMemoryIsTheCopyThroughAFile) {
     EXPECT_EQ(SavedImage(*copy), viaMemory);
     EXPECT_GT(viaMemory.size(), flags == KvtLayer::kDupWhole ? 100000u : 1000u);
   }
+}
+
+// An empty copy's tables, copied beside its image, are those the image
+// with its tables would have carried: the saved images, the rows 0 and
+// special rows and the marks of the two copies are the same, for the
+// countries at 1:110m with a polygon table of settings, keys, pairs and
+// values in its rows 0 and -1 (copied in memory) and an arc table of
+// search conditions (copied through its image).
+TEST(LayerDup, AnEmptyCopysTablesAreThoseItsImageWouldCarry) {
+  std::unique_ptr<KvtLayer> source = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(source, nullptr);
+  KvtDb* pols = source->GetDb(KIND_POL);
+  ASSERT_NE(pols, nullptr);
+  ASSERT_GT(pols->GetFieldCount(), 0);
+  pols->SetText(0, 0, u"no name");
+  pols->SetText(0, -1, u"special");
+  pols->KeyList().SetKey(u"@TextEdge", u"1");
+  pols->SetPairValue(1, 2, 3);
+  pols->SetDispMode(2);
+  pols->SetOptionValue(120);
+  KvtDb* arcs = source->GetDb(KIND_ARC);
+  ASSERT_NE(arcs, nullptr);
+  ASSERT_NE(arcs->GetSearchOptions(), nullptr);
+  arcs->AddFieldNamed(0, u"road", 0, 16);
+  arcs->GetSearchOptions()->Title = u"roads";
+  source->SetKey(u"Editor", u"atlas");
+
+  std::unique_ptr<KvtLayer> copy(Dup(std::as_const(*source), KvtLayer::kDupEmpty));
+  ASSERT_NE(copy, nullptr);
+  // The image an empty copy was read from when it held the tables.
+  auto viaImage = std::make_unique<KvtLayer>();
+  {
+    HxMemFile file;
+    ASSERT_TRUE(KvtLayerFileIo::WriteImage(
+        *source, &file, nullptr, nullptr,
+        kLayerFileForCopy | kLayerFileNoRecords | kLayerFileTables | kLayerFileSections));
+    file.SeekToBegin();
+    ASSERT_TRUE(ReadBinary(*viaImage, &file, nullptr, nullptr));
+  }
+  viaImage->SetTitle(viaImage->GetTitle() + u" (Dup)");
+  viaImage->SetMultiUserFlag(0);
+  viaImage->SetUntitled(source->IsUntitled());
+  viaImage->RefreshTables(0xFFFF);
+  viaImage->SetId(copy->GetId());
+
+  EXPECT_EQ(copy->IsModified(), viaImage->IsModified());
+  for (const int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT}) {
+    SCOPED_TRACE(kind);
+    KvtDb* a = copy->GetDb(kind);
+    KvtDb* b = viaImage->GetDb(kind);
+    ASSERT_EQ(a != nullptr, b != nullptr);
+    if (!a) continue;
+    EXPECT_EQ(a->GetTitle(), b->GetTitle());
+    EXPECT_EQ(a->IsModified(), b->IsModified());
+    EXPECT_EQ(a->GetRecordCount(), b->GetRecordCount());
+    EXPECT_EQ(a->GetStatusBytes(), b->GetStatusBytes());
+    ASSERT_EQ(a->GetFieldCount(), b->GetFieldCount());
+    for (int i = 0; i < a->GetFieldCount(); ++i)
+      for (int row = -16; row <= 0; ++row) EXPECT_EQ(a->GetTextString(i, row), b->GetTextString(i, row));
+  }
+  EXPECT_EQ(copy->GetDb(KIND_POL)->GetTextString(0, -1), u"special");
+  EXPECT_EQ(copy->GetDb(KIND_ARC)->GetSearchOptions()->Title, u"roads");
+  EXPECT_EQ(SavedImage(*copy), SavedImage(*viaImage));
 }
 
 // Several threads copy and clip one shared layer at once: each gets what
