@@ -192,11 +192,15 @@ int CopyStructureInto(KvtDb& to, const KvtDb& from) {
   DbStoredSettings(to).title = s.title;
   if (from.GetFieldCount() > 0) {
     RemoveAllFields(to);
+    // Each definition as its field block gives it, without its values; one
+    // memory file holds each block in turn.
+    CMemFile block(8192);
     for (int i = 0; i < from.GetFieldCount(); ++i) {
-      // The definition as the field's block gives it, without its values.
-      const std::vector<uint8_t> block = from.GetField(i)->SaveToMemory();
+      block.SetLength(0);
+      from.GetField(i)->WriteBlock(&block);
+      block.SeekToBegin();
       auto f = std::make_unique<KvtDbField>();
-      if (!f->LoadFromMemory(block.data(), block.size()) || !InsertField(to, std::move(f))) break;
+      if (!f->ReadBlock(&block) || !InsertField(to, std::move(f))) break;
     }
   }
   RecordStore(to).headerRecords = 0;
