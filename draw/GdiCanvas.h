@@ -9,7 +9,7 @@
 
 class GdiCanvas final : public PaintCanvas {
  public:
-  explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
+  explicit GdiCanvas(HDC dc) : PaintCanvas(dc, this) {}
   ~GdiCanvas() override;
 
   // The canvas's device operations.
@@ -25,7 +25,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage& image, const RECT& dest) override;
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
-  GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   SmoothingState SwapSmoothing(int) override { return {}; }
 
@@ -197,6 +196,12 @@ class GdiCanvas final : public PaintCanvas {
   void StrokeFittedPart(const CanvasStroke& pen, const CanvasPath& path);
   void FillFittedPart(const CanvasPaint& paint, const CanvasPath& path);
 };
+
+// The GDI backend under a canvas (itself, or the one the anti-aliased
+// canvas draws through on the same device context), for drawers that still
+// hand the device GDI objects of their own; null on a canvas without a
+// device context of its own to draw on (the export's).
+GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
 
 // The GDI region of an area (null when it is empty or none can be made).
 HRGN GdiAreaRegion(const CanvasArea& area);

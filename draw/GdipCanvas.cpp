@@ -65,10 +65,10 @@ void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT*
 
 }  // namespace
 
-GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
+GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc, &m_gdi), m_graphics(&graphics), m_gdi(dc) {}
 
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
-    : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
+    : PaintCanvas(dc, &m_gdi), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
 GdipCanvas::~GdipCanvas() {
   ReleaseLinePen();

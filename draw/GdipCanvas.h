@@ -40,7 +40,6 @@ class GdipCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage& image, const RECT& dest) override { m_gdi.DrawImage(image, dest); }
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
 
-  GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   SmoothingState SwapSmoothing(int mode) override;
 

@@ -177,7 +177,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   b.sx2 = width, b.sy2 = height;
   b.alpha = alpha;
   b.colourWord = trans;
-  if (GdiCanvas* gdi = canvas.Gdi()) gdi->BlitDib(b);
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->BlitDib(b);
   canvas.PopTransform();
 }
 

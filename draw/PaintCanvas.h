@@ -36,7 +36,8 @@ struct MarkShapeKinds {
 
 class PaintCanvas : public Canvas {
  public:
-  explicit PaintCanvas(HDC dc) : m_dc(dc) {}
+  // gdi: the GDI backend under the canvas (GdiCanvasOf answers it).
+  explicit PaintCanvas(HDC dc, GdiCanvas* gdi = nullptr) : m_dc(dc), m_gdi(gdi) {}
   ~PaintCanvas() override = default;
 
   // The device context both backends draw on; the drawers keep their GDI
@@ -47,11 +48,6 @@ class PaintCanvas : public Canvas {
   // The device's horizontal resolution.
   int Dpi() const;
 
-  // The GDI backend under the canvas (itself, or the one the anti-aliased
-  // canvas draws through on the same device context), for drawers that
-  // still hand the device GDI objects of their own; null on a canvas
-  // without a device context of its own to draw on (the export's).
-  virtual GdiCanvas* Gdi() = 0;
   // The aliased canvas on the same device context, for an entry that asks
   // for plain GDI drawing: the GDI backend under it, else the canvas itself.
   PaintCanvas& Aliased();
@@ -590,7 +586,9 @@ class PaintCanvas : public Canvas {
   static HRGN RegionUnion(HRGN a, HRGN b);
 
  private:
+  friend GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
   HDC m_dc;
+  GdiCanvas* m_gdi;
   std::vector<StyleFigures> m_styleFigures;
 };
 

@@ -18,7 +18,7 @@
 #include "util/HxRecords.h"
 
 PaintCanvas& PaintCanvas::Aliased() {
-  GdiCanvas* gdi = Gdi();
+  GdiCanvas* gdi = GdiCanvasOf(*this);
   return gdi ? static_cast<PaintCanvas&>(*gdi) : *this;
 }
 
@@ -150,11 +150,11 @@ void PaintCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF colo
 }
 
 void PaintCanvas::BeginDeviceFigures(DeviceFigures kind) {
-  if (GdiCanvas* gdi = Gdi()) gdi->BeginDeviceState(kind);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->BeginDeviceState(kind);
 }
 
 void PaintCanvas::EndDeviceFigures() {
-  if (GdiCanvas* gdi = Gdi()) gdi->EndDeviceState();
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndDeviceState();
 }
 
 namespace {
@@ -231,16 +231,16 @@ void PaintCanvas::DeviceRect(const RECT& box) {
 
 void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
   m_styleFigures.push_back(kind);
-  if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->BeginStyleState(kind);
 }
 
 void PaintCanvas::EndStyleFigures() {
   if (!m_styleFigures.empty()) m_styleFigures.pop_back();
-  if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndStyleState();
 }
 
 void PaintCanvas::ClearRect(const RECT& box) {
-  if (GdiCanvas* gdi = Gdi()) return gdi->ClearDeviceRect(box);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->ClearDeviceRect(box);
   PlainStyle white;
   white.stroked = false;
   white.filled = true;
@@ -249,6 +249,6 @@ void PaintCanvas::ClearRect(const RECT& box) {
 }
 
 void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
-  if (GdiCanvas* gdi = Gdi()) return gdi->PatternFillDeviceRect(box, colour);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->PatternFillDeviceRect(box, colour);
   FillPath(CanvasPath::Rect(box), SolidPaint(colour, 255));
 }

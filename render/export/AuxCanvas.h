@@ -48,8 +48,8 @@ class AuxCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage&, const RECT&) override {}
   bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
 
-  // The drawers' GDI objects have no form on the vector device.
-  GdiCanvas* Gdi() override { return nullptr; }
+  // The drawers' GDI objects have no form on the vector device: there is no
+  // GDI backend under it (GdiCanvasOf answers null).
   std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }

@@ -133,7 +133,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
          line.points = kLeader;
          line.count = 3;
          line.outside = frame;
-         c.Gdi()->StrokeLeaderLine(line);
+         GdiCanvasOf(c)->StrokeLeaderLine(line);
          DeleteObject(frame);
        },
        [&](HDC dc) {
@@ -155,7 +155,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         c.Gdi()->StrokeLeaderLine(line);
+         GdiCanvasOf(c)->StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
