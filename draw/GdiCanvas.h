@@ -40,7 +40,6 @@ class GdiCanvas final : public PaintCanvas {
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
-  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;

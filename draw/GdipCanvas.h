@@ -58,8 +58,6 @@ class GdipCanvas final : public PaintCanvas {
                           std::u16string_view text) override {
     m_gdi.DrawAlignedTextRun(font, color, anchor, x, y, text);
   }
-  // On the drawing object when asked for and it can play the metafile, else GDI's.
-  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   // The style figures' state is the device context's.

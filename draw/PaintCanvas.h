@@ -20,10 +20,8 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
-struct EmfPlayStats;
 class GdiCanvas;
 class HxGdiGraphics;
-class WinEnhMetaFile;
 
 // The kinds of the end marks of lines (arrow heads, bars, dots, circles):
 // a filled polygon, a white polygon outlined, a polyline, two separate
@@ -221,25 +219,6 @@ class PaintCanvas : public Canvas {
   virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                   std::u16string_view text) = 0;
 
-  // An enhanced metafile played into dest (device pixels, right and bottom
-  // outside) moved by the affine transform (x' = m11 x + m21 y + dx,
-  // y' = m12 x + m22 y + dy), on a background when one is given. The
-  // anti-aliased canvas plays it on its drawing object into the unrounded
-  // rectangle when asked to (onDrawingObject), over figure filled with the
-  // background's smoothed fill; else, or when the drawing object can't play
-  // it, the metafile player plays it on the device context clipped to dest
-  // grown by a pixel, over dest filled with the background's aliased fill.
-  // stats tells what the player met.
-  struct MetafilePlay {
-    WinEnhMetaFile* metafile = nullptr;
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    RECT dest{};
-    bool onDrawingObject = false;
-    const CanvasPaint* background = nullptr;  // null: none
-    POINT figure[4]{};                        // dest's corners moved by the transform
-  };
-  virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
 
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the

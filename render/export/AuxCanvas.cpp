@@ -181,8 +181,6 @@ void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, Canva
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
 
-void AuxCanvas::DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
-
 void AuxCanvas::FigureShape(const Figure& f) {
   switch (f.kind) {
     case Figure::kRing:

@@ -79,8 +79,6 @@ class AuxCanvas final : public PaintCanvas {
   // The anchor moved to the run's top left corner by its measures, turned with the font.
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
-  // The export writes metafile pictures as pictures of its own: nothing here.
-  void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
