@@ -37,9 +37,10 @@ class GdiCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override;
+  // Text: runs in a face, texts in boxes and the text painter's road (a
+  // smoothed piece is its run with its effects: no drawing object).
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
@@ -50,12 +51,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
-  // Text: the text painter's road.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
-  // No drawing object: the run with its effects.
-  void DrawSmoothedText(const SmoothedText& piece) override {
-    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
-  }
 
   // Images: rings, clips, turned devices, pictures of their own.
   bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
@@ -64,10 +59,6 @@ class GdiCanvas final : public PaintCanvas {
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override;
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override;
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
 
@@ -184,6 +175,14 @@ class GdiCanvas final : public PaintCanvas {
   std::vector<StyleState> m_styleStates;
 
   HRGN StyleClip() const;
+  // The layouts of DrawText and MeasureText.
+  SIZE RunExtent(const CanvasFace& font, std::u16string_view text);
+  void AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                   std::u16string_view text);
+  void SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects);
+  void TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                 const CanvasTextBox& layout);
+  RECT MeasureInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, const CanvasTextBox& layout);
   // The parts of a pattern copy, of a vector symbol placed directly and of
   // one fitted to a size (their style figures).
   void StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path);

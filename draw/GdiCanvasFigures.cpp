@@ -51,7 +51,7 @@ void OutlinePaintedEllipse(HDC dc, const CanvasStroke* pen, int x1, int y1, int 
 
 }  // namespace
 
-SIZE GdiCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+SIZE GdiCanvas::RunExtent(const CanvasFace& font, std::u16string_view text) {
   SIZE e{};
   RunFont f(Dc(), font);
   if (f.Ok()) GetTextExtentPoint32W(Dc(), Wide(text), static_cast<int>(text.size()), &e);
@@ -65,8 +65,8 @@ CanvasFaceMetrics PaintCanvas::TextRunMetrics(const CanvasFace& font) {
   return {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmAveCharWidth};
 }
 
-void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                   std::u16string_view text) {
+void GdiCanvas::AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                            std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
@@ -235,8 +235,8 @@ SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view te
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              const CanvasTextBox& layout) {
+void GdiCanvas::TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                          const CanvasTextBox& layout) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
@@ -252,8 +252,8 @@ void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const REC
   SetTextColor(dc, oldColour);
 }
 
-RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                                 const CanvasTextBox& layout) {
+RECT GdiCanvas::MeasureInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                             const CanvasTextBox& layout) {
   HDC dc = Dc();
   RECT r = box;
   RunFont f(dc, font);

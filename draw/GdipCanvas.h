@@ -52,12 +52,10 @@ class GdipCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  // Text runs and plain figures are GDI's on the same device context.
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override {
-    m_gdi.DrawAlignedTextRun(font, color, anchor, x, y, text);
-  }
+  // Text is GDI's on the same device context but for smoothed pieces, which
+  // go on the drawing object.
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override { return m_gdi.MeasureText(run); }
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   // The style figures' state is the device context's.
@@ -71,12 +69,6 @@ class GdipCanvas final : public PaintCanvas {
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
-  // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
-  // leaders go on the drawing object.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
-    m_gdi.DrawSelectedFontEffects(x, y, text, effects);
-  }
-  void DrawSmoothedText(const SmoothedText& piece) override;
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
@@ -86,17 +78,11 @@ class GdipCanvas final : public PaintCanvas {
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override {
-    m_gdi.DrawTextInBox(font, colour, box, text, layout);
-  }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override {
-    return m_gdi.MeasureTextInBox(font, box, text, layout);
-  }
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // A piece of a label smoothed (TextRun::kSmoothed).
+  void SmoothedPiece(const TextRun& piece);
   // A chart face's gradient fill and its outline on the drawing object.
   void FillChartFace(const ChartFace& face, const ChartFill& fill);
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen);

@@ -133,8 +133,13 @@ class PaintCanvas : public Canvas {
 
   // Text runs: a text in a face (turned by the face's escapement) and a
   // colour, drawn on a transparent background from its top left corner; the
-  // face's measures.
-  virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  // face's measures. DrawText and MeasureText with an anchored run.
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+    TextRun run;
+    run.font = font, run.text = text;
+    const RECT r = MeasureText(run);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  }
   // The measures are the device context's, whichever canvas draws.
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
@@ -216,8 +221,12 @@ class PaintCanvas : public Canvas {
   static LOGFONTW GuiFont();
   // A text run as DrawTextRun from a point anchored on the run instead of
   // its top left corner.
-  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                  std::u16string_view text) = 0;
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                          std::u16string_view text) {
+    TextRun run;
+    run.font = font, run.colour = color, run.anchor = anchor, run.x = x, run.y = y, run.text = text;
+    DrawText(run);
+  }
 
 
   // A figure of an overlay: rings of device points (rings of count points
@@ -286,35 +295,64 @@ class PaintCanvas : public Canvas {
     // Shadow layer n of depth (n = depth the farthest, the light colour).
     COLORREF ShadowRamp(int n, int depth) const;
   };
-  // The run with its effects in the selected font and the text colour; the
-  // text colour is put back.
-  virtual void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) = 0;
 
-  // A piece of a label smoothed: written with its effects off-screen at a
-  // height where small fonts keep their shape and drawn onto the device
-  // through the drawing object shrunk back, turned by the font's
-  // orientation, with an opacity (0: opaque). Vertical faces ('@') go through
-  // a memory device in the face; halfWidthTurn turns a piece starting with a
-  // half-width character a quarter, italicVertical writes a full-width
-  // italic piece in the horizontal italic face turned, parentheses upright.
-  // Sizes the settings keep on the device, pieces too large for one
-  // off-screen picture and canvases without a drawing object draw the run
-  // with its effects in the selected font instead.
-  struct SmoothedText {
+  // ---- Text: one operation draws every text, one measures it ----
+  // A text and how it is laid out:
+  // - kAnchored: a run in font and colour on a transparent background from
+  //   (x, y) at its anchor (DrawTextRun, DrawAlignedTextRun); measured, the
+  //   run's extent from (0, 0).
+  // - kInBox: a text in font and colour laid out in box by boxLayout (a
+  //   table's cell, the credit, a block of lines; DrawTextInBox); measured,
+  //   the box the text takes laid out so. The device's state is put back.
+  // - kSelectedFont: the run with its effects in the device's selected font
+  //   and text colour from (x, y) at the device's alignment (the text
+  //   painter's road); the text colour is put back. Measured, the extent.
+  // - kSmoothed: a piece of a label smoothed: written with its effects
+  //   off-screen at a height where small fonts keep their shape and drawn
+  //   onto the device through the drawing object shrunk back, turned by the
+  //   font's orientation, with an opacity (alpha, 0: opaque). Vertical faces
+  //   ('@') go through a memory device in the face; halfWidthTurn turns a
+  //   piece starting with a half-width character a quarter, italicVertical
+  //   writes a full-width italic piece in the horizontal italic face turned,
+  //   parentheses upright. Sizes the settings keep on the device, pieces too
+  //   large for one off-screen picture and canvases without a drawing object
+  //   draw it as kSelectedFont instead. extent: the text's extent in the
+  //   device's selected font, where the caller has measured it (cx negative:
+  //   not measured).
+  struct TextRun {
+    enum Layout { kAnchored, kInBox, kSelectedFont, kSmoothed };
+    Layout layout = kAnchored;
     int x = 0, y = 0;
     std::u16string_view text;
     CanvasFace font{};
     COLORREF colour = 0;
+    CanvasTextAnchor anchor{};
+    RECT box{};
+    CanvasTextBox boxLayout{};
     TextEffects effects;
     int alpha = 0;
     int dpi = 96;
     bool halfWidthTurn = false;
     bool italicVertical = false;
-    // The text's extent in the device's selected font, where the caller has
-    // measured it (cx negative: not measured).
     SIZE extent{-1, -1};
   };
-  virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
+  virtual void DrawText(const TextRun& run) = 0;
+  virtual RECT MeasureText(const TextRun& run) = 0;
+
+  // The run with its effects in the selected font and the text colour
+  // (kSelectedFont).
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) {
+    TextRun run;
+    run.layout = TextRun::kSelectedFont, run.x = x, run.y = y, run.text = text, run.effects = effects;
+    DrawText(run);
+  }
+  // A piece of a label smoothed (kSmoothed; the layout is set here).
+  using SmoothedText = TextRun;
+  void DrawSmoothedText(const SmoothedText& piece) {
+    TextRun run = piece;
+    run.layout = TextRun::kSmoothed;
+    DrawText(run);
+  }
 
   // Text drawn turned goes between PushTransform and PopTransform.
   // The height in pixels of the picture the device draws on (0: none).
@@ -415,13 +453,23 @@ class PaintCanvas : public Canvas {
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
-  // A text in a font and colour (a table's cell, the credit, a block of
-  // lines), laid out in box; the device's state is put back.
-  // MeasureTextInBox answers the box the text takes laid out so.
-  virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             const CanvasTextBox& layout) = 0;
-  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                                const CanvasTextBox& layout) = 0;
+  // A text in a font and colour laid out in box (kInBox), and the box it
+  // takes laid out so.
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     const CanvasTextBox& layout) {
+    DrawText(InBox(font, colour, box, text, layout));
+  }
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) {
+    return MeasureText(InBox(font, 0, box, text, layout));
+  }
+  static TextRun InBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                       const CanvasTextBox& layout) {
+    TextRun run;
+    run.layout = TextRun::kInBox, run.font = font, run.colour = colour, run.box = box, run.text = text;
+    run.boxLayout = layout;
+    return run;
+  }
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).

@@ -152,8 +152,23 @@ void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
-SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
-  return ::TextRunExtent(LogFontOf(font), text);
+void AuxCanvas::DrawText(const TextRun& r) {
+  switch (r.layout) {
+    case TextRun::kAnchored: return AnchoredRun(r.font, r.colour, r.anchor, r.x, r.y, r.text);
+    case TextRun::kInBox: return TextInBox(r.font, r.colour, r.box, r.text, r.boxLayout);
+    case TextRun::kSelectedFont:
+    case TextRun::kSmoothed: return SelectedFontEffects(r.x, r.y, r.text, r.effects);
+  }
+}
+
+RECT AuxCanvas::MeasureText(const TextRun& r) {
+  if (r.layout == TextRun::kSelectedFont || r.layout == TextRun::kSmoothed) {
+    const SIZE e = SelectedFontExtent(r.text);
+    return RECT{0, 0, e.cx, e.cy};
+  }
+  const SIZE e = ::TextRunExtent(LogFontOf(r.font), r.text);
+  if (r.layout == TextRun::kInBox) return RECT{r.box.left, r.box.top, r.box.left + e.cx, r.box.top + e.cy};
+  return RECT{0, 0, e.cx, e.cy};
 }
 
 void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
@@ -167,8 +182,8 @@ void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
-void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                   std::u16string_view text) {
+void AuxCanvas::AnchoredRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                            std::u16string_view text) {
   const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
@@ -386,8 +401,8 @@ bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) 
   return true;
 }
 
-void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
-                              const CanvasTextBox& layout) {
+void AuxCanvas::TextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
+                          const CanvasTextBox& layout) {
   if (layout.asWritten) return TextBlock(face, colour, box, text, layout.opaque, layout.background);
   if (text.empty()) return;
   const SIZE e = TextRunExtent(face, text);
@@ -399,8 +414,3 @@ void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const REC
   DrawTextRun(face, colour, x, y, text);
 }
 
-RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text,
-                                 const CanvasTextBox&) {
-  const SIZE e = TextRunExtent(face, text);
-  return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
-}

@@ -74,11 +74,14 @@ class AuxCanvas final : public PaintCanvas {
 
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
-  // top left corner.
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override;
+  // top left corner: an anchored run's anchor moved to the run's top left
+  // corner by its measures, turned with the font; a cell's text as a run
+  // placed in its box; a block measured in the state context's fonts, out
+  // one run a line. The text painter's runs in the state context's selected
+  // font go out as the device's texts (the effects as copies in their
+  // colours, a smoothed piece as its run); turning is the font's own.
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override;
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
@@ -101,16 +104,6 @@ class AuxCanvas final : public PaintCanvas {
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  // A block is measured in the state context's fonts and goes out one run a line.
-
-  // Text: the text painter's runs in the state context's selected font go
-  // out as the device's texts (the effects as copies in their colours, a
-  // smoothed piece as its run); a leader is a solid line and keeps no
-  // region out (the device has none); turning is the font's own.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
-  void DrawSmoothedText(const SmoothedText& piece) override {
-    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
-  }
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
@@ -121,11 +114,7 @@ class AuxCanvas final : public PaintCanvas {
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override;
   // The export paints no charts.
   void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
 
@@ -138,6 +127,12 @@ class AuxCanvas final : public PaintCanvas {
   // height below the one before; on the background when opaque.
   void TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                  COLORREF background);
+  // The layouts of DrawText and MeasureText.
+  void AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                   std::u16string_view text);
+  void SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects);
+  void TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                 const CanvasTextBox& layout);
   void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a solid pen of its colour and width on the grid.
