@@ -53,9 +53,8 @@ class GdiCanvas final : public PaintCanvas {
 
 
   // Images: rings, clips, turned devices, pictures of their own.
-  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings& rings) override;
+  // No road of its own: the device's.
+  bool DrawRings(const Rings&, RingsRoad, const CanvasPaint*) override { return false; }
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }

@@ -106,7 +106,7 @@ void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   const bool rect = path.kind == CanvasPath::kRect;
   if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
   if (path.kind == CanvasPath::kRings && path.counts) {
-    if (!FillRingsSmoothly(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
+    if (!FillRingsOnDrawingObject(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
     return;
   }
   Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);

@@ -72,15 +72,17 @@ class GdipCanvas final : public PaintCanvas {
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
-  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings& rings) override;
+  bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // The roads of DrawRings.
+  bool BlendRings(const Rings& rings, const CanvasPaint& paint);
+  bool FillRingsOnDrawingObject(const Rings& rings, const CanvasPaint& paint);
+  bool OutlineRingsOnDrawingObject(const Rings& rings);
   // A piece of a label smoothed (TextRun::kSmoothed).
   void SmoothedPiece(const TextRun& piece);
   // A chart face's gradient fill and its outline on the drawing object.

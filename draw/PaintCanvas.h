@@ -382,21 +382,30 @@ class PaintCanvas : public Canvas {
   // CanvasStroke::DevicePen; the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   void DeviceRings(const Rings& rings, RingsWith with);
-  // The rings filled with a paint's aliased fill and no pen (on a
-  // transparent background for a see-through paint) on a copy of the pixels
-  // under the rings' box and blended back at the paint's opacity; false
-  // where the canvas blends nothing (GDI: the caller fills opaque) or no
-  // copy can be made.
-  virtual bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) = 0;
-  // The rings filled with a paint's smoothed fill on the drawing object
-  // along one path; false when the canvas has no drawing object or it makes
-  // no brush of the paint.
-  virtual bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) = 0;
-  // The rings outlined on the drawing object in the device's pen when that
-  // is a plain pen (solid and at most one pixel wide; the null pen draws
-  // nothing), so that a smoothed fill meets a smoothed border; false for
-  // other pens and on a canvas without a drawing object.
-  virtual bool OutlineRingsSmoothly(const Rings& rings) = 0;
+  // The rings drawn on a road of their own, answering whether that road
+  // drew them (else the caller draws them as the device does):
+  // - kBlendAliased: filled with a paint's aliased fill and no pen (on a
+  //   transparent background for a see-through paint) on a copy of the
+  //   pixels under the rings' box and blended back at the paint's opacity;
+  //   false where the canvas blends nothing (GDI: the caller fills opaque)
+  //   or no copy can be made.
+  // - kFillSmoothly: filled with a paint's smoothed fill on the drawing
+  //   object along one path; false when the canvas has no drawing object or
+  //   it makes no brush of the paint.
+  // - kOutlineSmoothly: outlined on the drawing object in the device's pen
+  //   when that is a plain pen (solid and at most one pixel wide; the null
+  //   pen draws nothing), so that a smoothed fill meets a smoothed border;
+  //   false for other pens and on a canvas without a drawing object. The
+  //   paint is not read (it may be null).
+  enum class RingsRoad { kBlendAliased, kFillSmoothly, kOutlineSmoothly };
+  virtual bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) = 0;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) {
+    return DrawRings(rings, RingsRoad::kBlendAliased, &paint);
+  }
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
+    return DrawRings(rings, RingsRoad::kFillSmoothly, &paint);
+  }
+  bool OutlineRingsSmoothly(const Rings& rings) { return DrawRings(rings, RingsRoad::kOutlineSmoothly, nullptr); }
   // The device's clip becomes the rectangle (left, top)-(right, bottom),
   // right and bottom outside, whatever it was; the drawing object's clip
   // rectangle follows.

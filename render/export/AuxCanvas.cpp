@@ -394,10 +394,11 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
   }
 }
 
-bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
+bool AuxCanvas::DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) {
+  if (road != RingsRoad::kFillSmoothly || !paint) return false;
   const POINT* ring = rings.points;
   for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
-    FillPath(CanvasPath::Ring(ring, rings.counts[i]), paint);
+    FillPath(CanvasPath::Ring(ring, rings.counts[i]), *paint);
   return true;
 }
 

@@ -109,9 +109,8 @@ class AuxCanvas final : public PaintCanvas {
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
-  bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings&) override { return false; }
+  // Of the rings' own roads only the fill is drawn (as shapes of the entry).
+  bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
