@@ -49,7 +49,6 @@ class GdiCanvas final : public PaintCanvas {
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
-  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
 
   // Images: rings, clips, turned devices, pictures of their own.

@@ -221,11 +221,23 @@ void GdiCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
   if (oldMode) SetBkMode(dc, oldMode);
 }
 
-void GdiCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  HDC dc = Dc();
-  GdiPartObject pen(dc, s.filled ? nullptr : CreatePen(PS_SOLID, s.width, s.colour), GetStockObject(NULL_PEN));
-  GdiPartObject brush(dc, s.filled ? CreateSolidBrush(s.colour) : nullptr, GetStockObject(NULL_BRUSH));
-  GdiFigure(dc, f);
+void PaintCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
+  // The pens and brushes of the devices keep no top byte of a colour.
+  const COLORREF colour = s.colour & 0xFFFFFF;
+  FigureStyle style;
+  style.always = true;
+  CanvasPaint paint;
+  CanvasStroke pen;
+  if (s.filled) {
+    paint = SolidPaint(colour, 255);
+    style.fill = &paint;
+  } else {
+    pen.colour = colour;
+    pen.width = s.width;
+    pen.smooth.width = static_cast<float>(s.width);
+    style.pen = &pen;
+  }
+  DrawFigure(f, style);
 }
 
 SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view text) {

@@ -67,7 +67,6 @@ class GdipCanvas final : public PaintCanvas {
   bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
   void ReleaseLinePen() override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
-  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and

@@ -163,19 +163,6 @@ void GdipCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
     }
 }
 
-void GdipCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  const Gdiplus::ARGB colour = ColorToArgb(s.colour & 0xFFFFFF);
-  if (s.filled) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
-    GdipFigure(*m_graphics, f, brush, nullptr);
-    HxGdiDeleteBrush(brush);
-  } else {
-    Gdiplus::Pen* pen = HxGdiCreatePen(colour, static_cast<float>(s.width), 0);
-    GdipFigure(*m_graphics, f, nullptr, pen);
-    HxGdiDeletePen(pen);
-  }
-}
-
 void GdipCanvas::DrawChartFace(const ChartFace& f, const ChartFill* fill, const ChartPen* pen) {
   if (fill) FillChartFace(f, *fill);
   if (pen) OutlineChartFace(f, *pen);

@@ -257,13 +257,14 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawFigure(const Figure& figure, const FigureStyle& style) = 0;
   // A figure in one opaque colour, filled or outlined with a solid pen width
-  // pixels wide; on the drawing object whenever the canvas has one.
+  // pixels wide; on the drawing object whenever the canvas has one: DrawFigure
+  // always, in a plain paint or a thin solid stroke of the colour.
   struct SolidFigureStyle {
     COLORREF colour = 0;
     bool filled = true;
     int width = 1;
   };
-  virtual void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) = 0;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style);
 
   // The extent of a block of text lines as written (CanvasTextBox::
   // asWritten) in a font, as the device's text box lays it out.

@@ -218,21 +218,6 @@ void AuxCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
   FigureShape(f);
 }
 
-void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  if (s.filled) {
-    m_dev.SelectStockObject(NULL_PEN);
-    UseSolidBrush(s.colour);
-  } else {
-    _ARCPEN e;
-    e.Style = PS_SOLID;
-    e.Color = s.colour & 0xFFFFFF;
-    e.Width = static_cast<float>(std::max(s.width, 1) * 25.4 / m_dpi);
-    UsePen(&e);
-    m_dev.SelectStockObject(NULL_BRUSH);
-  }
-  FigureShape(f);
-}
-
 void AuxCanvas::PushClip(const CanvasPath& area) {
   if (area.kind != CanvasPath::kRect && area.kind != CanvasPath::kRoundRect) {
     m_rectClips.push_back(DeviceClip{false, 0, _FRECT()});
