@@ -121,7 +121,7 @@ GdiCanvas::~GdiCanvas() {
   while (!m_clips.empty()) PopClip();
   while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
-  ReleaseLinePen();
+  ReleasePen();
 }
 
 std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {

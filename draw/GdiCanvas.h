@@ -46,8 +46,7 @@ class GdiCanvas final : public PaintCanvas {
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
-  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
-  void ReleaseLinePen() override;
+  bool UseLinePen(const CanvasStroke* pen, bool transparent) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
 
 
@@ -173,6 +172,9 @@ class GdiCanvas final : public PaintCanvas {
   std::vector<StyleState> m_styleStates;
 
   HRGN StyleClip() const;
+  // The held pen of UseLinePen: held, and released.
+  void HoldPen(const CanvasStroke& pen, bool transparent);
+  void ReleasePen();
   // The layouts of DrawText and MeasureText.
   SIZE RunExtent(const CanvasFace& font, std::u16string_view text);
   void AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,

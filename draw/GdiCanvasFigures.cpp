@@ -168,16 +168,20 @@ void GdiCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   if (hb) DeleteObject(hb);
 }
 
-bool GdiCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
-  ReleaseLinePen();
+bool GdiCanvas::UseLinePen(const CanvasStroke* pen, bool transparent) {
+  ReleasePen();
+  if (pen) HoldPen(*pen, transparent);
+  return false;
+}
+
+void GdiCanvas::HoldPen(const CanvasStroke& pen, bool transparent) {
   m_linePen = GdiStrokePen(pen);
   SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
   m_lineHeld = true;
   if (transparent) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
-  return false;
 }
 
-void GdiCanvas::ReleaseLinePen() {
+void GdiCanvas::ReleasePen() {
   if (!m_lineHeld) return;
   if (m_lineBkMode) SetBkMode(Dc(), m_lineBkMode);
   m_lineBkMode = 0;

@@ -71,7 +71,7 @@ GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
     : PaintCanvas(dc, &m_gdi), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
 GdipCanvas::~GdipCanvas() {
-  ReleaseLinePen();
+  ReleasePen();
   while (!m_graphicsClips.empty()) PopClip();
 }
 

@@ -64,8 +64,7 @@ class GdipCanvas final : public PaintCanvas {
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
-  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
-  void ReleaseLinePen() override;
+  bool UseLinePen(const CanvasStroke* pen, bool transparent) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
 
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
@@ -78,6 +77,9 @@ class GdipCanvas final : public PaintCanvas {
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // The held pen of UseLinePen: held (true on the drawing object), and released.
+  bool HoldPen(const CanvasStroke& pen, bool transparent);
+  void ReleasePen();
   // The roads of DrawRings.
   bool BlendRings(const Rings& rings, const CanvasPaint& paint);
   bool FillRingsOnDrawingObject(const Rings& rings, const CanvasPaint& paint);

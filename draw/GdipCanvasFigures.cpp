@@ -58,8 +58,12 @@ void GdipCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   }
 }
 
-bool GdipCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
-  ReleaseLinePen();
+bool GdipCanvas::UseLinePen(const CanvasStroke* pen, bool transparent) {
+  ReleasePen();
+  return pen && HoldPen(*pen, transparent);
+}
+
+bool GdipCanvas::HoldPen(const CanvasStroke& pen, bool transparent) {
   if (!Smooths(pen)) {
     m_lineOnGdi = true;
     return m_gdi.HoldLinePen(pen, transparent);
@@ -70,7 +74,7 @@ bool GdipCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
   return true;
 }
 
-void GdipCanvas::ReleaseLinePen() {
+void GdipCanvas::ReleasePen() {
   if (m_lineOnGdi) {
     m_gdi.ReleaseLinePen();
     m_lineOnGdi = false;

@@ -199,8 +199,10 @@ class PaintCanvas : public Canvas {
   // else in the device context (on a transparent background when asked; the
   // background mode is put back with the pen). True when the drawing object
   // holds it (the polylines then go there).
-  virtual bool HoldLinePen(const CanvasStroke& pen, bool transparent) = 0;
-  virtual void ReleaseLinePen() = 0;
+  // UseLinePen holds a stroke (a pen) or releases the one held (null).
+  virtual bool UseLinePen(const CanvasStroke* pen, bool transparent) = 0;
+  bool HoldLinePen(const CanvasStroke& pen, bool transparent) { return UseLinePen(&pen, transparent); }
+  void ReleaseLinePen() { UseLinePen(nullptr, false); }
 
   // The state text and fills are drawn in, kept on the device context both
   // backends draw on: the background mode (OPAQUE fills behind text, hatches

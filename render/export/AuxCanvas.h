@@ -95,12 +95,12 @@ class AuxCanvas final : public PaintCanvas {
   }
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
-  bool HoldLinePen(const CanvasStroke& pen, bool) override {
-    const _ARCPEN entry = EntryOf(pen);
+  bool UseLinePen(const CanvasStroke* pen, bool) override {
+    if (!pen) return false;
+    const _ARCPEN entry = EntryOf(*pen);
     UsePen(&entry);
     return false;
   }
-  void ReleaseLinePen() override {}
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
   // Images: the rings' outlines as lines (the device context's pen and brush
