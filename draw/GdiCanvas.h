@@ -55,7 +55,6 @@ class GdiCanvas final : public PaintCanvas {
   bool DrawRings(const Rings&, RingsRoad, const CanvasPaint*) override { return false; }
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
 

@@ -16,6 +16,33 @@ class Pen;
 class Brush;
 }  // namespace Gdiplus
 
+// A packed DIB (bytes long) stretched on the drawing object through the
+// affine transform from (sx, sy, sw, sh) into (x, y,
+// w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
+// colour as colour; nearest-neighbour sampling when asked, the drawing
+// object's clip reset after when asked; its transform and sampling are put
+// back.
+struct ImageOnDrawingObject {
+  const void* dib = nullptr;
+  size_t bytes = 0;
+  CanvasTransform transform{};
+  int x = 0, y = 0, w = 0, h = 0;
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  int alpha = 255;
+  uint32_t key = 0;
+  COLORREF colour = 0;
+  bool nearest = false;
+  bool resetClip = false;
+  // With turnDegrees set, the image turned that many degrees clockwise
+  // about (turnX, turnY) by the drawing object's own rotation instead of
+  // transform.
+  float turnDegrees = 0, turnX = 0, turnY = 0;
+};
+
+// The image drawn on the canvas's drawing object; the drawing's answer, 0 on
+// a canvas without a drawing object (the caller then draws on the device).
+int DrawImageOnDrawingObject(PaintCanvas& canvas, const ImageOnDrawingObject& d);
+
 class GdipCanvas final : public PaintCanvas {
  public:
   // The drawing object stays the caller's.
@@ -73,7 +100,8 @@ class GdipCanvas final : public PaintCanvas {
   bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
+  // The image of DrawImageOnDrawingObject on the drawing object.
+  int DrawImageOnGraphics(const ImageOnDrawingObject& d);
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:

@@ -439,29 +439,6 @@ class PaintCanvas : public Canvas {
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
 
-  // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform from (sx, sy, sw, sh) into (x, y,
-  // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
-  // colour as colour; nearest-neighbour sampling when asked, the drawing
-  // object's clip reset after when asked; its transform and sampling are put
-  // back. The drawing's answer; 0 on a canvas without a drawing object.
-  struct ImageOnDrawingObject {
-    const void* dib = nullptr;
-    size_t bytes = 0;
-    CanvasTransform transform{};
-    int x = 0, y = 0, w = 0, h = 0;
-    int sx = 0, sy = 0, sw = 0, sh = 0;
-    int alpha = 255;
-    uint32_t key = 0;
-    COLORREF colour = 0;
-    bool nearest = false;
-    bool resetClip = false;
-    // With turnDegrees set, the image turned that many degrees clockwise
-    // about (turnX, turnY) by the drawing object's own rotation instead of
-    // transform.
-    float turnDegrees = 0, turnX = 0, turnY = 0;
-  };
-  virtual int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) = 0;
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 

@@ -134,7 +134,12 @@ int GdiCanvas::StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER
 
 // ---- GDI+ ----
 
-int GdipCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
+int DrawImageOnDrawingObject(PaintCanvas& canvas, const ImageOnDrawingObject& d) {
+  auto* smooth = dynamic_cast<GdipCanvas*>(&canvas);
+  return smooth ? smooth->DrawImageOnGraphics(d) : 0;
+}
+
+int GdipCanvas::DrawImageOnGraphics(const ImageOnDrawingObject& d) {
   HxGdiGraphics* gr = m_graphics;
   const int savedMode = gr->GetInterpolationMode();
   if (d.nearest) gr->SetInterpolationMode(kNearestInterpolation);

@@ -112,7 +112,6 @@ class AuxCanvas final : public PaintCanvas {
   bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
   // The export paints no charts.
   void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
 

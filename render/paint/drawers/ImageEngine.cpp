@@ -11,6 +11,7 @@
 
 #include "doc/Block180Record.h"
 #include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -99,7 +100,7 @@ struct Engine {
   // The whole image stretched on a drawing object through the transform.
   int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                   int alpha, bool nearest, bool resetClip) {
-    PaintCanvas::ImageOnDrawingObject d;
+    ImageOnDrawingObject d;
     d.dib = dib.Whole();  // null: nothing drawn, the drawing object's state handled as for an image
     d.bytes = dib.WholeBytes();
     d.transform = CanvasTurn(transform);
@@ -107,7 +108,7 @@ struct Engine {
     d.sx = sx, d.sy = sy, d.sw = sw, d.sh = sh;
     d.alpha = alpha, d.key = gdipKey, d.colour = colour;
     d.nearest = nearest, d.resetClip = resetClip;
-    return on.DrawImageOnDrawingObject(d);
+    return DrawImageOnDrawingObject(on, d);
   }
 
   // A blit of the image's pixels (or a section's) onto a canvas.
