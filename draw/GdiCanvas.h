@@ -19,6 +19,8 @@ class GdiCanvas final : public PaintCanvas {
   // The device's clip kept as it is, for PopClip to put back (a push that
   // clips no further).
   void KeepClip();
+  // The device's clip replaced by a rectangle (ClipDeviceTo).
+  void ClipTo(const RECT& box);
   void PushTransform(const CanvasTransform& transform) override;
   void PopTransform() override;
   void DrawImage(const CanvasImage& image, int x, int y) override;
@@ -53,7 +55,6 @@ class GdiCanvas final : public PaintCanvas {
   // Images: rings, clips, turned devices, pictures of their own.
   // No road of its own: the device's.
   bool DrawRings(const Rings&, RingsRoad, const CanvasPaint*) override { return false; }
-  void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 

@@ -39,6 +39,12 @@ struct ImageOnDrawingObject {
   float turnDegrees = 0, turnX = 0, turnY = 0;
 };
 
+// The device's clip becomes the rectangle (left, top)-(right, bottom),
+// right and bottom outside, whatever it was (the painter's view and a
+// picture's footprint); the drawing object's clip rectangle follows. Nothing
+// on a canvas without a device context of its own (the export's).
+void ClipDeviceTo(PaintCanvas& canvas, const RECT& box);
+
 // The image drawn on the canvas's drawing object; the drawing's answer, 0 on
 // a canvas without a drawing object (the caller then draws on the device).
 int DrawImageOnDrawingObject(PaintCanvas& canvas, const ImageOnDrawingObject& d);
@@ -98,7 +104,6 @@ class GdipCanvas final : public PaintCanvas {
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
   bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
-  void ClipTo(const RECT& box) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   // The image of DrawImageOnDrawingObject on the drawing object.
   int DrawImageOnGraphics(const ImageOnDrawingObject& d);

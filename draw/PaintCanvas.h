@@ -409,10 +409,6 @@ class PaintCanvas : public Canvas {
     return DrawRings(rings, RingsRoad::kFillSmoothly, &paint);
   }
   bool OutlineRingsSmoothly(const Rings& rings) { return DrawRings(rings, RingsRoad::kOutlineSmoothly, nullptr); }
-  // The device's clip becomes the rectangle (left, top)-(right, bottom),
-  // right and bottom outside, whatever it was; the drawing object's clip
-  // rectangle follows.
-  virtual void ClipTo(const RECT& box) = 0;
 
   // A picture of its own (declared above): the canvas's pixels of an
   // off-screen paint. A painter attached to one of its canvases paints into

@@ -154,9 +154,12 @@ int GdipCanvas::DrawImageOnGraphics(const ImageOnDrawingObject& d) {
   return result;
 }
 
-void GdipCanvas::ClipTo(const RECT& b) {
-  m_gdi.ClipTo(b);
-  m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
+void ClipDeviceTo(PaintCanvas& canvas, const RECT& b) {
+  GdiCanvas* gdi = GdiCanvasOf(canvas);
+  if (!gdi) return;
+  gdi->ClipTo(b);
+  if (auto* smooth = dynamic_cast<GdipCanvas*>(&canvas))
+    smooth->Graphics().SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
 }
 
 void GdipCanvas::PushClip(const CanvasPath& area) {

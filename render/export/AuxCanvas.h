@@ -110,7 +110,6 @@ class AuxCanvas final : public PaintCanvas {
   // form on the vector device and draw nothing.
   // Of the rings' own roads only the fill is drawn (as shapes of the entry).
   bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
-  void ClipTo(const RECT&) override {}
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   // The export paints no charts.
   void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
