@@ -115,11 +115,13 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
+GdiCanvas* GdiCanvasOf(PaintCanvas& canvas) { return canvas.m_gdi; }
+
 GdiCanvas::~GdiCanvas() {
   while (!m_clips.empty()) PopClip();
   while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
-  ReleaseLinePen();
+  ReleasePen();
 }
 
 std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {

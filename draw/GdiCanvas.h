@@ -9,7 +9,7 @@
 
 class GdiCanvas final : public PaintCanvas {
  public:
-  explicit GdiCanvas(HDC dc) : PaintCanvas(dc) {}
+  explicit GdiCanvas(HDC dc) : PaintCanvas(dc, this) {}
   ~GdiCanvas() override;
 
   // The canvas's device operations.
@@ -19,13 +19,14 @@ class GdiCanvas final : public PaintCanvas {
   // The device's clip kept as it is, for PopClip to put back (a push that
   // clips no further).
   void KeepClip();
+  // The device's clip replaced by a rectangle (ClipDeviceTo).
+  void ClipTo(const RECT& box);
   void PushTransform(const CanvasTransform& transform) override;
   void PopTransform() override;
   void DrawImage(const CanvasImage& image, int x, int y) override;
   void DrawImage(const KvtImage& image, const RECT& dest) override;
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
-  GdiCanvas* Gdi() override { return this; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   SmoothingState SwapSmoothing(int) override { return {}; }
 
@@ -38,38 +39,23 @@ class GdiCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override;
-  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
+  // Text: runs in a face, texts in boxes and the text painter's road (a
+  // smoothed piece is its run with its effects: no drawing object).
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
-  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
-  void ReleaseLinePen() override;
+  bool UseLinePen(const CanvasStroke* pen, bool transparent) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
-  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
-  // Text: the text painter's road.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
-  // No drawing object: the run with its effects.
-  void DrawSmoothedText(const SmoothedText& piece) override {
-    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
-  }
 
   // Images: rings, clips, turned devices, pictures of their own.
-  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings& rings) override;
-  void ClipTo(const RECT& box) override;
+  // No road of its own: the device's.
+  bool DrawRings(const Rings&, RingsRoad, const CanvasPaint*) override { return false; }
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override;
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override;
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
 
@@ -186,6 +172,17 @@ class GdiCanvas final : public PaintCanvas {
   std::vector<StyleState> m_styleStates;
 
   HRGN StyleClip() const;
+  // The held pen of UseLinePen: held, and released.
+  void HoldPen(const CanvasStroke& pen, bool transparent);
+  void ReleasePen();
+  // The layouts of DrawText and MeasureText.
+  SIZE RunExtent(const CanvasFace& font, std::u16string_view text);
+  void AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                   std::u16string_view text);
+  void SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects);
+  void TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                 const CanvasTextBox& layout);
+  RECT MeasureInBox(const CanvasFace& font, const RECT& box, std::u16string_view text, const CanvasTextBox& layout);
   // The parts of a pattern copy, of a vector symbol placed directly and of
   // one fitted to a size (their style figures).
   void StrokePatternPart(const CanvasStroke& pen, const CanvasPath& path);
@@ -197,6 +194,12 @@ class GdiCanvas final : public PaintCanvas {
   void StrokeFittedPart(const CanvasStroke& pen, const CanvasPath& path);
   void FillFittedPart(const CanvasPaint& paint, const CanvasPath& path);
 };
+
+// The GDI backend under a canvas (itself, or the one the anti-aliased
+// canvas draws through on the same device context), for drawers that still
+// hand the device GDI objects of their own; null on a canvas without a
+// device context of its own to draw on (the export's).
+GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
 
 // The GDI region of an area (null when it is empty or none can be made).
 HRGN GdiAreaRegion(const CanvasArea& area);

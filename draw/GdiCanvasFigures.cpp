@@ -51,7 +51,7 @@ void OutlinePaintedEllipse(HDC dc, const CanvasStroke* pen, int x1, int y1, int 
 
 }  // namespace
 
-SIZE GdiCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+SIZE GdiCanvas::RunExtent(const CanvasFace& font, std::u16string_view text) {
   SIZE e{};
   RunFont f(Dc(), font);
   if (f.Ok()) GetTextExtentPoint32W(Dc(), Wide(text), static_cast<int>(text.size()), &e);
@@ -65,8 +65,8 @@ CanvasFaceMetrics PaintCanvas::TextRunMetrics(const CanvasFace& font) {
   return {tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmAveCharWidth};
 }
 
-void GdiCanvas::DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                   std::u16string_view text) {
+void GdiCanvas::AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                            std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
@@ -168,16 +168,20 @@ void GdiCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   if (hb) DeleteObject(hb);
 }
 
-bool GdiCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
-  ReleaseLinePen();
+bool GdiCanvas::UseLinePen(const CanvasStroke* pen, bool transparent) {
+  ReleasePen();
+  if (pen) HoldPen(*pen, transparent);
+  return false;
+}
+
+void GdiCanvas::HoldPen(const CanvasStroke& pen, bool transparent) {
   m_linePen = GdiStrokePen(pen);
   SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
   m_lineHeld = true;
   if (transparent) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
-  return false;
 }
 
-void GdiCanvas::ReleaseLinePen() {
+void GdiCanvas::ReleasePen() {
   if (!m_lineHeld) return;
   if (m_lineBkMode) SetBkMode(Dc(), m_lineBkMode);
   m_lineBkMode = 0;
@@ -221,11 +225,23 @@ void GdiCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
   if (oldMode) SetBkMode(dc, oldMode);
 }
 
-void GdiCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  HDC dc = Dc();
-  GdiPartObject pen(dc, s.filled ? nullptr : CreatePen(PS_SOLID, s.width, s.colour), GetStockObject(NULL_PEN));
-  GdiPartObject brush(dc, s.filled ? CreateSolidBrush(s.colour) : nullptr, GetStockObject(NULL_BRUSH));
-  GdiFigure(dc, f);
+void PaintCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
+  // The pens and brushes of the devices keep no top byte of a colour.
+  const COLORREF colour = s.colour & 0xFFFFFF;
+  FigureStyle style;
+  style.always = true;
+  CanvasPaint paint;
+  CanvasStroke pen;
+  if (s.filled) {
+    paint = SolidPaint(colour, 255);
+    style.fill = &paint;
+  } else {
+    pen.colour = colour;
+    pen.width = s.width;
+    pen.smooth.width = static_cast<float>(s.width);
+    style.pen = &pen;
+  }
+  DrawFigure(f, style);
 }
 
 SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view text) {
@@ -235,8 +251,8 @@ SIZE PaintCanvas::TextBlockExtent(const CanvasFace& font, std::u16string_view te
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 
-void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                              const CanvasTextBox& layout) {
+void GdiCanvas::TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                          const CanvasTextBox& layout) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
@@ -252,8 +268,8 @@ void GdiCanvas::DrawTextInBox(const CanvasFace& font, COLORREF colour, const REC
   SetTextColor(dc, oldColour);
 }
 
-RECT GdiCanvas::MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                                 const CanvasTextBox& layout) {
+RECT GdiCanvas::MeasureInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                             const CanvasTextBox& layout) {
   HDC dc = Dc();
   RECT r = box;
   RunFont f(dc, font);

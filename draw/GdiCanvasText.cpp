@@ -53,7 +53,22 @@ SIZE PaintCanvas::SelectedFontExtent(std::u16string_view text) {
   return sz;
 }
 
-void GdiCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
+void GdiCanvas::DrawText(const TextRun& r) {
+  switch (r.layout) {
+    case TextRun::kAnchored: return AnchoredRun(r.font, r.colour, r.anchor, r.x, r.y, r.text);
+    case TextRun::kInBox: return TextInBox(r.font, r.colour, r.box, r.text, r.boxLayout);
+    case TextRun::kSelectedFont:
+    case TextRun::kSmoothed: return SelectedFontEffects(r.x, r.y, r.text, r.effects);
+  }
+}
+
+RECT GdiCanvas::MeasureText(const TextRun& r) {
+  if (r.layout == TextRun::kInBox) return MeasureInBox(r.font, r.box, r.text, r.boxLayout);
+  const SIZE e = r.layout == TextRun::kAnchored ? RunExtent(r.font, r.text) : SelectedFontExtent(r.text);
+  return RECT{0, 0, e.cx, e.cy};
+}
+
+void GdiCanvas::SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   HDC dc = Dc();
   if (e.edge > 0 || e.shadow > 0) {
     const COLORREF colour = GetTextColor(dc);

@@ -65,13 +65,13 @@ void GdipFillFigure(HxGdiGraphics& graphics, Gdiplus::Brush* brush, const POINT*
 
 }  // namespace
 
-GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_graphics(&graphics), m_gdi(dc) {}
+GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc, &m_gdi), m_graphics(&graphics), m_gdi(dc) {}
 
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
-    : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
+    : PaintCanvas(dc, &m_gdi), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
 GdipCanvas::~GdipCanvas() {
-  ReleaseLinePen();
+  ReleasePen();
   while (!m_graphicsClips.empty()) PopClip();
 }
 
@@ -106,7 +106,7 @@ void GdipCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
   const bool rect = path.kind == CanvasPath::kRect;
   if (!SmoothsFill(paint) || !(rect || path.kind == CanvasPath::kRings)) return m_gdi.FillPath(path, paint);
   if (path.kind == CanvasPath::kRings && path.counts) {
-    if (!FillRingsSmoothly(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
+    if (!FillRingsOnDrawingObject(Rings{path.points, path.counts, path.figures}, paint)) m_gdi.FillPath(path, paint);
     return;
   }
   Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);

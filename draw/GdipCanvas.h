@@ -16,6 +16,39 @@ class Pen;
 class Brush;
 }  // namespace Gdiplus
 
+// A packed DIB (bytes long) stretched on the drawing object through the
+// affine transform from (sx, sy, sw, sh) into (x, y,
+// w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
+// colour as colour; nearest-neighbour sampling when asked, the drawing
+// object's clip reset after when asked; its transform and sampling are put
+// back.
+struct ImageOnDrawingObject {
+  const void* dib = nullptr;
+  size_t bytes = 0;
+  CanvasTransform transform{};
+  int x = 0, y = 0, w = 0, h = 0;
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  int alpha = 255;
+  uint32_t key = 0;
+  COLORREF colour = 0;
+  bool nearest = false;
+  bool resetClip = false;
+  // With turnDegrees set, the image turned that many degrees clockwise
+  // about (turnX, turnY) by the drawing object's own rotation instead of
+  // transform.
+  float turnDegrees = 0, turnX = 0, turnY = 0;
+};
+
+// The device's clip becomes the rectangle (left, top)-(right, bottom),
+// right and bottom outside, whatever it was (the painter's view and a
+// picture's footprint); the drawing object's clip rectangle follows. Nothing
+// on a canvas without a device context of its own (the export's).
+void ClipDeviceTo(PaintCanvas& canvas, const RECT& box);
+
+// The image drawn on the canvas's drawing object; the drawing's answer, 0 on
+// a canvas without a drawing object (the caller then draws on the device).
+int DrawImageOnDrawingObject(PaintCanvas& canvas, const ImageOnDrawingObject& d);
+
 class GdipCanvas final : public PaintCanvas {
  public:
   // The drawing object stays the caller's.
@@ -40,7 +73,6 @@ class GdipCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage& image, const RECT& dest) override { m_gdi.DrawImage(image, dest); }
   bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
 
-  GdiCanvas* Gdi() override { return &m_gdi; }
   std::unique_ptr<PaintCanvas> OnPicture(const Picture& picture) const override;
   SmoothingState SwapSmoothing(int mode) override;
 
@@ -53,14 +85,10 @@ class GdipCanvas final : public PaintCanvas {
 
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
-  // Text runs and plain figures are GDI's on the same device context.
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override {
-    m_gdi.DrawAlignedTextRun(font, color, anchor, x, y, text);
-  }
-  // On the drawing object when asked for and it can play the metafile, else GDI's.
-  void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) override;
+  // Text is GDI's on the same device context but for smoothed pieces, which
+  // go on the drawing object.
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override { return m_gdi.MeasureText(run); }
   // The drawing object the canvas draws on.
   HxGdiGraphics* DrawingObject() const { return m_graphics; }
   // The style figures' state is the device context's.
@@ -69,37 +97,28 @@ class GdipCanvas final : public PaintCanvas {
   void StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) override;
   void StrokeClippedLine(const CanvasStroke& pen, POINT from, POINT to, const RECT& clip) override;
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
-  bool HoldLinePen(const CanvasStroke& pen, bool transparent) override;
-  void ReleaseLinePen() override;
+  bool UseLinePen(const CanvasStroke* pen, bool transparent) override;
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
-  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
 
-  // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
-  // leaders go on the drawing object.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
-    m_gdi.DrawSelectedFontEffects(x, y, text, effects);
-  }
-  void DrawSmoothedText(const SmoothedText& piece) override;
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.
-  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) override;
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings& rings) override;
-  void ClipTo(const RECT& box) override;
+  bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) override;
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override {
-    m_gdi.DrawTextInBox(font, colour, box, text, layout);
-  }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override {
-    return m_gdi.MeasureTextInBox(font, box, text, layout);
-  }
+  // The image of DrawImageOnDrawingObject on the drawing object.
+  int DrawImageOnGraphics(const ImageOnDrawingObject& d);
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
  private:
+  // The held pen of UseLinePen: held (true on the drawing object), and released.
+  bool HoldPen(const CanvasStroke& pen, bool transparent);
+  void ReleasePen();
+  // The roads of DrawRings.
+  bool BlendRings(const Rings& rings, const CanvasPaint& paint);
+  bool FillRingsOnDrawingObject(const Rings& rings, const CanvasPaint& paint);
+  bool OutlineRingsOnDrawingObject(const Rings& rings);
+  // A piece of a label smoothed (TextRun::kSmoothed).
+  void SmoothedPiece(const TextRun& piece);
   // A chart face's gradient fill and its outline on the drawing object.
   void FillChartFace(const ChartFace& face, const ChartFill& fill);
   void OutlineChartFace(const ChartFace& face, const ChartPen& pen);

@@ -58,8 +58,12 @@ void GdipCanvas::DrawPaintedEllipse(const PaintedEllipse& e) {
   }
 }
 
-bool GdipCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
-  ReleaseLinePen();
+bool GdipCanvas::UseLinePen(const CanvasStroke* pen, bool transparent) {
+  ReleasePen();
+  return pen && HoldPen(*pen, transparent);
+}
+
+bool GdipCanvas::HoldPen(const CanvasStroke& pen, bool transparent) {
   if (!Smooths(pen)) {
     m_lineOnGdi = true;
     return m_gdi.HoldLinePen(pen, transparent);
@@ -70,7 +74,7 @@ bool GdipCanvas::HoldLinePen(const CanvasStroke& pen, bool transparent) {
   return true;
 }
 
-void GdipCanvas::ReleaseLinePen() {
+void GdipCanvas::ReleasePen() {
   if (m_lineOnGdi) {
     m_gdi.ReleaseLinePen();
     m_lineOnGdi = false;
@@ -161,19 +165,6 @@ void GdipCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
       GdipFigure(*m_graphics, f, nullptr, p);
       HxGdiDeletePen(p);
     }
-}
-
-void GdipCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  const Gdiplus::ARGB colour = ColorToArgb(s.colour & 0xFFFFFF);
-  if (s.filled) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
-    GdipFigure(*m_graphics, f, brush, nullptr);
-    HxGdiDeleteBrush(brush);
-  } else {
-    Gdiplus::Pen* pen = HxGdiCreatePen(colour, static_cast<float>(s.width), 0);
-    GdipFigure(*m_graphics, f, nullptr, pen);
-    HxGdiDeletePen(pen);
-  }
 }
 
 void GdipCanvas::DrawChartFace(const ChartFace& f, const ChartFill* fill, const ChartPen* pen) {

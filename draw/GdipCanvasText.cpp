@@ -327,7 +327,12 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
   return o;
 }
 
-void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
+void GdipCanvas::DrawText(const TextRun& run) {
+  if (run.layout == TextRun::kSmoothed) return SmoothedPiece(run);
+  m_gdi.DrawText(run);
+}
+
+void GdipCanvas::SmoothedPiece(const TextRun& p) {
   const LOGFONTW lf = LogFontOf(p.font);
   const int len = static_cast<int>(p.text.size());
   const int H = std::abs(static_cast<int>(lf.lfHeight));

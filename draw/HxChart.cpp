@@ -20,7 +20,7 @@ namespace {
 class ChartGdiOutline {
  public:
   ChartGdiOutline(PaintCanvas& canvas, const LOGPEN* pen, bool blackAfter)
-      : m_gdi(canvas.IsAntiAliased() ? nullptr : canvas.Gdi()), m_blackAfter(blackAfter) {
+      : m_gdi(canvas.IsAntiAliased() ? nullptr : GdiCanvasOf(canvas)), m_blackAfter(blackAfter) {
     if (m_gdi) m_gdi->BeginChartOutline(pen);
   }
   ~ChartGdiOutline() {

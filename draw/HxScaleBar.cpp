@@ -181,7 +181,7 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
     l = LayoutBar(gdi, r, t, q, n, g, dpi);
   }
   if (brush) {
-    if (GdiCanvas* device = gdi.Gdi()) device->PatternFillRectBrush(l.box, brush);
+    if (GdiCanvas* device = GdiCanvasOf(gdi)) device->PatternFillRectBrush(l.box, brush);
   } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
     gdi.FillPath(CanvasPath::Rect(r), PaintCanvas::SolidPaint(BkColor, 255));
   }

@@ -8,6 +8,7 @@
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
 #include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "geom/HxMatrix3.h"
@@ -152,7 +153,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   // finite number of degrees then gives a finite transform.
   const double turn = std::fmod(Rot, 360.0);
   if (canvas.IsAntiAliased() && HxGdiGraphics::IsImageDraw()) {
-    PaintCanvas::ImageOnDrawingObject d;
+    ImageOnDrawingObject d;
     d.dib = dib;
     d.bytes = m_Image.size();
     d.x = Trunc(r.x1), d.y = Trunc(r.y1), d.w = Trunc(r.x2 - r.x1), d.h = Trunc(r.y2 - r.y1);
@@ -161,7 +162,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
     // The drawing object keys on 0xRRGGBB; the stored colour is 0x00BBGGRR.
     d.key = trans ? 0x80000000u | ((trans & 0xFF) << 16) | (trans & 0xFF00) | ((trans >> 16) & 0xFF) : 0;
     if (turn != 0) d.turnDegrees = static_cast<float>(-turn), d.turnX = static_cast<float>(cx), d.turnY = static_cast<float>(cy);
-    if (canvas.DrawImageOnDrawingObject(d)) return;
+    if (DrawImageOnDrawingObject(canvas, d)) return;
   }
   if (!canvas.HasDevice()) return;
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);
@@ -177,7 +178,7 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   b.sx2 = width, b.sy2 = height;
   b.alpha = alpha;
   b.colourWord = trans;
-  if (GdiCanvas* gdi = canvas.Gdi()) gdi->BlitDib(b);
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->BlitDib(b);
   canvas.PopTransform();
 }
 

@@ -20,10 +20,8 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
-struct EmfPlayStats;
 class GdiCanvas;
 class HxGdiGraphics;
-class WinEnhMetaFile;
 
 // The kinds of the end marks of lines (arrow heads, bars, dots, circles):
 // a filled polygon, a white polygon outlined, a polyline, two separate
@@ -36,7 +34,8 @@ struct MarkShapeKinds {
 
 class PaintCanvas : public Canvas {
  public:
-  explicit PaintCanvas(HDC dc) : m_dc(dc) {}
+  // gdi: the GDI backend under the canvas (GdiCanvasOf answers it).
+  explicit PaintCanvas(HDC dc, GdiCanvas* gdi = nullptr) : m_dc(dc), m_gdi(gdi) {}
   ~PaintCanvas() override = default;
 
   // The device context both backends draw on; the drawers keep their GDI
@@ -47,11 +46,6 @@ class PaintCanvas : public Canvas {
   // The device's horizontal resolution.
   int Dpi() const;
 
-  // The GDI backend under the canvas (itself, or the one the anti-aliased
-  // canvas draws through on the same device context), for drawers that
-  // still hand the device GDI objects of their own; null on a canvas
-  // without a device context of its own to draw on (the export's).
-  virtual GdiCanvas* Gdi() = 0;
   // The aliased canvas on the same device context, for an entry that asks
   // for plain GDI drawing: the GDI backend under it, else the canvas itself.
   PaintCanvas& Aliased();
@@ -139,8 +133,13 @@ class PaintCanvas : public Canvas {
 
   // Text runs: a text in a face (turned by the face's escapement) and a
   // colour, drawn on a transparent background from its top left corner; the
-  // face's measures.
-  virtual SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) = 0;
+  // face's measures. DrawText and MeasureText with an anchored run.
+  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) {
+    TextRun run;
+    run.font = font, run.text = text;
+    const RECT r = MeasureText(run);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  }
   // The measures are the device context's, whichever canvas draws.
   CanvasFaceMetrics TextRunMetrics(const CanvasFace& font);
   void DrawTextRun(const CanvasFace& font, COLORREF color, int x, int y, std::u16string_view text) {
@@ -200,8 +199,10 @@ class PaintCanvas : public Canvas {
   // else in the device context (on a transparent background when asked; the
   // background mode is put back with the pen). True when the drawing object
   // holds it (the polylines then go there).
-  virtual bool HoldLinePen(const CanvasStroke& pen, bool transparent) = 0;
-  virtual void ReleaseLinePen() = 0;
+  // UseLinePen holds a stroke (a pen) or releases the one held (null).
+  virtual bool UseLinePen(const CanvasStroke* pen, bool transparent) = 0;
+  bool HoldLinePen(const CanvasStroke& pen, bool transparent) { return UseLinePen(&pen, transparent); }
+  void ReleaseLinePen() { UseLinePen(nullptr, false); }
 
   // The state text and fills are drawn in, kept on the device context both
   // backends draw on: the background mode (OPAQUE fills behind text, hatches
@@ -222,28 +223,13 @@ class PaintCanvas : public Canvas {
   static LOGFONTW GuiFont();
   // A text run as DrawTextRun from a point anchored on the run instead of
   // its top left corner.
-  virtual void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                  std::u16string_view text) = 0;
+  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                          std::u16string_view text) {
+    TextRun run;
+    run.font = font, run.colour = color, run.anchor = anchor, run.x = x, run.y = y, run.text = text;
+    DrawText(run);
+  }
 
-  // An enhanced metafile played into dest (device pixels, right and bottom
-  // outside) moved by the affine transform (x' = m11 x + m21 y + dx,
-  // y' = m12 x + m22 y + dy), on a background when one is given. The
-  // anti-aliased canvas plays it on its drawing object into the unrounded
-  // rectangle when asked to (onDrawingObject), over figure filled with the
-  // background's smoothed fill; else, or when the drawing object can't play
-  // it, the metafile player plays it on the device context clipped to dest
-  // grown by a pixel, over dest filled with the background's aliased fill.
-  // stats tells what the player met.
-  struct MetafilePlay {
-    WinEnhMetaFile* metafile = nullptr;
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    RECT dest{};
-    bool onDrawingObject = false;
-    const CanvasPaint* background = nullptr;  // null: none
-    POINT figure[4]{};                        // dest's corners moved by the transform
-  };
-  virtual void DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) = 0;
 
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the
@@ -273,13 +259,14 @@ class PaintCanvas : public Canvas {
   };
   virtual void DrawFigure(const Figure& figure, const FigureStyle& style) = 0;
   // A figure in one opaque colour, filled or outlined with a solid pen width
-  // pixels wide; on the drawing object whenever the canvas has one.
+  // pixels wide; on the drawing object whenever the canvas has one: DrawFigure
+  // always, in a plain paint or a thin solid stroke of the colour.
   struct SolidFigureStyle {
     COLORREF colour = 0;
     bool filled = true;
     int width = 1;
   };
-  virtual void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) = 0;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style);
 
   // The extent of a block of text lines as written (CanvasTextBox::
   // asWritten) in a font, as the device's text box lays it out.
@@ -311,35 +298,64 @@ class PaintCanvas : public Canvas {
     // Shadow layer n of depth (n = depth the farthest, the light colour).
     COLORREF ShadowRamp(int n, int depth) const;
   };
-  // The run with its effects in the selected font and the text colour; the
-  // text colour is put back.
-  virtual void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) = 0;
 
-  // A piece of a label smoothed: written with its effects off-screen at a
-  // height where small fonts keep their shape and drawn onto the device
-  // through the drawing object shrunk back, turned by the font's
-  // orientation, with an opacity (0: opaque). Vertical faces ('@') go through
-  // a memory device in the face; halfWidthTurn turns a piece starting with a
-  // half-width character a quarter, italicVertical writes a full-width
-  // italic piece in the horizontal italic face turned, parentheses upright.
-  // Sizes the settings keep on the device, pieces too large for one
-  // off-screen picture and canvases without a drawing object draw the run
-  // with its effects in the selected font instead.
-  struct SmoothedText {
+  // ---- Text: one operation draws every text, one measures it ----
+  // A text and how it is laid out:
+  // - kAnchored: a run in font and colour on a transparent background from
+  //   (x, y) at its anchor (DrawTextRun, DrawAlignedTextRun); measured, the
+  //   run's extent from (0, 0).
+  // - kInBox: a text in font and colour laid out in box by boxLayout (a
+  //   table's cell, the credit, a block of lines; DrawTextInBox); measured,
+  //   the box the text takes laid out so. The device's state is put back.
+  // - kSelectedFont: the run with its effects in the device's selected font
+  //   and text colour from (x, y) at the device's alignment (the text
+  //   painter's road); the text colour is put back. Measured, the extent.
+  // - kSmoothed: a piece of a label smoothed: written with its effects
+  //   off-screen at a height where small fonts keep their shape and drawn
+  //   onto the device through the drawing object shrunk back, turned by the
+  //   font's orientation, with an opacity (alpha, 0: opaque). Vertical faces
+  //   ('@') go through a memory device in the face; halfWidthTurn turns a
+  //   piece starting with a half-width character a quarter, italicVertical
+  //   writes a full-width italic piece in the horizontal italic face turned,
+  //   parentheses upright. Sizes the settings keep on the device, pieces too
+  //   large for one off-screen picture and canvases without a drawing object
+  //   draw it as kSelectedFont instead. extent: the text's extent in the
+  //   device's selected font, where the caller has measured it (cx negative:
+  //   not measured).
+  struct TextRun {
+    enum Layout { kAnchored, kInBox, kSelectedFont, kSmoothed };
+    Layout layout = kAnchored;
     int x = 0, y = 0;
     std::u16string_view text;
     CanvasFace font{};
     COLORREF colour = 0;
+    CanvasTextAnchor anchor{};
+    RECT box{};
+    CanvasTextBox boxLayout{};
     TextEffects effects;
     int alpha = 0;
     int dpi = 96;
     bool halfWidthTurn = false;
     bool italicVertical = false;
-    // The text's extent in the device's selected font, where the caller has
-    // measured it (cx negative: not measured).
     SIZE extent{-1, -1};
   };
-  virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
+  virtual void DrawText(const TextRun& run) = 0;
+  virtual RECT MeasureText(const TextRun& run) = 0;
+
+  // The run with its effects in the selected font and the text colour
+  // (kSelectedFont).
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) {
+    TextRun run;
+    run.layout = TextRun::kSelectedFont, run.x = x, run.y = y, run.text = text, run.effects = effects;
+    DrawText(run);
+  }
+  // A piece of a label smoothed (kSmoothed; the layout is set here).
+  using SmoothedText = TextRun;
+  void DrawSmoothedText(const SmoothedText& piece) {
+    TextRun run = piece;
+    run.layout = TextRun::kSmoothed;
+    DrawText(run);
+  }
 
   // Text drawn turned goes between PushTransform and PopTransform.
   // The height in pixels of the picture the device draws on (0: none).
@@ -369,25 +385,30 @@ class PaintCanvas : public Canvas {
   // CanvasStroke::DevicePen; the device's fill mode is put back.
   enum class RingsWith { kPenAndBrush, kPen };
   void DeviceRings(const Rings& rings, RingsWith with);
-  // The rings filled with a paint's aliased fill and no pen (on a
-  // transparent background for a see-through paint) on a copy of the pixels
-  // under the rings' box and blended back at the paint's opacity; false
-  // where the canvas blends nothing (GDI: the caller fills opaque) or no
-  // copy can be made.
-  virtual bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) = 0;
-  // The rings filled with a paint's smoothed fill on the drawing object
-  // along one path; false when the canvas has no drawing object or it makes
-  // no brush of the paint.
-  virtual bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) = 0;
-  // The rings outlined on the drawing object in the device's pen when that
-  // is a plain pen (solid and at most one pixel wide; the null pen draws
-  // nothing), so that a smoothed fill meets a smoothed border; false for
-  // other pens and on a canvas without a drawing object.
-  virtual bool OutlineRingsSmoothly(const Rings& rings) = 0;
-  // The device's clip becomes the rectangle (left, top)-(right, bottom),
-  // right and bottom outside, whatever it was; the drawing object's clip
-  // rectangle follows.
-  virtual void ClipTo(const RECT& box) = 0;
+  // The rings drawn on a road of their own, answering whether that road
+  // drew them (else the caller draws them as the device does):
+  // - kBlendAliased: filled with a paint's aliased fill and no pen (on a
+  //   transparent background for a see-through paint) on a copy of the
+  //   pixels under the rings' box and blended back at the paint's opacity;
+  //   false where the canvas blends nothing (GDI: the caller fills opaque)
+  //   or no copy can be made.
+  // - kFillSmoothly: filled with a paint's smoothed fill on the drawing
+  //   object along one path; false when the canvas has no drawing object or
+  //   it makes no brush of the paint.
+  // - kOutlineSmoothly: outlined on the drawing object in the device's pen
+  //   when that is a plain pen (solid and at most one pixel wide; the null
+  //   pen draws nothing), so that a smoothed fill meets a smoothed border;
+  //   false for other pens and on a canvas without a drawing object. The
+  //   paint is not read (it may be null).
+  enum class RingsRoad { kBlendAliased, kFillSmoothly, kOutlineSmoothly };
+  virtual bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) = 0;
+  bool BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) {
+    return DrawRings(rings, RingsRoad::kBlendAliased, &paint);
+  }
+  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
+    return DrawRings(rings, RingsRoad::kFillSmoothly, &paint);
+  }
+  bool OutlineRingsSmoothly(const Rings& rings) { return DrawRings(rings, RingsRoad::kOutlineSmoothly, nullptr); }
 
   // A picture of its own (declared above): the canvas's pixels of an
   // off-screen paint. A painter attached to one of its canvases paints into
@@ -414,39 +435,26 @@ class PaintCanvas : public Canvas {
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
 
-  // A packed DIB (bytes long) stretched on the drawing object through the
-  // affine transform from (sx, sy, sw, sh) into (x, y,
-  // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
-  // colour as colour; nearest-neighbour sampling when asked, the drawing
-  // object's clip reset after when asked; its transform and sampling are put
-  // back. The drawing's answer; 0 on a canvas without a drawing object.
-  struct ImageOnDrawingObject {
-    const void* dib = nullptr;
-    size_t bytes = 0;
-    CanvasTransform transform{};
-    int x = 0, y = 0, w = 0, h = 0;
-    int sx = 0, sy = 0, sw = 0, sh = 0;
-    int alpha = 255;
-    uint32_t key = 0;
-    COLORREF colour = 0;
-    bool nearest = false;
-    bool resetClip = false;
-    // With turnDegrees set, the image turned that many degrees clockwise
-    // about (turnX, turnY) by the drawing object's own rotation instead of
-    // transform.
-    float turnDegrees = 0, turnX = 0, turnY = 0;
-  };
-  virtual int DrawImageOnDrawingObject(const ImageOnDrawingObject& d) = 0;
   // The size of the bitmap the device draws into; false when it has none.
   bool DeviceBitmapSize(SIZE& size) const;
 
-  // A text in a font and colour (a table's cell, the credit, a block of
-  // lines), laid out in box; the device's state is put back.
-  // MeasureTextInBox answers the box the text takes laid out so.
-  virtual void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                             const CanvasTextBox& layout) = 0;
-  virtual RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                                const CanvasTextBox& layout) = 0;
+  // A text in a font and colour laid out in box (kInBox), and the box it
+  // takes laid out so.
+  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     const CanvasTextBox& layout) {
+    DrawText(InBox(font, colour, box, text, layout));
+  }
+  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
+                        const CanvasTextBox& layout) {
+    return MeasureText(InBox(font, 0, box, text, layout));
+  }
+  static TextRun InBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                       const CanvasTextBox& layout) {
+    TextRun run;
+    run.layout = TextRun::kInBox, run.font = font, run.colour = colour, run.box = box, run.text = text;
+    run.boxLayout = layout;
+    return run;
+  }
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).
@@ -590,7 +598,9 @@ class PaintCanvas : public Canvas {
   static HRGN RegionUnion(HRGN a, HRGN b);
 
  private:
+  friend GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
   HDC m_dc;
+  GdiCanvas* m_gdi;
   std::vector<StyleFigures> m_styleFigures;
 };
 

@@ -9,6 +9,7 @@
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintMetafile.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
@@ -18,7 +19,7 @@
 #include "util/HxRecords.h"
 
 PaintCanvas& PaintCanvas::Aliased() {
-  GdiCanvas* gdi = Gdi();
+  GdiCanvas* gdi = GdiCanvasOf(*this);
   return gdi ? static_cast<PaintCanvas&>(*gdi) : *this;
 }
 
@@ -57,9 +58,10 @@ PaintTextFont::~PaintTextFont() {
   DeleteObject(m_font);
 }
 
-void GdiCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
+namespace {
+
+void PlayOnDevice(HDC dc, const MetafilePlay& m, EmfPlayStats& stats) {
   stats = EmfPlayStats{};
-  HDC dc = Dc();
   const int saved = SaveDC(dc);
   SetGraphicsMode(dc, GM_ADVANCED);
   const XFORM xf{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
@@ -78,26 +80,36 @@ void GdiCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
   RestoreDC(dc, saved);
 }
 
-void GdipCanvas::DrawMetafile(const MetafilePlay& m, EmfPlayStats& stats) {
-  if (m.onDrawingObject) {
-    if (Gdiplus::Image* image = HxGdiCreateMetafile(m.metafile)) {
-      if (m.background)
-        if (Gdiplus::Brush* brush = HxGdiCreatePaintBrush(*m.background)) {
-          m_graphics->FillPolygon(brush, m.figure, 4);
-          HxGdiDeleteBrush(brush);
-        }
-      m_graphics->SetTransform(float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy));
-      const int drawn =
-          m_graphics->DrawImageRectF(image, float(m.x1), float(m.y1), float(m.x2 - m.x1), float(m.y2 - m.y1));
-      HxGdiDeleteMetafile(image);
-      m_graphics->ResetTransform();
-      if (drawn) {
-        stats = EmfPlayStats{};
-        return;
+bool PlayOnDrawingObject(HxGdiGraphics& g, const MetafilePlay& m, EmfPlayStats& stats) {
+  if (Gdiplus::Image* image = HxGdiCreateMetafile(m.metafile)) {
+    if (m.background)
+      if (Gdiplus::Brush* brush = HxGdiCreatePaintBrush(*m.background)) {
+        g.FillPolygon(brush, m.figure, 4);
+        HxGdiDeleteBrush(brush);
       }
+    g.SetTransform(float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy));
+    const int drawn =
+        g.DrawImageRectF(image, float(m.x1), float(m.y1), float(m.x2 - m.x1), float(m.y2 - m.y1));
+    HxGdiDeleteMetafile(image);
+    g.ResetTransform();
+    if (drawn) {
+      stats = EmfPlayStats{};
+      return true;
     }
   }
-  m_gdi.DrawMetafile(m, stats);
+  return false;
+}
+
+}  // namespace
+
+void PlayMetafile(PaintCanvas& canvas, const MetafilePlay& m, EmfPlayStats& stats) {
+  // The anti-aliased canvas plays it on its drawing object when asked and it
+  // can, else (as the aliased canvas) on the device context.
+  if (m.onDrawingObject)
+    if (const auto* smooth = dynamic_cast<const GdipCanvas*>(&canvas))
+      if (PlayOnDrawingObject(smooth->Graphics(), m, stats)) return;
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) return PlayOnDevice(gdi->Dc(), m, stats);
+  stats = EmfPlayStats{};
 }
 
 void GdiCanvas::StrokeLeaderLine(const LeaderLine& line) {
@@ -150,11 +162,11 @@ void PaintCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF colo
 }
 
 void PaintCanvas::BeginDeviceFigures(DeviceFigures kind) {
-  if (GdiCanvas* gdi = Gdi()) gdi->BeginDeviceState(kind);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->BeginDeviceState(kind);
 }
 
 void PaintCanvas::EndDeviceFigures() {
-  if (GdiCanvas* gdi = Gdi()) gdi->EndDeviceState();
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndDeviceState();
 }
 
 namespace {
@@ -231,16 +243,16 @@ void PaintCanvas::DeviceRect(const RECT& box) {
 
 void PaintCanvas::BeginStyleFigures(StyleFigures kind) {
   m_styleFigures.push_back(kind);
-  if (GdiCanvas* gdi = Gdi()) gdi->BeginStyleState(kind);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->BeginStyleState(kind);
 }
 
 void PaintCanvas::EndStyleFigures() {
   if (!m_styleFigures.empty()) m_styleFigures.pop_back();
-  if (GdiCanvas* gdi = Gdi()) gdi->EndStyleState();
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndStyleState();
 }
 
 void PaintCanvas::ClearRect(const RECT& box) {
-  if (GdiCanvas* gdi = Gdi()) return gdi->ClearDeviceRect(box);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->ClearDeviceRect(box);
   PlainStyle white;
   white.stroked = false;
   white.filled = true;
@@ -249,6 +261,6 @@ void PaintCanvas::ClearRect(const RECT& box) {
 }
 
 void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
-  if (GdiCanvas* gdi = Gdi()) return gdi->PatternFillDeviceRect(box, colour);
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->PatternFillDeviceRect(box, colour);
   FillPath(CanvasPath::Rect(box), SolidPaint(colour, 255));
 }

@@ -88,11 +88,6 @@ void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transpa
   FillRingsWith(Dc(), rings, brush, transparent);
 }
 
-bool GdiCanvas::BlendRingsAliased(const Rings&, const CanvasPaint&) { return false; }
-
-bool GdiCanvas::FillRingsSmoothly(const Rings&, const CanvasPaint&) { return false; }
-
-bool GdiCanvas::OutlineRingsSmoothly(const Rings&) { return false; }
 
 void GdiCanvas::ClipTo(const RECT& b) {
   HDC dc = Dc();
@@ -139,7 +134,12 @@ int GdiCanvas::StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER
 
 // ---- GDI+ ----
 
-int GdipCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
+int DrawImageOnDrawingObject(PaintCanvas& canvas, const ImageOnDrawingObject& d) {
+  auto* smooth = dynamic_cast<GdipCanvas*>(&canvas);
+  return smooth ? smooth->DrawImageOnGraphics(d) : 0;
+}
+
+int GdipCanvas::DrawImageOnGraphics(const ImageOnDrawingObject& d) {
   HxGdiGraphics* gr = m_graphics;
   const int savedMode = gr->GetInterpolationMode();
   if (d.nearest) gr->SetInterpolationMode(kNearestInterpolation);
@@ -154,9 +154,12 @@ int GdipCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
   return result;
 }
 
-void GdipCanvas::ClipTo(const RECT& b) {
-  m_gdi.ClipTo(b);
-  m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
+void ClipDeviceTo(PaintCanvas& canvas, const RECT& b) {
+  GdiCanvas* gdi = GdiCanvasOf(canvas);
+  if (!gdi) return;
+  gdi->ClipTo(b);
+  if (auto* smooth = dynamic_cast<GdipCanvas*>(&canvas))
+    smooth->Graphics().SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
 }
 
 void GdipCanvas::PushClip(const CanvasPath& area) {
@@ -175,7 +178,16 @@ void GdipCanvas::PopClip() {
   m_gdi.PopClip();
 }
 
-bool GdipCanvas::BlendRingsAliased(const Rings& g, const CanvasPaint& paint) {
+bool GdipCanvas::DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) {
+  switch (road) {
+    case RingsRoad::kBlendAliased: return paint && BlendRings(rings, *paint);
+    case RingsRoad::kFillSmoothly: return paint && FillRingsOnDrawingObject(rings, *paint);
+    case RingsRoad::kOutlineSmoothly: return OutlineRingsOnDrawingObject(rings);
+  }
+  return false;
+}
+
+bool GdipCanvas::BlendRings(const Rings& g, const CanvasPaint& paint) {
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
   if (w <= 0 || h <= 0) return false;
@@ -191,7 +203,7 @@ bool GdipCanvas::BlendRingsAliased(const Rings& g, const CanvasPaint& paint) {
   return true;
 }
 
-bool GdipCanvas::FillRingsSmoothly(const Rings& g, const CanvasPaint& paint) {
+bool GdipCanvas::FillRingsOnDrawingObject(const Rings& g, const CanvasPaint& paint) {
   Gdiplus::Brush* brush = HxGdiCreatePaintBrush(paint);
   if (!brush) return false;
   Gdiplus::GraphicsPath* path = RingsPath(g);
@@ -201,7 +213,7 @@ bool GdipCanvas::FillRingsSmoothly(const Rings& g, const CanvasPaint& paint) {
   return path != nullptr;
 }
 
-bool GdipCanvas::OutlineRingsSmoothly(const Rings& g) {
+bool GdipCanvas::OutlineRingsOnDrawingObject(const Rings& g) {
   LOGPEN pen{};
   if (!SelectedPen(Dc(), pen)) return false;
   if ((pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) return true;

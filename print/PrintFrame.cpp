@@ -268,7 +268,7 @@ void DrawFrameText(HDC dc, int dpi, const std::u16string& input, int x, int y, c
 }
 
 int PrintFrame::DrawFrame(PaintCanvas& canvas, const _FRECT& map, int dpi, const PrintFramePage& page) {
-  GdiCanvas* gdi = canvas.Gdi();
+  GdiCanvas* gdi = GdiCanvasOf(canvas);
   return gdi ? DrawFrame(gdi->Dc(), map, dpi, page) : 1;
 }
 

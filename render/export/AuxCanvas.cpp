@@ -152,8 +152,23 @@ void AuxCanvas::StrokePath(const CanvasPath& path, const CanvasStroke& stroke) {
 
 void AuxCanvas::DrawSymbolBitmap(const SymbolBitmap&) {}
 
-SIZE AuxCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) {
-  return ::TextRunExtent(LogFontOf(font), text);
+void AuxCanvas::DrawText(const TextRun& r) {
+  switch (r.layout) {
+    case TextRun::kAnchored: return AnchoredRun(r.font, r.colour, r.anchor, r.x, r.y, r.text);
+    case TextRun::kInBox: return TextInBox(r.font, r.colour, r.box, r.text, r.boxLayout);
+    case TextRun::kSelectedFont:
+    case TextRun::kSmoothed: return SelectedFontEffects(r.x, r.y, r.text, r.effects);
+  }
+}
+
+RECT AuxCanvas::MeasureText(const TextRun& r) {
+  if (r.layout == TextRun::kSelectedFont || r.layout == TextRun::kSmoothed) {
+    const SIZE e = SelectedFontExtent(r.text);
+    return RECT{0, 0, e.cx, e.cy};
+  }
+  const SIZE e = ::TextRunExtent(LogFontOf(r.font), r.text);
+  if (r.layout == TextRun::kInBox) return RECT{r.box.left, r.box.top, r.box.left + e.cx, r.box.top + e.cy};
+  return RECT{0, 0, e.cx, e.cy};
 }
 
 void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
@@ -167,8 +182,8 @@ void AuxCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
-void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                                   std::u16string_view text) {
+void AuxCanvas::AnchoredRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                            std::u16string_view text) {
   const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
@@ -180,8 +195,6 @@ void AuxCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, Canva
   OutRun(face, color, static_cast<int>(std::lround(x + across * c + down * s)),
               static_cast<int>(std::lround(y - across * s + down * c)), text);
 }
-
-void AuxCanvas::DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
 
 void AuxCanvas::FigureShape(const Figure& f) {
   switch (f.kind) {
@@ -202,21 +215,6 @@ void AuxCanvas::DrawFigure(const Figure& f, const FigureStyle& s) {
   const _ARCPEN pen = s.pen ? EntryOf(*s.pen) : _ARCPEN();
   UsePen(s.pen ? &pen : nullptr);
   UsePaint(s.fill);
-  FigureShape(f);
-}
-
-void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
-  if (s.filled) {
-    m_dev.SelectStockObject(NULL_PEN);
-    UseSolidBrush(s.colour);
-  } else {
-    _ARCPEN e;
-    e.Style = PS_SOLID;
-    e.Color = s.colour & 0xFFFFFF;
-    e.Width = static_cast<float>(std::max(s.width, 1) * 25.4 / m_dpi);
-    UsePen(&e);
-    m_dev.SelectStockObject(NULL_BRUSH);
-  }
   FigureShape(f);
 }
 
@@ -381,15 +379,16 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
   }
 }
 
-bool AuxCanvas::FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) {
+bool AuxCanvas::DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) {
+  if (road != RingsRoad::kFillSmoothly || !paint) return false;
   const POINT* ring = rings.points;
   for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
-    FillPath(CanvasPath::Ring(ring, rings.counts[i]), paint);
+    FillPath(CanvasPath::Ring(ring, rings.counts[i]), *paint);
   return true;
 }
 
-void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
-                              const CanvasTextBox& layout) {
+void AuxCanvas::TextInBox(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text,
+                          const CanvasTextBox& layout) {
   if (layout.asWritten) return TextBlock(face, colour, box, text, layout.opaque, layout.background);
   if (text.empty()) return;
   const SIZE e = TextRunExtent(face, text);
@@ -401,8 +400,3 @@ void AuxCanvas::DrawTextInBox(const CanvasFace& face, COLORREF colour, const REC
   DrawTextRun(face, colour, x, y, text);
 }
 
-RECT AuxCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u16string_view text,
-                                 const CanvasTextBox&) {
-  const SIZE e = TextRunExtent(face, text);
-  return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
-}

@@ -48,8 +48,8 @@ class AuxCanvas final : public PaintCanvas {
   void DrawImage(const KvtImage&, const RECT&) override {}
   bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
 
-  // The drawers' GDI objects have no form on the vector device.
-  GdiCanvas* Gdi() override { return nullptr; }
+  // The drawers' GDI objects have no form on the vector device: there is no
+  // GDI backend under it (GdiCanvasOf answers null).
   std::unique_ptr<PaintCanvas> OnPicture(const Picture&) const override {
     return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
   }
@@ -74,13 +74,14 @@ class AuxCanvas final : public PaintCanvas {
 
   // Texts are measured in their fonts (runs without a device, metrics in
   // the state context) and go out as the device's texts, hanging from their
-  // top left corner.
-  SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  // The anchor moved to the run's top left corner by its measures, turned with the font.
-  void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
-                          std::u16string_view text) override;
-  // The export writes metafile pictures as pictures of its own: nothing here.
-  void DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) override;
+  // top left corner: an anchored run's anchor moved to the run's top left
+  // corner by its measures, turned with the font; a cell's text as a run
+  // placed in its box; a block measured in the state context's fonts, out
+  // one run a line. The text painter's runs in the state context's selected
+  // font go out as the device's texts (the effects as copies in their
+  // colours, a smoothed piece as its run); turning is the font's own.
+  void DrawText(const TextRun& run) override;
+  RECT MeasureText(const TextRun& run) override;
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
@@ -94,40 +95,22 @@ class AuxCanvas final : public PaintCanvas {
   }
   void DrawPaintedEllipse(const PaintedEllipse& e) override;
   // The device's own polylines take the pen entry; no device context draws here.
-  bool HoldLinePen(const CanvasStroke& pen, bool) override {
-    const _ARCPEN entry = EntryOf(pen);
+  bool UseLinePen(const CanvasStroke* pen, bool) override {
+    if (!pen) return false;
+    const _ARCPEN entry = EntryOf(*pen);
     UsePen(&entry);
     return false;
   }
-  void ReleaseLinePen() override {}
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawFigure(const Figure& figure, const FigureStyle& style) override;
-  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
-  // A block is measured in the state context's fonts and goes out one run a line.
-
-  // Text: the text painter's runs in the state context's selected font go
-  // out as the device's texts (the effects as copies in their colours, a
-  // smoothed piece as its run); a leader is a solid line and keeps no
-  // region out (the device has none); turning is the font's own.
-  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
-  void DrawSmoothedText(const SmoothedText& piece) override {
-    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
-  }
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,
   // turns of a device context and pictures of the painter's own have no
   // form on the vector device and draw nothing.
-  bool BlendRingsAliased(const Rings&, const CanvasPaint&) override { return false; }
-  bool FillRingsSmoothly(const Rings& rings, const CanvasPaint& paint) override;
-  bool OutlineRingsSmoothly(const Rings&) override { return false; }
-  void ClipTo(const RECT&) override {}
+  // Of the rings' own roads only the fill is drawn (as shapes of the entry).
+  bool DrawRings(const Rings& rings, RingsRoad road, const CanvasPaint* paint) override;
   void PutPicture(const Picture&, const PictureTransfer&) override {}
-  void DrawTextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
-                     const CanvasTextBox& layout) override;
-  int DrawImageOnDrawingObject(const ImageOnDrawingObject&) override { return 0; }
-  RECT MeasureTextInBox(const CanvasFace& font, const RECT& box, std::u16string_view text,
-                        const CanvasTextBox& layout) override;
   // The export paints no charts.
   void DrawChartFace(const ChartFace&, const ChartFill*, const ChartPen*) override {}
 
@@ -140,6 +123,12 @@ class AuxCanvas final : public PaintCanvas {
   // height below the one before; on the background when opaque.
   void TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                  COLORREF background);
+  // The layouts of DrawText and MeasureText.
+  void AnchoredRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
+                   std::u16string_view text);
+  void SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects);
+  void TextInBox(const CanvasFace& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                 const CanvasTextBox& layout);
   void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a solid pen of its colour and width on the grid.

@@ -4,7 +4,7 @@
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 
-void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
+void AuxCanvas::SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   const CanvasFace font = FaceOf(TextFont());
   const CanvasTextAnchor align = TextAnchorOf(GetTextAlign(Dc()));
   for (int n = e.shadow; n >= 1; --n) DrawAlignedTextRun(font, e.ShadowRamp(n, e.shadow), align, x + n, y + n, text);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "coord/MapViewTransform.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
@@ -166,8 +167,8 @@ int KvtPaint::ApplyClip(int force) {
   if (!force) return 1;
   // The device's clip region becomes the rectangle; the drawing object's clip rectangle follows.
   if (Canvas().HasDevice())
-    Canvas().ClipTo(RECT{static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
-                    static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2))});
+    ClipDeviceTo(Canvas(), RECT{static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
+                           static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2))});
   return 1;
 }
 
@@ -185,8 +186,8 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
   box.x2 = std::min(box.x2, m_view.DeviceClip().x2), box.y2 = std::min(box.y2, m_view.DeviceClip().y2);
   if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
   if (Canvas().HasDevice())
-    Canvas().ClipTo(RECT{static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
-                    static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1});
+    ClipDeviceTo(Canvas(), RECT{static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
+                           static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1});
   return 1;
 }
 

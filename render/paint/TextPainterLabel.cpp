@@ -133,7 +133,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     frame->SetMode(1);
     frame->Draw(FrameCanvas(canvas), corners, nDpi);
     frame->SetMode(0);
-    if (GdiCanvas* gdi = canvas.Gdi()) gdi->ClipOutside(frame->TakeRegion());
+    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->ClipOutside(frame->TakeRegion());
   }
   // Four offsets are all the record holds: a larger count draws four points.
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
@@ -154,7 +154,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
   canvas.StrokePath(CanvasPath::Polyline(aLeader, n + 1),
                     PenWordStroke(b.crLeader, w, b.nLeaderStyle | kPenGeometric | kPenCapFlat,
                                   CanvasStroke::kWithLineSwitch));
-  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UnclipOutside();  // the device's own clip comes back
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UnclipOutside();  // the device's own clip comes back
 }
 
 void TextPainter::DrawLeaderArrowEntry(PaintCanvas& canvas, const _TEXTBOXSTYLE& b, RenderParams* rp, POINT e,

@@ -12,6 +12,7 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PaintMetafile.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/emf/EmfPlay.h"
@@ -57,8 +58,8 @@ std::vector<uint8_t> TriangleMetafile() {
 }
 
 // A metafile moved by a turn of 30 degrees about (45, 30).
-PaintCanvas::MetafilePlay TurnedMetafile(WinEnhMetaFile* mf, const CanvasPaint* background) {
-  PaintCanvas::MetafilePlay m;
+MetafilePlay TurnedMetafile(WinEnhMetaFile* mf, const CanvasPaint* background) {
+  MetafilePlay m;
   m.metafile = mf;
   const double c = 0.8660254037844386, s = 0.5;
   m.m11 = c, m.m12 = s, m.m21 = -s, m.m22 = c;
@@ -70,7 +71,7 @@ PaintCanvas::MetafilePlay TurnedMetafile(WinEnhMetaFile* mf, const CanvasPaint* 
 }
 
 // The device road of a metafile picture as the drawers played it.
-void MetafileByHand(HDC dc, const PaintCanvas::MetafilePlay& m, HBRUSH ground) {
+void MetafileByHand(HDC dc, const MetafilePlay& m, HBRUSH ground) {
   const int saved = SaveDC(dc);
   SetGraphicsMode(dc, GM_ADVANCED);
   const XFORM xf{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
@@ -133,7 +134,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
          line.points = kLeader;
          line.count = 3;
          line.outside = frame;
-         c.Gdi()->StrokeLeaderLine(line);
+         GdiCanvasOf(c)->StrokeLeaderLine(line);
          DeleteObject(frame);
        },
        [&](HDC dc) {
@@ -155,7 +156,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         c.Gdi()->StrokeLeaderLine(line);
+         GdiCanvasOf(c)->StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
@@ -168,7 +169,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
       {"turned metafile on its background",
        [&](PaintCanvas& c) {
          EmfPlayStats stats;
-         c.DrawMetafile(TurnedMetafile(mf, &yellowPaint), stats);
+         PlayMetafile(c, TurnedMetafile(mf, &yellowPaint), stats);
          EXPECT_GT(stats.played, 0);
        },
        [&](HDC dc) { MetafileByHand(dc, TurnedMetafile(mf, nullptr), yellow); }},
@@ -211,7 +212,7 @@ TEST(PaintCanvasDevice, AMetafileTheDrawingObjectCannotPlayIsPlayedOnTheDevice) 
   fit.figure = ref;
   fit.count = 4;
   const CanvasPaint background = PolBrushPaint(ground, fit);
-  PaintCanvas::MetafilePlay m = TurnedMetafile(mf.h, &background);
+  MetafilePlay m = TurnedMetafile(mf.h, &background);
   m.onDrawingObject = true;
   m.figure[0] = {20, 10}, m.figure[1] = {20, 50}, m.figure[2] = {70, 50}, m.figure[3] = {70, 10};
   HxGdiTestSurface byHand(kW, kH);
@@ -222,7 +223,7 @@ TEST(PaintCanvasDevice, AMetafileTheDrawingObjectCannotPlayIsPlayedOnTheDevice) 
     HxGdiTestSurface via(kW, kH);
     std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? via.g : nullptr, via.dc);
     EmfPlayStats stats;
-    canvas->DrawMetafile(m, stats);
+    PlayMetafile(*canvas, m, stats);
     EXPECT_GT(stats.played, 0) << antiAliased;
     EXPECT_EQ(via.CountApart(byHand), 0) << antiAliased;
     EXPECT_EQ(via.At(22, 12), 0xFFFFFFu) << "the drawing object's background is not drawn";

@@ -104,10 +104,10 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"a dashed leader kept outside its frame",
        [&](PaintCanvas& c) {
-         c.Gdi()->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
+         GdiCanvasOf(c)->ClipOutside(CreateRectRgn(frame.left, frame.top, frame.right, frame.bottom));
          c.StrokePath(CanvasPath::Polyline(kLeader, 3),
                       PenWordStroke(RGB(0, 0, 200), 3, PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, CanvasStroke::kWithLineSwitch));
-         c.Gdi()->UnclipOutside();
+         GdiCanvasOf(c)->UnclipOutside();
        },
        [&](HDC dc) {
          ClipOutsideByGdi(dc, frame);

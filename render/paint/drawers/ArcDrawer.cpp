@@ -195,7 +195,7 @@ void ArcDrawer::DrawVertexMarks() {
     }
   }
   m_ctx.host.FlushPolyline();
-  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrows(_ARCPEN* pens) {
@@ -266,7 +266,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     }
   }
   m_ctx.host.FlushPolyline();
-  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,

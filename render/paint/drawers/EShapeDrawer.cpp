@@ -446,7 +446,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   st.bGdip = 1;
   st.bMaskFill = 0;
   PaintCanvas& canvas = o.a.canvas;
-  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
   p.FillPolygon();
   st.pBrush = nullptr;
   // The painter's fill drew the inside; the drawing object (with its fill
@@ -457,7 +457,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
   style.gdiNeedsPen = true;
   DrawEntryFigure(canvas, ring, style);
-  if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr);
+  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr);
   return 1;
 }
 

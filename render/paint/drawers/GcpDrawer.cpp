@@ -139,14 +139,14 @@ void DrawSymbols(const PaintDrawArgs& a) {
       DrawPntPatSymbol(a.canvas.Aliased(), &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
                        (p->Flag & kNrmWhite) ? 1 : 0, 1.0, kNoRecolor, 0.0);
       if (p->Flag & kNrmMarked) {
-        if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(pen);
+        if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(pen);
         a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
         a.canvas.DeviceRect(box);
         a.canvas.EndDeviceFigures();
       }
     }
   }
-  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
   if (found && image != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 

@@ -11,6 +11,7 @@
 
 #include "doc/Block180Record.h"
 #include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -99,7 +100,7 @@ struct Engine {
   // The whole image stretched on a drawing object through the transform.
   int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                   int alpha, bool nearest, bool resetClip) {
-    PaintCanvas::ImageOnDrawingObject d;
+    ImageOnDrawingObject d;
     d.dib = dib.Whole();  // null: nothing drawn, the drawing object's state handled as for an image
     d.bytes = dib.WholeBytes();
     d.transform = CanvasTurn(transform);
@@ -107,7 +108,7 @@ struct Engine {
     d.sx = sx, d.sy = sy, d.sw = sw, d.sh = sh;
     d.alpha = alpha, d.key = gdipKey, d.colour = colour;
     d.nearest = nearest, d.resetClip = resetClip;
-    return on.DrawImageOnDrawingObject(d);
+    return DrawImageOnDrawingObject(on, d);
   }
 
   // A blit of the image's pixels (or a section's) onto a canvas.
@@ -120,7 +121,7 @@ struct Engine {
     b.dib = head, b.bits = bits;
     b.sx1 = sx1, b.sy1 = sy1, b.sx2 = sx2, b.sy2 = sy2;
     b.alpha = alpha, b.colourWord = word, b.lineColour = colour, b.flags = flags;
-    GdiCanvas* gdi = on.Gdi();
+    GdiCanvas* gdi = GdiCanvasOf(on);
     return gdi ? gdi->BlitDib(b) : 0;
   }
   int BlitImage(GdiCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
@@ -236,7 +237,7 @@ struct Engine {
     if (w <= 0 || h <= 0) return;
     const std::unique_ptr<PaintCanvas::Picture> third = PaintCanvas::Picture::MakeExact(canvas, w, h);
     if (!third) return;
-    if (GdiCanvas* gdi = third->Canvas().Gdi())
+    if (GdiCanvas* gdi = GdiCanvasOf(third->Canvas()))
       gdi->StretchDibCopy(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
     const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
                           {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},

@@ -118,7 +118,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   for (size_t i = 1; i < line->size(); ++i) p.DrawClippedSegment((*line)[i - 1], (*line)[i]);
   p.FlushPolyline();
   a.session.SetGdipLines(lines);
-  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
 }
 
 void FurnDrawHiliteArea(const PaintDrawArgs& a) {
@@ -142,7 +142,7 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
       hi.x = std::max(hi.x, q.x), hi.y = std::max(hi.y, q.y);
     }
     if (!(PointOutcode(lo, p.View().MapClip()) & PointOutcode(hi, p.View().MapClip()))) {
-      if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
       p.FillPolygon();
     }
     if (before && before != layer) p.BeginLayer(before);

@@ -9,6 +9,7 @@
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
+#include "draw/PaintMetafile.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/HxAffine.h"
@@ -79,7 +80,7 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
       TurnAboutPoint(c.x, c.y, turn));
   const RECT Qi{HxRound(Q.x1), HxRound(Q.y1), HxRound(Q.x2), HxRound(Q.y2)};
 
-  PaintCanvas::MetafilePlay m;
+  MetafilePlay m;
   m.metafile = metafile;
   m.m11 = draw.m[0][0], m.m12 = draw.m[0][1], m.m21 = draw.m[1][0], m.m22 = draw.m[1][1];
   m.dx = draw.m[2][0], m.dy = draw.m[2][1];
@@ -107,6 +108,6 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
     }
   }
   EmfPlayStats stats;
-  m_ctx.canvas.DrawMetafile(m, stats);
+  PlayMetafile(m_ctx.canvas, m, stats);
   LogPlay(stats);
 }

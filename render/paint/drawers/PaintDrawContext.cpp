@@ -27,7 +27,7 @@ HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatc
 
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
   HBRUSH brush = PaintMakeBrushForKey(ctx, key, scaledHatch);
-  if (GdiCanvas* gdi = ctx.canvas.Gdi()) gdi->UseDeviceBrush(brush);
+  if (GdiCanvas* gdi = GdiCanvasOf(ctx.canvas)) gdi->UseDeviceBrush(brush);
   return brush;
 }
 
@@ -35,7 +35,7 @@ HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key) {
   RenderParams* rp = ctx.session.ProjectRenderParams();
   const _ARCPEN* entry = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
   HPEN pen = entry ? CreateArcPenObject(entry, ctx.view.Dpi()) : nullptr;
-  if (GdiCanvas* gdi = ctx.canvas.Gdi()) gdi->UseDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(ctx.canvas)) gdi->UseDevicePen(pen);
   return pen;
 }
 

@@ -170,7 +170,7 @@ int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxR
       frame.Draw(*canvas, quad, m_dpi);
       frame.SetMode(0);
       const PaintGdiRegion area(frame.TakeRegion());
-      if (GdiCanvas* gdi = canvas->Gdi()) {
+      if (GdiCanvas* gdi = GdiCanvasOf(*canvas)) {
         GdiCanvas::LeaderLine line;
         line.style = box->LeaderStyle;
         line.width = width;

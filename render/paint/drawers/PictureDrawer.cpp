@@ -130,7 +130,7 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   const double metresPerPixel = painter.GetScaleDenomi() / 1000.0 / (dpi / 25.4);
   bar.SetValid(1);
   bar.Draw(painter.Canvas(), box, metresPerPixel, dpi, brush.get());
-  GdiCanvas* gdi = painter.Canvas().Gdi();
+  GdiCanvas* gdi = GdiCanvasOf(painter.Canvas());
   if (brush && gdi) gdi->UseDeviceBrush(nullptr);
 }
 
@@ -167,12 +167,12 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   if (p.GetClearBackground()) {
     PaintCanvas& canvas = painter.Canvas();
     const PaintGdiBrush brush(painter.CreateBrushForKey(kBackgroundBrushKey, 0));
-    if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
     POINT ring[5];
     for (int i = 0; i < 5; ++i) ring[i] = {static_cast<LONG>(d[i % 4].x), static_cast<LONG>(d[i % 4].y)};
     const INT count = 5;
     canvas.DeviceRings(PaintCanvas::Rings{ring, &count, 1}, PaintCanvas::RingsWith::kPenAndBrush);
-    if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDeviceBrush(nullptr);
+    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDeviceBrush(nullptr);
   }
   const int x = static_cast<int>((d[0].x + d[2].x) / 2);
   const int y = static_cast<int>((d[0].y + d[2].y) / 2);

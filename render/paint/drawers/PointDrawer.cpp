@@ -134,14 +134,14 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     }
     if (st.kind != kStyleImageNone && marksSelected && (flags & kFlagSelected) && box[2] > 0) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
-      else if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->UseDevicePen(selPen);
+      else if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->UseDevicePen(selPen);
       m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
       m_ctx.canvas.DeviceRect(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
       m_ctx.canvas.EndDeviceFigures();
     }
     PaintAddItemMark(m_ctx, k.kind, flags, pos);
   }
-  if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(selPen);
+  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(selPen);
 }
 
 bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& pos, double angle, COLORREF colour) {
@@ -183,7 +183,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       key = (!k.bk && (flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
     else key = 101;
     HPEN pen = key ? PaintCreatePenForKey(m_ctx, key) : nullptr;
-    GdiCanvas* gdi = m_ctx.canvas.Gdi();
+    GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas);
     if (!key && gdi) gdi->UseDevicePen(nullptr);
     if ((flags & kFlagBkColour) && key) {
       // The background pen: pen 101's style, the node pen's width, brush 200's colour.
@@ -194,7 +194,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
         _ARCPEN bg = *e101;
         if (node) bg.Width = node->Width;
         if (b200) bg.Color = b200->Color;
-        if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
+        if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
         pen = CreateArcPenObject(&bg, m_ctx.view.Dpi());
         if (pen && gdi) gdi->UseDevicePen(pen);
       }
@@ -208,7 +208,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       const int r = std::max(1, HxRound(h));
       m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
     }
-    if (GdiCanvas* gdi = m_ctx.canvas.Gdi()) gdi->DropDevicePen(pen);
+    if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
     if (!SymbolsOn(k, group, arcs)) PaintAddItemMark(m_ctx, k.kind, flags, pos);  // else the symbol pass did
   }
   m_ctx.canvas.EndDeviceFigures();

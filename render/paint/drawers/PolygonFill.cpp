@@ -96,7 +96,7 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
       if (const PaintGdiBrush brush(GdiPaintBrush(paint)); brush) {
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
         if (!(translucent && canvas.BlendRingsAliased(g, paint)))
-          if (GdiCanvas* gdi = canvas.Gdi()) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
+          if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
       }
     }
   }

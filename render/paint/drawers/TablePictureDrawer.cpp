@@ -143,8 +143,8 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   }
   if (total < 1 || grid.rows < 1) {
     if (p.GetFill()) {
-      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
-      if (GdiCanvas* gdi = canvas.Gdi()) gdi->UseDeviceBrush(nullptr);
+      if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+      if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDeviceBrush(nullptr);
     }
     return;
   }
@@ -157,7 +157,7 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   if (p.GetLine()) grid.DrawLines(canvas, dpi);
   if (p.GetFrame()) DrawTableFrame(canvas, b, p, dpi);
   // The pen and brush the later drawing of the paint finds selected.
-  GdiCanvas* gdi = canvas.Gdi();
+  GdiCanvas* gdi = GdiCanvasOf(canvas);
   if (!gdi) return;
   if (p.GetLine() || p.GetFrame()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kBlack);
   else if (p.GetFill()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);

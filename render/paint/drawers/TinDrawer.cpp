@@ -108,7 +108,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
   if (!penEntry || !a.canvas.HasDevice()) return;
   HPEN pen = CreateArcPenObject(penEntry, painter.View().Dpi());
   if (!pen) return;
-  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->UseDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(pen);
   a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   {
     FrameLayerScope scope(painter, *tin.Frame());
@@ -132,7 +132,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     painter.FlushPolyline();
   }
   a.canvas.EndDeviceFigures();
-  if (GdiCanvas* gdi = a.canvas.Gdi()) gdi->DropDevicePen(pen);
+  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
 }
 
 void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW lf, COLORREF color) {

@@ -161,7 +161,7 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   EXPECT_EQ(dev.calls[0].text, u"Key");
   dev.calls.clear();
   const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
-  EXPECT_EQ(canvas.Gdi(), nullptr);  // no region to keep outside on the vector device
+  EXPECT_EQ(GdiCanvasOf(canvas), nullptr);  // no region to keep outside on the vector device
   canvas.StrokePath(CanvasPath::Polyline(leader, 3), PenWordStroke(RGB(200, 0, 0), 30, PS_GEOMETRIC | PS_DASH, CanvasStroke::kWithLineSwitch));
   const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
   ASSERT_NE(line, dev.calls.end());
