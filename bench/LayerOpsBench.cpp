@@ -1,7 +1,8 @@
 // Whole-layer clipping beside GEOS: the countries of the world sample (or
 // KVT_WORLD_SAMPLE, e.g. the Natural Earth countries of
 // scripts/make-bench-data.sh) clipped to ten rectangles (GEOSClipByRect of
-// the same polygons), cut by ten country outlines (the largest that are
+// the same polygons) and extracted by the same rectangles polygon-exact,
+// cut by ten country outlines (the largest that are
 // valid rings) and by a 40-sided ring (GEOSIntersection), and dissolved by the initials of their names
 // (GEOSUnaryUnion of each group);
 // the countries around Japan taken to UTM and back beside PROJ's
@@ -98,6 +99,32 @@ void BM_ClipLayerToRect(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_ClipLayerToRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The polygon-exact extraction (ExtractRect, mode 2: the cut polygons closed
+// along the rectangle) of the same ten rectangles beside GEOSClipByRect.
+void BM_ExtractRectWorld(benchmark::State& state) {
+  World& w = LoadWorld();
+  if (!w.layer) {
+    state.SkipWithError("world sample not loaded");
+    return;
+  }
+  auto ours = [&] {
+    for (const _FRECT& r : kRects) std::unique_ptr<KvtLayer>(ExtractRect(*w.layer, r, 1, 2, nullptr));
+  };
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = GeosPolygons(h, *w.layer);
+  BenchAlternate(state, ours, [&] {
+    for (const _FRECT& r : kRects)
+      for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, GEOSClipByRect_r(h, g, r.x1, r.y1, r.x2, r.y2));
+  });
+  for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_ExtractRectWorld)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_CutByPolygon(benchmark::State& state) {
   World& w = LoadWorld();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
@@ -13,6 +16,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/measure/Areas.h"
 #include "layer/mesh/MeshGrid.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -460,4 +464,114 @@ TEST(LayerExtractRect, PolygonsWhollyInsideComeOverWithRowsNestingAndLabels) {
     for (int k = 0; k < 5; ++k) EXPECT_EQ(repairs[k], 0) << k;
     GEOSGeom_destroy_r(g.h, box);
   }
+}
+
+// Faces along the rectangle's edge that are not simple rings in the pieces
+// it keeps: a hole that touches its shell at a node (a closed arc there, or
+// two arcs), neighbours whose border ends at a polygon wholly inside the
+// rectangle (the pieces of that border then end in the open), a U whose
+// arms end on the rectangle's edge while its side runs along another (the
+// notch between the arms lay outside the U, and the U was lost), and a
+// polygon with vertices at the rectangle's corner and on its edge. Each
+// polygon keeps the area GEOS gives its intersection with the rectangle, in
+// valid pieces.
+TEST(LayerExtractRect, EdgeFacesThatPassANodeTwiceOrEndInTheOpen) {
+  struct Polygon {
+    const char16_t* name;
+    std::vector<int> arcs;  // 1-based into the fixture's arcs, signed
+    int parent;             // 1-based into the polygons, 0 at the top
+    bool hole;
+    const char* wkt;        // what GEOS cuts (holes as rings of their shells)
+  };
+  struct Fixture {
+    const char* what;
+    std::vector<std::vector<_FPOINT>> arcs;
+    std::vector<Polygon> polygons;
+    std::vector<_FRECT> rects;
+  };
+  const char* shellWithHole = "POLYGON((0 10,0 20,20 20,20 0,0 0,0 10),(0 10,6 13,6 7,0 10))";
+  const std::vector<_FPOINT> shell = {{0, 10}, {0, 20}, {20, 20}, {20, 0}, {0, 0}, {0, 10}};
+  const std::vector<_FRECT> nearTouch = {{-5, 2, 12, 18}, {-5, 9, 3, 11}, {0, 5, 10, 15}, {-1, 12, 30, 30}};
+  const std::vector<Fixture> fixtures = {
+      {"hole of one closed arc",
+       {shell, {{0, 10}, {6, 13}, {6, 7}, {0, 10}}},
+       {{u"shell", {1}, 0, false, shellWithHole}, {u"hole", {2}, 1, true, nullptr}},
+       nearTouch},
+      {"hole of two arcs",
+       {shell, {{0, 10}, {6, 13}, {6, 7}}, {{6, 7}, {0, 10}}},
+       {{u"shell", {1}, 0, false, shellWithHole}, {u"hole", {2, 3}, 1, true, nullptr}},
+       nearTouch},
+      {"border ending at an inner polygon",
+       {{{10, 0}, {0, 0}, {0, 20}, {10, 20}},
+        {{10, 20}, {20, 20}, {20, 0}, {10, 0}},
+        {{10, 0}, {10, 8}},
+        {{10, 12}, {10, 20}},
+        {{10, 12}, {8, 12}, {8, 8}, {10, 8}},
+        {{10, 8}, {12, 8}, {12, 12}, {10, 12}}},
+       {{u"west", {1, -4, 5, -3}, 0, false, "POLYGON((10 0,0 0,0 20,10 20,10 12,8 12,8 8,10 8,10 0))"},
+        {u"east", {2, 3, 6, 4}, 0, false, "POLYGON((10 20,20 20,20 0,10 0,10 8,12 8,12 12,10 12,10 20))"},
+        {u"inner", {-6, -5}, 0, false, "POLYGON((10 12,12 12,12 8,10 8,8 8,8 12,10 12))"}},
+       {{2, 2, 18, 25}, {2, -5, 18, 15}, {-5, 5, 15, 15}, {5, 5, 10, 15}}},
+      {"U whose arms end along the rectangle's edge",
+       {{{12, 15}, {12, 21}, {13, 21}, {13, 16}, {14, 16}, {14, 21}, {15, 21}, {15, 15}, {12, 15}}},
+       {{u"U", {1}, 0, false, "POLYGON((12 15,12 21,13 21,13 16,14 16,14 21,15 21,15 15,12 15))"}},
+       {{10, 12, 15, 21}, {10, 12, 14, 21}, {12, 10, 20, 21}, {10, 16, 20, 25}}},
+      {"vertices at the rectangle's corner and on its edge",
+       {{{17, 21}, {19, 18}, {24, 25}, {18, 23}, {17, 24}, {12, 12}, {17, 21}}},
+       {{u"dart", {1}, 0, false, "POLYGON((17 21,19 18,24 25,18 23,17 24,12 12,17 21))"}},
+       {{12, 12, 25, 25}, {12, 12, 24, 25}, {-5, -5, 17, 21}}},
+  };
+  LayerGeosKit g;
+  GEOSWKTReader* reader = GEOSWKTReader_create_r(g.h);
+  for (const Fixture& f : fixtures) {
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+    ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+    LayerBuilder b(layer);
+    std::vector<int> arcIds;
+    for (const auto& pts : f.arcs) arcIds.push_back(b.Arc(pts));
+    std::vector<int> polIds;
+    for (const Polygon& p : f.polygons) {
+      std::vector<int> refs;
+      for (int r : p.arcs) refs.push_back(r > 0 ? arcIds[static_cast<size_t>(r - 1)] : -arcIds[static_cast<size_t>(-r - 1)]);
+      const int parent = p.parent ? polIds[static_cast<size_t>(p.parent - 1)] : 0;
+      const int id = LayerTopologySteps::AddPol(layer, refs.data(), static_cast<int>(refs.size()), 0, parent);
+      ASSERT_GT(id, 0) << f.what;
+      if (p.hole) layer.GetPol(id, 0)->Flag |= ELEM_EXCLUDED;
+      layer.GetDb(KIND_POL)->SetText(0, id, p.name);
+      polIds.push_back(id);
+    }
+    LayerTopologySteps::UpdateArcSides(layer, 0);
+    layer.UpdateAllBounds();
+    for (const _FRECT& rect : f.rects)
+      for (int mode : {2, 3}) {
+        SCOPED_TRACE(std::string(f.what) + ", rectangle " + std::to_string(rect.x1) + " " + std::to_string(rect.y1) +
+                     " " + std::to_string(rect.x2) + " " + std::to_string(rect.y2) + ", mode " + std::to_string(mode));
+        std::unique_ptr<KvtLayer> out(ExtractRect(layer, rect, 1, mode, nullptr));
+        ASSERT_TRUE(out);
+        GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+        for (const Polygon& p : f.polygons) {
+          if (!p.wkt) continue;
+          GEOSGeometry* whole = GEOSWKTReader_read_r(g.h, reader, p.wkt);
+          ASSERT_NE(whole, nullptr);
+          GEOSGeometry* cut = GEOSIntersection_r(g.h, whole, box);
+          double want = 0;
+          GEOSArea_r(g.h, cut, &want);
+          EXPECT_NEAR(AreaNamed(*out, p.name), want, 1e-9 * std::max(1.0, want)) << HxUtf8FromU16(p.name);
+          GEOSGeom_destroy_r(g.h, cut);
+          GEOSGeom_destroy_r(g.h, whole);
+        }
+        for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i) {
+          const _POL* p = out->GetPol(i, 0);
+          if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+          std::vector<_FPOINT> ring;
+          ASSERT_TRUE(GetPolPointList(*out, i, ring, 0));
+          GEOSGeometry* made = g.Polygon(ring);
+          EXPECT_EQ(GEOSisValid_r(g.h, made), 1) << GEOSisValidReason_r(g.h, made);
+          GEOSGeom_destroy_r(g.h, made);
+        }
+        GEOSGeom_destroy_r(g.h, box);
+      }
+  }
+  GEOSWKTReader_destroy_r(g.h, reader);
 }
