@@ -6,7 +6,7 @@
 
 #include "draw/HxScaleBar.h"
 #include "draw/ScaleBarPattern.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -80,7 +80,7 @@ void HxScaleBar::DrawAux(KvtAuxDev* dev, const _FRECT& box, double g, int dpi) {
   const LOGFONTW lf = BarFont(dpi);
   HxScaleBarLayout l;
   {
-    AuxCanvas measuring(*dev, dpi);
+    SvgCanvas measuring(*dev, dpi);
     const PaintTextFont font(measuring, lf);
     l = LayoutBar(measuring, r, t, q, n, g, dpi);
   }

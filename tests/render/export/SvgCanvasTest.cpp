@@ -13,7 +13,7 @@
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/RecordingDev.h"
 
 namespace {
@@ -36,7 +36,7 @@ _FPOINT TextAnchor(RecordingDev& dev) {
 
 }  // namespace
 
-TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
+TEST(SvgCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
   struct Case {
     const char* name;
     int escapement;
@@ -54,7 +54,7 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
   for (const Case& c : cases) {
     const LOGFONTW lf = Font(c.escapement);
     RecordingDev aligned, plain;
-    AuxCanvas canvas(aligned), reference(plain);
+    SvgCanvas canvas(aligned), reference(plain);
     const SIZE extent = canvas.TextRunExtent(FaceOf(lf), u"Label");
     const int ascent = canvas.TextRunMetrics(FaceOf(lf)).ascent;
     ASSERT_GT(extent.cx, 0) << c.name;
@@ -76,10 +76,10 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
 // A block of text lines goes out one run a line, each a line height below
 // the one before, over a fill of the background when it is opaque; figures
 // go out as the device's fills, edges and circles.
-TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
+TEST(SvgCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   const LOGFONTW lf = Font(0);
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const int line = canvas.TextRunMetrics(FaceOf(lf)).height;
   ASSERT_GT(line, 0);
   canvas.DrawTextInBox(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd",
@@ -97,7 +97,7 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   EXPECT_EQ(fills, 1);  // the opaque background under the block
   for (size_t i = 1; i < texts.size(); ++i) {
     // Device millimetres, y up: each line a line height of the grid lower.
-    EXPECT_NEAR(texts[i - 1]->pts[0].y - texts[i]->pts[0].y, line * 25.4 / AuxCanvas::kDefaultDpi, 1e-9);
+    EXPECT_NEAR(texts[i - 1]->pts[0].y - texts[i]->pts[0].y, line * 25.4 / SvgCanvas::kDefaultDpi, 1e-9);
     EXPECT_NEAR(texts[i]->pts[0].x, texts[0]->pts[0].x, 1e-9);
   }
   dev.calls.clear();
@@ -129,10 +129,10 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
 // in the face, the text colour and from the anchor its alignment names: the
 // shadow layers and the edge copies first in their colours, a smoothed piece
 // as its run; a leader as one of the device's lines.
-TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
+TEST(SvgCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   const LOGFONTW lf = Font(0);
   RecordingDev dev, reference;
-  AuxCanvas canvas(dev), plain(reference);
+  SvgCanvas canvas(dev), plain(reference);
   const PaintTextFont font(canvas, lf);
   canvas.SetTextColour(RGB(0, 0, 150));
   SetTextAlign(canvas.Dc(), TA_BASELINE);
@@ -173,26 +173,42 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
 // each filled with the entry, or as their outlines in the device's pen; a
 // text placed in a box goes out centred in it; what has no vector form (GDI
 // brushes, blends, pictures of the painter's own) goes out as nothing.
-TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
+TEST(SvgCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   const POINT rings[] = {{100, 100}, {900, 100}, {900, 900}, {100, 900}, {100, 100},
                          {300, 300}, {600, 300}, {600, 600}, {300, 300}};
   const INT counts[] = {5, 4};
   const PaintCanvas::Rings g{rings, counts, 2};
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   _POLBRUSH brush;
   brush.Color = RGB(0, 120, 0);
   canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
   EXPECT_TRUE(canvas.FillRingsSmoothly(g, PolBrushPaint(brush)));
-  EXPECT_FALSE(canvas.BlendRingsAliased(g, PolBrushPaint(brush)));
-  EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
   std::vector<size_t> fills, lines;
   for (const RecordedCall& c : dev.calls) {
     if (c.op == "fill") fills.push_back(c.pts.size());
     if (c.op == "polyline") lines.push_back(c.pts.size());
   }
-  EXPECT_EQ(fills.size(), 2u);
+  // One even-odd shape: the second ring, a hole, starts at its marked vertex.
+  ASSERT_EQ(fills, std::vector<size_t>{9});
+  EXPECT_EQ(dev.calls.back().types, (std::vector<BYTE>{0, 0, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed as given
+  // Blended rings are the same fills at the paint's opacity, which the
+  // device has back after; outlines in the device's pen are closed.
+  dev.calls.clear();
+  CanvasPaint half = PolBrushPaint(brush);
+  half.alpha = 128;
+  EXPECT_TRUE(canvas.BlendRingsAliased(g, half));
+  EXPECT_EQ(dev.GetOpacity(), 1.0);
+  dev.SelectStockObject(BLACK_PEN);
+  EXPECT_TRUE(canvas.OutlineRingsSmoothly(g));
+  fills.clear(), lines.clear();
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "fill") fills.push_back(c.pts.size());
+    if (c.op == "polyline") lines.push_back(c.pts.size());
+  }
+  EXPECT_EQ(fills, std::vector<size_t>{9});
+  EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed once
 
   dev.calls.clear();
   const LOGFONTW lf = Font(0);
@@ -201,7 +217,7 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   canvas.DrawTextInBox(FaceOf(lf), RGB(1, 2, 3), box, u"Cell",
                        {.across = CanvasTextBox::kCentre, .down = CanvasTextBox::kMiddle, .singleLine = true});
   RecordingDev plain;
-  AuxCanvas reference(plain);
+  SvgCanvas reference(plain);
   reference.DrawTextRun(FaceOf(lf), RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
   const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
   EXPECT_NEAR(got.x, want.x, 1e-9);
@@ -214,9 +230,9 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
 // goes out cut at its edge, a figure wholly outside goes out as nothing, and
 // the device's clip comes back after. A mask's circle goes out as the
 // device's circle, edged and filled.
-TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
+TEST(SvgCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const _FRECT own(0, -50, 50, 0);  // device millimetres, y up: grid x 0..5000, y 0..5000
   dev.SetClipRect(&own, 1);
   canvas.PushClip(CanvasPath::Rect(RECT{1000, 1000, 8000, 3000}));
@@ -253,9 +269,9 @@ TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFill
 
 // A knocked-out bitmap symbol goes out as its box filled, not into the
 // canvas's own state context.
-TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
+TEST(SvgCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const _PNTPAT entry = TestBitmapEntry(TestPackedDib(6, 4, 8, {0x000000}, 0));
   DrawPntPatSymbol(canvas, &entry, 300, 500, 1.0, canvas.GridDpi(), 1, 1.0, kNoRecolor, 0);
   ASSERT_EQ(dev.calls.size(), 1u);
@@ -269,9 +285,9 @@ TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
 // start past the rectangle's edges; the export leaves them out, as the
 // pixel canvases' clip does (the device drops a polygon wholly outside its
 // clip and puts one that crosses it out whole).
-TEST(AuxCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
+TEST(SvgCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   // Squares 3 mm wide on a rectangle no whole number of them wide or high.
   VSymbolBuilder b = TestSymbol(0, 0, 3, 3);
   AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {3, 0}, {3, -3}, {0, -3}, {0, 0}});
