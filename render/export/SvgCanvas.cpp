@@ -113,8 +113,8 @@ POINT SvgCanvas::ToPixel(const _FPOINT& p) const {
 }
 
 _FPOINT SvgCanvas::ToDevice(double x, double y) const {
-  const double k = 25.4 / m_dpi;
-  return _FPOINT(m_origin.x + x * k, m_origin.y - y * k);
+  const double k = m_dpi / 25.4;  // pixels a millimetre
+  return _FPOINT(m_origin.x + x / k, m_origin.y - y / k);
 }
 
 _FPOINT SvgCanvas::Out(double x, double y) const {
@@ -267,7 +267,7 @@ SIZE SvgCanvas::TextRunExtent(const CanvasFace& font, std::u16string_view text) 
   return ::TextRunExtent(LogFontOf(font), text);
 }
 
-void SvgCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text) {
+void SvgCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text, int align) {
   const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
   // A transform turns the run and scales its font by its mean scale.
@@ -282,22 +282,18 @@ void SvgCanvas::OutRun(const CanvasFace& face, COLORREF color, int x, int y, std
       font.lfWidth ? std::abs(static_cast<double>(font.lfWidth)) * scale * 25.4 / m_dpi : height / 2;
   const std::u16string name(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
   const std::u16string run(text);
-  m_dev.OutText(Out(x, y), run, static_cast<int>(run.size()), name.c_str(), height, width, 0.0, 0,
+  m_dev.OutText(Out(x, y), run, static_cast<int>(run.size()), name.c_str(), height, width, 0.0, align,
                 font.lfEscapement / 10.0 + turn, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
 }
 
 void SvgCanvas::DrawAlignedTextRun(const CanvasFace& face, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                                    std::u16string_view text) {
-  const LOGFONTW font = LogFontOf(face);
   if (text.empty()) return;
-  double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
-  if (anchor.down == CanvasTextAnchor::kBaseline) down = -TextRunMetrics(face).ascent;
-  else if (anchor.down == CanvasTextAnchor::kBottom) down = -TextRunExtent(face, text).cy;
-  if (anchor.across == CanvasTextAnchor::kCentre) across = -TextRunExtent(face, text).cx / 2.0;
-  else if (anchor.across == CanvasTextAnchor::kRight) across = -TextRunExtent(face, text).cx;
-  const double a = font.lfEscapement / 10.0 * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
-  OutRun(face, color, static_cast<int>(std::lround(x + across * c + down * s)),
-              static_cast<int>(std::lround(y - across * s + down * c)), text);
+  // The anchor is the text's own: whatever shows the drawing places the run
+  // on it with the font it has.
+  const int across = anchor.across == CanvasTextAnchor::kCentre ? 1 : anchor.across == CanvasTextAnchor::kRight ? 2 : 0;
+  const int down = anchor.down == CanvasTextAnchor::kBaseline ? 24 : anchor.down == CanvasTextAnchor::kBottom ? 8 : 0;
+  OutRun(face, color, x, y, text, across | down);
 }
 
 void SvgCanvas::DrawMetafile(const MetafilePlay&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }

@@ -84,10 +84,9 @@ class SvgCanvas final : public PaintCanvas {
   void DrawSymbolBitmap(const SymbolBitmap& symbol) override;
 
   // Texts are measured in their fonts (runs without a device, metrics in
-  // the state context) and go out as the device's texts, hanging from their
-  // top left corner.
+  // the state context) and go out as the device's texts.
   SIZE TextRunExtent(const CanvasFace& font, std::u16string_view text) override;
-  // The anchor moved to the run's top left corner by its measures, turned with the font.
+  // The run goes out from its anchor with the device's alignment of it, turned with the font.
   void DrawAlignedTextRun(const CanvasFace& font, COLORREF color, CanvasTextAnchor anchor, int x, int y,
                           std::u16string_view text) override;
   // The export writes metafile pictures as pictures of its own: a metafile
@@ -146,8 +145,9 @@ class SvgCanvas final : public PaintCanvas {
   // height below the one before; on the background when opaque.
   void TextBlock(const CanvasFace& face, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                  COLORREF background);
-  // A run from its top left corner as the device's text.
-  void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text);
+  // A run from its anchor as the device's text: the device's alignment (0
+  // its top left corner, 1 centred, 2 right; 8 the bottom, 24 the base line).
+  void OutRun(const CanvasFace& face, COLORREF color, int x, int y, std::u16string_view text, int align);
   // The pen entry a stroke goes out as: the entry it was resolved from, else
   // a pen of its colour, width, dashes, caps and joins on the grid.
   _ARCPEN EntryOf(const CanvasStroke& stroke) const;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <numbers>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "SvgPage.h"
+#include "draw/HxScaleBar.h"
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDc.h"
@@ -41,7 +43,7 @@ constexpr double kMatched = 0.97;
 using Draw = std::function<void(PaintCanvas&)>;
 
 // The map painter's canvas on a white w x h picture at 96 dpi.
-svgtest::Picture PixelsOf(const Draw& draw) {
+svgtest::Picture PixelsOf(const Draw& draw, bool smoothed) {
   BITMAPINFO bmi{};
   bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   HDC dc = CreateCompatibleDC(nullptr);
@@ -51,7 +53,9 @@ svgtest::Picture PixelsOf(const Draw& draw) {
   HGDIOBJ old = SelectObject(dc, bm);
   PatBlt(dc, 0, 0, kW, kH, WHITENESS);
   {
-    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
+    std::unique_ptr<PaintCanvas> canvas = smoothed ? MakeOwnAntiAliasedCanvas(dc, true) : nullptr;
+    if (!canvas) canvas = MakePaintCanvas(nullptr, dc);
+    EXPECT_EQ(canvas->IsAntiAliased(), smoothed);
     draw(*canvas);
   }
   svgtest::Picture p;
@@ -84,6 +88,13 @@ struct Case {
   Draw draw;
   POINT inside;     // a pixel well inside the drawing
   COLORREF colour;  // its colour there
+  // The pixel canvas to compare with: the anti-aliased one where only it
+  // draws the operation (a turned bitmap), else the aliased one.
+  bool smoothed = false;
+  // The share of drawn pixels that must match: lower where texts are drawn,
+  // since the device's glyphs and rsvg-convert's (its own font of the same
+  // face) differ in their shapes, not only along their edges.
+  double matched = kMatched;
 };
 
 CanvasStroke Pen(COLORREF colour, int width) {
@@ -169,6 +180,42 @@ const std::vector<Case>& Cases() {
          c.StrokeOffsetPolyline(pen, pts, 3, 12, 3);
        },
        {0, 0}, RGB(255, 255, 255)},
+      {"block-scale-bar",
+       [](PaintCanvas& c) {
+         // The map painter's own bar: blocks, lines and texts, on a background.
+         HxScaleBar bar;
+         bar.Mode = 1;
+         bar.BkColor = RGB(255, 240, 200);
+         bar.SetValid(TRUE);
+         RECT r{10, 50, 230, 130};
+         bar.Draw(c, r, 10.0, 96, nullptr);
+       },
+       {30, 60}, RGB(255, 240, 200), false, 0.8},
+      {"keyed-bitmap-symbol-turned",
+       [](PaintCanvas& c) {
+         // A 24-bit symbol: a red cross on white, the white left out, turned 30 degrees.
+         static const std::vector<uint8_t> dib = [] {
+           constexpr int n = 16;
+           std::vector<uint8_t> v(sizeof(BITMAPINFOHEADER) + n * n * 3);
+           auto* h = reinterpret_cast<BITMAPINFOHEADER*>(v.data());
+           *h = BITMAPINFOHEADER{40, n, n, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+           uint8_t* px = v.data() + sizeof(BITMAPINFOHEADER);
+           for (int y = 0; y < n; ++y)
+             for (int x = 0; x < n; ++x) {
+               const bool cross = (x >= 6 && x < 10) || (y >= 6 && y < 10);
+               uint8_t* p = px + (y * n + x) * 3;
+               p[0] = cross ? 0 : 255, p[1] = cross ? 0 : 255, p[2] = 255;
+             }
+           return v;
+         }();
+         PaintCanvas::SymbolBitmap s;
+         s.dib = dib.data(), s.bytes = s.counted = dib.size();
+         s.box[0] = 60, s.box[1] = 30, s.box[2] = 120, s.box[3] = 120;
+         s.x = 120, s.y = 90, s.angle = 30;
+         s.keyMode = 1, s.key = RGB(255, 255, 255);
+         c.DrawSymbolBitmap(s);
+       },
+       {120, 90}, RGB(255, 0, 0), true},
       {"chart-slice",
        [](PaintCanvas& c) {
          PaintCanvas::ChartFace face;
@@ -198,16 +245,17 @@ TEST_P(SvgCanvasPicture, RsvgConvertDrawsWhatThePixelCanvasDraws) {
   ASSERT_EQ(svgtest::Rasterise(dir.Path("centred.svg"), dir.Path("svg.png"), kW, kH, dir.Path("rsvg.log")), 0)
       << dir.Read("rsvg.log");
   const svgtest::Picture got = svgtest::ReadPng(dir.Path("svg.png"));
-  const svgtest::Picture want = PixelsOf(c.draw);
+  const svgtest::Picture want = PixelsOf(c.draw, c.smoothed);
   ASSERT_EQ(got.w, kW);
   ASSERT_EQ(got.h, kH);
   const double share = svgtest::MatchedShare(got, want, 0xFFFFFF, kDrawnTolerance, 1);
-  EXPECT_GE(share, kMatched) << c.name;
-  if (share < kMatched || HasFailure()) {
+  EXPECT_GE(share, c.matched) << c.name;
+  if (share < c.matched || HasFailure()) {
     // Both pictures kept for review beside the test's other output.
     const std::string kept = testing::TempDir() + "svg-canvas-" + c.name;
     svgtest::WritePng(got, kept + "-svg.png");
     svgtest::WritePng(want, kept + "-pixels.png");
+    std::ofstream(kept + ".svg", std::ios::binary) << svg;
     ADD_FAILURE() << "pictures kept as " << kept << "-svg.png and -pixels.png";
   }
   const POINT at = c.inside;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -36,40 +38,47 @@ _FPOINT TextAnchor(RecordingDev& dev) {
 
 }  // namespace
 
-TEST(SvgCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
+// An aligned run goes out at its anchor with the device's alignment of it,
+// so that whatever shows the drawing places the run with its own font; a
+// turn is the font's and a pushed transform's together.
+TEST(SvgCanvas, AnAlignedRunGoesOutAtItsAnchorWithTheDevicesAlignment) {
   struct Case {
     const char* name;
     int escapement;
     CanvasTextAnchor anchor;
-    // The top left corner from the anchor, in the run's measures: along the
-    // run (widths) and down across it (ascents, heights).
-    double widths, ascents, heights;
+    int align;
+    double turn;  // degrees the transform adds
   };
   const Case cases[] = {
-      {"top left", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kTop}, 0, 0, 0},
-      {"baseline", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 0, -1, 0},
-      {"bottom right", 0, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, -1, 0, -1},
-      {"centred baseline turned a quarter", 900, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kBaseline}, -0.5, -1, 0},
+      {"top left", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kTop}, 0, 0},
+      {"baseline", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 24, 0},
+      {"bottom right", 0, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, 2 | 8, 0},
+      {"centred baseline turned a quarter", 900, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kBaseline}, 1 | 24, 0},
+      {"centred under a transform turned by 30 degrees", 0, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kTop}, 1,
+       30},
   };
   for (const Case& c : cases) {
     const LOGFONTW lf = Font(c.escapement);
-    RecordingDev aligned, plain;
-    SvgCanvas canvas(aligned), reference(plain);
-    const SIZE extent = canvas.TextRunExtent(FaceOf(lf), u"Label");
-    const int ascent = canvas.TextRunMetrics(FaceOf(lf)).ascent;
-    ASSERT_GT(extent.cx, 0) << c.name;
-    ASSERT_GT(ascent, 0) << c.name;
-    const double across = c.widths * extent.cx, down = c.ascents * ascent + c.heights * extent.cy;
+    RecordingDev dev;
+    SvgCanvas canvas(dev);
     const int x = 3000, y = 2000;
-    // Along the run is (1, 0) upright and (0, -1) turned a quarter; down across it (0, 1) and (1, 0).
-    const bool quarter = c.escapement == 900;
-    const int cx = static_cast<int>(std::lround(x + (quarter ? down : across)));
-    const int cy = static_cast<int>(std::lround(y + (quarter ? -across : down)));
+    _FPOINT want = canvas.ToDevice(x, y);
+    if (c.turn != 0) {
+      // Turned about the origin: clockwise on the page's pixels (y down) is counter-clockwise in millimetres.
+      const double a = c.turn * std::numbers::pi / 180;
+      canvas.PushTransform(CanvasTransform{float(std::cos(a)), float(std::sin(a)), float(-std::sin(a)),
+                                           float(std::cos(a)), 0, 0});
+      want = canvas.ToDevice(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+    }
     canvas.DrawAlignedTextRun(FaceOf(lf), RGB(10, 20, 30), c.anchor, x, y, u"Label");
-    reference.DrawTextRun(FaceOf(lf), RGB(10, 20, 30), cx, cy, u"Label");
-    const _FPOINT got = TextAnchor(aligned), want = TextAnchor(plain);
-    EXPECT_NEAR(got.x, want.x, 1e-9) << c.name;
-    EXPECT_NEAR(got.y, want.y, 1e-9) << c.name;
+    if (c.turn != 0) canvas.PopTransform();
+    ASSERT_EQ(dev.calls.size(), 1u) << c.name;
+    const RecordedCall& t = dev.calls[0];
+    EXPECT_EQ(t.op, "text") << c.name;
+    EXPECT_EQ(t.align, c.align) << c.name;
+    EXPECT_NEAR(t.pts[0].x, want.x, 1e-4) << c.name;
+    EXPECT_NEAR(t.pts[0].y, want.y, 1e-4) << c.name;
+    EXPECT_NEAR(t.escapement, c.escapement / 10.0 - c.turn, 1e-4) << c.name;
   }
 }
 
