@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "draw/GdiCanvas.h"
+#include "draw/HxGdiDib.h"
 #include "draw/OffsetPolyline.h"
 #include "image/DibPixels.h"
 #include "image/DibTransparent.h"
 #include "image/ImageUtil.h"
 #include "image/KvtImage.h"
-#include "image/RasterDibDraw.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextShape.h"
@@ -439,7 +439,8 @@ void SvgCanvas::DrawImage(const KvtImage& image, const RECT& dest) {
 
 void SvgCanvas::DrawSymbolBitmap(const SymbolBitmap& s) {
   const auto* dib = static_cast<const BITMAPINFOHEADER*>(s.dib);
-  if (!dib || s.bytes < sizeof(BITMAPINFOHEADER)) return;
+  // A style entry's bytes: drawn only when its header and pixels are sound and within them.
+  if (!dib || s.bytes < sizeof(BITMAPINFOHEADER) || !HxGdiDibUsable(dib, s.bytes)) return;
   // Turned counter-clockwise by the angle about the symbol's point, as the
   // drawing object turns it.
   const double a = s.angle * std::numbers::pi / 180, c = std::cos(a), sn = std::sin(a);
@@ -452,11 +453,11 @@ void SvgCanvas::DrawSymbolBitmap(const SymbolBitmap& s) {
   std::vector<uint32_t> recoloured;
   if (s.foreground && dib->biBitCount == 1) {
     // The dark colour of a 1-bit symbol is the replacement.
-    const BYTE* bits = DibBits(dib);
+    const BYTE* bits = HxGdiDibPixels(dib);
     const RGBQUAD* palette = DibPalette(dib);
     recoloured = PackedBgra(dib->biWidth, std::abs(dib->biHeight), [&](int x, int y) {
       const int index = DibGetBit(DibTopDownRow(bits, dib, y), x);
-      const RGBQUAD q = palette[index];
+      const RGBQUAD q = static_cast<uint32_t>(index) < dib->biClrUsed ? palette[index] : RGBQUAD{};
       const COLORREF colour = index == 0 ? s.replacement : RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
       const bool out = s.keyMode != 0 && RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == (s.key & 0xFFFFFF);
       return Bgra(colour, out ? 0 : 255);
@@ -490,24 +491,30 @@ void SvgCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
 
 int SvgCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
   const auto* dib = static_cast<const BITMAPINFOHEADER*>(d.dib);
-  if (!dib || d.bytes < sizeof(BITMAPINFOHEADER) || d.sw <= 0 || d.sh <= 0) return 0;
-  const BYTE* bits = DibBits(dib);
+  if (!dib || d.bytes < sizeof(BITMAPINFOHEADER) || !HxGdiDibUsable(dib, d.bytes)) return 0;
+  // The source rectangle within the image: nothing outside it is read or made.
+  const int sx = std::clamp(d.sx, 0, dib->biWidth), sy = std::clamp(d.sy, 0, dib->biHeight);
+  const int sw = std::min(d.sw, dib->biWidth - sx), sh = std::min(d.sh, dib->biHeight - sy);
+  if (sw <= 0 || sh <= 0) return 0;
+  const BYTE* bits = HxGdiDibPixels(dib);
   // The source rectangle of the image, as its own picture.
   BITMAPINFOHEADER* expanded = ExpandDibTo24(dib, bits);
   const BITMAPINFOHEADER* source = expanded ? expanded : dib;
-  const BYTE* sourceBits = expanded && expanded != dib ? DibBits(expanded) : bits;
+  const BYTE* sourceBits = expanded && expanded != dib ? HxGdiDibPixels(expanded) : bits;
   const COLORREF key = RGB((d.key >> 16) & 0xFF, (d.key >> 8) & 0xFF, d.key & 0xFF);
   COLORREF colour = 0;
   bool readable = true;
-  const std::vector<uint32_t> part = PackedBgra(d.sw, d.sh, [&](int x, int y) {
-    const int u = std::clamp(d.sx + x, 0, source->biWidth - 1), v = std::clamp(d.sy + y, 0, std::abs(source->biHeight) - 1);
+  const std::vector<uint32_t> part = PackedBgra(sw, sh, [&](int x, int y) {
+    const int u = sx + x, v = sy + y;
     if (!DibColourAt(source, sourceBits, u, v, colour)) readable = false;
     if (dib->biBitCount == 1 && colour == RGB(0, 0, 0)) colour = d.colour;
     return Bgra(colour, d.key && colour == key ? 0 : 255);
   });
   if (expanded && expanded != dib) std::free(expanded);
   if (!readable) return 0;
-  _FPOINT g[3] = {_FPOINT(d.x, d.y), _FPOINT(d.x + d.w, d.y), _FPOINT(d.x, d.y + d.h)};
+  // A source cut at the image's edge keeps its scale.
+  const double w = static_cast<double>(d.w) * sw / std::max(d.sw, 1), h = static_cast<double>(d.h) * sh / std::max(d.sh, 1);
+  _FPOINT g[3] = {_FPOINT(d.x, d.y), _FPOINT(d.x + w, d.y), _FPOINT(d.x, d.y + h)};
   if (d.turnDegrees != 0) {
     const double a = d.turnDegrees * std::numbers::pi / 180, c = std::cos(a), sn = std::sin(a);
     for (_FPOINT& p : g) {

@@ -317,3 +317,45 @@ TEST(SvgCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
   EXPECT_GT(fills, 0);
   EXPECT_EQ(dev.IsClipping(), 0);
 }
+
+// A bitmap from a style entry goes out only when its header and pixels are
+// sound and lie within its bytes; a drawing object's source rectangle is cut
+// to the image, so that no pixel outside it is read.
+TEST(SvgCanvas, BitmapsGoOutOnlyFromSoundBytesAndWithinTheirImage) {
+  constexpr int n = 8;
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + n * n * 4);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  *h = BITMAPINFOHEADER{40, n, n, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::fill(dib.begin() + sizeof(BITMAPINFOHEADER), dib.end(), uint8_t{0x80});
+  struct Case {
+    const char* name;
+    size_t bytes;
+    int width, height, bits;
+    int images;
+  };
+  const Case cases[] = {
+      {"sound", dib.size(), n, n, 32, 1},
+      {"rows past its bytes", dib.size(), n, 4 * n, 32, 0},
+      {"cut short", sizeof(BITMAPINFOHEADER) + 10, n, n, 32, 0},
+      {"palette depth without colours", dib.size(), n, n, 1, 0},
+  };
+  for (const Case& c : cases) {
+    h->biWidth = c.width, h->biHeight = c.height, h->biBitCount = static_cast<WORD>(c.bits);
+    RecordingDev dev;
+    dev.images = true;
+    SvgCanvas canvas(dev);
+    PaintCanvas::SymbolBitmap s;
+    s.dib = dib.data(), s.bytes = s.counted = c.bytes;
+    s.box[2] = s.box[3] = 100;
+    s.foreground = true;
+    canvas.DrawSymbolBitmap(s);
+    PaintCanvas::ImageOnDrawingObject d;
+    d.dib = dib.data(), d.bytes = c.bytes;
+    d.w = d.h = 100;
+    d.sw = d.sh = 1 << 30;  // far past the image: cut to it
+    canvas.DrawImageOnDrawingObject(d);
+    int images = 0;
+    for (const RecordedCall& call : dev.calls) images += call.op == "image";
+    EXPECT_EQ(images, 2 * c.images) << c.name;
+  }
+}
