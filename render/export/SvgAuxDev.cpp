@@ -192,6 +192,12 @@ void SvgAuxDev::EndClipPath() {
     Line(s);
     m_bItemOpen = 0, m_bItemPending = 1;
   }
+  if (level == 'D' && m_bLayerOpen) {
+    // So does a layer.
+    std::u16string s = u"</g>";
+    Line(s);
+    m_bLayerOpen = 0, m_bLayerPending = 1;
+  }
   m_clips.pop_back();
   std::u16string s = u"</g>";
   Line(s);
