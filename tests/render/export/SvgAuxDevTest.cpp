@@ -8,6 +8,7 @@
 
 #include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
+#include "SvgPage.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
 #include "style/StyleRecords.h"
@@ -270,35 +271,27 @@ TEST(SvgAuxDev, ClipGroupsNestInsideTheElementsAndLayersGroups) {
       {"document's clip ended inside a layer", {"clip", "layer", "line", "end", "line", "nolayer"}, "CL))L)"},
   };
   for (const Case& c : cases) {
-    CMemFile file;
-    SvgAuxDev dev;
-    dev.SetFile(&file);
-    const _FRECT page(0, 0, 40, 20);
-    dev.SetPageSize(1, 40, 20);
-    dev.BeginDocument(&page, &page, nullptr);
-    KvtLayer layer;
-    layer.SetTitle(u"Layer");
-    const LayerFeatureSource source(&layer);
-    const _FPOINT ring[] = {{1, 1}, {39, 1}, {39, 19}, {1, 19}};
-    const _FPOINT line[] = {{0, 0}, {40, 20}};
-    dev.SelectStockObject(BLACK_PEN);
-    for (const std::string& s : c.steps) {
-      if (s == "layer") dev.SetCurrentLayer(&source);
-      else if (s == "nolayer") dev.SetCurrentLayer(nullptr);
-      else if (s == "clip") dev.BeginClipPath(ring, 4, nullptr);
-      else if (s == "end") dev.EndClipPath();
-      else if (s == "line") dev.Polyline(line, 2);
-      else if (s.rfind("item ", 0) == 0) {
-        const _ITEMID item(7, 1, std::stoi(s.substr(5)));
-        dev.SetCurrentItem(&item);
+    const std::string svg = DrawSvgPage(40, 20, [&](SvgAuxDev& dev, const _FRECT&) {
+      KvtLayer layer;
+      layer.SetTitle(u"Layer");
+      const LayerFeatureSource source(&layer);
+      const _FPOINT ring[] = {{1, 1}, {39, 1}, {39, 19}, {1, 19}};
+      const _FPOINT line[] = {{0, 0}, {40, 20}};
+      dev.SelectStockObject(BLACK_PEN);
+      for (const std::string& s : c.steps) {
+        if (s == "layer") dev.SetCurrentLayer(&source);
+        else if (s == "nolayer") dev.SetCurrentLayer(nullptr);
+        else if (s == "clip") dev.BeginClipPath(ring, 4, nullptr);
+        else if (s == "end") dev.EndClipPath();
+        else if (s == "line") dev.Polyline(line, 2);
+        else if (s.rfind("item ", 0) == 0) {
+          const _ITEMID item(7, 1, std::stoi(s.substr(5)));
+          dev.SetCurrentItem(&item);
+        }
       }
-    }
-    dev.EndDocument();
-    const std::string svg = Bytes(file);
+    });
     EXPECT_EQ(GroupTrace(svg), c.trace) << c.name << "\n" << svg;
     HxTestDir dir;
-    dir.Write("clip.svg", svg);
-    ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
-    EXPECT_EQ(svgtest::XmlLint(dir.Path("clip.svg"), dir.Path("lint.log")), 0) << c.name << dir.Read("lint.log");
+    ExpectWellFormedSvg(dir, "clip.svg", svg);
   }
 }

@@ -44,33 +44,12 @@ using Draw = std::function<void(PaintCanvas&)>;
 
 // The map painter's canvas on a white w x h picture at 96 dpi.
 svgtest::Picture PixelsOf(const Draw& draw, bool smoothed) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  HDC dc = CreateCompatibleDC(nullptr);
-  GdiSetDeviceDpi(dc, 96, 96);
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bm);
-  PatBlt(dc, 0, 0, kW, kH, WHITENESS);
-  {
+  return svgtest::PixelsDrawnOn(kW, kH, [&](HDC dc) {
     std::unique_ptr<PaintCanvas> canvas = smoothed ? MakeOwnAntiAliasedCanvas(dc, true) : nullptr;
     if (!canvas) canvas = MakePaintCanvas(nullptr, dc);
     EXPECT_EQ(canvas->IsAntiAliased(), smoothed);
     draw(*canvas);
-  }
-  svgtest::Picture p;
-  p.w = kW, p.h = kH;
-  const size_t stride = (static_cast<size_t>(kW) * 3 + 3) / 4 * 4;
-  const auto* b = static_cast<const uint8_t*>(bits);
-  for (int y = 0; y < kH; ++y) {
-    const uint8_t* row = b + stride * static_cast<size_t>(kH - 1 - y);
-    for (int x = 0; x < kW; ++x)
-      p.px.push_back(uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]);
-  }
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
-  return p;
+  });
 }
 
 // The same drawing on the SVG canvas of a page of kW x kH pixels at 96 dpi.

@@ -3,6 +3,8 @@
 // page of the picture's size in millimetres at 96 dpi.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/GdiBitmap.h"
@@ -18,8 +20,8 @@
 
 namespace svgtest {
 
-// The map painter's picture of the view at w x h pixels and 96 dpi.
-inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+// The w x h pixels at 96 dpi, on white, that draw drew on the picture's device context.
+inline Picture PixelsDrawnOn(int w, int h, const std::function<void(HDC)>& draw) {
   BITMAPINFO bmi{};
   bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   HDC dc = CreateCompatibleDC(nullptr);
@@ -28,12 +30,7 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(dc, bm);
   PatBlt(dc, 0, 0, w, h, WHITENESS);
-  {
-    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
-    KvtPaint painter;
-    const _FRECT device(0, 0, w, h);
-    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
-  }
+  draw(dc);
   Picture p;
   p.w = w, p.h = h;
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
@@ -46,6 +43,16 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   DeleteObject(bm);
   DeleteDC(dc);
   return p;
+}
+
+// The map painter's picture of the view at w x h pixels and 96 dpi.
+inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  return PixelsDrawnOn(w, h, [&](HDC dc) {
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
+  });
 }
 
 // The SVG of the view on a page of w x h pixels' worth at 96 dpi; empty when the paint fails.
