@@ -5,7 +5,9 @@
 // the reviewed golden one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/SvgToolKit.h"
 #include "render/export/SvgViews.h"
 #include "render/sym/CLineSymbol.h"
@@ -151,4 +154,62 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   std::printf("fixture: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou, matched, c.meanDiff);
   EXPECT_GE(matched, 0.95);
   EXPECT_LT(c.meanDiff, 8.0);
+}
+
+// The map painter itself drawing the fixture on the SVG canvas (a page of the
+// picture's size at the picture's 96 dpi): what rsvg-convert's picture of
+// that SVG draws, the map painter's own picture of the view draws within a
+// pixel. Its lines, line symbols and point marks come out; its polygon fills
+// do not yet, since the painter hands the device brush of a fill to the GDI
+// canvas under its canvas, which the SVG canvas has not.
+TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsWhereItsPictureDraws) {
+  WithSampleSymbols symbols;
+  Fixture f;
+  const double mmW = kW / 96.0 * 25.4, mmH = kH / 96.0 * 25.4;
+  int attached = 0;
+  const std::string svg = DrawSvgPage(mmW, mmH, [&](SvgAuxDev& dev, const _FRECT&) {
+    dev.SetState(96);
+    SvgCanvas canvas(dev, 96, _FPOINT(0, mmH));
+    KvtPaint painter;
+    const _FRECT device(0, 0, kW, kH);
+    const HxRotRect view = f.View();
+    attached = painter.Attach(canvas, &f.project, &view, &device, &device, 0.0, 96, f.scale);
+    if (attached) painter.Paint(1);
+  });
+  ASSERT_EQ(attached, 1);
+  HxTestDir dir;
+  ExpectWellFormedSvg(dir, "painter.svg", svg);
+  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
+  ASSERT_TRUE(svgtest::Have("/usr/bin/rsvg-convert"));
+  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("painter.png"), kW, kH, dir.Path("rsvg.log")), 0)
+      << dir.Read("rsvg.log");
+  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("painter.png"));
+  const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
+  ASSERT_EQ(vector.w, kW);
+  const uint32_t ground = raster.At(2, 2);
+  // Pixels more than 24 a channel off the ground are drawn; one of the SVG's
+  // matches when the map picture draws within a pixel of it.
+  size_t drawn = 0, matched = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (svgtest::Near(vector.At(x, y), ground, 24)) continue;
+      ++drawn;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) {
+          const int u = x + dx, v = y + dy;
+          near = u >= 0 && v >= 0 && u < kW && v < kH && !svgtest::Near(raster.At(u, v), ground, 24);
+        }
+      matched += near;
+    }
+  ASSERT_GT(drawn, 1000u) << "the lines, the rail symbol and the marks";
+  const double share = static_cast<double>(matched) / static_cast<double>(drawn);
+  std::printf("map painter on the SVG canvas: %zu drawn pixels, %.4f within a pixel of the map's\n", drawn, share);
+  EXPECT_GE(share, 0.97);
+  if (HasFailure()) {
+    const std::string kept = testing::TempDir() + "svg-fixture-painter";
+    svgtest::WritePng(vector, kept + "-svg.png");
+    svgtest::WritePng(raster, kept + "-map.png");
+    std::ofstream(kept + ".svg", std::ios::binary) << svg;
+  }
 }
