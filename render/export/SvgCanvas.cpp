@@ -408,7 +408,7 @@ void SvgCanvas::ClipTo(const RECT& box) {
 
 // ---- pictures --------------------------------------------------------------------------------------------
 
-void SvgCanvas::Picture3(const BITMAPINFOHEADER* dib, const _FPOINT g[3], bool keyed, COLORREF key, double opacity) {
+void SvgCanvas::DibOver(const BITMAPINFOHEADER* dib, const _FPOINT g[3], bool keyed, COLORREF key, double opacity) {
   if (!dib || dib->biWidth <= 0 || dib->biHeight == 0 || !m_dev.CanOutImage()) return;
   // The device's corners: bottom left, top left, bottom right's opposite (top right), bottom right.
   const _FPOINT tl = Out(g[0].x, g[0].y), tr = Out(g[1].x, g[1].y), bl = Out(g[2].x, g[2].y);
@@ -429,12 +429,12 @@ void SvgCanvas::DrawImage(const CanvasImage& image, int x, int y) {
     return Bgra(image.pixels[static_cast<size_t>(v) * image.stride + u], 255);
   });
   const _FPOINT g[3] = {_FPOINT(x, y), _FPOINT(x + image.width, y), _FPOINT(x, y + image.height)};
-  Picture3(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), g, false, 0, 1.0);
+  DibOver(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), g, false, 0, 1.0);
 }
 
 void SvgCanvas::DrawImage(const KvtImage& image, const RECT& dest) {
   const _FPOINT g[3] = {_FPOINT(dest.left, dest.top), _FPOINT(dest.right, dest.top), _FPOINT(dest.left, dest.bottom)};
-  Picture3(KvtImage::GetDib(&image), g, false, 0, 1.0);
+  DibOver(KvtImage::GetDib(&image), g, false, 0, 1.0);
 }
 
 void SvgCanvas::DrawSymbolBitmap(const SymbolBitmap& s) {
@@ -464,7 +464,7 @@ void SvgCanvas::DrawSymbolBitmap(const SymbolBitmap& s) {
     });
     dib = reinterpret_cast<const BITMAPINFOHEADER*>(recoloured.data());
   }
-  Picture3(dib, g, s.keyMode != 0 && recoloured.empty(), s.key, s.alpha == 0 ? 1.0 : s.alpha / 255.0);
+  DibOver(dib, g, s.keyMode != 0 && recoloured.empty(), s.key, s.alpha == 0 ? 1.0 : s.alpha / 255.0);
 }
 
 void SvgCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
@@ -486,7 +486,7 @@ void SvgCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   if (t.corners) {
     for (int i = 0; i < 3; ++i) g[i] = _FPOINT(t.corners[i].x, t.corners[i].y);
   }
-  Picture3(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), g, false, 0, t.alpha / 255.0);
+  DibOver(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), g, false, 0, t.alpha / 255.0);
 }
 
 int SvgCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
@@ -525,7 +525,7 @@ int SvgCanvas::DrawImageOnDrawingObject(const ImageOnDrawingObject& d) {
     const CanvasTransform& m = d.transform;
     for (_FPOINT& p : g) p = _FPOINT(m.m11 * p.x + m.m21 * p.y + m.dx, m.m12 * p.x + m.m22 * p.y + m.dy);
   }
-  Picture3(reinterpret_cast<const BITMAPINFOHEADER*>(part.data()), g, false, 0, std::clamp(d.alpha, 0, 255) / 255.0);
+  DibOver(reinterpret_cast<const BITMAPINFOHEADER*>(part.data()), g, false, 0, std::clamp(d.alpha, 0, 255) / 255.0);
   return 0;
 }
 
@@ -769,7 +769,7 @@ RECT SvgCanvas::MeasureTextInBox(const CanvasFace& face, const RECT& box, std::u
 void SvgCanvas::StrokeOffsetPolyline(const CanvasStroke& pen, const POINT* points, int count, int offset, int sides) {
   const _ARCPEN entry = EntryOf(pen);
   if (!points || count < 2) return;
-  if (offset == 0 || (!sides && offset == 0)) return EntryLine(entry, points, count);
+  if (offset == 0) return EntryLine(entry, points, count);
   std::vector<POINT> line;
   if (!sides) {
     // One line moved to the right going along: the device's shift is the negated distance.

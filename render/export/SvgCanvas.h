@@ -177,7 +177,7 @@ class SvgCanvas final : public PaintCanvas {
   // A packed DIB (any depth) over the parallelogram of its top left, top
   // right and bottom left corners on the grid, the key colour (COLORREF)
   // left out when keyed, at an opacity.
-  void Picture3(const BITMAPINFOHEADER* dib, const _FPOINT corners[3], bool keyed, COLORREF key, double opacity);
+  void DibOver(const BITMAPINFOHEADER* dib, const _FPOINT corners[3], bool keyed, COLORREF key, double opacity);
   // The device's opacity for the figures drawn while it lives.
   class Opacity;
 
