@@ -222,7 +222,8 @@ void SvgCanvas::EllipseBox(double x, double y, double w, double h) {
 }
 
 void SvgCanvas::FillPath(const CanvasPath& path, const CanvasPaint& paint) {
-  const Opacity shown(m_dev, paint.alpha / 255.0);
+  // A paint's alpha is its brush entry's: 0 and 255 opaque.
+  const Opacity shown(m_dev, paint.alpha == 0 ? 1.0 : paint.alpha / 255.0);
   if (path.kind == CanvasPath::kPolyline || path.kind == CanvasPath::kLines) return DrawPath(path, &paint, nullptr);
   m_dev.SelectStockObject(NULL_PEN);
   UsePaint(&paint);
@@ -797,7 +798,7 @@ void SvgCanvas::DrawSmoothedText(const SmoothedText& piece) {
 }
 
 bool SvgCanvas::BlendRingsAliased(const Rings& rings, const CanvasPaint& paint) {
-  const Opacity shown(m_dev, paint.alpha / 255.0);
+  const Opacity shown(m_dev, paint.alpha == 0 ? 1.0 : paint.alpha / 255.0);
   CanvasPaint opaque = paint;
   opaque.alpha = 255;
   return FillRingsSmoothly(rings, opaque);

@@ -157,12 +157,11 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
 }
 
 // The map painter itself drawing the fixture on the SVG canvas (a page of the
-// picture's size at the picture's 96 dpi): what rsvg-convert's picture of
-// that SVG draws, the map painter's own picture of the view draws within a
-// pixel. Its lines, line symbols and point marks come out; its polygon fills
-// do not yet, since the painter hands the device brush of a fill to the GDI
-// canvas under its canvas, which the SVG canvas has not.
-TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsWhereItsPictureDraws) {
+// picture's size at the picture's 96 dpi): rsvg-convert's picture of that SVG
+// matches the map painter's own picture of the view within a pixel, as the
+// export painter's does (the same judge as above): the fills with their
+// hatch and hole, the outlines, the lines, the line symbol and the marks.
+TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
   WithSampleSymbols symbols;
   Fixture f;
   const double mmW = kW / 96.0 * 25.4, mmH = kH / 96.0 * 25.4;
@@ -187,25 +186,12 @@ TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsWhereItsPictureDraws) {
   const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
   ASSERT_EQ(vector.w, kW);
   const uint32_t ground = raster.At(2, 2);
-  // Pixels more than 24 a channel off the ground are drawn; one of the SVG's
-  // matches when the map picture draws within a pixel of it.
-  size_t drawn = 0, matched = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      if (svgtest::Near(vector.At(x, y), ground, 24)) continue;
-      ++drawn;
-      bool near = false;
-      for (int dy = -1; dy <= 1 && !near; ++dy)
-        for (int dx = -1; dx <= 1 && !near; ++dx) {
-          const int u = x + dx, v = y + dy;
-          near = u >= 0 && v >= 0 && u < kW && v < kH && !svgtest::Near(raster.At(u, v), ground, 24);
-        }
-      matched += near;
-    }
-  ASSERT_GT(drawn, 1000u) << "the lines, the rail symbol and the marks";
-  const double share = static_cast<double>(matched) / static_cast<double>(drawn);
-  std::printf("map painter on the SVG canvas: %zu drawn pixels, %.4f within a pixel of the map's\n", drawn, share);
-  EXPECT_GE(share, 0.97);
+  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
+  const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
+  std::printf("map painter on the SVG canvas: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou,
+              matched, c.meanDiff);
+  EXPECT_GE(matched, 0.95);
+  EXPECT_LT(c.meanDiff, 8.0);
   if (HasFailure()) {
     const std::string kept = testing::TempDir() + "svg-fixture-painter";
     svgtest::WritePng(vector, kept + "-svg.png");
