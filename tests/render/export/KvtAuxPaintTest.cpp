@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SvgPage.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
@@ -176,6 +177,30 @@ TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
   EXPECT_GE(c.iou, 0.95);
   EXPECT_LT(c.meanDiff, 6.0);
   std::printf("world: IoU %.4f, mean channel difference %.2f\n", c.iou, c.meanDiff);
+}
+
+// The map painter itself on the SVG canvas draws the world as it draws its
+// picture, by the same judge.
+TEST_F(KvtAuxPaintWorld, TheMapPainterOnTheSvgCanvasDrawsTheWorld) {
+  const int w = 1024, h = 512;
+  const double scale = 1.2e8;
+  const svgtest::Picture raster = svgtest::RasterOf(project, view, w, h, scale);
+  HxTestDir dir;
+  const std::string svg = svgtest::MapPainterSvgOfView(project, view, w, h, scale);
+  ASSERT_FALSE(svg.empty());
+  ExpectWellFormedSvg(dir, "world.svg", svg);
+  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
+  ASSERT_TRUE(svgtest::Have("/usr/bin/rsvg-convert"));
+  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("world.png"), w, h, dir.Path("rsvg.log")), 0)
+      << dir.Read("rsvg.log");
+  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("world.png"));
+  ASSERT_EQ(vector.w, w);
+  const uint32_t sea = raster.At(w / 2, 2);
+  EXPECT_TRUE(svgtest::Near(vector.At(w / 2, 2), sea, 4)) << std::hex << vector.At(w / 2, 2) << " " << sea;
+  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, sea, 24);
+  EXPECT_GE(c.iou, 0.95);
+  EXPECT_LT(c.meanDiff, 6.0);
+  std::printf("world, the map painter on the SVG canvas: IoU %.4f, mean channel difference %.2f\n", c.iou, c.meanDiff);
 }
 
 namespace {

@@ -20,7 +20,6 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
-#include "render/export/SvgCanvas.h"
 #include "render/export/SvgToolKit.h"
 #include "render/export/SvgViews.h"
 #include "render/sym/CLineSymbol.h"
@@ -164,18 +163,8 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
 TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
   WithSampleSymbols symbols;
   Fixture f;
-  const double mmW = kW / 96.0 * 25.4, mmH = kH / 96.0 * 25.4;
-  int attached = 0;
-  const std::string svg = DrawSvgPage(mmW, mmH, [&](SvgAuxDev& dev, const _FRECT&) {
-    dev.SetState(96);
-    SvgCanvas canvas(dev, 96, _FPOINT(0, mmH));
-    KvtPaint painter;
-    const _FRECT device(0, 0, kW, kH);
-    const HxRotRect view = f.View();
-    attached = painter.Attach(canvas, &f.project, &view, &device, &device, 0.0, 96, f.scale);
-    if (attached) painter.Paint(1);
-  });
-  ASSERT_EQ(attached, 1);
+  const std::string svg = svgtest::MapPainterSvgOfView(f.project, f.View(), kW, kH, f.scale);
+  ASSERT_FALSE(svg.empty());
   HxTestDir dir;
   ExpectWellFormedSvg(dir, "painter.svg", svg);
   dir.Write("aligned.svg", svgtest::PixelCentred(svg));

@@ -14,6 +14,7 @@
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/SvgToolKit.h"
 #include "render/paint/KvtPaint.h"
 #include "util/HxMemFile.h"
@@ -69,6 +70,28 @@ inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int 
     if (!paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) || paint.Paint() != 1) return {};
   }
   dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+}
+
+// The map painter itself drawing the view on the SVG canvas of a page of w x
+// h pixels' worth at 96 dpi; empty when it does not attach.
+inline std::string MapPainterSvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, mmW, mmH);
+  dev.SetPageSize(1, mmW, mmH);
+  dev.BeginDocument(&page, &page, &project);
+  dev.SetState(96);
+  {
+    SvgCanvas canvas(dev, 96, _FPOINT(0, mmH));
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (!painter.Attach(canvas, &project, &view, &device, &device, 0.0, 96, scale)) return {};
+    painter.Paint(1);
+  }
   dev.EndDocument();
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
 }
