@@ -165,13 +165,7 @@ TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
   Fixture f;
   const std::string svg = svgtest::MapPainterSvgOfView(f.project, f.View(), kW, kH, f.scale);
   ASSERT_FALSE(svg.empty());
-  HxTestDir dir;
-  ExpectWellFormedSvg(dir, "painter.svg", svg);
-  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
-  ASSERT_TRUE(svgtest::Have("/usr/bin/rsvg-convert"));
-  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("painter.png"), kW, kH, dir.Path("rsvg.log")), 0)
-      << dir.Read("rsvg.log");
-  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("painter.png"));
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
   const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
   ASSERT_EQ(vector.w, kW);
   const uint32_t ground = raster.At(2, 2);

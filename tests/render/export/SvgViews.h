@@ -17,6 +17,7 @@
 #include "render/export/SvgCanvas.h"
 #include "render/export/SvgToolKit.h"
 #include "render/paint/KvtPaint.h"
+#include "tests/util/HxTestDir.h"
 #include "util/HxMemFile.h"
 
 namespace svgtest {
@@ -56,8 +57,10 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   });
 }
 
-// The SVG of the view on a page of w x h pixels' worth at 96 dpi; empty when the paint fails.
-inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+// The SVG of a page of w x h pixels' worth at 96 dpi that draw drew on the
+// SVG device (page millimetres); empty when draw answers false.
+inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
+                                 const std::function<bool(SvgAuxDev&, const _FRECT&)>& draw) {
   const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
   CMemFile file;
   SvgAuxDev dev;
@@ -65,35 +68,31 @@ inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int 
   const _FRECT page(0, 0, mmW, mmH);
   dev.SetPageSize(1, mmW, mmH);
   dev.BeginDocument(&page, &page, &project);
-  {
-    KvtAuxPaint paint;
-    if (!paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) || paint.Paint() != 1) return {};
-  }
+  if (!draw(dev, page)) return {};
   dev.SetClipRect(nullptr, 0);
   dev.EndDocument();
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
 }
 
-// The map painter itself drawing the view on the SVG canvas of a page of w x
-// h pixels' worth at 96 dpi; empty when it does not attach.
+// The export painter's SVG of the view; empty when the paint fails.
+inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
+    KvtAuxPaint paint;
+    return paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) && paint.Paint() == 1;
+  });
+}
+
+// The map painter itself drawing the view on the SVG canvas; empty when it does not attach.
 inline std::string MapPainterSvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
-  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, mmW, mmH);
-  dev.SetPageSize(1, mmW, mmH);
-  dev.BeginDocument(&page, &page, &project);
-  dev.SetState(96);
-  {
-    SvgCanvas canvas(dev, 96, _FPOINT(0, mmH));
+  return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
+    dev.SetState(96);
+    SvgCanvas canvas(dev, 96, _FPOINT(0, page.y2));
     KvtPaint painter;
     const _FRECT device(0, 0, w, h);
-    if (!painter.Attach(canvas, &project, &view, &device, &device, 0.0, 96, scale)) return {};
+    if (!painter.Attach(canvas, &project, &view, &device, &device, 0.0, 96, scale)) return false;
     painter.Paint(1);
-  }
-  dev.EndDocument();
-  return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+    return true;
+  });
 }
 
 // The map painter's pixel (x, y) covers x..x + 1: its centre lies half a
@@ -105,6 +104,22 @@ inline std::string PixelCentred(std::string svg) {
   svg.insert(svg.rfind("</svg>"), "</g>");
   svg.insert(body, "<g transform=\"translate(" + half + " " + half + ")\">");
   return svg;
+}
+
+// rsvg-convert's w x h picture of the SVG lined up with a pixel canvas's
+// (PixelCentred); the SVG is judged well-formed on the way. Empty when
+// rsvg-convert makes none.
+inline Picture RenderedAligned(const std::string& svg, int w, int h) {
+  HxTestDir dir;
+  dir.Write("page.svg", svg);
+  EXPECT_EQ(XmlLint(dir.Path("page.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+  dir.Write("aligned.svg", PixelCentred(svg));
+  EXPECT_TRUE(Have("/usr/bin/rsvg-convert"));
+  if (Rasterise(dir.Path("aligned.svg"), dir.Path("page.png"), w, h, dir.Path("rsvg.log")) != 0) {
+    ADD_FAILURE() << dir.Read("rsvg.log");
+    return {};
+  }
+  return ReadPng(dir.Path("page.png"));
 }
 
 }  // namespace svgtest
