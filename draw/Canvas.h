@@ -3,7 +3,7 @@
 // pixels read back. What a drawer composes from style entries (pens,
 // brushes, symbols) is made above it; each backend turns the operations
 // into its device's own (GdiCanvas on a device context, GdipCanvas on the
-// GDI+ drawing object, the export's AuxCanvas on its vector device).
+// GDI+ drawing object, the export's SvgCanvas on its vector device).
 #pragma once
 
 #include <cstddef>

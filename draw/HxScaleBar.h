@@ -55,9 +55,8 @@ public:
   void DrawBar(PaintCanvas& canvas, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
                HBRUSH brush);
   // The bar on the export device: `box` in device millimetres (y upwards),
-  // `metresPerPixel` the ground length of a pixel at `dpi`. The bar is laid
-  // out in those pixels as Draw lays it out, texts measured alike, and goes
-  // out as lines, blocks and texts; BkColor fills the box unless TP is set.
+  // `metresPerPixel` the ground length of a pixel at `dpi`. Draw on the
+  // export's canvas in those pixels (built with the export, render/export).
   void DrawAux(KvtAuxDev* dev, const _FRECT& box, double metresPerPixel, int dpi);
 
   // Draw's length choice for a rectangle `width` pixels wide: the unit

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "platform/gdi/Gdi.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/AuxHtmlText.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/ArcArrow.h"
@@ -135,7 +135,7 @@ void TextPainter::DrawTextAux(KvtAuxDev* dev, const TextAuxArgs& a) {
   } else if (b.fMargin > 0) {
     GrowTextQuad(q, a.boxScale * b.fMargin, Same, -1);
   }
-  AuxCanvas canvas(*dev);
+  SvgCanvas canvas(*dev);
   const POINT corners[4] = {canvas.ToPixel(q[1]), canvas.ToPixel(q[2]), canvas.ToPixel(q[3]), canvas.ToPixel(q[0])};
   frame->SetStyle(a.box, a.renderParams);
   frame->SetScale(a.frameScale);

@@ -2,7 +2,7 @@
 // label boxes (frame, margin, leader) on the export device, in page
 // millimetres with y upwards. The box geometry is the raster painter's
 // (render/paint/TextBoxGeometry.h), the frames are drawn by the shared frame
-// drawer through AuxCanvas.
+// drawer through SvgCanvas.
 #pragma once
 
 #include <string>

@@ -101,6 +101,12 @@ public:
                        const std::u16string& /*source*/) {
     return 0;
   }
+  // What is drawn until the matching EndClipPath is cut to the rings (a
+  // marked vertex starts the next; null types: one ring), filled by the
+  // even-odd rule; clip paths nest. A device without clip paths draws
+  // everything whole.
+  virtual void BeginClipPath(const _FPOINT* /*pts*/, int /*n*/, const BYTE* /*types*/) {}
+  virtual void EndClipPath() {}
   virtual void SetCurrentItem(const _ITEMID* item);
   // The document whose elements follow, read through its source (valid
   // for the call: a device keeps what it needs of it); null ends it.
@@ -147,6 +153,10 @@ public:
   void SetMarkValue(int value) { m_nMarkValue = value; }
   int GetMarkValue() const { return m_nMarkValue; }
   void SetAttachFlag(int flag) { m_nAttachFlag = flag; }
+  // The opacity (0 to 1) the figures, texts and images drawn from now on
+  // are shown at; 1 on a device that shows everything opaque.
+  void SetOpacity(double opacity) { m_fOpacity = opacity; }
+  double GetOpacity() const { return m_fOpacity; }
   const _AUXPEN& CurrentPen() const { return m_Pen; }
   const _AUXBRUSH& CurrentBrush() const { return m_Brush; }
   const _AUXFONT& CurrentFont() const { return m_Font; }
@@ -208,6 +218,7 @@ protected:
   int m_nTextFlag = 0;
   int m_nAttachFlag = 1;
   int m_nMarkValue = -1;
+  double m_fOpacity = 1.0;
   int m_bClip = 0;
   _FRECT m_rcClip;
   _FPOINT m_ptCur;

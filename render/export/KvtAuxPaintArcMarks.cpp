@@ -16,7 +16,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/ArcArrow.h"
@@ -222,7 +222,7 @@ void KvtAuxPaint::DrawArrowSymbol(const _PNTPAT* entry, double size, double offs
   _POLBRUSH brushOver;
   const bool over = colour <= 0xFFFFFF;
   if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(width);
-  AuxCanvas canvas(*m_pDev);
+  SvgCanvas canvas(*m_pDev);
   const POINT at = canvas.ToPixel(tip);
   DrawPntPatVector(canvas, entry, _FPOINT(at.x, at.y), size, std::numbers::pi - angle, over ? &penOver : nullptr,
                    over ? &brushOver : nullptr, canvas.GridDpi(), 0, 0, 1.0);

@@ -9,7 +9,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbValueRecords.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/LabelFieldValues.h"
@@ -17,7 +17,7 @@
 #include "util/HxConf.h"
 
 namespace {
-constexpr int kGridDpi = AuxCanvas::kDefaultDpi;
+constexpr int kGridDpi = SvgCanvas::kDefaultDpi;
 constexpr double kMmPerInch = 25.4;
 }  // namespace
 
@@ -83,7 +83,7 @@ int KvtAuxPaint::DrawCurvedAnnotation(const _FPOINT* points, int count, const st
   in.offset = offset;
   in.side = position;
   in.angle0 = angle;
-  const AuxCanvas grid(*m_pDev, kGridDpi);
+  const SvgCanvas grid(*m_pDev, kGridDpi);
   std::vector<_FPOINT> device(count);
   for (int i = 0; i < count; ++i) {
     MapToDevice(points[i], device[i]);

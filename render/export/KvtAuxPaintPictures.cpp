@@ -17,7 +17,7 @@
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -141,7 +141,7 @@ void KvtAuxPaint::DrawCompassPicture(KvtPicture& picture) {
   if (!CompassSymbolEntry(*pattern, rotation, w, h, ScaleDenomi(), turned, k)) return;
   _FPOINT c[4];
   RotRectToDevice(r, c);
-  AuxCanvas canvas(*m_pDev);
+  SvgCanvas canvas(*m_pDev);
   const POINT at = canvas.ToPixel(_FPOINT((c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2, 0));
   DrawPntPatSymbol(canvas, &turned, at.x, at.y, k, canvas.GridDpi(), 0, 1.0, kNoRecolor, 0.0);
 }

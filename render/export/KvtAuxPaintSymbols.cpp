@@ -13,7 +13,7 @@
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -27,7 +27,7 @@
 namespace {
 constexpr uint32_t kSelected = 0x1;
 constexpr int kPollStep = 1024;
-constexpr int kGridDpi = AuxCanvas::kDefaultDpi;
+constexpr int kGridDpi = SvgCanvas::kDefaultDpi;
 
 bool SymbolsOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
   if (k.kind == KIND_PNT) return group[0] && k.disp->LDShape[1];
@@ -51,7 +51,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   const double h = metric / 2, t = metric / 2 * 2.5 / 3 + 0.5;
   const double ratio = k.SizeRatio(m_lookup->View());
   const bool marksSelected = !other && !k.disp->NoMark;
-  AuxCanvas canvas(*m_pDev, kGridDpi);
+  SvgCanvas canvas(*m_pDev, kGridDpi);
   auto selectionPen = [&] {
     m_pDev->SelectStockObject(NULL_BRUSH);
     if (const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr) m_pDev->SetArcPen(pen, nullptr);

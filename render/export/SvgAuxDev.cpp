@@ -112,6 +112,7 @@ void SvgAuxDev::BeginDocument(const _FRECT* page, const _FRECT*, KvtMgr*) {
 
 void SvgAuxDev::EndDocument() {
   CloseLayer();
+  CloseClips('D');
   std::u16string s = u"</svg>";
   Line(s);
   if (m_pFile) {
@@ -144,9 +145,72 @@ void SvgAuxDev::AppendRings(std::u16string& s, const _FPOINT* pts, int n, const 
 
 // ---- groups --------------------------------------------------------------------------------
 
+void SvgAuxDev::CloseClips(char level) {
+  while (!m_clips.empty() && m_clips.back() == level) {
+    m_clips.pop_back();
+    ++m_nClipsClosedEarly;
+    std::u16string s = u"</g>";
+    Line(s);
+  }
+}
+
+void SvgAuxDev::BeginClipPath(const _FPOINT* pts, int n, const BYTE* types) {
+  if (!pts || n < 3) {
+    // Nothing to draw inside: an empty clip.
+    m_clips.push_back(0);
+    return;
+  }
+  OpenPendingItem();
+  std::u16string id = u"c";
+  AppendInt(id, ++m_nClipPaths);
+  std::u16string s = u"<defs><clipPath";
+  AppendAttr(s, u"id", id);
+  s += u"><path clip-rule=\"evenodd\"";
+  AppendRings(s, pts, n, types);
+  s += u"/></clipPath></defs>";
+  Line(s);
+  s = u"<g clip-path=\"url(#" + id + u")\">";
+  Line(s);
+  m_clips.push_back(m_bItemOpen ? 'I' : m_bLayerOpen ? 'L' : 'D');
+}
+
+void SvgAuxDev::EndClipPath() {
+  if (m_nClipsClosedEarly > 0) {
+    --m_nClipsClosedEarly;
+    return;
+  }
+  if (m_clips.empty()) return;
+  const char level = m_clips.back();
+  if (level == 0) {
+    m_clips.pop_back();
+    return;
+  }
+  if (level != 'I' && m_bItemOpen) {
+    // An element begun inside the clip ends first; it goes on in a group
+    // of its own after the clip.
+    std::u16string s = u"</g>";
+    Line(s);
+    m_bItemOpen = 0, m_bItemPending = 1;
+  }
+  if (level == 'D' && m_bLayerOpen) {
+    // So does a layer.
+    std::u16string s = u"</g>";
+    Line(s);
+    m_bLayerOpen = 0, m_bLayerPending = 1;
+  }
+  m_clips.pop_back();
+  std::u16string s = u"</g>";
+  Line(s);
+}
+
+void SvgAuxDev::AppendOpacity(std::u16string& s) const {
+  if (m_fOpacity < 1.0) AppendNumAttr(s, u"opacity", std::max(0.0, m_fOpacity));
+}
+
 void SvgAuxDev::CloseItem() {
   m_bItemPending = 0;
   if (!m_bItemOpen) return;
+  CloseClips('I');
   m_bItemOpen = 0;
   std::u16string s = u"</g>";
   Line(s);
@@ -154,6 +218,7 @@ void SvgAuxDev::CloseItem() {
 
 void SvgAuxDev::CloseLayer() {
   CloseItem();
+  if (m_bLayerOpen) CloseClips('L');
   m_bLayerPending = 0;
   if (!m_bLayerOpen) return;
   m_bLayerOpen = 0;
@@ -252,6 +317,7 @@ void SvgAuxDev::AppendStroke(std::u16string& s, const _AUXPEN& pen) {
     s += u'"';
   }
   AppendCmyk(s, pen.nCmyk);
+  AppendOpacity(s);
 }
 
 std::u16string SvgAuxDev::HatchPattern(int kind, COLORREF color) {
@@ -354,6 +420,7 @@ void SvgAuxDev::OutPolygonFill(const _FPOINT* pts, int n, const BYTE* types, con
   AppendAttr(s, u"fill", fill);
   s += u" stroke=\"none\"";
   AppendCmyk(s, brush.nCmyk);
+  AppendOpacity(s);
   s += u"/>";
   Line(s);
 }
@@ -384,6 +451,7 @@ void SvgAuxDev::OutCircleFill(const _FPOINT& centre, double radius, const _AUXBR
   AppendAttr(s, u"fill", fill);
   s += u" stroke=\"none\"";
   AppendCmyk(s, brush.nCmyk);
+  AppendOpacity(s);
   s += u"/>";
   Line(s);
 }
@@ -431,6 +499,7 @@ void SvgAuxDev::OutText(const _FPOINT& anchor, const std::u16string& text, int, 
   }
   AppendAttr(s, u"fill", ColorText(color));
   AppendCmyk(s, cmyk);
+  AppendOpacity(s);
   s += u'>';
   HxAppendXmlEscaped(s, text, 1);
   s += u"</text>";
@@ -501,6 +570,7 @@ int SvgAuxDev::OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const s
     for (int k = 0; k < n; ++k) s.push_back(static_cast<char16_t>(buf[k]));
   }
   s += u")\"";
+  AppendOpacity(s);
   if (!title.empty()) AppendAttr(s, u"data-title", title);
   if (!file.empty()) {
     AppendAttr(s, u"xlink:href", file);

@@ -40,6 +40,11 @@ public:
   int CanOutImage() override { return 1; }
   int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT corners[4], const std::u16string& title,
                const std::u16string& source) override;
+  // A clip path in the page's definitions and a group drawn through it;
+  // a group of a clip still open when its element or layer ends closes
+  // with it.
+  void BeginClipPath(const _FPOINT* pts, int n, const BYTE* types) override;
+  void EndClipPath() override;
   void SetCurrentItem(const _ITEMID* item) override;
   void SetCurrentLayer(const FeatureSource* layer) override;
   void SetItemText(const char16_t* text) override;
@@ -68,6 +73,11 @@ private:
   // The fill attribute of a brush; empty when the brush fills nothing.
   std::u16string FillOf(const _AUXBRUSH& brush);
   std::u16string HatchPattern(int kind, COLORREF color);
+  // The opacity attribute while the device's opacity is below 1.
+  void AppendOpacity(std::u16string& s) const;
+  // The clip groups opened inside the group of kind ('I' the element, 'L'
+  // the layer, 'D' the document) closed, innermost first.
+  void CloseClips(char level);
   double HairWidth() const;
 
   std::unique_ptr<HxXmlWriter> m_writer;
@@ -78,6 +88,12 @@ private:
   std::u16string m_pendingGroup;
   std::map<std::pair<int, COLORREF>, std::u16string> m_patterns;
   int m_nImages = 0;
+  // The open clip groups, innermost last, each with the kind of group it
+  // was opened in; clips closed with their group before their end, and
+  // the clip paths written.
+  std::vector<char> m_clips;
+  int m_nClipsClosedEarly = 0;
+  int m_nClipPaths = 0;
   std::u16string m_imageFolder, m_imageBase;
   std::vector<std::u16string> m_imageFiles;
 };

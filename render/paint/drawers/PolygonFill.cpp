@@ -95,8 +95,11 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
       const CanvasPaint paint = AliasedPaint(p, *b);
       if (const PaintGdiBrush brush(GdiPaintBrush(paint)); brush) {
         const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
-        if (!(translucent && canvas.BlendRingsAliased(g, paint)))
+        if (!(translucent && canvas.BlendRingsAliased(g, paint))) {
+          // A canvas without a device context of its own (the export's) fills the paint itself.
           if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
+          else canvas.FillRingsSmoothly(g, paint);
+        }
       }
     }
   }

@@ -19,7 +19,7 @@
 #include "draw/StyleSymbolDraw.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
 #include "render/paint/drawers/MarkDrawer.h"
@@ -99,7 +99,7 @@ int AddGreenCircle(KvtDb& table, int id, double radius, int32_t size = kCircleFi
 
 TEST(AuxSymbols, VectorSymbolThroughTheDeviceCanvas) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const _PNTPAT square = RedSquare();
   const POINT at = canvas.ToPixel(_FPOINT(50, 25));
   DrawPntPatSymbol(canvas, &square, at.x, at.y, 1.0, canvas.GridDpi(), 0, 1.0, kNoRecolor, 0);

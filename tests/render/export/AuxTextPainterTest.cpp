@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/AuxTextPainter.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
@@ -127,7 +127,7 @@ TEST(AuxTextPainter, FrameKindsOverTheDeviceCanvas) {
   const double w = 6, h = 3;  // "ABCD" at pitch 3, one line
   const double gw = w * 1.05 / 2 + 1, gh = h * 1.05 / 2 + 1;  // half sizes with a 1 mm margin
   const double cx = 50 + w / 2, cy = 50 - h / 2;
-  const double grid = 25.4 / AuxCanvas::kDefaultDpi;  // the canvas rounds to its grid
+  const double grid = 25.4 / SvgCanvas::kDefaultDpi;  // the canvas rounds to its grid
   {
     SCOPED_TRACE("rectangle");
     RecordingDev dev;

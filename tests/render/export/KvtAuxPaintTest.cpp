@@ -152,30 +152,37 @@ TEST_F(KvtAuxPaintWorld, ExportLeavesTheProjectAsItWas) {
   EXPECT_EQ(FileBytes(path), before);
 }
 
+// rsvg-convert's picture of a world SVG against the map painter's picture:
+// the sea where the map has it, land against the sea (brush 200) and the
+// colours wherever they lie.
+void ExpectTheWorldsPicture(const svgtest::Picture& raster, const std::string& svg, const char* what) {
+  ASSERT_FALSE(svg.empty()) << what;
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, raster.w, raster.h);
+  ASSERT_EQ(vector.w, raster.w) << what;
+  ASSERT_EQ(vector.h, raster.h) << what;
+  const uint32_t sea = raster.At(raster.w / 2, 2);
+  EXPECT_TRUE(svgtest::Near(vector.At(raster.w / 2, 2), sea, 4)) << what << std::hex << " " << sea;
+  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, sea, 24);
+  EXPECT_GE(c.iou, 0.95) << what;
+  EXPECT_LT(c.meanDiff, 6.0) << what;
+  std::printf("%s: IoU %.4f, mean channel difference %.2f\n", what, c.iou, c.meanDiff);
+}
+
 TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
   const int w = 1024, h = 512;
   const double scale = 1.2e8;
   const svgtest::Picture raster = svgtest::RasterOf(project, view, w, h, scale);
-  HxTestDir dir;
-  const std::string svg = svgtest::SvgOfView(project, view, w, h, scale);
-  ASSERT_FALSE(svg.empty());
-  dir.Write("world.svg", svg);
-  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
-  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
-  EXPECT_EQ(svgtest::XmlLint(dir.Path("world.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
-  if (!svgtest::Have("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
-  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("world.png"), w, h, dir.Path("rsvg.log")), 0)
-      << dir.Read("rsvg.log");
-  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("world.png"));
-  ASSERT_EQ(vector.w, w);
-  ASSERT_EQ(vector.h, h);
-  // Land against the sea (brush 200), and the colours wherever they lie.
-  const uint32_t sea = raster.At(w / 2, 2);
-  EXPECT_TRUE(svgtest::Near(vector.At(w / 2, 2), sea, 4)) << std::hex << vector.At(w / 2, 2) << " " << sea;
-  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, sea, 24);
-  EXPECT_GE(c.iou, 0.95);
-  EXPECT_LT(c.meanDiff, 6.0);
-  std::printf("world: IoU %.4f, mean channel difference %.2f\n", c.iou, c.meanDiff);
+  ExpectTheWorldsPicture(raster, svgtest::SvgOfView(project, view, w, h, scale), "world");
+}
+
+// The map painter itself on the SVG canvas draws the world as it draws its
+// picture, by the same judge.
+TEST_F(KvtAuxPaintWorld, TheMapPainterOnTheSvgCanvasDrawsTheWorld) {
+  const int w = 1024, h = 512;
+  const double scale = 1.2e8;
+  const svgtest::Picture raster = svgtest::RasterOf(project, view, w, h, scale);
+  ExpectTheWorldsPicture(raster, svgtest::MapPainterSvgOfView(project, view, w, h, scale),
+                         "world, the map painter on the SVG canvas");
 }
 
 namespace {

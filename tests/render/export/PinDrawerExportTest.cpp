@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
 #include "tests/render/paint/PinDrawer.h"
@@ -22,7 +22,7 @@ TEST(PinDrawerExport, TheSameDrawerDrawsTheSvgDevice) {
   dev.SetPageSize(1, 100, 100);
   dev.BeginDocument(&page, &page, nullptr);
   {
-    AuxCanvas canvas(dev);
+    SvgCanvas canvas(dev);
     // Page millimetres (30, 40): the dot 4 mm above, so at (30, 44).
     DrawPins(canvas, {canvas.ToPixel(_FPOINT(30, 40))}, {u"Well"}, canvas.GridDpi());
   }

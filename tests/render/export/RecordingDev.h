@@ -70,6 +70,15 @@ public:
     c.color = color, c.cmyk = cmyk, c.bkMode = GetBkMode();
     calls.push_back(c);
   }
+  // With images set the device takes pictures, recorded by their four corners.
+  bool images = false;
+  int CanOutImage() override { return images ? 1 : 0; }
+  int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT corners[4], const std::u16string&,
+               const std::u16string&) override {
+    if (!images || !dib) return 0;
+    calls.emplace_back("image", std::vector<_FPOINT>(corners, corners + 4));
+    return 1;
+  }
   void OutPointMark(const _FPOINT& p) override {
     RecordedCall c{"mark", {p}};
     c.color = static_cast<COLORREF>(GetMarkValue());

@@ -10,7 +10,7 @@
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleSymbolDraw.h"
 #include "draw/StyleTextFrame.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/RecordingDev.h"
 #include "util/PictureDigest.h"
 
@@ -43,7 +43,7 @@ TEST(StyleDrawersExportIdentity, SymbolsAndTextFramesGoOutAsBefore) {
   const _PNTPAT house = TestHouseSymbol(), turned = TestHouseSymbol(25);
   {
     RecordingDev dev;
-    AuxCanvas canvas(dev);
+    SvgCanvas canvas(dev);
     DrawPntPatSymbol(canvas, &house, 3000, 3000, 1.5, canvas.GridDpi(), 0, 1.0, kNoRecolor, 0);
     DrawPntPatSymbol(canvas, &turned, 6600, 3400, 1.2, canvas.GridDpi(), 0, 1.0, RGB(0, 0, 255), 0);
     DrawPntPatSymbol(canvas, &house, 4800, 6600, 1.0, canvas.GridDpi(), 1, 1.0, kNoRecolor, 0);
@@ -53,7 +53,7 @@ TEST(StyleDrawersExportIdentity, SymbolsAndTextFramesGoOutAsBefore) {
   for (int kind = 1; kind <= 10; ++kind) {
     const TextFrameStyle s = TestFrameStyle(kind, 0.4f, 1.2f, RGB(255, 230, 180), 160);
     RecordingDev dev;
-    AuxCanvas canvas(dev);
+    SvgCanvas canvas(dev);
     TextFrame frame;
     frame.SetStyle(&s, nullptr);
     frame.Draw(canvas, corners, canvas.GridDpi());

@@ -8,6 +8,7 @@
 
 #include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
+#include "SvgPage.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
 #include "style/StyleRecords.h"
@@ -229,4 +230,68 @@ TEST(SvgAuxDev, ImagesBesideTheDrawingAreNewFiles) {
   const std::string svg = Bytes(file);
   EXPECT_NE(svg.find("xlink:href=\"photo_2.png\""), std::string::npos) << svg;
   EXPECT_EQ(svg.find("base64"), std::string::npos);
+}
+
+namespace {
+
+// The groups of a drawing in the order they open and close: 'L' a layer,
+// 'I' an element, 'C' a clip; well nested when every close meets its open.
+std::string GroupTrace(const std::string& svg) {
+  std::string trace;
+  static const std::regex tag(R"(<g( data-layer| data-kind| clip-path)?[^>]*>|</g>)");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::string t = it->str();
+    if (t == "</g>") trace += ')';
+    else if (t.find("data-layer") != std::string::npos) trace += 'L';
+    else if (t.find("data-kind") != std::string::npos) trace += 'I';
+    else if (t.find("clip-path") != std::string::npos) trace += 'C';
+  }
+  return trace;
+}
+
+}  // namespace
+
+// A clip path's group stays inside the element's and the layer's groups: a
+// clip still open when its element ends closes with it (its end then closes
+// nothing), and an element begun inside a clip of the layer ends before the
+// clip does and goes on in a group of its own, its ID kept.
+TEST(SvgAuxDev, ClipGroupsNestInsideTheElementsAndLayersGroups) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // "item N", "clip", "end", "line", "layer", "nolayer"
+    std::string trace;
+  };
+  const Case cases[] = {
+      {"inside an element", {"layer", "item 1", "clip", "line", "end", "line", "item 0", "nolayer"}, "LIC)))"},
+      {"element ends first", {"layer", "item 1", "clip", "line", "item 2", "line", "end", "nolayer"}, "LIC))I))"},
+      {"element begun inside a layer's clip",
+       {"layer", "clip", "item 3", "line", "end", "line", "item 0", "nolayer"},
+       "LCI))I))"},
+      {"clip at the document's level", {"clip", "line", "layer", "line", "nolayer", "end"}, "CL))"},
+      {"document's clip ended inside a layer", {"clip", "layer", "line", "end", "line", "nolayer"}, "CL))L)"},
+  };
+  for (const Case& c : cases) {
+    const std::string svg = DrawSvgPage(40, 20, [&](SvgAuxDev& dev, const _FRECT&) {
+      KvtLayer layer;
+      layer.SetTitle(u"Layer");
+      const LayerFeatureSource source(&layer);
+      const _FPOINT ring[] = {{1, 1}, {39, 1}, {39, 19}, {1, 19}};
+      const _FPOINT line[] = {{0, 0}, {40, 20}};
+      dev.SelectStockObject(BLACK_PEN);
+      for (const std::string& s : c.steps) {
+        if (s == "layer") dev.SetCurrentLayer(&source);
+        else if (s == "nolayer") dev.SetCurrentLayer(nullptr);
+        else if (s == "clip") dev.BeginClipPath(ring, 4, nullptr);
+        else if (s == "end") dev.EndClipPath();
+        else if (s == "line") dev.Polyline(line, 2);
+        else if (s.rfind("item ", 0) == 0) {
+          const _ITEMID item(7, 1, std::stoi(s.substr(5)));
+          dev.SetCurrentItem(&item);
+        }
+      }
+    });
+    EXPECT_EQ(GroupTrace(svg), c.trace) << c.name << "\n" << svg;
+    HxTestDir dir;
+    ExpectWellFormedSvg(dir, "clip.svg", svg);
+  }
 }

@@ -5,7 +5,9 @@
 // the reviewed golden one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,4 +153,32 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   std::printf("fixture: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou, matched, c.meanDiff);
   EXPECT_GE(matched, 0.95);
   EXPECT_LT(c.meanDiff, 8.0);
+}
+
+// The map painter itself drawing the fixture on the SVG canvas (a page of the
+// picture's size at the picture's 96 dpi): rsvg-convert's picture of that SVG
+// matches the map painter's own picture of the view within a pixel, as the
+// export painter's does (the same judge as above): the fills with their
+// hatch and hole, the outlines, the lines, the line symbol and the marks.
+TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
+  WithSampleSymbols symbols;
+  Fixture f;
+  const std::string svg = svgtest::MapPainterSvgOfView(f.project, f.View(), kW, kH, f.scale);
+  ASSERT_FALSE(svg.empty());
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
+  const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
+  ASSERT_EQ(vector.w, kW);
+  const uint32_t ground = raster.At(2, 2);
+  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
+  const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
+  std::printf("map painter on the SVG canvas: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou,
+              matched, c.meanDiff);
+  EXPECT_GE(matched, 0.95);
+  EXPECT_LT(c.meanDiff, 8.0);
+  if (HasFailure()) {
+    const std::string kept = testing::TempDir() + "svg-fixture-painter";
+    svgtest::WritePng(vector, kept + "-svg.png");
+    svgtest::WritePng(raster, kept + "-map.png");
+    std::ofstream(kept + ".svg", std::ios::binary) << svg;
+  }
 }

@@ -3,6 +3,8 @@
 // page of the picture's size in millimetres at 96 dpi.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/GdiBitmap.h"
@@ -12,14 +14,16 @@
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/SvgToolKit.h"
 #include "render/paint/KvtPaint.h"
+#include "tests/util/HxTestDir.h"
 #include "util/HxMemFile.h"
 
 namespace svgtest {
 
-// The map painter's picture of the view at w x h pixels and 96 dpi.
-inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+// The w x h pixels at 96 dpi, on white, that draw drew on the picture's device context.
+inline Picture PixelsDrawnOn(int w, int h, const std::function<void(HDC)>& draw) {
   BITMAPINFO bmi{};
   bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   HDC dc = CreateCompatibleDC(nullptr);
@@ -28,12 +32,7 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(dc, bm);
   PatBlt(dc, 0, 0, w, h, WHITENESS);
-  {
-    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
-    KvtPaint painter;
-    const _FRECT device(0, 0, w, h);
-    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
-  }
+  draw(dc);
   Picture p;
   p.w = w, p.h = h;
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
@@ -48,8 +47,20 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   return p;
 }
 
-// The SVG of the view on a page of w x h pixels' worth at 96 dpi; empty when the paint fails.
-inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+// The map painter's picture of the view at w x h pixels and 96 dpi.
+inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  return PixelsDrawnOn(w, h, [&](HDC dc) {
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
+  });
+}
+
+// The SVG of a page of w x h pixels' worth at 96 dpi that draw drew on the
+// SVG device (page millimetres); empty when draw answers false.
+inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
+                                 const std::function<bool(SvgAuxDev&, const _FRECT&)>& draw) {
   const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
   CMemFile file;
   SvgAuxDev dev;
@@ -57,13 +68,31 @@ inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int 
   const _FRECT page(0, 0, mmW, mmH);
   dev.SetPageSize(1, mmW, mmH);
   dev.BeginDocument(&page, &page, &project);
-  {
-    KvtAuxPaint paint;
-    if (!paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) || paint.Paint() != 1) return {};
-  }
+  if (!draw(dev, page)) return {};
   dev.SetClipRect(nullptr, 0);
   dev.EndDocument();
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+}
+
+// The export painter's SVG of the view; empty when the paint fails.
+inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
+    KvtAuxPaint paint;
+    return paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) && paint.Paint() == 1;
+  });
+}
+
+// The map painter itself drawing the view on the SVG canvas; empty when it does not attach.
+inline std::string MapPainterSvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
+    dev.SetState(96);
+    SvgCanvas canvas(dev, 96, _FPOINT(0, page.y2));
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (!painter.Attach(canvas, &project, &view, &device, &device, 0.0, 96, scale)) return false;
+    painter.Paint(1);
+    return true;
+  });
 }
 
 // The map painter's pixel (x, y) covers x..x + 1: its centre lies half a
@@ -75,6 +104,22 @@ inline std::string PixelCentred(std::string svg) {
   svg.insert(svg.rfind("</svg>"), "</g>");
   svg.insert(body, "<g transform=\"translate(" + half + " " + half + ")\">");
   return svg;
+}
+
+// rsvg-convert's w x h picture of the SVG lined up with a pixel canvas's
+// (PixelCentred); the SVG is judged well-formed on the way. Empty when
+// rsvg-convert makes none.
+inline Picture RenderedAligned(const std::string& svg, int w, int h) {
+  HxTestDir dir;
+  dir.Write("page.svg", svg);
+  EXPECT_EQ(XmlLint(dir.Path("page.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+  dir.Write("aligned.svg", PixelCentred(svg));
+  EXPECT_TRUE(Have("/usr/bin/rsvg-convert"));
+  if (Rasterise(dir.Path("aligned.svg"), dir.Path("page.png"), w, h, dir.Path("rsvg.log")) != 0) {
+    ADD_FAILURE() << dir.Read("rsvg.log");
+    return {};
+  }
+  return ReadPng(dir.Path("page.png"));
 }
 
 }  // namespace svgtest

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 #include "render/export/RecordingDev.h"
 
 namespace {
@@ -36,50 +38,57 @@ _FPOINT TextAnchor(RecordingDev& dev) {
 
 }  // namespace
 
-TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
+// An aligned run goes out at its anchor with the device's alignment of it,
+// so that whatever shows the drawing places the run with its own font; a
+// turn is the font's and a pushed transform's together.
+TEST(SvgCanvas, AnAlignedRunGoesOutAtItsAnchorWithTheDevicesAlignment) {
   struct Case {
     const char* name;
     int escapement;
     CanvasTextAnchor anchor;
-    // The top left corner from the anchor, in the run's measures: along the
-    // run (widths) and down across it (ascents, heights).
-    double widths, ascents, heights;
+    int align;
+    double turn;  // degrees the transform adds
   };
   const Case cases[] = {
-      {"top left", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kTop}, 0, 0, 0},
-      {"baseline", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 0, -1, 0},
-      {"bottom right", 0, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, -1, 0, -1},
-      {"centred baseline turned a quarter", 900, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kBaseline}, -0.5, -1, 0},
+      {"top left", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kTop}, 0, 0},
+      {"baseline", 0, {CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, 24, 0},
+      {"bottom right", 0, {CanvasTextAnchor::kRight, CanvasTextAnchor::kBottom}, 2 | 8, 0},
+      {"centred baseline turned a quarter", 900, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kBaseline}, 1 | 24, 0},
+      {"centred under a transform turned by 30 degrees", 0, {CanvasTextAnchor::kCentre, CanvasTextAnchor::kTop}, 1,
+       30},
   };
   for (const Case& c : cases) {
     const LOGFONTW lf = Font(c.escapement);
-    RecordingDev aligned, plain;
-    AuxCanvas canvas(aligned), reference(plain);
-    const SIZE extent = canvas.TextRunExtent(FaceOf(lf), u"Label");
-    const int ascent = canvas.TextRunMetrics(FaceOf(lf)).ascent;
-    ASSERT_GT(extent.cx, 0) << c.name;
-    ASSERT_GT(ascent, 0) << c.name;
-    const double across = c.widths * extent.cx, down = c.ascents * ascent + c.heights * extent.cy;
+    RecordingDev dev;
+    SvgCanvas canvas(dev);
     const int x = 3000, y = 2000;
-    // Along the run is (1, 0) upright and (0, -1) turned a quarter; down across it (0, 1) and (1, 0).
-    const bool quarter = c.escapement == 900;
-    const int cx = static_cast<int>(std::lround(x + (quarter ? down : across)));
-    const int cy = static_cast<int>(std::lround(y + (quarter ? -across : down)));
+    _FPOINT want = canvas.ToDevice(x, y);
+    if (c.turn != 0) {
+      // Turned about the origin: clockwise on the page's pixels (y down) is counter-clockwise in millimetres.
+      const double a = c.turn * std::numbers::pi / 180;
+      canvas.PushTransform(CanvasTransform{float(std::cos(a)), float(std::sin(a)), float(-std::sin(a)),
+                                           float(std::cos(a)), 0, 0});
+      want = canvas.ToDevice(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+    }
     canvas.DrawAlignedTextRun(FaceOf(lf), RGB(10, 20, 30), c.anchor, x, y, u"Label");
-    reference.DrawTextRun(FaceOf(lf), RGB(10, 20, 30), cx, cy, u"Label");
-    const _FPOINT got = TextAnchor(aligned), want = TextAnchor(plain);
-    EXPECT_NEAR(got.x, want.x, 1e-9) << c.name;
-    EXPECT_NEAR(got.y, want.y, 1e-9) << c.name;
+    if (c.turn != 0) canvas.PopTransform();
+    ASSERT_EQ(dev.calls.size(), 1u) << c.name;
+    const RecordedCall& t = dev.calls[0];
+    EXPECT_EQ(t.op, "text") << c.name;
+    EXPECT_EQ(t.align, c.align) << c.name;
+    EXPECT_NEAR(t.pts[0].x, want.x, 1e-4) << c.name;
+    EXPECT_NEAR(t.pts[0].y, want.y, 1e-4) << c.name;
+    EXPECT_NEAR(t.escapement, c.escapement / 10.0 - c.turn, 1e-4) << c.name;
   }
 }
 
 // A block of text lines goes out one run a line, each a line height below
 // the one before, over a fill of the background when it is opaque; figures
 // go out as the device's fills, edges and circles.
-TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
+TEST(SvgCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   const LOGFONTW lf = Font(0);
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const int line = canvas.TextRunMetrics(FaceOf(lf)).height;
   ASSERT_GT(line, 0);
   canvas.DrawTextInBox(FaceOf(lf), RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd",
@@ -97,7 +106,7 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   EXPECT_EQ(fills, 1);  // the opaque background under the block
   for (size_t i = 1; i < texts.size(); ++i) {
     // Device millimetres, y up: each line a line height of the grid lower.
-    EXPECT_NEAR(texts[i - 1]->pts[0].y - texts[i]->pts[0].y, line * 25.4 / AuxCanvas::kDefaultDpi, 1e-9);
+    EXPECT_NEAR(texts[i - 1]->pts[0].y - texts[i]->pts[0].y, line * 25.4 / SvgCanvas::kDefaultDpi, 1e-9);
     EXPECT_NEAR(texts[i]->pts[0].x, texts[0]->pts[0].x, 1e-9);
   }
   dev.calls.clear();
@@ -129,10 +138,10 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
 // in the face, the text colour and from the anchor its alignment names: the
 // shadow layers and the edge copies first in their colours, a smoothed piece
 // as its run; a leader as one of the device's lines.
-TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
+TEST(SvgCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   const LOGFONTW lf = Font(0);
   RecordingDev dev, reference;
-  AuxCanvas canvas(dev), plain(reference);
+  SvgCanvas canvas(dev), plain(reference);
   const PaintTextFont font(canvas, lf);
   canvas.SetTextColour(RGB(0, 0, 150));
   SetTextAlign(canvas.Dc(), TA_BASELINE);
@@ -173,26 +182,42 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
 // each filled with the entry, or as their outlines in the device's pen; a
 // text placed in a box goes out centred in it; what has no vector form (GDI
 // brushes, blends, pictures of the painter's own) goes out as nothing.
-TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
+TEST(SvgCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   const POINT rings[] = {{100, 100}, {900, 100}, {900, 900}, {100, 900}, {100, 100},
                          {300, 300}, {600, 300}, {600, 600}, {300, 300}};
   const INT counts[] = {5, 4};
   const PaintCanvas::Rings g{rings, counts, 2};
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   _POLBRUSH brush;
   brush.Color = RGB(0, 120, 0);
   canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
   EXPECT_TRUE(canvas.FillRingsSmoothly(g, PolBrushPaint(brush)));
-  EXPECT_FALSE(canvas.BlendRingsAliased(g, PolBrushPaint(brush)));
-  EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
   std::vector<size_t> fills, lines;
   for (const RecordedCall& c : dev.calls) {
     if (c.op == "fill") fills.push_back(c.pts.size());
     if (c.op == "polyline") lines.push_back(c.pts.size());
   }
-  EXPECT_EQ(fills.size(), 2u);
+  // One even-odd shape: the second ring, a hole, starts at its marked vertex.
+  ASSERT_EQ(fills, std::vector<size_t>{9});
+  EXPECT_EQ(dev.calls.back().types, (std::vector<BYTE>{0, 0, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed as given
+  // Blended rings are the same fills at the paint's opacity, which the
+  // device has back after; outlines in the device's pen are closed.
+  dev.calls.clear();
+  CanvasPaint half = PolBrushPaint(brush);
+  half.alpha = 128;
+  EXPECT_TRUE(canvas.BlendRingsAliased(g, half));
+  EXPECT_EQ(dev.GetOpacity(), 1.0);
+  dev.SelectStockObject(BLACK_PEN);
+  EXPECT_TRUE(canvas.OutlineRingsSmoothly(g));
+  fills.clear(), lines.clear();
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "fill") fills.push_back(c.pts.size());
+    if (c.op == "polyline") lines.push_back(c.pts.size());
+  }
+  EXPECT_EQ(fills, std::vector<size_t>{9});
+  EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed once
 
   dev.calls.clear();
   const LOGFONTW lf = Font(0);
@@ -201,7 +226,7 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   canvas.DrawTextInBox(FaceOf(lf), RGB(1, 2, 3), box, u"Cell",
                        {.across = CanvasTextBox::kCentre, .down = CanvasTextBox::kMiddle, .singleLine = true});
   RecordingDev plain;
-  AuxCanvas reference(plain);
+  SvgCanvas reference(plain);
   reference.DrawTextRun(FaceOf(lf), RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
   const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
   EXPECT_NEAR(got.x, want.x, 1e-9);
@@ -214,9 +239,9 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
 // goes out cut at its edge, a figure wholly outside goes out as nothing, and
 // the device's clip comes back after. A mask's circle goes out as the
 // device's circle, edged and filled.
-TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
+TEST(SvgCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const _FRECT own(0, -50, 50, 0);  // device millimetres, y up: grid x 0..5000, y 0..5000
   dev.SetClipRect(&own, 1);
   canvas.PushClip(CanvasPath::Rect(RECT{1000, 1000, 8000, 3000}));
@@ -253,9 +278,9 @@ TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFill
 
 // A knocked-out bitmap symbol goes out as its box filled, not into the
 // canvas's own state context.
-TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
+TEST(SvgCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   const _PNTPAT entry = TestBitmapEntry(TestPackedDib(6, 4, 8, {0x000000}, 0));
   DrawPntPatSymbol(canvas, &entry, 300, 500, 1.0, canvas.GridDpi(), 1, 1.0, kNoRecolor, 0);
   ASSERT_EQ(dev.calls.size(), 1u);
@@ -269,9 +294,9 @@ TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
 // start past the rectangle's edges; the export leaves them out, as the
 // pixel canvases' clip does (the device drops a polygon wholly outside its
 // clip and puts one that crosses it out whole).
-TEST(AuxCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
+TEST(SvgCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
   RecordingDev dev;
-  AuxCanvas canvas(dev);
+  SvgCanvas canvas(dev);
   // Squares 3 mm wide on a rectangle no whole number of them wide or high.
   VSymbolBuilder b = TestSymbol(0, 0, 3, 3);
   AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {3, 0}, {3, -3}, {0, -3}, {0, 0}});
@@ -291,4 +316,40 @@ TEST(AuxCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
   }
   EXPECT_GT(fills, 0);
   EXPECT_EQ(dev.IsClipping(), 0);
+}
+
+// A bitmap from a style entry goes out only when its header and pixels are
+// sound and lie within its bytes.
+TEST(SvgCanvas, BitmapsGoOutOnlyFromSoundBytes) {
+  constexpr int n = 8;
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + n * n * 4);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  *h = BITMAPINFOHEADER{40, n, n, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::fill(dib.begin() + sizeof(BITMAPINFOHEADER), dib.end(), uint8_t{0x80});
+  struct Case {
+    const char* name;
+    size_t bytes;
+    int width, height, bits;
+    int images;
+  };
+  const Case cases[] = {
+      {"sound", dib.size(), n, n, 32, 1},
+      {"rows past its bytes", dib.size(), n, 4 * n, 32, 0},
+      {"cut short", sizeof(BITMAPINFOHEADER) + 10, n, n, 32, 0},
+      {"palette depth without colours", dib.size(), n, n, 1, 0},
+  };
+  for (const Case& c : cases) {
+    h->biWidth = c.width, h->biHeight = c.height, h->biBitCount = static_cast<WORD>(c.bits);
+    RecordingDev dev;
+    dev.images = true;
+    SvgCanvas canvas(dev);
+    PaintCanvas::SymbolBitmap s;
+    s.dib = dib.data(), s.bytes = s.counted = c.bytes;
+    s.box[2] = s.box[3] = 100;
+    s.foreground = true;
+    canvas.DrawSymbolBitmap(s);
+    int images = 0;
+    for (const RecordedCall& call : dev.calls) images += call.op == "image";
+    EXPECT_EQ(images, c.images) << c.name;
+  }
 }

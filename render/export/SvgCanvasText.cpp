@@ -2,9 +2,9 @@
 // context's selected font as the device's texts.
 #include "draw/GdiCanvas.h"
 #include "platform/gdi/Gdi.h"
-#include "render/export/AuxCanvas.h"
+#include "render/export/SvgCanvas.h"
 
-void AuxCanvas::SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
+void SvgCanvas::SelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
   const CanvasFace font = FaceOf(TextFont());
   const CanvasTextAnchor align = TextAnchorOf(GetTextAlign(Dc()));
   for (int n = e.shadow; n >= 1; --n) DrawAlignedTextRun(font, e.ShadowRamp(n, e.shadow), align, x + n, y + n, text);
