@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "layer/LayerRecords.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "style/StyleRecords.h"

@@ -43,7 +43,7 @@ constexpr uint32_t kBkColour = 0x10000000;
 constexpr int kPollStep = 1024;
 }  // namespace
 
-void KvtAuxPaint::AnnounceItem(const FeatureSource& source, int kind, int id) {
+void KvtAuxPaint::AnnounceItem(const LayerFeatureSource& source, int kind, int id) {
   const _ITEMID item(source.DocumentId(), kind, id);
   m_pDev->SetCurrentItem(&item);
   KvtDb* table = source.Table(kind == 1 ? KIND_ARC : kind == 3 ? KIND_POL : kind == 2 ? KIND_NODE : KIND_PNT);
@@ -91,7 +91,7 @@ TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const
   return text;
 }
 
-void KvtAuxPaint::ForEachLiveArc(const FeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
+void KvtAuxPaint::ForEachLiveArc(const LayerFeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
   const int n = PaintElementCount(source, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
@@ -119,7 +119,7 @@ int KvtAuxPaint::DrawArcCurve(int id, const _ARC& arc) {
 void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
   // Widths and dashes follow the layer's scale on a device that scales sizes.
   const double ratio = m_pDev->GetScaleFlag() ? k.SizeRatio(*m_lookup) : 1.0;
@@ -175,7 +175,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
 void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   PaintKindSetup k;
   if (!group || !k.Load(*m_lookup, KIND_POL, other)) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int count = source.TableCount(KIND_POL);
   // With the fill off, the selected, marked and background-coloured
   // polygons are filled all the same, in row order.
@@ -204,7 +204,7 @@ void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   m_pDev->SelectStockObject(BLACK_PEN);
 }
 
-void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::function<void(int)>& visit) {
+void KvtAuxPaint::WalkPolygonLevels(const LayerFeatureSource& source, const std::function<void(int)>& visit) {
   // Level by level from the root, children from the last to the first: a
   // hole is filled over its parent by the polygon that fills it.
   const int count = source.TableCount(KIND_POL);
@@ -221,7 +221,7 @@ void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::func
   }
 }
 
-void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table,
+void KvtAuxPaint::DrawPolygonRow(const LayerFeatureSource& source, int row, int bk, int noMark, KvtDb* table,
                                  const int fields[2], RenderParams* rp) {
   const int keyField = fields[0], colourField = fields[1];
   const _POL* pol = source.Polygon(row, 1);
@@ -279,7 +279,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   const bool terminalOn = group[0] && k.disp->LDShape[0];
   const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
   if (!terminalOn && !junctionOn) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   RenderParams* rp = m_pMgr->GetRenderParams();

@@ -41,7 +41,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   const bool nodes = kind == KIND_NODE;
   const bool anyOn = nodes ? (group[0] || group[1]) && k.disp->LDShape[2] : group[0] && k.disp->LDShape[1];
   if (!anyOn) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -180,7 +180,7 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
   PaintKindSetup k;
   if (!m_lookup || !k.Load(*m_lookup, kind, other)) return;
   KvtLayer& layer = *k.layer;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;

@@ -29,7 +29,7 @@ double PaintKindSetup::SizeRatio(const PaintView& view) const {
   return view.LayerScaleDenomi() / view.ScaleDenomi();
 }
 
-int PaintElementCount(const FeatureSource& source, int kind) {
+int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
@@ -40,7 +40,7 @@ bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, Pa
   return false;
 }
 
-bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
+bool PaintElementAt(const LayerFeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
   arcCount = 0;
   if (kind == KIND_NODE) {
     const _NODE* n = source.Node(id, 0);

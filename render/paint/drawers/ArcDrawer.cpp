@@ -37,7 +37,7 @@ constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // An arc the loops take: live, not hidden, its box meeting the clip box.
-const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int id) {
+const _ARC* DrawableArc(const PaintView& view, const LayerFeatureSource& source, int id) {
   const _ARC* a = source.Arc(id, 0);
   if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
   _FRECT overlap;
@@ -335,7 +335,7 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   }
 }
 
-int ArcDrawer::MidSegmentPoint(const FeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
+int ArcDrawer::MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
   const _ARC* a = source.Arc(id, 0);
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;

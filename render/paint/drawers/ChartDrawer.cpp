@@ -34,7 +34,7 @@ struct ChartElement {
   _FPOINT at;
 };
 
-bool ChartElementOf(const FeatureSource& source, int kind, int id, ChartElement& e) {
+bool ChartElementOf(const LayerFeatureSource& source, int kind, int id, ChartElement& e) {
   switch (kind) {
     case KIND_ARC: {
       const _ARC* a = source.Arc(id, 0);
@@ -55,7 +55,7 @@ bool ChartElementOf(const FeatureSource& source, int kind, int id, ChartElement&
   }
 }
 
-int StoredCount(const FeatureSource& source, int kind) {
+int StoredCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_POL ? source.StoredCount(KIND_POL) : PaintElementCount(source, kind);
 }
 }  // namespace
@@ -64,7 +64,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   const PaintKindSetup& k = m_k;
   const int kind = k.kind;
   const PaintView& view = m_ctx.view;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   std::vector<int> fields;
   std::vector<_DBFIELD_DATA> refs;
   if (!k.table->GetChartFields(k.bk, &fields, &refs)) return;
@@ -118,4 +118,4 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   }
 }
 
-int ChartDrawer::ElementCount(const FeatureSource& source, int kind) { return StoredCount(source, kind); }
+int ChartDrawer::ElementCount(const LayerFeatureSource& source, int kind) { return StoredCount(source, kind); }

@@ -8,7 +8,7 @@
 #include "render/paint/drawers/PaintDrawContext.h"
 
 class FeatureChart;
-class FeatureSource;
+class LayerFeatureSource;
 class KvtDb;
 struct PaintKindSetup;
 
@@ -20,7 +20,7 @@ public:
   // chart inside the device clip.
   void Draw(FeatureChart& chart, int n, int keepInScreen);
   // The number of elements of a kind a chart pass walks.
-  static int ElementCount(const FeatureSource& source, int kind);
+  static int ElementCount(const LayerFeatureSource& source, int kind);
 
 private:
   const PaintDrawContext& m_ctx;

@@ -35,7 +35,7 @@ namespace {
 constexpr int kValueCapacity = 100;
 
 // The arc angle an annotation asks for with -9997, -9998 or -9999, in degrees.
-bool ArcAngleOf(const FeatureSource& source, int kind, int id, double& angle) {
+bool ArcAngleOf(const LayerFeatureSource& source, int kind, int id, double& angle) {
   const int mode = angle == -9997 ? 0 : angle == -9998 ? 1 : angle == -9999 ? 2 : -1;
   double radians = 0;
   if (mode < 0 || kind != KIND_ARC || !source.ArcAngle(id, &radians, mode)) return false;
@@ -303,7 +303,7 @@ void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
 namespace {
 // The union an element belongs to when unions are labelled once: its ID
 // (0: none) and whether the element is the union's pilot.
-int UnionOf(const FeatureSource& source, bool once, int kind, int id, int& pilot) {
+int UnionOf(const LayerFeatureSource& source, bool once, int kind, int id, int& pilot) {
   pilot = 0;
   return once ? source.UnionOf(kind, id, &pilot) : 0;
 }
