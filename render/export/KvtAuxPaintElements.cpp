@@ -32,7 +32,6 @@
 #include "util/HxRect.h"
 
 namespace {
-constexpr uint32_t kHidden = 0x2;
 constexpr uint32_t kSelected = 0x1;
 constexpr uint32_t kPolSelected = 0x1;
 constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
@@ -92,11 +91,11 @@ TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const
 }
 
 void KvtAuxPaint::ForEachLiveArc(const LayerFeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
-  const int n = PaintElementCount(source, KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    const _ARC* a = source.Arc(id, 0);
-    if (a && a->Status == 1 && !(a->Flag & kHidden) && a->nAP >= 2 && a->AP) visit(id, *a);
+  FeatureCursor arcs = source.Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) return;
+    if (f->pointCount < 2 || !f->points) continue;
+    if (const _ARC* a = source.Arc(f->id, 0)) visit(f->id, *a);
   }
 }
 
@@ -300,12 +299,13 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   ClearPolyline();
   ResetPenPos();
   const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
+  FeatureCursor points = PaintPointsIn(*k.source, kind, FeatureBoxEverywhere());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = f->id;
+    const _FPOINT pos = f->points[0];
+    const uint32_t flags = f->flags;
+    const int arcs = PaintNodeArcCount(*k.source, kind, id);
     const bool terminal = nodes && arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
     if (PointOutcode(pos, wide) != 0) continue;

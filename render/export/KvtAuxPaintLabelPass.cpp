@@ -100,14 +100,13 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  const int n = PaintElementCount(*k.source, kind);
-  const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+  FeatureCursor points = PaintPointsIn(*k.source, kind, MapClipWide());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = f->id;
     LabelMember m;
-    int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, wide) != 0) continue;
+    m.at = f->points[0], m.flags = f->flags;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {

@@ -62,14 +62,14 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   ClearPolyline();
   ResetPenPos();
   const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, wide) != 0)
-      continue;
+  FeatureCursor points = PaintPointsIn(*k.source, kind, wide);
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = f->id;
+    const _FPOINT pos = f->points[0];
+    const uint32_t flags = f->flags;
+    const int arcs = PaintNodeArcCount(*k.source, kind, id);
+    if (!SymbolsOn(k, group, arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
     _FPOINT d;
@@ -184,13 +184,11 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*k.source, kind);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
+  FeatureCursor points = PaintPointsIn(*k.source, kind, FeatureBoxEverywhere());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = f->id;
+    const _FPOINT pos = f->points[0];
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
     AnnounceItem(source, kind == KIND_NODE ? 2 : 4, id);

@@ -33,6 +33,15 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
+FeatureCursor PaintPointsIn(const LayerFeatureSource& source, int kind, const _FRECT& box) {
+  return kind == KIND_NODE || kind == KIND_PNT ? source.Features(kind, box, kFeatureGeometry) : FeatureCursor();
+}
+
+int PaintNodeArcCount(const LayerFeatureSource& source, int kind, int id) {
+  const _NODE* n = kind == KIND_NODE ? source.Node(id, 0) : nullptr;
+  return n ? n->nA : 0;
+}
+
 bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {
   if (!ctx.settings.m_bMultiArcId || !ctx.session.Layer()) return false;
   if (ctx.session.SharedArcs().IsTakenByOther(ctx.session.Layer(), arc, use)) return true;
@@ -40,19 +49,3 @@ bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, Pa
   return false;
 }
 
-bool PaintElementAt(const LayerFeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
-  arcCount = 0;
-  if (kind == KIND_NODE) {
-    const _NODE* n = source.Node(id, 0);
-    if (!n || n->Status != 1 || (n->Flag & 2)) return false;
-    pos = n->P, flags = n->Flag, arcCount = n->nA;
-    return true;
-  }
-  if (kind == KIND_PNT) {
-    const _PNT* p = source.Point(id, 0);
-    if (!p || p->Status != 1 || (p->Flag & 2)) return false;
-    pos = p->GetP(), flags = p->Flag;
-    return true;
-  }
-  return false;
-}

@@ -93,10 +93,14 @@ PaintTreeWalk PaintPolygonTreeOrder(const Records& source, int count, std::vecto
   return PaintTreeWalk::kWhole;
 }
 
-// The element's position of a point kind (nodes, points); false when the
-// element is not live or hidden (flag bit 1).
-bool PaintElementAt(const LayerFeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
+// The highest ID of a kind the element passes walk (arcs, nodes, points; 0 for others).
 int PaintElementCount(const LayerFeatureSource& source, int kind);
+// The nodes or points of the kind (no other kind) whose positions lie in
+// `box` (FeatureBoxEverywhere: all), live and not hidden, in ID order; each
+// feature's geometry is its position.
+FeatureCursor PaintPointsIn(const LayerFeatureSource& source, int kind, const _FRECT& box);
+// The number of arcs at a node; 0 for other kinds.
+int PaintNodeArcCount(const LayerFeatureSource& source, int kind, int id);
 
 // With MultiArcId on: true when an arc of another layer with the same
 // vertices (either direction) has already been drawn (`use` kDrawn) or

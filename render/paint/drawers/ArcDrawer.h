@@ -58,7 +58,7 @@ private:
   // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
   void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
                       COLORREF colour, double widthMm);
-  const struct _ARC* ShownArc(int id, _ARCPEN* pens, int* count = nullptr);
+  const struct _ARC* ShownArc(const struct FeatureView& f, _ARCPEN* pens, int* count = nullptr);
   POINT DevicePoint(const _FPOINT& world) const;
 
   const PaintDrawContext& m_ctx;

@@ -84,18 +84,17 @@ int DibWidth(const _PNTPAT& pat) {
 
 void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   HPEN selPen = nullptr;
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, m_ctx.view.MapClip()))
-      continue;
+  FeatureCursor points = PaintPointsIn(*m_k.source, m_k.kind, m_ctx.view.MapClip());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _FPOINT pos = f->points[0];
+    const uint32_t flags = f->flags;
+    const int arcs = PaintNodeArcCount(*m_k.source, k.kind, id);
+    if (!SymbolsOn(k, group, arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
     int x, y;
@@ -158,19 +157,18 @@ bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& po
 
 void PointDrawer::DrawMarks(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double mm = m_ctx.view.Dpi() / 25.4;
   const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
-        PointOutcode(pos, m_ctx.view.MapClip()))
-      continue;
+  FeatureCursor points = PaintPointsIn(*m_k.source, m_k.kind, m_ctx.view.MapClip());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _FPOINT pos = f->points[0];
+    const uint32_t flags = f->flags;
+    const int arcs = PaintNodeArcCount(*m_k.source, k.kind, id);
+    if (!MarksOn(k, group, arcs)) continue;
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
       const _PNTPAT* pat = PaintFindRowPntPat(m_ctx.view, k.table, k.fields[kRenderKeyField], id, k.rp);
       if (pat && (PntPatImageKind(pat) & kStyleImageKindMask) && !m_ctx.view.IsScaleVisible(&pat->ScaleDispControl)) continue;
@@ -215,13 +213,11 @@ void PointDrawer::DrawMarks(const BYTE* group) {
 }
 
 void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, m_k.kind, id, pos, flags, arcs)) continue;
+  FeatureCursor points = PaintPointsIn(*m_k.source, m_k.kind, FeatureBoxEverywhere());
+  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _FPOINT& pos = f->points[0];
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
     PaintDrawElementCircles(m_ctx, id, pos, m_k.table, roles);
