@@ -299,20 +299,16 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   ClearPolyline();
   ResetPenPos();
   const _FRECT wide = MapClipWide();
-  FeatureCursor points = PaintPointsIn(*k.source, kind, FeatureBoxEverywhere());
-  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
-    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    const int id = f->id;
-    const _FPOINT pos = f->points[0];
-    const uint32_t flags = f->flags;
-    const int arcs = PaintNodeArcCount(*k.source, kind, id);
-    const bool terminal = nodes && arcs == 1;
+  for (PaintPointWalk walk(*k.source, kind, FeatureBoxEverywhere()); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
+    const bool terminal = nodes && p->arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
-    if (PointOutcode(pos, wide) != 0) continue;
+    if (PointOutcode(p->pos, wide) != 0) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // its pattern is out of its scale range
     _FPOINT d;
-    MapToDevice(pos, d);
+    MapToDevice(p->pos, d);
     if (!nodes) {
       AnnounceItem(source, 4, id);
       // The point's colour (its Color field), -1 without one.
@@ -322,9 +318,9 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
       EndItem();
       continue;
     }
-    if (flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
-    else if (other || k.disp->NoMark || !(flags & 1))
-      selectKey(!other && (flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
+    if (p->flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
+    else if (other || k.disp->NoMark || !(p->flags & 1))
+      selectKey(!other && (p->flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
     else selectKey(101);
     AnnounceItem(source, 2, id);
     if (terminal) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);

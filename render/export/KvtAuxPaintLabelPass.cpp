@@ -100,13 +100,12 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  FeatureCursor points = PaintPointsIn(*k.source, kind, MapClipWide());
-  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
-    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    const int id = f->id;
+  for (PaintPointWalk walk(*k.source, kind, MapClipWide()); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
     LabelMember m;
     m.id = id;
-    m.at = f->points[0], m.flags = f->flags;
+    m.at = p->pos, m.flags = p->flags;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {

@@ -33,13 +33,17 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
-FeatureCursor PaintPointsIn(const LayerFeatureSource& source, int kind, const _FRECT& box) {
-  return kind == KIND_NODE || kind == KIND_PNT ? source.Features(kind, box, kFeatureGeometry) : FeatureCursor();
-}
+PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box)
+    : m_source(source), m_kind(kind),
+      m_cursor(kind == KIND_NODE || kind == KIND_PNT ? source.Features(kind, box, kFeatureGeometry) : FeatureCursor()) {}
 
-int PaintNodeArcCount(const LayerFeatureSource& source, int kind, int id) {
-  const _NODE* n = kind == KIND_NODE ? source.Node(id, 0) : nullptr;
-  return n ? n->nA : 0;
+const PaintPoint* PaintPointWalk::Next() {
+  const FeatureView* f = m_cursor.Next();
+  if (!f) return nullptr;
+  ++m_visited;
+  const _NODE* node = m_kind == KIND_NODE ? m_source.Node(f->id, 0) : nullptr;
+  m_point = PaintPoint{f->id, f->points[0], f->flags, node ? node->nA : 0};
+  return &m_point;
 }
 
 bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {

@@ -95,12 +95,31 @@ PaintTreeWalk PaintPolygonTreeOrder(const Records& source, int count, std::vecto
 
 // The highest ID of a kind the element passes walk (arcs, nodes, points; 0 for others).
 int PaintElementCount(const LayerFeatureSource& source, int kind);
-// The nodes or points of the kind (no other kind) whose positions lie in
-// `box` (FeatureBoxEverywhere: all), live and not hidden, in ID order; each
-// feature's geometry is its position.
-FeatureCursor PaintPointsIn(const LayerFeatureSource& source, int kind, const _FRECT& box);
-// The number of arcs at a node; 0 for other kinds.
-int PaintNodeArcCount(const LayerFeatureSource& source, int kind, int id);
+// The walk of the node and point passes: the nodes or points of the kind
+// (no other kind) whose positions lie in `box` (FeatureBoxEverywhere: all),
+// live and not hidden, in ID order, each with its position, flag bits and
+// (a node) the number of its arcs.
+struct PaintPoint {
+  int id = 0;
+  _FPOINT pos;
+  uint32_t flags = 0;
+  int arcs = 0;
+};
+class PaintPointWalk {
+public:
+  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box);
+  // The next point; null past the last.
+  const PaintPoint* Next();
+  // How many points Next has given (the cancel polls count by it).
+  int Visited() const { return m_visited; }
+
+private:
+  const LayerFeatureSource& m_source;
+  int m_kind;
+  FeatureCursor m_cursor;
+  PaintPoint m_point;
+  int m_visited = 0;
+};
 
 // With MultiArcId on: true when an arc of another layer with the same
 // vertices (either direction) has already been drawn (`use` kDrawn) or

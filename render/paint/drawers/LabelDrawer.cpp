@@ -372,12 +372,9 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
       at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  FeatureCursor points = PaintPointsIn(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip());
-  for (int visited = 1; const FeatureView* f = points.Next(); ++visited) {
-    if (PaintPollCancel(m_ctx, visited)) break;
-    const int id = f->id;
-    const _FPOINT pos = f->points[0];
-    const uint32_t flags = f->flags;
+  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+    if (PaintPollCancel(m_ctx, walk.Visited())) break;
+    const int id = p->id;
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -387,12 +384,12 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     int pilot;
     const int u = UnionOf(m_ctx.session.Source(), once, k.kind, id, pilot);
     PaintLabelArgs a;
-    a.id = id, a.pos = pos;
+    a.id = id, a.pos = p->pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
-    a.white = (flags & 0x10000000) != 0;
-    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, flags, a, nullptr);
+    a.white = (p->flags & 0x10000000) != 0;
+    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, p->flags, a, nullptr);
     else LabelElement(k, a, 1);
   }
   if (once && !m_ctx.host.IsCancelled()) LabelUnionsOnce(k, unions);
