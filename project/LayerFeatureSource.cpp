@@ -46,7 +46,7 @@ int LayerFeatureSource::Count(int kind, FeatureCount what) const {
 
 namespace {
 
-// The feature of a layer element when it is live, not hidden and meets the box.
+// Whether a layer element is live and not hidden (flag bit 1).
 template <class Record>
 bool LiveNotHidden(const Record* r) {
   return r && r->Status == 1 && !(r->Flag & 2);
@@ -61,20 +61,21 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
   return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
     _FRECT overlap;
     while (++id <= n) {
-      f = FeatureView{};
-      f.id = f.row = id;
       if (kind == KIND_ARC) {
         const _ARC* a = Arc(id, 0);
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
+        f = FeatureView{};
         f.box = a->Box, f.flags = a->Flag;
         if (geometry) f.points = a->AP, f.pointCount = a->nAP;
       } else if (kind == KIND_POL) {
         const _POL* p = Polygon(id, 0);
         if (!LiveNotHidden(p) || !RectIntersect(overlap, p->Box, box)) continue;
+        f = FeatureView{};
         f.box = p->Box, f.flags = p->Flag;
       } else if (kind == KIND_NODE) {
         const _NODE* p = Node(id, 0);
         if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
+        f = FeatureView{};
         f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag;
         if (geometry) f.points = &p->P, f.pointCount = 1;
       } else {
@@ -82,9 +83,11 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         if (!LiveNotHidden(p)) continue;
         const _FPOINT at = p->GetP();
         if (PointOutcode(at, box)) continue;
+        f = FeatureView{};
         f.box = _FRECT(at.x, at.y, at.x, at.y), f.flags = p->Flag;
         if (geometry) f.held[0] = at, f.points = f.held, f.pointCount = 1;
       }
+      f.id = f.row = id;
       return true;
     }
     return false;

@@ -10,10 +10,11 @@
 
 FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf) {
   return FeatureCursor([count, box, boxOf = std::move(boxOf), id = 0](FeatureView& f) mutable {
+    _FRECT b;
     while (++id <= count) {
+      if (!boxOf(id, b) || RectOutcode(b, box)) continue;
       f = FeatureView{};
-      if (!boxOf(id, f.box) || RectOutcode(f.box, box)) continue;
-      f.id = f.row = id;
+      f.box = b, f.id = f.row = id;
       return true;
     }
     return false;

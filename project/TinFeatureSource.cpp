@@ -25,10 +25,11 @@ FeatureCursor TinFeatureSource::Features(int kind, const _FRECT& box, unsigned f
   const int n = StoredCount(kind);
   const bool geometry = (fields & kFeatureGeometry) != 0;
   return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
+    _FRECT b;
     while (++id <= n) {
+      if (!ElementBox(kind, id, b) || RectOutcode(b, box)) continue;
       f = FeatureView{};
-      if (!ElementBox(kind, id, f.box) || RectOutcode(f.box, box)) continue;
-      f.id = f.row = id;
+      f.box = b, f.id = f.row = id;
       if (geometry && kind == kSourceTriangle && Corners(id, f.held)) f.points = f.held, f.pointCount = 3;
       if (geometry && kind == kSourcePoint) f.points = NetPoint(id), f.pointCount = 1;
       return true;
