@@ -31,17 +31,20 @@
 #include "style/RenderParams.h"
 
 namespace {
-constexpr uint32_t kFlagHidden = 0x2;
 constexpr uint32_t kFlagBkColour = 0x10000000;
 constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
-// An arc the loops take: live, not hidden, its box meeting the clip box.
-const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int id) {
-  const _ARC* a = source.Arc(id, 0);
-  if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
-  _FRECT overlap;
-  return RectIntersect(overlap, a->Box, view.MapClip()) ? a : nullptr;
+// The arcs the loops take: live, not hidden, their boxes meeting the clip
+// box, in ID order.
+FeatureCursor ArcsInView(const PaintDrawContext& ctx) {
+  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(), kFeatureGeometry);
+}
+
+// The record of an arc of those with at least one segment; null otherwise.
+const _ARC* DrawableArc(const LayerFeatureSource& source, const FeatureView& f) {
+  if (f.pointCount < 2 || !f.points) return nullptr;
+  return source.Arc(f.id, 0);
 }
 
 // The road of the arcs' vertices to runs of device points: clipped to the
@@ -117,8 +120,9 @@ POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {
 // An arc of the passes of code 101: drawable, its pens chosen (their number
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
-const _ARC* ArcDrawer::ShownArc(int id, _ARCPEN* pens, int* count) {
-  const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
+const _ARC* ArcDrawer::ShownArc(const FeatureView& f, _ARCPEN* pens, int* count) {
+  const int id = f.id;
+  const _ARC* a = DrawableArc(m_ctx.session.Source(), f);
   if (!a) return nullptr;
   m_text.SetElement(id, a->Flag);
   const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, nullptr);
@@ -141,17 +145,18 @@ void ArcDrawer::Draw(const BYTE* group, int code) {
 }
 
 void ArcDrawer::DrawLines(_ARCPEN* pens) {
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
   const DevicePath path = ArcDevicePath(m_ctx.view);
   DeviceParts runs;  // reused by every arc
   _ARCPEN scaled;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
     int count = 0;
-    const _ARC* a = ShownArc(id, pens, &count);
+    const _ARC* a = ShownArc(*f, pens, &count);
     if (!a) continue;
     path.PolylineParts(a->AP, a->nAP, runs);
     for (int i = 0; i < count; ++i) {
@@ -182,10 +187,11 @@ void ArcDrawer::DrawVertexMarks() {
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 114 : 111);
   const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _ARC* a = DrawableArc(m_ctx.session.Source(), *f);
     if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
@@ -209,10 +215,11 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* a = ShownArc(id, pens);
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _ARC* a = ShownArc(*f, pens);
     if (!a) continue;
     if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
     const uint8_t* value = nullptr;
@@ -308,12 +315,13 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   disc.filled = true;
   disc.fill = e ? e->Color : 0;
   const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::vector<RECT> boxes;
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
     _FPOINT at;
-    if (!ShownArc(id, pens) || m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+    if (!ShownArc(*f, pens) || m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
         PointOutcode(at, m_ctx.view.MapClip()))
       continue;
     const POINT d = DevicePoint(at);
@@ -326,16 +334,17 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   _FIELDROLES roles;
   m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
     _FPOINT at;
-    if (ShownArc(id, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if (ShownArc(*f, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintDrawElementCircles(m_ctx, id, at, m_k.table, roles);
   }
 }
 
-int ArcDrawer::MidSegmentPoint(const FeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
+int ArcDrawer::MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
   const _ARC* a = source.Arc(id, 0);
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;

@@ -42,7 +42,7 @@ constexpr int kAskedVertices = 24;  // of an arc asked for ahead, from its first
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
+  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const LayerFeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
       : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
         floorKeys_(state.nKeyField >= 0 ? PaintRenderKeyFloor(state.pDb) : 0) {
@@ -84,7 +84,7 @@ private:
   const PaintDrawContext& p_;
   PolygonAccumulator acc_;
   KvtLayer& layer_;  // handed to the painter's polygon labels
-  const FeatureSource& src_;
+  const LayerFeatureSource& src_;
   PolFillState& s_;
   const int count_;
   const int floorKeys_;  // the table's RenderKeyFloor, read once a pass
@@ -393,7 +393,7 @@ struct PolygonSwitches {
   bool labelPass = false;
 };
 
-PolygonSwitches ReadSwitches(const FeatureSource& source, const BYTE* group, const LayerDisp& d, int code,
+PolygonSwitches ReadSwitches(const LayerFeatureSource& source, const BYTE* group, const LayerDisp& d, int code,
                              const _FIELDROLES& roles, int values) {
   PolygonSwitches w;
   const BYTE polFill = group ? group[0] : 0, polAttrib = group ? group[3] : 0;
@@ -420,7 +420,7 @@ int PolygonDrawer::PassCode(int code) {
 void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   KvtLayer* layer = m_k.layer;
   const LayerDisp* disp = m_k.disp;
-  const FeatureSource& source = *m_k.source;
+  const LayerFeatureSource& source = *m_k.source;
   const int n = source.TableCount(KIND_POL);
   using draw_code::Value;
   constexpr int kFill = Value(DrawCode::kPolygons1), kLabels = Value(DrawCode::kPolygonLabels);
