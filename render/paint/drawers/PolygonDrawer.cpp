@@ -13,6 +13,7 @@
 #include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
+#include "layer/KvtLayer.h"
 #include "geom/Outcode.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintServices.h"
@@ -449,6 +450,15 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
+  if (slot) {
+    // The slot's runs are the layer's as it is now: kept for later paints of
+    // it, and found again while it stays unchanged.
+    const PaintArcsOwner owner{layer, layer->GetId(), layer->GetChangeSerial64()};
+    if (!(slot->polArcs.owner == owner)) {
+      slot->polArcs.Clear();
+      slot->polArcs.owner = owner;
+    }
+  }
   PolygonPass pass(m_ctx, *layer, source, s, slot ? &slot->polArcs : nullptr);
 
   if (code == kLabels) {
