@@ -179,6 +179,12 @@ std::shared_ptr<PaintKeptRuns> Merged(const PaintKeptRuns& earlier, const PaintK
   merged->points = earlier.points;
   merged->emptyRows = earlier.emptyRows;
   std::copy(earlier.seenUnder, earlier.seenUnder + 10, merged->seenUnder);
+  // The label points of the paint's own clip where the earlier table has none of it.
+  const bool ownLabels = !runs.labels.empty() && (earlier.labels.empty() ||
+                                                  !std::equal(runs.labelsUnder, runs.labelsUnder + 10, earlier.labelsUnder));
+  merged->labels = ownLabels ? runs.labels : earlier.labels;
+  const double* labelsUnder = ownLabels ? runs.labelsUnder : earlier.labelsUnder;
+  std::copy(labelsUnder, labelsUnder + 10, merged->labelsUnder);
   if (merged->runs.size() < runs.runs.size()) merged->runs.resize(runs.runs.size());
   for (size_t slot = 1; slot < runs.runs.size(); ++slot) {
     const PaintKeptRun& run = runs.runs[slot];
@@ -196,7 +202,7 @@ std::shared_ptr<PaintKeptRuns> Merged(const PaintKeptRuns& earlier, const PaintK
 
 size_t PaintKeptRunBytes(const PaintKeptRuns& runs) {
   return runs.points.capacity() * sizeof(POINT) + runs.runs.capacity() * sizeof(PaintKeptRun) +
-         runs.emptyRows.capacity() * sizeof(runs.emptyRows[0]);
+         runs.emptyRows.capacity() * sizeof(runs.emptyRows[0]) + runs.labels.capacity() * sizeof(runs.labels[0]);
 }
 
 void PaintTakeRunStorage(PaintKeptRuns& runs) {
@@ -213,16 +219,18 @@ std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& own
 }
 
 void PaintKeepView(PaintKeptRuns&& runs) {
-  bool any = false;
+  bool any = !runs.labels.empty();
   for (size_t slot = 1; slot < runs.runs.size() && !any; ++slot) any = runs.runs[slot].arcFirst != nullptr;
   if (!runs.owner.layer || !runs.runsAffine || !any) return;
   std::shared_ptr<PaintKeptRuns> table;
   if (runs.earlier) {
-    // A table that thinned nothing the earlier one lacked leaves it as it is.
-    bool added = false;
+    // A table that thinned nothing the earlier one lacked, and found no
+    // label points of a clip it lacks, leaves it as it is.
+    const PaintKeptRuns& earlier = *runs.earlier;
+    bool added = !runs.labels.empty() && (earlier.labels.empty() ||
+                                          !std::equal(runs.labelsUnder, runs.labelsUnder + 10, earlier.labelsUnder));
     for (size_t slot = 1; slot < runs.runs.size() && !added; ++slot)
-      added = runs.runs[slot].arcFirst &&
-              (slot >= runs.earlier->runs.size() || !runs.earlier->runs[slot].arcFirst);
+      added = runs.runs[slot].arcFirst && (slot >= earlier.runs.size() || !earlier.runs[slot].arcFirst);
     if (!added) return;
     table = Merged(*runs.earlier, runs);
   } else {
@@ -234,6 +242,8 @@ void PaintKeepView(PaintKeptRuns&& runs) {
     std::swap(table->points, runs.points);
     std::swap(table->emptyRows, runs.emptyRows);
     std::copy(runs.seenUnder, runs.seenUnder + 10, table->seenUnder);
+    std::swap(table->labels, runs.labels);
+    std::copy(runs.labelsUnder, runs.labelsUnder + 10, table->labelsUnder);
   }
   if (PaintKeptRunBytes(*table) > kSpareRunBytes) return;
   const PaintKeptRuns& key = *table;

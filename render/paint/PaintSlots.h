@@ -59,6 +59,16 @@ struct PaintKeptRuns {
   // corners).
   std::vector<const struct _POL*> emptyRows;
   double seenUnder[10] = {};
+  // By polygon row: the device label point the label pass found in the
+  // row's rings (z 1, or -1 with none found) and the row's record it was
+  // found for (null: none kept), under the ten terms of `labelsUnder` as
+  // `seenUnder` has them.
+  struct Label {
+    const struct _POL* pol = nullptr;
+    double x = 0.0, y = 0.0, z = 0.0;
+  };
+  std::vector<Label> labels;
+  double labelsUnder[10] = {};
   // The layer the runs are of (none: the table is the paint's alone), and
   // the table an earlier paint of it left at the same steps and affine
   // mapping, whose runs serve before any is thinned again (shared by the
@@ -66,7 +76,10 @@ struct PaintKeptRuns {
   PaintArcsOwner owner;
   std::shared_ptr<const PaintKeptRuns> earlier;
   bool earlierSought = false;
-  void Clear() { runs.clear(), points.clear(), emptyRows.clear(), earlier.reset(), earlierSought = false; }
+  void Clear() {
+    runs.clear(), points.clear(), emptyRows.clear(), labels.clear();
+    earlier.reset(), earlierSought = false;
+  }
 };
 
 // The slot of one layer: its polygon label-point table, indexed by polygon

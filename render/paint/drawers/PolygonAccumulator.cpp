@@ -90,28 +90,36 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+PaintKeptRuns& PolygonAccumulator::CurrentRuns(double terms[10], bool* affine) {
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
   // Under an affine mapping the runs serve while its terms stay; under
   // another each run is checked by where its first point lands.
-  double terms[10] = {};
-  const bool affine = MappingTerms(m_ctx.view, terms);
-  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != affine ||
-      (affine && !std::equal(terms, terms + 6, table.runsUnder))) {
+  std::fill(terms, terms + 10, 0.0);
+  *affine = MappingTerms(m_ctx.view, terms);
+  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != *affine ||
+      (*affine && !std::equal(terms, terms + 6, table.runsUnder))) {
     if (m_runs != &m_ownRuns) PaintTakeRunStorage(table);
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
-    table.runsAffine = affine;
+    table.runsAffine = *affine;
     std::copy(terms, terms + 6, table.runsUnder);
   }
   // An earlier paint's runs of the layer at these steps and mapping, sought
   // once a table.
-  if (affine && table.owner.layer && !table.earlierSought) {
+  if (*affine && table.owner.layer && !table.earlierSought) {
     table.earlierSought = true;
     table.earlier = PaintFindKeptView(table.owner, stepX, stepY, terms);
   }
+  return table;
+}
+
+PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+  double terms[10];
+  bool affine = false;
+  PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  const double stepX = table.stepX, stepY = table.stepY;
   // A short arc is thinned again sooner than its kept run is looked up.
   constexpr size_t kKeptFrom = 16;
   const size_t slot = arc > 0 && inner >= kKeptFrom ? static_cast<size_t>(arc) : 0;
@@ -291,6 +299,33 @@ void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
     table.emptyRows.resize(static_cast<size_t>(row) + 1, nullptr);
   }
   table.emptyRows[static_cast<size_t>(row)] = empty ? &pol : nullptr;
+}
+
+void PolygonAccumulator::NoteLabel(int row, const _POL& pol, const _FPOINT& at) {
+  double terms[10];
+  bool affine = false;
+  PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  if (row < 1 || !affine) return;
+  if (!std::equal(terms, terms + 10, table.labelsUnder)) {
+    table.labels.clear();
+    std::copy(terms, terms + 10, table.labelsUnder);
+  }
+  if (static_cast<size_t>(row) >= table.labels.size()) table.labels.resize(static_cast<size_t>(row) + 1);
+  table.labels[static_cast<size_t>(row)] = PaintKeptRuns::Label{&pol, at.x, at.y, at.z};
+}
+
+bool PolygonAccumulator::KeptLabel(int row, const _POL& pol, _FPOINT* at) {
+  double terms[10];
+  bool affine = false;
+  const PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  if (row < 1 || !affine || !table.earlier) return false;
+  const PaintKeptRuns& earlier = *table.earlier;
+  if (static_cast<size_t>(row) >= earlier.labels.size() || !std::equal(terms, terms + 10, earlier.labelsUnder))
+    return false;
+  const PaintKeptRuns::Label& kept = earlier.labels[static_cast<size_t>(row)];
+  if (kept.pol != &pol) return false;
+  *at = _FPOINT(kept.x, kept.y, kept.z);
+  return true;
 }
 
 bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {

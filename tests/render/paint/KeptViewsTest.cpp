@@ -1,7 +1,8 @@
 // The thinned arcs a paint leaves for later paints of the same layer at the
-// same steps and mapping: pictures painted from them, on many threads at
-// once, are those of a paint that thinned every arc itself, and a layer
-// changed since is thinned again.
+// same steps and mapping, with the label points found in its polygons:
+// pictures painted from them, on many threads at once, are those of a paint
+// that thinned every arc and searched every polygon itself, and a layer
+// changed since is thinned and searched again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "PaintFixture.h"
+#include "bench/WorldLabels.h"
 #include "draw/HxGdiContext.h"
 #include "draw/PictureSurface.h"
 #include "draw/StyleDrawFixtures.h"
@@ -63,6 +65,9 @@ constexpr int kRoads[] = {0, 1};
 TEST(KeptViews, PicturesOnManyThreadsAreThoseOfPaintsThatThinnedEveryArc) {
   KvtMgr project(1);
   ASSERT_TRUE(LoadTreeWorldSample(project));
+  const std::vector<uint32_t> unlabelled = PaintCold(project, kViews[0]);
+  LabelCountriesBy(project, u"name");
+  EXPECT_NE(PaintCold(project, kViews[0]), unlabelled);  // the countries' names are drawn
   for (int road : kRoads) {
     SCOPED_TRACE(road);
     GdipSwitches switches(road, road);
@@ -104,6 +109,7 @@ _ARC* LongestArc(KvtLayer& layer) {
 TEST(KeptViews, ALayerChangedSinceItsArcsWereKeptIsThinnedAgain) {
   KvtMgr project(1);
   ASSERT_TRUE(LoadTreeWorldSample(project));
+  LabelCountriesBy(project, u"name");
   KvtLayer* layer = project.FindBaseLayer();
   ASSERT_NE(layer, nullptr);
   _ARC* arc = LongestArc(*layer);
