@@ -266,7 +266,7 @@ std::shared_ptr<const PaintKeptLines> PaintFindKeptLines(const PaintArcsOwner& o
 }
 
 void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines) {
-  if (!lines || !lines->owner.layer || TableBytes(*lines) > kSpareRunBytes) return;
+  if (!lines || !lines->owner.layer || lines->arcs.empty() || TableBytes(*lines) > kSpareRunBytes) return;
   const PaintArcsOwner owner = lines->owner;
   double under[12];
   std::copy(lines->under, lines->under + 12, under);
