@@ -49,6 +49,10 @@ int KvtLayer::GetDefaultPackOnLoad() { return g_defaultPackOnLoad; }
 KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
+  // A change serial of its own from the start: no two layers of the process,
+  // alive at once or one after the other, share one, so that what a reader
+  // keeps of a layer by its serial never serves another that took its place.
+  RenewChangeSerial();
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;
 }

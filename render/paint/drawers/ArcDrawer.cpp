@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
@@ -27,6 +29,7 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
 
@@ -53,6 +56,80 @@ const _ARC* DrawableArc(const LayerFeatureSource& source, const FeatureView& f) 
 DevicePath ArcDevicePath(const PaintView& view) {
   return DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
 }
+
+// An arc's device parts: the points one part after another, the number of
+// points of each part.
+struct ArcParts {
+  const POINT* points;
+  const int* lengths;
+  size_t parts;
+  template <typename Draw>
+  void ForEachPart(Draw&& draw) const {
+    const POINT* first = points;
+    for (size_t i = 0; i < parts; ++i) draw(first, lengths[i]), first += lengths[i];
+  }
+};
+
+// The device parts of a line pass's arcs: those an earlier pass over the
+// same layer, unchanged, left under the same affine mapping, clip and steps
+// where the arc is the one it walked (its vertices where they were, its
+// ends the same), else walked now; a pass that finds none keeps what it
+// walks for later passes once it has walked every arc.
+class LinePassParts {
+public:
+  LinePassParts(const PaintView& view, const KvtLayer* layer) {
+    const MapViewTransform& xform = view.Transform();
+    if (!layer || xform.UsesWebMercator()) return;
+    const HxMatrix3& m = xform.Affine().forward;
+    const _FRECT& clip = view.MapClip();
+    const double under[12] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0],       m.m[2][1],
+                              clip.x1,   clip.y1,   clip.x2,   clip.y2,   view.MinStepX(), view.MinStepY()};
+    const PaintArcsOwner owner{layer, layer->GetId(), layer->GetChangeSerial64()};
+    earlier_ = PaintFindKeptLines(owner, under);
+    if (earlier_) return;
+    fresh_ = std::make_unique<PaintKeptLines>();
+    fresh_->owner = owner;
+    std::copy(under, under + 12, fresh_->under);
+  }
+  // The pass walked every arc: what it walked is kept.
+  void Finish() {
+    if (fresh_) PaintKeepLines(std::move(fresh_));
+  }
+
+  ArcParts Parts(int id, const _ARC& a, const DevicePath& path, DeviceParts& walked) {
+    const size_t slot = static_cast<size_t>(id);
+    if (earlier_ && slot < earlier_->arcs.size()) {
+      const PaintKeptLine& k = earlier_->arcs[slot];
+      if (k.first == a.AP && k.count == a.nAP && SameEnds(k, a))
+        return {earlier_->points.data() + k.from, earlier_->lengths.data() + k.partsFrom, k.parts};
+    }
+    path.PolylineParts(a.AP, a.nAP, walked);
+    size_t pointCount = 0;
+    for (int n : walked.lengths) pointCount += static_cast<size_t>(n);
+    if (fresh_) {
+      PaintKeptLines& t = *fresh_;
+      if (slot >= t.arcs.size()) t.arcs.resize(slot + 1);
+      PaintKeptLine& k = t.arcs[slot];
+      k.first = a.AP, k.count = a.nAP;
+      const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+      k.ends[0] = p.x, k.ends[1] = p.y, k.ends[2] = q.x, k.ends[3] = q.y;
+      k.from = static_cast<uint32_t>(t.points.size()), k.pointCount = static_cast<uint32_t>(pointCount);
+      k.partsFrom = static_cast<uint32_t>(t.lengths.size()), k.parts = static_cast<uint32_t>(walked.lengths.size());
+      t.points.insert(t.points.end(), walked.points.begin(), walked.points.begin() + static_cast<ptrdiff_t>(pointCount));
+      t.lengths.insert(t.lengths.end(), walked.lengths.begin(), walked.lengths.end());
+    }
+    return {walked.points.data(), walked.lengths.data(), walked.lengths.size()};
+  }
+
+private:
+  static bool SameEnds(const PaintKeptLine& k, const _ARC& a) {
+    const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+    return k.ends[0] == p.x && k.ends[1] == p.y && k.ends[2] == q.x && k.ends[3] == q.y;
+  }
+
+  std::shared_ptr<const PaintKeptLines> earlier_;
+  std::unique_ptr<PaintKeptLines> fresh_;
+};
 
 // The arc pen of the project's render parameters under a key, or null.
 const _ARCPEN* ProjectArcPen(const PaintDrawContext& ctx, int key) {
@@ -148,17 +225,22 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
   const DevicePath path = ArcDevicePath(m_ctx.view);
-  DeviceParts runs;  // reused by every arc
+  DeviceParts walked;  // reused by every arc
+  LinePassParts kept(m_ctx.view, m_k.layer);
   _ARCPEN scaled;
+  bool cancelled = false;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   FeatureCursor arcs = ArcsInView(m_ctx);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
-    if (PaintPollCancel(m_ctx, visited)) break;
+    if (PaintPollCancel(m_ctx, visited)) {
+      cancelled = true;
+      break;
+    }
     const int id = f->id;
     int count = 0;
     const _ARC* a = ShownArc(*f, pens, &count);
     if (!a) continue;
-    path.PolylineParts(a->AP, a->nAP, runs);
+    const ArcParts runs = kept.Parts(id, *a, path, walked);
     for (int i = 0; i < count; ++i) {
       // A pen that names a line symbol draws it along the arc when the library
       // answers; otherwise the pen's own line is drawn.
@@ -173,6 +255,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     if ((a->Flag & kItemMarkFlags) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
   }
+  if (!cancelled) kept.Finish();
   m_ctx.canvas.EndDeviceFigures();
 }
 

@@ -13,6 +13,7 @@
 #include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
+#include "layer/KvtLayer.h"
 #include "geom/Outcode.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintServices.h"
@@ -352,6 +353,18 @@ void PolygonPass::DrawRow(int row) {
       return;
   }
 
+  // The label point an earlier paint of the layer, unchanged, found in the
+  // row's rings under the same mapping, clip and steps: its rings are not
+  // walked again.
+  _FPOINT kept;
+  if (labelMode && acc_.KeptLabel(row, *pol, &kept)) {
+    s_.pBrush = brush;
+    s_.bFillOff = 1, s_.bLabel = 1;
+    s_.ptLabel = kept;
+    if (s_.pLabelCache) s_.pLabelCache[row] = PolLabelCacheEntry{kept.x, kept.y, kept.z > 0 ? 1.0 : -1.0};
+    PlaceLabel(*pol, row);
+    return;
+  }
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
   // Without holes to add, a polygon that lands on a single pixel, or whose
   // outline came to no ring in this paint's fill, has no rings to fill or
@@ -380,6 +393,7 @@ void PolygonPass::DrawRow(int row) {
     acc_.Fill();
     if (!labelMode) acc_.NoteRow(row, *pol, acc_.FoundNoRing());
   }
+  if (labelMode) acc_.NoteLabel(row, *pol, s_.ptLabel);
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
@@ -449,6 +463,15 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
+  if (slot) {
+    // The slot's runs are the layer's as it is now: kept for later paints of
+    // it, and found again while it stays unchanged.
+    const PaintArcsOwner owner{layer, layer->GetId(), layer->GetChangeSerial64()};
+    if (!(slot->polArcs.owner == owner)) {
+      slot->polArcs.Clear();
+      slot->polArcs.owner = owner;
+    }
+  }
   PolygonPass pass(m_ctx, *layer, source, s, slot ? &slot->polArcs : nullptr);
 
   if (code == kLabels) {
