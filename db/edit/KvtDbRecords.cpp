@@ -220,6 +220,26 @@ int CopyRecordEx(KvtDb& table, int target, int source, int options) {
   return 1;
 }
 
+namespace {
+
+// CopyRawValue of a cell that is neither pooled, text nor a blob, between
+// fields of one size, without its look-ups: 1 when the cell changed, 0 when
+// not; -1 for a field that takes CopyRawValue's road.
+int CopyPlainCell(KvtDbField* f, const KvtDbField* s, int target, int source) {
+  if (f->Strings || f->Blobs || s->Strings || s->Blobs) return -1;
+  const int storage = f->GetStorageCode();
+  if (storage == kFtString || storage == kFtNumeric || storage == kFtBlob || storage == kFtDbInDb) return -1;
+  const int size = f->GetValueSize();
+  if (size <= 0 || s->GetValueSize() != size) return -1;
+  const void* from = s->GetSlot(source);
+  void* cell = f->GetSlot(target);
+  if (!from || !cell || std::memcmp(cell, from, static_cast<size_t>(size)) == 0) return 0;
+  std::memmove(cell, from, static_cast<size_t>(size));
+  return 1;
+}
+
+}  // namespace
+
 int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == &table && target == source) return 1;
@@ -232,9 +252,13 @@ int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
     ~Quiet() { SuppressChangeMarks(table, held); }
   } quiet{table, SuppressChangeMarks(table, 1)};
   int changed = 0;
-  for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
-    if (DbHasColumn(RecordStore(table).fields[static_cast<size_t>(i)].get()))
-      changed |= CopyRawValue(table, i, target, *sourceTable, i, source);
+  const int n = std::min(table.GetFieldCount(), sourceTable->GetFieldCount());
+  for (int i = 0; i < n; ++i) {
+    KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
+    if (!DbHasColumn(f)) continue;
+    const int plain = CopyPlainCell(f, sourceTable->GetField(i), target, source);
+    changed |= plain >= 0 ? plain : CopyRawValue(table, i, target, *sourceTable, i, source);
+  }
   SuppressChangeMarks(table, quiet.held);
   if (changed && !quiet.held) MarkRecordChanged(table, target);
   return 1;
