@@ -222,18 +222,22 @@ int CopyRecordEx(KvtDb& table, int target, int source, int options) {
 
 namespace {
 
-// CopyRawValue of a cell that is neither pooled, text nor a blob, between
-// fields of one size, without its look-ups: 1 when the cell changed, 0 when
-// not; -1 for a field that takes CopyRawValue's road.
-int CopyPlainCell(KvtDbField* f, const KvtDbField* s, int target, int source) {
-  if (f->Strings || f->Blobs || s->Strings || s->Blobs) return -1;
+// CopyRawValue of a plain cell (not pooled, text nor blob, between fields of
+// one size) or of a text between two string pools, without its look-ups: 1
+// when the cell changed, 0 when not; -1 for a field that takes CopyRawValue.
+int CopyCellDirect(KvtDb& table, KvtDbField* f, int field, const KvtDbField* s, int target, int source) {
+  if (f->Blobs || s->Blobs || (f->Strings == nullptr) != (s->Strings == nullptr)) return -1;
   const int storage = f->GetStorageCode();
-  if (storage == kFtString || storage == kFtNumeric || storage == kFtBlob || storage == kFtDbInDb) return -1;
+  const bool text = storage == kFtString || storage == kFtNumeric;
+  if (storage == kFtBlob || storage == kFtDbInDb || text != (f->Strings != nullptr)) return -1;
   const int size = f->GetValueSize();
-  if (size <= 0 || s->GetValueSize() != size) return -1;
-  const void* from = s->GetSlot(source);
+  const int sourceSize = s->GetValueSize();
+  if (size <= 0 || sourceSize <= 0 || (!text && sourceSize != size)) return -1;
+  const void* from = s->GetValuePtr(source);
   void* cell = f->GetSlot(target);
-  if (!from || !cell || std::memcmp(cell, from, static_cast<size_t>(size)) == 0) return 0;
+  if (!from || !cell) return 0;
+  if (text) return SetTextCell(table, f, field, target, static_cast<const char16_t*>(from), 0) ? 1 : 0;
+  if (std::memcmp(cell, from, static_cast<size_t>(size)) == 0) return 0;
   std::memmove(cell, from, static_cast<size_t>(size));
   return 1;
 }
@@ -256,8 +260,8 @@ int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
   for (int i = 0; i < n; ++i) {
     KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (!DbHasColumn(f)) continue;
-    const int plain = CopyPlainCell(f, sourceTable->GetField(i), target, source);
-    changed |= plain >= 0 ? plain : CopyRawValue(table, i, target, *sourceTable, i, source);
+    const int direct = CopyCellDirect(table, f, i, sourceTable->GetField(i), target, source);
+    changed |= direct >= 0 ? direct : CopyRawValue(table, i, target, *sourceTable, i, source);
   }
   SuppressChangeMarks(table, quiet.held);
   if (changed && !quiet.held) MarkRecordChanged(table, target);
