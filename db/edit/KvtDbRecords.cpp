@@ -156,8 +156,15 @@ bool HoldsSameCell(const KvtDbField* f, int row, int source) {
   const void* from = f->GetSlot(source);
   if (!cell || !from) return false;
   const bool text = storage == kFtString || storage == kFtNumeric;
-  // The common cells first: one text key of the pool, or plain bytes.
-  if (text && f->Strings && RecGet<uint32_t>(cell, 0) == RecGet<uint32_t>(from, 0)) return true;
+  // The common cells first: texts of the pool (one key, or two keys of one
+  // text; a key the pool does not hold reads as the empty text), or plain bytes.
+  if (text && f->Strings) {
+    const uint32_t key = RecGet<uint32_t>(cell, 0), fromKey = RecGet<uint32_t>(from, 0);
+    if (key == fromKey) return true;
+    const char16_t* stored = FieldStringAt(f->Strings.get(), key);
+    const char16_t* value = FieldStringAt(f->Strings.get(), fromKey);
+    return TextsEqual(stored ? stored : u"", value ? value : u"");
+  }
   if (!text && !f->Strings && !f->Blobs) return std::memcmp(cell, from, static_cast<size_t>(size)) == 0;
   const void* value = f->GetValuePtr(source);
   if (!value) return false;

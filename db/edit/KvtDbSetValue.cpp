@@ -65,19 +65,14 @@ int StoreString(KvtDb& table, KvtDbField* f, int record, const char16_t* text) {
   return RebuildStringPool(table, f) && f->SetStringValue(record, text) ? 1 : 0;
 }
 
-namespace {
-
-// Whether two texts (both there) are the same.
-bool SameText(const char16_t* a, const char16_t* b) {
+bool TextsEqual(const char16_t* a, const char16_t* b) {
   while (*a && *a == *b) ++a, ++b;
   return *a == *b;
 }
 
-}  // namespace
-
 int SetTextCell(KvtDb& table, KvtDbField* f, int field, int record, const char16_t* text, int flags) {
   const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
-  if (stored && text && SameText(stored, text)) return 0;
+  if (stored && text && TextsEqual(stored, text)) return 0;
   if (!StringPool::Holds(text)) return 0;
   if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
   return StoreString(table, f, record, text ? text : u"");
