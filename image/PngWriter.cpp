@@ -376,12 +376,20 @@ void FilterCosts(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint6
 
 // The adaptive choice: the filter of the least cost, the first of equal
 // ones, written behind its type byte into out.
+// A row the same as the one above (the bands of sea or of the background
+// a map picture has, a third of the rows of a 4:3 world) costs 0 by Up,
+// which no filter undercuts; None and Sub cost 0 too only where every byte
+// is 0, and then None comes first.
 const uint8_t* ChooseAdaptiveRow(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* out) {
-  uint64_t costs[5];
-  FilterCosts(cur, prior, n, bpp, costs);
   int best = kNone;
-  for (int t = kSub; t <= kPaeth; ++t)
-    if (costs[t] < costs[best]) best = t;
+  if (n > 0 && std::memcmp(cur, prior, size_t(n)) == 0) {
+    best = cur[0] == 0 && std::memcmp(cur, cur + 1, size_t(n - 1)) == 0 ? kNone : kUp;
+  } else {
+    uint64_t costs[5];
+    FilterCosts(cur, prior, n, bpp, costs);
+    for (int t = kSub; t <= kPaeth; ++t)
+      if (costs[t] < costs[best]) best = t;
+  }
   FilterRow(best, cur, prior, n, bpp, out);
   return out;
 }

@@ -49,6 +49,10 @@ int KvtLayer::GetDefaultPackOnLoad() { return g_defaultPackOnLoad; }
 KvtLayer::KvtLayer() {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
+  // A change serial of its own from the start: no two layers of the process,
+  // alive at once or one after the other, share one, so that what a reader
+  // keeps of a layer by its serial never serves another that took its place.
+  RenewChangeSerial();
   m_strTitle = HxFormat(u"%s%d", HxIsJapanese() ? u"レイヤー" : u"Layer", m_nId);
   m_bPackOnLoad = g_defaultPackOnLoad;
 }
@@ -226,12 +230,14 @@ void KvtLayer::SetScaleDispControl(const ScaleDispControl& range) {
 void KvtLayer::UpdateArcBounds(_ARC* arc) const {
   if (!arc || arc->Status != 1 || arc->nAP <= 0 || !arc->AP) return;
   double x1 = arc->AP[0].x, x2 = x1, y1 = arc->AP[0].y, y2 = y1;
+  // Without branches: a vertex above the maximum is never below the minimum,
+  // and a coordinate that compares false (NaN) leaves both as they were.
   for (int i = 1; i < arc->nAP; ++i) {
     const _FPOINT& p = arc->AP[i];
-    if (p.x > x2) x2 = p.x;
-    else if (p.x < x1) x1 = p.x;
-    if (p.y > y2) y2 = p.y;
-    else if (p.y < y1) y1 = p.y;
+    x2 = p.x > x2 ? p.x : x2;
+    x1 = p.x < x1 ? p.x : x1;
+    y2 = p.y > y2 ? p.y : y2;
+    y1 = p.y < y1 ? p.y : y1;
   }
   arc->Box = _FRECT(x1, y1, x2, y2);
 }

@@ -280,6 +280,8 @@ void KvtLayer::ClearUnions(int kind) {
 }
 
 void KvtLayer::FreeElements() {
+  // The elements read later (a file loaded again into the layer) are others.
+  RenewChangeSerial();
   if (!HasElementStore()) {
     DropCover(0);
     return;

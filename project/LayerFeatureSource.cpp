@@ -16,6 +16,89 @@
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "geom/Outcode.h"
+#include "util/HxRect.h"
+
+SourceInfo LayerFeatureSource::Describe() const {
+  SourceInfo info;
+  info.hasBounds = Bounds(info.bounds);
+  info.frame = Frame();
+  info.documentId = DocumentId();
+  info.shown = Shown();
+  info.scale = &ScaleControl();
+  info.polygonFillLevel = PolygonFillLevel();
+  info.noTextAlign = NoTextAlign();
+  info.textInScreen = TextInScreen();
+  info.live = Live();
+  info.title = Title();
+  return info;
+}
+
+int LayerFeatureSource::Count(int kind, FeatureCount what) const {
+  switch (what) {
+    case FeatureCount::kAny: return Any(kind);
+    case FeatureCount::kStored: return StoredCount(kind);
+    case FeatureCount::kLive: return ElementCount(kind, 0);
+    case FeatureCount::kRecords: return ElementCount(kind, 1);
+  }
+  return 0;
+}
+
+namespace {
+
+// Whether a layer element is live and not hidden (flag bit 1).
+template <class Record>
+bool LiveNotHidden(const Record* r) {
+  return r && r->Status == 1 && !(r->Flag & 2);
+}
+
+}  // namespace
+
+FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
+  if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
+  const int n = StoredCount(kind);
+  const bool geometry = (fields & kFeatureGeometry) != 0;
+  return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
+    _FRECT overlap;
+    while (++id <= n) {
+      if (kind == KIND_ARC) {
+        const _ARC* a = Arc(id, 0);
+        if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
+        f = FeatureView{};
+        f.box = a->Box, f.flags = a->Flag;
+        if (geometry) f.points = a->AP, f.pointCount = a->nAP;
+      } else if (kind == KIND_POL) {
+        const _POL* p = Polygon(id, 0);
+        if (!LiveNotHidden(p) || !RectIntersect(overlap, p->Box, box)) continue;
+        f = FeatureView{};
+        f.box = p->Box, f.flags = p->Flag;
+      } else if (kind == KIND_NODE) {
+        const _NODE* p = Node(id, 0);
+        if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
+        f = FeatureView{};
+        f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag;
+        if (geometry) f.points = &p->P, f.pointCount = 1;
+      } else {
+        const _PNT* p = Point(id, 0);
+        if (!LiveNotHidden(p)) continue;
+        const _FPOINT at = p->GetP();
+        if (PointOutcode(at, box)) continue;
+        f = FeatureView{};
+        f.box = _FRECT(at.x, at.y, at.x, at.y), f.flags = p->Flag;
+        if (geometry) f.held[0] = at, f.points = f.held, f.pointCount = 1;
+      }
+      f.id = f.row = id;
+      return true;
+    }
+    return false;
+  });
+}
+
+const LayerFeatureSource& LayerRecordsOf(const FeatureSource& source) {
+  static const LayerFeatureSource kNoLayer;
+  const LayerFeatureSource* layer = source.LayerSource();
+  return layer ? *layer : kNoLayer;
+}
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
@@ -53,7 +136,8 @@ int LayerFeatureSource::SettingInt(const char16_t* key, int defaultValue) const 
   return m_layer ? m_layer->GetKeyInt(key, defaultValue) : defaultValue;
 }
 std::u16string LayerFeatureSource::SettingString(const char16_t* key, const char16_t* defaultValue) const {
-  return m_layer ? m_layer->GetKeyString(key, defaultValue) : FeatureSource::SettingString(key, defaultValue);
+  return m_layer ? m_layer->GetKeyString(key, defaultValue)
+                 : (defaultValue ? std::u16string(defaultValue) : std::u16string());
 }
 
 const LayerDisp* LayerFeatureSource::DisplayRecord(int kind, int bk) const {
@@ -65,7 +149,8 @@ RenderParams* LayerFeatureSource::OwnRenderParams(int kind, KvtMgr* project) con
   return m_layer ? GetRenderParamsIn(*m_layer, kind, project) : nullptr;
 }
 const LayerBkImage& LayerFeatureSource::BackgroundImageRecord() const {
-  return m_layer ? m_layer->GetBkImageInfo() : FeatureSource::BackgroundImageRecord();
+  static const LayerBkImage kNone{};
+  return m_layer ? m_layer->GetBkImageInfo() : kNone;
 }
 FeatureSourceImage LayerFeatureSource::BackgroundImage(int flags) const {
   if (!m_layer) return {};
@@ -113,7 +198,10 @@ const _UNION* LayerFeatureSource::Union(int kind, int id, int raw) const {
   return m_layer ? m_layer->GetUnion(kind, id, raw) : nullptr;
 }
 int LayerFeatureSource::UnionOf(int kind, int element, int* isPilot) const {
-  if (!m_layer) return 0;
+  if (!m_layer) {
+    if (isPilot) *isPilot = 0;
+    return 0;
+  }
   const auto table = ElementTables(*m_layer).Unions(kind);
   if (!table || kind < 1 || kind > 4 || !table->rec) return m_layer->FindUnionOf(kind, element, isPilot);
   std::vector<int>& index = m_unionOf[kind];

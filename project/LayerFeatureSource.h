@@ -6,11 +6,32 @@
 // paint (so the index is its own), and a paint starts from no layer.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "layer/FieldRoles.h"
+#include "layer/LayerDisp.h"
+#include "layer/LayerRecords.h"
+#include "platform/win/WinTypes.h"
+#include "util/HxArray.h"
 
+class KvtDb;
+class KvtImage;
 class KvtLayer;
+class KvtMgr;
+class RenderParams;
+
+// A layer's background image as it holds it: its pixels (a packed DIB,
+// owned by the layer and valid while it is not changed), whether they are
+// CMYK, and the raster image document behind them (its own extent, title
+// and compression; null when the image is not one). No pixels: nothing to draw.
+struct FeatureSourceImage {
+  const BITMAPINFOHEADER* dib = nullptr;
+  bool cmyk = false;
+  const KvtImage* document = nullptr;
+};
 
 // The frame a layer's coordinates are in (the layer itself); null for none.
 const CoordInfo* FrameOf(const KvtLayer* layer);
@@ -27,60 +48,105 @@ public:
     m_layer = layer;
   }
 
-  int Bounds(_FRECT& out) const override;
-  const CoordInfo* Frame() const override;
-  int DocumentId() const override;
-  int Shown() const override;
-  const ScaleDispControl& ScaleControl() const override;
-  int Any(int kind) const override;
-  int PolygonFillLevel() const override;
-  int NoTextAlign() const override;
-  int TextInScreen() const override;
-  bool Live() const override;
-  std::u16string Title() const override;
-  int SettingInt(const char16_t* key, int defaultValue) const override;
-  std::u16string SettingString(const char16_t* key, const char16_t* defaultValue) const override;
-  const LayerDisp* DisplayRecord(int kind, int bk) const override;
-  RenderParams* OwnRenderParams(int kind, KvtMgr* project) const override;
-  const LayerBkImage& BackgroundImageRecord() const override;
-  FeatureSourceImage BackgroundImage(int flags) const override;
-  int StoredCount(int kind) const override;
-  int TableCount(int kind) const override;
-  int ElementCount(int kind, int raw) const override;
-  int AnyUnion(int kind) const override;
-  int AnyPolygonFlagged(int mask) const override;
+  // The source's answers (see FeatureSource).
+  SourceInfo Describe() const override;
+  int Count(int kind, FeatureCount what) const override;
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
+  const LayerFeatureSource* LayerSource() const override { return this; }
 
-  const _ARC* Arc(int id, int raw) const override;
-  const _NODE* Node(int id, int raw) const override;
-  const _POL* Polygon(int id, int raw) const override;
-  const _PNT* Point(int id, int raw) const override;
-  const _NRMPNT* NormalPoint(int id, int raw) const override;
-  const _UNION* Union(int kind, int id, int raw) const override;
-  int UnionOf(int kind, int element, int* isPilot) const override;
+  // ---- the layer as a whole (each also in Describe) ----
+  int Bounds(_FRECT& out) const;
+  const CoordInfo* Frame() const;
+  int DocumentId() const;
+  int Shown() const;
+  const ScaleDispControl& ScaleControl() const;
+  int Any(int kind) const;
+  int PolygonFillLevel() const;
+  int NoTextAlign() const;
+  int TextInScreen() const;
+  bool Live() const;
+  std::u16string Title() const;
+  // Whether polygons are filled at the level: its fill level, and one is live.
+  bool FillsAtLevel(int level) const { return PolygonFillLevel() == level && Any(KIND_POL); }
+  // Its keyed settings ("NoPrint", the map-link keys ...), or the default.
+  int SettingInt(const char16_t* key, int defaultValue) const;
+  std::u16string SettingString(const char16_t* key, const char16_t* defaultValue) const;
+  // ---- how it is drawn ----
+  // Its own display record of the kind (arcs, nodes, polygons, points,
+  // mesh) for the front (bk 0) or back slot; null when it has none.
+  const LayerDisp* DisplayRecord(int kind, int bk) const;
+  // The style table its own settings name for the kind, found in `project`
+  // as the layer's searches find it; null when it names none.
+  RenderParams* OwnRenderParams(int kind, KvtMgr* project) const;
+  // The settings of its background image (a view of the stored record),
+  // and the image, read from its file at the first ask (one load at a
+  // time, shared by every paint); `flags` as the layer's loader takes them.
+  const LayerBkImage& BackgroundImageRecord() const;
+  FeatureSourceImage BackgroundImage(int flags) const;
+  // ---- counts ----
+  // The highest ID the kind may hold (arcs, nodes, points, polygons): records
+  // stored, deleted ones included; 0 for other kinds.
+  int StoredCount(int kind) const;
+  // The number of records in the kind's table (deleted ones included); -1
+  // when the layer has no such table.
+  int TableCount(int kind) const;
+  // Live elements of the kind (raw 0), or records (raw 1).
+  int ElementCount(int kind, int raw) const;
+  // Whether any union of the kind (1 to 4; 0 any) is live; whether any
+  // live polygon has a flag bit of the mask.
+  int AnyUnion(int kind) const;
+  int AnyPolygonFlagged(int mask) const;
 
-  int MeshColumns() const override;
-  int MeshRows() const override;
-  int MeshCellCount() const override;
-  const _MESHCELL* MeshCell(int id) const override;
+  // ---- records by ID (null when there is none; raw 1 also gives deleted records) ----
+  const _ARC* Arc(int id, int raw) const;
+  const _NODE* Node(int id, int raw) const;
+  const _POL* Polygon(int id, int raw) const;
+  const _PNT* Point(int id, int raw) const;
+  const _NRMPNT* NormalPoint(int id, int raw) const;
+  const _UNION* Union(int kind, int id, int raw) const;
+  // The union of the kind an element belongs to (0: none); isPilot, when
+  // given, says whether the element is the union's pilot.
+  int UnionOf(int kind, int element, int* isPilot) const;
 
-  KvtDb* Table(int kind) const override;
+  // ---- mesh cells ----
+  int MeshColumns() const;
+  int MeshRows() const;
+  int MeshCellCount() const;
+  const _MESHCELL* MeshCell(int id) const;
+
+  // ---- attribute tables: the fields render keys and label texts come from ----
+  KvtDb* Table(int kind) const;
+  // The roles of the kind's fields in drawing (render keys, label texts,
+  // circles, charts ...) and the label value fields.
   int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
-                 int hideMask, int level) const override;
+                 int hideMask, int level) const;
 
+  // ---- label texts and the measures they show ----
+  // The label text of an element from the attribute row's fields `values`,
+  // with its ID, position, height, area and length as asked.
   int LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                 const double* length, KvtDb* table, const int* values, int* html, const char16_t* separator,
-                int hideMask, std::u16string& out) const override;
-  int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const override;
-  bool ArcAngle(int id, double* angle, int mode) const override;
-  int ArcLength(int id, double& out) const override;
-  int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const override;
-  int PolygonArea(int id, double& out, int children, int mode) const override;
-  int PolygonPerimeter(int id, double& out) const override;
-  int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const override;
-  int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const override;
-  int PolygonContains(const _FPOINT& p, int id, int flags) const override;
+                int hideMask, std::u16string& out) const;
+  // The label point of an arc, its segment and the direction there.
+  int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  bool ArcAngle(int id, double* angle, int mode) const;
+  int ArcLength(int id, double& out) const;
+  // An arc's vertices appended, in reverse for a negative ID.
+  int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
+  int PolygonArea(int id, double& out, int children, int mode) const;
+  int PolygonPerimeter(int id, double& out) const;
+  // A polygon's boundary as one point list (with its holes when asked,
+  // reversed when asked); 0 when it has none.
+  int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
+  // The outer ring, then (with `children`) each hole's ring reversed and
+  // the outer ring's first point again: one closed run for the even-odd rule.
+  int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const;
+  // Whether a point lies inside a polygon (> 0), on its boundary or outside
+  // as the layer's own test answers with `flags`.
+  int PolygonContains(const _FPOINT& p, int id, int flags) const;
+  // The oblique-grid lines and the normal points to mark.
   int ObliqueGrid(std::vector<_NRMPNT>& points,
-                  std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const override;
+                  std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const;
 
 private:
   const KvtLayer* m_layer = nullptr;
@@ -88,3 +154,7 @@ private:
   // size, negated for the union's pilot, 0 for none; empty until asked.
   mutable std::vector<int> m_unionOf[5];
 };
+
+// The layer records a source reads: its own when it is a layer source,
+// otherwise those of no layer (every record and count reads as empty).
+const LayerFeatureSource& LayerRecordsOf(const FeatureSource& source);

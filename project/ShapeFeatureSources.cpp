@@ -1,23 +1,45 @@
 #include "project/ShapeFeatureSources.h"
 
-#include <limits>
+#include <utility>
+
+#include "geom/Outcode.h"
 
 #include "shape/EShapeElm.h"
 #include "shape/KvtEShape.h"
 #include "shape/QShape.h"
 
-int QShapeFeatureSource::StoredCount(int kind) const {
-  return kind == kSourceShape && m_set ? m_set->GetElmCount() : 0;
+FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf) {
+  return FeatureCursor([count, box, boxOf = std::move(boxOf), id = 0](FeatureView& f) mutable {
+    _FRECT b;
+    while (++id <= count) {
+      if (!boxOf(id, b) || RectOutcode(b, box)) continue;
+      f = FeatureView{};
+      f.box = b, f.id = f.row = id;
+      return true;
+    }
+    return false;
+  });
 }
 
-int QShapeFeatureSource::ElementBox(int kind, int id, _FRECT& box) const {
-  const QShapeElm* e = kind == kSourceShape ? Element(id) : nullptr;
-  if (!e) return 0;
-  if (!e->GetBounds(box)) {
-    constexpr double kAll = std::numeric_limits<double>::infinity();
-    box = _FRECT(-kAll, -kAll, kAll, kAll);
-  }
-  return 1;
+// Every count of a shape document: its elements by position, any when there is one.
+static int ShapeCount(int stored, FeatureCount what) {
+  if (what == FeatureCount::kStored) return stored;
+  return what == FeatureCount::kAny ? stored > 0 : 0;
+}
+
+int QShapeFeatureSource::Count(int kind, FeatureCount what) const {
+  return kind == kSourceShape && m_set ? ShapeCount(m_set->GetElmCount(), what) : 0;
+}
+
+FeatureCursor QShapeFeatureSource::Features(int kind, const _FRECT& box, unsigned) const {
+  if (kind != kSourceShape || !m_set) return {};
+  return ShapeCursor(m_set->GetElmCount(), box, [this](int id, _FRECT& b) {
+    const QShapeElm* e = Element(id);
+    if (!e) return false;
+    // One without a box reaches everywhere.
+    if (!e->GetBounds(b)) b = FeatureBoxEverywhere();
+    return true;
+  });
 }
 
 const QShapeElm* QShapeFeatureSource::Element(int id) const {
@@ -26,21 +48,26 @@ const QShapeElm* QShapeFeatureSource::Element(int id) const {
   return e && !e->Hide ? e : nullptr;
 }
 
-int EShapeFeatureSource::StoredCount(int kind) const {
-  return kind == kSourceShape && m_doc ? m_doc->GetElmCount() : 0;
+int EShapeFeatureSource::Count(int kind, FeatureCount what) const {
+  return kind == kSourceShape && m_doc ? ShapeCount(m_doc->GetElmCount(), what) : 0;
 }
 
-int EShapeFeatureSource::ElementBox(int kind, int id, _FRECT& box) const {
-  if (kind != kSourceShape || !m_doc) return 0;
+FeatureCursor EShapeFeatureSource::Features(int kind, const _FRECT& box, unsigned) const {
+  if (kind != kSourceShape || !m_doc) return {};
+  return ShapeCursor(m_doc->GetElmCount(), box, [this](int id, _FRECT& b) { return ElementBox(id, b); });
+}
+
+bool EShapeFeatureSource::ElementBox(int id, _FRECT& box) const {
+  if (!m_doc) return false;
   KvtEShapeElm* e = m_doc->GetElm(id);
-  if (!e || !e->GetBounds(&box)) return 0;
+  if (!e || !e->GetBounds(&box)) return false;
   const EShapeLayer* layer = m_doc->LayerOf(*e);
-  return layer && layer->IsVisible() ? 1 : 0;
+  return layer && layer->IsVisible();
 }
 
 KvtEShapeElm* EShapeFeatureSource::Element(int id) const {
   _FRECT box;
-  return ElementBox(kSourceShape, id, box) ? m_doc->GetElm(id) : nullptr;
+  return ElementBox(id, box) ? m_doc->GetElm(id) : nullptr;
 }
 
 const EShapeLayer* EShapeFeatureSource::LayerOf(const KvtEShapeElm& element) const {

@@ -1,8 +1,8 @@
 // The shape documents read as feature sources of kSourceShape elements:
 // a drawing layer (CJShape, DKShape), a set of quick shapes (KvtQShape) and
 // the editing shapes (KvtEShape). An element's ID is its position in the
-// document (1 up); a drawer walks the IDs with ForEachIn (inside a box) or
-// ForEachShown (whatever their boxes) and takes the record by ID.
+// document (1 up); a drawer walks the features of a box (or of
+// FeatureBoxEverywhere) and takes the element by the feature's ID.
 //
 // What counts as shown: a drawing layer's live elements that have a box; a
 // quick shape that is not hidden (one without a box reaches everywhere);
@@ -13,6 +13,7 @@
 // file the first time it is asked for.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "draw/FeatureSource.h"
@@ -26,22 +27,34 @@ class KvtEShapeElm;
 class KvtQShape;
 class QShapeElm;
 
+// The cursor of the shape sources: the elements 1 to `count` that have a
+// box (boxOf(id, box) true) meeting `box`, ends included.
+FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf);
+
 // A drawing layer of either kind.
 template <class Layer, class Elm>
 class DrawingLayerFeatureSource final : public FeatureSource {
 public:
   explicit DrawingLayerFeatureSource(Layer* layer) : m_layer(layer) {}
 
-  int Shown() const override { return m_layer && m_layer->IsVisible(); }
-  int Any(int kind) const override { return kind == kSourceShape && m_layer && m_layer->HasLiveElement(); }
-  int StoredCount(int kind) const override {
-    return kind == kSourceShape && m_layer ? m_layer->GetElementCount() : 0;
+  SourceInfo Describe() const override {
+    SourceInfo info = FeatureSource::Describe();
+    info.shown = m_layer && m_layer->IsVisible();
+    return info;
   }
-  int ElementBox(int kind, int id, _FRECT& box) const override {
-    const Elm* e = kind == kSourceShape ? Element(id) : nullptr;
-    if (!e) return 0;
-    box = _FRECT(1e300, 1e300, -1e300, -1e300);
-    return e->GetBox(box) ? 1 : 0;
+  int Count(int kind, FeatureCount what) const override {
+    if (kind != kSourceShape || !m_layer) return 0;
+    if (what == FeatureCount::kAny) return m_layer->HasLiveElement();
+    return what == FeatureCount::kStored ? m_layer->GetElementCount() : 0;
+  }
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned) const override {
+    if (kind != kSourceShape || !m_layer) return {};
+    return ShapeCursor(m_layer->GetElementCount(), box, [this](int id, _FRECT& b) {
+      const Elm* e = Element(id);
+      if (!e) return false;
+      b = _FRECT(1e300, 1e300, -1e300, -1e300);
+      return e->GetBox(b) != 0;
+    });
   }
 
   // A live element; null otherwise.
@@ -61,9 +74,8 @@ class QShapeFeatureSource final : public FeatureSource {
 public:
   explicit QShapeFeatureSource(const KvtQShape* set) : m_set(set) {}
 
-  int Any(int kind) const override { return StoredCount(kind) > 0; }
-  int StoredCount(int kind) const override;
-  int ElementBox(int kind, int id, _FRECT& box) const override;
+  int Count(int kind, FeatureCount what) const override;
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
   // An element that is not hidden; null otherwise.
   const QShapeElm* Element(int id) const;
 
@@ -76,9 +88,8 @@ class EShapeFeatureSource final : public FeatureSource {
 public:
   explicit EShapeFeatureSource(const KvtEShape* doc) : m_doc(doc) {}
 
-  int Any(int kind) const override { return StoredCount(kind) > 0; }
-  int StoredCount(int kind) const override;
-  int ElementBox(int kind, int id, _FRECT& box) const override;
+  int Count(int kind, FeatureCount what) const override;
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
   // An element with a box on a shown layer; null otherwise. The document
   // hands its elements out as they are (their box queries are not const).
   KvtEShapeElm* Element(int id) const;
@@ -86,5 +97,7 @@ public:
   const EShapeLayer* LayerOf(const KvtEShapeElm& element) const;
 
 private:
+  // The box of an element with a box on a shown layer; false otherwise.
+  bool ElementBox(int id, _FRECT& box) const;
   const KvtEShape* m_doc;
 };

@@ -6,13 +6,37 @@
 
 #include "elev/KvtTin.h"
 #include "elev/TinRecords.h"
+#include "geom/Outcode.h"
 
 int TinFeatureSource::Display() const {
   if (!m_tin || m_tin->m_nTri < 0 || !m_tin->m_pPoint) return 0;
   return m_tin->GetDisp();
 }
 
-const CoordInfo* TinFeatureSource::Frame() const { return m_tin; }
+SourceInfo TinFeatureSource::Describe() const {
+  SourceInfo info = FeatureSource::Describe();
+  info.frame = m_tin;
+  info.shown = Display() != 0;
+  return info;
+}
+
+FeatureCursor TinFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
+  if (kind != kSourceTriangle && kind != kSourcePoint) return {};
+  const int n = StoredCount(kind);
+  const bool geometry = (fields & kFeatureGeometry) != 0;
+  return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
+    _FRECT b;
+    while (++id <= n) {
+      if (!ElementBox(kind, id, b) || RectOutcode(b, box)) continue;
+      f = FeatureView{};
+      f.box = b, f.id = f.row = id;
+      if (geometry && kind == kSourceTriangle && Corners(id, f.held)) f.points = f.held, f.pointCount = 3;
+      if (geometry && kind == kSourcePoint) f.points = NetPoint(id), f.pointCount = 1;
+      return true;
+    }
+    return false;
+  });
+}
 
 int TinFeatureSource::StoredCount(int kind) const {
   if (!m_tin) return 0;
@@ -21,9 +45,10 @@ int TinFeatureSource::StoredCount(int kind) const {
   return 0;
 }
 
-int TinFeatureSource::ElementCount(int kind, int raw) const {
+int TinFeatureSource::Count(int kind, FeatureCount what) const {
   const int n = StoredCount(kind);
-  if (raw || kind != kSourceTriangle) return n;
+  if (what == FeatureCount::kAny) return n > 0;
+  if (what != FeatureCount::kLive || kind != kSourceTriangle) return n;
   int live = 0;
   for (int id = 1; id <= n; ++id) live += Triangle(id) != nullptr;
   return live;

@@ -19,13 +19,16 @@ public:
   // The drawings asked for: edges 1, flat triangles 2, heights 4; 0 when
   // there is no network, or no point table, or no drawing is asked for.
   int Display() const;
-  // The frame the network's coordinates are in; null without a network.
-  const CoordInfo* Frame() const override;
-
-  int Shown() const override { return Display() != 0; }
-  int StoredCount(int kind) const override;
-  int ElementCount(int kind, int raw) const override;
-  int ElementBox(int kind, int id, _FRECT& box) const override;
+  // The frame the network's coordinates are in (null without a network),
+  // and shown when a drawing is asked for.
+  SourceInfo Describe() const override;
+  // Triangles and points by ID (1 up); the live triangles those that count.
+  int Count(int kind, FeatureCount what) const override;
+  // The triangles that count (their corners the geometry) and the points.
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
+  const CoordInfo* Frame() const { return Describe().frame; }
+  // The highest ID of the kind.
+  int StoredCount(int kind) const;
 
   // A triangle that counts (see above); null otherwise.
   const _TINTRI* Triangle(int id) const;
@@ -38,5 +41,6 @@ public:
   const _FPOINT* NetPoint(int id) const;
 
 private:
+  int ElementBox(int kind, int id, _FRECT& box) const;
   const KvtTin* m_tin = nullptr;
 };

@@ -156,8 +156,15 @@ bool HoldsSameCell(const KvtDbField* f, int row, int source) {
   const void* from = f->GetSlot(source);
   if (!cell || !from) return false;
   const bool text = storage == kFtString || storage == kFtNumeric;
-  // The common cells first: one text key of the pool, or plain bytes.
-  if (text && f->Strings && RecGet<uint32_t>(cell, 0) == RecGet<uint32_t>(from, 0)) return true;
+  // The common cells first: texts of the pool (one key, or two keys of one
+  // text; a key the pool does not hold reads as the empty text), or plain bytes.
+  if (text && f->Strings) {
+    const uint32_t key = RecGet<uint32_t>(cell, 0), fromKey = RecGet<uint32_t>(from, 0);
+    if (key == fromKey) return true;
+    const char16_t* stored = FieldStringAt(f->Strings.get(), key);
+    const char16_t* value = FieldStringAt(f->Strings.get(), fromKey);
+    return TextsEqual(stored ? stored : u"", value ? value : u"");
+  }
   if (!text && !f->Strings && !f->Blobs) return std::memcmp(cell, from, static_cast<size_t>(size)) == 0;
   const void* value = f->GetValuePtr(source);
   if (!value) return false;
@@ -220,6 +227,30 @@ int CopyRecordEx(KvtDb& table, int target, int source, int options) {
   return 1;
 }
 
+namespace {
+
+// CopyRawValue of a plain cell (not pooled, text nor blob, between fields of
+// one size) or of a text between two string pools, without its look-ups: 1
+// when the cell changed, 0 when not; -1 for a field that takes CopyRawValue.
+int CopyCellDirect(KvtDb& table, KvtDbField* f, int field, const KvtDbField* s, int target, int source) {
+  if (f->Blobs || s->Blobs || (f->Strings == nullptr) != (s->Strings == nullptr)) return -1;
+  const int storage = f->GetStorageCode();
+  const bool text = storage == kFtString || storage == kFtNumeric;
+  if (storage == kFtBlob || storage == kFtDbInDb || text != (f->Strings != nullptr)) return -1;
+  const int size = f->GetValueSize();
+  const int sourceSize = s->GetValueSize();
+  if (size <= 0 || sourceSize <= 0 || (!text && sourceSize != size)) return -1;
+  const void* from = s->GetValuePtr(source);
+  void* cell = f->GetSlot(target);
+  if (!from || !cell) return 0;
+  if (text) return SetTextCell(table, f, field, target, static_cast<const char16_t*>(from), 0) ? 1 : 0;
+  if (std::memcmp(cell, from, static_cast<size_t>(size)) == 0) return 0;
+  std::memmove(cell, from, static_cast<size_t>(size));
+  return 1;
+}
+
+}  // namespace
+
 int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == &table && target == source) return 1;
@@ -232,9 +263,13 @@ int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
     ~Quiet() { SuppressChangeMarks(table, held); }
   } quiet{table, SuppressChangeMarks(table, 1)};
   int changed = 0;
-  for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
-    if (DbHasColumn(RecordStore(table).fields[static_cast<size_t>(i)].get()))
-      changed |= CopyRawValue(table, i, target, *sourceTable, i, source);
+  const int n = std::min(table.GetFieldCount(), sourceTable->GetFieldCount());
+  for (int i = 0; i < n; ++i) {
+    KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
+    if (!DbHasColumn(f)) continue;
+    const int direct = CopyCellDirect(table, f, i, sourceTable->GetField(i), target, source);
+    changed |= direct >= 0 ? direct : CopyRawValue(table, i, target, *sourceTable, i, source);
+  }
   SuppressChangeMarks(table, quiet.held);
   if (changed && !quiet.held) MarkRecordChanged(table, target);
   return 1;

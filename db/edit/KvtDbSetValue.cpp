@@ -65,6 +65,19 @@ int StoreString(KvtDb& table, KvtDbField* f, int record, const char16_t* text) {
   return RebuildStringPool(table, f) && f->SetStringValue(record, text) ? 1 : 0;
 }
 
+bool TextsEqual(const char16_t* a, const char16_t* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+int SetTextCell(KvtDb& table, KvtDbField* f, int field, int record, const char16_t* text, int flags) {
+  const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
+  if (stored && text && TextsEqual(stored, text)) return 0;
+  if (!StringPool::Holds(text)) return 0;
+  if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
+  return StoreString(table, f, record, text ? text : u"");
+}
+
 // ---- raw bytes ----------------------------------------------------------------------------
 
 int SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flags) {
@@ -88,12 +101,7 @@ int SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flag
     const int length = TypedBlobLength(bytes);
     StoreBlob(table, f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
-    const auto* text = static_cast<const char16_t*>(bytes);
-    const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
-    if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (!StringPool::Holds(text)) return 0;
-    if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);
-    if (!StoreString(table, f, record, text ? text : u"")) return 0;
+    if (!SetTextCell(table, f, field, record, static_cast<const char16_t*>(bytes), flags)) return 0;
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
     if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);

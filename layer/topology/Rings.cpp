@@ -6,6 +6,7 @@
 #include "layer/topology/Rings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -24,9 +25,23 @@ int AppendArc(const KvtLayer& layer, int id, HxArray<_FPOINT2D>& points) {
   return AppendArcPoints2D(layer, id, points);
 }
 
+// The vertices of an arc added to a list, as AppendArcPoints adds them to an array.
+int AppendArc(const KvtLayer& layer, int id, std::vector<_FPOINT>& points) {
+  const _ARC* arc = layer.GetArc(ArcNumber(id), 0);
+  if (!arc || !arc->AP) return 0;
+  const int n = arc->nAP;
+  if (n > 0 && id > 0) points.insert(points.end(), arc->AP, arc->AP + n);
+  if (n > 0 && id <= 0)
+    points.insert(points.end(), std::make_reverse_iterator(arc->AP + n), std::make_reverse_iterator(arc->AP));
+  return points.size() > 1 ? 1 : 0;
+}
+
 template <class P>
 void DropLast(HxArray<P>& points) {
   if (points.GetSize() > 0) points.RemoveAt(points.GetSize() - 1);
+}
+void DropLast(std::vector<_FPOINT>& points) {
+  if (!points.empty()) points.pop_back();
 }
 
 // Room reserved ahead for a ring at most; a longer ring grows as it is built,
@@ -39,6 +54,10 @@ int64_t VertexCount(const KvtLayer& layer, const int* arcs, int count) {
   for (int i = 0; i < count && n < kMaxReservedPoints; ++i)
     if (const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0)) n += arc->nAP;
   return std::min(n, kMaxReservedPoints);
+}
+
+void ReserveMorePoints(std::vector<_FPOINT>& points, int64_t extra) {
+  if (extra > 0) points.reserve(points.size() + static_cast<size_t>(extra));
 }
 
 // The children of a polygon, each once and never the polygon itself: a
@@ -71,8 +90,8 @@ int AppendRing(const KvtLayer& layer, const int* arcs, int count, HxArray<P>& po
 
 // The outer ring of a live polygon, forwards or reversed; 0 for a missing or
 // dead polygon or a broken boundary.
-template <class P>
-int AppendOuterRing(const KvtLayer& layer, int id, HxArray<P>& points, int reversed) {
+template <class Points>
+int AppendOuterRing(const KvtLayer& layer, int id, Points& points, int reversed) {
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol || (pol->nPBA > 0 && !pol->PBA)) return 0;
   const int n = pol->nPBA;
@@ -258,6 +277,8 @@ int AppendRingPointList(const KvtLayer& layer, const std::vector<int>& arcs, std
 }
 
 int GetPolPointList(const KvtLayer& layer, int id, std::vector<_FPOINT>& points, int reversed) {
+  // An empty list takes the ring straight away.
+  if (points.empty()) return AppendOuterRing(layer, id, points, reversed) && points.size() >= 3 ? 1 : 0;
   HxArray<_FPOINT> ring;
   HxArray<int> ends;
   const int r = PolParts(layer, id, ring, ends, 0, reversed);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/FeatureSource.h"
+#include "project/LayerFeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "style/StyleRecords.h"

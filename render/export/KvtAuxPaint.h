@@ -28,7 +28,7 @@ class KvtDb;
 struct KvtTextSizeRecord;
 struct _FIELDROLES;
 struct _TEXTBOXSTYLE;
-class FeatureSource;
+class LayerFeatureSource;
 class KvtLayer;
 class LayerDisp;
 class RenderParams;
@@ -48,7 +48,7 @@ class TextPainter;
 
 // The label of one element of the layer in hand and how it is drawn.
 struct AuxLabelArgs {
-  const FeatureSource* source = nullptr;  // the layer in hand
+  const LayerFeatureSource* source = nullptr;  // the layer in hand
   int id = 0;
   _FPOINT pt;           // map point, or device point with devicePoint
   int showId = 0, showCoord = 0, showZ = 0;
@@ -259,7 +259,7 @@ public:
   void AddSegmentPart(double x0, double y0, double x1, double y1, double z0, double z1);
   int GetLinePointCount() const { return m_nLinePts; }
   // The closing of a node or point code: no element text, no element.
-  void CloseElementCode(const FeatureSource& source, int kind);
+  void CloseElementCode(const LayerFeatureSource& source, int kind);
   // The arc as the curve of its current curve data on a device that takes
   // curves (all its vertices in the clip); 0 when it goes as a polyline.
   int DrawArcCurve(int id, const _ARC& arc);
@@ -336,7 +336,7 @@ public:
                        COLORREF colour, double width);
 protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
-  void WalkPolygonLevels(const FeatureSource& source, const std::function<void(int)>& visit);
+  void WalkPolygonLevels(const LayerFeatureSource& source, const std::function<void(int)>& visit);
   // The device's text colour, alignment and mode for a label pass of the
   // kind, and the label arguments its elements share.
   AuxLabelArgs BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles);
@@ -354,14 +354,14 @@ protected:
     std::map<int, std::vector<PaintLabelCandidate>> candidates;
   };
   void KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m);
-  void LabelUnions(const FeatureSource& source, int kind, UnionLabels& u,
+  void LabelUnions(const LayerFeatureSource& source, int kind, UnionLabels& u,
                    const std::function<void(const LabelMember&, bool)>& draw);
   // The polygon label pass (code 321); with a slot, each searched polygon's
   // label point and score go into the slot's table (made on first use).
   void DrawPolygonLabels(const BYTE* group, int other, PaintSlot* labelSlot = nullptr);
   // The polygon's outline into the accumulator, with its children as holes
   // when asked; 0 (nothing usable added) when one of its arcs is gone.
-  int AddPolygonRings(const FeatureSource& source, const struct _POL& pol, int holes);
+  int AddPolygonRings(const LayerFeatureSource& source, const struct _POL& pol, int holes);
   // The settings the painter reads as the map painter does ([SystemEnvMgr]
   // MaxPolChildFill: the most holes a polygon's label keeps out of, more
   // taking the outer ring alone; FastPrint: the curved texts of arcs wholly
@@ -369,9 +369,9 @@ protected:
   int MaxPolChildFill() const;
   int FastPrint() const;
   // 1 when every arc of the polygon's outline is there.
-  static int PolygonArcsLive(const FeatureSource& source, const struct _POL& pol);
+  static int PolygonArcsLive(const LayerFeatureSource& source, const struct _POL& pol);
   // visit(id, arc) for the live, shown arcs of the layer (cancel polled every 1024).
-  void ForEachLiveArc(const FeatureSource& source, const std::function<void(int, const struct _ARC&)>& visit);
+  void ForEachLiveArc(const LayerFeatureSource& source, const std::function<void(int, const struct _ARC&)>& visit);
   // The context the arc pens of the kind's elements are chosen in.
   struct TextDrawCtx ArcPenContext(const PaintKindSetup& k, int other) const;
   // The arc label pass (code 121): the vertices' coordinate and height texts, the arcs' labels at their label points.
@@ -385,7 +385,7 @@ protected:
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   // fields: the render key and Color columns (-1: none).
-  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, const int fields[2],
+  void DrawPolygonRow(const LayerFeatureSource& source, int row, int bk, int noMark, KvtDb* table, const int fields[2],
                       RenderParams* rp);
   // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
   int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
@@ -418,7 +418,7 @@ protected:
   void DrawPaperGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   void DrawUtmGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   // The element announced to the device, with its "Group" text.
-  void AnnounceItem(const FeatureSource& source, int kind, int id);
+  void AnnounceItem(const LayerFeatureSource& source, int kind, int id);
   void EndItem();
 
   KvtAuxDev* m_pDev = nullptr;

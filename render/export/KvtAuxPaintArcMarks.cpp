@@ -41,7 +41,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   const bool discs = group[0] && k.disp->LDShape[3];
   if (!vertices && !arrows && !discs) return;
   KvtLayer& layer = *k.layer;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
   const KvtSysEnv* env = m_pMgr ? m_pMgr->GetSysEnv() : nullptr;
   auto selectKey = [&](int key) {
@@ -176,7 +176,7 @@ void KvtAuxPaint::DrawArcLabelDiscs(const PaintKindSetup& k, int other) {
   m_pDev->SelectBrush(brush);
   m_pDev->SelectStockObject(NULL_PEN);
   const double r = static_cast<int>((env ? env->SymbolMetric[1] : kNoSize) / 2);
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);

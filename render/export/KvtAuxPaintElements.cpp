@@ -32,7 +32,6 @@
 #include "util/HxRect.h"
 
 namespace {
-constexpr uint32_t kHidden = 0x2;
 constexpr uint32_t kSelected = 0x1;
 constexpr uint32_t kPolSelected = 0x1;
 constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
@@ -43,7 +42,7 @@ constexpr uint32_t kBkColour = 0x10000000;
 constexpr int kPollStep = 1024;
 }  // namespace
 
-void KvtAuxPaint::AnnounceItem(const FeatureSource& source, int kind, int id) {
+void KvtAuxPaint::AnnounceItem(const LayerFeatureSource& source, int kind, int id) {
   const _ITEMID item(source.DocumentId(), kind, id);
   m_pDev->SetCurrentItem(&item);
   KvtDb* table = source.Table(kind == 1 ? KIND_ARC : kind == 3 ? KIND_POL : kind == 2 ? KIND_NODE : KIND_PNT);
@@ -91,12 +90,12 @@ TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const
   return text;
 }
 
-void KvtAuxPaint::ForEachLiveArc(const FeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
-  const int n = PaintElementCount(source, KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    const _ARC* a = source.Arc(id, 0);
-    if (a && a->Status == 1 && !(a->Flag & kHidden) && a->nAP >= 2 && a->AP) visit(id, *a);
+void KvtAuxPaint::ForEachLiveArc(const LayerFeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
+  FeatureCursor arcs = source.Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if ((visited & (kPollStep - 1)) == 1 && IsCancelled()) return;
+    if (f->pointCount < 2 || !f->points) continue;
+    if (const _ARC* a = source.Arc(f->id, 0)) visit(f->id, *a);
   }
 }
 
@@ -119,7 +118,7 @@ int KvtAuxPaint::DrawArcCurve(int id, const _ARC& arc) {
 void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
   // Widths and dashes follow the layer's scale on a device that scales sizes.
   const double ratio = m_pDev->GetScaleFlag() ? k.SizeRatio(*m_lookup) : 1.0;
@@ -175,7 +174,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
 void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   PaintKindSetup k;
   if (!group || !k.Load(*m_lookup, KIND_POL, other)) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int count = source.TableCount(KIND_POL);
   // With the fill off, the selected, marked and background-coloured
   // polygons are filled all the same, in row order.
@@ -204,7 +203,7 @@ void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   m_pDev->SelectStockObject(BLACK_PEN);
 }
 
-void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::function<void(int)>& visit) {
+void KvtAuxPaint::WalkPolygonLevels(const LayerFeatureSource& source, const std::function<void(int)>& visit) {
   // Level by level from the root, children from the last to the first: a
   // hole is filled over its parent by the polygon that fills it.
   const int count = source.TableCount(KIND_POL);
@@ -221,7 +220,7 @@ void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::func
   }
 }
 
-void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table,
+void KvtAuxPaint::DrawPolygonRow(const LayerFeatureSource& source, int row, int bk, int noMark, KvtDb* table,
                                  const int fields[2], RenderParams* rp) {
   const int keyField = fields[0], colourField = fields[1];
   const _POL* pol = source.Polygon(row, 1);
@@ -279,7 +278,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   const bool terminalOn = group[0] && k.disp->LDShape[0];
   const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
   if (!terminalOn && !junctionOn) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   RenderParams* rp = m_pMgr->GetRenderParams();
@@ -300,19 +299,16 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   ClearPolyline();
   ResetPenPos();
   const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
-    const bool terminal = nodes && arcs == 1;
+  for (PaintPointWalk walk(*k.source, kind, FeatureBoxEverywhere()); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
+    const bool terminal = nodes && p->arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
-    if (PointOutcode(pos, wide) != 0) continue;
+    if (PointOutcode(p->pos, wide) != 0) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // its pattern is out of its scale range
     _FPOINT d;
-    MapToDevice(pos, d);
+    MapToDevice(p->pos, d);
     if (!nodes) {
       AnnounceItem(source, 4, id);
       // The point's colour (its Color field), -1 without one.
@@ -322,9 +318,9 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
       EndItem();
       continue;
     }
-    if (flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
-    else if (other || k.disp->NoMark || !(flags & 1))
-      selectKey(!other && (flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
+    if (p->flags & kBkColour) m_pDev->SetArcPen(&background, nullptr);
+    else if (other || k.disp->NoMark || !(p->flags & 1))
+      selectKey(!other && (p->flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
     else selectKey(101);
     AnnounceItem(source, 2, id);
     if (terminal) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);

@@ -188,7 +188,7 @@ void KvtAuxPaint::DrawLayerImage(const BYTE* group, int code) {
   BYTE display = 0, level = 0;
   m_lookup->GetLayerImageDisp(layer, &display, &level);
   if (!display || (code == 512 && level == 0) || (code == 511 && level != 0)) return;
-  const FeatureSource& source = m_lookup->Session().Source();
+  const LayerFeatureSource& source = m_lookup->Session().Source();
   const FeatureSourceImage image = source.BackgroundImage(1);
   const BITMAPINFOHEADER* dib = image.dib;
   const CoordInfo* frame = source.Frame();

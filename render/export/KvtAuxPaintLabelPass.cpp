@@ -54,7 +54,7 @@ void KvtAuxPaint::KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const L
   u.candidates[unionId].push_back(TextDrawCtx::Init(m.id, m.at, m.flags, pilot));
 }
 
-void KvtAuxPaint::LabelUnions(const FeatureSource& source, int kind, UnionLabels& u,
+void KvtAuxPaint::LabelUnions(const LayerFeatureSource& source, int kind, UnionLabels& u,
                               const std::function<void(const LabelMember&, bool)>& draw) {
   const int announced = kind == KIND_ARC ? 1 : kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
   for (auto& [id, list] : u.members) {
@@ -75,7 +75,7 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, kind, other)) return;  // the Attrib switch of the group
   KvtLayer& layer = *k.layer;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   _FIELDROLES roles;
   int raw[kValueColumns];
   const int nValues = m_lookup->GetFieldRoles(&layer, kind, roles, raw, kValueColumns, k.bk);
@@ -100,14 +100,12 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  const int n = PaintElementCount(*k.source, kind);
-  const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+  for (PaintPointWalk walk(*k.source, kind, MapClipWide()); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
     LabelMember m;
-    int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, wide) != 0) continue;
+    m.at = p->pos, m.flags = p->flags;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -129,7 +127,7 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
 
 // The vertices' coordinates and heights, on their baselines.
 void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const BYTE* at = k.disp->LDAttrib;
   TextDrawCtx text = ArcPenContext(k, other);
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -226,7 +224,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
                                        int other, int lineAligned) {
   // The line-aligned text's mode: the table's "LineTextAlign" (1, 2 or 3), 0 when it is off.
   const int lineMode = lineAligned && k.table ? k.table->GetKeyInt(u"LineTextAlign", 1) : 0;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const BYTE* at = k.disp->LDAttrib;
   const int showLength = at[2] != 0;
   std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));

@@ -264,7 +264,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
   }
 }
 
-void KvtAuxPaint::CloseElementCode(const FeatureSource& source, int kind) {
+void KvtAuxPaint::CloseElementCode(const LayerFeatureSource& source, int kind) {
   // A code of a kind the layer has elements of ends with no element in hand,
   // whether or not one of its passes drew.
   if (PaintElementCount(source, kind) <= 0) return;

@@ -24,7 +24,7 @@ constexpr uint32_t kBkColourFlag = 0x10000000;
 constexpr int kStockFont = 13;
 
 // The live arcs of a signed arc list, in order; empty when one is gone.
-bool ArcsOf(const FeatureSource& source, const int32_t* list, int count, std::vector<const _ARC*>& out) {
+bool ArcsOf(const LayerFeatureSource& source, const int32_t* list, int count, std::vector<const _ARC*>& out) {
   out.clear();
   const int arcs = source.TableCount(KIND_ARC);
   for (int k = 0; k < count; ++k) {
@@ -37,12 +37,12 @@ bool ArcsOf(const FeatureSource& source, const int32_t* list, int count, std::ve
 }
 }  // namespace
 
-int KvtAuxPaint::PolygonArcsLive(const FeatureSource& source, const _POL& pol) {
+int KvtAuxPaint::PolygonArcsLive(const LayerFeatureSource& source, const _POL& pol) {
   std::vector<const _ARC*> arcs;
   return pol.nPBA > 0 && pol.PBA && ArcsOf(source, pol.PBA, pol.nPBA, arcs) ? 1 : 0;
 }
 
-int KvtAuxPaint::AddPolygonRings(const FeatureSource& source, const _POL& pol, int holes) {
+int KvtAuxPaint::AddPolygonRings(const LayerFeatureSource& source, const _POL& pol, int holes) {
   std::vector<const _ARC*> arcs;
   if (pol.nPBA <= 0 || !pol.PBA || !ArcsOf(source, pol.PBA, pol.nPBA, arcs)) return 0;
   _FPOINT closing;
@@ -88,7 +88,7 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, KIND_POL, other)) return;  // the PolAttrib switch
   KvtLayer& layer = *k.layer;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   _FIELDROLES roles;
   int raw[kValueColumns];
   const int nValues = m_lookup->GetFieldRoles(&layer, KIND_POL, roles, raw, kValueColumns, k.bk);

@@ -41,7 +41,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   const bool nodes = kind == KIND_NODE;
   const bool anyOn = nodes ? (group[0] || group[1]) && k.disp->LDShape[2] : group[0] && k.disp->LDShape[1];
   if (!anyOn) return;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -62,19 +62,15 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   ClearPolyline();
   ResetPenPos();
   const _FRECT wide = MapClipWide();
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, wide) != 0)
-      continue;
+  for (PaintPointWalk walk(*k.source, kind, wide); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
+    if (!SymbolsOn(k, group, p->arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
     _FPOINT d;
-    MapToDevice(pos, d);
-    const bool selected = marksSelected && (flags & kSelected);
+    MapToDevice(p->pos, d);
+    const bool selected = marksSelected && (p->flags & kSelected);
     // A vector symbol takes the element's colour; a library symbol the
     // settings' symbol colour, and the element's where the pattern takes one.
     const int recolor = st.colour == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(st.colour & 0xFFFFFF);
@@ -87,7 +83,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
       // The library draws in map coordinates, which the view turns: a symbol that
       // does not follow the map's rotation is turned back by it.
       const double angle = ctx.session.RotSymbol() ? st.rotation : st.rotation - m_view.RotationDeg();
-      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, angle, outline, libraryColour);
+      const int done = DrawLibraryPointSymbol(st.pat.ExPat, p->pos, angle, outline, libraryColour);
       EndItem();
       if (done) continue;
     }
@@ -131,7 +127,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     if (st.kind != kStyleImageNone || !selected) continue;
     AnnounceItem(source, nodes ? 2 : 4, id);
     selectionPen();
-    if (nodes && arcs == 1) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
+    if (nodes && p->arcs == 1) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
     else m_pDev->Ellipse(d.x - h, d.y - h, d.x + h, d.y + h);
     FlushPolyline();
     EndItem();
@@ -180,21 +176,17 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
   PaintKindSetup k;
   if (!m_lookup || !k.Load(*m_lookup, kind, other)) return;
   KvtLayer& layer = *k.layer;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*k.source, kind);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    _FPOINT pos;
-    uint32_t flags = 0;
-    int arcs = 0;
-    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
+  for (PaintPointWalk walk(*k.source, kind, FeatureBoxEverywhere()); const PaintPoint* p = walk.Next();) {
+    if ((walk.Visited() & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    const int id = p->id;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
     AnnounceItem(source, kind == KIND_NODE ? 2 : 4, id);
-    for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) DrawCircleField(id, pos, k.table, roles.iCircle[i]);
+    for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) DrawCircleField(id, p->pos, k.table, roles.iCircle[i]);
     EndItem();
   }
 }

@@ -229,7 +229,7 @@ void SvgAuxDev::CloseLayer() {
 void SvgAuxDev::SetCurrentLayer(const FeatureSource* layer) {
   CloseLayer();
   if (!layer) return;
-  m_layerTitle = layer->Title();
+  m_layerTitle = layer->Describe().title;
   m_bLayerPending = 1;
 }
 

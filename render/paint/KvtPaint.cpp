@@ -3,6 +3,8 @@
 #include "render/paint/KvtPaint.h"
 
 #include <algorithm>
+#include <list>
+#include <mutex>
 
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
@@ -90,11 +92,118 @@ namespace {
 thread_local PaintKeptRuns t_spareRuns;
 constexpr size_t kSpareRunBytes = size_t{16} << 20;
 
-size_t RunStorageBytes(const PaintKeptRuns& runs) {
-  return runs.points.capacity() * sizeof(POINT) + runs.runs.capacity() * sizeof(PaintKeptRun);
+// Gives the thread's spare storage the table's, where it is larger and not too large.
+void SpareStorageOf(PaintKeptRuns& runs) {
+  if (PaintKeptRunBytes(runs) <= kSpareRunBytes && PaintKeptRunBytes(runs) > PaintKeptRunBytes(t_spareRuns)) {
+    std::swap(runs.points, t_spareRuns.points);
+    std::swap(runs.runs, t_spareRuns.runs);
+  }
+}
+
+// The tables kept for later paints, the last found or kept first, of one
+// kind; the tables of both kinds count against kPaintKeptViewBytes together.
+template <class Table>
+struct KeptTables {
+  std::list<std::shared_ptr<Table>> tables;
+};
+struct KeptViews {
+  static constexpr size_t kMostTables = 16;  // of each kind
+  std::mutex lock;
+  KeptTables<PaintKeptRuns> runs;
+  KeptTables<PaintKeptLines> lines;
+  size_t bytes = 0;
+};
+
+KeptViews& Views() {
+  static KeptViews views;
+  return views;
+}
+
+size_t TableBytes(const PaintKeptRuns& t) { return PaintKeptRunBytes(t); }
+size_t TableBytes(const PaintKeptLines& t) {
+  return t.arcs.capacity() * sizeof(PaintKeptLine) + t.points.capacity() * sizeof(POINT) +
+         t.lengths.capacity() * sizeof(int);
+}
+
+// The kept table `same` takes, moved to the front; null when none.
+template <class Table, class Same>
+std::shared_ptr<const Table> FindKept(KeptTables<Table>& kind, Same same) {
+  KeptViews& views = Views();
+  std::lock_guard<std::mutex> hold(views.lock);
+  for (auto it = kind.tables.begin(); it != kind.tables.end(); ++it)
+    if (same(**it)) {
+      kind.tables.splice(kind.tables.begin(), kind.tables, it);
+      return kind.tables.front();
+    }
+  return nullptr;
+}
+
+// Keeps the table in front in place of any `same` takes, the oldest let go
+// past the bounds; the tables let go are handed back.
+template <class Table, class Same>
+std::list<std::shared_ptr<Table>> Keep(KeptTables<Table>& kind, std::shared_ptr<Table> table, Same same) {
+  std::list<std::shared_ptr<Table>> gone;
+  KeptViews& views = Views();
+  std::lock_guard<std::mutex> hold(views.lock);
+  for (auto it = kind.tables.begin(); it != kind.tables.end();) {
+    auto next = std::next(it);
+    if (same(**it)) {
+      views.bytes -= TableBytes(**it);
+      gone.splice(gone.end(), kind.tables, it);
+    }
+    it = next;
+  }
+  views.bytes += TableBytes(*table);
+  kind.tables.push_front(std::move(table));
+  while (kind.tables.size() > KeptViews::kMostTables ||
+         (views.bytes > kPaintKeptViewBytes && kind.tables.size() > 1)) {
+    views.bytes -= TableBytes(*kind.tables.back());
+    gone.splice(gone.end(), kind.tables, std::prev(kind.tables.end()));
+  }
+  return gone;
+}
+
+bool SameView(const PaintKeptRuns& t, const PaintArcsOwner& owner, double stepX, double stepY, const double terms[6]) {
+  return t.owner == owner && t.stepX == stepX && t.stepY == stepY && t.runsAffine &&
+         std::equal(terms, terms + 6, t.runsUnder);
+}
+
+// The earlier table with the runs of `runs` it lacks added (the earlier
+// paint was cut short, or its view met fewer arcs).
+std::shared_ptr<PaintKeptRuns> Merged(const PaintKeptRuns& earlier, const PaintKeptRuns& runs) {
+  auto merged = std::make_shared<PaintKeptRuns>();
+  merged->stepX = earlier.stepX, merged->stepY = earlier.stepY, merged->runsAffine = earlier.runsAffine;
+  std::copy(earlier.runsUnder, earlier.runsUnder + 6, merged->runsUnder);
+  merged->owner = earlier.owner;
+  merged->runs = earlier.runs;
+  merged->points = earlier.points;
+  merged->emptyRows = earlier.emptyRows;
+  std::copy(earlier.seenUnder, earlier.seenUnder + 10, merged->seenUnder);
+  // The label points of the paint's own clip where the earlier table has none of it.
+  const bool ownLabels = !runs.labels.empty() && (earlier.labels.empty() ||
+                                                  !std::equal(runs.labelsUnder, runs.labelsUnder + 10, earlier.labelsUnder));
+  merged->labels = ownLabels ? runs.labels : earlier.labels;
+  const double* labelsUnder = ownLabels ? runs.labelsUnder : earlier.labelsUnder;
+  std::copy(labelsUnder, labelsUnder + 10, merged->labelsUnder);
+  if (merged->runs.size() < runs.runs.size()) merged->runs.resize(runs.runs.size());
+  for (size_t slot = 1; slot < runs.runs.size(); ++slot) {
+    const PaintKeptRun& run = runs.runs[slot];
+    PaintKeptRun& into = merged->runs[slot];
+    if (!run.arcFirst || into.arcFirst) continue;
+    into = run;
+    into.from = static_cast<uint32_t>(merged->points.size());
+    merged->points.insert(merged->points.end(), runs.points.begin() + run.from,
+                          runs.points.begin() + run.from + run.count);
+  }
+  return merged;
 }
 
 }  // namespace
+
+size_t PaintKeptRunBytes(const PaintKeptRuns& runs) {
+  return runs.points.capacity() * sizeof(POINT) + runs.runs.capacity() * sizeof(PaintKeptRun) +
+         runs.emptyRows.capacity() * sizeof(runs.emptyRows[0]) + runs.labels.capacity() * sizeof(runs.labels[0]);
+}
 
 void PaintTakeRunStorage(PaintKeptRuns& runs) {
   if (runs.points.capacity() != 0 || t_spareRuns.points.capacity() == 0) return;
@@ -103,13 +212,84 @@ void PaintTakeRunStorage(PaintKeptRuns& runs) {
   runs.Clear();
 }
 
+std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& owner, double stepX, double stepY,
+                                                       const double terms[6]) {
+  if (!owner.layer) return nullptr;
+  return FindKept(Views().runs, [&](const PaintKeptRuns& t) { return SameView(t, owner, stepX, stepY, terms); });
+}
+
+void PaintKeepView(PaintKeptRuns&& runs) {
+  bool any = !runs.labels.empty();
+  for (size_t slot = 1; slot < runs.runs.size() && !any; ++slot) any = runs.runs[slot].arcFirst != nullptr;
+  if (!runs.owner.layer || !runs.runsAffine || !any) return;
+  std::shared_ptr<PaintKeptRuns> table;
+  if (runs.earlier) {
+    // A table that thinned nothing the earlier one lacked, and found no
+    // label points of a clip it lacks, leaves it as it is.
+    const PaintKeptRuns& earlier = *runs.earlier;
+    bool added = !runs.labels.empty() && (earlier.labels.empty() ||
+                                          !std::equal(runs.labelsUnder, runs.labelsUnder + 10, earlier.labelsUnder));
+    for (size_t slot = 1; slot < runs.runs.size() && !added; ++slot)
+      added = runs.runs[slot].arcFirst && (slot >= earlier.runs.size() || !earlier.runs[slot].arcFirst);
+    if (!added) return;
+    table = Merged(*runs.earlier, runs);
+  } else {
+    table = std::make_shared<PaintKeptRuns>();
+    table->stepX = runs.stepX, table->stepY = runs.stepY, table->runsAffine = true;
+    std::copy(runs.runsUnder, runs.runsUnder + 6, table->runsUnder);
+    table->owner = runs.owner;
+    std::swap(table->runs, runs.runs);
+    std::swap(table->points, runs.points);
+    std::swap(table->emptyRows, runs.emptyRows);
+    std::copy(runs.seenUnder, runs.seenUnder + 10, table->seenUnder);
+    std::swap(table->labels, runs.labels);
+    std::copy(runs.labelsUnder, runs.labelsUnder + 10, table->labelsUnder);
+  }
+  if (PaintKeptRunBytes(*table) > kSpareRunBytes) return;
+  const PaintKeptRuns& key = *table;
+  const PaintArcsOwner owner = key.owner;
+  const double stepX = key.stepX, stepY = key.stepY;
+  double terms[6];
+  std::copy(key.runsUnder, key.runsUnder + 6, terms);
+  std::list<std::shared_ptr<PaintKeptRuns>> gone = Keep(
+      Views().runs, std::move(table), [&](const PaintKeptRuns& t) { return SameView(t, owner, stepX, stepY, terms); });
+  // A table no paint reads any more gives its storage to this thread's next paint.
+  for (std::shared_ptr<PaintKeptRuns>& t : gone)
+    if (t.use_count() == 1) SpareStorageOf(*t);
+}
+
+std::shared_ptr<const PaintKeptLines> PaintFindKeptLines(const PaintArcsOwner& owner, const double under[12]) {
+  if (!owner.layer) return nullptr;
+  return FindKept(Views().lines, [&](const PaintKeptLines& t) {
+    return t.owner == owner && std::equal(under, under + 12, t.under);
+  });
+}
+
+void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines) {
+  if (!lines || !lines->owner.layer || lines->arcs.empty() || TableBytes(*lines) > kSpareRunBytes) return;
+  const PaintArcsOwner owner = lines->owner;
+  double under[12];
+  std::copy(lines->under, lines->under + 12, under);
+  Keep(Views().lines, std::shared_ptr<PaintKeptLines>(std::move(lines)), [&](const PaintKeptLines& t) {
+    return t.owner == owner && std::equal(under, under + 12, t.under);
+  });
+}
+
+void PaintForgetKeptViews() {
+  std::list<std::shared_ptr<PaintKeptRuns>> runs;
+  std::list<std::shared_ptr<PaintKeptLines>> lines;
+  KeptViews& views = Views();
+  std::lock_guard<std::mutex> hold(views.lock);
+  runs.swap(views.runs.tables);
+  lines.swap(views.lines.tables);
+  views.bytes = 0;
+}
+
 void PaintReleaseSlots(PaintSlots& slots) {
   for (PaintSlot& slot : slots) {
     PaintKeptRuns& runs = slot.polArcs;
-    if (RunStorageBytes(runs) <= kSpareRunBytes && RunStorageBytes(runs) > RunStorageBytes(t_spareRuns)) {
-      std::swap(runs.points, t_spareRuns.points);
-      std::swap(runs.runs, t_spareRuns.runs);
-    }
+    PaintKeepView(std::move(runs));
+    SpareStorageOf(runs);
   }
   slots.clear();
 }

@@ -8,11 +8,10 @@
 void KvtPaint::DrawKindCharts(int kind, int other) {
   FeatureChart* chart = m_session.Chart();
   if (!chart || !m_session.Layer() || IsCancelled()) return;
-  const int n = ChartDrawer::ElementCount(m_session.Source(), kind);
-  if (n <= 0) return;
+  if (ChartDrawer::ElementCount(m_session.Source(), kind) <= 0) return;
   PaintKindSetup k;
   if (!k.Load(*this, kind, other) || !k.table) return;
-  ChartDrawer(DrawContext(k.disp), k).Draw(*chart, n, LayerTextInScreen(m_session.Layer()));
+  ChartDrawer(DrawContext(k.disp), k).Draw(*chart, LayerTextInScreen(m_session.Layer()));
 }
 
 namespace {

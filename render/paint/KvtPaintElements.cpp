@@ -29,8 +29,21 @@ double PaintKindSetup::SizeRatio(const PaintView& view) const {
   return view.LayerScaleDenomi() / view.ScaleDenomi();
 }
 
-int PaintElementCount(const FeatureSource& source, int kind) {
+int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
+}
+
+PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box)
+    : m_source(source), m_kind(kind),
+      m_cursor(kind == KIND_NODE || kind == KIND_PNT ? source.Features(kind, box, kFeatureGeometry) : FeatureCursor()) {}
+
+const PaintPoint* PaintPointWalk::Next() {
+  const FeatureView* f = m_cursor.Next();
+  if (!f) return nullptr;
+  ++m_visited;
+  const _NODE* node = m_kind == KIND_NODE ? m_source.Node(f->id, 0) : nullptr;
+  m_point = PaintPoint{f->id, f->points[0], f->flags, node ? node->nA : 0};
+  return &m_point;
 }
 
 bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {
@@ -40,19 +53,3 @@ bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, Pa
   return false;
 }
 
-bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
-  arcCount = 0;
-  if (kind == KIND_NODE) {
-    const _NODE* n = source.Node(id, 0);
-    if (!n || n->Status != 1 || (n->Flag & 2)) return false;
-    pos = n->P, flags = n->Flag, arcCount = n->nA;
-    return true;
-  }
-  if (kind == KIND_PNT) {
-    const _PNT* p = source.Point(id, 0);
-    if (!p || p->Status != 1 || (p->Flag & 2)) return false;
-    pos = p->GetP(), flags = p->Flag;
-    return true;
-  }
-  return false;
-}

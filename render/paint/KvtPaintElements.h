@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "draw/FeatureSource.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "style/StyleRecords.h"
 #include "util/HxRect.h"
@@ -20,7 +20,7 @@ struct PaintKindSetup {
   int kind = 0;
   int bk = 0;
   KvtLayer* layer = nullptr;
-  const FeatureSource* source = nullptr;  // what the elements are read through
+  const LayerFeatureSource* source = nullptr;  // what the elements are read through
   const LayerDisp* disp = nullptr;
   RenderParams* rp = nullptr;
   KvtDb* table = nullptr;
@@ -39,8 +39,9 @@ struct PaintKindSetup {
 // for each; cancelled() is asked before going below a polygon and ends the
 // walk. A stack rather than recursion (trees may be deep); a row listed
 // twice (a damaged tree) is walked once.
-template <class Visit, class Cancelled>
-void PaintWalkPolygonLevel(const FeatureSource& source, int count, int level, Visit visit, Cancelled cancelled) {
+// `source` is anything that gives polygon records by row (the layer source).
+template <class Records, class Visit, class Cancelled>
+void PaintWalkPolygonLevel(const Records& source, int count, int level, Visit visit, Cancelled cancelled) {
   std::vector<std::pair<int, int>> stack{{0, 0}};
   std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
   while (!stack.empty()) {
@@ -69,8 +70,8 @@ void PaintWalkPolygonLevel(const FeatureSource& source, int count, int level, Vi
 // tree may each meet such a row at a level of their own, so walk it level
 // by level.
 enum class PaintTreeWalk { kWhole, kCancelled, kListedTwice };
-template <class Cancelled>
-PaintTreeWalk PaintPolygonTreeOrder(const FeatureSource& source, int count, std::vector<std::pair<int, int>>& out,
+template <class Records, class Cancelled>
+PaintTreeWalk PaintPolygonTreeOrder(const Records& source, int count, std::vector<std::pair<int, int>>& out,
                                     Cancelled cancelled) {
   out.clear();
   std::vector<std::pair<int, int>> stack{{0, 0}};
@@ -92,10 +93,33 @@ PaintTreeWalk PaintPolygonTreeOrder(const FeatureSource& source, int count, std:
   return PaintTreeWalk::kWhole;
 }
 
-// The element's position of a point kind (nodes, points); false when the
-// element is not live or hidden (flag bit 1).
-bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
-int PaintElementCount(const FeatureSource& source, int kind);
+// The highest ID of a kind the element passes walk (arcs, nodes, points; 0 for others).
+int PaintElementCount(const LayerFeatureSource& source, int kind);
+// The walk of the node and point passes: the nodes or points of the kind
+// (no other kind) whose positions lie in `box` (FeatureBoxEverywhere: all),
+// live and not hidden, in ID order, each with its position, flag bits and
+// (a node) the number of its arcs.
+struct PaintPoint {
+  int id = 0;
+  _FPOINT pos;
+  uint32_t flags = 0;
+  int arcs = 0;
+};
+class PaintPointWalk {
+public:
+  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box);
+  // The next point; null past the last.
+  const PaintPoint* Next();
+  // How many points Next has given (the cancel polls count by it).
+  int Visited() const { return m_visited; }
+
+private:
+  const LayerFeatureSource& m_source;
+  int m_kind;
+  FeatureCursor m_cursor;
+  PaintPoint m_point;
+  int m_visited = 0;
+};
 
 // With MultiArcId on: true when an arc of another layer with the same
 // vertices (either direction) has already been drawn (`use` kDrawn) or

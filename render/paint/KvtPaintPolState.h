@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "draw/FeatureSource.h"
+#include "project/LayerFeatureSource.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintSlots.h"
 #include "util/HxRecords.h"

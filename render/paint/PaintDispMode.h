@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/FeatureSource.h"
+#include "project/LayerFeatureSource.h"
 #include "platform/win/WinTypes.h"
 #include "project/KvtDispModeRecords.h"
 

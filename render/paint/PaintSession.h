@@ -108,7 +108,7 @@ public:
   void SetLayer(KvtLayer* value) { m_pLayer = value, m_layerSource.SetLayer(value); }
   // What the drawers read of the layer in hand: its elements, tables and
   // label texts (follows SetLayer; reads only).
-  const FeatureSource& Source() const { return m_layerSource; }
+  const LayerFeatureSource& Source() const { return m_layerSource; }
   RenderParams* ProjectRenderParams() const { return m_pRenderParams; }
   void SetProjectRenderParams(RenderParams* value) { m_pRenderParams = value; }
   RenderParams* SystemRenderParams() const { return m_pSysRenderParams; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
@@ -26,6 +27,19 @@ struct PaintKeptRun {
   uint32_t inner = 0;
   uint32_t from = 0, count = 0;
   uint32_t low = 0, high = 0;
+  // The arc's first and last inner vertices when it was thinned: a run of
+  // an earlier paint serves an arc only where they are still the same.
+  double ends[4] = {};
+};
+
+// The layer whose arcs a table holds, as later paints find its runs: its
+// address, its ID and its change serial (renewed by every change of its
+// elements), all three the same for the same layer unchanged.
+struct PaintArcsOwner {
+  const void* layer = nullptr;
+  int id = 0;
+  int64_t serial = 0;
+  bool operator==(const PaintArcsOwner&) const = default;
 };
 
 // A layer's arcs as the polygon passes thinned them, by arc number, at the
@@ -45,7 +59,27 @@ struct PaintKeptRuns {
   // corners).
   std::vector<const struct _POL*> emptyRows;
   double seenUnder[10] = {};
-  void Clear() { runs.clear(), points.clear(), emptyRows.clear(); }
+  // By polygon row: the device label point the label pass found in the
+  // row's rings (z 1, or -1 with none found) and the row's record it was
+  // found for (null: none kept), under the ten terms of `labelsUnder` as
+  // `seenUnder` has them.
+  struct Label {
+    const struct _POL* pol = nullptr;
+    double x = 0.0, y = 0.0, z = 0.0;
+  };
+  std::vector<Label> labels;
+  double labelsUnder[10] = {};
+  // The layer the runs are of (none: the table is the paint's alone), and
+  // the table an earlier paint of it left at the same steps and affine
+  // mapping, whose runs serve before any is thinned again (shared by the
+  // paints of every thread, never written).
+  PaintArcsOwner owner;
+  std::shared_ptr<const PaintKeptRuns> earlier;
+  bool earlierSought = false;
+  void Clear() {
+    runs.clear(), points.clear(), emptyRows.clear(), labels.clear();
+    earlier.reset(), earlierSought = false;
+  }
 };
 
 // The slot of one layer: its polygon label-point table, indexed by polygon
@@ -64,3 +98,42 @@ void PaintReleaseSlots(PaintSlots& slots);
 // Gives an empty slot's thinned-arc table the storage the thread's last paint
 // let go, emptied.
 void PaintTakeRunStorage(PaintKeptRuns& runs);
+
+// The thinned arcs the paints of all threads leave for later paints of the
+// same layers at the same steps and affine mapping: a table of a layer
+// (owner set) whose paint ends is kept, the oldest let go past a few tables
+// or kPaintKeptViewBytes in all. Find gives the kept table of the owner at
+// those steps and six terms, null when none is kept.
+constexpr size_t kPaintKeptViewBytes = size_t{64} << 20;
+std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& owner, double stepX, double stepY,
+                                                       const double terms[6]);
+void PaintKeepView(PaintKeptRuns&& runs);
+
+// The device parts of a layer's arcs as its lines were drawn (DevicePath's
+// PolylineParts: thinned, clipped, mapped), by arc ID, under the mapping,
+// clip and steps of `under`: the forward affine transform's six terms, the
+// map clip's corners and the two steps.
+struct PaintKeptLine {
+  const _FPOINT* first = nullptr;  // the arc's vertices it was made of, none yet
+  int count = 0;
+  double ends[4] = {};  // the first and last vertex then
+  uint32_t from = 0, pointCount = 0;  // its points among the table's
+  uint32_t partsFrom = 0, parts = 0;  // its parts' lengths among the table's
+};
+struct PaintKeptLines {
+  PaintArcsOwner owner;
+  double under[12] = {};
+  std::vector<PaintKeptLine> arcs;
+  std::vector<POINT> points;
+  std::vector<int> lengths;
+};
+// The kept lines of the owner under those terms, null when none are kept;
+// a table of a layer's arcs at the end of a line pass, kept for later
+// passes of other paints (the oldest let go as PaintKeepView lets tables go).
+std::shared_ptr<const PaintKeptLines> PaintFindKeptLines(const PaintArcsOwner& owner, const double under[12]);
+void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines);
+
+// Lets every kept table go (tests).
+void PaintForgetKeptViews();
+// The bytes of a table's runs and points.
+size_t PaintKeptRunBytes(const PaintKeptRuns& runs);

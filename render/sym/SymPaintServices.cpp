@@ -155,7 +155,7 @@ int SymLayOutPolSymbol(const PaintDrawContext& ctx, const CLineSymbol& lib, int 
   const SymFound found = CLineSymbol::FindSymbol(*lists, id, 0);
   if (!found.def) return 0;
   const SYMDEF& def = *found.def;
-  const FeatureSource& source = ctx.session.Source();
+  const LayerFeatureSource& source = ctx.session.Source();
   const _POL* pol = source.Polygon(polygon, 1);
   if (!pol || pol->Status == 0) return 1;
   HxArray<_FPOINT> boundary;

@@ -355,8 +355,9 @@ std::vector<uint8_t> PlainAdaptiveRow(const std::vector<uint8_t>& cur, const std
 }  // namespace
 
 // Generated pictures of every depth the filters apply to, at widths around
-// the writer's sixteen-byte steps, with flat runs, noise, repeated rows and
-// edges of extreme values: the adaptive rows are those of the plain choice.
+// the writer's sixteen-byte steps, with flat runs, noise, repeated rows, rows
+// of zeros and edges of extreme values: the adaptive rows are those of the
+// plain choice.
 TEST(PngWriter, AdaptiveRowsAreThoseOfThePlainChoice) {
   std::mt19937 rng(99);
   for (int bits : {8, 24, 32}) {
@@ -366,9 +367,10 @@ TEST(PngWriter, AdaptiveRowsAreThoseOfThePlainChoice) {
       if (bits == 8) RasterSetGreyPalette(&img.d);
       for (int y = 0; y < height; ++y) {
         BYTE* row = img.Row(y);
-        const int kind = static_cast<int>(rng() % 4);
+        const int kind = static_cast<int>(rng() % 5);
         for (int x = 0; x < width * bpp; ++x) {
           if (kind == 0) row[x] = static_cast<BYTE>(rng());                          // noise
+          else if (kind == 4) row[x] = 0;                                            // black (or the zeros before the top row)
           else if (kind == 1) row[x] = static_cast<BYTE>((x / (3 * bpp)) % 2 ? 255 : 0);  // hard edges
           else if (kind == 2 && y > 0) row[x] = img.Row(y - 1)[x];                  // the row above again
           else row[x] = static_cast<BYTE>(200 + (x / 7) % 3 + (rng() % 16 == 0 ? 40 : 0));  // flat, with marks

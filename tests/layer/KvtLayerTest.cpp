@@ -63,6 +63,27 @@ TEST_F(KvtLayerTest, ChangingTheIdReRegistersWithoutRaisingTheCounter) {
   EXPECT_EQ(KvtLayer::FromId(b.GetId()), &b);
 }
 
+// What a reader keeps of a layer by its change serial (a painter's thinned
+// arcs) must not serve a layer that later takes its place and its ID, nor
+// the elements loaded again into the layer.
+TEST_F(KvtLayerTest, EveryLayerHasAChangeSerialOfItsOwnThatFreeingItsElementsRenews) {
+  int64_t gone = 0;
+  int id = 0;
+  {
+    KvtLayer a;
+    gone = a.GetChangeSerial64();
+    id = a.GetId();
+    EXPECT_NE(gone, 0);
+  }
+  KvtLayer b;
+  b.SetId(id);
+  EXPECT_NE(b.GetChangeSerial64(), gone);
+  const int64_t before = b.GetChangeSerial64();
+  b.FreeElements();
+  EXPECT_NE(b.GetChangeSerial64(), before);
+  EXPECT_FALSE(b.IsModified());  // a new serial, not a change to save
+}
+
 TEST_F(KvtLayerTest, EveryLayerOwnsFiveBoundTables) {
   KvtLayer layer;
   for (int kind : {1, 2, 3, 4, 5}) {

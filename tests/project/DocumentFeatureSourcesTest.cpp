@@ -22,21 +22,12 @@ namespace {
 
 std::vector<int> IdsIn(const FeatureSource& source, int kind, const _FRECT& box) {
   std::vector<int> ids;
-  source.ForEachIn(kind, box, [&](int id) {
-    ids.push_back(id);
-    return true;
-  });
+  FeatureCursor cursor = source.Features(kind, box, kFeatureGeometry);
+  while (const FeatureView* f = cursor.Next()) ids.push_back(f->id);
   return ids;
 }
 
-std::vector<int> IdsShown(const FeatureSource& source, int kind) {
-  std::vector<int> ids;
-  source.ForEachShown(kind, [&](int id) {
-    ids.push_back(id);
-    return true;
-  });
-  return ids;
-}
+std::vector<int> IdsShown(const FeatureSource& source, int kind) { return IdsIn(source, kind, FeatureBoxEverywhere()); }
 
 struct BoxCase {
   _FRECT box;
@@ -96,9 +87,9 @@ TEST(DocumentFeatureSources, DrawingLayerElementsInsideABox) {
   EXPECT_EQ(IdsShown(cjSource, kSourceShape), (std::vector<int>{1, 2, 3}));
   // Only its own kind: the layer kinds read as empty.
   EXPECT_TRUE(IdsIn(cjSource, KIND_ARC, kBox).empty());
-  EXPECT_TRUE(cjSource.Any(kSourceShape));
+  EXPECT_TRUE(cjSource.Count(kSourceShape, FeatureCount::kAny));
   for (auto* e : {cj.GetLiveElement(1), cj.GetLiveElement(2), cj.GetLiveElement(3)}) e->SetStatus(0);
-  EXPECT_FALSE(cjSource.Any(kSourceShape));
+  EXPECT_FALSE(cjSource.Count(kSourceShape, FeatureCount::kAny));
 }
 
 TEST(DocumentFeatureSources, QuickShapesNotHiddenWhateverTheirBoxes) {
@@ -173,12 +164,21 @@ TEST(DocumentFeatureSources, NetworkTrianglesAndPointsInsideABox) {
   EXPECT_FALSE(source.IsFlat(2));
   EXPECT_EQ(source.Triangle(4), nullptr);
   EXPECT_EQ(source.Triangle(5), nullptr);
-  EXPECT_EQ(source.ElementCount(kSourceTriangle, 0), 3);
-  EXPECT_EQ(source.ElementCount(kSourceTriangle, 1), 5);
+  EXPECT_EQ(source.Count(kSourceTriangle, FeatureCount::kLive), 3);
+  EXPECT_EQ(source.Count(kSourceTriangle, FeatureCount::kRecords), 5);
   EXPECT_EQ(source.Frame(), &tin);
   EXPECT_EQ(source.Display(), 1);
+  EXPECT_TRUE(source.Describe().shown);
+  // A triangle's geometry is its three corners.
+  FeatureCursor flat = source.Features(kSourceTriangle, _FRECT(30, 30, 40, 40), kFeatureGeometry);
+  const FeatureView* first = flat.Next();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->pointCount, 3);
+  _FPOINT corners[3];
+  ASSERT_TRUE(source.Corners(first->id, corners));
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(first->points[k].x, corners[k].x) << k;
   tin.SetDisp(0);
-  EXPECT_FALSE(source.Shown());
+  EXPECT_FALSE(source.Describe().shown);
 }
 
 // Flat: each corner's height within 1e-10 of the next, allowing for the
@@ -207,10 +207,11 @@ TEST(DocumentFeatureSources, WithoutADocumentEverythingIsEmpty) {
     for (int kind : {int(kSourceShape), int(kSourceTriangle), int(kSourcePoint), int(KIND_ARC), int(KIND_PNT)}) {
       EXPECT_TRUE(IdsIn(*s, kind, all).empty()) << kind;
       EXPECT_TRUE(IdsShown(*s, kind).empty()) << kind;
-      EXPECT_EQ(s->StoredCount(kind), 0);
+      EXPECT_EQ(s->Count(kind, FeatureCount::kStored), 0);
+      EXPECT_EQ(s->Count(kind, FeatureCount::kAny), 0);
     }
-    EXPECT_FALSE(s->Shown());
-    EXPECT_EQ(s->Table(KIND_ARC), nullptr);
+    EXPECT_FALSE(s->Describe().shown);
+    EXPECT_EQ(s->LayerSource(), nullptr);
   }
   EXPECT_EQ(cj.Element(1), nullptr);
   EXPECT_EQ(quick.Element(1), nullptr);

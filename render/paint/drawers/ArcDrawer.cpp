@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
@@ -27,21 +29,25 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
 
 namespace {
-constexpr uint32_t kFlagHidden = 0x2;
 constexpr uint32_t kFlagBkColour = 0x10000000;
 constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
-// An arc the loops take: live, not hidden, its box meeting the clip box.
-const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int id) {
-  const _ARC* a = source.Arc(id, 0);
-  if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
-  _FRECT overlap;
-  return RectIntersect(overlap, a->Box, view.MapClip()) ? a : nullptr;
+// The arcs the loops take: live, not hidden, their boxes meeting the clip
+// box, in ID order.
+FeatureCursor ArcsInView(const PaintDrawContext& ctx) {
+  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(), kFeatureGeometry);
+}
+
+// The record of an arc of those with at least one segment; null otherwise.
+const _ARC* DrawableArc(const LayerFeatureSource& source, const FeatureView& f) {
+  if (f.pointCount < 2 || !f.points) return nullptr;
+  return source.Arc(f.id, 0);
 }
 
 // The road of the arcs' vertices to runs of device points: clipped to the
@@ -50,6 +56,80 @@ const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int 
 DevicePath ArcDevicePath(const PaintView& view) {
   return DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
 }
+
+// An arc's device parts: the points one part after another, the number of
+// points of each part.
+struct ArcParts {
+  const POINT* points;
+  const int* lengths;
+  size_t parts;
+  template <typename Draw>
+  void ForEachPart(Draw&& draw) const {
+    const POINT* first = points;
+    for (size_t i = 0; i < parts; ++i) draw(first, lengths[i]), first += lengths[i];
+  }
+};
+
+// The device parts of a line pass's arcs: those an earlier pass over the
+// same layer, unchanged, left under the same affine mapping, clip and steps
+// where the arc is the one it walked (its vertices where they were, its
+// ends the same), else walked now; a pass that finds none keeps what it
+// walks for later passes once it has walked every arc.
+class LinePassParts {
+public:
+  LinePassParts(const PaintView& view, const KvtLayer* layer) {
+    const MapViewTransform& xform = view.Transform();
+    if (!layer || xform.UsesWebMercator()) return;
+    const HxMatrix3& m = xform.Affine().forward;
+    const _FRECT& clip = view.MapClip();
+    const double under[12] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0],       m.m[2][1],
+                              clip.x1,   clip.y1,   clip.x2,   clip.y2,   view.MinStepX(), view.MinStepY()};
+    const PaintArcsOwner owner{layer, layer->GetId(), layer->GetChangeSerial64()};
+    earlier_ = PaintFindKeptLines(owner, under);
+    if (earlier_) return;
+    fresh_ = std::make_unique<PaintKeptLines>();
+    fresh_->owner = owner;
+    std::copy(under, under + 12, fresh_->under);
+  }
+  // The pass walked every arc: what it walked is kept.
+  void Finish() {
+    if (fresh_) PaintKeepLines(std::move(fresh_));
+  }
+
+  ArcParts Parts(int id, const _ARC& a, const DevicePath& path, DeviceParts& walked) {
+    const size_t slot = static_cast<size_t>(id);
+    if (earlier_ && slot < earlier_->arcs.size()) {
+      const PaintKeptLine& k = earlier_->arcs[slot];
+      if (k.first == a.AP && k.count == a.nAP && SameEnds(k, a))
+        return {earlier_->points.data() + k.from, earlier_->lengths.data() + k.partsFrom, k.parts};
+    }
+    path.PolylineParts(a.AP, a.nAP, walked);
+    size_t pointCount = 0;
+    for (int n : walked.lengths) pointCount += static_cast<size_t>(n);
+    if (fresh_) {
+      PaintKeptLines& t = *fresh_;
+      if (slot >= t.arcs.size()) t.arcs.resize(slot + 1);
+      PaintKeptLine& k = t.arcs[slot];
+      k.first = a.AP, k.count = a.nAP;
+      const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+      k.ends[0] = p.x, k.ends[1] = p.y, k.ends[2] = q.x, k.ends[3] = q.y;
+      k.from = static_cast<uint32_t>(t.points.size()), k.pointCount = static_cast<uint32_t>(pointCount);
+      k.partsFrom = static_cast<uint32_t>(t.lengths.size()), k.parts = static_cast<uint32_t>(walked.lengths.size());
+      t.points.insert(t.points.end(), walked.points.begin(), walked.points.begin() + static_cast<ptrdiff_t>(pointCount));
+      t.lengths.insert(t.lengths.end(), walked.lengths.begin(), walked.lengths.end());
+    }
+    return {walked.points.data(), walked.lengths.data(), walked.lengths.size()};
+  }
+
+private:
+  static bool SameEnds(const PaintKeptLine& k, const _ARC& a) {
+    const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+    return k.ends[0] == p.x && k.ends[1] == p.y && k.ends[2] == q.x && k.ends[3] == q.y;
+  }
+
+  std::shared_ptr<const PaintKeptLines> earlier_;
+  std::unique_ptr<PaintKeptLines> fresh_;
+};
 
 // The arc pen of the project's render parameters under a key, or null.
 const _ARCPEN* ProjectArcPen(const PaintDrawContext& ctx, int key) {
@@ -117,8 +197,9 @@ POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {
 // An arc of the passes of code 101: drawable, its pens chosen (their number
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
-const _ARC* ArcDrawer::ShownArc(int id, _ARCPEN* pens, int* count) {
-  const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
+const _ARC* ArcDrawer::ShownArc(const FeatureView& f, _ARCPEN* pens, int* count) {
+  const int id = f.id;
+  const _ARC* a = DrawableArc(m_ctx.session.Source(), f);
   if (!a) return nullptr;
   m_text.SetElement(id, a->Flag);
   const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, nullptr);
@@ -141,19 +222,25 @@ void ArcDrawer::Draw(const BYTE* group, int code) {
 }
 
 void ArcDrawer::DrawLines(_ARCPEN* pens) {
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
   const DevicePath path = ArcDevicePath(m_ctx.view);
-  DeviceParts runs;  // reused by every arc
+  DeviceParts walked;  // reused by every arc
+  LinePassParts kept(m_ctx.view, m_k.layer);
   _ARCPEN scaled;
+  bool cancelled = false;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) {
+      cancelled = true;
+      break;
+    }
+    const int id = f->id;
     int count = 0;
-    const _ARC* a = ShownArc(id, pens, &count);
+    const _ARC* a = ShownArc(*f, pens, &count);
     if (!a) continue;
-    path.PolylineParts(a->AP, a->nAP, runs);
+    const ArcParts runs = kept.Parts(id, *a, path, walked);
     for (int i = 0; i < count; ++i) {
       // A pen that names a line symbol draws it along the arc when the library
       // answers; otherwise the pen's own line is drawn.
@@ -168,6 +255,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     if ((a->Flag & kItemMarkFlags) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
   }
+  if (!cancelled) kept.Finish();
   m_ctx.canvas.EndDeviceFigures();
 }
 
@@ -182,10 +270,11 @@ void ArcDrawer::DrawVertexMarks() {
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 114 : 111);
   const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _ARC* a = DrawableArc(m_ctx.session.Source(), *f);
     if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
@@ -209,10 +298,11 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* a = ShownArc(id, pens);
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _ARC* a = ShownArc(*f, pens);
     if (!a) continue;
     if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
     const uint8_t* value = nullptr;
@@ -308,12 +398,13 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   disc.filled = true;
   disc.fill = e ? e->Color : 0;
   const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::vector<RECT> boxes;
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
     _FPOINT at;
-    if (!ShownArc(id, pens) || m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+    if (!ShownArc(*f, pens) || m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
         PointOutcode(at, m_ctx.view.MapClip()))
       continue;
     const POINT d = DevicePoint(at);
@@ -326,16 +417,17 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   _FIELDROLES roles;
   m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
+  FeatureCursor arcs = ArcsInView(m_ctx);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
     _FPOINT at;
-    if (ShownArc(id, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if (ShownArc(*f, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintDrawElementCircles(m_ctx, id, at, m_k.table, roles);
   }
 }
 
-int ArcDrawer::MidSegmentPoint(const FeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
+int ArcDrawer::MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
   const _ARC* a = source.Arc(id, 0);
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;

@@ -11,7 +11,7 @@
 #include "render/paint/drawers/PaintDrawContext.h"
 
 struct PaintKindSetup;
-class FeatureSource;
+class LayerFeatureSource;
 class RenderParams;
 
 // One arrow part of an ArcArrow value (40 bytes from byte 4 + 40 k).
@@ -44,7 +44,7 @@ public:
   TextDrawCtx& TextCtx() { return m_text; }
 
   // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
-  static int MidSegmentPoint(const FeatureSource& source, const _FRECT& clip, int id, _FPOINT& out);
+  static int MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out);
 
 private:
   void DrawLines(_ARCPEN* pens);
@@ -58,7 +58,7 @@ private:
   // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
   void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
                       COLORREF colour, double widthMm);
-  const struct _ARC* ShownArc(int id, _ARCPEN* pens, int* count = nullptr);
+  const struct _ARC* ShownArc(const struct FeatureView& f, _ARCPEN* pens, int* count = nullptr);
   POINT DevicePoint(const _FPOINT& world) const;
 
   const PaintDrawContext& m_ctx;

@@ -24,7 +24,6 @@
 #include "style/RenderParams.h"
 
 namespace {
-constexpr uint32_t kFlagHidden = 0x2;
 constexpr uint32_t kFlagExcluded = 0x8;
 constexpr uint32_t kFlagWhite = 0x10000000;
 
@@ -34,37 +33,37 @@ struct ChartElement {
   _FPOINT at;
 };
 
-bool ChartElementOf(const FeatureSource& source, int kind, int id, ChartElement& e) {
+// The chart point of a feature of the walk: an arc's or a polygon's stored
+// point when it has one (a polygon left out of charts has none), a node's
+// or point's position.
+bool ChartElementOf(const LayerFeatureSource& source, int kind, const FeatureView& f, ChartElement& e) {
+  e.flags = f.flags;
   switch (kind) {
     case KIND_ARC: {
-      const _ARC* a = source.Arc(id, 0);
-      if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->CP.z == 0) return false;
-      e.flags = a->Flag, e.at = a->CP;
+      const _ARC* a = source.Arc(f.id, 0);
+      if (!a || a->CP.z == 0) return false;
+      e.at = a->CP;
       return true;
     }
     case KIND_POL: {
-      const _POL* p = source.Polygon(id, 0);
-      if (!p || p->Status != 1 || (p->Flag & (kFlagHidden | kFlagExcluded)) || p->CP.z == 0) return false;
-      e.flags = p->Flag, e.at = p->CP;
+      const _POL* p = source.Polygon(f.id, 0);
+      if (!p || (p->Flag & kFlagExcluded) || p->CP.z == 0) return false;
+      e.at = p->CP;
       return true;
     }
-    default: {
-      int arcs;
-      return PaintElementAt(source, kind, id, e.at, e.flags, arcs);
-    }
+    default:
+      if (f.pointCount < 1) return false;
+      e.at = f.points[0];
+      return true;
   }
-}
-
-int StoredCount(const FeatureSource& source, int kind) {
-  return kind == KIND_POL ? source.StoredCount(KIND_POL) : PaintElementCount(source, kind);
 }
 }  // namespace
 
-void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
+void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
   const PaintKindSetup& k = m_k;
   const int kind = k.kind;
   const PaintView& view = m_ctx.view;
-  const FeatureSource& source = *k.source;
+  const LayerFeatureSource& source = *k.source;
   std::vector<int> fields;
   std::vector<_DBFIELD_DATA> refs;
   if (!k.table->GetChartFields(k.bk, &fields, &refs)) return;
@@ -85,10 +84,13 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
     if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(view.ScaleDenomi()))) continue;
     if (!chart.Build(def, view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, view.RotationDeg(), keepIn ? &keep : nullptr))
       continue;
-    for (int id = 1; id <= n; ++id) {
-      if (PaintPollCancel(m_ctx, id, 256)) break;
+    // Every element of the kind: its chart point is tested, whatever its box.
+    FeatureCursor elements = source.Features(kind, FeatureBoxEverywhere(), kFeatureGeometry);
+    for (int visited = 1; const FeatureView* feature = elements.Next(); ++visited) {
+      if (PaintPollCancel(m_ctx, visited, 256)) break;
+      const int id = feature->id;
       ChartElement e;
-      if (!ChartElementOf(source, kind, id, e) || PointOutcode(e.at, view.MapClip())) continue;
+      if (!ChartElementOf(source, kind, *feature, e) || PointOutcode(e.at, view.MapClip())) continue;
       int pilot = 0;
       if (unions && source.UnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {
@@ -118,4 +120,4 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   }
 }
 
-int ChartDrawer::ElementCount(const FeatureSource& source, int kind) { return StoredCount(source, kind); }
+int ChartDrawer::ElementCount(const FeatureSource& source, int kind) { return source.Count(kind, FeatureCount::kStored); }

@@ -16,9 +16,9 @@ class ChartDrawer {
 public:
   ChartDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k) : m_ctx(ctx), m_k(k) {}
 
-  // One chart pass over the n elements of the kind; keepInScreen keeps each
+  // One chart pass over the elements of the kind; keepInScreen keeps each
   // chart inside the device clip.
-  void Draw(FeatureChart& chart, int n, int keepInScreen);
+  void Draw(FeatureChart& chart, int keepInScreen);
   // The number of elements of a kind a chart pass walks.
   static int ElementCount(const FeatureSource& source, int kind);
 

@@ -345,16 +345,16 @@ void SetProjectFolders(KvtPaint& p, Layer& layer) {
 // Each element of a drawing layer inside the view's map box, until the paint is cancelled.
 template <class Source, class Draw>
 void DrawElementsInView(KvtPaint& p, const Source& source, Draw draw) {
-  source.ForEachIn(kSourceShape, p.View().MapClip(), [&](int id) {
-    if (p.IsCancelled()) return false;
-    draw(*source.Element(id));
-    return true;
-  });
+  FeatureCursor shapes = source.Features(kSourceShape, p.View().MapClip(), kFeatureIds);
+  while (const FeatureView* f = shapes.Next()) {
+    if (p.IsCancelled()) return;
+    draw(*source.Element(f->id));
+  }
 }
 
 void DrawCJShape(KvtPaint& p, CJShape* layer) {
   const CjShapeFeatureSource source(layer);
-  if (p.IsCancelled() || !source.Any(kSourceShape) || !p.GetMgr()) return;
+  if (p.IsCancelled() || !source.Count(kSourceShape, FeatureCount::kAny) || !p.GetMgr()) return;
   if (!BeginCurrentLayer(p)) return;
   SetProjectFolders(p, *layer);
   DrawElementsInView(p, source, [&](const CJShape::CJElm& e) { DrawCjElement(p, source, e); });
@@ -362,7 +362,7 @@ void DrawCJShape(KvtPaint& p, CJShape* layer) {
 
 void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {
   const DkShapeFeatureSource source(layer);
-  if (p.IsCancelled() || !source.Any(kSourceShape) || !p.GetMgr()) return;
+  if (p.IsCancelled() || !source.Count(kSourceShape, FeatureCount::kAny) || !p.GetMgr()) return;
   const CoordInfo* current = BeginCurrentLayer(p);
   if (!current) return;
   SetProjectFolders(p, *layer);

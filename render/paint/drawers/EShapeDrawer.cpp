@@ -613,9 +613,10 @@ void DrawEditShapes(const PaintDrawArgs& a) {
   if (!rp) return;
   const Overlay o{a, doc, rp, a.view.Dpi(), a.view.ScaleDenomi()};
   const EShapeFeatureSource source(&doc);
-  source.ForEachIn(kSourceShape, a.view.MapClip(), [&](int slot) {
-    if (a.painter.IsCancelled()) return false;
-    KvtEShapeElm* elm = source.Element(slot);
+  FeatureCursor shapes = source.Features(kSourceShape, a.view.MapClip(), kFeatureIds);
+  while (const FeatureView* f = shapes.Next()) {
+    if (a.painter.IsCancelled()) return;
+    KvtEShapeElm* elm = source.Element(f->id);
     const EShapeLayer& layer = *source.LayerOf(*elm);
     // The class by its own kind; an element whose Type names another class is skipped.
     if (auto* line = dynamic_cast<KvtEShapeElmLine*>(elm); line && (elm->IsPolyline() || elm->IsArrowLine()))
@@ -628,8 +629,7 @@ void DrawEditShapes(const PaintDrawArgs& a) {
       DrawText(o, *text, layer);
     else if (auto* point = dynamic_cast<KvtEShapePoint*>(elm); point && elm->IsPoint())
       DrawPoint(o, *point, layer);
-    return true;
-  });
+  }
 }
 
 void RegisterEShapeDrawers(PaintDrawers& table) { table.Register(PaintOp::kEditShapes, DrawEditShapes); }

@@ -35,7 +35,7 @@ namespace {
 constexpr int kValueCapacity = 100;
 
 // The arc angle an annotation asks for with -9997, -9998 or -9999, in degrees.
-bool ArcAngleOf(const FeatureSource& source, int kind, int id, double& angle) {
+bool ArcAngleOf(const LayerFeatureSource& source, int kind, int id, double& angle) {
   const int mode = angle == -9997 ? 0 : angle == -9998 ? 1 : angle == -9999 ? 2 : -1;
   double radians = 0;
   if (mode < 0 || kind != KIND_ARC || !source.ArcAngle(id, &radians, mode)) return false;
@@ -303,7 +303,7 @@ void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
 namespace {
 // The union an element belongs to when unions are labelled once: its ID
 // (0: none) and whether the element is the union's pilot.
-int UnionOf(const FeatureSource& source, bool once, int kind, int id, int& pilot) {
+int UnionOf(const LayerFeatureSource& source, bool once, int kind, int id, int& pilot) {
   pilot = 0;
   return once ? source.UnionOf(kind, id, &pilot) : 0;
 }
@@ -372,15 +372,9 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
       at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  const int n = PaintElementCount(m_ctx.session.Source(), k.kind);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(m_ctx.session.Source(), k.kind, id, pos, flags, arcs) ||
-        PointOutcode(pos, m_ctx.view.MapClip()))
-      continue;
+  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+    if (PaintPollCancel(m_ctx, walk.Visited())) break;
+    const int id = p->id;
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -390,12 +384,12 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     int pilot;
     const int u = UnionOf(m_ctx.session.Source(), once, k.kind, id, pilot);
     PaintLabelArgs a;
-    a.id = id, a.pos = pos;
+    a.id = id, a.pos = p->pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
-    a.white = (flags & 0x10000000) != 0;
-    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, flags, a, nullptr);
+    a.white = (p->flags & 0x10000000) != 0;
+    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, p->flags, a, nullptr);
     else LabelElement(k, a, 1);
   }
   if (once && !m_ctx.host.IsCancelled()) LabelUnionsOnce(k, unions);
@@ -416,11 +410,13 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
-    if (!arc || arc->Status != 1 || (arc->Flag & 2) || arc->nAP < 2) continue;
+  // Every arc: its label point is asked for whatever its box.
+  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    const _ARC* arc = f->pointCount >= 2 ? m_ctx.session.Source().Arc(id, 0) : nullptr;
+    if (!arc) continue;
     ctx.SetElement(id, arc->Flag);
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
     if (v & 0x33) {
@@ -461,22 +457,23 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   const COLORREF colour = static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF;
   m_ctx.canvas.SetBackgroundMode(TRANSPARENT);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::u16string text;
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
-    if (!arc || arc->Status != 1 || (arc->Flag & 2) || !arc->AP) continue;
-    ctx.SetElement(id, arc->Flag);
+  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
+    if (PaintPollCancel(m_ctx, visited)) break;
+    const int id = f->id;
+    if (!f->points) continue;
+    ctx.SetElement(id, f->flags);
     ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
     if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
-    for (int i = 0; i < arc->nAP; ++i) {
-      if (PointOutcode(arc->AP[i], m_ctx.view.MapClip())) continue;
-      if (!m_ctx.session.Source().LabelText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr,
-                                            nullptr, u" ", 0, text))
+    for (int i = 0; i < f->pointCount; ++i) {
+      const _FPOINT& vertex = f->points[i];
+      if (PointOutcode(vertex, m_ctx.view.MapClip())) continue;
+      if (!m_ctx.session.Source().LabelText(id, vertex, 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            u" ", 0, text))
         continue;
       int x, y;
-      m_ctx.view.MapToView(arc->AP[i], &x, &y);
+      m_ctx.view.MapToView(vertex, &x, &y);
       m_ctx.canvas.DrawAlignedTextRun(FaceOf(lf), colour,
                                       CanvasTextAnchor{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, x, y, text);
     }

@@ -89,7 +89,7 @@ std::u16string Encoded(const std::u16string& text) {
 }
 
 // The map-link picture of the painter's view over its current layer.
-void DrawMapLinkImage(KvtPaint& painter, const FeatureSource& layer, const CoordInfo& frame) {
+void DrawMapLinkImage(KvtPaint& painter, const LayerFeatureSource& layer, const CoordInfo& frame) {
   MapLinkQuery q;
   q.k1 = layer.SettingString(u"@MappleK1", u"");
   q.k2 = layer.SettingString(u"@MappleK2", u"");
@@ -159,7 +159,7 @@ void DrawMapLinkImage(KvtPaint& painter, const FeatureSource& layer, const Coord
 
 void DrawMapLinkLayer(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
-  const FeatureSource& layer = a.session.Source();
+  const LayerFeatureSource& layer = a.session.Source();
   const CoordInfo* frame = layer.Frame();
   if (painter.IsCancelled() || !a.session.Layer() || !frame || !a.group || !a.group[1]) return;
   BYTE display = 0, level = 0;

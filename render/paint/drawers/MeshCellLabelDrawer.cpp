@@ -34,7 +34,7 @@ constexpr COLORREF kSelectedPen = 0x800080;
 
 }  // namespace
 
-std::u16string MeshCellLabelText(const FeatureSource& source, int id, const _MESHCELL& cell, bool code,
+std::u16string MeshCellLabelText(const LayerFeatureSource& source, int id, const _MESHCELL& cell, bool code,
                                  const int* fields, int count, const std::u16string* separator) {
   std::vector<std::u16string> parts;
   if (code) parts.push_back(HxFormat(u"%d:%d", cell.column, cell.row));
@@ -63,7 +63,7 @@ int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight
 void DrawMeshCellLabels(const PaintDrawArgs& a) {
   KvtPaint& p = a.painter;
   KvtLayer* layer = a.session.Layer();
-  const FeatureSource& source = a.session.Source();
+  const LayerFeatureSource& source = a.session.Source();
   if (p.IsCancelled() || !layer || !a.group || !a.group[3]) return;
   // Only the element code 523 draws: the current layer's 1523 comes here as
   // 523 (with the display record of BK 0), and the layer-by-layer walk,

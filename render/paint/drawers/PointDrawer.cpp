@@ -84,28 +84,23 @@ int DibWidth(const _PNTPAT& pat) {
 
 void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   HPEN selPen = nullptr;
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
-        PointOutcode(pos, m_ctx.view.MapClip()))
-      continue;
+  for (PaintPointWalk walk(*m_k.source, m_k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+    if (PaintPollCancel(m_ctx, walk.Visited())) break;
+    const int id = p->id;
+    if (!SymbolsOn(k, group, p->arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
     int x, y;
-    m_ctx.view.MapToView(pos, &x, &y);
+    m_ctx.view.MapToView(p->pos, &x, &y);
     const COLORREF c = PaintResolveSymbolColor(m_ctx.settings, st.key, st.colour);
     const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
     const double turn = st.rotation + (m_ctx.session.RotSymbol() ? m_ctx.view.RotationDeg() : 0.0);
     int box[4] = {x, y, 0, 0};
-    if (st.librarySymbol && DrawLibrarySymbol(st, pos, turn, c)) {
-      PaintAddItemMark(m_ctx, k.kind, flags, pos);
+    if (st.librarySymbol && DrawLibrarySymbol(st, p->pos, turn, c)) {
+      PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);
       continue;
     }
     if (st.kind == kStyleImageSymbol) {
@@ -125,21 +120,21 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       if (want > 0) scale *= px / want;
       DrawPntPatSymbol(m_ctx.canvas, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
       if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
-    } else if (marksSelected && (flags & kFlagSelected)) {
+    } else if (marksSelected && (p->flags & kFlagSelected)) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
       const int r = std::max(1, HxRound(Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm));
       m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
       m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
       m_ctx.canvas.EndDeviceFigures();
     }
-    if (st.kind != kStyleImageNone && marksSelected && (flags & kFlagSelected) && box[2] > 0) {
+    if (st.kind != kStyleImageNone && marksSelected && (p->flags & kFlagSelected) && box[2] > 0) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
       else if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->UseDevicePen(selPen);
       m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
       m_ctx.canvas.DeviceRect(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
       m_ctx.canvas.EndDeviceFigures();
     }
-    PaintAddItemMark(m_ctx, k.kind, flags, pos);
+    PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);
   }
   if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(selPen);
 }
@@ -158,34 +153,29 @@ bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& po
 
 void PointDrawer::DrawMarks(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double mm = m_ctx.view.Dpi() / 25.4;
   const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
-        PointOutcode(pos, m_ctx.view.MapClip()))
-      continue;
+  for (PaintPointWalk walk(*m_k.source, m_k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+    if (PaintPollCancel(m_ctx, walk.Visited())) break;
+    const int id = p->id;
+    if (!MarksOn(k, group, p->arcs)) continue;
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
       const _PNTPAT* pat = PaintFindRowPntPat(m_ctx.view, k.table, k.fields[kRenderKeyField], id, k.rp);
       if (pat && (PntPatImageKind(pat) & kStyleImageKindMask) && !m_ctx.view.IsScaleVisible(&pat->ScaleDispControl)) continue;
     }
-    const bool terminal = k.kind == KIND_NODE && arcs == 1;
+    const bool terminal = k.kind == KIND_NODE && p->arcs == 1;
     int key;
-    if (k.kind == KIND_PNT) key = (!k.bk && !k.disp->NoMark && (flags & kFlagSelected)) ? 101 : 0;
-    else if (flags & kFlagBkColour) key = 101;
-    else if (k.bk || k.disp->NoMark || !(flags & kFlagSelected))
-      key = (!k.bk && (flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
+    if (k.kind == KIND_PNT) key = (!k.bk && !k.disp->NoMark && (p->flags & kFlagSelected)) ? 101 : 0;
+    else if (p->flags & kFlagBkColour) key = 101;
+    else if (k.bk || k.disp->NoMark || !(p->flags & kFlagSelected))
+      key = (!k.bk && (p->flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
     else key = 101;
     HPEN pen = key ? PaintCreatePenForKey(m_ctx, key) : nullptr;
     GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas);
     if (!key && gdi) gdi->UseDevicePen(nullptr);
-    if ((flags & kFlagBkColour) && key) {
+    if ((p->flags & kFlagBkColour) && key) {
       // The background pen: pen 101's style, the node pen's width, brush 200's colour.
       const _ARCPEN* e101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
       const _ARCPEN* node = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), k.bk ? 123 : 121, 1) : nullptr;
@@ -200,7 +190,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       }
     }
     int x, y;
-    m_ctx.view.MapToView(pos, &x, &y);
+    m_ctx.view.MapToView(p->pos, &x, &y);
     if (terminal) {
       const int r = HxRound(t);
       m_ctx.canvas.DeviceRect(RECT{x - r, y - r, x + r + 1, y + r + 1});
@@ -209,21 +199,17 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
     }
     if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
-    if (!SymbolsOn(k, group, arcs)) PaintAddItemMark(m_ctx, k.kind, flags, pos);  // else the symbol pass did
+    if (!SymbolsOn(k, group, p->arcs)) PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);  // else the symbol pass did
   }
   m_ctx.canvas.EndDeviceFigures();
 }
 
 void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
-  const int n = PaintElementCount(*m_k.source, m_k.kind);
-  for (int id = 1; id <= n; ++id) {
-    if (PaintPollCancel(m_ctx, id)) break;
-    _FPOINT pos;
-    uint32_t flags;
-    int arcs;
-    if (!PaintElementAt(*m_k.source, m_k.kind, id, pos, flags, arcs)) continue;
+  for (PaintPointWalk walk(*m_k.source, m_k.kind, FeatureBoxEverywhere()); const PaintPoint* p = walk.Next();) {
+    if (PaintPollCancel(m_ctx, walk.Visited())) break;
+    const int id = p->id;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
-    PaintDrawElementCircles(m_ctx, id, pos, m_k.table, roles);
+    PaintDrawElementCircles(m_ctx, id, p->pos, m_k.table, roles);
   }
 }

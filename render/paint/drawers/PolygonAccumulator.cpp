@@ -36,6 +36,19 @@ bool MappingTerms(const PaintView& view, double terms[10]) {
   return true;
 }
 
+// The arc's first and last inner vertices, as a run keeps them.
+void KeepEnds(PaintKeptRun& run, const _FPOINT* arcFirst, size_t inner) {
+  const _FPOINT& a = arcFirst[1];
+  const _FPOINT& b = arcFirst[inner];
+  run.ends[0] = a.x, run.ends[1] = a.y, run.ends[2] = b.x, run.ends[3] = b.y;
+}
+
+bool SameEnds(const PaintKeptRun& run, const _FPOINT* arcFirst, size_t inner) {
+  const _FPOINT& a = arcFirst[1];
+  const _FPOINT& b = arcFirst[inner];
+  return run.ends[0] == a.x && run.ends[1] == a.y && run.ends[2] == b.x && run.ends[3] == b.y;
+}
+
 }  // namespace
 
 bool PolygonAccumulator::ViewPointIs(const _FPOINT& p, const POINT& device) const {
@@ -77,33 +90,56 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+PaintKeptRuns& PolygonAccumulator::CurrentRuns(double terms[10], bool* affine) {
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
   // Under an affine mapping the runs serve while its terms stay; under
   // another each run is checked by where its first point lands.
-  double terms[10] = {};
-  const bool affine = MappingTerms(m_ctx.view, terms);
-  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != affine ||
-      (affine && !std::equal(terms, terms + 6, table.runsUnder))) {
+  std::fill(terms, terms + 10, 0.0);
+  *affine = MappingTerms(m_ctx.view, terms);
+  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != *affine ||
+      (*affine && !std::equal(terms, terms + 6, table.runsUnder))) {
     if (m_runs != &m_ownRuns) PaintTakeRunStorage(table);
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
-    table.runsAffine = affine;
+    table.runsAffine = *affine;
     std::copy(terms, terms + 6, table.runsUnder);
   }
+  // An earlier paint's runs of the layer at these steps and mapping, sought
+  // once a table.
+  if (*affine && table.owner.layer && !table.earlierSought) {
+    table.earlierSought = true;
+    table.earlier = PaintFindKeptView(table.owner, stepX, stepY, terms);
+  }
+  return table;
+}
+
+PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+  double terms[10];
+  bool affine = false;
+  PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  const double stepX = table.stepX, stepY = table.stepY;
   // A short arc is thinned again sooner than its kept run is looked up.
   constexpr size_t kKeptFrom = 16;
   const size_t slot = arc > 0 && inner >= kKeptFrom ? static_cast<size_t>(arc) : 0;
-  if (slot >= table.runs.size()) table.runs.resize(slot + 1);
-  PaintKeptRun& run = table.runs[slot];
   std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
   // A run kept for this arc serves as it is under the affine mapping it was
   // made under, under another while its first point still lands where it did.
-  if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
-      (affine || run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
-    return {run, points.data() + run.from};
+  if (slot != 0 && slot < table.runs.size()) {
+    const PaintKeptRun& run = table.runs[slot];
+    if (run.arcFirst == arcFirst && run.inner == inner &&
+        (affine || run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
+      return {run, points.data() + run.from};
+  }
+  // An earlier paint's run serves while the arc's ends are where they were.
+  if (slot != 0 && table.earlier && slot < table.earlier->runs.size()) {
+    const PaintKeptRun& run = table.earlier->runs[slot];
+    if (run.arcFirst == arcFirst && run.inner == inner && SameEnds(run, arcFirst, inner))
+      return {run, table.earlier->points.data() + run.from};
+  }
+  if (slot >= table.runs.size()) table.runs.resize(slot + 1);
+  PaintKeptRun& run = table.runs[slot];
   if (slot == 0) points.clear();
   m_kept.resize(inner);
   const _FPOINT** kept = m_kept.data();
@@ -114,6 +150,7 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   run.count = static_cast<uint32_t>(keptCount);
   run.low = keptCount ? static_cast<uint32_t>(kept[0] - (arcFirst + 1)) : 0;
   run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
+  KeepEnds(run, arcFirst, inner);
   points.resize(run.from + keptCount);
   POINT* out = points.data() + run.from;
   if (affine) ForwardKeptPoints(m_ctx.view.Transform().Affine(), kept, keptCount, out);
@@ -264,14 +301,47 @@ void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
   table.emptyRows[static_cast<size_t>(row)] = empty ? &pol : nullptr;
 }
 
+void PolygonAccumulator::NoteLabel(int row, const _POL& pol, const _FPOINT& at) {
+  double terms[10];
+  bool affine = false;
+  PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  if (row < 1 || !affine) return;
+  if (!std::equal(terms, terms + 10, table.labelsUnder)) {
+    table.labels.clear();
+    std::copy(terms, terms + 10, table.labelsUnder);
+  }
+  if (static_cast<size_t>(row) >= table.labels.size()) table.labels.resize(static_cast<size_t>(row) + 1);
+  table.labels[static_cast<size_t>(row)] = PaintKeptRuns::Label{&pol, at.x, at.y, at.z};
+}
+
+bool PolygonAccumulator::KeptLabel(int row, const _POL& pol, _FPOINT* at) {
+  double terms[10];
+  bool affine = false;
+  const PaintKeptRuns& table = CurrentRuns(terms, &affine);
+  if (row < 1 || !affine || !table.earlier) return false;
+  const PaintKeptRuns& earlier = *table.earlier;
+  if (static_cast<size_t>(row) >= earlier.labels.size() || !std::equal(terms, terms + 10, earlier.labelsUnder))
+    return false;
+  const PaintKeptRuns::Label& kept = earlier.labels[static_cast<size_t>(row)];
+  if (kept.pol != &pol) return false;
+  *at = _FPOINT(kept.x, kept.y, kept.z);
+  return true;
+}
+
 bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {
   const PaintKeptRuns& table = *m_runs;
   double terms[10];
-  if (row < 1 || static_cast<size_t>(row) >= table.emptyRows.size() || table.emptyRows[static_cast<size_t>(row)] != &pol)
-    return false;
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
-  return MappingTerms(m_ctx.view, terms) && std::equal(terms, terms + 10, table.seenUnder) &&
-         table.stepX == f * m_ctx.view.MinStepX() && table.stepY == f * m_ctx.view.MinStepY();
+  if (row < 1 || !MappingTerms(m_ctx.view, terms) || table.stepX != f * m_ctx.view.MinStepX() ||
+      table.stepY != f * m_ctx.view.MinStepY())
+    return false;
+  // Noted by this paint, or by the earlier one whose runs the table reads
+  // (same steps and mapping), under the same clip.
+  auto noted = [&](const PaintKeptRuns& t) {
+    return static_cast<size_t>(row) < t.emptyRows.size() && t.emptyRows[static_cast<size_t>(row)] == &pol &&
+           std::equal(terms, terms + 10, t.seenUnder);
+  };
+  return noted(table) || (table.earlier && noted(*table.earlier));
 }
 
 int PolygonAccumulator::Fill() {

@@ -57,6 +57,12 @@ public:
   // current steps.
   void NoteRow(int row, const struct _POL& pol, bool empty);
   bool OutlineEmpty(int row, const struct _POL& pol) const;
+  // The label point the label pass found in a row's rings (with holes)
+  // under the current affine mapping, clip and steps: NoteLabel after the
+  // search; KeptLabel true with the point (z -1: none found) where an
+  // earlier paint of the unchanged layer noted it for the same record.
+  void NoteLabel(int row, const struct _POL& pol, const _FPOINT& at);
+  bool KeptLabel(int row, const struct _POL& pol, _FPOINT* at);
   // The last Fill found no ring to fill or search.
   bool FoundNoRing() const { return m_noRing; }
 
@@ -73,6 +79,11 @@ private:
     const POINT* points;
   };
   ThinnedRun Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
+  // The table of kept runs made under the current steps and mapping
+  // (emptied when they changed), an earlier paint's table sought in it
+  // under an affine mapping; `terms` gets the mapping's ten terms, false
+  // under another mapping.
+  PaintKeptRuns& CurrentRuns(double terms[10], bool* affine);
 
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*, HxRawAllocator<const _FPOINT*>> m_kept;  // AddRun's scratch, written before read

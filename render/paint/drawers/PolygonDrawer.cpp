@@ -13,6 +13,7 @@
 #include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
+#include "layer/KvtLayer.h"
 #include "geom/Outcode.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintServices.h"
@@ -42,7 +43,7 @@ constexpr int kAskedVertices = 24;  // of an arc asked for ahead, from its first
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
+  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const LayerFeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
       : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
         floorKeys_(state.nKeyField >= 0 ? PaintRenderKeyFloor(state.pDb) : 0) {
@@ -84,7 +85,7 @@ private:
   const PaintDrawContext& p_;
   PolygonAccumulator acc_;
   KvtLayer& layer_;  // handed to the painter's polygon labels
-  const FeatureSource& src_;
+  const LayerFeatureSource& src_;
   PolFillState& s_;
   const int count_;
   const int floorKeys_;  // the table's RenderKeyFloor, read once a pass
@@ -352,6 +353,18 @@ void PolygonPass::DrawRow(int row) {
       return;
   }
 
+  // The label point an earlier paint of the layer, unchanged, found in the
+  // row's rings under the same mapping, clip and steps: its rings are not
+  // walked again.
+  _FPOINT kept;
+  if (labelMode && acc_.KeptLabel(row, *pol, &kept)) {
+    s_.pBrush = brush;
+    s_.bFillOff = 1, s_.bLabel = 1;
+    s_.ptLabel = kept;
+    if (s_.pLabelCache) s_.pLabelCache[row] = PolLabelCacheEntry{kept.x, kept.y, kept.z > 0 ? 1.0 : -1.0};
+    PlaceLabel(*pol, row);
+    return;
+  }
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
   // Without holes to add, a polygon that lands on a single pixel, or whose
   // outline came to no ring in this paint's fill, has no rings to fill or
@@ -380,6 +393,7 @@ void PolygonPass::DrawRow(int row) {
     acc_.Fill();
     if (!labelMode) acc_.NoteRow(row, *pol, acc_.FoundNoRing());
   }
+  if (labelMode) acc_.NoteLabel(row, *pol, s_.ptLabel);
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
@@ -393,7 +407,7 @@ struct PolygonSwitches {
   bool labelPass = false;
 };
 
-PolygonSwitches ReadSwitches(const FeatureSource& source, const BYTE* group, const LayerDisp& d, int code,
+PolygonSwitches ReadSwitches(const LayerFeatureSource& source, const BYTE* group, const LayerDisp& d, int code,
                              const _FIELDROLES& roles, int values) {
   PolygonSwitches w;
   const BYTE polFill = group ? group[0] : 0, polAttrib = group ? group[3] : 0;
@@ -420,7 +434,7 @@ int PolygonDrawer::PassCode(int code) {
 void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   KvtLayer* layer = m_k.layer;
   const LayerDisp* disp = m_k.disp;
-  const FeatureSource& source = *m_k.source;
+  const LayerFeatureSource& source = *m_k.source;
   const int n = source.TableCount(KIND_POL);
   using draw_code::Value;
   constexpr int kFill = Value(DrawCode::kPolygons1), kLabels = Value(DrawCode::kPolygonLabels);
@@ -449,6 +463,15 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
+  if (slot) {
+    // The slot's runs are the layer's as it is now: kept for later paints of
+    // it, and found again while it stays unchanged.
+    const PaintArcsOwner owner{layer, layer->GetId(), layer->GetChangeSerial64()};
+    if (!(slot->polArcs.owner == owner)) {
+      slot->polArcs.Clear();
+      slot->polArcs.owner = owner;
+    }
+  }
   PolygonPass pass(m_ctx, *layer, source, s, slot ? &slot->polArcs : nullptr);
 
   if (code == kLabels) {

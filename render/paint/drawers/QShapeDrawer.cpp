@@ -329,8 +329,9 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
             HxConfGetInt(u"SystemEnvMgr", u"ArrowFix", 1), mgr ? mgr->GetSysEnv() : nullptr, font};
   const QsKinds on = KindsOf(kinds);
   const QShapeFeatureSource source(set);
-  source.ForEachShown(kSourceShape, [&](int id) {
-    const QShapeElm* e = source.Element(id);
+  FeatureCursor shapes = source.Features(kSourceShape, FeatureBoxEverywhere(), kFeatureIds);
+  while (const FeatureView* f = shapes.Next()) {
+    const QShapeElm* e = source.Element(f->id);
     if (e->IsV()) {
       const auto& v = static_cast<const QShapeV&>(*e);
       if ((v.Type == 1 || v.Type == 5) && on.lines) DrawLine(q, v, q.Ratio(v));
@@ -342,8 +343,7 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
     } else if (e->IsS()) {
       if (on.points) DrawSpot(q, static_cast<const QShapeS&>(*e));
     }
-    return true;
-  });
+  }
 }
 
 void DrawOverlayShapes(const PaintDrawArgs& a) {

@@ -50,10 +50,11 @@ template <class Draw>
 bool ForFlatTriangles(KvtPaint& painter, const TinFeatureSource& tin, Draw draw) {
   bool cancelled = false;
   int visited = 0;
-  tin.ForEachIn(kSourceTriangle, painter.GetMapClip(), [&](int id) {
+  FeatureCursor triangles = tin.Features(kSourceTriangle, painter.GetMapClip(), kFeatureGeometry);
+  while (const FeatureView* f = triangles.Next()) {
     if (Cancelled(painter, visited, kTriangleStep)) return !(cancelled = true);
-    _FPOINT c[3];
-    if (!tin.Corners(id, c) || !TinFeatureSource::FlatCorners(c[0], c[1], c[2])) return true;
+    const _FPOINT* c = f->points;
+    if (f->pointCount != 3 || !TinFeatureSource::FlatCorners(c[0], c[1], c[2])) continue;
     POINT dev[3];
     for (int k = 0; k < 3; ++k) {
       int x, y;
@@ -61,8 +62,7 @@ bool ForFlatTriangles(KvtPaint& painter, const TinFeatureSource& tin, Draw draw)
       dev[k] = POINT{x, y};
     }
     draw(dev);
-    return true;
-  });
+  }
   return !cancelled;
 }
 
@@ -115,20 +115,19 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     painter.ClearPolyline();
     painter.ResetPenPos();
     int visited = 0;
-    tin.ForEachIn(kSourceTriangle, painter.GetMapClip(), [&](int id) {
-      if (Cancelled(painter, visited, kTriangleStep)) return false;
-      const _TINTRI& t = *tin.Triangle(id);
-      _FPOINT c[3];
-      tin.Corners(id, c);
+    FeatureCursor triangles = tin.Features(kSourceTriangle, painter.GetMapClip(), kFeatureGeometry);
+    while (const FeatureView* f = triangles.Next()) {
+      if (Cancelled(painter, visited, kTriangleStep)) break;
+      const _TINTRI& t = *tin.Triangle(f->id);
+      const _FPOINT* c = f->points;
       // Slot k lies across corners k and k + 1.
       for (int k = 0; k < 3; ++k) {
         const int nb = t.nb[k];
-        if (nb >= 1 && nb <= id) continue;
+        if (nb >= 1 && nb <= f->id) continue;
         painter.MoveTo(c[k]);
         painter.SegmentTo(c[(k + 1) % 3]);
       }
-      return true;
-    });
+    }
     painter.FlushPolyline();
   }
   a.canvas.EndDeviceFigures();
@@ -142,16 +141,16 @@ void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW l
   lf.lfHeight = static_cast<LONG>(std::lround(lf.lfHeight * dpi / 96.0));
   lf.lfWidth = static_cast<LONG>(std::lround(lf.lfWidth * dpi / 96.0));
   int visited = 0;
-  tin.ForEachIn(kSourcePoint, painter.GetMapClip(), [&](int id) {
-    if (Cancelled(painter, visited, kPointStep)) return false;
-    const _FPOINT& p = *tin.NetPoint(id);
+  FeatureCursor points = tin.Features(kSourcePoint, painter.GetMapClip(), kFeatureGeometry);
+  while (const FeatureView* f = points.Next()) {
+    if (Cancelled(painter, visited, kPointStep)) break;
+    const _FPOINT& p = f->points[0];
     int x, y;
     painter.MapToView(p, &x, &y);
     const std::u16string text = HxFormat(u"%.2f", p.z);
     a.canvas.DrawAlignedTextRun(FaceOf(lf), color, CanvasTextAnchor{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, x,
                                  y, text);
-    return true;
-  });
+  }
 }
 
 }  // namespace

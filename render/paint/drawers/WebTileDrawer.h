@@ -8,7 +8,7 @@
 #include <string>
 
 class CoordInfo;
-class FeatureSource;
+class LayerFeatureSource;
 class KvtLayer;
 class PaintDrawers;
 struct PaintDrawArgs;
@@ -44,6 +44,6 @@ int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight
 // The label of mesh cell `id`: its column and row ("%d:%d") when `code` is
 // set, then the text of each of the `count` label fields of the mesh-cell
 // table; joined by the separator, or by line breaks without one.
-std::u16string MeshCellLabelText(const FeatureSource& source, int id, const _MESHCELL& cell, bool code,
+std::u16string MeshCellLabelText(const LayerFeatureSource& source, int id, const _MESHCELL& cell, bool code,
                                  const int* fields, int count, const std::u16string* separator);
 void RegisterWebTileDrawers(PaintDrawers& table);

@@ -341,3 +341,46 @@ TEST(KvtDbRecords, CompareRecordsWithAnotherTableAndThroughAMap) {
   };
   for (const Case& c : cases) EXPECT_EQ(CompareRecordsMapped(mine, 1, c.b, &other, c.map), c.result) << c.name;
 }
+
+// A row copy between tables leaves each cell as CopyRawValue of that field
+// leaves it: plain cells of one size, texts between string pools, and the
+// pairs it refuses (other sizes, a pool against plain cells); a second copy
+// changes nothing and marks nothing.
+TEST(KvtDbRecords, CopyRecordCopiesEachCellAsCopyRawValueDoes) {
+  struct Case {
+    int from, to;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {kFtInteger, kFtInteger, u"7"},      {kFtReal, kFtReal, u"2.5"},       {kFtBool, kFtBool, u"1"},
+      {kFtInteger64, kFtInteger64, u"-9"}, {kFtString, kFtString, u"Kobe"},  {kFtNumeric, kFtNumeric, u"12.5"},
+      {kFtString, kFtString, u""},         {kFtDateTime, kFtDateTime, u"2020/05/01 10:20:30"},
+      {kFtInteger, kFtReal, u"3"},         {kFtReal, kFtInteger, u"4.5"},    {kFtString, kFtInteger, u"8"},
+      {kFtInteger, kFtString, u"9"},       {kFtNumeric, kFtString, u"1.25"}, {kFtColor, kFtInteger, u"5"},
+  };
+  KvtDb source, target, expected;
+  for (const Case& c : cases) {
+    const std::u16string name = u"F" + std::u16string(1, static_cast<char16_t>(u'A' + source.GetFieldCount()));
+    AddNamed(source, c.from, name.c_str());
+    AddNamed(target, c.to, name.c_str());
+    AddNamed(expected, c.to, name.c_str());
+  }
+  for (KvtDb* t : {&source, &target, &expected}) t->AddRecords(2, -1);
+  for (int i = 0; i < source.GetFieldCount(); ++i) {
+    source.SetText(i, 1, cases[i].text);
+    // Row 2 of the target holds something else first, so that the copy changes it.
+    target.SetText(i, 2, u"6");
+    expected.SetText(i, 2, u"6");
+  }
+  ASSERT_EQ(target.CopyRecord(2, 1, &source), 1);
+  for (int i = 0; i < source.GetFieldCount(); ++i) {
+    CopyRawValue(expected, i, 2, source, i, 1);
+    SCOPED_TRACE(testing::Message() << "field " << i << " (" << cases[i].from << " to " << cases[i].to << ")");
+    EXPECT_EQ(target.GetTextString(i, 2), expected.GetTextString(i, 2));
+    EXPECT_EQ(target.GetField(i)->IsNull(2), expected.GetField(i)->IsNull(2));
+  }
+  EXPECT_TRUE(target.IsModified());
+  target.SetModified(FALSE);
+  ASSERT_EQ(target.CopyRecord(2, 1, &source), 1);
+  EXPECT_FALSE(target.IsModified());
+}

@@ -23,7 +23,7 @@ namespace {
 // Each arc line and point mark, named by the layer it was drawn in.
 class LayerLog : public RecordingDev {
 public:
-  void SetCurrentLayer(const FeatureSource* layer) override { m_layer = layer ? layer->Title() : u""; }
+  void SetCurrentLayer(const FeatureSource* layer) override { m_layer = layer ? layer->Describe().title : u""; }
   void OutPolyline(const _FPOINT*, int, const _AUXPEN&) override { log.push_back("line " + Name()); }
   void OutPointMark(const _FPOINT&) override { log.push_back("mark " + Name()); }
   std::vector<std::string> log;

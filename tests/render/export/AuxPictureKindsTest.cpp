@@ -36,7 +36,7 @@ public:
     ++images;
     return 1;
   }
-  void SetCurrentLayer(const FeatureSource* layer) override { layers.push_back(layer ? layer->Title() : u""); }
+  void SetCurrentLayer(const FeatureSource* layer) override { layers.push_back(layer ? layer->Describe().title : u""); }
   int images = 0;
   std::vector<std::u16string> layers;
 };

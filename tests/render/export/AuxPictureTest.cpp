@@ -37,7 +37,7 @@ public:
     images.push_back({c[0], c[2], m_layer, dib->biWidth, std::abs(static_cast<int>(dib->biHeight)), path});
     return 1;
   }
-  void SetCurrentLayer(const FeatureSource* layer) override { m_layer = layer ? layer->Title() : u""; }
+  void SetCurrentLayer(const FeatureSource* layer) override { m_layer = layer ? layer->Describe().title : u""; }
   struct Image {
     _FPOINT lowLeft, upRight;
     std::u16string layer;

@@ -51,7 +51,7 @@ public:
   explicit RasterLog(int images = 1) : m_images(images) {}
   int CanOutImage() override { return m_images; }
   void SetCurrentLayer(const FeatureSource* layer) override {
-    m_layer = layer ? layer->Title() : u"";
+    m_layer = layer ? layer->Describe().title : u"";
     if (layer) layers.push_back(m_layer);
   }
   int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string& title,

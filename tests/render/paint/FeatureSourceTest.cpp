@@ -24,10 +24,10 @@ constexpr COLORREF kRed = 0x0000FF;
 
 std::vector<int> IdsIn(const FeatureSource& source, int kind, const _FRECT& box, size_t stopAfter = 1000) {
   std::vector<int> ids;
-  source.ForEachIn(kind, box, [&](int id) {
-    ids.push_back(id);
-    return ids.size() < stopAfter;
-  });
+  FeatureCursor cursor = source.Features(kind, box, kFeatureIds);
+  while (ids.size() < stopAfter)
+    if (const FeatureView* f = cursor.Next()) ids.push_back(f->id);
+    else break;
   return ids;
 }
 }  // namespace
@@ -66,6 +66,23 @@ TEST(FeatureSource, ElementsOfAKindInsideABox) {
   };
   for (const Case& c : cases) EXPECT_EQ(IdsIn(source, c.kind, c.box), c.ids) << c.kind;
   EXPECT_EQ(IdsIn(source, KIND_ARC, box, 2), (std::vector<int>{inside, crossing}));
+  // The geometry asked for: an arc's vertices, a point's position; past the
+  // last feature the cursor stays at its end.
+  FeatureCursor arcs = source.Features(KIND_ARC, _FRECT(40, 10, 41, 11), kFeatureGeometry);
+  const FeatureView* arc = arcs.Next();
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(arc->pointCount, 2);
+  EXPECT_EQ(arc->points[1].x, 40);
+  EXPECT_EQ(arc->box.x2, 40);
+  EXPECT_EQ(arcs.Next(), nullptr);
+  EXPECT_EQ(arcs.Next(), nullptr);
+  FeatureCursor points = source.Features(KIND_PNT, box, kFeatureGeometry);
+  const FeatureView* point = points.Next();
+  ASSERT_NE(point, nullptr);
+  ASSERT_EQ(point->pointCount, 1);
+  EXPECT_EQ(point->points[0].x, 5);
+  EXPECT_EQ(point->points[0].y, 5);
+  EXPECT_EQ(point->id, pointIn);
   // Nodes: the ends of the arcs inside, none of the arc far away.
   for (int id : nodes) {
     const _NODE* n = source.Node(id, 0);
@@ -94,6 +111,25 @@ TEST(FeatureSource, WithoutALayerEverythingIsEmpty) {
   EXPECT_EQ(source.ArcLength(1, length), 0);
   std::u16string text;
   EXPECT_EQ(source.LabelText(1, _FPOINT(), 1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u" ", 0, text), 0);
+  // Described as nothing, and so is a source of a title alone, whose layer
+  // records read as those of no layer.
+  const TitledFeatureSource titled(u"Pictures");
+  for (const FeatureSource* s : std::initializer_list<const FeatureSource*>{&source, &titled}) {
+    const SourceInfo info = s->Describe();
+    EXPECT_EQ(info.hasBounds, 0);
+    EXPECT_EQ(info.frame, nullptr);
+    EXPECT_EQ(info.shown, 0);
+    EXPECT_FALSE(info.live);
+    ASSERT_NE(info.scale, nullptr);
+    EXPECT_EQ(s->Count(KIND_ARC, FeatureCount::kAny), 0);
+    EXPECT_EQ(LayerRecordsOf(*s).TableCount(KIND_POL), -1);
+    int pilot = 7;
+    EXPECT_EQ(LayerRecordsOf(*s).UnionOf(KIND_POL, 1, &pilot), 0);
+    EXPECT_EQ(pilot, 0);
+  }
+  EXPECT_EQ(titled.Describe().title, u"Pictures");
+  EXPECT_EQ(titled.LayerSource(), nullptr);
+  EXPECT_EQ(source.LayerSource(), &source);
 }
 
 // A drawer of its own, registered for the layer frame's draw code without
@@ -120,19 +156,18 @@ TEST(FeatureSource, ADrawerRegisteredForADrawCodeReadsThroughTheSourceAndDrawsOn
   painter.Drawers().Register(PaintOp::kLayerFrame, [&](const PaintDrawArgs& a) {
     const FeatureSource& source = a.session.Source();
     seenSource = &source;
-    source.ForEachIn(KIND_ARC, a.view.MapClip(), [&](int id) {
-      const _ARC* arc = source.Arc(id, 0);
-      std::vector<POINT> points(static_cast<size_t>(arc->nAP));
-      for (int i = 0; i < arc->nAP; ++i) {
+    FeatureCursor arcs = source.Features(KIND_ARC, a.view.MapClip(), kFeatureGeometry);
+    while (const FeatureView* f = arcs.Next()) {
+      std::vector<POINT> points(static_cast<size_t>(f->pointCount));
+      for (int i = 0; i < f->pointCount; ++i) {
         int x = 0, y = 0;
-        a.view.MapToView(arc->AP[i], &x, &y);
+        a.view.MapToView(f->points[i], &x, &y);
         points[static_cast<size_t>(i)] = POINT{x, y};
       }
-      a.canvas.Aliased().StrokeSolidPolyline(points.data(), arc->nAP, kRed);
+      a.canvas.Aliased().StrokeSolidPolyline(points.data(), f->pointCount, kRed);
       middles.push_back(POINT{(points.front().x + points.back().x) / 2, (points.front().y + points.back().y) / 2});
-      drawn.push_back(id);
-      return true;
-    });
+      drawn.push_back(f->id);
+    }
   });
   ASSERT_EQ(AttachUnitView(painter, s.picture, s.data.project), 1);
   ASSERT_EQ(painter.Paint(1), 1);

@@ -6,17 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "draw/FeatureSource.h"
 #include "layer/LayerRecords.h"
 #include "render/paint/KvtPaintElements.h"
 
 namespace {
 
 // Polygon records by row (row 0 the root) with their child lists.
-class TreeSource : public FeatureSource {
+class TreeSource {
 public:
   explicit TreeSource(size_t rows) : pols_(rows + 1), children_(rows + 1) {}
-  const _POL* Polygon(int id, int) const override {
+  const _POL* Polygon(int id, int) const {
     if (id < 0 || static_cast<size_t>(id) >= pols_.size() || missing_.count(id)) return nullptr;
     return &pols_[static_cast<size_t>(id)];
   }
