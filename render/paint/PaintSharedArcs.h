@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "draw/FeatureSource.h"
+#include "project/LayerFeatureSource.h"
 
 class KvtLayer;
 

@@ -4,6 +4,7 @@
 
 #include "render/paint/TextPainterFrame.h"
 #include "util/HxConf.h"
+#include "util/HxRecords.h"
 
 std::atomic<int> ArcArrowOrgColor{0};
 

@@ -7,6 +7,7 @@
 #include "draw/PaintCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxCharWidth.h"
+#include "util/HxRecords.h"
 
 namespace {
 
