@@ -184,8 +184,12 @@ int KvtLayer::ReserveDbRows(int kind, int n) {
   return table ? table->ReserveMore(n) : 1;
 }
 
+// A table nobody made has no rows to cut, and none is made for it: the
+// layer's destructor runs here too, possibly after the tables' registry is
+// gone at exit.
 void KvtLayer::CutDbRows(int kind) {
-  if (KvtDb* table = GetDb(kind)) table->SetRecordCount(0);
+  const int index = KindToIndex(kind);
+  if (KvtDb* table = index < 0 ? nullptr : StoreRead().tables.Peek(index)) table->SetRecordCount(0);
 }
 
 void KvtLayer::SyncDbRows(int kind) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -82,6 +83,28 @@ TEST_F(KvtLayerTest, EveryLayerHasAChangeSerialOfItsOwnThatFreeingItsElementsRen
   b.FreeElements();
   EXPECT_NE(b.GetChangeSerial64(), before);
   EXPECT_FALSE(b.IsModified());  // a new serial, not a change to save
+}
+
+// Freeing a layer's elements cuts the rows of the tables it made and makes
+// none it had not: a layer freed at exit, after the tables' registry is
+// gone, must not register a new table with it. Table IDs are handed out in
+// turn, so a table made in between shows as a gap.
+TEST_F(KvtLayerTest, FreeingElementsMakesNoTableThatWasNotMade) {
+  const _FPOINT line[] = {{0, 0}, {1, 1}};
+  KvtLayer layer;
+  auto gone = std::make_unique<KvtLayer>();
+  for (KvtLayer* l : {&layer, gone.get()}) ASSERT_GT(l->AddArc(line, 2, 0), 0);  // elements, not every table
+  auto idOfNext = [] { return KvtDb().GetId(); };
+  const int before = idOfNext();
+  layer.FreeElements();
+  gone.reset();
+  EXPECT_EQ(idOfNext(), before + 1);
+  KvtDb* points = layer.GetDb(KIND_PNT);
+  ASSERT_NE(points, nullptr);
+  points->SetRecordCount(3);
+  layer.FreeElements();
+  EXPECT_EQ(layer.GetDb(KIND_PNT), points);
+  EXPECT_EQ(points->GetRecordCount(), 0);  // a made table's rows are cut
 }
 
 TEST_F(KvtLayerTest, EveryLayerOwnsFiveBoundTables) {
