@@ -200,11 +200,12 @@ int CopyStructureInto(KvtDb& to, const KvtDb& from) {
       from.GetField(i)->WriteBlock(&block);
       block.SeekToBegin();
       auto f = std::make_unique<KvtDbField>();
-      if (!f->ReadBlock(&block) || !InsertField(to, std::move(f))) break;
+      // A block that does not read back sends the table through its image.
+      if (!f->ReadBlock(&block) || !InsertField(to, std::move(f))) return 0;
     }
   }
   RecordStore(to).headerRecords = 0;
-  if (!ReserveForReading(to, 1)) return 1;
+  if (!ReserveForReading(to, 1)) return 0;
   RecordStore(to).records = 0;
   for (int i = 0; i < to.GetFieldCount() && i < from.GetFieldCount(); ++i) {
     KvtDbField& t = *to.GetField(i);

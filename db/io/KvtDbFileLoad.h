@@ -24,6 +24,8 @@ KvtDb* DupThroughFile(KvtDb& table, int mode, CFile* file);
 // table whose image carries what is not copied that way (outside links,
 // multi-user states, link caches, blob and circle columns, stores, a script,
 // search conditions of its own, other access levels); the image does then.
+// Also 0 where a field's block does not read back or row 0 cannot be made:
+// `to` then holds part of the copy, which reading the image replaces.
 int CopyStructureInto(KvtDb& to, const KvtDb& from);
 BOOL WriteSelectedRecords(KvtDb& table, CFile* file);
 int VisitFields(KvtDb& table);
