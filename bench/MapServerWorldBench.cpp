@@ -336,6 +336,40 @@ BENCHMARK(BM_WorldTileWalkBesideMapServer)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Ours alone: the Europe tile of the rows above with nothing kept (cold_ms)
+// and after a picture of the 3 x 3 tiles around it at the same scale, the
+// tile's own view never painted (known_ms, what a new tile of a pyramid
+// meets once its neighbours were drawn), in turn in every iteration.
+// range(0): level; range(1): road.
+void BM_WorldTileAtKnownScale(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  UseRoad(static_cast<int>(state.range(1)));
+  state.SetLabel(RoadName(static_cast<int>(state.range(1))));
+  KvtMgr* project = ProjectOrSkip(state, level);
+  if (!project) return;
+  const HxRotRect tile(22.5, 45, 45, 45), around(22.5, 45, 135, 135);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> cold, known;
+  for (auto _ : state) {
+    PaintForgetKeptViews();
+    auto t0 = Clock::now();
+    RenderWorldPngView(*project, nullptr, 256, 256, tile, nullptr);
+    cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    PaintForgetKeptViews();
+    RenderWorldPngView(*project, nullptr, 768, 768, around, nullptr);
+    t0 = Clock::now();
+    RenderWorldPngView(*project, nullptr, 256, 256, tile, nullptr);
+    known.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  state.counters["cold_ms"] = BenchMedian(cold);
+  state.counters["known_ms"] = BenchMedian(known);
+}
+BENCHMARK(BM_WorldTileAtKnownScale)
+    ->ArgsProduct({{110, 10}, {1}})
+    ->ArgNames({"level", "road"})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
 // Ours alone at the sizes and levels of the rows above, for profiles of
 // the warm picture without the peer's samples.
 void BM_WorldAlone(benchmark::State& state) {
