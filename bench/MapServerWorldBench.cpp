@@ -118,6 +118,13 @@ KvtMgr* ProjectOrSkip(benchmark::State& state, int level) {
   return project;
 }
 
+// The same drawn by a road (UseRoad), the benchmark labelled with its name.
+KvtMgr* RoadProjectOrSkip(benchmark::State& state, int level, int demo) {
+  UseRoad(demo);
+  state.SetLabel(RoadName(demo));
+  return ProjectOrSkip(state, level);
+}
+
 #ifdef KVT_HAVE_MAPSERVER
 // The font set MapServer's labels name ("sans": DejaVu Sans, fonts-dejavu-core), beside the maps.
 std::string FontSet() {
@@ -158,9 +165,7 @@ std::string Shapefile(int level) {
 // KVT_WORLD_PNG asks for.
 void BesideMapServer(benchmark::State& state, int level, int width, int height, const HxRotRect& view, int demo,
                      const std::string& name) {
-  UseRoad(demo);
-  state.SetLabel(RoadName(demo));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, demo);
   if (!project) return;
 #ifdef KVT_HAVE_MAPSERVER
   const std::string shapefile = Shapefile(level);
@@ -252,9 +257,7 @@ BENCHMARK(BM_WorldTileBesideMapServer)
 void BM_WorldTileWalkBesideMapServer(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int demo = static_cast<int>(state.range(1));
-  UseRoad(demo);
-  state.SetLabel(RoadName(demo));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, demo);
   if (!project) return;
   std::vector<HxRotRect> tiles;
   for (int z = 3; z <= 5; ++z) {
@@ -343,9 +346,7 @@ BENCHMARK(BM_WorldTileWalkBesideMapServer)
 // range(0): level; range(1): road.
 void BM_WorldTileAtKnownScale(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  UseRoad(static_cast<int>(state.range(1)));
-  state.SetLabel(RoadName(static_cast<int>(state.range(1))));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, static_cast<int>(state.range(1)));
   if (!project) return;
   const HxRotRect tile(22.5, 45, 45, 45), around(22.5, 45, 135, 135);
   using Clock = std::chrono::steady_clock;
@@ -375,9 +376,7 @@ BENCHMARK(BM_WorldTileAtKnownScale)
 void BM_WorldAlone(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  UseRoad(static_cast<int>(state.range(2)));
-  state.SetLabel(RoadName(static_cast<int>(state.range(2))));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, static_cast<int>(state.range(2)));
   if (!project) return;
   size_t bytes = 0;
   for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, 360.0 * height / 1024, nullptr);

@@ -65,6 +65,13 @@ const View kViews[] = {
     {256, 256, HxRotRect(11.25, 56.25, 22.5, 22.5)},
 };
 
+// The pictures of the views, each painted cold.
+std::vector<std::vector<uint32_t>> ColdPictures(KvtMgr& project, const View* views, size_t count) {
+  std::vector<std::vector<uint32_t>> cold;
+  for (size_t i = 0; i < count; ++i) cold.push_back(PaintCold(project, views[i]));
+  return cold;
+}
+
 // The two roads to pixels: GDI alone, and anti-aliased lines and fills.
 constexpr int kRoads[] = {0, 1};
 
@@ -77,11 +84,8 @@ TEST(KeptViews, PicturesOnManyThreadsAreThoseOfPaintsThatThinnedEveryArc) {
   for (int road : kRoads) {
     SCOPED_TRACE(road);
     GdipSwitches switches(road, road);
-    std::vector<std::vector<uint32_t>> cold;
-    for (const View& v : kViews) {
-      cold.push_back(PaintCold(project, v));
-      ASSERT_FALSE(cold.back().empty());
-    }
+    const std::vector<std::vector<uint32_t>> cold = ColdPictures(project, kViews, std::size(kViews));
+    for (const std::vector<uint32_t>& picture : cold) ASSERT_FALSE(picture.empty());
     // Every thread paints every view a few times, each from another view on,
     // so that tables are kept, found and let go on all of them at once.
     constexpr int kThreads = 6, kRounds = 3;
@@ -127,11 +131,8 @@ TEST(KeptViews, TilesAndPansAtAKnownScaleAreThosePaintedCold) {
   for (int road : kRoads) {
     SCOPED_TRACE(road);
     GdipSwitches switches(road, road);
-    std::vector<std::vector<uint32_t>> cold;
-    for (const View& v : views) {
-      cold.push_back(PaintCold(project, v));
-      ASSERT_FALSE(cold.back().empty());
-    }
+    const std::vector<std::vector<uint32_t>> cold = ColdPictures(project, views.data(), views.size());
+    for (const std::vector<uint32_t>& picture : cold) ASSERT_FALSE(picture.empty());
     for (int walk = 0; walk < 2; ++walk)
       for (size_t i = 0; i < views.size(); ++i)
         EXPECT_EQ(Paint(project, views[i]), cold[i]) << "walk " << walk << ", view " << i;
