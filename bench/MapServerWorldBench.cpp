@@ -254,6 +254,7 @@ BENCHMARK(BM_WorldTileBesideMapServer)
 // beside MapServer drawing the same tiles (its maps loaded before the walk),
 // one tile of each in turn. range(0): level; range(1): road. Counters: ms a
 // tile of ours in the first walk and the second, MapServer's, and the ratios.
+// KVT_WORLD_PNG: ours' tiles written after the walks, painted from what they kept.
 void BM_WorldTileWalkBesideMapServer(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int demo = static_cast<int>(state.range(1));
@@ -321,6 +322,11 @@ void BM_WorldTileWalkBesideMapServer(benchmark::State& state) {
         }
       }
   }
+  // KVT_WORLD_PNG names a file prefix for ours' tiles painted after the walks.
+  if (const char* prefix = std::getenv("KVT_WORLD_PNG"))
+    for (size_t i = 0; i < tiles.size(); ++i)
+      RenderWorldPngView(*project, nullptr, 256, 256, tiles[i],
+                         (std::string(prefix) + "-" + std::to_string(level) + "m-walk-" + std::to_string(i) + ".png").c_str());
 #ifdef KVT_HAVE_MAPSERVER
   for (mapObj* m : maps) msFreeMap(m);
 #endif
