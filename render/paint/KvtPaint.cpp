@@ -92,13 +92,20 @@ namespace {
 thread_local PaintKeptRuns t_spareRuns;
 constexpr size_t kSpareRunBytes = size_t{16} << 20;
 
-// Gives the thread's spare storage the table's, where it is larger and not too large.
+// Gives the thread's spare storage the table's, where it is larger and not
+// too large: its runs and points, and apart from them its indices (a table
+// kept gives its runs and points away, a paint's keeps its indices).
 void SpareStorageOf(PaintKeptRuns& runs) {
-  if (PaintKeptRunBytes(runs) <= kSpareRunBytes && PaintKeptRunBytes(runs) > PaintKeptRunBytes(t_spareRuns)) {
+  const auto runBytes = [](const PaintKeptRuns& t) {
+    return PaintKeptRunBytes(t) - t.indices.capacity() * sizeof(uint32_t);
+  };
+  if (runBytes(runs) <= kSpareRunBytes && runBytes(runs) > runBytes(t_spareRuns)) {
     std::swap(runs.points, t_spareRuns.points);
     std::swap(runs.runs, t_spareRuns.runs);
-    std::swap(runs.indices, t_spareRuns.indices);
   }
+  if (runs.indices.capacity() * sizeof(uint32_t) <= kSpareRunBytes &&
+      runs.indices.capacity() > t_spareRuns.indices.capacity())
+    std::swap(runs.indices, t_spareRuns.indices);
 }
 
 // The tables kept for later paints, the last found or kept first, of one
@@ -258,11 +265,14 @@ size_t PaintKeptRunBytes(const PaintKeptRuns& runs) {
 }
 
 void PaintTakeRunStorage(PaintKeptRuns& runs) {
-  if (runs.points.capacity() != 0 || t_spareRuns.points.capacity() == 0) return;
-  std::swap(runs.points, t_spareRuns.points);
-  std::swap(runs.runs, t_spareRuns.runs);
-  std::swap(runs.indices, t_spareRuns.indices);
-  runs.Clear();
+  const bool points = runs.points.capacity() == 0 && t_spareRuns.points.capacity() != 0;
+  const bool indices = runs.indices.capacity() == 0 && t_spareRuns.indices.capacity() != 0;
+  if (points) {
+    std::swap(runs.points, t_spareRuns.points);
+    std::swap(runs.runs, t_spareRuns.runs);
+  }
+  if (indices) std::swap(runs.indices, t_spareRuns.indices);
+  if (points || indices) runs.Clear();
 }
 
 std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& owner, double stepX, double stepY,
