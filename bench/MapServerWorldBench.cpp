@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +25,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/BenchAlternate.h"
 #include "bench/BenchMapServer.h"
 #include "bench/BenchWorld.h"
 #include "draw/HxGdiContext.h"
+#include "render/paint/PaintSlots.h"
 #include "util/HxConf.h"
 
 #ifdef KVT_HAVE_MAPSERVER
@@ -115,6 +118,13 @@ KvtMgr* ProjectOrSkip(benchmark::State& state, int level) {
   return project;
 }
 
+// The same drawn by a road (UseRoad), the benchmark labelled with its name.
+KvtMgr* RoadProjectOrSkip(benchmark::State& state, int level, int demo) {
+  UseRoad(demo);
+  state.SetLabel(RoadName(demo));
+  return ProjectOrSkip(state, level);
+}
+
 #ifdef KVT_HAVE_MAPSERVER
 // The font set MapServer's labels name ("sans": DejaVu Sans, fonts-dejavu-core), beside the maps.
 std::string FontSet() {
@@ -155,9 +165,7 @@ std::string Shapefile(int level) {
 // KVT_WORLD_PNG asks for.
 void BesideMapServer(benchmark::State& state, int level, int width, int height, const HxRotRect& view, int demo,
                      const std::string& name) {
-  UseRoad(demo);
-  state.SetLabel(RoadName(demo));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, demo);
   if (!project) return;
 #ifdef KVT_HAVE_MAPSERVER
   const std::string shapefile = Shapefile(level);
@@ -240,14 +248,141 @@ BENCHMARK(BM_WorldTileBesideMapServer)
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
+// A walk of a tile pyramid in degrees, zooms 3 to 5 (2^z x 2^(z-1) tiles
+// of 360 / 2^z degrees square, 256 x 256 each, 672 in all), each tile
+// once with nothing kept from earlier paints, then the whole walk again,
+// beside MapServer drawing the same tiles (its maps loaded before the walk),
+// one tile of each in turn. range(0): level; range(1): road. Counters: ms a
+// tile of ours in the first walk and the second, MapServer's, and the ratios.
+// KVT_WORLD_PNG: ours' tiles written after the walks, painted from what they kept.
+void BM_WorldTileWalkBesideMapServer(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const int demo = static_cast<int>(state.range(1));
+  KvtMgr* project = RoadProjectOrSkip(state, level, demo);
+  if (!project) return;
+  std::vector<HxRotRect> tiles;
+  for (int z = 3; z <= 5; ++z) {
+    const double side = 360.0 / (1 << z);
+    for (int row = 0; row < (1 << (z - 1)); ++row)
+      for (int col = 0; col < (1 << z); ++col)
+        tiles.emplace_back(-180 + side * (col + 0.5), 90 - side * (row + 0.5), side, side);
+  }
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+#ifdef KVT_HAVE_MAPSERVER
+  const std::string shapefile = Shapefile(level);
+  if (shapefile.empty()) {
+    state.SkipWithError("ogr2ogr made no shapefile (gdal-bin)");
+    return;
+  }
+  static const int setUp = msSetup();
+  (void)setUp;
+  std::vector<mapObj*> maps;
+  for (const HxRotRect& t : tiles) {
+    std::string text = WorldMapText(shapefile, false, 256, 256, t.cx - t.width / 2, t.cy - t.height / 2,
+                                    t.cx + t.width / 2, t.cy + t.height / 2, FontSet());
+    std::string mapPath = ScratchDir() + "/";
+    maps.push_back(msLoadMapFromString(text.data(), mapPath.data()));
+    if (!maps.back()) {
+      state.SkipWithError("MapServer did not load the map text");
+      for (mapObj* m : maps)
+        if (m) msFreeMap(m);
+      return;
+    }
+  }
+  auto peer = [&](size_t i) {
+    imageObj* image = msDrawMap(maps[i], 0);
+    int size = 0;
+    unsigned char* bytes = image ? msSaveImageBuffer(image, &size, msSelectOutputFormat(maps[i], "png")) : nullptr;
+    std::free(bytes);
+    if (image) msFreeImage(image);
+  };
+#else
+  auto peer = [](size_t) {};
+#endif
+  double once = 0, again = 0, peerMs = 0;
+  for (auto _ : state) {
+    PaintForgetKeptViews();
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t i = 0; i < tiles.size(); ++i) {
+        // Swap the order every tile so neither side always runs on a warm cache.
+        auto t0 = Clock::now();
+        if ((i & 1) == 0) {
+          RenderWorldPngView(*project, nullptr, 256, 256, tiles[i], nullptr);
+          (pass == 0 ? once : again) += ms(t0);
+          t0 = Clock::now();
+          peer(i);
+          peerMs += ms(t0);
+        } else {
+          peer(i);
+          peerMs += ms(t0);
+          t0 = Clock::now();
+          RenderWorldPngView(*project, nullptr, 256, 256, tiles[i], nullptr);
+          (pass == 0 ? once : again) += ms(t0);
+        }
+      }
+  }
+  // KVT_WORLD_PNG names a file prefix for ours' tiles painted after the walks.
+  if (const char* prefix = std::getenv("KVT_WORLD_PNG"))
+    for (size_t i = 0; i < tiles.size(); ++i)
+      RenderWorldPngView(*project, nullptr, 256, 256, tiles[i],
+                         (std::string(prefix) + "-" + std::to_string(level) + "m-walk-" + std::to_string(i) + ".png").c_str());
+#ifdef KVT_HAVE_MAPSERVER
+  for (mapObj* m : maps) msFreeMap(m);
+#endif
+  const double n = static_cast<double>(tiles.size()) * static_cast<double>(state.iterations());
+  state.counters["ours_once_ms"] = once / n;
+  state.counters["ours_again_ms"] = again / n;
+  state.counters["peer_ms"] = peerMs / (2 * n);
+  if (peerMs > 0) {
+    state.counters["ratio_once"] = once / (peerMs / 2);
+    state.counters["ratio_again"] = again / (peerMs / 2);
+  }
+}
+BENCHMARK(BM_WorldTileWalkBesideMapServer)
+    ->ArgsProduct({{110, 10}, {1}})
+    ->ArgNames({"level", "road"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Ours alone: the Europe tile of the rows above with nothing kept (cold_ms)
+// and after a picture of the 3 x 3 tiles around it at the same scale, the
+// tile's own view never painted (known_ms, what a new tile of a pyramid
+// meets once its neighbours were drawn), in turn in every iteration.
+// range(0): level; range(1): road.
+void BM_WorldTileAtKnownScale(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  KvtMgr* project = RoadProjectOrSkip(state, level, static_cast<int>(state.range(1)));
+  if (!project) return;
+  const HxRotRect tile(22.5, 45, 45, 45), around(22.5, 45, 135, 135);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> cold, known;
+  for (auto _ : state) {
+    PaintForgetKeptViews();
+    auto t0 = Clock::now();
+    RenderWorldPngView(*project, nullptr, 256, 256, tile, nullptr);
+    cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    PaintForgetKeptViews();
+    RenderWorldPngView(*project, nullptr, 768, 768, around, nullptr);
+    t0 = Clock::now();
+    RenderWorldPngView(*project, nullptr, 256, 256, tile, nullptr);
+    known.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  state.counters["cold_ms"] = BenchMedian(cold);
+  state.counters["known_ms"] = BenchMedian(known);
+}
+BENCHMARK(BM_WorldTileAtKnownScale)
+    ->ArgsProduct({{110, 10}, {1}})
+    ->ArgNames({"level", "road"})
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
 // Ours alone at the sizes and levels of the rows above, for profiles of
 // the warm picture without the peer's samples.
 void BM_WorldAlone(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  UseRoad(static_cast<int>(state.range(2)));
-  state.SetLabel(RoadName(static_cast<int>(state.range(2))));
-  KvtMgr* project = ProjectOrSkip(state, level);
+  KvtMgr* project = RoadProjectOrSkip(state, level, static_cast<int>(state.range(2)));
   if (!project) return;
   size_t bytes = 0;
   for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, 360.0 * height / 1024, nullptr);

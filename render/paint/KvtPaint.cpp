@@ -92,12 +92,20 @@ namespace {
 thread_local PaintKeptRuns t_spareRuns;
 constexpr size_t kSpareRunBytes = size_t{16} << 20;
 
-// Gives the thread's spare storage the table's, where it is larger and not too large.
+// Gives the thread's spare storage the table's, where it is larger and not
+// too large: its runs and points, and apart from them its indices (a table
+// kept gives its runs and points away, a paint's keeps its indices).
 void SpareStorageOf(PaintKeptRuns& runs) {
-  if (PaintKeptRunBytes(runs) <= kSpareRunBytes && PaintKeptRunBytes(runs) > PaintKeptRunBytes(t_spareRuns)) {
+  const auto runBytes = [](const PaintKeptRuns& t) {
+    return PaintKeptRunBytes(t) - t.indices.capacity() * sizeof(uint32_t);
+  };
+  if (runBytes(runs) <= kSpareRunBytes && runBytes(runs) > runBytes(t_spareRuns)) {
     std::swap(runs.points, t_spareRuns.points);
     std::swap(runs.runs, t_spareRuns.runs);
   }
+  if (runs.indices.capacity() * sizeof(uint32_t) <= kSpareRunBytes &&
+      runs.indices.capacity() > t_spareRuns.indices.capacity())
+    std::swap(runs.indices, t_spareRuns.indices);
 }
 
 // The tables kept for later paints, the last found or kept first, of one
@@ -111,6 +119,7 @@ struct KeptViews {
   std::mutex lock;
   KeptTables<PaintKeptRuns> runs;
   KeptTables<PaintKeptLines> lines;
+  KeptTables<PaintKeptThinning> thinnings;
   size_t bytes = 0;
 };
 
@@ -123,6 +132,11 @@ size_t TableBytes(const PaintKeptRuns& t) { return PaintKeptRunBytes(t); }
 size_t TableBytes(const PaintKeptLines& t) {
   return t.arcs.capacity() * sizeof(PaintKeptLine) + t.points.capacity() * sizeof(POINT) +
          t.lengths.capacity() * sizeof(int);
+}
+size_t TableBytes(const PaintKeptThinning& t) {
+  size_t bytes = t.arcs.capacity() * sizeof(PaintThinnedArc) + t.blocks.capacity() * sizeof(t.blocks[0]);
+  for (const auto& block : t.blocks) bytes += block->capacity() * sizeof(uint32_t);
+  return bytes;
 }
 
 // The kept table `same` takes, moved to the front; null when none.
@@ -168,6 +182,50 @@ bool SameView(const PaintKeptRuns& t, const PaintArcsOwner& owner, double stepX,
          std::equal(terms, terms + 6, t.runsUnder);
 }
 
+bool SameLines(const PaintKeptLines& t, const PaintArcsOwner& owner, const double under[12]) {
+  return t.owner == owner && std::equal(under, under + 12, t.under);
+}
+
+bool SameSteps(const PaintKeptThinning& t, const PaintArcsOwner& owner, double stepX, double stepY) {
+  return t.owner == owner && t.stepX == stepX && t.stepY == stepY;
+}
+
+// Keeps the arcs the paint's table thinned (or mapped) that the kept
+// thinning of its layer at its steps lacks: the kept table's arcs and
+// blocks shared, the new arcs' indices in a block of their own.
+void KeepThinning(const PaintKeptRuns& runs) {
+  if (!runs.owner.layer || runs.indices.empty()) return;
+  const std::shared_ptr<const PaintKeptThinning> now = PaintFindKeptThinning(runs.owner, runs.stepX, runs.stepY);
+  auto lacks = [&](size_t slot) {
+    return runs.runs[slot].arcFirst && (!now || slot >= now->arcs.size() || !now->arcs[slot].arcFirst);
+  };
+  size_t added = 0, arcsAdded = 0;
+  for (size_t slot = 1; slot < runs.runs.size(); ++slot)
+    if (lacks(slot)) added += runs.runs[slot].count, ++arcsAdded;
+  if (arcsAdded == 0) return;
+  auto table = std::make_shared<PaintKeptThinning>();
+  table->owner = runs.owner, table->stepX = runs.stepX, table->stepY = runs.stepY;
+  if (now) table->arcs = now->arcs, table->blocks = now->blocks;
+  if (table->arcs.size() < runs.runs.size()) table->arcs.resize(runs.runs.size());
+  auto block = std::make_shared<std::vector<uint32_t>>();
+  block->reserve(added);
+  for (size_t slot = 1; slot < runs.runs.size(); ++slot)
+    if (lacks(slot)) {
+      const PaintKeptRun& run = runs.runs[slot];
+      PaintThinnedArc& arc = table->arcs[slot];
+      arc.arcFirst = run.arcFirst, arc.inner = run.inner, arc.count = run.count;
+      std::copy(run.ends, run.ends + 4, arc.ends);
+      arc.kept = block->data() + block->size();  // the block's storage was reserved: it stays
+      block->insert(block->end(), runs.indices.begin() + run.from, runs.indices.begin() + run.from + run.count);
+    }
+  table->blocks.push_back(std::move(block));
+  if (TableBytes(*table) > kSpareRunBytes) return;
+  const PaintArcsOwner owner = table->owner;
+  const double stepX = table->stepX, stepY = table->stepY;
+  Keep(Views().thinnings, std::move(table),
+       [&](const PaintKeptThinning& t) { return SameSteps(t, owner, stepX, stepY); });
+}
+
 // The earlier table with the runs of `runs` it lacks added (the earlier
 // paint was cut short, or its view met fewer arcs).
 std::shared_ptr<PaintKeptRuns> Merged(const PaintKeptRuns& earlier, const PaintKeptRuns& runs) {
@@ -202,14 +260,19 @@ std::shared_ptr<PaintKeptRuns> Merged(const PaintKeptRuns& earlier, const PaintK
 
 size_t PaintKeptRunBytes(const PaintKeptRuns& runs) {
   return runs.points.capacity() * sizeof(POINT) + runs.runs.capacity() * sizeof(PaintKeptRun) +
+         runs.indices.capacity() * sizeof(uint32_t) +
          runs.emptyRows.capacity() * sizeof(runs.emptyRows[0]) + runs.labels.capacity() * sizeof(runs.labels[0]);
 }
 
 void PaintTakeRunStorage(PaintKeptRuns& runs) {
-  if (runs.points.capacity() != 0 || t_spareRuns.points.capacity() == 0) return;
-  std::swap(runs.points, t_spareRuns.points);
-  std::swap(runs.runs, t_spareRuns.runs);
-  runs.Clear();
+  const bool points = runs.points.capacity() == 0 && t_spareRuns.points.capacity() != 0;
+  const bool indices = runs.indices.capacity() == 0 && t_spareRuns.indices.capacity() != 0;
+  if (points) {
+    std::swap(runs.points, t_spareRuns.points);
+    std::swap(runs.runs, t_spareRuns.runs);
+  }
+  if (indices) std::swap(runs.indices, t_spareRuns.indices);
+  if (points || indices) runs.Clear();
 }
 
 std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& owner, double stepX, double stepY,
@@ -218,7 +281,14 @@ std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& own
   return FindKept(Views().runs, [&](const PaintKeptRuns& t) { return SameView(t, owner, stepX, stepY, terms); });
 }
 
+std::shared_ptr<const PaintKeptThinning> PaintFindKeptThinning(const PaintArcsOwner& owner, double stepX,
+                                                               double stepY) {
+  if (!owner.layer) return nullptr;
+  return FindKept(Views().thinnings, [&](const PaintKeptThinning& t) { return SameSteps(t, owner, stepX, stepY); });
+}
+
 void PaintKeepView(PaintKeptRuns&& runs) {
+  KeepThinning(runs);
   bool any = !runs.labels.empty();
   for (size_t slot = 1; slot < runs.runs.size() && !any; ++slot) any = runs.runs[slot].arcFirst != nullptr;
   if (!runs.owner.layer || !runs.runsAffine || !any) return;
@@ -260,9 +330,7 @@ void PaintKeepView(PaintKeptRuns&& runs) {
 
 std::shared_ptr<const PaintKeptLines> PaintFindKeptLines(const PaintArcsOwner& owner, const double under[12]) {
   if (!owner.layer) return nullptr;
-  return FindKept(Views().lines, [&](const PaintKeptLines& t) {
-    return t.owner == owner && std::equal(under, under + 12, t.under);
-  });
+  return FindKept(Views().lines, [&](const PaintKeptLines& t) { return SameLines(t, owner, under); });
 }
 
 void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines) {
@@ -270,18 +338,19 @@ void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines) {
   const PaintArcsOwner owner = lines->owner;
   double under[12];
   std::copy(lines->under, lines->under + 12, under);
-  Keep(Views().lines, std::shared_ptr<PaintKeptLines>(std::move(lines)), [&](const PaintKeptLines& t) {
-    return t.owner == owner && std::equal(under, under + 12, t.under);
-  });
+  Keep(Views().lines, std::shared_ptr<PaintKeptLines>(std::move(lines)),
+       [&](const PaintKeptLines& t) { return SameLines(t, owner, under); });
 }
 
 void PaintForgetKeptViews() {
   std::list<std::shared_ptr<PaintKeptRuns>> runs;
   std::list<std::shared_ptr<PaintKeptLines>> lines;
+  std::list<std::shared_ptr<PaintKeptThinning>> thinnings;
   KeptViews& views = Views();
   std::lock_guard<std::mutex> hold(views.lock);
   runs.swap(views.runs.tables);
   lines.swap(views.lines.tables);
+  thinnings.swap(views.thinnings.tables);
   views.bytes = 0;
 }
 

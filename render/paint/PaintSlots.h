@@ -42,6 +42,29 @@ struct PaintArcsOwner {
   bool operator==(const PaintArcsOwner&) const = default;
 };
 
+// The inner vertices one arc's thinning at a pair of steps keeps, whatever
+// the device mapping: `count` indices among the inner vertices, in the
+// arc's stored order, from `kept` on (in a block its table shares), the
+// arc and its ends as a run has them.
+struct PaintThinnedArc {
+  const _FPOINT* arcFirst = nullptr;  // the arc it was made for, none yet
+  uint32_t inner = 0, count = 0;
+  const uint32_t* kept = nullptr;
+  double ends[4] = {};
+};
+
+// A layer's arcs as the paints of one pair of steps (one scale) thinned
+// them, by arc number, for the paints of any other place at that scale
+// (another tile, a pan): they map the kept vertices and thin nothing again.
+// The index blocks are shared by the tables made from one another, never
+// written once kept.
+struct PaintKeptThinning {
+  PaintArcsOwner owner;
+  double stepX = 0.0, stepY = 0.0;
+  std::vector<PaintThinnedArc> arcs;
+  std::vector<std::shared_ptr<const std::vector<uint32_t>>> blocks;
+};
+
 // A layer's arcs as the polygon passes thinned them, by arc number, at the
 // steps they were thinned with; the fill and the label pass of one paint
 // share them.
@@ -53,6 +76,9 @@ struct PaintKeptRuns {
   double runsUnder[6] = {};
   std::vector<PaintKeptRun> runs;
   std::vector<POINT> points;
+  // Beside the points of the numbered runs: the indices of their vertices
+  // among the arc's inner ones (what a table of the steps keeps).
+  std::vector<uint32_t> indices;
   // By polygon row: the row's record where the fill's rings of it (its
   // outline, no holes) came to nothing, else null; under the device mapping
   // and clip of `seenUnder` (the forward transform's six terms, the clip's
@@ -76,9 +102,12 @@ struct PaintKeptRuns {
   PaintArcsOwner owner;
   std::shared_ptr<const PaintKeptRuns> earlier;
   bool earlierSought = false;
+  // The thinning the paints of the layer at these steps left, whatever
+  // their mapping, whose arcs serve next (mapped here); null when none.
+  std::shared_ptr<const PaintKeptThinning> scale;
   void Clear() {
-    runs.clear(), points.clear(), emptyRows.clear(), labels.clear();
-    earlier.reset(), earlierSought = false;
+    runs.clear(), points.clear(), indices.clear(), emptyRows.clear(), labels.clear();
+    earlier.reset(), earlierSought = false, scale.reset();
   }
 };
 
@@ -108,6 +137,11 @@ constexpr size_t kPaintKeptViewBytes = size_t{64} << 20;
 std::shared_ptr<const PaintKeptRuns> PaintFindKeptView(const PaintArcsOwner& owner, double stepX, double stepY,
                                                        const double terms[6]);
 void PaintKeepView(PaintKeptRuns&& runs);
+// The thinning kept of the owner's arcs at those steps, null when none; a
+// paint's table of a layer adds the arcs it thinned when PaintKeepView
+// takes it (under any mapping), kept as the tables above are.
+std::shared_ptr<const PaintKeptThinning> PaintFindKeptThinning(const PaintArcsOwner& owner, double stepX,
+                                                               double stepY);
 
 // The device parts of a layer's arcs as its lines were drawn (DevicePath's
 // PolylineParts: thinned, clipped, mapped), by arc ID, under the mapping,
@@ -135,5 +169,5 @@ void PaintKeepLines(std::unique_ptr<PaintKeptLines> lines);
 
 // Lets every kept table go (tests).
 void PaintForgetKeptViews();
-// The bytes of a table's runs and points.
+// The bytes of a table's runs, points and indices.
 size_t PaintKeptRunBytes(const PaintKeptRuns& runs);

@@ -43,10 +43,10 @@ void KeepEnds(PaintKeptRun& run, const _FPOINT* arcFirst, size_t inner) {
   run.ends[0] = a.x, run.ends[1] = a.y, run.ends[2] = b.x, run.ends[3] = b.y;
 }
 
-bool SameEnds(const PaintKeptRun& run, const _FPOINT* arcFirst, size_t inner) {
+bool SameEnds(const double ends[4], const _FPOINT* arcFirst, size_t inner) {
   const _FPOINT& a = arcFirst[1];
   const _FPOINT& b = arcFirst[inner];
-  return run.ends[0] == a.x && run.ends[1] == a.y && run.ends[2] == b.x && run.ends[3] == b.y;
+  return ends[0] == a.x && ends[1] == a.y && ends[2] == b.x && ends[3] == b.y;
 }
 
 }  // namespace
@@ -106,11 +106,12 @@ PaintKeptRuns& PolygonAccumulator::CurrentRuns(double terms[10], bool* affine) {
     table.runsAffine = *affine;
     std::copy(terms, terms + 6, table.runsUnder);
   }
-  // An earlier paint's runs of the layer at these steps and mapping, sought
-  // once a table.
-  if (*affine && table.owner.layer && !table.earlierSought) {
+  // An earlier paint's runs of the layer at these steps and mapping, and
+  // the thinning at these steps of any mapping, sought once a table.
+  if (table.owner.layer && !table.earlierSought) {
     table.earlierSought = true;
-    table.earlier = PaintFindKeptView(table.owner, stepX, stepY, terms);
+    if (*affine) table.earlier = PaintFindKeptView(table.owner, stepX, stepY, terms);
+    table.scale = PaintFindKeptThinning(table.owner, stepX, stepY);
   }
   return table;
 }
@@ -135,15 +136,28 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   // An earlier paint's run serves while the arc's ends are where they were.
   if (slot != 0 && table.earlier && slot < table.earlier->runs.size()) {
     const PaintKeptRun& run = table.earlier->runs[slot];
-    if (run.arcFirst == arcFirst && run.inner == inner && SameEnds(run, arcFirst, inner))
+    if (run.arcFirst == arcFirst && run.inner == inner && SameEnds(run.ends, arcFirst, inner))
       return {run, table.earlier->points.data() + run.from};
+  }
+  // The thinning of a paint at these steps elsewhere keeps the same
+  // vertices (it reads the arc and the steps alone): they are mapped here.
+  const PaintThinnedArc* known = nullptr;
+  if (slot != 0 && table.scale && slot < table.scale->arcs.size()) {
+    const PaintThinnedArc& arc = table.scale->arcs[slot];
+    if (arc.arcFirst == arcFirst && arc.inner == inner && SameEnds(arc.ends, arcFirst, inner)) known = &arc;
   }
   if (slot >= table.runs.size()) table.runs.resize(slot + 1);
   PaintKeptRun& run = table.runs[slot];
   if (slot == 0) points.clear();
   m_kept.resize(inner);
   const _FPOINT** kept = m_kept.data();
-  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, inner, stepX, stepY, kept);
+  size_t keptCount = 0;
+  if (known) {
+    keptCount = known->count;
+    for (size_t k = 0; k < keptCount; ++k) kept[k] = arcFirst + 1 + known->kept[k];
+  } else {
+    keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, inner, stepX, stepY, kept);
+  }
   run.arcFirst = arcFirst;
   run.inner = static_cast<uint32_t>(inner);
   run.from = static_cast<uint32_t>(points.size());
@@ -151,6 +165,12 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   run.low = keptCount ? static_cast<uint32_t>(kept[0] - (arcFirst + 1)) : 0;
   run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
   KeepEnds(run, arcFirst, inner);
+  if (slot != 0) {
+    // Beside the points, as the table's points are (the table keeps them alike).
+    table.indices.resize(run.from + keptCount);
+    uint32_t* index = table.indices.data() + run.from;
+    for (size_t k = 0; k < keptCount; ++k) index[k] = static_cast<uint32_t>(kept[k] - (arcFirst + 1));
+  }
   points.resize(run.from + keptCount);
   POINT* out = points.data() + run.from;
   if (affine) ForwardKeptPoints(m_ctx.view.Transform().Affine(), kept, keptCount, out);

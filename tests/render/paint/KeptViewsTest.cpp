@@ -1,5 +1,6 @@
 // The thinned arcs a paint leaves for later paints of the same layer at the
-// same steps and mapping, with the label points found in its polygons:
+// same steps and mapping, with the label points found in its polygons, and
+// the thinning it leaves for paints of other places at the same steps:
 // pictures painted from them, on many threads at once, are those of a paint
 // that thinned every arc and searched every polygon itself, and a layer
 // changed since is thinned and searched again.
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -57,7 +59,18 @@ const View kViews[] = {
     {256, 256, HxRotRect(22.5, 45, 45, 45)},   // a tile of Europe
     {256, 256, HxRotRect(-22.5, 45, 45, 45)},  // its neighbour to the west: the same scale, another place
     {300, 200, HxRotRect(170, -10, 120, 80)},  // across the date line
+    // The Europe tile panned by a fraction of a pixel (45 / 256 degrees a
+    // pixel), and a tile of the next zoom in it: the same steps, other offsets.
+    {256, 256, HxRotRect(22.5 + 0.37 * 45 / 256, 45 - 2.61 * 45 / 256, 45, 45)},
+    {256, 256, HxRotRect(11.25, 56.25, 22.5, 22.5)},
 };
+
+// The pictures of the views, each painted cold.
+std::vector<std::vector<uint32_t>> ColdPictures(KvtMgr& project, const View* views, size_t count) {
+  std::vector<std::vector<uint32_t>> cold;
+  for (size_t i = 0; i < count; ++i) cold.push_back(PaintCold(project, views[i]));
+  return cold;
+}
 
 // The two roads to pixels: GDI alone, and anti-aliased lines and fills.
 constexpr int kRoads[] = {0, 1};
@@ -71,11 +84,8 @@ TEST(KeptViews, PicturesOnManyThreadsAreThoseOfPaintsThatThinnedEveryArc) {
   for (int road : kRoads) {
     SCOPED_TRACE(road);
     GdipSwitches switches(road, road);
-    std::vector<std::vector<uint32_t>> cold;
-    for (const View& v : kViews) {
-      cold.push_back(PaintCold(project, v));
-      ASSERT_FALSE(cold.back().empty());
-    }
+    const std::vector<std::vector<uint32_t>> cold = ColdPictures(project, kViews, std::size(kViews));
+    for (const std::vector<uint32_t>& picture : cold) ASSERT_FALSE(picture.empty());
     // Every thread paints every view a few times, each from another view on,
     // so that tables are kept, found and let go on all of them at once.
     constexpr int kThreads = 6, kRounds = 3;
@@ -94,6 +104,40 @@ TEST(KeptViews, PicturesOnManyThreadsAreThoseOfPaintsThatThinnedEveryArc) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << "thread " << t;
   }
   PaintForgetKeptViews();
+}
+
+// Tiles of 360 / 2^z degrees, 256 x 256, zooms 3 and 4 (the whole of zoom 3
+// and the zoom 4 tiles of Europe and Africa), then tiles of zoom 3 panned
+// by random offsets, not whole pixels: each painted after the others, from
+// what they kept, is the picture of a paint that kept nothing; and again,
+// from what the first walk kept.
+TEST(KeptViews, TilesAndPansAtAKnownScaleAreThosePaintedCold) {
+  KvtMgr project(1);
+  ASSERT_TRUE(LoadTreeWorldSample(project));
+  LabelCountriesBy(project, u"name");
+  std::vector<View> views;
+  for (int z = 3; z <= 4; ++z) {
+    const double side = 360.0 / (1 << z);
+    for (int row = 0; row < (1 << (z - 1)); ++row)
+      for (int col = 0; col < (1 << z); ++col) {
+        const double cx = -180 + side * (col + 0.5), cy = 90 - side * (row + 0.5);
+        if (z == 4 && (cx < -20 || cx > 50 || cy < -40 || cy > 70)) continue;
+        views.push_back({256, 256, HxRotRect(cx, cy, side, side)});
+      }
+  }
+  std::mt19937 random(129);
+  std::uniform_real_distribution<double> across(-150, 150), up(-60, 60);
+  for (int k = 0; k < 12; ++k) views.push_back({256, 256, HxRotRect(across(random), up(random), 45, 45)});
+  for (int road : kRoads) {
+    SCOPED_TRACE(road);
+    GdipSwitches switches(road, road);
+    const std::vector<std::vector<uint32_t>> cold = ColdPictures(project, views.data(), views.size());
+    for (const std::vector<uint32_t>& picture : cold) ASSERT_FALSE(picture.empty());
+    for (int walk = 0; walk < 2; ++walk)
+      for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(Paint(project, views[i]), cold[i]) << "walk " << walk << ", view " << i;
+    PaintForgetKeptViews();
+  }
 }
 
 // The longest live arc of the layer.
@@ -116,9 +160,13 @@ TEST(KeptViews, ALayerChangedSinceItsArcsWereKeptIsThinnedAgain) {
   ASSERT_NE(arc, nullptr);
   ASSERT_GE(arc->nAP, 40);
   const View& world = kViews[0];
+  // The world panned by a fraction of a pixel: the same steps, another mapping.
+  const View panned{512, 256, HxRotRect(0.43 * 360 / 512, -0.71 * 180 / 256, 360, 180)};
+  const std::vector<uint32_t> pannedBefore = PaintCold(project, panned);
   const std::vector<uint32_t> before = PaintCold(project, world);
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(Paint(project, world), before);  // painted from the kept arcs
+  EXPECT_EQ(Paint(project, panned), pannedBefore);  // from the kept thinning
   // A vertex in the middle of the arc moved far, as an edit moves it: the
   // arc's ends stay where they were, the layer is marked changed.
   _FPOINT& middle = arc->AP[arc->nAP / 2];
@@ -130,6 +178,10 @@ TEST(KeptViews, ALayerChangedSinceItsArcsWereKeptIsThinnedAgain) {
   const std::vector<uint32_t> moved = Paint(project, world);
   EXPECT_NE(moved, before);
   EXPECT_EQ(moved, PaintCold(project, world));
+  Paint(project, world);
+  const std::vector<uint32_t> pannedMoved = Paint(project, panned);
+  EXPECT_NE(pannedMoved, pannedBefore);
+  EXPECT_EQ(pannedMoved, PaintCold(project, panned));
   middle = was;
   layer->UpdateArcBounds(arc);
   layer->SetModified(TRUE);
