@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <shared_mutex>
+#include <thread>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -209,4 +212,47 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
             << " " << box.x2 << " " << box.y2;
     }
   }
+}
+
+// Paints ask from several threads under the project's shared lock while an
+// editor changes the layer under the exclusive one: the first questions
+// make the index side by side, and every answer is the layer's as it stands.
+TEST(LayerFeatureSource, PaintsOnSeveralThreadsSeeEachEditOfAnEditorBetweenThem) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  std::mt19937 seed(5);
+  std::uniform_real_distribution<double> at(0, 100);
+  for (int i = 0; i < 300; ++i) {
+    const double x = at(seed), y = at(seed);
+    b.Arc({_FPOINT(x, y, 0), _FPOINT(x + 3, y + 1, 0)});
+    b.Pnt(at(seed), at(seed));
+  }
+  std::shared_mutex use;
+  std::atomic<bool> editing{true};
+  std::atomic<int> wrong{0};
+  auto paint = [&](unsigned s) {
+    std::mt19937 rng(s);
+    std::uniform_real_distribution<double> where(0, 100);
+    LayerFeatureSource source(&layer);
+    for (int round = 0; round < 400 && (editing || round < 50); ++round) {
+      const double x = where(rng), y = where(rng);
+      const _FRECT box(x, y, x + 10, y + 10);
+      const std::shared_lock<std::shared_mutex> reading(use);
+      for (const int kind : {KIND_ARC, KIND_NODE, KIND_PNT})
+        if (FeaturesOf(source, kind, box) != FeaturesByWalk(layer, kind, box)) ++wrong;
+    }
+  };
+  std::vector<std::thread> painters;
+  for (unsigned t = 0; t < 4; ++t) painters.emplace_back(paint, 40 + t);
+  std::mt19937 rng(9);
+  for (int edit = 0; edit < 60; ++edit) {
+    const std::unique_lock<std::shared_mutex> writing(use);
+    const _FPOINT p(at(rng), at(rng), 0);
+    if (edit % 3 == 0) LayerEditSteps::MoveNode(layer, LiveId(rng, layer, KIND_NODE), p, 0);
+    if (edit % 3 == 1) LayerEditSteps::MovePnt(layer, LiveId(rng, layer, KIND_PNT), p);
+    if (edit % 3 == 2) b.Arc({p, _FPOINT(p.x + 1, p.y + 4, 0)});
+  }
+  editing = false;
+  for (std::thread& t : painters) t.join();
+  EXPECT_EQ(wrong, 0);
 }
