@@ -6,7 +6,7 @@
 #include <limits>
 
 SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count, Cells cells) {
-  Build(points && count > 1 ? count - 1 : 0, cells, [points](int j, double& xl, double& xh, double& yl, double& yh) {
+  Build(points && count > 1 ? count - 1 : 0, cells, 1, [points](int j, double& xl, double& xh, double& yl, double& yh) {
     const _FPOINT& a = points[j];
     const _FPOINT& b = points[j + 1];
     xl = std::min(a.x, b.x), xh = std::max(a.x, b.x);
@@ -15,8 +15,12 @@ SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count, Cells cells) {
   });
 }
 
+// Boxes are asked for by views, small beside the extent and many at a
+// time: cells finer than one a box (the budget below still holds).
+constexpr int kCellsPerBox = 4;
+
 SegmentBoxGrid::SegmentBoxGrid(const std::vector<_FRECT>& boxes) {
-  Build(static_cast<int>(boxes.size()), Cells::kSquare,
+  Build(static_cast<int>(boxes.size()), Cells::kSquare, kCellsPerBox,
         [&boxes](int j, double& xl, double& xh, double& yl, double& yh) {
           const _FRECT& r = boxes[static_cast<size_t>(j)];
           xl = std::min(r.x1, r.x2), xh = std::max(r.x1, r.x2);
@@ -26,7 +30,7 @@ SegmentBoxGrid::SegmentBoxGrid(const std::vector<_FRECT>& boxes) {
 }
 
 template <class Span>
-void SegmentBoxGrid::Build(int count, Cells cells, const Span& span) {
+void SegmentBoxGrid::Build(int count, Cells cells, int cellsPerItem, const Span& span) {
   segments = std::max(0, count);
   if (!segments) {
     start.assign(2, 0);
@@ -44,7 +48,8 @@ void SegmentBoxGrid::Build(int count, Cells cells, const Span& span) {
     start.assign(2, 0);
     return;
   }
-  const int side = std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(segments)))));
+  const int side =
+      std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(segments) * cellsPerItem))));
   if (cells == Cells::kColumns) {
     rows = 1;
     sy = 0;

@@ -38,9 +38,11 @@ public:
   int SegmentCount() const { return segments; }
 
 private:
-  // Lists `count` items; span(j, xLow, xHigh, yLow, yHigh) gives item j's box.
+  // Lists `count` items in about cellsPerItem square cells an item (then
+  // fewer until each is listed about four times at most on average);
+  // span(j, xLow, xHigh, yLow, yHigh) gives item j's box.
   template <class Span>
-  void Build(int count, Cells cells, const Span& span);
+  void Build(int count, Cells cells, int cellsPerItem, const Span& span);
   int CellX(double x) const;
   int CellY(double y) const;
 

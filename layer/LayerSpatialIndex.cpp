@@ -64,7 +64,7 @@ LayerSpatialIndex::BoxesOf TableBoxes(const LayerTable<R>& table, int n, BoxOf b
 }
 
 template <class R>
-LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerTable<R>& table) {
+LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerSpatialIndex& index, const LayerTable<R>& table) {
   LayerSpatialIndex::Stamp s;
   s.serial = layer.GetChangeSerial64();
   s.records = table.rec;
@@ -72,6 +72,7 @@ LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerTable<R>& tab
   s.capacity = table.capacity;
   s.stored = table.stored;
   s.generation = table.generation;
+  s.boxWrites = index.BoxWrites();
   return s;
 }
 
@@ -85,19 +86,19 @@ bool KvtLayer::ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids)
   auto point = [](const _FPOINT& p) { return _FRECT(p.x, p.y, p.x, p.y); };
   switch (kind) {
     case KIND_ARC:
-      return index.Candidates(0, StampOf(*this, store.arcs),
+      return index.Candidates(0, StampOf(*this, index, store.arcs),
                               TableBoxes(store.arcs, GetStoredArcCount(), [](const _ARC& a) { return a.Box; }), box,
                               ids);
     case KIND_NODE:
-      return index.Candidates(1, StampOf(*this, store.nodes),
+      return index.Candidates(1, StampOf(*this, index, store.nodes),
                               TableBoxes(store.nodes, GetStoredNodeCount(), [&](const _NODE& p) { return point(p.P); }),
                               box, ids);
     case KIND_POL:
-      return index.Candidates(2, StampOf(*this, store.pols),
+      return index.Candidates(2, StampOf(*this, index, store.pols),
                               TableBoxes(store.pols, GetStoredPolCount(), [](const _POL& p) { return p.Box; }), box,
                               ids);
     case KIND_PNT:
-      return index.Candidates(3, StampOf(*this, store.pnts),
+      return index.Candidates(3, StampOf(*this, index, store.pnts),
                               TableBoxes(store.pnts, GetStoredPntCount(), [&](const _PNT& p) { return point(p.GetP()); }),
                               box, ids);
     default: return false;

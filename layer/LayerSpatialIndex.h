@@ -3,13 +3,15 @@
 // boxes can meet it. Each grid is made on the first question after a change
 // and answers for the layer as it stood then; what it was made from is kept
 // as a change stamp (the layer's change serial, which every edit, undo and
-// redo renews, and the table's array, counts and generation, which every
+// redo renews; the count of arc and polygon boxes the layer's bounds steps
+// changed; and the table's array, counts and generation, which every
 // growth, load, pack and freeing renews), and a question under another
 // stamp makes it again. Readers may ask at once: a grid is made under the
 // kind's lock, and a grid in use is never changed.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@ public:
     int capacity = -1;
     int stored = -1;
     uint32_t generation = 0;
+    uint64_t boxWrites = 0;
     bool operator==(const Stamp&) const = default;
   };
   // Writes the box of every ID 1..n into boxes[ID - 1] (n = boxes.size() on return).
@@ -50,6 +53,10 @@ public:
   bool Candidates(int index, const Stamp& stamp, const BoxesOf& boxes, const _FRECT& box,
                   std::vector<int>& ids) const;
 
+  // An arc's or polygon's box changed (the layer's bounds steps tell).
+  void BoxChanged() { m_boxWrites.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t BoxWrites() const { return m_boxWrites.load(std::memory_order_relaxed); }
+
 private:
   struct Slot {
     std::mutex lock;
@@ -59,4 +66,5 @@ private:
     bool hasExtent = false;
   };
   mutable std::array<Slot, 4> m_slots;
+  std::atomic<uint64_t> m_boxWrites{0};
 };
