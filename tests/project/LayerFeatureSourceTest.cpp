@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <shared_mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
+#include "util/HxTestDir.h"
 
 // The union a layer's element belongs to, asked through the source (which
 // keeps an index of the members), is the one the layer's own search finds,
@@ -151,6 +153,8 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
   ASSERT_GE(layer->GetTableCount(KIND_POL), 64);
   project.ResetUndo();
   LayerFeatureSource source(layer);
+  HxTestDir dir;
+  ASSERT_EQ(layer->Save(dir.WPath("start.nav")), 1);
 
   const std::pair<const char*, std::function<int()>> edits[] = {
       {"MoveNode", [&] { return LayerEditSteps::MoveNode(*layer, LiveId(rng, *layer, KIND_NODE), somewhere(), 0); }},
@@ -191,13 +195,23 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
          flag ^= 2;
          return 1;
        }},
+      {"Reload", [&] {
+         // The layer as saved at the start, read into the same tables.
+         const int read = layer->LoadFile(dir.WPath("start.nav"));
+         project.ResetUndo();
+         return read;
+       }},
       {"Undo", [&] { return project.Undo(nullptr, nullptr); }},
-      {"Redo", [&] { return project.Redo(nullptr, nullptr); }},
+      {"Redo", [&] {
+         // The last step undone and done again.
+         return project.Undo(nullptr, nullptr) > 0 ? project.Redo(nullptr, nullptr) : 0;
+       }},
   };
   const int kinds[] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
   for (int round = 0; round < 400; ++round) {
     const auto& [name, edit] = edits[rng() % std::size(edits)];
-    project.BeginUndoStep(u"edit", nullptr);
+    // An undo or redo replays the last step: it begins none of its own.
+    if (std::string_view(name) != "Undo" && std::string_view(name) != "Redo") project.BeginUndoStep(u"edit", nullptr);
     edit();
     for (int q = 0; q < 12; ++q) {
       const _FPOINT a = somewhere();
