@@ -215,17 +215,33 @@ std::vector<_FRECT> Tiles(const _FRECT& over, double side) {
   return out;
 }
 
+// The layer of range(0): 0 the counties, 1 the 1:10m world (null, the run
+// skipped, when it cannot be read).
+KvtLayer* IndexLayer(benchmark::State& state) {
+  KvtLayer* L = state.range(0) ? Countries10m() : Counties();
+  if (!L) state.SkipWithError("layer not read (the 1:10m world comes from $KVT_BENCH_DATA)");
+  return L;
+}
+
+// The boxes of the kind's records 1..stored count (arcs or polygons).
+std::vector<_FRECT> KindBoxes(const KvtLayer& L, int kind) {
+  std::vector<_FRECT> boxes;
+  for (int id = 1; id <= L.GetStoredCount(kind); ++id) {
+    const _ARC* a = kind == KIND_ARC ? L.GetArc(id, 1) : nullptr;
+    const _POL* p = kind == KIND_POL ? L.GetPol(id, 1) : nullptr;
+    boxes.push_back(a ? a->Box : p ? p->Box : _FRECT());
+  }
+  return boxes;
+}
+
 // The element boxes of the kind under every tile: the layer's index
 // (warm: made before the first round) beside GEOS's STRtree of the same
 // boxes, each tile's answer in ID order. range(0): 0 the counties, 1 the
 // 1:10m world; range(1): the kind (1 arcs, 3 polygons); range(2): the
 // tile side in hundredths of a degree.
 void BM_ElementIndexTiles(benchmark::State& state) {
-  KvtLayer* L = state.range(0) ? Countries10m() : Counties();
-  if (!L) {
-    state.SkipWithError("layer not read (the 1:10m world comes from $KVT_BENCH_DATA)");
-    return;
-  }
+  KvtLayer* L = IndexLayer(state);
+  if (!L) return;
   const int kind = static_cast<int>(state.range(1));
   _FRECT over;
   L->GetBounds(over);
@@ -246,12 +262,9 @@ void BM_ElementIndexTiles(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
   std::vector<GEOSGeometry*> boxes;
-  for (int id = 1; id <= L->GetStoredCount(kind); ++id) {
-    const _ARC* a = kind == KIND_ARC ? L->GetArc(id, 1) : nullptr;
-    const _POL* p = kind == KIND_POL ? L->GetPol(id, 1) : nullptr;
-    const _FRECT b = a ? a->Box : p ? p->Box : _FRECT();
+  for (const _FRECT& b : KindBoxes(*L, kind)) {
     boxes.push_back(GEOSGeom_createRectangle_r(h, b.x1, b.y1, b.x2, b.y2));
-    GEOSSTRtree_insert_r(h, tree, boxes.back(), reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+    GEOSSTRtree_insert_r(h, tree, boxes.back(), reinterpret_cast<void*>(static_cast<intptr_t>(boxes.size())));
   }
   std::vector<GEOSGeometry*> queries;
   for (const _FRECT& t : tiles) queries.push_back(GEOSGeom_createRectangle_r(h, t.x1, t.y1, t.x2, t.y2));
@@ -287,18 +300,10 @@ BENCHMARK(BM_ElementIndexTiles)
 // Making the index of the kind's boxes beside GEOS's STRtree of them
 // (inserted and built by a first query). range as above, without the tiles.
 void BM_ElementIndexBuild(benchmark::State& state) {
-  KvtLayer* L = state.range(0) ? Countries10m() : Counties();
-  if (!L) {
-    state.SkipWithError("layer not read (the 1:10m world comes from $KVT_BENCH_DATA)");
-    return;
-  }
+  KvtLayer* L = IndexLayer(state);
+  if (!L) return;
   const int kind = static_cast<int>(state.range(1));
-  std::vector<_FRECT> boxes;
-  for (int id = 1; id <= L->GetStoredCount(kind); ++id) {
-    const _ARC* a = kind == KIND_ARC ? L->GetArc(id, 1) : nullptr;
-    const _POL* p = kind == KIND_POL ? L->GetPol(id, 1) : nullptr;
-    boxes.push_back(a ? a->Box : p ? p->Box : _FRECT());
-  }
+  const std::vector<_FRECT> boxes = KindBoxes(*L, kind);
   std::vector<int> ids;
   auto ours = [&] {
     const SegmentBoxGrid grid(boxes);
