@@ -25,8 +25,10 @@
 #include "geom/SegmentBoxGrid.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "project/LayerFeatureSource.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "util/HxConf.h"
+#include "util/HxRect.h"
 
 #ifdef KVT_HAVE_GEOS
 #include "bench/BenchGeos.h"
@@ -296,6 +298,48 @@ BENCHMARK(BM_ElementIndexTiles)
     ->ArgsProduct({{0, 1}, {KIND_ARC, KIND_POL}, {4500, 1125, 281}})
     ->ArgNames({"layer", "kind", "side"})
     ->Unit(benchmark::kMicrosecond);
+
+// A view's features of the kind under every tile (LayerFeatureSource's
+// cursor, from the layer's index) beside the walk over every record that
+// the cursor made before the index (live, not hidden, box meeting the
+// tile). range as above.
+void BM_FeaturesTilesBesideTheWalk(benchmark::State& state) {
+  KvtLayer* L = IndexLayer(state);
+  if (!L) return;
+  const int kind = static_cast<int>(state.range(1));
+  _FRECT over;
+  L->GetBounds(over);
+  const std::vector<_FRECT> tiles = Tiles(over, static_cast<double>(state.range(2)) / 100);
+  const LayerFeatureSource source(L);
+  size_t oursFound = 0, walkFound = 0;
+  auto ours = [&] {
+    oursFound = 0;
+    for (const _FRECT& t : tiles) {
+      FeatureCursor cursor = source.Features(kind, t, kFeatureGeometry);
+      while (cursor.Next()) ++oursFound;
+    }
+  };
+  auto walk = [&] {
+    walkFound = 0;
+    _FRECT overlap;
+    for (const _FRECT& t : tiles)
+      for (int id = 1; id <= L->GetStoredCount(kind); ++id) {
+        const _ARC* a = kind == KIND_ARC ? L->GetArc(id) : nullptr;
+        const _POL* p = kind == KIND_POL ? L->GetPol(id) : nullptr;
+        const uint32_t flag = a ? a->Flag : p ? p->Flag : 2;
+        if (!(flag & 2) && RectIntersect(overlap, a ? a->Box : p->Box, t)) ++walkFound;
+      }
+  };
+  ours();
+  BenchAlternate(state, ours, walk);
+  state.counters["tiles"] = static_cast<double>(tiles.size());
+  state.counters["ours_found"] = static_cast<double>(oursFound);
+  state.counters["walk_found"] = static_cast<double>(walkFound);
+}
+BENCHMARK(BM_FeaturesTilesBesideTheWalk)
+    ->ArgsProduct({{0, 1}, {KIND_ARC, KIND_POL}, {4500, 281}})
+    ->ArgNames({"layer", "kind", "side"})
+    ->Unit(benchmark::kMillisecond);
 
 // Making the index of the kind's boxes beside GEOS's STRtree of them
 // (inserted and built by a first query). range as above, without the tiles.
