@@ -9,6 +9,7 @@
 #include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
+#include "layer/LayerSpatialIndex.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
@@ -239,11 +240,15 @@ void KvtLayer::UpdateArcBounds(_ARC* arc) const {
     y2 = p.y > y2 ? p.y : y2;
     y1 = p.y < y1 ? p.y : y1;
   }
-  arc->Box = _FRECT(x1, y1, x2, y2);
+  if (!(arc->Box.x1 == x1 && arc->Box.y1 == y1 && arc->Box.x2 == x2 && arc->Box.y2 == y2)) {
+    arc->Box = _FRECT(x1, y1, x2, y2);
+    if (Store().spatial) Store().spatial->BoxChanged();
+  }
 }
 
 void KvtLayer::UpdatePolBounds(_POL* pol) const {
   if (!pol || pol->Status != 1 || !pol->PBA) return;
+  const _FRECT was = pol->Box;
   for (int i = 0; i < pol->nPBA; ++i) {
     const int a = ArcNumber(pol->PBA[i]);
     if (a < 1 || a > Store().arcs.count) {
@@ -261,6 +266,9 @@ void KvtLayer::UpdatePolBounds(_POL* pol) const {
     pol->Box.x2 = std::max(pol->Box.x2, b.x2);
     pol->Box.y2 = std::max(pol->Box.y2, b.y2);
   }
+  const _FRECT& is = pol->Box;
+  if (!(is.x1 == was.x1 && is.y1 == was.y1 && is.x2 == was.x2 && is.y2 == was.y2) && Store().spatial)
+    Store().spatial->BoxChanged();
 }
 
 void KvtLayer::UpdateAllBounds() {

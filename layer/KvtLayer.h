@@ -44,6 +44,7 @@ class KvtDb;
 class KvtDbOwner;
 class RenderParams;
 class KvtLayerCoverQuad;
+class LayerSpatialIndex;
 class PolyMask;
 struct NestRootIndex;
 class SplineFitMap;
@@ -438,6 +439,13 @@ public:
   int GetStoredNodeCount() const { return std::max(Store().nodes.stored, Store().nodes.count); }
   int GetStoredPntCount() const { return std::max(Store().pnts.stored, Store().pnts.count); }
   int GetStoredPolCount() const { return std::max(Store().pols.stored, Store().pols.count); }
+  // The IDs of the kind's elements (arcs, nodes, polygons, points) whose
+  // boxes may meet the box, ascending, from the layer's spatial index (made
+  // on the first question after a change; layer/LayerSpatialIndex.h): every
+  // element whose box meets it is among them, dead and hidden ones may be.
+  // false when the index gives no fewer than the whole table: ids is then
+  // empty and the caller reads every ID. Readers may ask at once.
+  bool ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids) const;
   int BuildCover(int kind, int option);
   int HasCover(int kind) const;
   KvtLayerCoverQuad* GetCover(int kind) const;
@@ -617,6 +625,8 @@ private:
     LayerTable<_MESHCELL> mesh;
     std::unique_ptr<SplineFitMap> splineFits;
     EntryCheckSlot entryCheck;
+    // The element boxes by kind (none in the shared empty store).
+    std::unique_ptr<LayerSpatialIndex> spatial;
   };
   static const ElementStore& EmptyStore();
   const ElementStore& StoreRead() const { return Store(); }

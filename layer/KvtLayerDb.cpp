@@ -13,6 +13,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerDbLink.h"
+#include "layer/LayerSpatialIndex.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/Reorder.h"
 #include "layer/flags/ElementFlags.h"
@@ -91,7 +92,9 @@ KvtLayer::ElementStore::ElementStore() = default;
 
 // A layer's own store: tables made when first asked for, by the layer.
 KvtLayer::ElementStore::ElementStore(KvtLayer& layer)
-    : dbOwner(std::make_unique<LayerDbOwner>(layer)), splineFits(std::make_unique<SplineFitMap>(&layer)) {
+    : dbOwner(std::make_unique<LayerDbOwner>(layer)),
+      splineFits(std::make_unique<SplineFitMap>(&layer)),
+      spatial(std::make_unique<LayerSpatialIndex>()) {
   tables.SetMaker([&layer](int index) { return layer.MakeTable(index); });
 }
 

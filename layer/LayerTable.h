@@ -33,6 +33,9 @@ struct LayerTable {
   int count = 0;
   int capacity = 0;
   int stored = 0;
+  // Renewed by every growth, adoption and freeing of the array: what was
+  // made from the records (the layer's spatial index) is made again.
+  uint32_t generation = 0;
 
   LayerTable() = default;
   ~LayerTable() { FreeTableRecords(rec); }
@@ -47,18 +50,21 @@ struct LayerTable {
     return rec + id;
   }
   int Grow(int n) {
+    ++generation;
     void* p = rec;
     int r = GrowTable(p, capacity, count, n, sizeof(R));
     rec = static_cast<R*>(p);
     return r;
   }
   int GrowDoubling(int n) {
+    ++generation;
     void* p = rec;
     int r = GrowTableDoubling(p, capacity, count, n, sizeof(R));
     rec = static_cast<R*>(p);
     return r;
   }
   void Free() {
+    ++generation;
     FreeTableRecords(rec);
     rec = nullptr;
     count = 0;
@@ -67,6 +73,7 @@ struct LayerTable {
   // Takes a malloc'd array of `capacity` records (`count` of them in use) in
   // place of the one held, which is freed.
   void Adopt(R* records, int newCapacity, int newCount) {
+    ++generation;
     FreeTableRecords(rec);
     rec = records;
     capacity = newCapacity;

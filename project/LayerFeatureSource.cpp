@@ -1,6 +1,7 @@
 #include "project/LayerFeatureSource.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "layer/ElementText.h"
 #include "image/KvtImage.h"
@@ -58,9 +59,15 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
   if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
   const int n = StoredCount(kind);
   const bool geometry = (fields & kFeatureGeometry) != 0;
-  return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
+  // The IDs the layer's spatial index finds near the box (all of them when
+  // it finds no fewer), each still tested below; ascending either way.
+  std::vector<int> near;
+  const bool indexed = m_layer->ElementsInBox(kind, box, near);
+  return FeatureCursor([this, kind, box, n, geometry, indexed, near = std::move(near), at = size_t{0},
+                        id = 0](FeatureView& f) mutable {
     _FRECT overlap;
-    while (++id <= n) {
+    while (indexed ? at < near.size() : id < n) {
+      id = indexed ? near[at++] : id + 1;
       if (kind == KIND_ARC) {
         const _ARC* a = Arc(id, 0);
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;

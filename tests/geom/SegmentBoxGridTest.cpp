@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <random>
 #include <vector>
@@ -94,5 +96,46 @@ TEST(SegmentBoxGrid, NearSidesClassifyAsTheWholeRing) {
       const int near = ClassifyPointInPolygonNear(p, ring.data(), static_cast<int>(ring.size()), grid, scratch);
       ASSERT_EQ(near, whole) << round << " (" << p.x << ", " << p.y << ")";
     }
+  }
+}
+
+// Boxes of any size (points, slivers, boxes over most of the extent, corners
+// in either order) and queries from several threads at once: every box that
+// meets the query is among the candidates, ascending and once each.
+TEST(SegmentBoxGrid, BoxesThatMeetTheQueryComeOnceEachInOrderOnEveryThread) {
+  std::mt19937 rng(19);
+  std::uniform_int_distribution<int> d(-4, 40);
+  std::uniform_int_distribution<int> size(0, 30);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<_FRECT> boxes;
+    for (int j = 0, n = 1 + round * 7; j < n; ++j) {
+      const double x = d(rng), y = d(rng);
+      const double w = j % 9 == 0 ? size(rng) : size(rng) % 3, h = j % 5 == 0 ? 0 : size(rng) % 4;
+      boxes.push_back(j % 2 ? _FRECT(x, y, x + w, y + h) : _FRECT(x + w, y + h, x, y));
+    }
+    const SegmentBoxGrid grid(boxes);
+    auto ask = [&](unsigned seed) {
+      std::mt19937 r(seed);
+      std::vector<int> got, want;
+      for (int q = 0; q < 80; ++q) {
+        const double x = d(r), y = d(r), w = size(r) % (q % 2 ? 3 : 40), h = size(r) % 5;
+        const _FRECT box = q % 3 ? _FRECT(x, y, x + w, y + h) : _FRECT(x + w, y + h, x, y);
+        grid.BoxCandidates(box, got);
+        want.clear();
+        for (size_t j = 0; j < boxes.size(); ++j) {
+          const _FRECT& b = boxes[j];
+          if (std::min(b.x1, b.x2) <= x + w && std::max(b.x1, b.x2) >= x && std::min(b.y1, b.y2) <= y + h &&
+              std::max(b.y1, b.y2) >= y)
+            want.push_back(static_cast<int>(j));
+        }
+        if (!std::is_sorted(got.begin(), got.end()) || std::adjacent_find(got.begin(), got.end()) != got.end() ||
+            !std::includes(got.begin(), got.end(), want.begin(), want.end()))
+          return false;
+      }
+      return true;
+    };
+    std::vector<std::future<bool>> askers;
+    for (unsigned t = 0; t < 4; ++t) askers.push_back(std::async(std::launch::async, ask, 100 * round + t));
+    for (auto& asker : askers) ASSERT_TRUE(asker.get()) << "round " << round;
   }
 }

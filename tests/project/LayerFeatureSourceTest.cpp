@@ -2,12 +2,24 @@
 // own is what the layer's own search finds.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include <random>
+#include <shared_mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
 #include "tests/layer/LayerBuilder.h"
+#include "layer/edit/BatchEdits.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/topology/Topology.h"
+#include "project/KvtMgr.h"
+#include "util/HxTestDir.h"
 
 // The union a layer's element belongs to, asked through the source (which
 // keeps an index of the members), is the one the layer's own search finds,
@@ -54,4 +66,207 @@ TEST(LayerFeatureSource, UnionsOfElementsAreTheLayersOwn) {
     source.SetLayer(&layer);
     expectTheLayers();
   }
+}
+
+namespace {
+
+// What the features of the kind in the box are by a walk over every record:
+// live, not hidden, the box (for nodes and points the position) meeting it.
+std::vector<int> FeaturesByWalk(const KvtLayer& layer, int kind, const _FRECT& box) {
+  std::vector<int> ids;
+  auto meets = [&box](double x1, double y1, double x2, double y2) {
+    return std::min(x1, x2) <= std::max(box.x1, box.x2) && std::max(x1, x2) >= std::min(box.x1, box.x2) &&
+           std::min(y1, y2) <= std::max(box.y1, box.y2) && std::max(y1, y2) >= std::min(box.y1, box.y2);
+  };
+  for (int id = 1; id <= layer.GetStoredCount(kind); ++id) {
+    if (kind == KIND_ARC) {
+      const _ARC* a = layer.GetArc(id);
+      if (a && !(a->Flag & 2) && meets(a->Box.x1, a->Box.y1, a->Box.x2, a->Box.y2)) ids.push_back(id);
+    } else if (kind == KIND_POL) {
+      const _POL* p = layer.GetPol(id);
+      if (p && !(p->Flag & 2) && meets(p->Box.x1, p->Box.y1, p->Box.x2, p->Box.y2)) ids.push_back(id);
+    } else if (kind == KIND_NODE) {
+      const _NODE* n = layer.GetNode(id);
+      if (n && !(n->Flag & 2) && meets(n->P.x, n->P.y, n->P.x, n->P.y)) ids.push_back(id);
+    } else {
+      const _PNT* p = layer.GetPnt(id);
+      if (p && !(p->Flag & 2) && meets(p->GetP().x, p->GetP().y, p->GetP().x, p->GetP().y)) ids.push_back(id);
+    }
+  }
+  return ids;
+}
+
+std::vector<int> FeaturesOf(const LayerFeatureSource& source, int kind, const _FRECT& box) {
+  std::vector<int> ids;
+  FeatureCursor cursor = source.Features(kind, box, kFeatureGeometry);
+  while (const FeatureView* f = cursor.Next()) ids.push_back(f->id);
+  return ids;
+}
+
+int LiveId(std::mt19937& rng, const KvtLayer& layer, int kind) {
+  const int n = layer.GetStoredCount(kind);
+  for (int tries = 0; tries < 50 && n > 0; ++tries) {
+    const int id = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+    const bool live = kind == KIND_ARC    ? layer.GetArc(id) != nullptr
+                      : kind == KIND_NODE ? layer.GetNode(id) != nullptr
+                      : kind == KIND_POL  ? layer.GetPol(id) != nullptr
+                                          : layer.GetPnt(id) != nullptr;
+    if (live) return id;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The features a view asks for come from the layer's spatial index, which
+// must follow every edit: after each of a run of random edits through the
+// layer's own operations (node, vertex, segment and arc moves, additions and
+// deletions, splits, polygon builds, packs, undo and redo, hidden flags),
+// the features of each kind in random boxes are those of a walk over every
+// record, in the same (ID) order.
+TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
+  KvtMgr project;
+  auto* layer = new KvtLayer;  // the project owns it
+  project.AddLayer(layer);
+  std::mt19937 rng(2027);
+  std::uniform_real_distribution<double> at(0, 1000), step(-60, 60);
+  auto somewhere = [&] { return _FPOINT(at(rng), at(rng), 0); };
+  // A lattice of square cells (shared borders, polygons from them) and loose arcs and points.
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j < 10; ++j) {
+      const _FPOINT h[] = {_FPOINT(j * 100.0, i * 100.0, 0), _FPOINT(j * 100.0 + 100, i * 100.0, 0)};
+      const _FPOINT v[] = {_FPOINT(i * 100.0, j * 100.0, 0), _FPOINT(i * 100.0, j * 100.0 + 100, 0)};
+      layer->AddArc(h, 2, 0);
+      layer->AddArc(v, 2, 0);
+    }
+  for (int i = 0; i < 80; ++i) {
+    const _FPOINT a = somewhere();
+    const _FPOINT v[] = {a, _FPOINT(a.x + step(rng), a.y + step(rng), 0), _FPOINT(a.x + step(rng), a.y + step(rng), 0)};
+    layer->AddArc(v, 3, 0);
+  }
+  for (int i = 0; i < 120; ++i) {
+    const _FPOINT p = somewhere();
+    layer->NewPnt(1, &p, 0);
+  }
+  layer->BuildNodeHash(0x10, nullptr);
+  ASSERT_EQ(BuildPolygons(*layer, 0, 1, 1, nullptr, 0, nullptr), 1);
+  ASSERT_GE(layer->GetTableCount(KIND_POL), 64);
+  project.ResetUndo();
+  LayerFeatureSource source(layer);
+  HxTestDir dir;
+  ASSERT_EQ(layer->Save(dir.WPath("start.nav")), 1);
+
+  const std::pair<const char*, std::function<int()>> edits[] = {
+      {"MoveNode", [&] { return LayerEditSteps::MoveNode(*layer, LiveId(rng, *layer, KIND_NODE), somewhere(), 0); }},
+      {"MoveArcVertex", [&] {
+         const int arc = LiveId(rng, *layer, KIND_ARC);
+         const _ARC* a = layer->GetArc(arc);
+         return a ? MoveArcVertex(*layer, arc, static_cast<int>(rng() % static_cast<unsigned>(a->nAP)), somewhere()) : 0;
+       }},
+      {"MoveArcSegment", [&] { return MoveArcSegment(*layer, LiveId(rng, *layer, KIND_ARC), 0, step(rng) * 5, step(rng) * 5); }},
+      {"MoveArc", [&] { return layer->MoveArc(LiveId(rng, *layer, KIND_ARC), step(rng) * 5, step(rng) * 5); }},
+      {"AddArc", [&] {
+         const _FPOINT v[] = {somewhere(), somewhere()};
+         return layer->AddArc(v, 2, 0);
+       }},
+      {"DeleteArc", [&] { return layer->DeleteArc(LiveId(rng, *layer, KIND_ARC)); }},
+      {"SplitArc", [&] {
+         const int arc = LiveId(rng, *layer, KIND_ARC);
+         const _ARC* a = layer->GetArc(arc);
+         return a && a->nAP > 2 ? layer->SplitArc(arc, 1, nullptr, nullptr, 5) : 0;
+       }},
+      {"MovePnt", [&] { return LayerEditSteps::MovePnt(*layer, LiveId(rng, *layer, KIND_PNT), somewhere()); }},
+      {"NewPnt", [&] {
+         const _FPOINT p = somewhere();
+         return layer->NewPnt(1, &p, 0);
+       }},
+      {"DeletePnt", [&] { return layer->DeletePnt(LiveId(rng, *layer, KIND_PNT)); }},
+      {"BuildPolygons", [&] { return BuildPolygons(*layer, 0, 1, 1, nullptr, 0, nullptr); }},
+      {"Pack", [&] { return layer->Pack(); }},
+      {"Hide", [&] {
+         // A flag the view reads, written as the selection tools write it.
+         const int kind = std::array{KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}[rng() % 4];
+         const int id = LiveId(rng, *layer, kind);
+         if (!id) return 0;
+         uint32_t& flag = kind == KIND_ARC    ? layer->GetArc(id)->Flag
+                          : kind == KIND_NODE ? layer->GetNode(id)->Flag
+                          : kind == KIND_POL  ? layer->GetPol(id)->Flag
+                                              : layer->GetPnt(id)->Flag;
+         flag ^= 2;
+         return 1;
+       }},
+      {"Reload", [&] {
+         // The layer as saved at the start, read into the same tables.
+         const int read = layer->LoadFile(dir.WPath("start.nav"));
+         project.ResetUndo();
+         return read;
+       }},
+      {"Undo", [&] { return project.Undo(nullptr, nullptr); }},
+      {"Redo", [&] {
+         // The last step undone and done again.
+         return project.Undo(nullptr, nullptr) > 0 ? project.Redo(nullptr, nullptr) : 0;
+       }},
+  };
+  const int kinds[] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
+  for (int round = 0; round < 400; ++round) {
+    const auto& [name, edit] = edits[rng() % std::size(edits)];
+    // An undo or redo replays the last step: it begins none of its own.
+    if (std::string_view(name) != "Undo" && std::string_view(name) != "Redo") project.BeginUndoStep(u"edit", nullptr);
+    edit();
+    for (int q = 0; q < 12; ++q) {
+      const _FPOINT a = somewhere();
+      const double w = q % 4 == 0 ? 1 : std::fabs(step(rng)) * 4;
+      // Now and then a box over everything or a single point.
+      _FRECT box(a.x, a.y, a.x + w, a.y + w * (q % 3 + 1) / 2);
+      if (q == 5) box = _FRECT(-1e9, -1e9, 1e9, 1e9);
+      if (q == 7) box = _FRECT(a.x, a.y, a.x, a.y);
+      for (const int kind : kinds)
+        ASSERT_EQ(FeaturesOf(source, kind, box), FeaturesByWalk(*layer, kind, box))
+            << "after " << name << " (round " << round << "), kind " << kind << ", box " << box.x1 << " " << box.y1
+            << " " << box.x2 << " " << box.y2;
+    }
+  }
+}
+
+// Paints ask from several threads under the project's shared lock while an
+// editor changes the layer under the exclusive one: the first questions
+// make the index side by side, and every answer is the layer's as it stands.
+TEST(LayerFeatureSource, PaintsOnSeveralThreadsSeeEachEditOfAnEditorBetweenThem) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  std::mt19937 seed(5);
+  std::uniform_real_distribution<double> at(0, 100);
+  for (int i = 0; i < 300; ++i) {
+    const double x = at(seed), y = at(seed);
+    b.Arc({_FPOINT(x, y, 0), _FPOINT(x + 3, y + 1, 0)});
+    b.Pnt(at(seed), at(seed));
+  }
+  std::shared_mutex use;
+  std::atomic<bool> editing{true};
+  std::atomic<int> wrong{0};
+  auto paint = [&](unsigned s) {
+    std::mt19937 rng(s);
+    std::uniform_real_distribution<double> where(0, 100);
+    LayerFeatureSource source(&layer);
+    for (int round = 0; round < 400 && (editing || round < 50); ++round) {
+      const double x = where(rng), y = where(rng);
+      const _FRECT box(x, y, x + 10, y + 10);
+      const std::shared_lock<std::shared_mutex> reading(use);
+      for (const int kind : {KIND_ARC, KIND_NODE, KIND_PNT})
+        if (FeaturesOf(source, kind, box) != FeaturesByWalk(layer, kind, box)) ++wrong;
+    }
+  };
+  std::vector<std::thread> painters;
+  for (unsigned t = 0; t < 4; ++t) painters.emplace_back(paint, 40 + t);
+  std::mt19937 rng(9);
+  for (int edit = 0; edit < 60; ++edit) {
+    const std::unique_lock<std::shared_mutex> writing(use);
+    const _FPOINT p(at(rng), at(rng), 0);
+    if (edit % 3 == 0) LayerEditSteps::MoveNode(layer, LiveId(rng, layer, KIND_NODE), p, 0);
+    if (edit % 3 == 1) LayerEditSteps::MovePnt(layer, LiveId(rng, layer, KIND_PNT), p);
+    if (edit % 3 == 2) b.Arc({p, _FPOINT(p.x + 1, p.y + 4, 0)});
+  }
+  editing = false;
+  for (std::thread& t : painters) t.join();
+  EXPECT_EQ(wrong, 0);
 }

@@ -1,0 +1,106 @@
+#include "layer/LayerSpatialIndex.h"
+
+#include <algorithm>
+
+#include "geom/SegmentBoxGrid.h"
+#include "layer/KvtLayer.h"
+
+namespace {
+
+// Below this many elements a walk over the table is as quick as a grid.
+constexpr int kSmallTable = 64;
+
+}  // namespace
+
+LayerSpatialIndex::LayerSpatialIndex() = default;
+LayerSpatialIndex::~LayerSpatialIndex() = default;
+
+bool LayerSpatialIndex::Candidates(int index, const Stamp& stamp, const BoxesOf& boxesOf, const _FRECT& box,
+                                   std::vector<int>& ids) const {
+  ids.clear();
+  if (index < 0 || index >= static_cast<int>(m_slots.size())) return false;
+  Slot& slot = m_slots[static_cast<size_t>(index)];
+  std::shared_ptr<const SegmentBoxGrid> grid;
+  _FRECT extent;
+  {
+    const std::lock_guard<std::mutex> hold(slot.lock);
+    if (!(slot.stamp == stamp)) {
+      std::vector<_FRECT> boxes;
+      boxesOf(boxes);
+      slot.grid.reset();
+      slot.hasExtent = false;
+      if (static_cast<int>(boxes.size()) >= kSmallTable) {
+        auto made = std::make_shared<const SegmentBoxGrid>(boxes);
+        slot.hasExtent = made->Extent(slot.extent);
+        slot.grid = std::move(made);
+      }
+      slot.stamp = stamp;
+    }
+    if (!slot.grid || !slot.hasExtent) return false;
+    grid = slot.grid;
+    extent = slot.extent;
+  }
+  // A box over the whole extent reads the whole table.
+  const double qx0 = std::min(box.x1, box.x2), qx1 = std::max(box.x1, box.x2);
+  const double qy0 = std::min(box.y1, box.y2), qy1 = std::max(box.y1, box.y2);
+  if (!(qx0 > extent.x1 || qx1 < extent.x2 || qy0 > extent.y1 || qy1 < extent.y2)) return false;
+  grid->BoxCandidates(box, ids);
+  for (int& id : ids) ++id;
+  return true;
+}
+
+namespace {
+
+template <class R, class BoxOf>
+LayerSpatialIndex::BoxesOf TableBoxes(const LayerTable<R>& table, int n, BoxOf boxOf) {
+  return [&table, n, boxOf](std::vector<_FRECT>& boxes) {
+    boxes.resize(static_cast<size_t>(std::max(0, n)));
+    for (int id = 1; id <= n; ++id) {
+      // Records past the table's capacity are no elements (the readers
+      // skip them); a box at the origin stands in.
+      boxes[static_cast<size_t>(id - 1)] = id < table.capacity && table.rec ? boxOf(table.rec[id]) : _FRECT();
+    }
+  };
+}
+
+template <class R>
+LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerSpatialIndex& index, const LayerTable<R>& table) {
+  LayerSpatialIndex::Stamp s;
+  s.serial = layer.GetChangeSerial64();
+  s.records = table.rec;
+  s.count = table.count;
+  s.capacity = table.capacity;
+  s.stored = table.stored;
+  s.generation = table.generation;
+  s.boxWrites = index.BoxWrites();
+  return s;
+}
+
+}  // namespace
+
+bool KvtLayer::ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids) const {
+  ids.clear();
+  const ElementStore& store = Store();
+  if (!store.spatial) return false;
+  const LayerSpatialIndex& index = *store.spatial;
+  auto point = [](const _FPOINT& p) { return _FRECT(p.x, p.y, p.x, p.y); };
+  switch (kind) {
+    case KIND_ARC:
+      return index.Candidates(0, StampOf(*this, index, store.arcs),
+                              TableBoxes(store.arcs, GetStoredArcCount(), [](const _ARC& a) { return a.Box; }), box,
+                              ids);
+    case KIND_NODE:
+      return index.Candidates(1, StampOf(*this, index, store.nodes),
+                              TableBoxes(store.nodes, GetStoredNodeCount(), [&](const _NODE& p) { return point(p.P); }),
+                              box, ids);
+    case KIND_POL:
+      return index.Candidates(2, StampOf(*this, index, store.pols),
+                              TableBoxes(store.pols, GetStoredPolCount(), [](const _POL& p) { return p.Box; }), box,
+                              ids);
+    case KIND_PNT:
+      return index.Candidates(3, StampOf(*this, index, store.pnts),
+                              TableBoxes(store.pnts, GetStoredPntCount(), [&](const _PNT& p) { return point(p.GetP()); }),
+                              box, ids);
+    default: return false;
+  }
+}
