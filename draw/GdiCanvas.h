@@ -95,14 +95,17 @@ class GdiCanvas final : public PaintCanvas {
   // before; the drawing object outlines each face itself.
   void BeginChartOutline(const LOGPEN* pen);
   void EndChartOutline(bool black);
-  // The GDI pen and brush (made by the caller, who deletes them after) the
-  // painter's device polylines and polygons draw with; null stands for the
-  // black pen or no pen, and no brush.
-  enum class NoPen { kBlack, kNone };
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack);
-  void UseDeviceBrush(HBRUSH brush);
-  // Puts back the black pen and deletes the caller's pen (which may be null).
-  void DropDevicePen(HPEN pen);
+  // The pens and brushes the painter's device polylines and polygons draw
+  // with (PaintCanvas::HoldDevicePen and friends): made from a stroke or a
+  // paint, selected and kept under a hold number (0: GDI refused it, nothing
+  // selected) until let go; hold 0 selects the black pen or no pen, and no
+  // brush. Letting go selects the black pen, or no brush, first.
+  int KeepFigurePen(const CanvasStroke& stroke);
+  void SelectFigurePen(int hold, NoDevicePen none);
+  void LetFigurePenGo(int hold);
+  int KeepFigureBrush(const CanvasPaint& paint);
+  void SelectFigureBrush(int hold);
+  void LetFigureBrushGo(int hold);
   // The device's clip less a region (the canvas takes the region and deletes
   // it; null: the clip stays) until UnclipOutside puts the clip before back;
   // not nested. A label's leader keeps out of its frame this way.
@@ -116,6 +119,8 @@ class GdiCanvas final : public PaintCanvas {
   // painted by the device's pattern copy with the caller's GDI brush (made
   // and deleted by the caller).
   void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The same in the brush of a paint, made for it (nothing where GDI refuses it).
+  void PatternFillPaintRect(const RECT& box, const CanvasPaint& paint);
   // The rectangle by the device's whiteness, and by its pattern copy in one
   // colour (PaintCanvas::ClearRect and PatternFillRect on a device context).
   void ClearDeviceRect(const RECT& box);
@@ -158,6 +163,8 @@ class GdiCanvas final : public PaintCanvas {
   int m_figuresBkMode = 0;
   bool m_figures = false;
   HPEN m_chartPen = nullptr;
+  // The kept pens and brushes of the device figures, hold n at n - 1 (null: let go).
+  std::vector<HGDIOBJ> m_figurePens, m_figureBrushes;
   HGDIOBJ m_chartOldPen = nullptr;
   // The part counts of the painter's polylines as the device takes them.
   std::vector<DWORD> m_partCounts;
@@ -208,6 +215,11 @@ HRGN GdiAreaRegion(const CanvasArea& area);
 // its dash for a thin line, a geometric one with its caps, joins, paint and
 // dash lengths for a wide one.
 HPEN GdiStrokePen(const CanvasStroke& stroke);
+// The device's brush of a paint's aliased fill (null when GDI refuses it).
+HBRUSH GdiPaintBrush(const CanvasPaint& paint);
+// Whether GDI makes the pen of a stroke and the brush of a paint.
+bool GdiTakesStroke(const CanvasStroke& stroke);
+bool GdiTakesPaint(const CanvasPaint& paint);
 
 // Selects an object made for one part (or the fallback when none was made)
 // and deletes it when the part is done.
@@ -244,3 +256,12 @@ struct GdiMemoryTile {
 
 // The ellipse of a symbol's circle box (x, y, w, h) grown by grow on every side.
 void GdiEllipseBox(HDC dc, const int box[4], int grow);
+
+// The GDI pen and brush of a style table's pen and brush entries, for
+// devices drawn by GDI directly (null for a null entry or where GDI refuses
+// it; the caller deletes them): the pen of the entry's stroke at dpi (96 when
+// not positive), and the brush of the entry's paint with the flags of
+// draw/StyleGdiPen.h at ratio, the drawing resolution over the device's own
+// (0 when unknown).
+HPEN CreateArcPenObject(const _ARCPEN* pen, int dpi);
+HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio);

@@ -164,6 +164,22 @@ class PaintCanvas : public Canvas {
   // CanvasStroke::DevicePen.
   void DeviceEllipse(const RECT& box);
   void DeviceRect(const RECT& box);
+  // The pen and brush those figures draw in, made by the canvas from device
+  // values: HoldDevicePen makes the device's pen of a stroke, selects it and
+  // keeps it until DropDevicePen, which selects the black pen and lets it
+  // go; the hold number it answers (0: the device refuses the stroke and
+  // nothing is selected) selects it again in UseDevicePen, where 0 stands
+  // for the black pen or no pen. The brushes of paints likewise (0: no
+  // brush; DropDeviceBrush selects no brush). A canvas without a device
+  // context of its own keeps and selects nothing: its hold numbers only say
+  // whether the device would take the stroke or paint.
+  enum class NoDevicePen { kBlack, kNone };
+  int HoldDevicePen(const CanvasStroke& stroke);
+  void UseDevicePen(int hold, NoDevicePen none = NoDevicePen::kBlack);
+  void DropDevicePen(int hold);
+  int HoldDeviceBrush(const CanvasPaint& paint);
+  void UseDeviceBrush(int hold);
+  void DropDeviceBrush(int hold);
 
   // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
   // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.
@@ -409,6 +425,13 @@ class PaintCanvas : public Canvas {
     return DrawRings(rings, RingsRoad::kFillSmoothly, &paint);
   }
   bool OutlineRingsSmoothly(const Rings& rings) { return DrawRings(rings, RingsRoad::kOutlineSmoothly, nullptr); }
+  // The rings filled with a paint's aliased fill and no pen, as a polygon
+  // pass fills them where the drawing object does not: blended at the
+  // paint's opacity when blend is set and the canvas blends it, else the
+  // device's brush of the paint (on a transparent background for a
+  // see-through paint; a canvas without a device context of its own fills
+  // the paint itself); nothing where the device refuses the paint.
+  void FillRingsAliased(const Rings& rings, const CanvasPaint& paint, bool blend);
 
   // A picture of its own (declared above): the canvas's pixels of an
   // off-screen paint. A painter attached to one of its canvases paints into
@@ -459,6 +482,9 @@ class PaintCanvas : public Canvas {
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).
   void PatternFillRect(const RECT& box, COLORREF colour);
+  // The same in the device's brush of a paint (nothing on a canvas without
+  // a device context, nor where the device refuses the paint).
+  void PatternFillRect(const RECT& box, const CanvasPaint& paint);
 
   // ---- charts: the faces of the pie and bar charts ----
 

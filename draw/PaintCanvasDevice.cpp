@@ -169,6 +169,32 @@ void PaintCanvas::EndDeviceFigures() {
   if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndDeviceState();
 }
 
+int PaintCanvas::HoldDevicePen(const CanvasStroke& stroke) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->KeepFigurePen(stroke);
+  return GdiTakesStroke(stroke) ? 1 : 0;
+}
+
+void PaintCanvas::UseDevicePen(int hold, NoDevicePen none) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->SelectFigurePen(hold, none);
+}
+
+void PaintCanvas::DropDevicePen(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->LetFigurePenGo(hold);
+}
+
+int PaintCanvas::HoldDeviceBrush(const CanvasPaint& paint) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->KeepFigureBrush(paint);
+  return GdiTakesPaint(paint) ? 1 : 0;
+}
+
+void PaintCanvas::UseDeviceBrush(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->SelectFigureBrush(hold);
+}
+
+void PaintCanvas::DropDeviceBrush(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->LetFigureBrushGo(hold);
+}
+
 namespace {
 
 // A symbol shape's line px pixels wide, width wide smoothed: the device's
@@ -263,4 +289,8 @@ void PaintCanvas::ClearRect(const RECT& box) {
 void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
   if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->PatternFillDeviceRect(box, colour);
   FillPath(CanvasPath::Rect(box), SolidPaint(colour, 255));
+}
+
+void PaintCanvas::PatternFillRect(const RECT& box, const CanvasPaint& paint) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->PatternFillPaintRect(box, paint);
 }

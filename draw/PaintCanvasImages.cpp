@@ -88,6 +88,13 @@ void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transpa
   FillRingsWith(Dc(), rings, brush, transparent);
 }
 
+void PaintCanvas::FillRingsAliased(const Rings& rings, const CanvasPaint& paint, bool blend) {
+  const PaintGdiBrush brush(GdiPaintBrush(paint));
+  if (!brush || (blend && BlendRingsAliased(rings, paint))) return;
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->FillRingsGdiBrush(rings, brush.get(), paint.seeThrough);
+  else FillRingsSmoothly(rings, paint);
+}
+
 
 void GdiCanvas::ClipTo(const RECT& b) {
   HDC dc = Dc();
