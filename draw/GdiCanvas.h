@@ -74,19 +74,8 @@ class GdiCanvas final : public PaintCanvas {
   }
   void BeginDeviceState(DeviceFigures kind);
   void EndDeviceState();
-  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
-  // cap bits; a width in pixels; a colour; the black pen when that pen
-  // can't be made) that keeps outside a region (null: none), within the
-  // device's clip, which is put back after. Leader lines of charts.
-  struct LeaderLine {
-    DWORD style = 0;
-    int width = 1;
-    COLORREF colour = 0;
-    const POINT* points = nullptr;
-    int count = 0;
-    HRGN outside = nullptr;
-  };
-  void StrokeLeaderLine(const LeaderLine& line);
+  // A chart's leader line on the device (PaintCanvas::StrokeLeaderLine).
+  void StrokeLeaderOnDevice(const LeaderLine& line);
   // A w x h tile of a memory device context blended on with a constant alpha.
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record

@@ -43,6 +43,9 @@ class PaintCanvas : public Canvas {
   HDC Dc() const { return m_dc; }
   // Whether there is a device context to draw on.
   bool HasDevice() const { return m_dc != nullptr; }
+  // Whether the canvas draws its pixels through a device context of its own
+  // (a GDI backend); the export's canvas writes vectors instead.
+  bool DrawsPixels() const { return m_gdi != nullptr; }
   // The device's horizontal resolution.
   int Dpi() const;
 
@@ -486,6 +489,29 @@ class PaintCanvas : public Canvas {
   // a device context, nor where the device refuses the paint).
   void PatternFillRect(const RECT& box, const CanvasPaint& paint);
 
+  // ---- leaders that keep out of their frames ----
+
+  // The device's clip less an area (an empty one: the clip stays) until
+  // UnclipOutside puts the clip before back; not nested. A label's leader
+  // keeps out of its frame this way; a canvas without a device context
+  // clips nothing.
+  void ClipOutside(const CanvasArea& area);
+  void UnclipOutside();
+  // A chart's leader: a polyline in the geometric pen of a pen-style word
+  // (the PS_* type, dash and end cap bits), a width in pixels and a colour
+  // (the black pen when that pen can't be made), kept outside an area (null
+  // or empty: none) within the device's clip, which is put back after. A
+  // canvas without a device context draws it plainly in its colour and width.
+  struct LeaderLine {
+    DWORD style = 0;
+    int width = 1;
+    COLORREF colour = 0;
+    const POINT* points = nullptr;
+    int count = 0;
+    const CanvasArea* outside = nullptr;
+  };
+  void StrokeLeaderLine(const LeaderLine& line);
+
   // ---- charts: the faces of the pie and bar charts ----
 
   // A face: a polygon, the slice of a box's ellipse (on the drawing object
@@ -524,6 +550,13 @@ class PaintCanvas : public Canvas {
   // polygon, pie and ellipse) and, on the drawing object, then outlined in
   // a pen; either may be null (left out).
   virtual void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) = 0;
+  // On an aliased canvas GDI outlines the faces as it fills them, in the pen
+  // of a record (null: none) selected from BeginChartPen to EndChartPen,
+  // which selects the black pen (black set, as a pie slice leaves it) or the
+  // pen before; elsewhere each face is outlined by DrawChartFace's pen and
+  // these do nothing.
+  void BeginChartPen(const LOGPEN* pen);
+  void EndChartPen(bool black);
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a

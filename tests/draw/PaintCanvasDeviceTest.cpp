@@ -126,16 +126,18 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        [&](HDC dc) { TextByHand(dc, upright, 0, TA_CENTER | TA_TOP, 45, 10, u"Centre"); }},
       {"dashed leader outside a frame",
        [&](PaintCanvas& c) {
-         HRGN frame = CreateRectRgn(kFrame.left, kFrame.top, kFrame.right, kFrame.bottom);
-         GdiCanvas::LeaderLine line;
+         const POINT corners[4] = {{kFrame.left, kFrame.top}, {kFrame.right, kFrame.top},
+                                   {kFrame.right, kFrame.bottom}, {kFrame.left, kFrame.bottom}};
+         CanvasArea frame;
+         frame.AddPolygon(corners, 4, false);
+         PaintCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT;
          line.width = 3;
          line.colour = red;
          line.points = kLeader;
          line.count = 3;
-         line.outside = frame;
-         GdiCanvasOf(c)->StrokeLeaderLine(line);
-         DeleteObject(frame);
+         line.outside = &frame;
+         c.StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, red, 0};
@@ -151,12 +153,12 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        }},
       {"solid leader everywhere",
        [&](PaintCanvas& c) {
-         GdiCanvas::LeaderLine line;
+         PaintCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_SOLID;
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         GdiCanvasOf(c)->StrokeLeaderLine(line);
+         c.StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
