@@ -114,27 +114,8 @@ class GdiCanvas final : public PaintCanvas {
   // colour (PaintCanvas::ClearRect and PatternFillRect on a device context).
   void ClearDeviceRect(const RECT& box);
   void PatternFillDeviceRect(const RECT& box, COLORREF colour);
-  // The image engine's blits of a packed DIB (bits: its pixels, null when
-  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
-  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
-  // included; kTransparent and kBlended at alpha leaving out the colour of
-  // the transparent word (kBlended sampling straight onto the pixels),
-  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
-  struct DibBlit {
-    enum Kind { kTransparent, kBlended, kCmyk };
-    Kind kind = kTransparent;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    const BITMAPINFOHEADER* dib = nullptr;
-    const void* bits = nullptr;
-    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
-    int alpha = 255;
-    uint32_t colourWord = 0;
-    COLORREF lineColour = 0;
-    int flags = 0;
-  };
+  // The image engine's blits on the device (PaintCanvas::PutDib, CopyDib).
   int BlitDib(const DibBlit& blit);
-  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
-  // (x, y, w, h).
   int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
                      const void* bits);
 

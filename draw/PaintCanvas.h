@@ -512,6 +512,33 @@ class PaintCanvas : public Canvas {
   };
   void StrokeLeaderLine(const LeaderLine& line);
 
+  // ---- the image engine's blits on the device context ----
+
+  // A packed DIB (bits: its pixels, null when they follow the header) put
+  // on the device: the source (sx1, sy1)-(sx2, sy2) in rows from the bottom
+  // into (x1, y1)-(x2, y2), both corners included; kTransparent and
+  // kBlended at alpha leaving out the colour of the transparent word
+  // (kBlended sampling straight onto the pixels), kCmyk turning CMYK pixels
+  // to RGB. The blit's answer (0: not drawn, and on a canvas without a
+  // device context of its own).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  int PutDib(const DibBlit& blit);
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h) (0, nothing copied, on a canvas without a device context).
+  int CopyDib(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+              const void* bits);
+
   // ---- charts: the faces of the pie and bar charts ----
 
   // A face: a polygon, the slice of a box's ellipse (on the drawing object

@@ -122,6 +122,17 @@ void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
 }
 
 
+int PaintCanvas::PutDib(const DibBlit& blit) {
+  GdiCanvas* gdi = GdiCanvasOf(*this);
+  return gdi ? gdi->BlitDib(blit) : 0;
+}
+
+int PaintCanvas::CopyDib(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                         const void* bits) {
+  GdiCanvas* gdi = GdiCanvasOf(*this);
+  return gdi ? gdi->StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits) : 0;
+}
+
 int GdiCanvas::BlitDib(const DibBlit& b) {
   switch (b.kind) {
     case DibBlit::kCmyk: return DrawCmykDib(Dc(), b.x1, b.y1, b.x2, b.y2, b.dib, b.sx1, b.sy1, b.sx2, b.sy2, b.flags, b.bits);
