@@ -173,9 +173,10 @@ class GdiCanvas final : public PaintCanvas {
 };
 
 // The GDI backend under a canvas (itself, or the one the anti-aliased
-// canvas draws through on the same device context), for drawers that still
-// hand the device GDI objects of their own; null on a canvas without a
-// device context of its own to draw on (the export's).
+// canvas draws through on the same device context), for the canvas's own
+// operations and for code that draws on the device context itself (the
+// print frame); null on a canvas without a device context of its own to
+// draw on (the export's).
 GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
 
 // The GDI region of an area (null when it is empty or none can be made).

@@ -820,14 +820,13 @@ class PaintCanvas::Picture {
   void* m_bits = nullptr;
 };
 
-// A GDI brush a drawer makes for a canvas operation (a brush entry's),
-// deleted with its holder.
+// A GDI brush a canvas operation makes of a paint, deleted with its holder.
 struct PaintBrushDeleter {
   void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
 };
 using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
-// A GDI region a drawer is handed for a canvas operation (a frame's area a
-// leader keeps out of), deleted with its holder.
+// A GDI region a canvas operation makes of an area (a frame's area a leader
+// keeps out of), deleted with its holder.
 struct PaintRegionDeleter {
   void operator()(std::remove_pointer_t<HRGN>* region) const;
 };
