@@ -16,6 +16,7 @@
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"

@@ -122,6 +122,13 @@ GdiCanvas::~GdiCanvas() {
   while (!m_styleStates.empty()) EndStyleState();
   UnclipOutside();
   ReleasePen();
+  // Kept figure objects a drawer never let go, after the stock ones take their place.
+  if (!m_figurePens.empty()) SelectObject(Dc(), GetStockObject(BLACK_PEN));
+  if (!m_figureBrushes.empty()) SelectObject(Dc(), GetStockObject(NULL_BRUSH));
+  for (HGDIOBJ o : m_figurePens)
+    if (o) DeleteObject(o);
+  for (HGDIOBJ o : m_figureBrushes)
+    if (o) DeleteObject(o);
 }
 
 std::unique_ptr<PaintCanvas> GdiCanvas::OnPicture(const Picture& picture) const {

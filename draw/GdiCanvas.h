@@ -74,19 +74,8 @@ class GdiCanvas final : public PaintCanvas {
   }
   void BeginDeviceState(DeviceFigures kind);
   void EndDeviceState();
-  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
-  // cap bits; a width in pixels; a colour; the black pen when that pen
-  // can't be made) that keeps outside a region (null: none), within the
-  // device's clip, which is put back after. Leader lines of charts.
-  struct LeaderLine {
-    DWORD style = 0;
-    int width = 1;
-    COLORREF colour = 0;
-    const POINT* points = nullptr;
-    int count = 0;
-    HRGN outside = nullptr;
-  };
-  void StrokeLeaderLine(const LeaderLine& line);
+  // A chart's leader line on the device (PaintCanvas::StrokeLeaderLine).
+  void StrokeLeaderOnDevice(const LeaderLine& line);
   // A w x h tile of a memory device context blended on with a constant alpha.
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha);
   // GDI outlines a chart's faces as it fills them, in the pen of a record
@@ -95,14 +84,17 @@ class GdiCanvas final : public PaintCanvas {
   // before; the drawing object outlines each face itself.
   void BeginChartOutline(const LOGPEN* pen);
   void EndChartOutline(bool black);
-  // The GDI pen and brush (made by the caller, who deletes them after) the
-  // painter's device polylines and polygons draw with; null stands for the
-  // black pen or no pen, and no brush.
-  enum class NoPen { kBlack, kNone };
-  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack);
-  void UseDeviceBrush(HBRUSH brush);
-  // Puts back the black pen and deletes the caller's pen (which may be null).
-  void DropDevicePen(HPEN pen);
+  // The pens and brushes the painter's device polylines and polygons draw
+  // with (PaintCanvas::HoldDevicePen and friends): made from a stroke or a
+  // paint, selected and kept under a hold number (0: GDI refused it, nothing
+  // selected) until let go; hold 0 selects the black pen or no pen, and no
+  // brush. Letting go selects the black pen, or no brush, first.
+  int KeepFigurePen(const CanvasStroke& stroke);
+  void SelectFigurePen(int hold, NoDevicePen none);
+  void LetFigurePenGo(int hold);
+  int KeepFigureBrush(const CanvasPaint& paint);
+  void SelectFigureBrush(int hold);
+  void LetFigureBrushGo(int hold);
   // The device's clip less a region (the canvas takes the region and deletes
   // it; null: the clip stays) until UnclipOutside puts the clip before back;
   // not nested. A label's leader keeps out of its frame this way.
@@ -116,31 +108,14 @@ class GdiCanvas final : public PaintCanvas {
   // painted by the device's pattern copy with the caller's GDI brush (made
   // and deleted by the caller).
   void PatternFillRectBrush(const RECT& box, HBRUSH brush);
+  // The same in the brush of a paint, made for it (nothing where GDI refuses it).
+  void PatternFillPaintRect(const RECT& box, const CanvasPaint& paint);
   // The rectangle by the device's whiteness, and by its pattern copy in one
   // colour (PaintCanvas::ClearRect and PatternFillRect on a device context).
   void ClearDeviceRect(const RECT& box);
   void PatternFillDeviceRect(const RECT& box, COLORREF colour);
-  // The image engine's blits of a packed DIB (bits: its pixels, null when
-  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
-  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
-  // included; kTransparent and kBlended at alpha leaving out the colour of
-  // the transparent word (kBlended sampling straight onto the pixels),
-  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
-  struct DibBlit {
-    enum Kind { kTransparent, kBlended, kCmyk };
-    Kind kind = kTransparent;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    const BITMAPINFOHEADER* dib = nullptr;
-    const void* bits = nullptr;
-    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
-    int alpha = 255;
-    uint32_t colourWord = 0;
-    COLORREF lineColour = 0;
-    int flags = 0;
-  };
+  // The image engine's blits on the device (PaintCanvas::PutDib, CopyDib).
   int BlitDib(const DibBlit& blit);
-  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
-  // (x, y, w, h).
   int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
                      const void* bits);
 
@@ -158,6 +133,8 @@ class GdiCanvas final : public PaintCanvas {
   int m_figuresBkMode = 0;
   bool m_figures = false;
   HPEN m_chartPen = nullptr;
+  // The kept pens and brushes of the device figures, hold n at n - 1 (null: let go).
+  std::vector<HGDIOBJ> m_figurePens, m_figureBrushes;
   HGDIOBJ m_chartOldPen = nullptr;
   // The part counts of the painter's polylines as the device takes them.
   std::vector<DWORD> m_partCounts;
@@ -196,9 +173,10 @@ class GdiCanvas final : public PaintCanvas {
 };
 
 // The GDI backend under a canvas (itself, or the one the anti-aliased
-// canvas draws through on the same device context), for drawers that still
-// hand the device GDI objects of their own; null on a canvas without a
-// device context of its own to draw on (the export's).
+// canvas draws through on the same device context), for the canvas's own
+// operations and for code that draws on the device context itself (the
+// print frame); null on a canvas without a device context of its own to
+// draw on (the export's).
 GdiCanvas* GdiCanvasOf(PaintCanvas& canvas);
 
 // The GDI region of an area (null when it is empty or none can be made).
@@ -208,6 +186,11 @@ HRGN GdiAreaRegion(const CanvasArea& area);
 // its dash for a thin line, a geometric one with its caps, joins, paint and
 // dash lengths for a wide one.
 HPEN GdiStrokePen(const CanvasStroke& stroke);
+// The device's brush of a paint's aliased fill (null when GDI refuses it).
+HBRUSH GdiPaintBrush(const CanvasPaint& paint);
+// Whether GDI makes the pen of a stroke and the brush of a paint.
+bool GdiTakesStroke(const CanvasStroke& stroke);
+bool GdiTakesPaint(const CanvasPaint& paint);
 
 // Selects an object made for one part (or the fallback when none was made)
 // and deletes it when the part is done.
@@ -244,3 +227,12 @@ struct GdiMemoryTile {
 
 // The ellipse of a symbol's circle box (x, y, w, h) grown by grow on every side.
 void GdiEllipseBox(HDC dc, const int box[4], int grow);
+
+// The GDI pen and brush of a style table's pen and brush entries, for
+// devices drawn by GDI directly (null for a null entry or where GDI refuses
+// it; the caller deletes them): the pen of the entry's stroke at dpi (96 when
+// not positive), and the brush of the entry's paint with the flags of
+// draw/StyleGdiPen.h at ratio, the drawing resolution over the device's own
+// (0 when unknown).
+HPEN CreateArcPenObject(const _ARCPEN* pen, int dpi);
+HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio);

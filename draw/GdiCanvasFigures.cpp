@@ -319,17 +319,72 @@ void GdiCanvas::PatternFillRectBrush(const RECT& b, HBRUSH brush) {
   SelectObject(Dc(), old);
 }
 
-void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {
-  SelectObject(Dc(), pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(none == NoPen::kNone ? NULL_PEN : BLACK_PEN));
+void GdiCanvas::PatternFillPaintRect(const RECT& b, const CanvasPaint& paint) {
+  HBRUSH brush = GdiPaintBrush(paint);
+  if (!brush) return;
+  PatternFillRectBrush(b, brush);
+  DeleteObject(brush);
 }
 
-void GdiCanvas::UseDeviceBrush(HBRUSH brush) {
-  SelectObject(Dc(), brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+namespace {
+
+// A made object kept under a hold number (the first free slot's).
+int KeepFigureObject(std::vector<HGDIOBJ>& kept, HGDIOBJ object) {
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (!kept[i]) {
+      kept[i] = object;
+      return static_cast<int>(i) + 1;
+    }
+  kept.push_back(object);
+  return static_cast<int>(kept.size());
 }
 
-void GdiCanvas::DropDevicePen(HPEN pen) {
+HGDIOBJ KeptFigureObject(const std::vector<HGDIOBJ>& kept, int hold) {
+  return hold >= 1 && hold <= static_cast<int>(kept.size()) ? kept[hold - 1] : nullptr;
+}
+
+void DeleteFigureObject(std::vector<HGDIOBJ>& kept, int hold) {
+  if (HGDIOBJ object = KeptFigureObject(kept, hold)) {
+    DeleteObject(object);
+    kept[hold - 1] = nullptr;
+  }
+  while (!kept.empty() && !kept.back()) kept.pop_back();
+}
+
+}  // namespace
+
+int GdiCanvas::KeepFigurePen(const CanvasStroke& stroke) {
+  HPEN pen = GdiStrokePen(stroke);
+  if (!pen) return 0;
+  SelectObject(Dc(), pen);
+  return KeepFigureObject(m_figurePens, pen);
+}
+
+void GdiCanvas::SelectFigurePen(int hold, NoDevicePen none) {
+  HGDIOBJ pen = KeptFigureObject(m_figurePens, hold);
+  SelectObject(Dc(), pen ? pen : GetStockObject(none == NoDevicePen::kNone ? NULL_PEN : BLACK_PEN));
+}
+
+void GdiCanvas::LetFigurePenGo(int hold) {
   SelectObject(Dc(), GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  DeleteFigureObject(m_figurePens, hold);
+}
+
+int GdiCanvas::KeepFigureBrush(const CanvasPaint& paint) {
+  HBRUSH brush = GdiPaintBrush(paint);
+  if (!brush) return 0;
+  SelectObject(Dc(), brush);
+  return KeepFigureObject(m_figureBrushes, brush);
+}
+
+void GdiCanvas::SelectFigureBrush(int hold) {
+  HGDIOBJ brush = KeptFigureObject(m_figureBrushes, hold);
+  SelectObject(Dc(), brush ? brush : GetStockObject(NULL_BRUSH));
+}
+
+void GdiCanvas::LetFigureBrushGo(int hold) {
+  SelectObject(Dc(), GetStockObject(NULL_BRUSH));
+  DeleteFigureObject(m_figureBrushes, hold);
 }
 
 void GdiCanvas::BeginDeviceState(DeviceFigures kind) {

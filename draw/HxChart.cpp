@@ -7,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "util/HxAngleWrap.h"
 #include "util/HxRecords.h"
@@ -19,18 +18,15 @@ namespace {
 // black pen (blackAfter) or the pen before.
 class ChartGdiOutline {
  public:
-  ChartGdiOutline(PaintCanvas& canvas, const LOGPEN* pen, bool blackAfter)
-      : m_gdi(canvas.IsAntiAliased() ? nullptr : GdiCanvasOf(canvas)), m_blackAfter(blackAfter) {
-    if (m_gdi) m_gdi->BeginChartOutline(pen);
+  ChartGdiOutline(PaintCanvas& canvas, const LOGPEN* pen, bool blackAfter) : m_canvas(canvas), m_blackAfter(blackAfter) {
+    m_canvas.BeginChartPen(pen);
   }
-  ~ChartGdiOutline() {
-    if (m_gdi) m_gdi->EndChartOutline(m_blackAfter);
-  }
+  ~ChartGdiOutline() { m_canvas.EndChartPen(m_blackAfter); }
   ChartGdiOutline(const ChartGdiOutline&) = delete;
   ChartGdiOutline& operator=(const ChartGdiOutline&) = delete;
 
  private:
-  GdiCanvas* m_gdi;
+  PaintCanvas& m_canvas;
   bool m_blackAfter;
 };
 using std::numbers::pi;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/ScaleBarPattern.h"
@@ -113,7 +112,7 @@ bool HxScaleBar::FitLength(int width, double g, int dpi, int* t, double* q, int*
   return true;
 }
 
-void HxScaleBar::Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush) {
+void HxScaleBar::Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, const CanvasPaint* ground) {
   if (!m_nValid || !canvas.HasDevice()) return;
   const int width = rect.right - rect.left;
   int t = 0, n = 0, length = 0;
@@ -122,7 +121,7 @@ void HxScaleBar::Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, in
   const int d = width - length;
   rect.left += d / 2;
   rect.right -= d / 2;
-  DrawBar(canvas, rect, t, q, n, metresPerPixel, dpi, brush);
+  DrawBar(canvas, rect, t, q, n, metresPerPixel, dpi, ground);
 }
 
 LOGFONTW HxScaleBar::BarFont(int dpi) const {
@@ -170,7 +169,7 @@ HxScaleBarLayout HxScaleBar::LayoutBar(PaintCanvas& measure, const RECT& r, int 
 }
 
 void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, int n, double g, int dpi,
-                         HBRUSH brush) {
+                         const CanvasPaint* ground) {
   if (!m_nValid || !canvas.HasDevice() || !(g > 0.0) || n < 1) return;
   // The bar is drawn aliased whatever the canvas.
   PaintCanvas& gdi = canvas.Aliased();
@@ -180,8 +179,8 @@ void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, in
     const PaintTextFont measured(gdi, font);
     l = LayoutBar(gdi, r, t, q, n, g, dpi);
   }
-  if (brush) {
-    if (GdiCanvas* device = GdiCanvasOf(gdi)) device->PatternFillRectBrush(l.box, brush);
+  if (ground) {
+    gdi.PatternFillRect(l.box, *ground);
   } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
     gdi.FillPath(CanvasPath::Rect(r), PaintCanvas::SolidPaint(BkColor, 255));
   }

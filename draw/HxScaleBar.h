@@ -45,15 +45,16 @@ public:
   void SetFont(const LOGFONTW& font) { m_font = font; }
 
   // Draws the bar for `metresPerPixel` into `rect`, which is narrowed or
-  // widened symmetrically to the bar's length (the caller sees it). A null
-  // brush fills the whole rectangle with BkColor unless TP is set or BkColor
-  // is -1; a brush fills the box behind the bar. The
+  // widened symmetrically to the bar's length (the caller sees it). Without a
+  // ground the whole rectangle is filled with BkColor unless TP is set or
+  // BkColor is -1; a ground paint fills the box behind the bar (by the
+  // device's pattern copy). The
   // canvas's state is put back.
-  void Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush);
+  void Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, const CanvasPaint* ground);
   // The length rule with NDIGIT applied; sets the valid flag.
   void CalcLength(double length, int* unitClass, double* step, int* count);
   void DrawBar(PaintCanvas& canvas, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
-               HBRUSH brush);
+               const CanvasPaint* ground);
   // The bar on the export device: `box` in device millimetres (y upwards),
   // `metresPerPixel` the ground length of a pixel at `dpi`. Draw on the
   // export's canvas in those pixels (built with the export, render/export).

@@ -7,7 +7,6 @@
 
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
-#include "draw/GdiCanvas.h"
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
@@ -171,14 +170,14 @@ void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double fact
   const CanvasTransform xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
                  static_cast<float>(m.m[1][1]), static_cast<float>(m.m[2][0]), static_cast<float>(m.m[2][1])};
   canvas.PushTransform(xf);
-  GdiCanvas::DibBlit b;
-  b.kind = GdiCanvas::DibBlit::kTransparent;
+  PaintCanvas::DibBlit b;
+  b.kind = PaintCanvas::DibBlit::kTransparent;
   b.x1 = HxRound(r.x1), b.y1 = HxRound(r.y1), b.x2 = HxRound(r.x2), b.y2 = HxRound(r.y2);
   b.dib = dib;
   b.sx2 = width, b.sy2 = height;
   b.alpha = alpha;
   b.colourWord = trans;
-  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->BlitDib(b);
+  canvas.PutDib(b);
   canvas.PopTransform();
 }
 

@@ -43,6 +43,9 @@ class PaintCanvas : public Canvas {
   HDC Dc() const { return m_dc; }
   // Whether there is a device context to draw on.
   bool HasDevice() const { return m_dc != nullptr; }
+  // Whether the canvas draws its pixels through a device context of its own
+  // (a GDI backend); the export's canvas writes vectors instead.
+  bool DrawsPixels() const { return m_gdi != nullptr; }
   // The device's horizontal resolution.
   int Dpi() const;
 
@@ -164,6 +167,22 @@ class PaintCanvas : public Canvas {
   // CanvasStroke::DevicePen.
   void DeviceEllipse(const RECT& box);
   void DeviceRect(const RECT& box);
+  // The pen and brush those figures draw in, made by the canvas from device
+  // values: HoldDevicePen makes the device's pen of a stroke, selects it and
+  // keeps it until DropDevicePen, which selects the black pen and lets it
+  // go; the hold number it answers (0: the device refuses the stroke and
+  // nothing is selected) selects it again in UseDevicePen, where 0 stands
+  // for the black pen or no pen. The brushes of paints likewise (0: no
+  // brush; DropDeviceBrush selects no brush). A canvas without a device
+  // context of its own keeps and selects nothing: its hold numbers only say
+  // whether the device would take the stroke or paint.
+  enum class NoDevicePen { kBlack, kNone };
+  int HoldDevicePen(const CanvasStroke& stroke);
+  void UseDevicePen(int hold, NoDevicePen none = NoDevicePen::kBlack);
+  void DropDevicePen(int hold);
+  int HoldDeviceBrush(const CanvasPaint& paint);
+  void UseDeviceBrush(int hold);
+  void DropDeviceBrush(int hold);
 
   // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
   // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.
@@ -409,6 +428,13 @@ class PaintCanvas : public Canvas {
     return DrawRings(rings, RingsRoad::kFillSmoothly, &paint);
   }
   bool OutlineRingsSmoothly(const Rings& rings) { return DrawRings(rings, RingsRoad::kOutlineSmoothly, nullptr); }
+  // The rings filled with a paint's aliased fill and no pen, as a polygon
+  // pass fills them where the drawing object does not: blended at the
+  // paint's opacity when blend is set and the canvas blends it, else the
+  // device's brush of the paint (on a transparent background for a
+  // see-through paint; a canvas without a device context of its own fills
+  // the paint itself); nothing where the device refuses the paint.
+  void FillRingsAliased(const Rings& rings, const CanvasPaint& paint, bool blend);
 
   // A picture of its own (declared above): the canvas's pixels of an
   // off-screen paint. A painter attached to one of its canvases paints into
@@ -459,6 +485,59 @@ class PaintCanvas : public Canvas {
   // painted in one colour by the device's pattern copy (an opaque fill of
   // the rectangle on a canvas without a device context).
   void PatternFillRect(const RECT& box, COLORREF colour);
+  // The same in the device's brush of a paint (nothing on a canvas without
+  // a device context, nor where the device refuses the paint).
+  void PatternFillRect(const RECT& box, const CanvasPaint& paint);
+
+  // ---- leaders that keep out of their frames ----
+
+  // The device's clip less an area (an empty one: the clip stays) until
+  // UnclipOutside puts the clip before back; not nested. A label's leader
+  // keeps out of its frame this way; a canvas without a device context
+  // clips nothing.
+  void ClipOutside(const CanvasArea& area);
+  void UnclipOutside();
+  // A chart's leader: a polyline in the geometric pen of a pen-style word
+  // (the PS_* type, dash and end cap bits), a width in pixels and a colour
+  // (the black pen when that pen can't be made), kept outside an area (null
+  // or empty: none) within the device's clip, which is put back after. A
+  // canvas without a device context draws it plainly in its colour and width.
+  struct LeaderLine {
+    DWORD style = 0;
+    int width = 1;
+    COLORREF colour = 0;
+    const POINT* points = nullptr;
+    int count = 0;
+    const CanvasArea* outside = nullptr;
+  };
+  void StrokeLeaderLine(const LeaderLine& line);
+
+  // ---- the image engine's blits on the device context ----
+
+  // A packed DIB (bits: its pixels, null when they follow the header) put
+  // on the device: the source (sx1, sy1)-(sx2, sy2) in rows from the bottom
+  // into (x1, y1)-(x2, y2), both corners included; kTransparent and
+  // kBlended at alpha leaving out the colour of the transparent word
+  // (kBlended sampling straight onto the pixels), kCmyk turning CMYK pixels
+  // to RGB. The blit's answer (0: not drawn, and on a canvas without a
+  // device context of its own).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  int PutDib(const DibBlit& blit);
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h) (0, nothing copied, on a canvas without a device context).
+  int CopyDib(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+              const void* bits);
 
   // ---- charts: the faces of the pie and bar charts ----
 
@@ -498,6 +577,13 @@ class PaintCanvas : public Canvas {
   // polygon, pie and ellipse) and, on the drawing object, then outlined in
   // a pen; either may be null (left out).
   virtual void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) = 0;
+  // On an aliased canvas GDI outlines the faces as it fills them, in the pen
+  // of a record (null: none) selected from BeginChartPen to EndChartPen,
+  // which selects the black pen (black set, as a pie slice leaves it) or the
+  // pen before; elsewhere each face is outlined by DrawChartFace's pen and
+  // these do nothing.
+  void BeginChartPen(const LOGPEN* pen);
+  void EndChartPen(bool black);
 
   // ---- line symbols: the shapes of a symbol's items in solid colours ----
   // One shape of a line symbol as the symbol library draws its items on a
@@ -734,14 +820,13 @@ class PaintCanvas::Picture {
   void* m_bits = nullptr;
 };
 
-// A GDI brush a drawer makes for a canvas operation (a brush entry's),
-// deleted with its holder.
+// A GDI brush a canvas operation makes of a paint, deleted with its holder.
 struct PaintBrushDeleter {
   void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
 };
 using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
-// A GDI region a drawer is handed for a canvas operation (a frame's area a
-// leader keeps out of), deleted with its holder.
+// A GDI region a canvas operation makes of an area (a frame's area a leader
+// keeps out of), deleted with its holder.
 struct PaintRegionDeleter {
   void operator()(std::remove_pointer_t<HRGN>* region) const;
 };

@@ -112,19 +112,46 @@ void PlayMetafile(PaintCanvas& canvas, const MetafilePlay& m, EmfPlayStats& stat
   stats = EmfPlayStats{};
 }
 
-void GdiCanvas::StrokeLeaderLine(const LeaderLine& line) {
+void GdiCanvas::StrokeLeaderOnDevice(const LeaderLine& line) {
   HDC dc = Dc();
   LOGBRUSH lb{BS_SOLID, line.colour, 0};
   HPEN pen = ExtCreatePen(line.style, static_cast<DWORD>(line.width), &lb, 0, nullptr);
   HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
-  HRGN saved = line.outside ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+  const PaintGdiRegion outside(line.outside ? GdiAreaRegion(*line.outside) : nullptr);
+  HRGN saved = outside ? CreateRectRgn(0, 0, 0, 0) : nullptr;
   const int hadClip = saved ? GetClipRgn(dc, saved) : 0;
-  if (line.outside) ExtSelectClipRgn(dc, line.outside, RGN_DIFF);
+  if (outside) ExtSelectClipRgn(dc, outside.get(), RGN_DIFF);
   Polyline(dc, line.points, line.count);
-  if (line.outside) SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
+  if (outside) SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
   if (saved) DeleteObject(saved);
   SelectObject(dc, oldPen);
   if (pen) DeleteObject(pen);
+}
+
+void PaintCanvas::StrokeLeaderLine(const LeaderLine& line) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->StrokeLeaderOnDevice(line);
+  PlainStyle style;
+  style.penWidth = line.width;
+  style.pen = line.colour;
+  PlainPolyline(*this, style, line.points, line.count);
+}
+
+void PaintCanvas::ClipOutside(const CanvasArea& area) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->ClipOutside(area.Empty() ? nullptr : GdiAreaRegion(area));
+}
+
+void PaintCanvas::BeginChartPen(const LOGPEN* pen) {
+  if (IsAntiAliased()) return;
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->BeginChartOutline(pen);
+}
+
+void PaintCanvas::EndChartPen(bool black) {
+  if (IsAntiAliased()) return;
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndChartOutline(black);
+}
+
+void PaintCanvas::UnclipOutside() {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->UnclipOutside();
 }
 
 CanvasPaint PaintCanvas::SolidPaint(COLORREF colour, BYTE alpha) {
@@ -167,6 +194,32 @@ void PaintCanvas::BeginDeviceFigures(DeviceFigures kind) {
 
 void PaintCanvas::EndDeviceFigures() {
   if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->EndDeviceState();
+}
+
+int PaintCanvas::HoldDevicePen(const CanvasStroke& stroke) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->KeepFigurePen(stroke);
+  return GdiTakesStroke(stroke) ? 1 : 0;
+}
+
+void PaintCanvas::UseDevicePen(int hold, NoDevicePen none) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->SelectFigurePen(hold, none);
+}
+
+void PaintCanvas::DropDevicePen(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->LetFigurePenGo(hold);
+}
+
+int PaintCanvas::HoldDeviceBrush(const CanvasPaint& paint) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->KeepFigureBrush(paint);
+  return GdiTakesPaint(paint) ? 1 : 0;
+}
+
+void PaintCanvas::UseDeviceBrush(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->SelectFigureBrush(hold);
+}
+
+void PaintCanvas::DropDeviceBrush(int hold) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->LetFigureBrushGo(hold);
 }
 
 namespace {
@@ -263,4 +316,8 @@ void PaintCanvas::ClearRect(const RECT& box) {
 void PaintCanvas::PatternFillRect(const RECT& box, COLORREF colour) {
   if (GdiCanvas* gdi = GdiCanvasOf(*this)) return gdi->PatternFillDeviceRect(box, colour);
   FillPath(CanvasPath::Rect(box), SolidPaint(colour, 255));
+}
+
+void PaintCanvas::PatternFillRect(const RECT& box, const CanvasPaint& paint) {
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->PatternFillPaintRect(box, paint);
 }

@@ -88,6 +88,13 @@ void GdiCanvas::FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transpa
   FillRingsWith(Dc(), rings, brush, transparent);
 }
 
+void PaintCanvas::FillRingsAliased(const Rings& rings, const CanvasPaint& paint, bool blend) {
+  const PaintGdiBrush brush(GdiPaintBrush(paint));
+  if (!brush || (blend && BlendRingsAliased(rings, paint))) return;
+  if (GdiCanvas* gdi = GdiCanvasOf(*this)) gdi->FillRingsGdiBrush(rings, brush.get(), paint.seeThrough);
+  else FillRingsSmoothly(rings, paint);
+}
+
 
 void GdiCanvas::ClipTo(const RECT& b) {
   HDC dc = Dc();
@@ -114,6 +121,17 @@ void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   }
 }
 
+
+int PaintCanvas::PutDib(const DibBlit& blit) {
+  GdiCanvas* gdi = GdiCanvasOf(*this);
+  return gdi ? gdi->BlitDib(blit) : 0;
+}
+
+int PaintCanvas::CopyDib(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                         const void* bits) {
+  GdiCanvas* gdi = GdiCanvasOf(*this);
+  return gdi ? gdi->StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits) : 0;
+}
 
 int GdiCanvas::BlitDib(const DibBlit& b) {
   switch (b.kind) {

@@ -1,5 +1,7 @@
 // The regions the canvas's clips take, made from figures on the device's
 // region operations.
+#include <vector>
+
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
@@ -24,14 +26,25 @@ HRGN PaintCanvas::RegionUnion(HRGN a, HRGN b) {
   return u ? u : a;
 }
 
+// The union of the figures' regions is taken pairwise, so that an area of
+// many large figures (a symbol's parts) costs its total size times the log
+// of its figure count, not its figure count times its total size. Figures
+// that make no region are passed over.
 HRGN GdiAreaRegion(const CanvasArea& area) {
-  HRGN out = nullptr;
+  std::vector<HRGN> regions;
+  regions.reserve(area.figures.size());
   for (const CanvasArea::Figure& f : area.figures) {
     const RECT& b = f.box;
     HRGN part = f.ellipse ? PaintCanvas::EllipseRegion(b.left, b.top, b.right, b.bottom)
                           : PaintCanvas::PolygonRegion(f.points.data(), static_cast<int>(f.points.size()),
                                                        f.winding ? WINDING : ALTERNATE, f.within ? &b : nullptr);
-    out = PaintCanvas::RegionUnion(out, part);
+    if (part) regions.push_back(part);
   }
-  return out;
+  while (regions.size() > 1) {
+    size_t out = 0;
+    for (size_t i = 0; i < regions.size(); i += 2)
+      regions[out++] = i + 1 < regions.size() ? PaintCanvas::RegionUnion(regions[i], regions[i + 1]) : regions[i];
+    regions.resize(out);
+  }
+  return regions.empty() ? nullptr : regions[0];
 }

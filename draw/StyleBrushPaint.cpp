@@ -172,7 +172,7 @@ void FillEntryEllipse(PaintCanvas& canvas, const EntryEllipse& e) {
   PaintCanvas::PaintedEllipse ellipse{nullptr, e.pen ? &pen : nullptr, e.x1, e.y1, e.x2, e.y2, e.viewWidth,
                                       e.viewHeight};
   // A canvas without a device of its own (the export's) writes the aurora entry as it is.
-  if (e.brush && e.brush->Pattern == kPatternAurora && GdiCanvasOf(canvas)) {
+  if (e.brush && e.brush->Pattern == kPatternAurora && canvas.DrawsPixels()) {
     PaintCanvas& bands = canvas.IsAntiAliased() && !HxGdiGraphics::IsPolFill() ? canvas.Aliased() : canvas;
     DrawBrushAuroraEllipse(bands, e.brush, e.x1, e.y1, w, h, e.auroraBand);
     return canvas.DrawPaintedEllipse(ellipse);

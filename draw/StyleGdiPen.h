@@ -1,6 +1,7 @@
-// GDI pens and brushes made from the pen and brush entries of a style table.
-// Every call builds a new object from one entry and hands it to the caller,
-// who selects it, draws and deletes it.
+// The device measures of the pen and brush entries of a style table that
+// the pen and brush compositions (draw/StylePenStroke, draw/StyleBrushPaint)
+// and the other style painters share. The GDI objects of strokes and paints
+// are the GDI canvas's (draw/GdiCanvas.h).
 #pragma once
 
 #include <cstdint>
@@ -9,24 +10,16 @@
 
 struct _ARCPEN;
 struct _POLBRUSH;
-struct CanvasPaint;
 class StyleBlock;
 
-// Flags of CreatePolBrushObject.
+// Flags of a brush entry's paint (BrushPaintFit::gdiFlags).
 enum : int {
   kPolBrushTransparent = 1,  // solid brushes become the 8 x 8 dither pattern
   kPolBrushScaled = 2,       // hatch and pattern brushes grow with the resolution ratio
 };
 
-// A pen of the entry at dpi (96 when not positive); null when GDI refuses it.
-HPEN CreateArcPenObject(const _ARCPEN* pen, int dpi);
 // The GDI description of the brush entry; always 1.
 int PolBrushToLogBrush(const _POLBRUSH* brush, LOGBRUSH* out);
-// A brush of the entry (null for a null entry or when GDI refuses it).
-// ratio is the drawing resolution over the device's own (0 when unknown).
-HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio);
-// The device's brush of a paint's aliased fill (null when GDI refuses it).
-HBRUSH GdiPaintBrush(const CanvasPaint& paint);
 
 // The pieces the pen and brush makers share with the other style painters.
 // Device width of a pen: 0 for no width, else HxDevicePixels(mm / 25.4 * dpi + 0.1).
@@ -41,7 +34,3 @@ int StyleDitherThreshold(int x, int y);
 // True when the block is a packed DIB the drawing layers use (HxGdiDibUsable)
 // with all its pixels inside the block.
 bool StyleBlockUsableDib(const StyleBlock& block);
-
-// Draws the polyline with the pen, then restores the previous pen and
-// deletes this one; a null pen draws with the pen already selected.
-void PolylineWithOwnPen(HDC dc, HPEN pen, const POINT* points, int count);

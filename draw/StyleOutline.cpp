@@ -43,24 +43,24 @@ void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, in
 // pixels would otherwise make a region of millions of rows).
 constexpr int kRegionReach = 32768;
 
-HRGN PolygonRegion(const std::vector<POINT>& pts, const _FPOINT& centre) {
-  if (pts.size() < 3) return nullptr;
+void AddPolygonFigure(CanvasArea& area, const std::vector<POINT>& pts, const _FPOINT& centre) {
+  if (pts.size() < 3) return;
   const auto [minX, maxX] = std::minmax_element(pts.begin(), pts.end(), [](const POINT& a, const POINT& b) { return a.x < b.x; });
   const auto [minY, maxY] = std::minmax_element(pts.begin(), pts.end(), [](const POINT& a, const POINT& b) { return a.y < b.y; });
   const double cx = std::clamp(centre.x, -1.0e9, 1.0e9), cy = std::clamp(centre.y, -1.0e9, 1.0e9);
   const RECT reach{static_cast<LONG>(cx) - kRegionReach, static_cast<LONG>(cy) - kRegionReach,
                    static_cast<LONG>(cx) + kRegionReach, static_cast<LONG>(cy) + kRegionReach};
   if (minX->x >= reach.left && maxX->x <= reach.right && minY->y >= reach.top && maxY->y <= reach.bottom)
-    return PaintCanvas::PolygonRegion(pts.data(), static_cast<int>(pts.size()), ALTERNATE);
+    return area.AddPolygon(pts.data(), static_cast<int>(pts.size()), false);
   std::vector<_LPOINT> ring, clipped;
   ring.reserve(pts.size());
   for (const POINT& p : pts) ring.emplace_back(p.x, p.y);
   if (ClipLPolygonToIntRect(ring.data(), static_cast<int>(ring.size()), reach, clipped) < 3 || clipped.size() < 3)
-    return nullptr;
+    return;
   std::vector<POINT> inside;
   inside.reserve(clipped.size());
   for (const _LPOINT& p : clipped) inside.push_back(POINT{p.x, p.y});
-  return PaintCanvas::PolygonRegion(inside.data(), static_cast<int>(inside.size()), ALTERNATE);
+  area.AddPolygon(inside.data(), static_cast<int>(inside.size()), false);
 }
 
 }  // namespace
@@ -102,28 +102,11 @@ void CirclePartOutlineF(_FPOINT c, _FPOINT p, double* x, double* y, double* w, d
   }
 }
 
-namespace {
-
-// The union of regions, taken pairwise so that a symbol of many large parts
-// costs its total size times the log of its part count, not its part
-// count times its total size. Null regions are passed over.
-HRGN RegionUnionAll(std::vector<HRGN>& regions) {
-  std::erase(regions, nullptr);
-  while (regions.size() > 1) {
-    size_t out = 0;
-    for (size_t i = 0; i < regions.size(); i += 2)
-      regions[out++] = i + 1 < regions.size() ? PaintCanvas::RegionUnion(regions[i], regions[i + 1]) : regions[i];
-    regions.resize(out);
-  }
-  return regions.empty() ? nullptr : regions[0];
-}
-
-}  // namespace
-
-HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
-                        double grow) {
+CanvasArea PntPatSymbolArea(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
+                            double grow) {
+  CanvasArea area;
   StyleSymbol symbol;
-  if (!PntPatSymbol(entry, symbol)) return nullptr;
+  if (!PntPatSymbol(entry, symbol)) return area;
   if (dpi <= 0) dpi = 96;
   const double g = dpi / 25.4;
   const _FRECT& rect = symbol.header.Rect;
@@ -135,7 +118,6 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
   const double ca = std::cos(a), sa = std::sin(a);
   const double aspect = height > 0 && width > 0 ? height / width : 1.0;
   const int d = static_cast<int>(-grow / 25.4 * dpi);
-  std::vector<HRGN> parts;
   std::vector<POINT> pts;
   std::vector<POINT> shifted;
   for (const StyleSymbolPart& part : symbol.parts) {
@@ -158,9 +140,9 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       if (circle) {
         int x, y, w, h;
         CirclePartBoxI(pts[0], pts.size() > 1 ? pts[1] : pts[0], &x, &y, &w, &h, nullptr, aspect);
-        parts.push_back(PaintCanvas::EllipseRegion(x - d, y - d, x + w + d + 1, y + h + d + 1));
+        area.AddEllipse(RECT{x - d, y - d, x + w + d + 1, y + h + d + 1});
       } else {
-        parts.push_back(PolygonRegion(shifted, centre));
+        AddPolygonFigure(area, shifted, centre);
       }
     }
     if (circle) {
@@ -168,12 +150,12 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       CirclePartBoxF(exact[0], exact[1], &x, &y, &w, &h, nullptr, aspect);
       const int w1 = w >= 1 && w <= 0x7FFFFFFE ? w + 1 : 2;
       const int h1 = h >= 1 && h <= 0x7FFFFFFE ? h + 1 : 2;
-      parts.push_back(PaintCanvas::EllipseRegion(x, y, x + w1, y + h1));
+      area.AddEllipse(RECT{x, y, x + w1, y + h1});
     } else {
-      parts.push_back(PolygonRegion(pts, centre));
+      AddPolygonFigure(area, pts, centre);
     }
   }
-  return RegionUnionAll(parts);
+  return area;
 }
 
 void BoundsInit(StyleBounds* bounds) {

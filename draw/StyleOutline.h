@@ -1,10 +1,11 @@
-// Small services around point-pattern symbols: the main colour, the region a
-// placed symbol covers, circle boxes and outlines, region union, symbol
-// bounds and a constant-alpha tile blit.
+// Small services around point-pattern symbols: the main colour, the area a
+// placed symbol covers, circle boxes and outlines, symbol bounds and a
+// constant-alpha tile blit.
 #pragma once
 
 #include <vector>
 
+#include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
@@ -20,10 +21,12 @@ struct StyleBounds {
 // The colour of the last visible part of a vector symbol (a polyline whose
 // pen is not null, a polygon whose brush is not hollow), else the default.
 COLORREF PntPatMainColor(const _PNTPAT* entry, COLORREF defaultColor);
-// The region a vector symbol covers placed at centre (widths and grow in
-// mm, angle in radians); null for entries without one. Owned by the caller.
-HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
-                        double grow);
+// The area a vector symbol covers placed at centre (widths and grow in mm,
+// angle in radians): its parts' polygons (even-odd; a part reaching past
+// the farthest a symbol circle can is cut there) and circles; empty for
+// entries without one.
+CanvasArea PntPatSymbolArea(const _PNTPAT* entry, _FPOINT centre, double width, double angle, int dpi, double height,
+                            double grow);
 // The box (x, y, w, h) of the circle about c through p, radii at least 1,
 // and optionally its outline points.
 // The largest radius, in pixels, a circle part of a symbol is drawn with.

@@ -6,7 +6,6 @@
 #include <numbers>
 #include <utility>
 
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleLineDraw.h"
@@ -268,23 +267,23 @@ int SegmentRect(POINT p, POINT q, double h, POINT out[5]) {
   return 1;
 }
 
-HRGN StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
+CanvasArea StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Round, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
-HRGN StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
+CanvasArea StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Bevel, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
-HRGN StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension, nullptr));
+CanvasArea StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Miter, V(prev), V(start), V(end), hw, rect, false, extension, nullptr);
 }
-HRGN EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
+CanvasArea EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Round, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
-HRGN EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
+CanvasArea EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Bevel, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
-HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
-  return GdiAreaRegion(Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension, nullptr));
+CanvasArea EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension) {
+  return Join(JoinKind::Miter, V(start), V(end), V(next), hw, rect, true, extension, nullptr);
 }
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {

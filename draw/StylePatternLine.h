@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "draw/Canvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
@@ -23,15 +24,15 @@ int AlwaysTrue();
 
 // The rectangle about P..Q of half-width h (5 points, the first repeated); 0 when P equals Q.
 int SegmentRect(POINT p, POINT q, double halfWidth, POINT out[5]);
-// The join regions at the start (with the previous segment) and at the end
-// (with the next one) of the drawn segment, null when the lines are
+// The join areas at the start (with the previous segment) and at the end
+// (with the next one) of the drawn segment, empty when the lines are
 // parallel; *extension is how far the join reaches past the vertex.
-HRGN StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
-HRGN StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
-HRGN StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
-HRGN EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
-HRGN EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
-HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea StartJoinRound(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea StartJoinBevel(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea StartJoinMiter(POINT prev, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea EndJoinRound(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea EndJoinBevel(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
+CanvasArea EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rect[5], double* extension);
 // Box (cx - r, cy - r, 2r, 2r) of the circle about c through p, and
 // optionally its outline (truncated points).
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "draw/OutlineFigures.h"
@@ -35,6 +36,19 @@ std::vector<POINT> Ring(const POINT* pts, int n) {
   std::vector<POINT> ring(pts, pts + n);
   if (n > 0 && (ring.back().x != ring.front().x || ring.back().y != ring.front().y)) ring.push_back(ring.front());
   return ring;
+}
+
+// A frame's area in region mode: one ellipse, or one polygon filled by the winding rule.
+CanvasArea EllipseArea(const RECT& box) {
+  CanvasArea area;
+  area.AddEllipse(box);
+  return area;
+}
+
+CanvasArea WindingArea(const POINT* pts, int n) {
+  CanvasArea area;
+  area.AddPolygon(pts, n, true);
+  return area;
 }
 
 }  // namespace
@@ -96,7 +110,7 @@ void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
   m_gap = style->Gap;
 }
 
-HRGN TextFrame::TakeRegion() { return m_region.release(); }
+CanvasArea TextFrame::TakeArea() { return std::exchange(m_area, CanvasArea{}); }
 
 void TextFrame::DrawInRect(PaintCanvas& canvas, const RECT& r, int dpi) {
   const POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
@@ -165,8 +179,8 @@ int TextFrame::ClipLeaderToCircle(const POINT c[4], std::vector<POINT>& leader, 
   return 0;
 }
 
-// A region still held from an earlier draw is let go first.
-void TextFrame::SetRegion(HRGN region) { m_region.reset(region); }
+// An area still held from an earlier draw is replaced.
+void TextFrame::SetArea(CanvasArea area) { m_area = std::move(area); }
 
 void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (m_kind == 0 || !c) return;
@@ -225,7 +239,7 @@ void TextFrame::DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi) 
     brushOverride.Alpha = m_fillAlpha;
   }
   if (m_regionMode) {
-    SetRegion(PntPatSymbolRegion(entry, F(centre), width, angle, d, height, gap));
+    SetArea(PntPatSymbolArea(entry, F(centre), width, angle, d, height, gap));
     return;
   }
   DrawPntPatAt((entry->GdiplusFlag & 1) ? canvas.Aliased() : canvas, entry, centre.x, centre.y, width, angle,
@@ -239,14 +253,14 @@ void TextFrame::PolygonFrame(OutlineFigures& out, const POINT* pts, int n, bool 
     const int g = static_cast<int>(gap);
     if (ShiftLPolylineInSteps(ring.data(), static_cast<int>(ring.size()), g, g, outer, OFFSET_KEEP_SHORT) > 0) {
       if (m_regionMode) {
-        SetRegion(PaintCanvas::PolygonRegion(outer.data(), static_cast<int>(outer.size()), WINDING));
+        SetArea(WindingArea(outer.data(), static_cast<int>(outer.size())));
         return;
       }
       out.Polygon(outer.data(), static_cast<int>(outer.size()), true);
     }
   }
   if (m_regionMode) {
-    SetRegion(PaintCanvas::PolygonRegion(pts, n, WINDING));
+    SetArea(WindingArea(pts, n));
     return;
   }
   out.Polygon(pts, n, !doubled);
@@ -273,14 +287,14 @@ void TextFrame::Circle(OutlineFigures& out, const POINT c[4], bool doubled, doub
   if (doubled) {
     const int d = static_cast<int>(static_cast<int>(r) + gap + 0.5);
     if (m_regionMode) {
-      SetRegion(PaintCanvas::EllipseRegion(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
+      SetArea(EllipseArea(RECT{centre.x - d, centre.y - d, centre.x + d, centre.y + d}));
       return;
     }
     out.Ellipse(centre.x - d, centre.y - d, 2 * d, 2 * d);
   }
   const int ri = static_cast<int>(r);
   if (m_regionMode) {
-    SetRegion(PaintCanvas::EllipseRegion(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
+    SetArea(EllipseArea(RECT{centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri}));
     return;
   }
   out.Ellipse(centre.x - ri, centre.y - ri, 2 * ri, 2 * ri);

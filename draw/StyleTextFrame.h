@@ -61,8 +61,8 @@ class TextFrame {
   // corners: top-left, top-right, bottom-right, bottom-left of the text
   // rectangle in device pixels; dpi 0 takes the device's.
   void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi);
-  // The region of the last region-mode draw (or null); the caller owns it.
-  HRGN TakeRegion();
+  // The area of the last region-mode draw (empty: none), handed over.
+  CanvasArea TakeArea();
   // Draw over an axis-parallel rectangle (right and bottom its last pixels).
   void DrawInRect(PaintCanvas& canvas, const RECT& rect, int dpi);
   // A sample of the frame inside rect, as a style list shows it: inset by
@@ -82,7 +82,7 @@ class TextFrame {
 
  private:
   void DrawSymbolFrame(PaintCanvas& canvas, const POINT c[4], int dpi);
-  void SetRegion(HRGN region);
+  void SetArea(CanvasArea area);
   void PolygonFrame(OutlineFigures& out, const POINT* points, int n, bool doubled, double gap);
   void Underline(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
   void Circle(OutlineFigures& out, const POINT c[4], bool doubled, double gap);
@@ -98,6 +98,6 @@ class TextFrame {
   double m_scale = 1.0;
   RenderParams* m_params = nullptr;
   TextFrameStyle m_style{};
-  PaintGdiRegion m_region;
+  CanvasArea m_area;
   int m_regionMode = 0;
 };

@@ -12,6 +12,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/GdiCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/ClipSegment.h"
 #include "geom/Simplify.h"

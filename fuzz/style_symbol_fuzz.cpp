@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FillRectWithPolBrush(*canvas, &brush, RECT{0, 0, 48, 48});
   }
   delete g;
-  DeleteObject(PntPatSymbolRegion(&entry, {24, 24}, 4, 0.3, 96, 2, 1));
+  DeleteObject(GdiAreaRegion(PntPatSymbolArea(&entry, {24, 24}, 4, 0.3, 96, 2, 1)));
   PntPatMainColor(&entry, 0);
   StyleBounds bounds;
   PntPatSymbolBounds(&entry, &bounds);

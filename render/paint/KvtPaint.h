@@ -236,8 +236,10 @@ public:
   _ARCPEN* FindRowPen(KvtDb* table, int field, int row, RenderParams* rp);
   _POLBRUSH* FindPolBrush(int key) const;
   _ARCPEN* FindArcPen(int key) const;
-  HPEN CreatePenForKey(int key);
-  HBRUSH CreateBrushForKey(int key, int scaledHatch);
+  // The pen and brush of a render key held as the canvas's device pen and
+  // brush (PaintHoldPenForKey, PaintHoldBrushForKey): hold numbers.
+  int HoldPenForKey(int key);
+  int HoldBrushForKey(int key, int scaledHatch);
   COLORREF ResolveSymbolColor(int elementKey, COLORREF color) const;
   int GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation);
   static int PickLabelCandidate(const PaintLabelCandidate* candidates, int count, int refuse);

@@ -100,9 +100,9 @@ _POLBRUSH* KvtPaint::FindPolBrush(int key) const {
   return m_session.ProjectRenderParams() ? RenderParams::FindPolBrush(m_session.ProjectRenderParams(), key, 1) : nullptr;
 }
 
-HPEN KvtPaint::CreatePenForKey(int key) { return PaintCreatePenForKey(DrawContext(), key); }
+int KvtPaint::HoldPenForKey(int key) { return PaintHoldPenForKey(DrawContext(), key); }
 
-HBRUSH KvtPaint::CreateBrushForKey(int key, int scaledHatch) { return PaintCreateBrushForKey(DrawContext(), key, scaledHatch); }
+int KvtPaint::HoldBrushForKey(int key, int scaledHatch) { return PaintHoldBrushForKey(DrawContext(), key, scaledHatch); }
 
 COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
   return PaintResolveSymbolColor(*this, elementKey, color);

@@ -31,7 +31,7 @@ class TextPainterFrame {
   // corners: top-left, top-right, bottom-right, bottom-left.
   void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi) { m_frame.Draw(canvas, corners, dpi); }
   // The region of the last outline-mode Draw, owned by the caller (or null).
-  HRGN TakeRegion() { return m_frame.TakeRegion(); }
+  CanvasArea TakeArea() { return m_frame.TakeArea(); }
 
  private:
   TextFrame m_frame;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StylePenStroke.h"
@@ -133,7 +132,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
     frame->SetMode(1);
     frame->Draw(FrameCanvas(canvas), corners, nDpi);
     frame->SetMode(0);
-    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->ClipOutside(frame->TakeRegion());
+    canvas.ClipOutside(frame->TakeArea());
   }
   // Four offsets are all the record holds: a larger count draws four points.
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
@@ -154,7 +153,7 @@ void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW
   canvas.StrokePath(CanvasPath::Polyline(aLeader, n + 1),
                     PenWordStroke(b.crLeader, w, b.nLeaderStyle | kPenGeometric | kPenCapFlat,
                                   CanvasStroke::kWithLineSwitch));
-  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UnclipOutside();  // the device's own clip comes back
+  canvas.UnclipOutside();  // the device's own clip comes back
 }
 
 void TextPainter::DrawLeaderArrowEntry(PaintCanvas& canvas, const _TEXTBOXSTYLE& b, RenderParams* rp, POINT e,

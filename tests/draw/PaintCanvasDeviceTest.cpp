@@ -126,16 +126,18 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        [&](HDC dc) { TextByHand(dc, upright, 0, TA_CENTER | TA_TOP, 45, 10, u"Centre"); }},
       {"dashed leader outside a frame",
        [&](PaintCanvas& c) {
-         HRGN frame = CreateRectRgn(kFrame.left, kFrame.top, kFrame.right, kFrame.bottom);
-         GdiCanvas::LeaderLine line;
+         const POINT corners[4] = {{kFrame.left, kFrame.top}, {kFrame.right, kFrame.top},
+                                   {kFrame.right, kFrame.bottom}, {kFrame.left, kFrame.bottom}};
+         CanvasArea frame;
+         frame.AddPolygon(corners, 4, false);
+         PaintCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT;
          line.width = 3;
          line.colour = red;
          line.points = kLeader;
          line.count = 3;
-         line.outside = frame;
-         GdiCanvasOf(c)->StrokeLeaderLine(line);
-         DeleteObject(frame);
+         line.outside = &frame;
+         c.StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, red, 0};
@@ -151,12 +153,12 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
        }},
       {"solid leader everywhere",
        [&](PaintCanvas& c) {
-         GdiCanvas::LeaderLine line;
+         PaintCanvas::LeaderLine line;
          line.style = PS_GEOMETRIC | PS_SOLID;
          line.width = 1;
          line.points = kLeader;
          line.count = 3;
-         GdiCanvasOf(c)->StrokeLeaderLine(line);
+         c.StrokeLeaderLine(line);
        },
        [&](HDC dc) {
          LOGBRUSH lb{BS_SOLID, 0, 0};
@@ -259,6 +261,76 @@ TEST(PaintCanvasDevice, StateSettersAnswerWhatTheyReplace) {
     canvas->SetStretchMode(HALFTONE);
     EXPECT_EQ(canvas->SetStretchMode(COLORONCOLOR), HALFTONE);
     EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);
+  }
+}
+
+// The device figures' pens and brushes are strokes and paints held on the
+// canvas: they draw as the GDI pen and brush of those values, a hold selects
+// its pen again, letting go leaves the black pen and no brush, and a stroke
+// GDI refuses holds nothing and selects nothing.
+TEST(PaintCanvasDevice, HeldPensAndBrushesDrawAsTheirGdiObjectsUntilLetGo) {
+  const RECT box{10, 8, 60, 40}, round{30, 20, 80, 55};
+  CanvasStroke dashed;
+  dashed.colour = RGB(200, 0, 0);
+  dashed.dash = CanvasStroke::kDash;
+  dashed.width = 1;
+  CanvasStroke wide;
+  wide.colour = RGB(0, 0, 200);
+  wide.width = 5;
+  wide.form.wide = true;
+  CanvasPaint hatch;
+  hatch.kind = CanvasPaint::kHatch;
+  hatch.hatch = HS_DIAGCROSS;
+  hatch.colour = RGB(0, 140, 0);
+  CanvasStroke refused = wide;
+  refused.dash = CanvasStroke::kUserDashes;  // user dashes without lengths
+  HxGdiTestSurface byHand(kW, kH);
+  {
+    HDC dc = byHand.dc;
+    HPEN thin = CreatePen(PS_DASH, 1, dashed.colour);
+    LOGBRUSH solid{BS_SOLID, wide.colour, 0};
+    HPEN thick = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 5, &solid, 0, nullptr);
+    LOGBRUSH hatched{BS_HATCHED, hatch.colour, HS_DIAGCROSS};
+    HBRUSH brush = CreateBrushIndirect(&hatched);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    HGDIOBJ oldPen = SelectObject(dc, thin);
+    Rectangle(dc, box.left, box.top, box.right, box.bottom);
+    SelectObject(dc, thick);
+    Ellipse(dc, round.left, round.top, round.right, round.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(thin);
+    DeleteObject(thick);
+    DeleteObject(brush);
+  }
+  ASSERT_GT(byHand.CountInked(), 100);
+  for (const bool antiAliased : {false, true}) {
+    HxGdiTestSurface via(kW, kH);
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? via.g : nullptr, via.dc);
+    PaintCanvas& c = *canvas;
+    const int first = c.HoldDevicePen(dashed);
+    const int second = c.HoldDevicePen(wide);
+    const int brush = c.HoldDeviceBrush(hatch);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(brush, 0);
+    EXPECT_NE(first, second);
+    c.UseDevicePen(first);
+    c.DeviceRect(box);
+    c.UseDevicePen(second);
+    c.DeviceEllipse(round);
+    c.DropDevicePen(second);
+    c.DropDevicePen(first);
+    c.DropDeviceBrush(brush);
+    EXPECT_EQ(via.CountApart(byHand), 0) << antiAliased;
+    EXPECT_EQ(GetCurrentObject(via.dc, OBJ_PEN), GetStockObject(BLACK_PEN)) << antiAliased;
+    EXPECT_EQ(GetCurrentObject(via.dc, OBJ_BRUSH), GetStockObject(NULL_BRUSH)) << antiAliased;
+    c.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
+    EXPECT_EQ(c.HoldDevicePen(refused), 0) << antiAliased;
+    EXPECT_EQ(GetCurrentObject(via.dc, OBJ_PEN), GetStockObject(NULL_PEN)) << antiAliased;
+    // A pen let go is not selected again by its old hold.
+    c.UseDevicePen(first);
+    EXPECT_EQ(GetCurrentObject(via.dc, OBJ_PEN), GetStockObject(BLACK_PEN)) << antiAliased;
   }
 }
 

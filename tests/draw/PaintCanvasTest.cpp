@@ -114,7 +114,11 @@ std::vector<PrimitiveCase> PrimitiveCases() {
       {"pen entry", [=](PaintCanvas& c) { StrokeEntry(c, TestPen(red, 0.8f), kZigzag, 4, 96); },
        [=](HDC dc) {
          const _ARCPEN pen = TestPen(red, 0.8f);
-         PolylineWithOwnPen(dc, CreateArcPenObject(&pen, 96), kZigzag, 4);
+         HPEN own = CreateArcPenObject(&pen, 96);
+         HGDIOBJ old = SelectObject(dc, own);
+         Polyline(dc, kZigzag, 4);
+         SelectObject(dc, old);
+         DeleteObject(own);
        },
        [=](HxGdiGraphics& g) {
          const _ARCPEN pen = TestPen(red, 0.8f);

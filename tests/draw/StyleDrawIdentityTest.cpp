@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
@@ -177,14 +178,14 @@ TEST(StyleDrawIdentity, EveryDrawerOnEveryRoadAsBefore) {
       frame.SetMode(1);
       frame.Draw(c, corners, 96);
       frame.SetMode(0);
-      FillRegion(c, frame.TakeRegion(), RGB(200, 255, 200));
+      FillRegion(c, GdiAreaRegion(frame.TakeArea()), RGB(200, 255, 200));
       frame.Draw(c, corners, 96);
     });
   }
 
   CheckRoads(table, "symbol-region", [&](PaintCanvas& c) {
-    FillRegion(c, PntPatSymbolRegion(&house, _FPOINT(30, 40), 16, 0, 96, 0, 1.0), RGB(120, 120, 255));
-    FillRegion(c, PntPatSymbolRegion(&house, _FPOINT(66, 44), 14, 0.6, 96, 20, 0), RGB(255, 120, 120));
+    FillRegion(c, GdiAreaRegion(PntPatSymbolArea(&house, _FPOINT(30, 40), 16, 0, 96, 0, 1.0)), RGB(120, 120, 255));
+    FillRegion(c, GdiAreaRegion(PntPatSymbolArea(&house, _FPOINT(66, 44), 14, 0.6, 96, 20, 0)), RGB(255, 120, 120));
   });
   table.ExpectAllSeen();
 }

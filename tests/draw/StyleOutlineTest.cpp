@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "platform/gdi/GdiTestCanvas.h"
@@ -80,13 +81,13 @@ TEST(StyleOutline, SymbolRegion) {
   VSymbolBuilder b = TestSymbol(0, 0, 10, 10);
   AddTestPolygon(b, TestPartBrush(0), {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
   const _PNTPAT entry = TestSymbolEntry(b, 5, 5);
-  HRGN plain = PntPatSymbolRegion(&entry, {100, 100}, 0, 0, 254, 0, 0);
+  HRGN plain = GdiAreaRegion(PntPatSymbolArea(&entry, {100, 100}, 0, 0, 254, 0, 0));
   ASSERT_NE(plain, nullptr);
   RECT r = Box(plain);
   EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{50, 50, 150, 150}));
   DeleteObject(plain);
   // Width 20 mm doubles it.
-  HRGN wide = PntPatSymbolRegion(&entry, {100, 100}, 20, 0, 254, 0, 0);
+  HRGN wide = GdiAreaRegion(PntPatSymbolArea(&entry, {100, 100}, 20, 0, 254, 0, 0));
   r = Box(wide);
   EXPECT_EQ((std::vector<int>{r.left, r.right}), (std::vector<int>{0, 200}));
   DeleteObject(wide);
@@ -96,8 +97,8 @@ TEST(StyleOutline, SymbolRegion) {
   VSymbolBuilder c = TestSymbol(-10, -10, 10, 10);
   AddTestPolygon(c, TestPartBrush(0), {{0, 0}, {20 * 25.4 / 96, 0}}, true);
   const _PNTPAT circle = TestSymbolEntry(c);
-  HRGN grown = PntPatSymbolRegion(&circle, {50, 50}, 0, 0, 96, 0, 1.0);
-  HRGN bare = PntPatSymbolRegion(&circle, {50, 50}, 0, 0, 96, 0, 0.0);
+  HRGN grown = GdiAreaRegion(PntPatSymbolArea(&circle, {50, 50}, 0, 0, 96, 0, 1.0));
+  HRGN bare = GdiAreaRegion(PntPatSymbolArea(&circle, {50, 50}, 0, 0, 96, 0, 0.0));
   ASSERT_NE(grown, nullptr);
   EXPECT_TRUE(EqualRgn(grown, bare));
   r = Box(bare);
@@ -106,7 +107,7 @@ TEST(StyleOutline, SymbolRegion) {
   DeleteObject(bare);
 
   _PNTPAT bitmap;
-  EXPECT_EQ(PntPatSymbolRegion(&bitmap, {0, 0}, 0, 0, 96, 0, 0), nullptr);
+  EXPECT_EQ(GdiAreaRegion(PntPatSymbolArea(&bitmap, {0, 0}, 0, 0, 96, 0, 0)), nullptr);
 }
 
 TEST(StyleOutline, GrownPolygonAddsTheOffsetToTheRight) {
@@ -116,8 +117,8 @@ TEST(StyleOutline, GrownPolygonAddsTheOffsetToTheRight) {
   VSymbolBuilder b = TestSymbol(0, 0, 10, 2);
   AddTestPolygon(b, TestPartBrush(0), {{0, 0}, {10, 0}, {10, 2}, {0, 2}, {0, 0}});
   const _PNTPAT entry = TestSymbolEntry(b);
-  HRGN bare = PntPatSymbolRegion(&entry, {100, 100}, 0, 0, 96, 0, 0);
-  HRGN grown = PntPatSymbolRegion(&entry, {100, 100}, 0, 0, 96, 0, 1.0);
+  HRGN bare = GdiAreaRegion(PntPatSymbolArea(&entry, {100, 100}, 0, 0, 96, 0, 0));
+  HRGN grown = GdiAreaRegion(PntPatSymbolArea(&entry, {100, 100}, 0, 0, 96, 0, 1.0));
   ASSERT_NE(bare, nullptr);
   ASSERT_NE(grown, nullptr);
   RECT rb = Box(bare), rg = Box(grown);
@@ -127,7 +128,7 @@ TEST(StyleOutline, GrownPolygonAddsTheOffsetToTheRight) {
   VSymbolBuilder back = TestSymbol(0, 0, 10, 2);
   AddTestPolygon(back, TestPartBrush(0), {{0, 0}, {0, 2}, {10, 2}, {10, 0}, {0, 0}});
   const _PNTPAT reversed = TestSymbolEntry(back);
-  HRGN inner = PntPatSymbolRegion(&reversed, {100, 100}, 0, 0, 96, 0, 1.0);
+  HRGN inner = GdiAreaRegion(PntPatSymbolArea(&reversed, {100, 100}, 0, 0, 96, 0, 1.0));
   ASSERT_NE(inner, nullptr);
   EXPECT_TRUE(EqualRgn(inner, bare));
   DeleteObject(bare);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
@@ -112,20 +113,18 @@ TEST(StylePatternLine, JoinRegions) {
   SegmentRect({0, 0}, {20, 0}, 4, rect);
   for (auto make : {EndJoinRound, EndJoinBevel, EndJoinMiter}) {
     double ext = -1;
-    HRGN r = make({20, 20}, {0, 0}, {20, 0}, 4, rect, &ext);
+    const PaintGdiRegion r(GdiAreaRegion(make({20, 20}, {0, 0}, {20, 0}, 4, rect, &ext)));
     ASSERT_NE(r, nullptr);
     EXPECT_GT(ext, 0);
     EXPECT_LE(ext, 4 * 1.5);
-    DeleteObject(r);
   }
   // Parallel segments give no region.
   double ext = -1;
-  EXPECT_EQ(EndJoinMiter({40, 0}, {0, 0}, {20, 0}, 4, rect, &ext), nullptr);
+  EXPECT_TRUE(EndJoinMiter({40, 0}, {0, 0}, {20, 0}, 4, rect, &ext).Empty());
   EXPECT_EQ(ext, 0);
   SegmentRect({20, 0}, {20, 20}, 4, rect);
-  HRGN start = StartJoinMiter({0, 0}, {20, 0}, {20, 20}, 4, rect, &ext);
+  const PaintGdiRegion start(GdiAreaRegion(StartJoinMiter({0, 0}, {20, 0}, {20, 20}, 4, rect, &ext)));
   ASSERT_NE(start, nullptr);
-  DeleteObject(start);
 }
 
 TEST(StylePatternLine, ClosedRingAndGdip) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
 #include "draw/StyleOutline.h"
@@ -367,7 +368,7 @@ TEST(StyleSymbolDraw, HugeSymbolNumbersStayInRange) {
   GdiTestCanvas canvas(20, 20);
   DrawPntPatSymbol(*MakePaintCanvas(nullptr, canvas.dc), &entry, 10, 10, 1.0, 96, 0, 1.0, kNoRecolor, 0);
   DrawPntPatVector(*MakePaintCanvas(nullptr, canvas.dc), &entry, {10, 10}, 0, 0.5, nullptr, nullptr, 96, 0, 1.0, 1.0);
-  HRGN region = PntPatSymbolRegion(&entry, {10, 10}, 0, 0, 96, 0, 1.0);
+  HRGN region = GdiAreaRegion(PntPatSymbolArea(&entry, {10, 10}, 0, 0, 96, 0, 1.0));
   DeleteObject(region);
   _PNTPAT far = BitmapEntry(4, 4, {0x000000}, 0, 1e300, -1e300);
   int box[4];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiTestSurface.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleDrawFixtures.h"
@@ -91,14 +92,14 @@ TEST(StyleTextFrame, DoubledCircleRadius) {
   frame.SetMode(1);
   GdiTestCanvas canvas(100, 100);
   frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
-  HRGN region = frame.TakeRegion();
+  HRGN region = GdiAreaRegion(frame.TakeArea());
   ASSERT_NE(region, nullptr);
   // r = |c2 - c0| / 2 + 1 = 23.36; outer (int)(23 + 5.67 + 0.5) = 29 about (50, 40).
   RECT box;
   GetRgnBox(region, &box);
   EXPECT_EQ(box.left, 50 - 29);
   EXPECT_EQ(box.top, 40 - 29);
-  EXPECT_EQ(frame.TakeRegion(), nullptr);
+  EXPECT_EQ(GdiAreaRegion(frame.TakeArea()), nullptr);
   DeleteObject(region);
 }
 
@@ -109,14 +110,14 @@ TEST(StyleTextFrame, RegionMode) {
   frame.SetStyle(&underline, nullptr);
   frame.SetMode(1);
   frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
-  EXPECT_EQ(frame.TakeRegion(), nullptr);
+  EXPECT_EQ(GdiAreaRegion(frame.TakeArea()), nullptr);
 
   TextFrameStyle box = Style(7);
   frame.SetStyle(&box, nullptr);
   // Twice without taking: the first region is let go (the leak checker watches).
   frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
   frame.Draw(*MakePaintCanvas(nullptr, canvas.dc), kCorners, 96);
-  HRGN region = frame.TakeRegion();
+  HRGN region = GdiAreaRegion(frame.TakeArea());
   ASSERT_NE(region, nullptr);
   RECT r;
   GetRgnBox(region, &r);
@@ -197,7 +198,7 @@ TEST(StyleTextFrame, SymbolFrames) {
   EXPECT_EQ(filled.At(50, 40), RGB(255, 0, 0));
   frame.SetMode(1);
   frame.Draw(*MakePaintCanvas(nullptr, filled.dc), kCorners, 96);
-  HRGN region = frame.TakeRegion();
+  HRGN region = GdiAreaRegion(frame.TakeArea());
   ASSERT_NE(region, nullptr);
   EXPECT_TRUE(PtInRegion(region, 50, 25));
   DeleteObject(region);

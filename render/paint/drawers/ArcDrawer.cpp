@@ -13,7 +13,6 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
@@ -267,7 +266,7 @@ bool ArcDrawer::DrawArcSymbol(const _ARCPEN& pen, const _ARC& arc) {
 }
 
 void ArcDrawer::DrawVertexMarks() {
-  HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 114 : 111);
+  const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 114 : 111);
   const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
   m_ctx.host.ClearPolyline();
   FeatureCursor arcs = ArcsInView(m_ctx);
@@ -284,7 +283,7 @@ void ArcDrawer::DrawVertexMarks() {
     }
   }
   m_ctx.host.FlushPolyline();
-  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
+  m_ctx.canvas.DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrows(_ARCPEN* pens) {
@@ -296,7 +295,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
   const double scale = view.ScaleDenomiView() > 0 && view.LayerScaleDenomi() > 0
                            ? view.LayerScaleDenomi() / view.ScaleDenomiView()
                            : 1;
-  HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
+  const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
   FeatureCursor arcs = ArcsInView(m_ctx);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
@@ -356,7 +355,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     }
   }
   m_ctx.host.FlushPolyline();
-  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
+  m_ctx.canvas.DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -446,7 +445,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   st.bGdip = 1;
   st.bMaskFill = 0;
   PaintCanvas& canvas = o.a.canvas;
-  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+  canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
   p.FillPolygon();
   st.pBrush = nullptr;
   // The painter's fill drew the inside; the drawing object (with its fill
@@ -457,7 +456,7 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
   style.gdiNeedsPen = true;
   DrawEntryFigure(canvas, ring, style);
-  if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr);
+  canvas.UseDevicePen(0);
   return 1;
 }
 

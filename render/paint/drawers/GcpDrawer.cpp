@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -117,7 +116,7 @@ void DrawSymbols(const PaintDrawArgs& a) {
   RenderParams* rp = a.session.ProjectRenderParams();
   if (!rp || !a.session.Layer()) return;
   const PaintDrawContext ctx = a.painter.DrawContext();
-  HPEN pen = PaintCreatePenForKey(ctx, kNrmPenSelected);
+  const int pen = PaintHoldPenForKey(ctx, kNrmPenSelected);
   const _PNTPAT* found = RenderParams::FindPntPat(rp, kPatNormalPoint, 1);
   // An entry that names a symbol of the line-symbol library is neither a
   // bitmap nor a vector symbol here: its points are left out.
@@ -139,14 +138,14 @@ void DrawSymbols(const PaintDrawArgs& a) {
       DrawPntPatSymbol(a.canvas.Aliased(), &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
                        (p->Flag & kNrmWhite) ? 1 : 0, 1.0, kNoRecolor, 0.0);
       if (p->Flag & kNrmMarked) {
-        if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(pen);
+        a.canvas.UseDevicePen(pen);
         a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
         a.canvas.DeviceRect(box);
         a.canvas.EndDeviceFigures();
       }
     }
   }
-  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
+  a.canvas.DropDevicePen(pen);
   if (found && image != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 

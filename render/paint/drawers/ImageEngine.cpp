@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "doc/Block180Record.h"
-#include "draw/GdiCanvas.h"
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
@@ -112,19 +111,18 @@ struct Engine {
   }
 
   // A blit of the image's pixels (or a section's) onto a canvas.
-  static int Blit(PaintCanvas& on, GdiCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2,
+  static int Blit(PaintCanvas& on, PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2,
                   const BITMAPINFOHEADER* head, double sx1, double sy1, double sx2, double sy2, int alpha,
                   uint32_t word, COLORREF colour, int flags, const void* bits) {
-    GdiCanvas::DibBlit b;
+    PaintCanvas::DibBlit b;
     b.kind = kind;
     b.x1 = x1, b.y1 = y1, b.x2 = x2, b.y2 = y2;
     b.dib = head, b.bits = bits;
     b.sx1 = sx1, b.sy1 = sy1, b.sx2 = sx2, b.sy2 = sy2;
     b.alpha = alpha, b.colourWord = word, b.lineColour = colour, b.flags = flags;
-    GdiCanvas* gdi = GdiCanvasOf(on);
-    return gdi ? gdi->BlitDib(b) : 0;
+    return on.PutDib(b);
   }
-  int BlitImage(GdiCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
+  int BlitImage(PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
                 double sy2, int flags) {
     return Blit(canvas, kind, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour, flags,
                 dib.Bits());
@@ -150,9 +148,9 @@ struct Engine {
       return GdipStretch(canvas, Transform(K), X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, int(S.x1), int(S.y1),
                          HxRound(S.x2 - S.x1), HxRound(S.y2 - S.y1), alphaByte, true, false);
     if (a.flags & 0x200)
-      return Blit(canvas, GdiCanvas::DibBlit::kCmyk, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0,
+      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0,
                   0, 0, 0, dib.Bits());
-    return BlitImage(GdiCanvas::DibBlit::kTransparent, X1, Y1, X2, Y2, S.x1, H - S.y2, S.x2, H - S.y1, 0);
+    return BlitImage(PaintCanvas::DibBlit::kTransparent, X1, Y1, X2, Y2, S.x1, H - S.y2, S.x2, H - S.y1, 0);
   }
 
   // Source bounds of piece (i, j) of an n x m cut of S and its destination
@@ -192,7 +190,7 @@ struct Engine {
       for (int j = 0; j < ny && ok; ++j)
         for (int i = 0; i < nx && ok; ++i) {
           const Piece c = PieceOf(i, j, nx, ny, X1, Y1, X2, Y2);
-          ok = BlitImage(GdiCanvas::DibBlit::kTransparent, c.left, c.top, c.right, c.bottom, c.px1, H - c.py2, c.px2,
+          ok = BlitImage(PaintCanvas::DibBlit::kTransparent, c.left, c.top, c.right, c.bottom, c.px1, H - c.py2, c.px2,
                          H - c.py1, 0) != 0;
         }
     }
@@ -216,9 +214,9 @@ struct Engine {
     if (gdipServes) DrawIntoSectionGdip(*image, bx1, by1);
     else DrawIntoSectionPlg(*image, P0, P1, P2, D);
     // The blends read the sections as packed DIBs.
-    Blit(back->Canvas(), GdiCanvas::DibBlit::kTransparent, 0, 0, w - 1, h - 1, &image->Header(), 0, 0, w - 1, h - 1,
+    Blit(back->Canvas(), PaintCanvas::DibBlit::kTransparent, 0, 0, w - 1, h - 1, &image->Header(), 0, 0, w - 1, h - 1,
          alphaByte, kWhiteExact, colour, 1, image->Bits());
-    Blit(canvas, GdiCanvas::DibBlit::kTransparent, D.left, D.top, D.right - 1, D.bottom - 1, &back->Header(), 0, 0,
+    Blit(canvas, PaintCanvas::DibBlit::kTransparent, D.left, D.top, D.right - 1, D.bottom - 1, &back->Header(), 0, 0,
          w - 1, h - 1, 255, 0, colour, 0, back->Bits());
   }
 
@@ -237,8 +235,7 @@ struct Engine {
     if (w <= 0 || h <= 0) return;
     const std::unique_ptr<PaintCanvas::Picture> third = PaintCanvas::Picture::MakeExact(canvas, w, h);
     if (!third) return;
-    if (GdiCanvas* gdi = GdiCanvasOf(third->Canvas()))
-      gdi->StretchDibCopy(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
+    third->Canvas().CopyDib(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
     const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
                           {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
                           {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
@@ -250,9 +247,9 @@ struct Engine {
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
     if (a.flags & 0x200)
-      return Blit(canvas, GdiCanvas::DibBlit::kCmyk, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, 0, 0, 0,
+      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, 0, 0, 0,
                   dib.Bits());
-    return BlitImage(GdiCanvas::DibBlit::kBlended, x1, y1, x2, y2, sx1, sy1, sx2, sy2, a.alphaMode == 2 ? 1 : 0);
+    return BlitImage(PaintCanvas::DibBlit::kBlended, x1, y1, x2, y2, sx1, sy1, sx2, sy2, a.alphaMode == 2 ? 1 : 0);
   }
 
   // Step 9: an axis-parallel blit between the rounded images of two corners.

@@ -10,7 +10,6 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleBrushPaint.h"
@@ -110,7 +109,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   const std::vector<_FPOINT>* line = a.session.HiliteLine();
   if (a.painter.IsCancelled() || !line || line->size() < 2) return;
   KvtPaint& p = a.painter;
-  HPEN pen = PaintCreatePenForKey(p.DrawContext(), kPenHiliteLine);
+  const int pen = PaintHoldPenForKey(p.DrawContext(), kPenHiliteLine);
   const int lines = a.session.GdipLines();
   a.session.SetGdipLines(0);  // the pen is the device context's
   p.ClearPolyline();
@@ -118,7 +117,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   for (size_t i = 1; i < line->size(); ++i) p.DrawClippedSegment((*line)[i - 1], (*line)[i]);
   p.FlushPolyline();
   a.session.SetGdipLines(lines);
-  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
+  a.canvas.DropDevicePen(pen);
 }
 
 void FurnDrawHiliteArea(const PaintDrawArgs& a) {
@@ -142,7 +141,7 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
       hi.x = std::max(hi.x, q.x), hi.y = std::max(hi.y, q.y);
     }
     if (!(PointOutcode(lo, p.View().MapClip()) & PointOutcode(hi, p.View().MapClip()))) {
-      if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+      a.canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
       p.FillPolygon();
     }
     if (before && before != layer) p.BeginLayer(before);

@@ -2,9 +2,9 @@
 #include "render/paint/drawers/PaintDrawContext.h"
 
 #include "draw/FeatureSource.h"
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
-#include "draw/StyleGdiPen.h"
+#include "draw/StyleBrushPaint.h"
+#include "draw/StylePenStroke.h"
 #include "geom/Outcode.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
@@ -17,26 +17,31 @@ _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key) {
   return rp ? RenderParams::FindPolBrush(rp, key, 1) : nullptr;
 }
 
-HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
+bool PaintBrushPaintForKey(const PaintDrawContext& ctx, int key, int scaledHatch, CanvasPaint* paint) {
   const _POLBRUSH* entry = PaintFindPolBrush(ctx, key);
-  if (!entry) return nullptr;
-  int flags = (scaledHatch && !ctx.session.Printing()) ? 3 : 2;
-  if (ctx.settings.m_bHatchMagOff) flags &= ~2;
-  return CreatePolBrushObject(entry, flags, ctx.view.LogPixelsRate());
+  if (!entry) return false;
+  BrushPaintFit fit;
+  fit.gdiFlags = (scaledHatch && !ctx.session.Printing()) ? 3 : 2;
+  if (ctx.settings.m_bHatchMagOff) fit.gdiFlags &= ~2;
+  fit.gdiRatio = ctx.view.LogPixelsRate();
+  *paint = PolBrushPaint(*entry, fit);
+  return true;
 }
 
-HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
-  HBRUSH brush = PaintMakeBrushForKey(ctx, key, scaledHatch);
-  if (GdiCanvas* gdi = GdiCanvasOf(ctx.canvas)) gdi->UseDeviceBrush(brush);
-  return brush;
+int PaintHoldBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch, CanvasPaint* paint) {
+  CanvasPaint made;
+  const int hold = PaintBrushPaintForKey(ctx, key, scaledHatch, &made) ? ctx.canvas.HoldDeviceBrush(made) : 0;
+  if (!hold) ctx.canvas.UseDeviceBrush(0);
+  if (paint) *paint = std::move(made);
+  return hold;
 }
 
-HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key) {
+int PaintHoldPenForKey(const PaintDrawContext& ctx, int key) {
   RenderParams* rp = ctx.session.ProjectRenderParams();
   const _ARCPEN* entry = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
-  HPEN pen = entry ? CreateArcPenObject(entry, ctx.view.Dpi()) : nullptr;
-  if (GdiCanvas* gdi = GdiCanvasOf(ctx.canvas)) gdi->UseDevicePen(pen);
-  return pen;
+  const int hold = entry ? ctx.canvas.HoldDevicePen(ArcPenStroke(*entry, ctx.view.Dpi(), CanvasStroke::kNever, false)) : 0;
+  if (!hold) ctx.canvas.UseDevicePen(0);
+  return hold;
 }
 
 void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world) {

@@ -78,10 +78,10 @@ int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct
 int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key, int floorKeys = -1);
 // 1 when the table's render keys are floored (RenderKeyFloor is 1), else 0.
 int PaintRenderKeyFloor(class KvtDb* table);
-// The pen of a render key of the project's render parameters, made and
-// made the canvas's device pen (the black pen when there is none); the
-// caller deletes it (the canvas's DropDevicePen).
-HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
+// The pen of a render key of the project's render parameters held as the
+// canvas's device pen (PaintCanvas::HoldDevicePen; the black pen when there
+// is none, hold 0); the caller lets it go (DropDevicePen).
+int PaintHoldPenForKey(const PaintDrawContext& ctx, int key);
 // The device position of an element flagged selected (bit 0) or marked
 // (bit 17) that lies inside the view goes to the session's mark lists of its kind.
 void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world);
@@ -93,8 +93,12 @@ COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKe
 // Bounds a symbol's device size (pixels at dpi) by the project's symbol size
 // limits; 0 when the symbol is not drawn at all.
 int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
-// The brush of a render key of the project's render parameters, made and
-// made the canvas's device brush (no brush when there is none); the caller deletes it.
-HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
-// The same brush made only (null when there is none); the caller deletes it.
-HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
+// The paint of a render key's brush entry of the project's render
+// parameters, its hatches scaled with the resolution unless the settings
+// turn that off (and magnified on screen when scaledHatch); false when there
+// is no entry.
+bool PaintBrushPaintForKey(const PaintDrawContext& ctx, int key, int scaledHatch, struct CanvasPaint* paint);
+// That paint held as the canvas's device brush (PaintCanvas::HoldDeviceBrush;
+// no brush when there is none, hold 0), the paint handed back when asked;
+// the caller lets it go (DropDeviceBrush).
+int PaintHoldBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch, struct CanvasPaint* paint = nullptr);

@@ -9,9 +9,7 @@
 
 #include "db/KvtChartDef.h"
 #include "db/KvtDbValueRecords.h"
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
-#include "draw/PlainFigures.h"
 #include "draw/StyleTextFrame.h"
 #include "render/paint/ArcArrow.h"
 #include "util/HxRecords.h"
@@ -169,23 +167,15 @@ int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxR
       frame.SetMode(1);
       frame.Draw(*canvas, quad, m_dpi);
       frame.SetMode(0);
-      const PaintGdiRegion area(frame.TakeRegion());
-      if (GdiCanvas* gdi = GdiCanvasOf(*canvas)) {
-        GdiCanvas::LeaderLine line;
-        line.style = box->LeaderStyle;
-        line.width = width;
-        line.colour = box->LeaderColor & 0xFFFFFF;
-        line.points = m_leader;
-        line.count = m_leaderCount;
-        line.outside = area.get();
-        gdi->StrokeLeaderLine(line);
-      } else {
-        // A vector device draws the leader plainly in its colour and width.
-        PlainStyle style;
-        style.penWidth = width;
-        style.pen = box->LeaderColor & 0xFFFFFF;
-        PlainPolyline(*canvas, style, m_leader, m_leaderCount);
-      }
+      const CanvasArea area = frame.TakeArea();
+      PaintCanvas::LeaderLine line;
+      line.style = box->LeaderStyle;
+      line.width = width;
+      line.colour = box->LeaderColor & 0xFFFFFF;
+      line.points = m_leader;
+      line.count = m_leaderCount;
+      line.outside = &area;
+      canvas->StrokeLeaderLine(line);
       if (box->ArrowType != 0 && box->ArrowSize > 0) {
         ArcArrow arrow(box->ArrowType, box->LeaderColor, width);
         const double head = std::min(box->ArrowSize * m_dpi / 25.4 * m_sizeScale, 1e4);

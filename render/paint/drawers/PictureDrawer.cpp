@@ -7,7 +7,6 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/KvtMetafile.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
@@ -124,14 +123,16 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
     }
     box = {static_cast<LONG>(x1), static_cast<LONG>(y1), static_cast<LONG>(x2), static_cast<LONG>(y2)};
   }
-  const PaintGdiBrush brush(p.GetClearBackground() ? painter.CreateBrushForKey(kBackgroundBrushKey, 0) : nullptr);
+  // The ground behind the bar: the background brush, the device's brush while the bar is drawn.
+  CanvasPaint ground;
+  const int brush =
+      p.GetClearBackground() ? PaintHoldBrushForKey(painter.DrawContext(), kBackgroundBrushKey, 0, &ground) : 0;
   HxScaleBar bar;
   const int dpi = painter.View().Dpi();
   const double metresPerPixel = painter.GetScaleDenomi() / 1000.0 / (dpi / 25.4);
   bar.SetValid(1);
-  bar.Draw(painter.Canvas(), box, metresPerPixel, dpi, brush.get());
-  GdiCanvas* gdi = GdiCanvasOf(painter.Canvas());
-  if (brush && gdi) gdi->UseDeviceBrush(nullptr);
+  bar.Draw(painter.Canvas(), box, metresPerPixel, dpi, brush ? &ground : nullptr);
+  if (brush) painter.Canvas().DropDeviceBrush(brush);
 }
 
 // The render key of the compass symbol.
@@ -166,13 +167,13 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   for (int i = 0; i < 4; ++i) painter.MapToViewF(f.corners[i], d[i]);
   if (p.GetClearBackground()) {
     PaintCanvas& canvas = painter.Canvas();
-    const PaintGdiBrush brush(painter.CreateBrushForKey(kBackgroundBrushKey, 0));
-    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
+    const int brush = painter.HoldBrushForKey(kBackgroundBrushKey, 0);
+    canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
     POINT ring[5];
     for (int i = 0; i < 5; ++i) ring[i] = {static_cast<LONG>(d[i % 4].x), static_cast<LONG>(d[i % 4].y)};
     const INT count = 5;
     canvas.DeviceRings(PaintCanvas::Rings{ring, &count, 1}, PaintCanvas::RingsWith::kPenAndBrush);
-    if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDeviceBrush(nullptr);
+    canvas.DropDeviceBrush(brush);
   }
   const int x = static_cast<int>((d[0].x + d[2].x) / 2);
   const int y = static_cast<int>((d[0].y + d[2].y) / 2);

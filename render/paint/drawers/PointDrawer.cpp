@@ -7,10 +7,10 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtSysEnv.h"
@@ -86,7 +86,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
-  HPEN selPen = nullptr;
+  int selPen = 0;
   for (PaintPointWalk walk(*m_k.source, m_k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
@@ -121,22 +121,22 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       DrawPntPatSymbol(m_ctx.canvas, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
       if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
     } else if (marksSelected && (p->flags & kFlagSelected)) {
-      if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
+      if (!selPen) selPen = PaintHoldPenForKey(m_ctx, 101);
       const int r = std::max(1, HxRound(Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm));
       m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
       m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
       m_ctx.canvas.EndDeviceFigures();
     }
     if (st.kind != kStyleImageNone && marksSelected && (p->flags & kFlagSelected) && box[2] > 0) {
-      if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
-      else if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->UseDevicePen(selPen);
+      if (!selPen) selPen = PaintHoldPenForKey(m_ctx, 101);
+      else m_ctx.canvas.UseDevicePen(selPen);
       m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
       m_ctx.canvas.DeviceRect(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
       m_ctx.canvas.EndDeviceFigures();
     }
     PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);
   }
-  if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(selPen);
+  m_ctx.canvas.DropDevicePen(selPen);
 }
 
 bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& pos, double angle, COLORREF colour) {
@@ -172,9 +172,8 @@ void PointDrawer::DrawMarks(const BYTE* group) {
     else if (k.bk || k.disp->NoMark || !(p->flags & kFlagSelected))
       key = (!k.bk && (p->flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
     else key = 101;
-    HPEN pen = key ? PaintCreatePenForKey(m_ctx, key) : nullptr;
-    GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas);
-    if (!key && gdi) gdi->UseDevicePen(nullptr);
+    int pen = key ? PaintHoldPenForKey(m_ctx, key) : 0;
+    if (!key) m_ctx.canvas.UseDevicePen(0);
     if ((p->flags & kFlagBkColour) && key) {
       // The background pen: pen 101's style, the node pen's width, brush 200's colour.
       const _ARCPEN* e101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
@@ -184,9 +183,8 @@ void PointDrawer::DrawMarks(const BYTE* group) {
         _ARCPEN bg = *e101;
         if (node) bg.Width = node->Width;
         if (b200) bg.Color = b200->Color;
-        if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
-        pen = CreateArcPenObject(&bg, m_ctx.view.Dpi());
-        if (pen && gdi) gdi->UseDevicePen(pen);
+        m_ctx.canvas.DropDevicePen(pen);
+        pen = m_ctx.canvas.HoldDevicePen(ArcPenStroke(bg, m_ctx.view.Dpi(), CanvasStroke::kNever, false));
       }
     }
     int x, y;
@@ -198,7 +196,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       const int r = std::max(1, HxRound(h));
       m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
     }
-    if (GdiCanvas* gdi = GdiCanvasOf(m_ctx.canvas)) gdi->DropDevicePen(pen);
+    m_ctx.canvas.DropDevicePen(pen);
     if (!SymbolsOn(k, group, p->arcs)) PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);  // else the symbol pass did
   }
   m_ctx.canvas.EndDeviceFigures();

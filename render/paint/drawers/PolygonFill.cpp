@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
@@ -93,14 +92,7 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
     }
     if (!smoothed) {
       const CanvasPaint paint = AliasedPaint(p, *b);
-      if (const PaintGdiBrush brush(GdiPaintBrush(paint)); brush) {
-        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && antiAliased;
-        if (!(translucent && canvas.BlendRingsAliased(g, paint))) {
-          // A canvas without a device context of its own (the export's) fills the paint itself.
-          if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->FillRingsGdiBrush(g, brush.get(), paint.seeThrough);
-          else canvas.FillRingsSmoothly(g, paint);
-        }
-      }
+      canvas.FillRingsAliased(g, paint, b->Alpha >= 1 && b->Alpha <= 254 && antiAliased);
     }
   }
   if (!(smoothed && canvas.OutlineRingsSmoothly(g))) canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);

@@ -4,7 +4,6 @@
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "platform/text/TextTypes.h"
@@ -143,8 +142,8 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   }
   if (total < 1 || grid.rows < 1) {
     if (p.GetFill()) {
-      if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
-      if (GdiCanvas* gdi = GdiCanvasOf(canvas)) gdi->UseDeviceBrush(nullptr);
+      canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
+      canvas.UseDeviceBrush(0);
     }
     return;
   }
@@ -157,11 +156,9 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
   if (p.GetLine()) grid.DrawLines(canvas, dpi);
   if (p.GetFrame()) DrawTableFrame(canvas, b, p, dpi);
   // The pen and brush the later drawing of the paint finds selected.
-  GdiCanvas* gdi = GdiCanvasOf(canvas);
-  if (!gdi) return;
-  if (p.GetLine() || p.GetFrame()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kBlack);
-  else if (p.GetFill()) gdi->UseDevicePen(nullptr, GdiCanvas::NoPen::kNone);
-  if (p.GetFill() || p.GetFrame()) gdi->UseDeviceBrush(nullptr);
+  if (p.GetLine() || p.GetFrame()) canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kBlack);
+  else if (p.GetFill()) canvas.UseDevicePen(0, PaintCanvas::NoDevicePen::kNone);
+  if (p.GetFill() || p.GetFrame()) canvas.UseDeviceBrush(0);
 }
 
 }  // namespace

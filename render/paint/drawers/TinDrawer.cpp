@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
-#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "elev/TinRecords.h"
 #include "project/KvtMgr.h"
 #include "project/TinFeatureSource.h"
@@ -106,9 +106,8 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
   const _ARCPEN* penEntry = RenderParams::FindArcPen(rp, kTinPen, 1);
   KvtPaint& painter = a.painter;
   if (!penEntry || !a.canvas.HasDevice()) return;
-  HPEN pen = CreateArcPenObject(penEntry, painter.View().Dpi());
+  const int pen = a.canvas.HoldDevicePen(ArcPenStroke(*penEntry, painter.View().Dpi(), CanvasStroke::kNever, false));
   if (!pen) return;
-  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->UseDevicePen(pen);
   a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   {
     FrameLayerScope scope(painter, *tin.Frame());
@@ -131,7 +130,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     painter.FlushPolyline();
   }
   a.canvas.EndDeviceFigures();
-  if (GdiCanvas* gdi = GdiCanvasOf(a.canvas)) gdi->DropDevicePen(pen);
+  a.canvas.DropDevicePen(pen);
 }
 
 void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW lf, COLORREF color) {

@@ -118,12 +118,12 @@ TEST_F(RealPaint, LinesAreDrawnWithTheStyleTablePen) {
   const HxRotRect view(64, 64, 128, 128);
   const _FRECT device(0, 0, 128, 128);
   ASSERT_EQ(p.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
-  HPEN made = p.CreatePenForKey(5);
-  ASSERT_NE(made, nullptr);
+  const int held = p.HoldPenForKey(5);
+  ASSERT_NE(held, 0);
   p.AddSegment(10, 64, 118, 64);
   EXPECT_EQ(p.FlushPolyline(), 1);
-  SelectObject(picture.dc, GetStockObject(BLACK_PEN));
-  DeleteObject(made);
+  p.Canvas().DropDevicePen(held);
+  EXPECT_EQ(GetCurrentObject(picture.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
   int thickness = 0;
   for (int y = 0; y < 128; ++y) thickness += picture.Pixel(64, y) == 0x0000FFu;
   EXPECT_EQ(thickness, 4);

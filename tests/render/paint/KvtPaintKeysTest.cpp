@@ -14,9 +14,10 @@ TEST(PaintKeys, NoPenEntryLeavesTheBlackStockPen) {
   AttachUnitView(painter, picture, data.project);
   HPEN red = CreatePen(PS_SOLID, 1, 0xFF);
   SelectObject(picture.dc, red);
-  EXPECT_EQ(painter.CreatePenForKey(987654321), nullptr);
+  EXPECT_EQ(painter.HoldPenForKey(987654321), 0);
   EXPECT_EQ(GetCurrentObject(picture.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
-  EXPECT_EQ(painter.CreateBrushForKey(987654321, 1), nullptr);
+  EXPECT_EQ(painter.HoldBrushForKey(987654321, 1), 0);
+  EXPECT_EQ(GetCurrentObject(picture.dc, OBJ_BRUSH), GetStockObject(NULL_BRUSH));
   DeleteObject(red);
 }
 
