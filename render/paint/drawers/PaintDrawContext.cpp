@@ -31,11 +31,15 @@ HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHa
   return brush;
 }
 
+// A canvas without a GDI backend (the SVG canvas) takes no device pen: none
+// is made, as none would be selected or dropped.
 HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key) {
+  GdiCanvas* gdi = GdiCanvasOf(ctx.canvas);
+  if (!gdi) return nullptr;
   RenderParams* rp = ctx.session.ProjectRenderParams();
   const _ARCPEN* entry = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
   HPEN pen = entry ? CreateArcPenObject(entry, ctx.view.Dpi()) : nullptr;
-  if (GdiCanvas* gdi = GdiCanvasOf(ctx.canvas)) gdi->UseDevicePen(pen);
+  gdi->UseDevicePen(pen);
   return pen;
 }
 

@@ -80,7 +80,8 @@ int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key, int floo
 int PaintRenderKeyFloor(class KvtDb* table);
 // The pen of a render key of the project's render parameters, made and
 // made the canvas's device pen (the black pen when there is none); the
-// caller deletes it (the canvas's DropDevicePen).
+// caller deletes it (the canvas's DropDevicePen). Null on a canvas without
+// a GDI backend.
 HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
 // The device position of an element flagged selected (bit 0) or marked
 // (bit 17) that lies inside the view goes to the session's mark lists of its kind.

@@ -91,6 +91,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     if (!SymbolsOn(k, group, p->arcs)) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
     int x, y;
@@ -161,6 +162,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     if (!MarksOn(k, group, p->arcs)) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
       const _PNTPAT* pat = PaintFindRowPntPat(m_ctx.view, k.table, k.fields[kRenderKeyField], id, k.rp);
       if (pat && (PntPatImageKind(pat) & kStyleImageKindMask) && !m_ctx.view.IsScaleVisible(&pat->ScaleDispControl)) continue;
@@ -180,7 +182,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       const _ARCPEN* e101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
       const _ARCPEN* node = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), k.bk ? 123 : 121, 1) : nullptr;
       const _POLBRUSH* b200 = PaintFindPolBrush(m_ctx, 200);
-      if (e101) {
+      if (e101 && gdi) {
         _ARCPEN bg = *e101;
         if (node) bg.Width = node->Width;
         if (b200) bg.Color = b200->Color;

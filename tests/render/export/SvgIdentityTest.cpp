@@ -1,12 +1,15 @@
-// Exported SVG held to the byte for the roads that lean on a picture or a
+// Exported SVG judged as pictures for the roads that lean on a picture or a
 // text measure of their own: a project's view drawn into an image by a
 // nested map painter (on white and on the off-white that keeps the page
 // showing through), element labels placed through the painter's lookups,
-// and a scale bar laid out in the measures of its font. Each SVG is the
-// reviewed one under the test data (KVT_UPDATE_GOLDEN=1 writes them afresh).
+// and a scale bar laid out in the measures of its font. Each SVG draws the
+// picture of the reviewed one under the test data with its groups
+// (ExpectReviewedSvg; KVT_UPDATE_GOLDEN=1 writes them afresh) and the map
+// painter's picture of the view.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ExportProject.h"
@@ -114,7 +117,7 @@ void LabelledLayer(KvtMgr& project) {
 
 }  // namespace
 
-TEST(SvgIdentity, ExportedBytesOfPicturesLabelsAndScaleBars) {
+TEST(SvgIdentity, ExportedPicturesOfPicturesLabelsAndScaleBars) {
   HxConfSetTarget(u"@None");
   const struct {
     const char* name;
@@ -140,8 +143,32 @@ TEST(SvgIdentity, ExportedBytesOfPicturesLabelsAndScaleBars) {
     c.build(project);
     const std::string svg = svgtest::SvgOfView(project, HxRotRect(50, 50, 100, 100), kSide, kSide, kScale);
     ASSERT_FALSE(svg.empty());
-    ExpectGoldenSvg(std::string(c.name) + ".svg", svg);
+    ExpectReviewedSvg(std::string(c.name) + ".svg", svg, kSide, kSide);
     HxTestDir dir;
     ExpectWellFormedSvg(dir, "page.svg", svg);
+    // Against the map painter's picture of the same view: its texts are the
+    // text emulation's glyphs and rsvg-convert's fonts, its pictures drawn by
+    // two painters, so the share is lower than the fixture's lines and fills
+    // (measured 0.64 for the pictures, 0.91 for the labels, 0.81 for the
+    // scale bars); it guards against a drawing that loses its place.
+    const svgtest::Picture vector = svgtest::RenderedAligned(svg, kSide, kSide);
+    const svgtest::Picture raster = svgtest::RasterOf(project, HxRotRect(50, 50, 100, 100), kSide, kSide, kScale);
+    ASSERT_EQ(vector.w, kSide);
+    const uint32_t ground = raster.At(2, 2);
+    const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
+    std::printf("%s against the map picture: within a pixel %.4f\n", c.name, matched);
+    EXPECT_GE(matched, 0.6);
   }
+}
+
+// The map painter on the SVG canvas names the labelled elements' groups
+// that the export painter names (their layer, kind, ID), in whatever order.
+TEST(SvgIdentity, TheMapPainterNamesTheLabelledElementsGroups) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  LabelledLayer(project);
+  const HxRotRect view(50, 50, 100, 100);
+  const std::set<std::string> groups = SvgGroups(svgtest::MapPainterSvgOfView(project, view, kSide, kSide, kScale));
+  EXPECT_EQ(groups, SvgGroups(svgtest::SvgOfView(project, view, kSide, kSide, kScale)));
+  EXPECT_TRUE(groups.count("Labels: data-kind=\"point\" data-id=\"2\"")) << testing::PrintToString(groups);
 }
