@@ -12,10 +12,14 @@
 #include "coord/CoordInfo.h"
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
+#include "draw/GdiCanvas.h"
+#include "draw/HxGdiDib.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
+#include "image/DibPixels.h"
+#include "image/ImageUtil.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/KvtPaintImageDib.h"
@@ -58,6 +62,33 @@ HxAffine AffineOf(const HxMatrix3& forward) {
   return a;
 }
 
+// A canvas without a GDI backend (the SVG canvas) takes the image whole:
+// its pixels, opaque, through the transform that lays the pixel grid on the
+// device corners (d[1] top left, d[2] top right, d[0] bottom left), as one
+// image of the canvas.
+void PutWholeImage(PaintCanvas& canvas, const BITMAPINFOHEADER* image, const _FPOINT* d) {
+  BITMAPINFOHEADER* wide = DibTo32WithColourKey(image, CLR_INVALID);
+  if (!wide) return;
+  const int W = wide->biWidth, H = std::abs(wide->biHeight);
+  if (wide->biBitCount == 32 && W > 0 && H > 0) {
+    std::vector<COLORREF> pixels(static_cast<size_t>(W) * H);
+    const BYTE* bits = HxGdiDibPixels(wide);
+    for (int y = 0; y < H; ++y) {
+      const BYTE* row = DibTopDownRow(bits, wide, y);
+      for (int x = 0; x < W; ++x)
+        pixels[static_cast<size_t>(y) * W + x] = RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    }
+    CanvasTransform t;
+    t.m11 = static_cast<float>((d[2].x - d[1].x) / W), t.m12 = static_cast<float>((d[2].y - d[1].y) / W);
+    t.m21 = static_cast<float>((d[0].x - d[1].x) / H), t.m22 = static_cast<float>((d[0].y - d[1].y) / H);
+    t.dx = static_cast<float>(d[1].x), t.dy = static_cast<float>(d[1].y);
+    canvas.PushTransform(t);
+    canvas.DrawImage(CanvasImage{W, H, pixels.data(), W}, 0, 0);
+    canvas.PopTransform();
+  }
+  if (wide != image) std::free(wide);
+}
+
 }  // namespace
 
 void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
@@ -98,6 +129,11 @@ void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4]
   std::vector<_FPOINT> src(4), dst(4);
   src[0] = _FPOINT(0, H), src[1] = _FPOINT(0, 0), src[2] = _FPOINT(W, 0), src[3] = _FPOINT(W, H);
   for (int i = 0; i < 4; ++i) m_ctx.view.Transform().WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
+  if (!GdiCanvasOf(m_ctx.canvas)) {
+    PutWholeImage(m_ctx.canvas, image, dst.data());
+    if (flags & 0x1000) DrawImageFrame(quad);
+    return;
+  }
   FitParam fit;
   if (!FitAffine(src, dst, fit, nullptr, 0) || fit.type != 2) return;
   HxMatrix3 m;

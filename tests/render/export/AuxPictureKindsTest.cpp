@@ -125,7 +125,7 @@ TEST(AuxPictureKinds, KindsWithoutAVectorFormDrawNothing) {
   }
 }
 
-TEST(AuxPictureKinds, SvgHoldsTheImagePictureOnly) {
+TEST(AuxPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
   HxConfSetTarget(u"@None");
   KvtMgr project{1};
   for (const Kind& k : Kinds()) project.AddPicture(PlacedPicture(k.fill));
@@ -140,7 +140,7 @@ TEST(AuxPictureKinds, SvgHoldsTheImagePictureOnly) {
   size_t images = 0;
   for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) ++images;
   EXPECT_EQ(images, 1u) << svg;
-  EXPECT_EQ(svg.find("North"), std::string::npos) << "no table text";
+  EXPECT_NE(svg.find(">North</text>"), std::string::npos) << "the table's text, as the map shows it";
   EXPECT_NE(svg.find("@BkPicture"), std::string::npos) << "the pictures' group";
   HxTestDir dir;
   ExpectWellFormedSvg(dir, "kinds.svg", svg);

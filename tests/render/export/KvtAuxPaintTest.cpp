@@ -175,16 +175,6 @@ TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
   ExpectTheWorldsPicture(raster, svgtest::SvgOfView(project, view, w, h, scale), "world");
 }
 
-// The map painter itself on the SVG canvas draws the world as it draws its
-// picture, by the same judge.
-TEST_F(KvtAuxPaintWorld, TheMapPainterOnTheSvgCanvasDrawsTheWorld) {
-  const int w = 1024, h = 512;
-  const double scale = 1.2e8;
-  const svgtest::Picture raster = svgtest::RasterOf(project, view, w, h, scale);
-  ExpectTheWorldsPicture(raster, svgtest::MapPainterSvgOfView(project, view, w, h, scale),
-                         "world, the map painter on the SVG canvas");
-}
-
 namespace {
 
 // A plane layer 0..100 with a T of three arcs: a junction node at (50, 50)

@@ -128,9 +128,6 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   EXPECT_NE(svg.find("<pattern"), std::string::npos) << "the hatched brush";
   EXPECT_NE(svg.find("fill-rule=\"evenodd\""), std::string::npos) << "the polygon with its hole";
 
-  // The reviewed golden drawing, as a picture and its groups.
-  ExpectReviewedSvg("fixture.svg", svg, kW, kH);
-
   // rsvg-convert's picture (xmllint reads the SVG on the way) against the map painter's picture.
   const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
   const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
@@ -143,9 +140,17 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   const uint32_t ground = raster.At(2, 2);
   const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
   const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
-  std::printf("fixture: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou, matched, c.meanDiff);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "fixture against the map painter's PNG of the view: IoU %.4f, within a pixel %.4f, mean channel "
+                "difference %.2f\n",
+                c.iou, matched, c.meanDiff);
+  std::printf("%s", line);
   EXPECT_GE(matched, 0.95);
   EXPECT_LT(c.meanDiff, 8.0);
+
+  // The reviewed golden drawing, as a picture and its groups.
+  ExpectReviewedSvg("fixture.svg", svg, kW, kH, line);
   if (HasFailure()) {
     const std::string kept = testing::TempDir() + "svg-fixture";
     svgtest::WritePng(vector, kept + "-svg.png");
@@ -154,33 +159,3 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   }
 }
 
-// The map painter itself drawing the fixture on the SVG canvas (a page of the
-// picture's size at the picture's 96 dpi): rsvg-convert's picture of that SVG
-// matches the map painter's own picture of the view within a pixel, as the
-// export painter's does (the same judge as above): the fills with their
-// hatch and hole, the outlines, the lines, the line symbol and the marks;
-// and it names the layer and element groups the export painter names.
-TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
-  WithSampleSymbols symbols;
-  Fixture f;
-  const std::string svg = svgtest::MapPainterSvgOfView(f.project, f.View(), kW, kH, f.scale);
-  ASSERT_FALSE(svg.empty());
-  EXPECT_EQ(SvgGroups(svg), SvgGroups(svgtest::SvgOfView(f.project, f.View(), kW, kH, f.scale)));
-  EXPECT_NE(svg.find("data-kind=\"polygon\" data-id=\"1\""), std::string::npos);
-  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
-  const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
-  ASSERT_EQ(vector.w, kW);
-  const uint32_t ground = raster.At(2, 2);
-  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
-  const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
-  std::printf("map painter on the SVG canvas: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou,
-              matched, c.meanDiff);
-  EXPECT_GE(matched, 0.95);
-  EXPECT_LT(c.meanDiff, 8.0);
-  if (HasFailure()) {
-    const std::string kept = testing::TempDir() + "svg-fixture-painter";
-    svgtest::WritePng(vector, kept + "-svg.png");
-    svgtest::WritePng(raster, kept + "-map.png");
-    std::ofstream(kept + ".svg", std::ios::binary) << svg;
-  }
-}

@@ -117,58 +117,68 @@ void LabelledLayer(KvtMgr& project) {
 
 }  // namespace
 
+struct IdentityCase {
+  const char* name;
+  void (*build)(KvtMgr&);
+};
+const IdentityCase kCases[] = {
+    {"identity-project-pictures",
+     [](KvtMgr& p) {
+       p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
+       p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
+       PicturesOnASheet(p);
+     }},
+    {"identity-labels", LabelledLayer},
+    {"identity-scale-bars",
+     [](KvtMgr& p) {
+       p.AddPicture(ScaleBarPicture(HxRotRect(50, 20, 60, 10)));
+       p.AddPicture(ScaleBarPicture(HxRotRect(50, 80, 90, 12)));
+       PicturesOnASheet(p);
+     }},
+};
+const HxRotRect kView(50, 50, 100, 100);
+
+// rsvg-convert's picture of the SVG against the map painter's picture of the
+// view: the share of drawn pixels within a pixel of the other's.
+double AgainstTheMapPicture(KvtMgr& project, const std::string& svg) {
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kSide, kSide);
+  const svgtest::Picture raster = svgtest::RasterOf(project, kView, kSide, kSide, kScale);
+  if (vector.w != kSide) return 0;
+  return svgtest::MatchedShare(raster, vector, raster.At(2, 2), 24, 1);
+}
+
 TEST(SvgIdentity, ExportedPicturesOfPicturesLabelsAndScaleBars) {
   HxConfSetTarget(u"@None");
-  const struct {
-    const char* name;
-    void (*build)(KvtMgr&);
-  } cases[] = {
-      {"identity-project-pictures",
-       [](KvtMgr& p) {
-         p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
-         p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
-         PicturesOnASheet(p);
-       }},
-      {"identity-labels", LabelledLayer},
-      {"identity-scale-bars",
-       [](KvtMgr& p) {
-         p.AddPicture(ScaleBarPicture(HxRotRect(50, 20, 60, 10)));
-         p.AddPicture(ScaleBarPicture(HxRotRect(50, 80, 90, 12)));
-         PicturesOnASheet(p);
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const IdentityCase& c : kCases) {
     SCOPED_TRACE(c.name);
     KvtMgr project{1};
     c.build(project);
-    const std::string svg = svgtest::SvgOfView(project, HxRotRect(50, 50, 100, 100), kSide, kSide, kScale);
+    const std::string svg = svgtest::SvgOfView(project, kView, kSide, kSide, kScale);
     ASSERT_FALSE(svg.empty());
-    ExpectReviewedSvg(std::string(c.name) + ".svg", svg, kSide, kSide);
     HxTestDir dir;
     ExpectWellFormedSvg(dir, "page.svg", svg);
     // Against the map painter's picture of the same view: its texts are the
-    // text emulation's glyphs and rsvg-convert's fonts, its pictures drawn by
-    // two painters, so the share is lower than the fixture's lines and fills
-    // (measured 0.64 for the pictures, 0.91 for the labels, 0.81 for the
-    // scale bars); it guards against a drawing that loses its place.
-    const svgtest::Picture vector = svgtest::RenderedAligned(svg, kSide, kSide);
-    const svgtest::Picture raster = svgtest::RasterOf(project, HxRotRect(50, 50, 100, 100), kSide, kSide, kScale);
-    ASSERT_EQ(vector.w, kSide);
-    const uint32_t ground = raster.At(2, 2);
-    const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
-    std::printf("%s against the map picture: within a pixel %.4f\n", c.name, matched);
-    EXPECT_GE(matched, 0.6);
+    // text emulation's glyphs and rsvg-convert's fonts, so the share is lower
+    // than the fixture's lines and fills (measured 0.97 for the pictures,
+    // 0.91 for the labels, 0.80 for the scale bars); it guards against a
+    // drawing that loses its place.
+    const double matched = AgainstTheMapPicture(project, svg);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s against the map painter's PNG of the view: within a pixel %.4f\n", c.name,
+                  matched);
+    std::printf("%s", line);
+    EXPECT_GE(matched, 0.75);
+    ExpectReviewedSvg(std::string(c.name) + ".svg", svg, kSide, kSide, line);
   }
 }
 
-// The map painter on the SVG canvas names the labelled elements' groups
-// that the export painter names (their layer, kind, ID), in whatever order.
-TEST(SvgIdentity, TheMapPainterNamesTheLabelledElementsGroups) {
+// The export names the labelled elements' groups (their layer, kind, ID).
+TEST(SvgIdentity, TheLabelledElementsHaveTheirGroups) {
   HxConfSetTarget(u"@None");
   KvtMgr project{1};
   LabelledLayer(project);
-  const HxRotRect view(50, 50, 100, 100);
-  const std::set<std::string> groups = SvgGroups(svgtest::MapPainterSvgOfView(project, view, kSide, kSide, kScale));
-  EXPECT_EQ(groups, SvgGroups(svgtest::SvgOfView(project, view, kSide, kSide, kScale)));
-  EXPECT_TRUE(groups.count("Labels: data-kind=\"point\" data-id=\"2\"")) << testing::PrintToString(groups);
+  const std::set<std::string> groups = SvgGroups(svgtest::SvgOfView(project, kView, kSide, kSide, kScale));
+  for (const char* g : {"layer Labels", "Labels: data-kind=\"point\" data-id=\"2\"",
+                        "Labels: data-kind=\"polygon\" data-id=\"1\"", "Labels: data-kind=\"arc\" data-id=\"1\""})
+    EXPECT_TRUE(groups.count(g)) << g << " of " << testing::PrintToString(groups);
 }

@@ -77,38 +77,57 @@ inline std::set<std::string> SvgGroups(const std::string& svg) {
 // canvas's picture test asks (a pixel more than 60 per channel off white
 // is drawn, a drawn pixel matches when the other picture draws within a
 // pixel of it, 97 % of them must), and both name the same layer and element
-// groups (SvgGroups). KVT_UPDATE_GOLDEN=1 writes svg as the reviewed one
-// after that judgement against the one it replaces, and the judgement
-// beside it (name + ".review.txt").
+// groups (SvgGroups).
 inline constexpr int kReviewedDrawn = 60;
 inline constexpr double kReviewedMatched = 0.97;
-inline void ExpectReviewedSvg(const std::string& name, const std::string& svg, int w, int h) {
-  const std::string golden = GoldenPath("render/export", name.c_str());
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << golden;
+struct ReviewedJudgement {
+  bool read = false;  // the reviewed SVG was there
+  double matched = 0, iou = 0, meanDiff = 0;
+  std::vector<std::string> lost, added;  // groups
+  std::string text;
+  bool Passed() const { return read && matched >= kReviewedMatched && lost.empty() && added.empty(); }
+};
+inline ReviewedJudgement JudgeAgainstReviewed(const std::string& name, const std::string& svg, int w, int h) {
+  ReviewedJudgement j;
+  std::ifstream in(GoldenPath("render/export", name.c_str()), std::ios::binary);
+  if (!in) return j;
+  j.read = true;
   const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
   const svgtest::Picture got = svgtest::RenderedAligned(svg, w, h), want = svgtest::RenderedAligned(kept, w, h);
-  ASSERT_EQ(got.w, w);
-  ASSERT_EQ(want.w, w);
-  const double matched = svgtest::MatchedShare(got, want, 0xFFFFFF, kReviewedDrawn, 1);
-  const svgtest::Compare c = svgtest::ComparePictures(got, want, 0xFFFFFF, kReviewedDrawn);
-  const std::set<std::string> groups = SvgGroups(svg), keptGroups = SvgGroups(kept);
-  std::vector<std::string> lost, added;
-  std::set_difference(keptGroups.begin(), keptGroups.end(), groups.begin(), groups.end(), std::back_inserter(lost));
-  std::set_difference(groups.begin(), groups.end(), keptGroups.begin(), keptGroups.end(), std::back_inserter(added));
-  std::ostringstream judgement;
-  judgement << name << " against the reviewed one, both rasterised by rsvg-convert at " << w << " x " << h
-            << ": drawn pixels within a pixel " << matched << " (at least " << kReviewedMatched << "), IoU " << c.iou
-            << ", mean channel difference " << c.meanDiff << "; groups " << groups.size() << " of "
-            << keptGroups.size() << " kept";
-  for (const std::string& g : lost) judgement << "\n  lost: " << g;
-  for (const std::string& g : added) judgement << "\n  added: " << g;
-  std::printf("%s\n", judgement.str().c_str());
-  EXPECT_GE(matched, kReviewedMatched) << judgement.str();
-  EXPECT_TRUE(lost.empty() && added.empty()) << judgement.str();
-  if (std::getenv("KVT_UPDATE_GOLDEN") && !testing::Test::HasFailure()) {
-    std::ofstream(golden, std::ios::binary) << svg;
-    std::ofstream(golden + ".review.txt", std::ios::binary) << judgement.str() << "\n";
+  if (got.w == w && want.w == w) {
+    j.matched = svgtest::MatchedShare(got, want, 0xFFFFFF, kReviewedDrawn, 1);
+    const svgtest::Compare c = svgtest::ComparePictures(got, want, 0xFFFFFF, kReviewedDrawn);
+    j.iou = c.iou, j.meanDiff = c.meanDiff;
   }
+  const std::set<std::string> groups = SvgGroups(svg), keptGroups = SvgGroups(kept);
+  std::set_difference(keptGroups.begin(), keptGroups.end(), groups.begin(), groups.end(), std::back_inserter(j.lost));
+  std::set_difference(groups.begin(), groups.end(), keptGroups.begin(), keptGroups.end(), std::back_inserter(j.added));
+  std::ostringstream t;
+  t << name << " against the reviewed one, both rasterised by rsvg-convert at " << w << " x " << h
+    << ": drawn pixels within a pixel " << j.matched << " (at least " << kReviewedMatched << "), IoU " << j.iou
+    << ", mean channel difference " << j.meanDiff << "; groups " << groups.size() << ", of the reviewed one's "
+    << keptGroups.size() << " lost " << j.lost.size();
+  for (const std::string& g : j.lost) t << "\n  lost: " << g;
+  for (const std::string& g : j.added) t << "\n  added: " << g;
+  j.text = t.str();
+  return j;
+}
+
+// The SVG must pass JudgeAgainstReviewed. KVT_UPDATE_GOLDEN=1 writes svg as
+// the reviewed one instead, and beside it (name + ".review.txt") the
+// judgement against the one it replaces and `more` (the caller's judgement
+// against the map painter's picture of the view).
+inline void ExpectReviewedSvg(const std::string& name, const std::string& svg, int w, int h,
+                              const std::string& more = {}) {
+  const ReviewedJudgement j = JudgeAgainstReviewed(name, svg, w, h);
+  std::printf("%s\n", j.text.c_str());
+  if (std::getenv("KVT_UPDATE_GOLDEN")) {
+    const std::string golden = GoldenPath("render/export", name.c_str());
+    std::ofstream(golden, std::ios::binary) << svg;
+    std::ofstream(golden + ".review.txt", std::ios::binary) << j.text << "\n" << more;
+    return;
+  }
+  ASSERT_TRUE(j.read) << GoldenPath("render/export", name.c_str());
+  EXPECT_GE(j.matched, kReviewedMatched) << j.text;
+  EXPECT_TRUE(j.lost.empty() && j.added.empty()) << j.text;
 }
