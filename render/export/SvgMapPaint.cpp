@@ -29,6 +29,7 @@ int PaintSvgMapView(KvtAuxDev& dev, KvtMgr& project, const HxRotRect& view, cons
   const double perMm = dpi / 25.4;
   const double w = std::round((page.x2 - page.x1) * perMm), h = std::round((page.y2 - page.y1) * perMm);
   if (!(w >= 1) || !(h >= 1)) return 0;
+  if (cancel && cancel->load(std::memory_order_relaxed)) return 0;  // nothing drawn, not even the ground
   dev.SetState(dpi);
   SvgCanvas canvas(dev, dpi, _FPOINT(page.x1, page.y2));
   ExportPainter painter(cancel);

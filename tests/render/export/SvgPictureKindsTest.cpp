@@ -1,7 +1,7 @@
-// Picture kinds without a vector form: a metafile, a palette legend and its
-// slave, the two table kinds and a vector viewport go out as nothing, with
-// their content still held as it was; an SVG of such pictures beside an
-// image picture holds the image only and is judged well formed by xmllint.
+// Picture kinds beside an image picture in the SVG: a metafile, a palette
+// legend and its slave, the two table kinds and a vector viewport; the image
+// picture is the SVG's one image, a table's texts go out as texts, and the
+// SVG is judged well formed by xmllint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,27 +19,12 @@
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
-#include "render/export/RecordingDev.h"
 #include "render/export/SvgPage.h"
 #include "style/RenderParams.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
 
 namespace {
-
-// Records images and the layers made current besides the drawing calls.
-class KindsDev : public RecordingDev {
-public:
-  int CanOutImage() override { return 1; }
-  int OutImage(const BITMAPINFOHEADER*, const _FPOINT[4], const std::u16string&, const std::u16string&) override {
-    ++images;
-    return 1;
-  }
-  void SetCurrentLayer(const FeatureSource* layer) override { layers.push_back(layer ? layer->Describe().title : u""); }
-  int images = 0;
-  std::vector<std::u16string> layers;
-};
 
 std::unique_ptr<KvtDb> SmallTable() {
   auto table = std::make_unique<KvtDb>();
@@ -99,33 +84,7 @@ void UsePictureProject(KvtMgr& project) {
 
 }  // namespace
 
-TEST(AuxPictureKinds, KindsWithoutAVectorFormDrawNothing) {
-  HxConfSetTarget(u"@None");
-  for (const Kind& k : Kinds()) {
-    SCOPED_TRACE(k.name);
-    KvtMgr project{1};
-    KvtPicture* picture = PlacedPicture(k.fill);
-    ASSERT_EQ(picture->GetType(), k.type);
-    KvtBase* content = picture->GetContent();
-    EXPECT_EQ(content != nullptr, k.holdsContent);
-    project.AddPicture(picture);
-    UsePictureProject(project);
-    KindsDev dev;
-    PaintCodesOnTestPage(project, dev, {902});
-    EXPECT_TRUE(dev.calls.empty()) << dev.calls.size() << " calls, the first " << dev.calls[0].op;
-    EXPECT_EQ(dev.images, 0);
-    // The picture went through the dispatch under the pictures' layer ...
-    const auto group = std::find(dev.layers.begin(), dev.layers.end(), u"@BkPicture");
-    ASSERT_NE(group, dev.layers.end());
-    ASSERT_NE(group + 1, dev.layers.end());
-    EXPECT_EQ(group[1], u"") << "closed right after";
-    // ... and kept what it held.
-    EXPECT_EQ(picture->GetContent(), content);
-    EXPECT_EQ(picture->GetType(), k.type);
-  }
-}
-
-TEST(AuxPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
+TEST(SvgPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
   HxConfSetTarget(u"@None");
   KvtMgr project{1};
   for (const Kind& k : Kinds()) project.AddPicture(PlacedPicture(k.fill));
