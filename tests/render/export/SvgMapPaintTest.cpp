@@ -16,7 +16,6 @@
 #include "render/export/SvgToolKit.h"
 #include "render/export/SvgViews.h"
 #include "util/HxConf.h"
-#include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -68,15 +67,10 @@ TEST_F(SvgMapPaintWorld, ExportLeavesTheProjectAsItWas) {
   const BOOL modifiedBefore = project.IsModified();
   std::vector<BOOL> layersBefore;
   for (int i = 0; i < project.GetLayerCount(); ++i) layersBefore.push_back(project.GetLayer(i, 1)->IsModified());
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, 200, 100);
-  dev.SetPageSize(1, 200, 100);
-  dev.BeginDocument(&page, &page, &project);
-  EXPECT_EQ(PaintSvgMapView(dev, project, view, page, 0.3, 72, 1e8), 1);
-  dev.EndDocument();
-  EXPECT_GT(file.GetLength(), 10000u);
+  const std::string svg = svgtest::SvgPageOfView(project, 756, 378, [&](SvgAuxDev& dev, const _FRECT& page) {
+    return PaintSvgMapView(dev, project, view, page, 0.3, 72, 1e8) == 1;
+  });
+  EXPECT_GT(svg.size(), 10000u);
   EXPECT_EQ(project.IsModified(), modifiedBefore);
   for (int i = 0; i < project.GetLayerCount(); ++i) EXPECT_EQ(project.GetLayer(i, 1)->IsModified(), layersBefore[i]);
   EXPECT_EQ(FileBytes(path), before);
