@@ -179,6 +179,15 @@ void ImageDrawer::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect&
                           .Multiply(HxMatrix3::Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
                           .Multiply(m_ctx.view.Transform().Affine().forward)
                           .Multiply(TurnAbout(m_ctx.view.Transform().Affine(), c, turn));
+  if (!GdiCanvasOf(m_ctx.canvas)) {
+    // The pixel grid's top left, top right and bottom left corners through m.
+    _FPOINT d[3];
+    m.Apply(0, H, d[0].x, d[0].y);
+    m.Apply(0, 0, d[1].x, d[1].y);
+    m.Apply(W, 0, d[2].x, d[2].y);
+    PutWholeImage(m_ctx.canvas, image, d);
+    return;
+  }
   const PaintImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
   DrawImageEngine(args, AffineOf(m), 0, 1);
 }

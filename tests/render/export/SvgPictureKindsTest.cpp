@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -103,4 +104,34 @@ TEST(SvgPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
   EXPECT_NE(svg.find("@BkPicture"), std::string::npos) << "the pictures' group";
   HxTestDir dir;
   ExpectWellFormedSvg(dir, "kinds.svg", svg);
+}
+
+// An image picture straight and turned (30 degrees) goes out as an image laid
+// on its corners: rsvg-convert's picture of the SVG is the map painter's
+// picture of the view within a pixel, the image's colour at its centre.
+TEST(SvgPictureKinds, AnImagePictureStraightOrTurnedLiesWhereTheMapHasIt) {
+  HxConfSetTarget(u"@None");
+  for (const double angle : {0.0, 30.0}) {
+    SCOPED_TRACE(angle);
+    KvtMgr project{1};
+    KvtPicture* picture = PlacedPicture([](KvtPicture& p) {
+      auto image = std::make_unique<KvtImage>();
+      KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, RGB(0, 0, 255));
+      p.SetImage(std::move(image), kPicReleaseOld);
+    });
+    picture->SetAngle(angle / 180 * std::numbers::pi);
+    project.AddPicture(picture);
+    UsePictureProject(project);
+    const HxRotRect view(50, 50, 100, 100);
+    const std::string svg = svgtest::SvgOfView(project, view, 378, 378, 25000);
+    ASSERT_NE(svg.find("<image"), std::string::npos);
+    const svgtest::Picture vector = svgtest::RenderedAligned(svg, 378, 378);
+    const svgtest::Picture raster = svgtest::RasterOf(project, view, 378, 378, 25000);
+    ASSERT_EQ(vector.w, 378);
+    EXPECT_TRUE(svgtest::Near(vector.At(189, 189), 0x0000FF, 8)) << std::hex << vector.At(189, 189);
+    EXPECT_TRUE(svgtest::Near(raster.At(189, 189), 0x0000FF, 8)) << std::hex << raster.At(189, 189);
+    const double matched = svgtest::MatchedShare(raster, vector, raster.At(2, 2), 24, 1);
+    std::printf("image picture turned %.0f: within a pixel %.4f\n", angle, matched);
+    EXPECT_GE(matched, 0.97);
+  }
 }
