@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -63,28 +64,33 @@ HxAffine AffineOf(const HxMatrix3& forward) {
 }
 
 // A canvas without a GDI backend (the SVG canvas) takes the image whole:
-// its pixels, opaque, through the transform that lays the pixel grid on the
-// device corners (d[1] top left, d[2] top right, d[0] bottom left), as one
-// image of the canvas.
-void PutWholeImage(PaintCanvas& canvas, const BITMAPINFOHEADER* image, const _FPOINT* d) {
+// its pixels as a picture of the canvas's own laid on the device corners
+// (d[1] top left, d[2] top right, d[0] bottom left), the transparent colour
+// left out when the image has one, at the image's opacity when it blends.
+void PutWholeImage(PaintCanvas& canvas, const BITMAPINFOHEADER* image, const _FPOINT* d, int transparency,
+                   COLORREF transparentColor, int alphaMode, int alpha) {
   BITMAPINFOHEADER* wide = DibTo32WithColourKey(image, CLR_INVALID);
   if (!wide) return;
   const int W = wide->biWidth, H = std::abs(wide->biHeight);
-  if (wide->biBitCount == 32 && W > 0 && H > 0) {
-    std::vector<COLORREF> pixels(static_cast<size_t>(W) * H);
-    const BYTE* bits = HxGdiDibPixels(wide);
+  std::unique_ptr<PaintCanvas::Picture> picture;
+  if (wide->biBitCount == 32 && W > 0 && H > 0) picture = PaintCanvas::Picture::MakeExact(canvas, W, H);
+  if (picture && picture->Header().biBitCount == 24) {
+    const BYTE* from = HxGdiDibPixels(wide);
+    auto* to = static_cast<BYTE*>(picture->Bits());
     for (int y = 0; y < H; ++y) {
-      const BYTE* row = DibTopDownRow(bits, wide, y);
-      for (int x = 0; x < W; ++x)
-        pixels[static_cast<size_t>(y) * W + x] = RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+      const BYTE* row = DibTopDownRow(from, wide, y);
+      BYTE* out = DibTopDownRow(to, &picture->Header(), y);
+      for (int x = 0; x < W; ++x) std::memcpy(out + 3 * x, row + 4 * x, 3);
     }
-    CanvasTransform t;
-    t.m11 = static_cast<float>((d[2].x - d[1].x) / W), t.m12 = static_cast<float>((d[2].y - d[1].y) / W);
-    t.m21 = static_cast<float>((d[0].x - d[1].x) / H), t.m22 = static_cast<float>((d[0].y - d[1].y) / H);
-    t.dx = static_cast<float>(d[1].x), t.dy = static_cast<float>(d[1].y);
-    canvas.PushTransform(t);
-    canvas.DrawImage(CanvasImage{W, H, pixels.data(), W}, 0, 0);
-    canvas.PopTransform();
+    const POINT corners[3] = {{HxRound(d[1].x), HxRound(d[1].y)}, {HxRound(d[2].x), HxRound(d[2].y)},
+                              {HxRound(d[0].x), HxRound(d[0].y)}};
+    PaintCanvas::PictureTransfer t;
+    t.w = t.sw = W, t.h = t.sh = H;
+    t.corners = corners;
+    t.keyed = transparency != 0;
+    t.keyWord = transparentColor & 0xFFFFFF;
+    t.alpha = alphaMode != 0 && alpha > 0 && alpha < 255 ? static_cast<BYTE>(alpha) : 255;
+    canvas.PutPicture(*picture, t);
   }
   if (wide != image) std::free(wide);
 }
@@ -130,7 +136,7 @@ void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4]
   src[0] = _FPOINT(0, H), src[1] = _FPOINT(0, 0), src[2] = _FPOINT(W, 0), src[3] = _FPOINT(W, H);
   for (int i = 0; i < 4; ++i) m_ctx.view.Transform().WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
   if (!GdiCanvasOf(m_ctx.canvas)) {
-    PutWholeImage(m_ctx.canvas, image, dst.data());
+    PutWholeImage(m_ctx.canvas, image, dst.data(), transparency, transparentColor, alphaMode, alpha);
     if (flags & 0x1000) DrawImageFrame(quad);
     return;
   }
@@ -185,7 +191,7 @@ void ImageDrawer::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect&
     m.Apply(0, H, d[0].x, d[0].y);
     m.Apply(0, 0, d[1].x, d[1].y);
     m.Apply(W, 0, d[2].x, d[2].y);
-    PutWholeImage(m_ctx.canvas, image, d);
+    PutWholeImage(m_ctx.canvas, image, d, transparency, transparentColor, alphaMode, alpha);
     return;
   }
   const PaintImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};

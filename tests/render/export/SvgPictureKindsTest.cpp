@@ -106,20 +106,27 @@ TEST(SvgPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
   ExpectWellFormedSvg(dir, "kinds.svg", svg);
 }
 
-// An image picture straight and turned (30 degrees) goes out as an image laid
-// on its corners: rsvg-convert's picture of the SVG is the map painter's
-// picture of the view within a pixel, the image's colour at its centre.
-TEST(SvgPictureKinds, AnImagePictureStraightOrTurnedLiesWhereTheMapHasIt) {
+// An image picture straight, turned (30 degrees) or with its colour made
+// transparent goes out as an image laid on its corners: rsvg-convert's
+// picture of the SVG is the map painter's picture of the view within a
+// pixel, with the image's colour at its centre, or the page's where that
+// colour is the transparent one.
+TEST(SvgPictureKinds, AnImagePictureLiesWhereTheMapHasIt) {
   HxConfSetTarget(u"@None");
-  for (const double angle : {0.0, 30.0}) {
-    SCOPED_TRACE(angle);
+  const struct {
+    double angle;
+    bool keyed;
+  } cases[] = {{0.0, false}, {30.0, false}, {0.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.angle << (c.keyed ? " keyed" : ""));
     KvtMgr project{1};
     KvtPicture* picture = PlacedPicture([](KvtPicture& p) {
       auto image = std::make_unique<KvtImage>();
       KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, RGB(0, 0, 255));
       p.SetImage(std::move(image), kPicReleaseOld);
     });
-    picture->SetAngle(angle / 180 * std::numbers::pi);
+    picture->SetAngle(c.angle / 180 * std::numbers::pi);
+    if (c.keyed) picture->SetTransparent(1), picture->SetTpColor(RGB(0, 0, 255));
     project.AddPicture(picture);
     UsePictureProject(project);
     const HxRotRect view(50, 50, 100, 100);
@@ -128,10 +135,18 @@ TEST(SvgPictureKinds, AnImagePictureStraightOrTurnedLiesWhereTheMapHasIt) {
     const svgtest::Picture vector = svgtest::RenderedAligned(svg, 378, 378);
     const svgtest::Picture raster = svgtest::RasterOf(project, view, 378, 378, 25000);
     ASSERT_EQ(vector.w, 378);
-    EXPECT_TRUE(svgtest::Near(vector.At(189, 189), 0x0000FF, 8)) << std::hex << vector.At(189, 189);
-    EXPECT_TRUE(svgtest::Near(raster.At(189, 189), 0x0000FF, 8)) << std::hex << raster.At(189, 189);
+    const uint32_t centre = c.keyed ? 0xFFFFFF : 0x0000FF;
+    EXPECT_TRUE(svgtest::Near(vector.At(189, 189), centre, 8)) << std::hex << vector.At(189, 189);
+    EXPECT_TRUE(svgtest::Near(raster.At(189, 189), centre, 8)) << std::hex << raster.At(189, 189);
+    if (c.keyed) {
+      // Nothing of it drawn: the page shows through well inside its edges (the
+      // renderer smooths the image's pixels into their neighbours at its edges).
+      for (const POINT at : {POINT{140, 160}, POINT{240, 220}, POINT{189, 150}})
+        EXPECT_TRUE(svgtest::Near(vector.At(at.x, at.y), 0xFFFFFF, 8)) << at.x << "," << at.y;
+      continue;
+    }
     const double matched = svgtest::MatchedShare(raster, vector, raster.At(2, 2), 24, 1);
-    std::printf("image picture turned %.0f: within a pixel %.4f\n", angle, matched);
+    std::printf("image picture turned %.0f: within a pixel %.4f\n", c.angle, matched);
     EXPECT_GE(matched, 0.97);
   }
 }
