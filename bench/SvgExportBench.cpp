@@ -1,6 +1,6 @@
 // The vector export of the world sample (1024 x 512 pixels' worth of page
-// at 96 dpi) beside cairo's SVG surface drawing the same paths: the export
-// painter's device calls are recorded once and replayed onto our SVG device
+// at 96 dpi) beside cairo's SVG surface drawing the same paths: the export's
+// device calls (the map painter on the SVG canvas) are recorded once and replayed onto our SVG device
 // (into a memory file made as the export road makes it) and onto
 // cairo_svg_surface_create_for_stream. The same pair for the 1:10m world
 // (scripts/make-bench-data.sh makes it in $KVT_BENCH_DATA, default
@@ -31,8 +31,8 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/win/WinGlobal.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
+#include "render/export/SvgMapPaint.h"
 #include "render/paint/KvtPaint.h"
 #include "server/VectorExport.h"
 #include "util/HxConf.h"
@@ -110,9 +110,7 @@ public:
 std::vector<Call> Record(KvtMgr& project, int times = 1) {
   RecordingDevice dev;
   const _FRECT page(0, 0, kMmW * times, kMmH * times);
-  KvtAuxPaint paint;
-  paint.Attach(&dev, &project, &kView, &page, &page, 0.0, 96, kScale / times, 0.0);
-  paint.Paint();
+  PaintSvgMapView(dev, project, kView, page, 0.0, 96, kScale / times);
   return dev.calls;
 }
 
@@ -276,9 +274,7 @@ void BM_SvgExportWorld(benchmark::State& state) {
     CMemFile file;
     SvgAuxDev dev;
     const _FRECT page = OpenPage(dev, file, &project);
-    KvtAuxPaint paint;
-    paint.Attach(&dev, &project, &kView, &page, &page, 0.0, 96, kScale, 0.0);
-    paint.Paint();
+    PaintSvgMapView(dev, project, kView, page, 0.0, 96, kScale);
     dev.EndDocument();
     benchmark::DoNotOptimize(file.GetLength());
   }

@@ -13,7 +13,6 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 
-class KvtAuxDev;
 class PaintCanvas;
 struct _FRECT;
 
@@ -55,10 +54,6 @@ public:
   void CalcLength(double length, int* unitClass, double* step, int* count);
   void DrawBar(PaintCanvas& canvas, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
                const CanvasPaint* ground);
-  // The bar on the export device: `box` in device millimetres (y upwards),
-  // `metresPerPixel` the ground length of a pixel at `dpi`. Draw on the
-  // export's canvas in those pixels (built with the export, render/export).
-  void DrawAux(KvtAuxDev* dev, const _FRECT& box, double metresPerPixel, int dpi);
 
   // Draw's length choice for a rectangle `width` pixels wide: the unit
   // class, step and count and the bar's length with its margin; false (and

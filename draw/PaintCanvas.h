@@ -20,6 +20,7 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
+class FeatureSource;
 class GdiCanvas;
 class HxGdiGraphics;
 
@@ -666,6 +667,36 @@ class PaintCanvas : public Canvas {
   // The smallest rectangle round the device's clip (the whole device when
   // it has none).
   RECT ClipBounds() const;
+
+  // ---- groups: which layer and which element the drawing that follows is of ----
+
+  // A layer (its source) or one element of it (kind 1 arc, 2 node, 3
+  // polygon, 4 point, and its ID) begins; EndGroup ends the group begun
+  // last. Element groups nest in their layer's. Pixel canvases keep no
+  // groups; a vector canvas writes the drawing of a group inside it (and
+  // reads from the source what it names the group by).
+  struct Group {
+    enum Kind { kLayer, kElement };
+    Kind kind = kLayer;
+    const FeatureSource* source = nullptr;
+    int elementKind = 0;
+    int id = 0;
+    static Group Layer(const FeatureSource& source) { return {kLayer, &source, 0, 0}; }
+    static Group Element(const FeatureSource& source, int kind, int id) { return {kElement, &source, kind, id}; }
+  };
+  virtual void BeginGroup(const Group& /*group*/) {}
+  virtual void EndGroup() {}
+  // BeginGroup for as long as it lives.
+  class GroupScope {
+   public:
+    GroupScope(PaintCanvas& canvas, const Group& group) : m_canvas(canvas) { canvas.BeginGroup(group); }
+    ~GroupScope() { m_canvas.EndGroup(); }
+    GroupScope(const GroupScope&) = delete;
+    GroupScope& operator=(const GroupScope&) = delete;
+
+   private:
+    PaintCanvas& m_canvas;
+  };
 
  protected:
   // Whether the style figures begun last (and not ended) are of a kind.

@@ -1,7 +1,8 @@
 // libFuzzer harness of the vector export: a project read from the bytes (as
-// the project harness reads it) is drawn by the export painter onto the SVG
-// device over its whole extent; whatever the project holds, the export ends
-// and its output is well-formed XML that the program's parser reads.
+// the project harness reads it) is drawn by the export (the map painter on
+// the SVG canvas) onto the SVG device over its whole extent; whatever the
+// project holds, the export ends and its output is well-formed XML that the
+// program's parser reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,8 @@
 #include "FuzzOffline.h"
 #include "FuzzSupport.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
+#include "render/export/SvgMapPaint.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlParser.h"
@@ -33,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const _FRECT page(0, 0, 100, 50);
   dev.SetPageSize(1, 100, 50);
   dev.BeginDocument(&page, &page, &project);
-  {
-    KvtAuxPaint paint;
-    if (paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 100000.0, 0.0)) paint.Paint();
-  }
+  PaintSvgMapView(dev, project, view, page, 0.0, 72, 100000.0);
   dev.SetClipRect(nullptr, 0);
   dev.EndDocument();
   const std::string svg(reinterpret_cast<const char*>(out.GetBufferPtr()), static_cast<size_t>(out.GetLength()));

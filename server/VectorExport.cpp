@@ -15,8 +15,8 @@
 #include "layer/KvtLayer.h"
 #include "platform/fs/FsSafeSave.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
+#include "render/export/SvgMapPaint.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 
@@ -83,12 +83,8 @@ int ExportVectorView(const VectorExportRequest& r, std::u16string* error) {
   dev.BeginDocument(&page, &page, project.get());
   int painted = 0;
   {
-    KvtAuxPaint paint;
-    paint.SetCancelToken(r.cancel);
     const HxRotRect view(r.cx, r.cy, r.dx, r.dy);
-    if (paint.Attach(&dev, project.get(), &view, &page, &page, r.rotation / 180.0 * std::numbers::pi, r.dpi, scale,
-                     0.0))
-      painted = paint.Paint();
+    painted = PaintSvgMapView(dev, *project, view, page, r.rotation / 180.0 * std::numbers::pi, r.dpi, scale, r.cancel);
   }
   if (!painted) return fail(u"the map was not drawn (cancelled or no display mode)");
   dev.SetClipRect(nullptr, 0);

@@ -1,6 +1,7 @@
 // The vector export of a map view: a project read from its files (a private
-// copy, never the server's cache) drawn by the export painter onto the SVG
-// device and written to a file, gzip-compressed when the file ends in ".svgz".
+// copy, never the server's cache) drawn by the map painter on the SVG canvas
+// of the SVG device (PaintSvgMapView) and written to a file, gzip-compressed
+// when the file ends in ".svgz".
 #pragma once
 
 #include <atomic>

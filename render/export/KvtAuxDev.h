@@ -18,7 +18,6 @@
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
 
-class KvtAuxPaint;
 class KvtMgr;
 class KvtLayer;
 class CFile;
@@ -117,8 +116,6 @@ public:
   virtual void SetState(int unitsPerInch) { m_nUnitsPerInch = unitsPerInch; }
 
   // ---- set-up --------------------------------------------------------------------------
-  void SetPainter(KvtAuxPaint* paint) { m_pPaint = paint; }
-  KvtAuxPaint* GetPainter() const { return m_pPaint; }
   void SetFile(CFile* file) { m_pFile = file; }
   CFile* GetFile() const { return m_pFile; }
   void SetMgr(KvtMgr* project) { m_pMgr = project; }
@@ -198,7 +195,6 @@ protected:
   // Style, hatch, colour and CMYK (given, or computed when null) of the brush record.
   void TakeLogBrush(const LOGBRUSH& lb, const int* cmyk);
 
-  KvtAuxPaint* m_pPaint = nullptr;
   CFile* m_pFile = nullptr;
   KvtMgr* m_pMgr = nullptr;
   int m_nError = 0;

@@ -13,7 +13,10 @@
 #include "image/ImageUtil.h"
 #include "image/KvtImage.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiDc.h"
 #include "platform/text/TextShape.h"
+#include "db/KvtDb.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
 
 namespace {
@@ -83,8 +86,9 @@ class SvgCanvas::Opacity {
   double m_was;
 };
 
-SvgCanvas::StateDc::StateDc() {
+SvgCanvas::StateDc::StateDc(int dpi) {
   dc = CreateCompatibleDC(nullptr);
+  if (dc) GdiSetDeviceDpi(dc, dpi, dpi);  // the canvas's resolution is its grid's
   bitmap = dc ? CreateCompatibleBitmap(dc, 1, 1) : nullptr;
   if (bitmap) old = SelectObject(dc, bitmap);
 }
@@ -95,7 +99,8 @@ SvgCanvas::StateDc::~StateDc() {
   if (dc) DeleteDC(dc);
 }
 
-SvgCanvas::SvgCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin) : SvgCanvas(dev, dpi, origin, std::make_unique<StateDc>()) {}
+SvgCanvas::SvgCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin)
+    : SvgCanvas(dev, dpi, origin, std::make_unique<StateDc>(dpi > 0 ? dpi : kDefaultDpi)) {}
 
 SvgCanvas::SvgCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state)
     : PaintCanvas(state->dc), m_state(std::move(state)), m_dev(dev), m_dpi(dpi > 0 ? dpi : kDefaultDpi),
@@ -809,4 +814,31 @@ void SvgCanvas::DrawChartFace(const ChartFace& face, const ChartFill* fill, cons
       break;
     }
   }
+}
+
+void SvgCanvas::BeginGroup(const Group& group) {
+  m_groups.push_back(group.kind);
+  if (!group.source) return;
+  if (group.kind == Group::kLayer) return m_dev.SetCurrentLayer(group.source);
+  const LayerFeatureSource* layer = group.source->LayerSource();
+  const _ITEMID item(layer ? layer->DocumentId() : 0, group.elementKind, group.id);
+  m_dev.SetCurrentItem(&item);
+  // The element's "Group" text names its group.
+  static constexpr int kTables[] = {0, KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
+  KvtDb* table = layer && group.elementKind >= 1 && group.elementKind <= 4 ? layer->Table(kTables[group.elementKind])
+                                                                            : nullptr;
+  const int field = table ? table->FindField(u"Group") : -1;
+  char16_t text[2048] = {};
+  if (field >= 0 && table->GetText(field, group.id, text, 2048, 0) > 0 && text[0]) m_dev.SetItemText(text);
+  else m_dev.SetItemText(nullptr);
+}
+
+void SvgCanvas::EndGroup() {
+  if (m_groups.empty()) return;
+  const Group::Kind kind = m_groups.back();
+  m_groups.pop_back();
+  const _ITEMID none;
+  m_dev.SetItemText(nullptr);
+  m_dev.SetCurrentItem(&none);
+  if (kind == Group::kLayer) m_dev.SetCurrentLayer(nullptr);
 }

@@ -126,6 +126,13 @@ class SvgCanvas final : public PaintCanvas {
   // first colour) and outlined in its pen.
   void DrawChartFace(const ChartFace& face, const ChartFill* fill, const ChartPen* pen) override;
 
+  // A layer's group is the device's layer group (data-layer), an element's
+  // its element group (data-kind, data-id, data-group) inside it; the
+  // device opens a group with the first output in it, so a group with
+  // nothing drawn leaves none.
+  void BeginGroup(const Group& group) override;
+  void EndGroup() override;
+
  private:
   void UsePathStyle(const CanvasPaint* fill, const CanvasStroke* stroke);
   void UsePlainStyle(const PlainStyle& style);
@@ -183,7 +190,7 @@ class SvgCanvas final : public PaintCanvas {
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
-    StateDc();
+    explicit StateDc(int dpi);
     ~StateDc();
   };
   SvgCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state);
@@ -202,4 +209,6 @@ class SvgCanvas final : public PaintCanvas {
   std::vector<DeviceClip> m_rectClips;
   // The transforms pushed, each composed with those before it.
   std::vector<CanvasTransform> m_transforms;
+  // The groups begun and not ended.
+  std::vector<Group::Kind> m_groups;
 };

@@ -9,7 +9,6 @@
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 
-class KvtAuxDev;
 
 class ArcArrow {
  public:
@@ -31,10 +30,6 @@ class ArcArrow {
   // units; position 0 start, 1 middle, 2 end (changes nothing); shift pulls
   // the tip back towards P1 (negative: past P2).
   void Draw(PaintCanvas& canvas, double size, double x1, double y1, double x2, double y2, int position, double shift);
-  // The same shapes on the export device (page millimetres, y up; the width
-  // given to the constructor in millimetres, unrounded): offset first moves
-  // both points towards P1. Built with the export painter (render/export).
-  void DrawAux(KvtAuxDev* dev, double size, double x1, double y1, double x2, double y2, int, double offset) const;
 
   // The outline points of the polygonal shapes, for tests and for callers that
   // draw them themselves: false for shapes that are not one polygon or line.

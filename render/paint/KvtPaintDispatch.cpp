@@ -138,6 +138,7 @@ void KvtPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layer
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 0);
     if (r < 0) break;
     if (r == 0) continue;
+    const PaintCanvas::GroupScope group(Canvas(), PaintCanvas::Group::Layer(m_session.Source()));
     const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
     const int code = InRange(m_session.DrawCode(), DrawCode::kGcp, DrawCode::kGcp2) ? m_session.DrawCode()
                      : baseLayerPass ? draw_code::ElementCodeOf(m_session.DrawCode())
@@ -160,6 +161,7 @@ void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots
     const int r = PassLayer(baseLayerPass ? nullptr : &layers[i], base, baseLayerPass, 1);
     if (r < 0) break;
     if (r == 0) continue;
+    const PaintCanvas::GroupScope group(Canvas(), PaintCanvas::Group::Layer(m_session.Source()));
     const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
     for (const _KvtPaintDrawOrder& entry : m_session.DrawOrder()) {
       m_session.SetDrawCodeSub(entry.ID);

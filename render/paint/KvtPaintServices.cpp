@@ -53,18 +53,6 @@ int KvtPaintServices::HasVectorTiles(KvtMgr* project) {
 void KvtPaintServices::BindLineSymbols(KvtPaint*) {}
 int KvtPaintServices::NeedsSymbolDraw(const PaintDrawContext&, int) { return 0; }
 int KvtPaintServices::DrawLineSymbol(const PaintDrawContext&, int, const _FPOINT*, int, int) { return 0; }
-int KvtPaintServices::DrawLineSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, const _FPOINT*, int, int) {
-  return 0;
-}
-int KvtPaintServices::GetPntSymbolExtentAux(const PaintDrawContext&, int, const _FPOINT&, _FRECT& out) {
-  out = _FRECT();
-  return 0;
-}
-int KvtPaintServices::DrawPntSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, const _FPOINT&, double,
-                                       const AuxOutline*, int) {
-  return 0;
-}
-int KvtPaintServices::DrawPolSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, int, double, int) { return 0; }
 int KvtPaintServices::DrawPntSymbol(const PaintDrawContext&, int, const _FPOINT&, double, int) { return 0; }
 int KvtPaintServices::GetPntSymbolExtent(const PaintDrawContext&, int, const _FPOINT&, _FRECT& out) {
   out = _FRECT();

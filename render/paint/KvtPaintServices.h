@@ -18,7 +18,6 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
-class KvtAuxPaint;
 class KvtMgr;
 class KvtPaint;
 struct PaintDispMode;
@@ -76,27 +75,6 @@ public:
   // the symbols without smoothing even on a drawing object. 1 when there is a
   // library to take it; the defaults have none and answer 0.
   virtual int SetLineSymbolGdiPlus(int /*on*/) { return 0; }
-
-  // ---- line symbols on the export painter ----
-  // The same symbols drawn by the export painter's primitives onto its
-  // device: item widths in millimetres, the waves with the export's own
-  // number of segments. `ctx` is the export painter's lookup context (its
-  // layer, clip and per-painter symbol state). The defaults draw nothing and answer 0.
-  virtual int DrawLineSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT* points,
-                                int count, int colour);
-  virtual int GetPntSymbolExtentAux(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
-  // `outline` (null: none) draws the symbol's box outlined in its colour and
-  // width (millimetres) instead of the definition's mask.
-  struct AuxOutline {
-    COLORREF colour = 0;
-    double width = 0.0;
-  };
-  virtual int DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT& at,
-                               double angle, const AuxOutline* outline, int colour);
-  // The polygon symbol repeated over a polygon of the context's layer, as
-  // DrawPolSymbol lays it out.
-  virtual int DrawPolSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, int polygon, double angle,
-                               int colour);
 
   // ---- legend samples ----
   // A symbol drawn at its true size into a legend cell of a canvas

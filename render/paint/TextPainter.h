@@ -20,7 +20,6 @@
 class KvtAuxDev;
 class RenderParams;
 class TextPainterFrame;
-struct TextAuxArgs;
 
 // One collected label: the arguments of DrawText, its measured bounds and the
 // vertical shift the alignment gave it.
@@ -129,9 +128,6 @@ class TextPainter {
   // an anti-aliased canvas.
   void DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                 const TextLabelArgs& a, const TextBoxArgs& box, int bNow);
-  // The same text with its box on the export device (page millimetres, y
-  // up), drawn at once; built with the export painter (render/export).
-  void DrawTextAux(KvtAuxDev* dev, const TextAuxArgs& a);
   // Lays out one text of one or more lines at the anchor: draws it (bDraw 1)
   // or gives the quadrilateral it covers (bottom-left, top-left, top-right,
   // bottom-right).

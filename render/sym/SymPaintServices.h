@@ -86,13 +86,6 @@ public:
                      int colour) override;
   int DrawPntSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) override;
   int DrawPolSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) override;
-  int DrawLineSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT* points, int count,
-                        int colour) override;
-  int GetPntSymbolExtentAux(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out) override;
-  int DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT& at, double angle,
-                       const AuxOutline* outline, int colour) override;
-  int DrawPolSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, int polygon, double angle,
-                       int colour) override;
 
   // The same with a caller's mask options.
   int DrawPntSymbolMasked(const PaintDrawContext& ctx, int id, const _FPOINT& at, double angle,

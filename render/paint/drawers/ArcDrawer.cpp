@@ -239,6 +239,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     int count = 0;
     const _ARC* a = ShownArc(*f, pens, &count);
     if (!a) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     const ArcParts runs = kept.Parts(id, *a, path, walked);
     for (int i = 0; i < count; ++i) {
       // A pen that names a line symbol draws it along the arc when the library
@@ -275,6 +276,7 @@ void ArcDrawer::DrawVertexMarks() {
     const int id = f->id;
     const _ARC* a = DrawableArc(m_ctx.session.Source(), *f);
     if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
       const POINT d = DevicePoint(a->AP[i]);
@@ -304,6 +306,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     const _ARC* a = ShownArc(*f, pens);
     if (!a) continue;
     if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     const uint8_t* value = nullptr;
     KvtDbField* field = nullptr;
     if (roles.iArcArrow >= 0 && m_k.table) {

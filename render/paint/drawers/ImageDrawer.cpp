@@ -7,15 +7,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "coord/CoordInfo.h"
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
+#include "draw/GdiCanvas.h"
+#include "draw/HxGdiDib.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
+#include "image/DibPixels.h"
+#include "image/ImageUtil.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/KvtPaintImageDib.h"
@@ -58,6 +63,38 @@ HxAffine AffineOf(const HxMatrix3& forward) {
   return a;
 }
 
+// A canvas without a GDI backend (the SVG canvas) takes the image whole:
+// its pixels as a picture of the canvas's own laid on the device corners
+// (d[1] top left, d[2] top right, d[0] bottom left), the transparent colour
+// left out when the image has one, at the image's opacity when it blends.
+void PutWholeImage(PaintCanvas& canvas, const BITMAPINFOHEADER* image, const _FPOINT* d, int transparency,
+                   COLORREF transparentColor, int alphaMode, int alpha) {
+  BITMAPINFOHEADER* wide = DibTo32WithColourKey(image, CLR_INVALID);
+  if (!wide) return;
+  const int W = wide->biWidth, H = std::abs(wide->biHeight);
+  std::unique_ptr<PaintCanvas::Picture> picture;
+  if (wide->biBitCount == 32 && W > 0 && H > 0) picture = PaintCanvas::Picture::MakeExact(canvas, W, H);
+  if (picture && picture->Header().biBitCount == 24) {
+    const BYTE* from = HxGdiDibPixels(wide);
+    auto* to = static_cast<BYTE*>(picture->Bits());
+    for (int y = 0; y < H; ++y) {
+      const BYTE* row = DibTopDownRow(from, wide, y);
+      BYTE* out = DibTopDownRow(to, &picture->Header(), y);
+      for (int x = 0; x < W; ++x) std::memcpy(out + 3 * x, row + 4 * x, 3);
+    }
+    const POINT corners[3] = {{HxRound(d[1].x), HxRound(d[1].y)}, {HxRound(d[2].x), HxRound(d[2].y)},
+                              {HxRound(d[0].x), HxRound(d[0].y)}};
+    PaintCanvas::PictureTransfer t;
+    t.w = t.sw = W, t.h = t.sh = H;
+    t.corners = corners;
+    t.keyed = transparency != 0;
+    t.keyWord = transparentColor & 0xFFFFFF;
+    t.alpha = alphaMode != 0 && alpha > 0 && alpha < 255 ? static_cast<BYTE>(alpha) : 255;
+    canvas.PutPicture(*picture, t);
+  }
+  if (wide != image) std::free(wide);
+}
+
 }  // namespace
 
 void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
@@ -98,6 +135,11 @@ void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4]
   std::vector<_FPOINT> src(4), dst(4);
   src[0] = _FPOINT(0, H), src[1] = _FPOINT(0, 0), src[2] = _FPOINT(W, 0), src[3] = _FPOINT(W, H);
   for (int i = 0; i < 4; ++i) m_ctx.view.Transform().WorldToDevice(quad[i], &dst[i].x, &dst[i].y, &dst[i].z);
+  if (!GdiCanvasOf(m_ctx.canvas)) {
+    PutWholeImage(m_ctx.canvas, image, dst.data(), transparency, transparentColor, alphaMode, alpha);
+    if (flags & 0x1000) DrawImageFrame(quad);
+    return;
+  }
   FitParam fit;
   if (!FitAffine(src, dst, fit, nullptr, 0) || fit.type != 2) return;
   HxMatrix3 m;
@@ -143,6 +185,15 @@ void ImageDrawer::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect&
                           .Multiply(HxMatrix3::Translate(rect.cx - rect.width / 2, rect.cy + rect.height / 2))
                           .Multiply(m_ctx.view.Transform().Affine().forward)
                           .Multiply(TurnAbout(m_ctx.view.Transform().Affine(), c, turn));
+  if (!GdiCanvasOf(m_ctx.canvas)) {
+    // The pixel grid's top left, top right and bottom left corners through m.
+    _FPOINT d[3];
+    m.Apply(0, H, d[0].x, d[0].y);
+    m.Apply(0, 0, d[1].x, d[1].y);
+    m.Apply(W, 0, d[2].x, d[2].y);
+    PutWholeImage(m_ctx.canvas, image, d, transparency, transparentColor, alphaMode, alpha);
+    return;
+  }
   const PaintImageArgs args{image, imageColor, colorBlock, transparency, transparentColor, alphaMode, alpha, flags};
   DrawImageEngine(args, AffineOf(m), 0, 1);
 }

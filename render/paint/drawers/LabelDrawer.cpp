@@ -383,6 +383,7 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     }
     int pilot;
     const int u = UnionOf(m_ctx.session.Source(), once, k.kind, id, pilot);
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     PaintLabelArgs a;
     a.id = id, a.pos = p->pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
@@ -417,6 +418,7 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     const int id = f->id;
     const _ARC* arc = f->pointCount >= 2 ? m_ctx.session.Source().Arc(id, 0) : nullptr;
     if (!arc) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     ctx.SetElement(id, arc->Flag);
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
     if (v & 0x33) {
@@ -463,6 +465,7 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
     if (!f->points) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     ctx.SetElement(id, f->flags);
     ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
     if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;

@@ -7,6 +7,7 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/KvtMetafile.h"
+#include "draw/FeatureSource.h"
 #include "draw/HxScaleBar.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
@@ -269,6 +270,9 @@ void DrawPicturesOfKind(KvtPaint& painter, int level) {
   if (!painter.GetDispMode()->BkPicture) return;
   const std::vector<KvtPicture*> list = CollectPicturesOfLevel(painter, level);
   if (painter.IsCancelled() || list.empty()) return;
+  // The pictures are a layer of their own to a canvas that groups its drawing.
+  const TitledFeatureSource pictures(u"@BkPicture");
+  const PaintCanvas::GroupScope group(painter.Canvas(), PaintCanvas::Group::Layer(pictures));
   KvtMgr* project = painter.GetMgr();
   // Web contents of this paint share one download budget.
   KvtPictureWebBudget budget;

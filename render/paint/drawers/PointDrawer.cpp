@@ -91,6 +91,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     if (!SymbolsOn(k, group, p->arcs)) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
     int x, y;
@@ -161,6 +162,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     if (!MarksOn(k, group, p->arcs)) continue;
+    const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
       const _PNTPAT* pat = PaintFindRowPntPat(m_ctx.view, k.table, k.fields[kRenderKeyField], id, k.rp);
       if (pat && (PntPatImageKind(pat) & kStyleImageKindMask) && !m_ctx.view.IsScaleVisible(&pat->ScaleDispControl)) continue;

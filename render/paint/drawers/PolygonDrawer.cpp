@@ -339,6 +339,7 @@ void PolygonPass::DrawRow(int row) {
   if (!pol || pol->Status != 1) return;
   s_.bFound = 1;
   if ((pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, p_.view.MapClip()) != 0) return;
+  const PaintCanvas::GroupScope item(p_.canvas, PaintCanvas::Group::Element(src_, KIND_POL, row));
   const bool labelMode = InLabelMode();
   if (labelMode && !LabelAllowed(row)) return;  // its label is hidden at this scale
 

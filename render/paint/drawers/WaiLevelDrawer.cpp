@@ -15,6 +15,7 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/Block180Record.h"
+#include "draw/FeatureSource.h"
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
 #include "project/KvtMgr.h"
@@ -224,6 +225,9 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
     if (!level || !SlaveShown(painter, *level)) continue;
     if ((level->m_TopLevel ? 1 : 0) != a.arg) continue;
     const int transparency = TransparencyOf(*level);
+    // Each level is a layer of its own to a canvas that groups its drawing.
+    const TitledFeatureSource titled(level->GetTitle());
+    const PaintCanvas::GroupScope group(painter.Canvas(), PaintCanvas::Group::Layer(titled));
     if (level->m_NoGdiplus) painter.PushGraphics();
     level->SortImages(kEntrySortKey);
     for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)

@@ -128,18 +128,8 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   EXPECT_NE(svg.find("<pattern"), std::string::npos) << "the hatched brush";
   EXPECT_NE(svg.find("fill-rule=\"evenodd\""), std::string::npos) << "the polygon with its hole";
 
-  // The reviewed golden drawing.
-  ExpectGoldenSvg("fixture.svg", svg);
-  HxTestDir dir;
-
-  dir.Write("fixture.svg", svg);
-  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
-  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
-  EXPECT_EQ(svgtest::XmlLint(dir.Path("fixture.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
-  if (!svgtest::Have("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
-  ASSERT_EQ(svgtest::Rasterise(dir.Path("aligned.svg"), dir.Path("fixture.png"), kW, kH, dir.Path("rsvg.log")), 0)
-      << dir.Read("rsvg.log");
-  const svgtest::Picture vector = svgtest::ReadPng(dir.Path("fixture.png"));
+  // rsvg-convert's picture (xmllint reads the SVG on the way) against the map painter's picture.
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
   const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
   ASSERT_EQ(vector.w, kW);
   // With KVT_UPDATE_GOLDEN both pictures are kept beside the golden SVG for review.
@@ -150,35 +140,22 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   const uint32_t ground = raster.At(2, 2);
   const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
   const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
-  std::printf("fixture: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou, matched, c.meanDiff);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "fixture against the map painter's PNG of the view: IoU %.4f, within a pixel %.4f, mean channel "
+                "difference %.2f\n",
+                c.iou, matched, c.meanDiff);
+  std::printf("%s", line);
   EXPECT_GE(matched, 0.95);
   EXPECT_LT(c.meanDiff, 8.0);
-}
 
-// The map painter itself drawing the fixture on the SVG canvas (a page of the
-// picture's size at the picture's 96 dpi): rsvg-convert's picture of that SVG
-// matches the map painter's own picture of the view within a pixel, as the
-// export painter's does (the same judge as above): the fills with their
-// hatch and hole, the outlines, the lines, the line symbol and the marks.
-TEST(SvgFixture, TheMapPainterOnTheSvgCanvasDrawsItsOwnPicture) {
-  WithSampleSymbols symbols;
-  Fixture f;
-  const std::string svg = svgtest::MapPainterSvgOfView(f.project, f.View(), kW, kH, f.scale);
-  ASSERT_FALSE(svg.empty());
-  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kW, kH);
-  const svgtest::Picture raster = svgtest::RasterOf(f.project, f.View(), kW, kH, f.scale);
-  ASSERT_EQ(vector.w, kW);
-  const uint32_t ground = raster.At(2, 2);
-  const svgtest::Compare c = svgtest::ComparePictures(raster, vector, ground, 24);
-  const double matched = svgtest::MatchedShare(raster, vector, ground, 24, 1);
-  std::printf("map painter on the SVG canvas: IoU %.4f, within a pixel %.4f, mean channel difference %.2f\n", c.iou,
-              matched, c.meanDiff);
-  EXPECT_GE(matched, 0.95);
-  EXPECT_LT(c.meanDiff, 8.0);
+  // The reviewed golden drawing, as a picture and its groups.
+  ExpectReviewedSvg("fixture.svg", svg, kW, kH, line);
   if (HasFailure()) {
-    const std::string kept = testing::TempDir() + "svg-fixture-painter";
+    const std::string kept = testing::TempDir() + "svg-fixture";
     svgtest::WritePng(vector, kept + "-svg.png");
     svgtest::WritePng(raster, kept + "-map.png");
     std::ofstream(kept + ".svg", std::ios::binary) << svg;
   }
 }
+

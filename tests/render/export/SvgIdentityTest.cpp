@@ -1,12 +1,15 @@
-// Exported SVG held to the byte for the roads that lean on a picture or a
+// Exported SVG judged as pictures for the roads that lean on a picture or a
 // text measure of their own: a project's view drawn into an image by a
 // nested map painter (on white and on the off-white that keeps the page
 // showing through), element labels placed through the painter's lookups,
-// and a scale bar laid out in the measures of its font. Each SVG is the
-// reviewed one under the test data (KVT_UPDATE_GOLDEN=1 writes them afresh).
+// and a scale bar laid out in the measures of its font. Each SVG draws the
+// picture of the reviewed one under the test data with its groups
+// (ExpectReviewedSvg; KVT_UPDATE_GOLDEN=1 writes them afresh) and the map
+// painter's picture of the view.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ExportProject.h"
@@ -114,34 +117,68 @@ void LabelledLayer(KvtMgr& project) {
 
 }  // namespace
 
-TEST(SvgIdentity, ExportedBytesOfPicturesLabelsAndScaleBars) {
+struct IdentityCase {
+  const char* name;
+  void (*build)(KvtMgr&);
+};
+const IdentityCase kCases[] = {
+    {"identity-project-pictures",
+     [](KvtMgr& p) {
+       p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
+       p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
+       PicturesOnASheet(p);
+     }},
+    {"identity-labels", LabelledLayer},
+    {"identity-scale-bars",
+     [](KvtMgr& p) {
+       p.AddPicture(ScaleBarPicture(HxRotRect(50, 20, 60, 10)));
+       p.AddPicture(ScaleBarPicture(HxRotRect(50, 80, 90, 12)));
+       PicturesOnASheet(p);
+     }},
+};
+const HxRotRect kView(50, 50, 100, 100);
+
+// rsvg-convert's picture of the SVG against the map painter's picture of the
+// view: the share of drawn pixels within a pixel of the other's.
+double AgainstTheMapPicture(KvtMgr& project, const std::string& svg) {
+  const svgtest::Picture vector = svgtest::RenderedAligned(svg, kSide, kSide);
+  const svgtest::Picture raster = svgtest::RasterOf(project, kView, kSide, kSide, kScale);
+  if (vector.w != kSide) return 0;
+  return svgtest::MatchedShare(raster, vector, raster.At(2, 2), 24, 1);
+}
+
+TEST(SvgIdentity, ExportedPicturesOfPicturesLabelsAndScaleBars) {
   HxConfSetTarget(u"@None");
-  const struct {
-    const char* name;
-    void (*build)(KvtMgr&);
-  } cases[] = {
-      {"identity-project-pictures",
-       [](KvtMgr& p) {
-         p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
-         p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
-         PicturesOnASheet(p);
-       }},
-      {"identity-labels", LabelledLayer},
-      {"identity-scale-bars",
-       [](KvtMgr& p) {
-         p.AddPicture(ScaleBarPicture(HxRotRect(50, 20, 60, 10)));
-         p.AddPicture(ScaleBarPicture(HxRotRect(50, 80, 90, 12)));
-         PicturesOnASheet(p);
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const IdentityCase& c : kCases) {
     SCOPED_TRACE(c.name);
     KvtMgr project{1};
     c.build(project);
-    const std::string svg = svgtest::SvgOfView(project, HxRotRect(50, 50, 100, 100), kSide, kSide, kScale);
+    const std::string svg = svgtest::SvgOfView(project, kView, kSide, kSide, kScale);
     ASSERT_FALSE(svg.empty());
-    ExpectGoldenSvg(std::string(c.name) + ".svg", svg);
     HxTestDir dir;
     ExpectWellFormedSvg(dir, "page.svg", svg);
+    // Against the map painter's picture of the same view: its texts are the
+    // text emulation's glyphs and rsvg-convert's fonts, so the share is lower
+    // than the fixture's lines and fills (measured 0.97 for the pictures,
+    // 0.91 for the labels, 0.80 for the scale bars); it guards against a
+    // drawing that loses its place.
+    const double matched = AgainstTheMapPicture(project, svg);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s against the map painter's PNG of the view: within a pixel %.4f\n", c.name,
+                  matched);
+    std::printf("%s", line);
+    EXPECT_GE(matched, 0.75);
+    ExpectReviewedSvg(std::string(c.name) + ".svg", svg, kSide, kSide, line);
   }
+}
+
+// The export names the labelled elements' groups (their layer, kind, ID).
+TEST(SvgIdentity, TheLabelledElementsHaveTheirGroups) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  LabelledLayer(project);
+  const std::set<std::string> groups = SvgGroups(svgtest::SvgOfView(project, kView, kSide, kSide, kScale));
+  for (const char* g : {"layer Labels", "Labels: data-kind=\"point\" data-id=\"2\"",
+                        "Labels: data-kind=\"polygon\" data-id=\"1\"", "Labels: data-kind=\"arc\" data-id=\"1\""})
+    EXPECT_TRUE(groups.count(g)) << g << " of " << testing::PrintToString(groups);
 }

@@ -1,6 +1,6 @@
 // The two pictures the SVG comparisons set side by side: the map painter's
-// picture of a view, and the export painter's SVG of the same view on a
-// page of the picture's size in millimetres at 96 dpi.
+// picture of a view, and the export's SVG of the same view (the map painter
+// on the SVG canvas) on a page of the picture's size in millimetres at 96 dpi.
 #pragma once
 
 #include <functional>
@@ -12,11 +12,13 @@
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
-#include "render/export/SvgCanvas.h"
+#include "render/export/SvgMapPaint.h"
 #include "render/export/SvgToolKit.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/MapLinkDrawer.h"
+#include "render/paint/drawers/WaiLevelDrawer.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxMemFile.h"
 
@@ -47,8 +49,23 @@ inline Picture PixelsDrawnOn(int w, int h, const std::function<void(HDC)>& draw)
   return p;
 }
 
+// The drawers the programs register at start-up (marks, the grid, the scale
+// bar, pictures, image levels, layer images...), once for the whole test program: the
+// painter draws the pictures of a view as the server's and the export
+// tool's do.
+inline void UseProgramDrawers() {
+  static const bool registered = [] {
+    RegisterFurnitureDefaults();
+    RegisterWaiLevelDefaults();
+    RegisterMapLinkDefaults();
+    return true;
+  }();
+  (void)registered;
+}
+
 // The map painter's picture of the view at w x h pixels and 96 dpi.
 inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  UseProgramDrawers();
   return PixelsDrawnOn(w, h, [&](HDC dc) {
     const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
     KvtPaint painter;
@@ -74,24 +91,12 @@ inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
 }
 
-// The export painter's SVG of the view; empty when the paint fails.
+// The export's SVG of the view: the map painter on the SVG canvas of the
+// page (PaintSvgMapView, as the export road draws it); empty when the paint fails.
 inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  UseProgramDrawers();
   return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
-    KvtAuxPaint paint;
-    return paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) && paint.Paint() == 1;
-  });
-}
-
-// The map painter itself drawing the view on the SVG canvas; empty when it does not attach.
-inline std::string MapPainterSvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
-  return SvgPageOfView(project, w, h, [&](SvgAuxDev& dev, const _FRECT& page) {
-    dev.SetState(96);
-    SvgCanvas canvas(dev, 96, _FPOINT(0, page.y2));
-    KvtPaint painter;
-    const _FRECT device(0, 0, w, h);
-    if (!painter.Attach(canvas, &project, &view, &device, &device, 0.0, 96, scale)) return false;
-    painter.Paint(1);
-    return true;
+    return PaintSvgMapView(dev, project, view, page, 0.0, 96, scale) == 1;
   });
 }
 

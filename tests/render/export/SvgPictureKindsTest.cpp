@@ -1,13 +1,14 @@
-// Picture kinds without a vector form: a metafile, a palette legend and its
-// slave, the two table kinds and a vector viewport go out as nothing, with
-// their content still held as it was; an SVG of such pictures beside an
-// image picture holds the image only and is judged well formed by xmllint.
+// Picture kinds beside an image picture in the SVG: a metafile, a palette
+// legend and its slave, the two table kinds and a vector viewport; the image
+// picture is the SVG's one image, a table's texts go out as texts, and the
+// SVG is judged well formed by xmllint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,27 +20,12 @@
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
-#include "render/export/KvtAuxPaint.h"
-#include "render/export/RecordingDev.h"
 #include "render/export/SvgPage.h"
 #include "style/RenderParams.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
 
 namespace {
-
-// Records images and the layers made current besides the drawing calls.
-class KindsDev : public RecordingDev {
-public:
-  int CanOutImage() override { return 1; }
-  int OutImage(const BITMAPINFOHEADER*, const _FPOINT[4], const std::u16string&, const std::u16string&) override {
-    ++images;
-    return 1;
-  }
-  void SetCurrentLayer(const FeatureSource* layer) override { layers.push_back(layer ? layer->Describe().title : u""); }
-  int images = 0;
-  std::vector<std::u16string> layers;
-};
 
 std::unique_ptr<KvtDb> SmallTable() {
   auto table = std::make_unique<KvtDb>();
@@ -99,33 +85,7 @@ void UsePictureProject(KvtMgr& project) {
 
 }  // namespace
 
-TEST(AuxPictureKinds, KindsWithoutAVectorFormDrawNothing) {
-  HxConfSetTarget(u"@None");
-  for (const Kind& k : Kinds()) {
-    SCOPED_TRACE(k.name);
-    KvtMgr project{1};
-    KvtPicture* picture = PlacedPicture(k.fill);
-    ASSERT_EQ(picture->GetType(), k.type);
-    KvtBase* content = picture->GetContent();
-    EXPECT_EQ(content != nullptr, k.holdsContent);
-    project.AddPicture(picture);
-    UsePictureProject(project);
-    KindsDev dev;
-    PaintCodesOnTestPage(project, dev, {902});
-    EXPECT_TRUE(dev.calls.empty()) << dev.calls.size() << " calls, the first " << dev.calls[0].op;
-    EXPECT_EQ(dev.images, 0);
-    // The picture went through the dispatch under the pictures' layer ...
-    const auto group = std::find(dev.layers.begin(), dev.layers.end(), u"@BkPicture");
-    ASSERT_NE(group, dev.layers.end());
-    ASSERT_NE(group + 1, dev.layers.end());
-    EXPECT_EQ(group[1], u"") << "closed right after";
-    // ... and kept what it held.
-    EXPECT_EQ(picture->GetContent(), content);
-    EXPECT_EQ(picture->GetType(), k.type);
-  }
-}
-
-TEST(AuxPictureKinds, SvgHoldsTheImagePictureOnly) {
+TEST(SvgPictureKinds, SvgHoldsTheImagePictureAsItsOnlyImage) {
   HxConfSetTarget(u"@None");
   KvtMgr project{1};
   for (const Kind& k : Kinds()) project.AddPicture(PlacedPicture(k.fill));
@@ -140,8 +100,53 @@ TEST(AuxPictureKinds, SvgHoldsTheImagePictureOnly) {
   size_t images = 0;
   for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) ++images;
   EXPECT_EQ(images, 1u) << svg;
-  EXPECT_EQ(svg.find("North"), std::string::npos) << "no table text";
+  EXPECT_NE(svg.find(">North</text>"), std::string::npos) << "the table's text, as the map shows it";
   EXPECT_NE(svg.find("@BkPicture"), std::string::npos) << "the pictures' group";
   HxTestDir dir;
   ExpectWellFormedSvg(dir, "kinds.svg", svg);
+}
+
+// An image picture straight, turned (30 degrees) or with its colour made
+// transparent goes out as an image laid on its corners: rsvg-convert's
+// picture of the SVG is the map painter's picture of the view within a
+// pixel, with the image's colour at its centre, or the page's where that
+// colour is the transparent one.
+TEST(SvgPictureKinds, AnImagePictureLiesWhereTheMapHasIt) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    double angle;
+    bool keyed;
+  } cases[] = {{0.0, false}, {30.0, false}, {0.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.angle << (c.keyed ? " keyed" : ""));
+    KvtMgr project{1};
+    KvtPicture* picture = PlacedPicture([](KvtPicture& p) {
+      auto image = std::make_unique<KvtImage>();
+      KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, RGB(0, 0, 255));
+      p.SetImage(std::move(image), kPicReleaseOld);
+    });
+    picture->SetAngle(c.angle / 180 * std::numbers::pi);
+    if (c.keyed) picture->SetTransparent(1), picture->SetTpColor(RGB(0, 0, 255));
+    project.AddPicture(picture);
+    UsePictureProject(project);
+    const HxRotRect view(50, 50, 100, 100);
+    const std::string svg = svgtest::SvgOfView(project, view, 378, 378, 25000);
+    ASSERT_NE(svg.find("<image"), std::string::npos);
+    const svgtest::Picture vector = svgtest::RenderedAligned(svg, 378, 378);
+    const svgtest::Picture raster = svgtest::RasterOf(project, view, 378, 378, 25000);
+    ASSERT_EQ(vector.w, 378);
+    const uint32_t centre = c.keyed ? 0xFFFFFF : 0x0000FF;
+    EXPECT_TRUE(svgtest::Near(vector.At(189, 189), centre, 8)) << std::hex << vector.At(189, 189);
+    EXPECT_TRUE(svgtest::Near(raster.At(189, 189), centre, 8)) << std::hex << raster.At(189, 189);
+    if (c.keyed) {
+      // Nothing of it drawn: the page shows through well inside its edges (the
+      // renderer smooths the image's pixels into their neighbours at its edges).
+      for (const POINT at : {POINT{140, 160}, POINT{240, 220}, POINT{189, 150}})
+        EXPECT_TRUE(svgtest::Near(vector.At(at.x, at.y), 0xFFFFFF, 8)) << at.x << "," << at.y;
+      continue;
+    }
+    const double matched = svgtest::MatchedShare(raster, vector, raster.At(2, 2), 24, 1);
+    std::printf("image picture turned %.0f: within a pixel %.4f\n", c.angle, matched);
+    EXPECT_GE(matched, 0.97);
+  }
 }
