@@ -143,7 +143,7 @@ struct FeatureView {
   _FPOINT held[3];                  // what the view holds itself (a packed point's position, a
                                     // triangle's corners): `points` may point here
   FeatureRings rings;               // a polygon's rings (kFeatureGeometry)
-  _FPOINT labelAt;                  // a polygon's stored label point (z 0: none)
+  _FPOINT labelAt;                  // an arc's or a polygon's stored point (z 0: none)
   int level = 0;                    // polygons in paint order: the depth in the polygon tree (1 outermost)
   uint32_t flags = 0;               // the element's flag bits (layer kinds)
   int row = 0;                      // its row in the kind's attribute table (the ID for layer kinds)

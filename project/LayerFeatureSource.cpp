@@ -88,7 +88,7 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         const _ARC* a = Arc(id, 0);
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
         f = FeatureView{};
-        f.box = a->Box, f.flags = a->Flag;
+        f.box = a->Box, f.flags = a->Flag, f.labelAt = a->CP;
         if (geometry) f.points = a->AP, f.pointCount = a->nAP;
       } else if (kind == KIND_POL) {
         const _POL* p = Polygon(id, 0);
