@@ -8,6 +8,11 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbNumbers.h"
+#include "db/KvtDbRenderKey.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldDefs.h"
+#include "geom/DecimalRounding.h"
+#include "util/HxRecords.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxNumber.h"
 #include "util/HxWideText.h"
@@ -138,4 +143,42 @@ COLORREF KvtDb::GetColor(int field, int record, int depth) {
   double x;
   ReadNumber(*this, field, record, depth, kAsColor, &i, &x);
   return static_cast<COLORREF>(i);
+}
+
+// ---- render keys ----
+
+namespace {
+constexpr int kRenderKeyFieldNumeric = 9;
+
+// Floored, or rounded with halves away from zero; beyond the int range the
+// key saturates as the rounding does (a value above every key takes the
+// largest), and a value that is no number gives 0.
+int RenderKeyOfReal(double v, int floorKeys) { return HxRound(floorKeys ? FloorNudged(v) : v); }
+}  // namespace
+
+int RenderKeyFloorOf(KvtDb* table) { return table && table->GetKeyInt(u"RenderKeyFloor", 0) == 1 ? 1 : 0; }
+
+int RowRenderKey(KvtDb* table, int field, int row, int* key, int floorKeys) {
+  if (!table || !key) return 0;
+  _DBFIELD_DATA data;
+  if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;
+  const KvtDbField* f = data.pField;
+  if (floorKeys < 0) floorKeys = RenderKeyFloorOf(table);
+  if (f->EnumDef && f->EnumDef->Head.Count != 0) {
+    *key = RecGet<int32_t>(data.pValue, 0);
+    return 1;
+  }
+  switch (f->GetBaseType()) {
+    case 0: {
+      const std::u16string text = table->GetTextString(field, row, 1);
+      if (f->Type == kRenderKeyFieldNumeric) *key = RenderKeyOfReal(HxToDouble(text), floorKeys);
+      else *key = HxToInt(text);
+      break;
+    }
+    case 4:
+    case 16: *key = RenderKeyOfReal(RecGet<double>(data.pValue, 0), floorKeys); break;
+    case 5: *key = *static_cast<const BYTE*>(data.pValue); break;
+    default: *key = RecGet<int32_t>(data.pValue, 0); break;
+  }
+  return 1;
 }

@@ -68,23 +68,111 @@ enum class FeatureCount {
   kRecords,  // records of the kind (deleted ones included)
 };
 
+// A ring of a polygon as the arcs that bound it: signed arc IDs, a
+// negative one walked from its last vertex to its first.
+struct FeatureRing {
+  const int32_t* arcs = nullptr;
+  int count = 0;
+};
+
+// An arc a ring runs along: its stored vertices (at least two) and its box,
+// not copied (valid while the document is not changed).
+struct FeatureArc {
+  const _FPOINT* points = nullptr;
+  int count = 0;
+  const _FRECT* box = nullptr;
+};
+
+// Where the rings of a source's polygons are read: the arcs their IDs name
+// and the outlines of the polygons inside them.
+class FeatureRingReader {
+public:
+  virtual ~FeatureRingReader() = default;
+  // The live arc a signed arc ID names; false for a missing or dead arc or
+  // one of fewer than two vertices.
+  virtual bool RingArc(int32_t ref, FeatureArc& out) const = 0;
+  // The outline of the polygon of that ID; false when it is missing or
+  // dead or has no outline.
+  virtual bool Outline(int polygon, FeatureRing& out) const = 0;
+};
+
+// A polygon's rings: its outline, and its holes (the polygons directly
+// inside it, as its record lists them, dead ones included), read through
+// the source's ring reader without copying a vertex.
+struct FeatureRings {
+  FeatureRing outline;
+  const int32_t* holes = nullptr;  // the IDs of the polygons inside
+  int holeCount = 0;
+  const FeatureRingReader* reader = nullptr;
+  bool Arc(int32_t ref, FeatureArc& out) const { return reader && reader->RingArc(ref, out); }
+  // The outline of hole i (0 up, below holeCount); false for a polygon
+  // that gives none.
+  bool Hole(int i, FeatureRing& out) const {
+    return reader && holes && i >= 0 && i < holeCount && reader->Outline(holes[i], out);
+  }
+};
+
+// What chooses an element's pen, brush or symbol: the render key its
+// attribute row gives in the key field the query names (see
+// FeatureStyleKeyField), when the row has a value there.
+struct FeatureStyleKey {
+  bool given = false;
+  int key = 0;
+};
+
+// What an element's label shows: the label fields of its attribute row
+// (`values`, ended by -1), its ID, its position and height and the measures
+// given, as items joined by the separator.
+struct FeatureLabelAsk {
+  _FPOINT at;                          // the label's map point (the position shown)
+  bool showId = false, showCoord = false, showHeight = false;
+  const double* area = nullptr;        // the measures shown, when given
+  const double* length = nullptr;
+  bool rowFields = false;              // whether the row's fields are read at all
+  const int* values = nullptr;         // the label fields, ended by -1, or null
+  const char16_t* separator = nullptr;  // null: one item a line
+  int hideMask = 0;                    // the field switches that hide a field from the text (bit 1: not printed)
+};
+
 // One feature as a cursor hands it out.
 struct FeatureView {
   int id = 0;                       // its ID in the document (1 up)
   _FRECT box;                       // its box; a point's position twice
   const _FPOINT* points = nullptr;  // its geometry: an arc's vertices, a point's position, a triangle's corners
-  int pointCount = 0;               // (polygons: none here; their rings are the layer source's)
+  int pointCount = 0;               // (polygons: none here; their rings are in `rings`)
   _FPOINT held[3];                  // what the view holds itself (a packed point's position, a
                                     // triangle's corners): `points` may point here
+  FeatureRings rings;               // a polygon's rings (kFeatureGeometry)
+  _FPOINT labelAt;                  // an arc's or a polygon's stored point (z 0: none)
+  int level = 0;                    // polygons in paint order: the depth in the polygon tree (1 outermost)
   uint32_t flags = 0;               // the element's flag bits (layer kinds)
   int row = 0;                      // its row in the kind's attribute table (the ID for layer kinds)
+  FeatureStyleKey style;            // its render key (kFeatureStyleKey)
+  int kind = 0;                     // the kind asked for
+  // The element's stored record as an identity: the same address while
+  // the document is unchanged (never read through).
+  const void* record = nullptr;
 };
 
 // The fields a query asks for beyond the ID and the box.
 enum FeatureFields : unsigned {
   kFeatureIds = 0,
-  kFeatureGeometry = 1,  // points and pointCount
+  kFeatureGeometry = 1,      // points and pointCount; a polygon's rings
+  kFeaturePaintOrder = 2,    // polygons in the order a map paints them: the polygon tree level by level
+                             // (outermost first; within a level depth first, the last child first), each
+                             // with its level; not ID order
+  kFeatureStyleKey = 4,      // the style key from the key field in bits 16 up (FeatureStyleKeyField)
 };
+
+// The fields of a query for the style key from attribute field `field`
+// (0 up); no style key for a negative field.
+inline unsigned FeatureStyleKeyField(int field) {
+  return field < 0 || field > 0xFFFE ? 0u : (kFeatureStyleKey | (static_cast<unsigned>(field) + 1) << 16);
+}
+// The key field a query names; -1 for none.
+inline int FeatureKeyFieldOf(unsigned fields) {
+  return (fields & kFeatureStyleKey) ? static_cast<int>(fields >> 16) - 1 : -1;
+}
 
 // A box that meets every box: the query for every element, whatever its box.
 inline _FRECT FeatureBoxEverywhere() {

@@ -1,8 +1,10 @@
 #include "project/LayerFeatureSource.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "db/KvtDbRenderKey.h"
 #include "layer/ElementText.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -17,6 +19,7 @@
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "project/PolygonTreeOrder.h"
 #include "geom/Outcode.h"
 #include "util/HxRect.h"
 
@@ -53,17 +56,36 @@ bool LiveNotHidden(const Record* r) {
   return r && r->Status == 1 && !(r->Flag & 2);
 }
 
+// The style keys of a query's rows: the render key of the field it names
+// in the kind's table, the table's RenderKeyFloor read once. The table is
+// asked for only when a key is (asking makes a layer's table).
+struct StyleKeys {
+  KvtDb* table = nullptr;
+  int field = -1;
+  int floorKeys = 0;
+  StyleKeys(const LayerFeatureSource& source, int kind, unsigned fields) : field(FeatureKeyFieldOf(fields)) {
+    if (field >= 0) table = source.Table(kind);
+    if (!table) field = -1;
+    if (field >= 0) floorKeys = RenderKeyFloorOf(table);
+  }
+  void Fill(FeatureView& f) const {
+    if (field >= 0) f.style.given = RowRenderKey(table, field, f.row, &f.style.key, floorKeys) != 0;
+  }
+};
+
 }  // namespace
 
 FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
   if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
+  if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields);
   const int n = StoredCount(kind);
   const bool geometry = (fields & kFeatureGeometry) != 0;
+  const StyleKeys keys(*this, kind, fields);
   // The IDs the layer's spatial index finds near the box (all of them when
   // it finds no fewer), each still tested below; ascending either way.
   std::vector<int> near;
   const bool indexed = m_layer->ElementsInBox(kind, box, near);
-  return FeatureCursor([this, kind, box, n, geometry, indexed, near = std::move(near), at = size_t{0},
+  return FeatureCursor([this, kind, box, n, geometry, keys, indexed, near = std::move(near), at = size_t{0},
                         id = 0](FeatureView& f) mutable {
     _FRECT overlap;
     while (indexed ? at < near.size() : id < n) {
@@ -72,13 +94,12 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         const _ARC* a = Arc(id, 0);
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
         f = FeatureView{};
-        f.box = a->Box, f.flags = a->Flag;
+        f.box = a->Box, f.flags = a->Flag, f.labelAt = a->CP;
         if (geometry) f.points = a->AP, f.pointCount = a->nAP;
       } else if (kind == KIND_POL) {
         const _POL* p = Polygon(id, 0);
         if (!LiveNotHidden(p) || !RectIntersect(overlap, p->Box, box)) continue;
-        f = FeatureView{};
-        f.box = p->Box, f.flags = p->Flag;
+        FillPolygonView(id, *p, geometry, f);
       } else if (kind == KIND_NODE) {
         const _NODE* p = Node(id, 0);
         if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
@@ -95,10 +116,77 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         if (geometry) f.held[0] = at, f.points = f.held, f.pointCount = 1;
       }
       f.id = f.row = id;
+      f.kind = kind;
+      keys.Fill(f);
       return true;
     }
     return false;
   });
+}
+
+void LayerFeatureSource::FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const {
+  f = FeatureView{};
+  f.id = f.row = id;
+  f.box = p.Box, f.flags = p.Flag, f.labelAt = p.CP, f.record = &p;
+  if (!geometry) return;
+  f.rings.outline = FeatureRing{p.PBA, p.nPBA};
+  f.rings.holes = p.PCH, f.rings.holeCount = p.nPCH;
+  f.rings.reader = this;
+}
+
+FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const {
+  const bool geometry = (fields & kFeatureGeometry) != 0;
+  const StyleKeys keys(*this, KIND_POL, fields);
+  // The order is the tree's as the cursor starts: walked once at the first
+  // step; a damaged tree (a polygon listed twice) level by level, each
+  // level walked on its own, until a level holds none.
+  return FeatureCursor([this, box, geometry, keys, order = std::vector<std::pair<int, int>>(), at = size_t{0},
+                        walked = false](FeatureView& f) mutable {
+    if (!walked) {
+      walked = true;
+      const int count = TableCount(KIND_POL);
+      if (PaintPolygonTreeOrder(*this, count, order, [] { return false; }) != PaintTreeWalk::kWhole) {
+        order.clear();
+        for (int level = 1; level <= count; ++level) {
+          const size_t before = order.size();
+          PaintWalkPolygonLevel(
+              *this, count, level, [&](int row) { order.emplace_back(row, level); }, [] { return false; });
+          if (order.size() == before) break;
+        }
+      } else {
+        // By level, each level's rows in the walk's order.
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      }
+    }
+    while (at < order.size()) {
+      const auto [id, level] = order[at++];
+      const _POL* p = Polygon(id, 1);
+      if (!LiveNotHidden(p) || RectOutcode(p->Box, box) != 0) continue;
+      FillPolygonView(id, *p, geometry, f);
+      f.level = level;
+      f.kind = KIND_POL;
+      keys.Fill(f);
+      return true;
+    }
+    return false;
+  });
+}
+
+bool LayerFeatureSource::RingArc(int32_t ref, FeatureArc& out) const {
+  const int id = ArcNumber(ref);
+  if (id < 1 || id > TableCount(KIND_ARC)) return false;
+  const _ARC* arc = Arc(id, 1);
+  if (!arc || arc->Status != 1 || !arc->AP || arc->nAP < 2) return false;
+  out = FeatureArc{arc->AP, arc->nAP, &arc->Box};
+  return true;
+}
+
+bool LayerFeatureSource::Outline(int polygon, FeatureRing& out) const {
+  if (polygon < 1 || polygon > TableCount(KIND_POL)) return false;
+  const _POL* p = Polygon(polygon, 1);
+  if (!p || p->Status != 1 || p->nPBA <= 0 || !p->PBA) return false;
+  out = FeatureRing{p->PBA, p->nPBA};
+  return true;
 }
 
 const LayerFeatureSource& LayerRecordsOf(const FeatureSource& source) {
@@ -249,6 +337,12 @@ int LayerFeatureSource::LabelText(int id, const _FPOINT& p, int showId, int show
                                        html, separator, hideMask, out)
                  : 0;
 }
+bool LayerFeatureSource::LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out,
+                                   int* html) const {
+  return LabelText(id, ask.at, ask.showId, ask.showCoord, ask.showHeight, ask.area, ask.length,
+                   ask.rowFields ? Table(kind) : nullptr, ask.values, html, ask.separator, ask.hideMask, out) != 0;
+}
+
 int LayerFeatureSource::ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
   return m_layer ? ::GetArcLabelPoint(*m_layer, id, point, segment, angle, type) : 0;
 }

@@ -36,7 +36,7 @@ struct FeatureSourceImage {
 // The frame a layer's coordinates are in (the layer itself); null for none.
 const CoordInfo* FrameOf(const KvtLayer* layer);
 
-class LayerFeatureSource final : public FeatureSource {
+class LayerFeatureSource final : public FeatureSource, private FeatureRingReader {
 public:
   LayerFeatureSource() = default;
   explicit LayerFeatureSource(const KvtLayer* layer) : m_layer(layer) {}
@@ -53,6 +53,13 @@ public:
   int Count(int kind, FeatureCount what) const override;
   FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
   const LayerFeatureSource* LayerSource() const override { return this; }
+  // The rings of its polygons (see FeatureRingReader).
+  bool RingArc(int32_t ref, FeatureArc& out) const override;
+  bool Outline(int polygon, FeatureRing& out) const override;
+  // The label text of an element of the kind as `ask` says (its row read
+  // from the kind's attribute table); false when it shows nothing. *html,
+  // when given, says whether the text is HTML.
+  bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const;
 
   // ---- the layer as a whole (each also in Describe) ----
   int Bounds(_FRECT& out) const;
@@ -149,6 +156,12 @@ public:
                   std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const;
 
 private:
+  // A polygon's view: its ID, box, flags, stored label point and record,
+  // and with `geometry` its rings.
+  void FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const;
+  // The polygons of the box in paint order (kFeaturePaintOrder).
+  FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const;
+
   const KvtLayer* m_layer = nullptr;
   // For member kinds 1 to 4: the union of each element ID below the index's
   // size, negated for the union's pilot, 0 for none; empty until asked.

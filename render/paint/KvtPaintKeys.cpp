@@ -9,21 +9,15 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbRenderKey.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/StyleGdiPen.h"
-#include "geom/DecimalRounding.h"
 #include "render/paint/KvtPaint.h"
 #include "style/RenderParams.h"
 #include "util/HxWideText.h"
 
 namespace {
-constexpr int kFieldNumeric = 9;
 constexpr int kMaxEntries = 100;
-
-// Floored, or rounded with halves away from zero; beyond the int range the
-// key saturates as the rounding does (a value above every key takes the
-// largest), and a value that is no number gives 0.
-int KeyOfReal(double v, int floorKeys) { return HxRound(floorKeys ? FloorNudged(v) : v); }
 
 template <class Entry>
 Entry* FirstInScale(const PaintView& view, Entry** found, int n) {
@@ -36,31 +30,10 @@ Entry* FirstInScale(const PaintView& view, Entry** found, int n) {
 
 int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) { return PaintRowRenderKey(table, field, row, key); }
 
-int PaintRenderKeyFloor(KvtDb* table) { return table && table->GetKeyInt(u"RenderKeyFloor", 0) == 1 ? 1 : 0; }
+int PaintRenderKeyFloor(KvtDb* table) { return RenderKeyFloorOf(table); }
 
 int PaintRowRenderKey(KvtDb* table, int field, int row, int* key, int floorKeys) {
-  if (!table || !key) return 0;
-  _DBFIELD_DATA data;
-  if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;
-  const KvtDbField* f = data.pField;
-  if (floorKeys < 0) floorKeys = PaintRenderKeyFloor(table);
-  if (f->EnumDef && f->EnumDef->Head.Count != 0) {
-    *key = RecGet<int32_t>(data.pValue, 0);
-    return 1;
-  }
-  switch (f->GetBaseType()) {
-    case 0: {
-      const std::u16string text = table->GetTextString(field, row, 1);
-      if (f->Type == kFieldNumeric) *key = KeyOfReal(HxToDouble(text), floorKeys);
-      else *key = HxToInt(text);
-      break;
-    }
-    case 4:
-    case 16: *key = KeyOfReal(RecGet<double>(data.pValue, 0), floorKeys); break;
-    case 5: *key = *static_cast<const BYTE*>(data.pValue); break;
-    default: *key = RecGet<int32_t>(data.pValue, 0); break;
-  }
-  return 1;
+  return RowRenderKey(table, field, row, key, floorKeys);
 }
 
 _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams* rp) {
@@ -70,6 +43,10 @@ _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams
 _POLBRUSH* PaintFindRowBrush(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp, int floorKeys) {
   int key = 0;
   if (!PaintRowRenderKey(table, field, row, &key, floorKeys)) return nullptr;
+  return PaintFindKeyBrush(view, key, rp);
+}
+
+_POLBRUSH* PaintFindKeyBrush(const PaintView& view, int key, RenderParams* rp) {
   _POLBRUSH* found[kMaxEntries];
   return FirstInScale(view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
 }

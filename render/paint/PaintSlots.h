@@ -83,14 +83,14 @@ struct PaintKeptRuns {
   // outline, no holes) came to nothing, else null; under the device mapping
   // and clip of `seenUnder` (the forward transform's six terms, the clip's
   // corners).
-  std::vector<const struct _POL*> emptyRows;
+  std::vector<const void*> emptyRows;
   double seenUnder[10] = {};
   // By polygon row: the device label point the label pass found in the
   // row's rings (z 1, or -1 with none found) and the row's record it was
   // found for (null: none kept), under the ten terms of `labelsUnder` as
   // `seenUnder` has them.
   struct Label {
-    const struct _POL* pol = nullptr;
+    const void* record = nullptr;
     double x = 0.0, y = 0.0, z = 0.0;
   };
   std::vector<Label> labels;

@@ -36,21 +36,14 @@ struct ChartElement {
 // The chart point of a feature of the walk: an arc's or a polygon's stored
 // point when it has one (a polygon left out of charts has none), a node's
 // or point's position.
-bool ChartElementOf(const LayerFeatureSource& source, int kind, const FeatureView& f, ChartElement& e) {
+bool ChartElementOf(int kind, const FeatureView& f, ChartElement& e) {
   e.flags = f.flags;
   switch (kind) {
-    case KIND_ARC: {
-      const _ARC* a = source.Arc(f.id, 0);
-      if (!a || a->CP.z == 0) return false;
-      e.at = a->CP;
+    case KIND_ARC:
+    case KIND_POL:
+      if ((kind == KIND_POL && (f.flags & kFlagExcluded)) || f.labelAt.z == 0) return false;
+      e.at = f.labelAt;
       return true;
-    }
-    case KIND_POL: {
-      const _POL* p = source.Polygon(f.id, 0);
-      if (!p || (p->Flag & kFlagExcluded) || p->CP.z == 0) return false;
-      e.at = p->CP;
-      return true;
-    }
     default:
       if (f.pointCount < 1) return false;
       e.at = f.points[0];
@@ -90,7 +83,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
       if (PaintPollCancel(m_ctx, visited, 256)) break;
       const int id = feature->id;
       ChartElement e;
-      if (!ChartElementOf(source, kind, *feature, e) || PointOutcode(e.at, view.MapClip())) continue;
+      if (!ChartElementOf(kind, *feature, e) || PointOutcode(e.at, view.MapClip())) continue;
       int pilot = 0;
       if (unions && source.UnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {

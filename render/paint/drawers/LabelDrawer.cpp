@@ -65,9 +65,14 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   if (!m_ctx.session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  if (!m_ctx.session.Source().LabelText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table,
-                                        a.values, &html, a.separator, 2, text))
-    return 0;
+  FeatureLabelAsk ask;
+  ask.at = a.pos;
+  ask.showId = a.showId != 0, ask.showCoord = a.showCoord != 0, ask.showHeight = a.showZ != 0;
+  ask.area = a.area, ask.length = a.length;
+  ask.rowFields = a.table != nullptr, ask.values = a.values;
+  ask.separator = a.separator;
+  ask.hideMask = 2;
+  if (!m_ctx.session.Source().LabelText(a.kind, a.id, ask, text, &html)) return 0;
   const _FIELDROLES& r = *a.roles;
   PaintSymbolText t;
   t.renderParams = a.renderParams;
@@ -460,6 +465,9 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   m_ctx.canvas.SetBackgroundMode(TRANSPARENT);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
   std::u16string text;
+  FeatureLabelAsk ask;
+  ask.showCoord = at[0] != 0, ask.showHeight = at[1] != 0;
+  ask.separator = u" ";
   FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
@@ -472,9 +480,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
     for (int i = 0; i < f->pointCount; ++i) {
       const _FPOINT& vertex = f->points[i];
       if (PointOutcode(vertex, m_ctx.view.MapClip())) continue;
-      if (!m_ctx.session.Source().LabelText(id, vertex, 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr,
-                                            u" ", 0, text))
-        continue;
+      ask.at = vertex;
+      if (!m_ctx.session.Source().LabelText(KIND_ARC, id, ask, text, nullptr)) continue;
       int x, y;
       m_ctx.view.MapToView(vertex, &x, &y);
       m_ctx.canvas.DrawAlignedTextRun(FaceOf(lf), colour,

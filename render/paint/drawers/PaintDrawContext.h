@@ -65,16 +65,17 @@ struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, in
 // floorKeys as PaintRowRenderKey's.
 struct _POLBRUSH* PaintFindRowBrush(const PaintView& view, class KvtDb* table, int field, int row,
                                     class RenderParams* rp, int floorKeys = -1);
+// The brush entry of a render key, chosen as PaintFindRowBrush chooses.
+struct _POLBRUSH* PaintFindKeyBrush(const PaintView& view, int key, class RenderParams* rp);
 // Whether an element's labels are seen at the view scale: 0 without a scale
 // control, 1 hidden, 3 shown by its ScaleCtrl field (4 when it has fewer
 // text attributes than number); with annotation, 0x10 or 0x30 added for
 // text attributes hidden or shown.
 int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct _FIELDROLES& def, int row,
                          int number, int annotation);
-// The render key of an attribute row from a key field (enumerations, texts,
-// numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
-// is 1); 0 when the row has no value there. A pass over many rows reads
-// PaintRenderKeyFloor once and hands it as floorKeys (-1: read it now).
+// The render key of an attribute row from a key field (RowRenderKey,
+// db/KvtDbRenderKey.h); 0 when the row has no value there. A pass over many
+// rows reads PaintRenderKeyFloor once and hands it as floorKeys (-1: read it now).
 int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key, int floorKeys = -1);
 // 1 when the table's render keys are floored (RenderKeyFloor is 1), else 0.
 int PaintRenderKeyFloor(class KvtDb* table);

@@ -304,7 +304,7 @@ bool PolygonAccumulator::BeyondOneClipSide(const _FRECT& box) const {
 
 void PolygonAccumulator::KeepOutsideRunsForTest(bool keep) { g_keepOutsideRuns.store(keep, std::memory_order_relaxed); }
 
-void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
+void PolygonAccumulator::NoteRow(int row, const void* record, bool empty) {
   PaintKeptRuns& table = *m_runs;
   double terms[10];
   if (row < 1 || !MappingTerms(m_ctx.view, terms)) return;
@@ -318,10 +318,10 @@ void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
     if (!empty) return;
     table.emptyRows.resize(static_cast<size_t>(row) + 1, nullptr);
   }
-  table.emptyRows[static_cast<size_t>(row)] = empty ? &pol : nullptr;
+  table.emptyRows[static_cast<size_t>(row)] = empty ? record : nullptr;
 }
 
-void PolygonAccumulator::NoteLabel(int row, const _POL& pol, const _FPOINT& at) {
+void PolygonAccumulator::NoteLabel(int row, const void* record, const _FPOINT& at) {
   double terms[10];
   bool affine = false;
   PaintKeptRuns& table = CurrentRuns(terms, &affine);
@@ -331,10 +331,10 @@ void PolygonAccumulator::NoteLabel(int row, const _POL& pol, const _FPOINT& at) 
     std::copy(terms, terms + 10, table.labelsUnder);
   }
   if (static_cast<size_t>(row) >= table.labels.size()) table.labels.resize(static_cast<size_t>(row) + 1);
-  table.labels[static_cast<size_t>(row)] = PaintKeptRuns::Label{&pol, at.x, at.y, at.z};
+  table.labels[static_cast<size_t>(row)] = PaintKeptRuns::Label{record, at.x, at.y, at.z};
 }
 
-bool PolygonAccumulator::KeptLabel(int row, const _POL& pol, _FPOINT* at) {
+bool PolygonAccumulator::KeptLabel(int row, const void* record, _FPOINT* at) {
   double terms[10];
   bool affine = false;
   const PaintKeptRuns& table = CurrentRuns(terms, &affine);
@@ -343,12 +343,12 @@ bool PolygonAccumulator::KeptLabel(int row, const _POL& pol, _FPOINT* at) {
   if (static_cast<size_t>(row) >= earlier.labels.size() || !std::equal(terms, terms + 10, earlier.labelsUnder))
     return false;
   const PaintKeptRuns::Label& kept = earlier.labels[static_cast<size_t>(row)];
-  if (kept.pol != &pol) return false;
+  if (kept.record != record) return false;
   *at = _FPOINT(kept.x, kept.y, kept.z);
   return true;
 }
 
-bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {
+bool PolygonAccumulator::OutlineEmpty(int row, const void* record) const {
   const PaintKeptRuns& table = *m_runs;
   double terms[10];
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
@@ -358,7 +358,7 @@ bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {
   // Noted by this paint, or by the earlier one whose runs the table reads
   // (same steps and mapping), under the same clip.
   auto noted = [&](const PaintKeptRuns& t) {
-    return static_cast<size_t>(row) < t.emptyRows.size() && t.emptyRows[static_cast<size_t>(row)] == &pol &&
+    return static_cast<size_t>(row) < t.emptyRows.size() && t.emptyRows[static_cast<size_t>(row)] == record &&
            std::equal(terms, terms + 10, t.seenUnder);
   };
   return noted(table) || (table.earlier && noted(*table.earlier));

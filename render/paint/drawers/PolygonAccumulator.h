@@ -55,14 +55,14 @@ public:
   // outline; OutlineEmpty true only for the same row record noted empty
   // under the current device mapping and clip (an affine one) at the
   // current steps.
-  void NoteRow(int row, const struct _POL& pol, bool empty);
-  bool OutlineEmpty(int row, const struct _POL& pol) const;
+  void NoteRow(int row, const void* record, bool empty);
+  bool OutlineEmpty(int row, const void* record) const;
   // The label point the label pass found in a row's rings (with holes)
   // under the current affine mapping, clip and steps: NoteLabel after the
   // search; KeptLabel true with the point (z -1: none found) where an
   // earlier paint of the unchanged layer noted it for the same record.
-  void NoteLabel(int row, const struct _POL& pol, const _FPOINT& at);
-  bool KeptLabel(int row, const struct _POL& pol, _FPOINT* at);
+  void NoteLabel(int row, const void* record, const _FPOINT& at);
+  bool KeptLabel(int row, const void* record, _FPOINT* at);
   // The last Fill found no ring to fill or search.
   bool FoundNoRing() const { return m_noRing; }
 

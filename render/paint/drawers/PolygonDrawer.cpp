@@ -46,7 +46,7 @@ public:
   PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const LayerFeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
       : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
-        floorKeys_(state.nKeyField >= 0 ? PaintRenderKeyFloor(state.pDb) : 0) {
+        fields_(kFeatureGeometry | FeatureStyleKeyField(state.nKeyField)) {
     acc_.KeepRunsIn(keptRuns);
   }
 
@@ -58,29 +58,27 @@ public:
   void DrawUnionLabels();
 
 private:
-  void DrawTree();
-  void DrawRow(int row);
+  void DrawRow(const FeatureView& f);
   bool InLabelMode() const { return s_.bLabels != 0; }
   bool Poll() {
     const bool due = (s_.nPollMask & s_.nCounter) == 1;
     ++s_.nCounter;
     return due && p_.host.IsCancelled();
   }
-  const _POLBRUSH* ChooseBrush(const _POL& pol, int row, bool* rowDone);
+  const _POLBRUSH* ChooseBrush(const FeatureView& f, bool* rowDone);
   const _POLBRUSH* WithColorValue(const _POLBRUSH* brush, int row);
-  const _ARC* LiveArc(int32_t ref) const;
   // Asks for the first and last vertices of the arc ref names, if live.
-  void AskAhead(int32_t ref) const;
-  bool AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags);
-  bool AddOutline(const _POL& pol, _FPOINT* closing);
+  void AskAhead(const FeatureRings& rings, int32_t ref) const;
+  void AddArc(const FeatureArc& arc, int32_t ref, bool forward, int firstFlags);
+  bool AddOutline(const FeatureRings& rings, _FPOINT* closing);
   // AddOutline's checks of the outline's arcs, nothing added.
-  bool OutlineLive(const _POL& pol);
-  // The row's rings in the accumulator; false when an arc is missing or dead.
-  bool AddRings(const _POL& pol);
-  bool AddHoles(const _POL& pol, const _FPOINT& closing);
+  bool OutlineLive(const FeatureRings& rings);
+  // The feature's rings in the accumulator; false when an arc is missing or dead.
+  bool AddRings(const FeatureRings& rings);
+  bool AddHoles(const FeatureRings& rings, const _FPOINT& closing);
   bool LabelAllowed(int row);
-  void PlaceLabel(const _POL& pol, int row);
-  void AddMark(const _POL& pol);
+  void PlaceLabel(const FeatureView& f);
+  void AddMark(const FeatureView& f);
 
   const PaintDrawContext& p_;
   PolygonAccumulator acc_;
@@ -88,136 +86,110 @@ private:
   const LayerFeatureSource& src_;
   PolFillState& s_;
   const int count_;
-  const int floorKeys_;  // the table's RenderKeyFloor, read once a pass
+  const unsigned fields_;  // what the pass asks of each polygon: its rings and its render key
   _POLBRUSH colored_;  // a brush entry with the row's Color value
 };
 
 void PolygonPass::WalkLevels() {
-  // The tree walked once, its rows then drawn level by level in the order
-  // of the level walks; a damaged tree is walked again for every level.
-  std::vector<std::pair<int, int>> rows;
-  const PaintTreeWalk walk = PaintPolygonTreeOrder(src_, count_, rows, [&] { return Poll(); });
-  if (walk == PaintTreeWalk::kCancelled) return;
-  // The rows sorted by level, each level's in the walk's order: level l's
-  // are ordered[from[l]] to ordered[from[l + 1] - 1].
-  std::vector<int> ordered(rows.size());
-  std::vector<size_t> from;
-  if (walk == PaintTreeWalk::kWhole) {
-    for (const auto& [row, level] : rows) {
-      if (static_cast<size_t>(level) + 2 > from.size()) from.resize(static_cast<size_t>(level) + 2, 0);
-      ++from[static_cast<size_t>(level) + 1];
+  // The polygons in paint order, level by level (a level's polygons drawn
+  // before any polygon inside them); the paint is asked at each level's end.
+  FeatureCursor polygons = src_.Features(KIND_POL, p_.view.MapClip(), fields_ | kFeaturePaintOrder);
+  if (Poll()) return;
+  s_.nLevel = 0;
+  while (const FeatureView* f = polygons.Next()) {
+    if (f->level != s_.nLevel) {
+      if (s_.nLevel > 0 && p_.host.IsCancelled()) return;
+      s_.nLevel = f->level;
     }
-    for (size_t l = 1; l < from.size(); ++l) from[l] += from[l - 1];
-    std::vector<size_t> at(from);
-    for (const auto& [row, level] : rows) ordered[at[static_cast<size_t>(level)]++] = row;
-  }
-  for (s_.nLevel = 1; s_.nLevel <= count_; ++s_.nLevel) {
-    s_.bFound = 0;
-    if (walk == PaintTreeWalk::kWhole) {
-      const size_t l = static_cast<size_t>(s_.nLevel);
-      if (l + 1 < from.size())
-        for (size_t k = from[l]; k < from[l + 1]; ++k) DrawRow(ordered[k]);
-    } else {
-      DrawTree();
-    }
-    if (p_.host.IsCancelled() || !s_.bFound) return;
+    if (Poll()) return;
+    DrawRow(*f);
   }
 }
 
 void PolygonPass::DrawFlaggedRows() {
-  for (int row = 1; row <= count_ && !p_.host.IsCancelled(); ++row) {
-    const _POL* pol = src_.Polygon(row, 1);
-    if (pol && (pol->Flag & kFlaggedFillRow)) DrawRow(row);
+  FeatureCursor polygons = src_.Features(KIND_POL, FeatureBoxEverywhere(), fields_);
+  while (!p_.host.IsCancelled()) {
+    const FeatureView* f = polygons.Next();
+    if (!f) return;
+    if (f->flags & kFlaggedFillRow) DrawRow(*f);
   }
-}
-
-// The rows of the level being drawn (PaintWalkPolygonLevel).
-void PolygonPass::DrawTree() {
-  // The walk asks before each polygon above the level: through the pass's
-  // poll, which asks the painter (and the clock) at every 128th or 1024th.
-  PaintWalkPolygonLevel(src_, count_, s_.nLevel, [&](int row) { DrawRow(row); }, [&] { return Poll(); });
-}
-
-const _ARC* PolygonPass::LiveArc(int32_t ref) const {
-  const int id = ArcNumber(ref);
-  if (id < 1 || id > src_.TableCount(KIND_ARC)) return nullptr;
-  const _ARC* arc = src_.Arc(id, 1);
-  return (arc && arc->Status == 1 && arc->AP && arc->nAP >= 2) ? arc : nullptr;
 }
 
 // Vertices 0 to n - 2 forward, n - 1 down to 1 backward; the first with firstFlags.
 // The arc's number lets the accumulator thin it once a paint for all its rings.
-bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags) {
-  const int n = arc.nAP;
-  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref), &arc.Box);
-  return true;
+void PolygonPass::AddArc(const FeatureArc& arc, int32_t ref, bool forward, int firstFlags) {
+  const int n = arc.count;
+  acc_.AddRun(forward ? arc.points : arc.points + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref),
+              arc.box);
 }
 
 // The arcs of a ring lie anywhere in the layer's vertices: the ends of the
 // arcs a ring takes a few arcs on are asked for while the arc before them is
 // walked, the first few before the ring starts (an arc of a few vertices is
 // walked sooner than its vertices arrive).
-void PolygonPass::AskAhead(int32_t ref) const {
-  const _ARC* arc = LiveArc(ref);
-  if (!arc) return;
+void PolygonPass::AskAhead(const FeatureRings& rings, int32_t ref) const {
+  FeatureArc arc;
+  if (!rings.Arc(ref, arc)) return;
   // The first lines of its vertices (the thinning asks for the rest as it
   // walks them) and its last vertex.
-  const char* first = reinterpret_cast<const char*>(arc->AP);
-  const size_t head = static_cast<size_t>(std::min(arc->nAP, kAskedVertices)) * sizeof(_FPOINT);
+  const char* first = reinterpret_cast<const char*>(arc.points);
+  const size_t head = static_cast<size_t>(std::min(arc.count, kAskedVertices)) * sizeof(_FPOINT);
   for (size_t at = 0; at < head; at += 64) __builtin_prefetch(first + at);
-  __builtin_prefetch(arc->AP + (arc->nAP - 1));
+  __builtin_prefetch(arc.points + (arc.count - 1));
 }
 
-bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
-  if (pol.nPBA <= 0 || !pol.PBA) return false;
-  for (int k = 0; k < std::min(pol.nPBA, kAskAhead); ++k) AskAhead(pol.PBA[k]);
-  for (int k = 0; k < pol.nPBA; ++k) {
+bool PolygonPass::AddOutline(const FeatureRings& rings, _FPOINT* closing) {
+  const FeatureRing& ring = rings.outline;
+  if (ring.count <= 0 || !ring.arcs) return false;
+  for (int k = 0; k < std::min(ring.count, kAskAhead); ++k) AskAhead(rings, ring.arcs[k]);
+  for (int k = 0; k < ring.count; ++k) {
     if (Poll()) return false;
-    const _ARC* arc = LiveArc(pol.PBA[k]);
-    if (!arc) return false;
-    if (k + kAskAhead < pol.nPBA) AskAhead(pol.PBA[k + kAskAhead]);
-    const bool forward = pol.PBA[k] > 0;
-    AddArc(*arc, pol.PBA[k], forward, 0);
-    *closing = arc->AP[forward ? arc->nAP - 1 : 0];
+    FeatureArc arc;
+    if (!rings.Arc(ring.arcs[k], arc)) return false;
+    if (k + kAskAhead < ring.count) AskAhead(rings, ring.arcs[k + kAskAhead]);
+    const bool forward = ring.arcs[k] > 0;
+    AddArc(arc, ring.arcs[k], forward, 0);
+    *closing = arc.points[forward ? arc.count - 1 : 0];
   }
   return true;
 }
 
-bool PolygonPass::OutlineLive(const _POL& pol) {
-  if (pol.nPBA <= 0 || !pol.PBA) return false;
-  for (int k = 0; k < pol.nPBA; ++k)
-    if (Poll() || !LiveArc(pol.PBA[k])) return false;
+bool PolygonPass::OutlineLive(const FeatureRings& rings) {
+  const FeatureRing& ring = rings.outline;
+  if (ring.count <= 0 || !ring.arcs) return false;
+  FeatureArc arc;
+  for (int k = 0; k < ring.count; ++k)
+    if (Poll() || !rings.Arc(ring.arcs[k], arc)) return false;
   return true;
 }
 
-bool PolygonPass::AddRings(const _POL& pol) {
+bool PolygonPass::AddRings(const FeatureRings& rings) {
   acc_.Begin();
   s_.nNextType = 2;
   _FPOINT closing;
-  if (!AddOutline(pol, &closing)) return false;
-  if (s_.bHoles) return AddHoles(pol, closing);
+  if (!AddOutline(rings, &closing)) return false;
+  if (s_.bHoles) return AddHoles(rings, closing);
   acc_.Add(closing, 1);
   return true;
 }
 
-bool PolygonPass::AddHoles(const _POL& pol, const _FPOINT& closing) {
+bool PolygonPass::AddHoles(const FeatureRings& rings, const _FPOINT& closing) {
   acc_.Add(closing, 1);
-  if (pol.nPCH > p_.settings.m_nMaxPolChildFill || !pol.PCH) return true;  // the outer ring alone
+  if (rings.holeCount > p_.settings.m_nMaxPolChildFill || !rings.holes) return true;  // the outer ring alone
   bool any = false;
-  for (int l = 0; l < pol.nPCH; ++l) {
-    const _POL* child = src_.Polygon(pol.PCH[l], 1);
-    if (!child || pol.PCH[l] < 1 || pol.PCH[l] > count_ || child->Status != 1) continue;
-    if (child->nPBA <= 0 || !child->PBA) continue;
+  for (int l = 0; l < rings.holeCount; ++l) {
+    FeatureRing hole;
+    if (!rings.Hole(l, hole)) continue;
     s_.nNextType = l == 0 ? 2 : 1;
     _FPOINT last;
-    for (int k = child->nPBA - 1; k >= std::max(0, child->nPBA - kAskAhead); --k) AskAhead(child->PBA[k]);
-    for (int k = child->nPBA - 1; k >= 0; --k) {
-      const _ARC* arc = LiveArc(child->PBA[k]);
-      if (!arc) return false;
-      if (k >= kAskAhead) AskAhead(child->PBA[k - kAskAhead]);
-      const bool forward = child->PBA[k] < 0;  // against the arc's sign
-      AddArc(*arc, child->PBA[k], forward, k == child->nPBA - 1 ? 3 : 0);
-      last = arc->AP[forward ? arc->nAP - 1 : 0];
+    for (int k = hole.count - 1; k >= std::max(0, hole.count - kAskAhead); --k) AskAhead(rings, hole.arcs[k]);
+    for (int k = hole.count - 1; k >= 0; --k) {
+      FeatureArc arc;
+      if (!rings.Arc(hole.arcs[k], arc)) return false;
+      if (k >= kAskAhead) AskAhead(rings, hole.arcs[k - kAskAhead]);
+      const bool forward = hole.arcs[k] < 0;  // against the arc's sign
+      AddArc(arc, hole.arcs[k], forward, k == hole.count - 1 ? 3 : 0);
+      last = arc.points[forward ? arc.count - 1 : 0];
     }
     s_.nNextType = 2;
     acc_.Add(last, 1);
@@ -250,13 +222,14 @@ const _POLBRUSH* PolygonPass::WithColorValue(const _POLBRUSH* brush, int row) {
 // (with the row's Color value), 202 for a selected polygon of the current
 // layer, through the painter's colour and pattern filters (a filtered-out
 // brush fills nothing). *rowDone when the row draws nothing in this pass.
-const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDone) {
+const _POLBRUSH* PolygonPass::ChooseBrush(const FeatureView& f, bool* rowDone) {
   *rowDone = false;
-  const _POLBRUSH* brush = (pol.Flag & kPolBackground) ? PaintFindPolBrush(p_, kBrushBackground) : nullptr;
+  const int row = f.row;
+  const _POLBRUSH* brush = (f.flags & kPolBackground) ? PaintFindPolBrush(p_, kBrushBackground) : nullptr;
   bool colored = false;
-  if (s_.bBk || s_.bNoMark || !(pol.Flag & kPolSelected)) {
+  if (s_.bBk || s_.bNoMark || !(f.flags & kPolSelected)) {
     if (s_.nKeyField >= 0) {
-      brush = PaintFindRowBrush(p_.view, s_.pDb, s_.nKeyField, row, s_.pRenderParams, floorKeys_);
+      brush = f.style.given ? PaintFindKeyBrush(p_.view, f.style.key, s_.pRenderParams) : nullptr;
       const _POLBRUSH* c = WithColorValue(brush, row);
       colored = c != brush;
       brush = c;
@@ -282,11 +255,12 @@ bool PolygonPass::LabelAllowed(int row) {
   return state == 0 || (state & 0x26) != 0;
 }
 
-void PolygonPass::PlaceLabel(const _POL& pol, int row) {
+void PolygonPass::PlaceLabel(const FeatureView& f) {
+  const int row = f.row;
   ++s_.nCounter;
   _FPOINT at;
-  if (s_.bStoredLabel && pol.CP.z != 0) {
-    at = _FPOINT(pol.CP.x, pol.CP.y, 0);
+  if (s_.bStoredLabel && f.labelAt.z != 0) {
+    at = _FPOINT(f.labelAt.x, f.labelAt.y, 0);
   } else if (s_.ptLabel.z > 0) {
     p_.view.ViewToMap(_FPOINT(s_.ptLabel.x, s_.ptLabel.y, 0), at);
   } else {
@@ -299,7 +273,7 @@ void PolygonPass::PlaceLabel(const _POL& pol, int row) {
     if (u > 0) {
       _FPOINT device;
       p_.view.MapToViewF(at, device);
-      (*s_.pUnionMap)[u].push_back(TextDrawCtx::Init(row, device, pol.Flag, pilot));
+      (*s_.pUnionMap)[u].push_back(TextDrawCtx::Init(row, device, f.flags, pilot));
       return;
     }
   }
@@ -322,29 +296,28 @@ void PolygonPass::DrawUnionLabels() {
 
 // Selected (list 4) or marked (list 5) polygons of the fill get a position
 // mark at their stored label point or inner point, when inside the view.
-void PolygonPass::AddMark(const _POL& pol) {
+void PolygonPass::AddMark(const FeatureView& f) {
   _FPOINT device;
-  if (pol.CP.z != 0) p_.view.MapToViewF(pol.CP, device);
+  if (f.labelAt.z != 0) p_.view.MapToViewF(f.labelAt, device);
   else if (s_.ptLabel.z > 0) device = s_.ptLabel;
   else return;
   const _FRECT& v = p_.view.DeviceView();
   if (device.x < v.x1 || device.x > v.x2 || device.y < v.y1 || device.y > v.y2) return;
-  const int list = (pol.Flag & kPolSelected) ? kPolygonMarkList : kPolygonMarkList + 1;
+  const int list = (f.flags & kPolSelected) ? kPolygonMarkList : kPolygonMarkList + 1;
   p_.session.MarkPoints()[list].push_back(POINT{HxRound(device.x), HxRound(device.y)});
 }
 
-void PolygonPass::DrawRow(int row) {
+void PolygonPass::DrawRow(const FeatureView& f) {
+  const int row = f.row;
   if (row < 1 || row > count_) return;
-  const _POL* pol = src_.Polygon(row, 1);
-  if (!pol || pol->Status != 1) return;
   s_.bFound = 1;
-  if ((pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, p_.view.MapClip()) != 0) return;
+  if ((f.flags & kPolHiddenOrExcluded) || RectOutcode(f.box, p_.view.MapClip()) != 0) return;
   const PaintCanvas::GroupScope item(p_.canvas, PaintCanvas::Group::Element(src_, KIND_POL, row));
   const bool labelMode = InLabelMode();
   if (labelMode && !LabelAllowed(row)) return;  // its label is hidden at this scale
 
   bool rowDone = false;
-  const _POLBRUSH* brush = ChooseBrush(*pol, row, &rowDone);
+  const _POLBRUSH* brush = ChooseBrush(f, &rowDone);
   if (rowDone) return;
   // A brush that names a polygon symbol of the line-symbol library fills the
   // row with it; when the library does not draw it the brush fills as usual.
@@ -358,22 +331,22 @@ void PolygonPass::DrawRow(int row) {
   // row's rings under the same mapping, clip and steps: its rings are not
   // walked again.
   _FPOINT kept;
-  if (labelMode && acc_.KeptLabel(row, *pol, &kept)) {
+  if (labelMode && acc_.KeptLabel(row, f.record, &kept)) {
     s_.pBrush = brush;
     s_.bFillOff = 1, s_.bLabel = 1;
     s_.ptLabel = kept;
     if (s_.pLabelCache) s_.pLabelCache[row] = PolLabelCacheEntry{kept.x, kept.y, kept.z > 0 ? 1.0 : -1.0};
-    PlaceLabel(*pol, row);
+    PlaceLabel(f);
     return;
   }
-  const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
+  const bool marked = !labelMode && (f.flags & (kPolSelected | kPolMarked));
   // Without holes to add, a polygon that lands on a single pixel, or whose
   // outline came to no ring in this paint's fill, has no rings to fill or
   // search: its arcs are only checked, not walked.
-  const bool outlineOnly = !s_.bHoles || !pol->PCH || pol->nPCH <= 0;
+  const bool outlineOnly = !s_.bHoles || !f.rings.holes || f.rings.holeCount <= 0;
   const bool collapsed =
-      outlineOnly && (acc_.CollapsesToPoint(pol->Box) || (labelMode && acc_.OutlineEmpty(row, *pol)));
-  if (!(collapsed ? OutlineLive(*pol) : AddRings(*pol))) return;
+      outlineOnly && (acc_.CollapsesToPoint(f.box) || (labelMode && acc_.OutlineEmpty(row, f.record)));
+  if (!(collapsed ? OutlineLive(f.rings) : AddRings(f.rings))) return;
   if (!labelMode && brush) {
     const _POLBRUSH* ground = PaintFindPolBrush(p_, kBrushBackground);
     if (brush->Mode == kBrushModeTransparent) {
@@ -387,19 +360,19 @@ void PolygonPass::DrawRow(int row) {
   s_.bFillOff = labelMode ? 1 : 0;
   // The label pass always searches (the layer's label-point table keeps
   // the point found); the fill searches only for a mark's position.
-  s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
+  s_.bLabel = (labelMode || (marked && f.labelAt.z == 0)) ? 1 : 0;
   if (collapsed) {
     if (s_.bLabel) s_.ptLabel = _FPOINT(0, 0, -1.0);
   } else {
     acc_.Fill();
-    if (!labelMode) acc_.NoteRow(row, *pol, acc_.FoundNoRing());
+    if (!labelMode) acc_.NoteRow(row, f.record, acc_.FoundNoRing());
   }
-  if (labelMode) acc_.NoteLabel(row, *pol, s_.ptLabel);
+  if (labelMode) acc_.NoteLabel(row, f.record, s_.ptLabel);
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
-  if (labelMode) PlaceLabel(*pol, row);
-  else if (marked) AddMark(*pol);
+  if (labelMode) PlaceLabel(f);
+  else if (marked) AddMark(f);
 }
 
 struct PolygonSwitches {

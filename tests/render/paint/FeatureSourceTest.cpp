@@ -11,9 +11,13 @@
 #include "ElementScene.h"
 #include "layer/LayerBuilder.h"
 #include "draw/FeatureSource.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldKinds.h"
 #include "draw/PaintCanvas.h"
 #include "project/LayerFeatureSource.h"
+#include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "util/HxConf.h"
@@ -243,4 +247,98 @@ TEST(FeatureSource, ALayersSettingsAndRecordsAreViewsOfTheLayer) {
   EXPECT_LE(source.PolygonContains(_FPOINT(90, 60, 0), pol, 0), 0);
   EXPECT_EQ(none.PolygonPoints(pol, ring, 1, 0), 0);
   EXPECT_EQ(none.PolygonContains(_FPOINT(60, 60, 0), pol, 0), 0);
+}
+
+// A polygon's rings as the cursor hands them out: its outline's arcs in the
+// record's order and its holes (the polygons inside), each arc's vertices
+// the layer's own (not copied); a dead hole and a missing arc read as none.
+TEST(FeatureSource, PolygonRingsAreViewsOfTheLayersArcs) {
+  ElementScene s;
+  const int outer = s.build.Arc(SquareRing(10, 10, 80));
+  const int inner = s.build.Arc(SquareRing(30, 30, 20));
+  const int gone = s.build.Arc(SquareRing(60, 60, 10));
+  const int pol = s.build.Pol({outer});
+  const int hole = s.build.Pol({-inner}, pol);
+  const int deadHole = s.build.Pol({gone}, pol);
+  s.layer.GetPol(deadHole, 1)->Status = 0;  // dead, still listed
+  const LayerFeatureSource source(&s.layer);
+  FeatureCursor cursor = source.Features(KIND_POL, FeatureBoxEverywhere(), kFeatureGeometry);
+  const FeatureView* f = cursor.Next();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->id, pol);
+  ASSERT_EQ(f->rings.outline.count, 1);
+  EXPECT_EQ(f->rings.outline.arcs[0], outer);
+  FeatureArc arc;
+  ASSERT_TRUE(f->rings.Arc(-outer, arc));
+  EXPECT_EQ(arc.points, s.layer.GetArc(outer, 0)->AP);
+  EXPECT_EQ(arc.count, s.layer.GetArc(outer, 0)->nAP);
+  EXPECT_FALSE(f->rings.Arc(9999, arc));
+  ASSERT_EQ(f->rings.holeCount, 2);
+  FeatureRing ring;
+  ASSERT_TRUE(f->rings.Hole(0, ring));
+  ASSERT_EQ(ring.count, 1);
+  EXPECT_EQ(ring.arcs[0], -inner);
+  EXPECT_FALSE(f->rings.Hole(1, ring));  // dead
+  EXPECT_FALSE(f->rings.Hole(2, ring));  // past the list
+  EXPECT_EQ(f->record, s.layer.GetPol(pol, 0));
+  // Without geometry asked for, no rings.
+  FeatureCursor bare = source.Features(KIND_POL, FeatureBoxEverywhere(), kFeatureIds);
+  const FeatureView* b = bare.Next();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->rings.reader, nullptr);
+  (void)hole;
+}
+
+// In paint order the polygons come level by level, the outermost first and
+// each level in the order of the tree walk, each with its level; hidden
+// polygons and those outside the box are passed over, not their children.
+TEST(FeatureSource, PolygonsInPaintOrderComeLevelByLevel) {
+  ElementScene s;
+  const int a = s.build.Pol({s.build.Arc(SquareRing(0, 0, 40))});
+  const int b = s.build.Pol({s.build.Arc(SquareRing(50, 0, 40))});
+  const int a1 = s.build.Pol({s.build.Arc(SquareRing(5, 5, 10))}, a);
+  const int a2 = s.build.Pol({s.build.Arc(SquareRing(20, 20, 10))}, a);
+  const int b1 = s.build.Pol({s.build.Arc(SquareRing(55, 5, 10))}, b);
+  const int a11 = s.build.Pol({s.build.Arc(SquareRing(6, 6, 2))}, a1);
+  const LayerFeatureSource source(&s.layer);
+  auto order = [&](const _FRECT& box) {
+    std::vector<std::pair<int, int>> out;
+    FeatureCursor cursor = source.Features(KIND_POL, box, kFeaturePaintOrder);
+    while (const FeatureView* f = cursor.Next()) out.emplace_back(f->id, f->level);
+    return out;
+  };
+  using Order = std::vector<std::pair<int, int>>;
+  // Depth first, the last child first: b before a, a's children from a2.
+  EXPECT_EQ(order(FeatureBoxEverywhere()), (Order{{b, 1}, {a, 1}, {b1, 2}, {a2, 2}, {a1, 2}, {a11, 3}}));
+  s.layer.GetPol(a, 0)->Flag |= 2;  // hidden
+  EXPECT_EQ(order(_FRECT(0, 0, 45, 45)), (Order{{a2, 2}, {a1, 2}, {a11, 3}}));
+  // The same as the level walks of the tree.
+  std::vector<std::pair<int, int>> walked;
+  ASSERT_EQ(PaintPolygonTreeOrder(source, source.TableCount(KIND_POL), walked, [] { return false; }),
+            PaintTreeWalk::kWhole);
+  EXPECT_EQ(walked.size(), 6u);
+}
+
+// The style key a query asks for is the render key of the row in the field
+// it names (as the brush and pen look-ups read it); without a value, none.
+TEST(FeatureSource, TheStyleKeyIsTheRowsRenderKey) {
+  ElementScene s;
+  const int key = s.AddField(KIND_POL, kFtReal, u"Kind", 1);
+  const int p1 = s.build.Pol({s.build.Arc(SquareRing(0, 0, 10))});
+  const int p2 = s.build.Pol({s.build.Arc(SquareRing(20, 0, 10))});
+  s.Table(KIND_POL)->SetDouble(key, p1, 2.5);
+  s.Table(KIND_POL)->SetDouble(key, p2, -3.5);
+  const LayerFeatureSource source(&s.layer);
+  std::vector<std::pair<int, int>> keys;
+  FeatureCursor cursor = source.Features(KIND_POL, FeatureBoxEverywhere(), FeatureStyleKeyField(key));
+  while (const FeatureView* f = cursor.Next()) {
+    int expected = 0;
+    ASSERT_EQ(f->style.given, PaintRowRenderKey(s.Table(KIND_POL), key, f->row, &expected) != 0);
+    EXPECT_EQ(f->style.key, expected);
+    keys.emplace_back(f->id, f->style.key);
+  }
+  // Halves away from zero.
+  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{p1, 3}, {p2, -4}}));
+  FeatureCursor none = source.Features(KIND_POL, FeatureBoxEverywhere(), FeatureStyleKeyField(-1));
+  EXPECT_FALSE(none.Next()->style.given);
 }

@@ -551,7 +551,7 @@ TEST_F(PolygonDraw, TheLabelPassAfterTheFillGivesTheLabelsOfTheLabelPassAlone) {
     PaintSlot bothSlot, aloneSlot;
     Draw(both, 301, 1, 1, 0, &bothSlot);
     size_t empty = 0;
-    for (const _POL* row : bothSlot.polArcs.emptyRows) empty += row != nullptr;
+    for (const void* row : bothSlot.polArcs.emptyRows) empty += row != nullptr;
     EXPECT_GT(empty, 20u) << turned << ": rows whose outline the fill found empty";
     turn(both);
     turn(alone);
