@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
@@ -278,10 +279,81 @@ public:
     if (t.splineFits) t.splineFits->Remove(id);
   }
 
+  // The two arcs of `node` (the only two entries of its list) become one:
+  // the first keeps its ID and direction, takes the vertex list (allocated
+  // with malloc; the arc owns it from now on, its box follows) and the
+  // second's far end, in whose node's list it stands in the second's place.
+  // The second arc and the node die. False (nothing changed) when the node
+  // is not live or lists other than two distinct live arcs.
+  template <class Before = NoRecordHook>
+  bool Join(int node, _FPOINT* vertices, int count, Before&& before = {}) const requires(!kReadOnly) {
+    const LayerElementTables t = ElementTables(m_layer);
+    const _NODE* n = t.nodes.Get(node, 0);
+    if (!n || n->nA != 2 || !n->A) return false;
+    const int e0 = n->A[0], e1 = n->A[1];
+    const int k = ArcNumber(e0), r = ArcNumber(e1);
+    if (k == r || !Live(k) || !Live(r)) return false;
+    _ARC& kept = t.arcs.rec[k];
+    _ARC& gone = t.arcs.rec[r];
+    const int far = e1 > 0 ? gone.N2 : gone.N1;
+    if (far >= 1 && far <= t.nodes.count) {
+      before(KIND_NODE, far);
+      _NODE& f = t.nodes.rec[far];
+      for (int i = 0; i < f.nA && f.A; ++i)
+        if (ArcNumber(f.A[i]) == r) {
+          f.A[i] = e0 < 0 ? -k : k;
+          break;
+        }
+    }
+    before(KIND_ARC, k);
+    (e0 < 0 ? kept.N2 : kept.N1) = far;
+    m_layer.FreeMem(kept.AP);
+    kept.AP = vertices;
+    kept.nAP = count;
+    m_layer.UpdateArcBounds(&kept);
+    before(KIND_ARC, r);
+    m_layer.FreeMem(gone.AP);
+    gone.AP = nullptr;
+    gone.Status = 0;
+    before(KIND_NODE, node);
+    _NODE& dissolved = t.nodes.rec[node];
+    m_layer.FreeMem(dissolved.A);
+    dissolved.A = nullptr;
+    dissolved.nA = 0;
+    dissolved.Status = 0;
+    return true;
+  }
+
+  // The arc runs the other way: its vertices reversed, its ends swapped,
+  // and in its start node's list the first +ID becomes -ID, in its end
+  // node's the first -ID becomes +ID. Its sides are the caller's.
+  template <class Before = NoRecordHook>
+  bool Reverse(int id, Before&& before = {}) const requires(!kReadOnly) {
+    if (!Live(id)) return false;
+    _ARC& a = ElementTables(m_layer).arcs.rec[id];
+    before(KIND_ARC, id);
+    for (int i = 0, j = a.nAP - 1; a.AP && i < j; ++i, --j) std::swap(a.AP[i], a.AP[j]);
+    for (const int node : {a.N1, a.N2})
+      if (m_layer.GetNode(node)) before(KIND_NODE, node);
+    Flip(a.N1, id, -id);
+    Flip(a.N2, -id, id);
+    std::swap(a.N1, a.N2);
+    return true;
+  }
+
   // The arc's box again from its vertices.
   void UpdateBox(int id) const requires(!kReadOnly) { m_layer.UpdateArcBounds(m_layer.GetArc(id)); }
 
 private:
+  // The first entry `from` of the live node's list becomes `to`.
+  void Flip(int node, int from, int to) const {
+    _NODE* n = m_layer.GetNode(node);
+    for (int k = 0; n && k < n->nA && n->A; ++k)
+      if (n->A[k] == from) {
+        n->A[k] = to;
+        return;
+      }
+  }
   // The end `ref` leaves the node it is at.
   template <class Before>
   void Drop(int ref, Before& before) const {

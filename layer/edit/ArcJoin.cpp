@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -111,33 +112,14 @@ int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag,
     for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
   }
   const int32_t now = Now();
-  if (far >= 1 && far <= ElementTables(layer).nodes.count) {
-    _NODE& f = ElementTables(layer).nodes.rec[far];
-    for (int i = 0; i < f.nA && f.A; ++i)
-      if (ArcNumber(f.A[i]) == r) {
-        f.A[i] = e0 < 0 ? -k : k;
-        break;
-      }
-    f.TM = now;
+  if (!ArcView(layer).Join(node, joined, m)) {
+    std::free(joined);
+    return 0;
   }
-  _ARC& kept = ElementTables(layer).arcs.rec[k];
-  _ARC& gone = ElementTables(layer).arcs.rec[r];
-  (e0 < 0 ? kept.N2 : kept.N1) = far;
-  layer.FreeMem(kept.AP);
-  layer.FreeMem(gone.AP);
-  gone.AP = nullptr;
-  gone.Status = 0;
-  _NODE& dissolved = ElementTables(layer).nodes.rec[node];
-  layer.FreeMem(dissolved.A);
-  dissolved.A = nullptr;
-  dissolved.nA = 0;
-  dissolved.Status = 0;
-  kept.AP = joined;
-  kept.nAP = m;
+  if (far >= 1 && far <= ElementTables(layer).nodes.count) ElementTables(layer).StampNode(far, now);
   if (polyFlag) LayerEditSteps::DropArcFromBoundaries(layer, r);
-  kept.TM = now;
+  ElementTables(layer).StampArc(k, now);
   UpdateArcPoint(layer, k);
-  UpdateArc(layer, k, 0);
   layer.SetModified(TRUE);
   return k;
 }

@@ -13,6 +13,8 @@
 #include "layer/CurveFit.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -77,32 +79,20 @@ int ReverseArc(KvtLayer& layer, int id) {
   if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return 0;
   _ARC* a = layer.GetArc(id);
   if (!a) return 0;
-  LogArcChange(layer, id);
-  std::reverse(a->AP, a->AP + std::max(0, a->nAP));
+  const int32_t now = Now();
+  ArcView(layer).Reverse(id, [&](int kind, int record) {
+    if (kind == KIND_ARC) {
+      LogArcChange(layer, record);
+      return;
+    }
+    LogNodeChange(layer, record);
+    ElementTables(layer).StampNode(record, now);
+  });
   std::swap(a->RA, a->LA);
   SplineFitMap* fits = layer.GetSplineFits();
   const bool current = fits && fits->DropIfOlder(id, static_cast<uint32_t>(a->TM));
-  a->TM = Now();
+  ElementTables(layer).StampArc(id, now);
   if (current) fits->Reverse(id, static_cast<uint32_t>(a->TM));
-  for (const int node : {a->N1, a->N2}) {
-    if (!layer.GetNode(node)) continue;
-    LogNodeChange(layer, node);
-    layer.GetNode(node)->TM = a->TM;
-  }
-  // In the start node's list the first +a becomes -a, in the end node's the first -a becomes +a.
-  if (_NODE* n1 = layer.GetNode(a->N1))
-    for (int k = 0; k < n1->nA && n1->A; ++k)
-      if (n1->A[k] == id) {
-        n1->A[k] = -id;
-        break;
-      }
-  if (_NODE* n2 = layer.GetNode(a->N2))
-    for (int k = 0; k < n2->nA && n2->A; ++k)
-      if (n2->A[k] == -id) {
-        n2->A[k] = id;
-        break;
-      }
-  std::swap(a->N1, a->N2);
   for (int p = 1; p <= layer.GetTableCount(KIND_POL); ++p) {
     _POL* pol = layer.GetPol(p);
     if (!pol || !pol->PBA) continue;

@@ -6,21 +6,13 @@
 #include <cmath>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/WholeLayerOps.h"
 
 namespace {
-
-void AppendNodeRef(KvtLayer& layer, int node, int ref) {
-  _NODE* n = layer.GetNode(node, 0);
-  if (!n) return;
-  auto* list = static_cast<int32_t*>(layer.ReallocMem(n->A, n->nA * 4, (n->nA + 1) * 4));
-  if (!list) return;
-  n->A = list;
-  n->A[n->nA++] = ref;
-}
 
 // 1 when a live two-vertex arc already joins a and b (either direction).
 bool JoinedByStraightArc(const KvtLayer& layer, int a, int b) {
@@ -103,9 +95,9 @@ int ConnectNodeChain(KvtLayer& layer, const std::vector<int>& nodes, int srcRow)
     _ARC* arc = layer.GetArc(id, 0);
     arc->AP[0] = pa;
     arc->AP[1] = pb;
-    AppendNodeRef(layer, a, id);
-    AppendNodeRef(layer, b, -id);
-    layer.UpdateArcBounds(layer.GetArc(id, 0));
+    ArcView(layer).Attach(id, a);
+    ArcView(layer).Attach(-id, b);
+    ArcView(layer).UpdateBox(id);
     made = 1;
   }
   return made;
