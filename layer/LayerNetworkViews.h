@@ -189,15 +189,16 @@ public:
     return a ? (ref > 0 ? a->N1 : a->N2) : 0;
   }
 
-  // The end `ref` of the arc (its start for +ID, its end for -ID) leaves
-  // the node it is at (an emptied node dies) and is appended to `node`'s
-  // list (node 0: the end is at no node). False when there is no memory for
-  // the longer list (nothing changed then).
+  // The end `ref` of the live arc (its start for +ID, its end for -ID) leaves
+  // the node it is at (an emptied node dies) and is appended to the live
+  // `node`'s list (node 0: the end is at no node); an end vertex off the
+  // node moves onto it. False when the node is not live or there is no
+  // memory for the longer list (nothing changed then).
   template <class Before = NoRecordHook>
   bool Attach(int ref, int node, Before&& before = {}) const requires(!kReadOnly) {
     const LayerElementTables t = ElementTables(m_layer);
     const int id = ArcNumber(ref);
-    if (ref == 0 || id >= t.arcs.capacity) return false;
+    if (ref == 0 || !Live(id)) return false;
     _NODE* to = node ? m_layer.GetNode(node) : nullptr;
     if (node && !to) return false;
     if (node && EndNode(ref) == node) {
@@ -219,6 +220,15 @@ public:
     before(KIND_ARC, id);
     _ARC& a = t.arcs.rec[id];
     (ref > 0 ? a.N1 : a.N2) = node;
+    if (to && a.AP && a.nAP > 0) {
+      // The end stands on the node (its own height kept).
+      _FPOINT& end = ref > 0 ? a.AP[0] : a.AP[a.nAP - 1];
+      if (!m_layer.IsSamePoint(end, to->P)) {
+        end.x = to->P.x;
+        end.y = to->P.y;
+        m_layer.UpdateArcBounds(&a);
+      }
+    }
     return true;
   }
 
@@ -226,7 +236,8 @@ public:
   // starts at the node where the arc now ends. The end node's entry for the
   // arc becomes the added arc's, in its place, and the node lists both.
   // `added` and `node` are new: no node lists the added arc, and the node
-  // lists nothing or a list of two slots to fill. The vertices are the caller's.
+  // lists nothing or a list of two slots to fill. The vertices are the
+  // caller's: the arc's new end and the added arc's start stand on the node.
   template <class Before = NoRecordHook>
   bool Split(int arc, int added, int node, Before&& before = {}) const requires(!kReadOnly) {
     const LayerElementTables t = ElementTables(m_layer);
@@ -261,13 +272,13 @@ public:
     return true;
   }
 
-  // The arc leaves the lists of both its end nodes (an emptied node dies)
-  // and dies, its vertices and shape record freed. The dead record keeps
+  // The live arc leaves the lists of both its end nodes (an emptied node
+  // dies) and dies, its vertices and shape record freed. The dead record keeps
   // its end node IDs and its stored vertex count.
   template <class Before = NoRecordHook>
   void Delete(int id, Before&& before = {}) const requires(!kReadOnly) {
     const LayerElementTables t = ElementTables(m_layer);
-    if (id < 1 || id >= t.arcs.capacity) return;
+    if (!Live(id)) return;
     const int n1 = t.arcs.rec[id].N1, n2 = t.arcs.rec[id].N2;
     Unlist(n1, id, before);
     Unlist(n2, -id, before);
