@@ -87,7 +87,6 @@ struct LayerEditSteps {
   // rebuild (BuildNodeHash) makes before anything reads them.
   static int AddArcWithoutNodes(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow);
   static int AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow);
-  static void UnlinkArc(KvtLayer& layer, int node, int ref);
   // The arc leaves its end nodes (each logged and stamped; an emptied node
   // dies) and dies, its vertices and shape record freed; its polygons are the caller's.
   static void DropArc(KvtLayer& layer, int id);

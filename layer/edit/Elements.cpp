@@ -140,16 +140,6 @@ int LayerEditSteps::AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& ver
 
 // ---- deleting arcs --------------------------------------------------------------------------
 
-void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
-  if (node < 1 || node > ElementTables(layer).nodes.count) return;
-  LogNodeChange(layer, node);
-  const int32_t now = Now();
-  const LayerArcView arcs = ArcView(layer);
-  // The end leaves its node for none; a stale entry only leaves the list.
-  const bool left = arcs.EndNode(ref) == node ? arcs.Attach(ref, 0) : NodeView(layer).DropStale(node, ref);
-  if (left) ElementTables(layer).StampNode(node, now);
-}
-
 void LayerEditSteps::DropArc(KvtLayer& layer, int id) {
   const int32_t now = Now();
   ArcView(layer).Delete(id, [&](int kind, int node) {

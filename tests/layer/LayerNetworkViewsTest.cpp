@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,9 +261,9 @@ namespace {
 
 // Random changes through the views and the edits that use them, on a small
 // grid so that ends meet often.
-class RandomChanges {
+class RandomChanges : RandomLayerDraws {
 public:
-  explicit RandomChanges(unsigned seed) : m_rng(seed) {}
+  explicit RandomChanges(unsigned seed) : RandomLayerDraws(seed) {}
 
   std::string Step(KvtLayer& L) {
     const LayerNodeView nodes = NodeView(L);
@@ -323,15 +322,7 @@ public:
   }
 
 private:
-  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-  _FPOINT GridPoint() {
-    const int y = Pick(5), x = Pick(5);
-    return _FPOINT(x, y, 0);
-  }
-  int AnyArc(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_ARC) + 2); }
-  int AnyNode(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_NODE) + 2); }
-
-  std::mt19937 m_rng;
+  _FPOINT GridPoint() { return RandomLayerDraws::GridPoint(5, false); }
 };
 
 }  // namespace
