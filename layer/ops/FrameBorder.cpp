@@ -16,10 +16,10 @@ namespace {
 
 // 1 when a live two-vertex arc already joins a and b (either direction).
 bool JoinedByStraightArc(const KvtLayer& layer, int a, int b) {
-  const _NODE* n = layer.GetNode(a, 0);
-  if (!n || !n->A) return false;
-  for (int k = 0; k < n->nA; ++k) {
-    const _ARC* arc = layer.GetArc(ArcNumber(n->A[k]), 0);
+  const ConstLayerArcView arcs = ArcView(layer);
+  if (!NodeView(layer).Live(a)) return false;
+  for (const int ref : NodeView(layer).Arcs(a)) {
+    const _ARC* arc = arcs.Live(ArcNumber(ref));
     if (!arc || arc->nAP != 2) continue;
     if ((arc->N1 == a && arc->N2 == b) || (arc->N1 == b && arc->N2 == a)) return true;
   }

@@ -369,9 +369,10 @@ int RemoveFoldedLoops(KvtLayer& layer, ArcPolygonMap* map) {
 }
 
 int RemoveDanglingArcs(KvtLayer& layer) {
+  const ConstLayerNodeView nodes = NodeView(std::as_const(layer));
   auto ends = [&](int node) {
-    const _NODE* n = node > 0 ? layer.GetNode(node) : nullptr;
-    return n && n->Status == 1 ? n->nA : 0;
+    const _NODE* n = nodes.Live(node);
+    return n ? n->nA : 0;
   };
   int removed = 0;
   std::vector<int> todo;
@@ -387,8 +388,8 @@ int RemoveDanglingArcs(KvtLayer& layer) {
     LayerEditSteps::DropArc(layer, id);
     ++removed;
     for (const int n : {n1, n2})
-      if (const _NODE* node = n > 0 ? layer.GetNode(n) : nullptr; node && node->Status == 1 && node->A)
-        for (int k = 0; k < node->nA; ++k) todo.push_back(ArcNumber(node->A[k]));
+      if (nodes.Live(n))
+        for (const int ref : nodes.Arcs(n)) todo.push_back(ArcNumber(ref));
   }
   if (removed) layer.SetModified(TRUE);
   return removed;
