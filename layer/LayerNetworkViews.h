@@ -16,6 +16,7 @@
 // NodeView/ArcView of a const layer only read.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -290,23 +291,28 @@ public:
     if (t.splineFits) t.splineFits->Remove(id);
   }
 
-  // The two arcs of `node` (the only two entries of its list) become one:
-  // the first keeps its ID and direction, takes the vertex list (allocated
-  // with malloc; the arc owns it from now on, its box follows) and the
-  // second's far end, in whose node's list it stands in the second's place.
-  // The second arc and the node die. False (nothing changed) when the node
-  // is not live or lists other than two distinct live arcs.
+  // The arcs of the entries e0 and e1 of `node`'s list become one: the
+  // first keeps its ID and direction, takes the vertex list (allocated with
+  // malloc; the arc owns it from now on, its box follows) and the second's
+  // far end, in whose node's list it stands in the second's place. The
+  // second arc dies; the node loses both entries (and dies when that
+  // empties it). False (nothing changed) when the node is not live or the
+  // entries are not in its list, name the same arc or a dead one, or the
+  // second arc's far end is at the node too.
   template <class Before = NoRecordHook>
-  bool Join(int node, _FPOINT* vertices, int count, Before&& before = {}) const requires(!kReadOnly) {
+  bool Join(int node, int e0, int e1, _FPOINT* vertices, int count, Before&& before = {}) const
+      requires(!kReadOnly) {
     const LayerElementTables t = ElementTables(m_layer);
     const _NODE* n = t.nodes.Get(node, 0);
-    if (!n || n->nA != 2 || !n->A) return false;
-    const int e0 = n->A[0], e1 = n->A[1];
     const int k = ArcNumber(e0), r = ArcNumber(e1);
-    if (k == r || !Live(k) || !Live(r)) return false;
+    if (!n || !n->A || k == r || !Live(k) || !Live(r)) return false;
+    const std::span<const int32_t> list(n->A, static_cast<size_t>(std::max(n->nA, 0)));
+    if (std::find(list.begin(), list.end(), e0) == list.end() || std::find(list.begin(), list.end(), e1) == list.end())
+      return false;
     _ARC& kept = t.arcs.rec[k];
     _ARC& gone = t.arcs.rec[r];
     const int far = e1 > 0 ? gone.N2 : gone.N1;
+    if (far == node) return false;
     if (far >= 1 && far <= t.nodes.count) {
       before(KIND_NODE, far);
       _NODE& f = t.nodes.rec[far];
@@ -327,11 +333,27 @@ public:
     gone.AP = nullptr;
     gone.Status = 0;
     before(KIND_NODE, node);
-    _NODE& dissolved = t.nodes.rec[node];
-    m_layer.FreeMem(dissolved.A);
-    dissolved.A = nullptr;
-    dissolved.nA = 0;
-    dissolved.Status = 0;
+    _NODE& joint = t.nodes.rec[node];
+    int left = 0;
+    bool took0 = false, took1 = false;
+    for (int i = 0; i < joint.nA; ++i) {
+      const int ref = joint.A[i];
+      if (!took0 && ref == e0) {
+        took0 = true;
+        continue;
+      }
+      if (!took1 && ref == e1) {
+        took1 = true;
+        continue;
+      }
+      joint.A[left++] = ref;
+    }
+    joint.nA = left;
+    if (left == 0) {
+      m_layer.FreeMem(joint.A);
+      joint.A = nullptr;
+      joint.Status = 0;
+    }
     return true;
   }
 

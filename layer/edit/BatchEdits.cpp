@@ -151,39 +151,12 @@ int JoinArcsAtNode(KvtLayer& layer, int id, const std::vector<int>* compare, con
       if (c < 1 || c > arcCount || b < 1 || b > arcCount) return 0;
       if (c == b || !layer.GetArc(c) || !layer.GetArc(b)) continue;
       if (rows && rows->RecordsDifferOn(c, b, compare ? *compare : kNoFields)) continue;
-      // The pair alone on the node goes through the two-arc join; the
-      // node's other entries stay on it.
-      std::vector<int32_t> others;
-      for (int k = 0; k < n->nA; ++k)
-        if (k != i && k != j) others.push_back(n->A[k]);
-      const int32_t pair[2] = {ei, ej};
-      int32_t* list = n->A;
-      const int count = n->nA;
-      std::memcpy(list, pair, sizeof pair);
-      n->nA = 2;
-      if (LayerEditSteps::JoinArcs(layer, id, 2, options & 1, nullptr, text && !text->empty() ? text : nullptr) <= 0) {
-        // Refused: the list as it was.
-        n = layer.GetNode(id, 1);
-        std::vector<int32_t> back(static_cast<size_t>(count));
-        int m = 0;
-        for (int k = 0; k < count; ++k) back[static_cast<size_t>(k)] = k == i ? ei : k == j ? ej : others[static_cast<size_t>(m++)];
-        std::memcpy(list, back.data(), back.size() * sizeof(int32_t));
-        n->nA = count;
+      // The node's other entries stay on it.
+      if (LayerEditSteps::JoinArcPair(layer, id, ei, ej, 2, options & 1, nullptr,
+                                      text && !text->empty() ? text : nullptr) <= 0)
         continue;
-      }
       ++joins;
       joined = true;
-      n = layer.GetNode(id, 1);
-      if (!others.empty()) {
-        auto* rest = static_cast<int32_t*>(
-            layer.ReallocMem(nullptr, 0, static_cast<int>(others.size() * sizeof(int32_t))));
-        if (!rest) return joins;
-        std::memcpy(rest, others.data(), others.size() * sizeof(int32_t));
-        n->A = rest;
-        n->nA = static_cast<int32_t>(others.size());
-        n->Status = 1;
-        n->TM = Now();
-      }
     }
     if (!joined) ++i;  // a join restarts the scan at the same entry
   }

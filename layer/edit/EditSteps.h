@@ -51,6 +51,10 @@ struct LayerEditSteps {
   static int MoveArc(KvtLayer& layer, int id, double dx, double dy);
   static int JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
                       const std::vector<int>* textFields);
+  // JoinArcs of the two entries e0 (kept) and e1 of the node's list, which
+  // may list other arcs too: those stay on the node.
+  static int JoinArcPair(KvtLayer& layer, int node, int e0, int e1, int level, int polyFlag,
+                         const std::vector<int>* compareFields, const std::vector<int>* textFields);
   // Attribute copies to the selected elements (layer/edit/AttrCopy.cpp)
   static int CopyAttrToSelected(KvtLayer& layer, int kind, int record);
   // Copies: the compact copy, a copy in another frame and elements copied from another layer

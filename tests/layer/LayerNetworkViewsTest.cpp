@@ -93,6 +93,7 @@ concept ChangesTheNetwork = requires(const Nodes& n, const Arcs& a, const _FPOIN
   n.Absorb(1, 2);
   a.Attach(1, 2);
   a.Delete(1);
+  a.Join(1, 1, 2, nullptr, 0);
   a.Reverse(1);
 };
 static_assert(ChangesTheNetwork<LayerNodeView, LayerArcView>);
@@ -221,26 +222,31 @@ TEST(LayerArcView, DeletedArcLeavesBothListsAndEmptiedNodesDie) {
   EXPECT_EQ(NetworkFault(s.L), "");
 }
 
-TEST(LayerArcView, JoinedArcsBecomeOneAndTheirNodeDies) {
-  KvtLayer L;
-  LayerBuilder b(L);
-  const int k = b.Arc({kW, kO});
-  const int r = b.Arc({kE, kO});
-  const int spur = b.Arc({kE, _FPOINT(10, 10, 0)});
-  const int node = L.GetArc(k)->N2, far = L.GetArc(r)->N1;
-  auto* joined = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * 3));
-  joined[0] = kW;
-  joined[1] = kO;
-  joined[2] = kE;
-  ASSERT_TRUE(ArcView(L).Join(node, joined, 3));
-  EXPECT_EQ(L.GetNode(node), nullptr);
-  EXPECT_EQ(L.GetArc(r), nullptr);
-  EXPECT_EQ(L.GetArc(k)->N2, far);
-  EXPECT_EQ(L.GetArc(k)->Box.x2, 10);
-  EXPECT_EQ(ListOf(L, far), (std::vector<int>{-k, spur}));
-  EXPECT_EQ(NetworkFault(L), "");
-  // The node is gone: nothing to join there.
-  EXPECT_FALSE(ArcView(L).Join(node, nullptr, 0));
+TEST(LayerArcView, JoinedArcsBecomeOneAndTheirNodeKeepsOnlyTheOthers) {
+  for (const bool third : {false, true}) {
+    SCOPED_TRACE(third);
+    KvtLayer L;
+    LayerBuilder b(L);
+    const int k = b.Arc({kW, kO});
+    const int r = b.Arc({kE, kO});
+    const int spur = b.Arc({kE, _FPOINT(10, 10, 0)});
+    const int up = third ? b.Arc({kO, kN}) : 0;
+    const int node = L.GetArc(k)->N2, far = L.GetArc(r)->N1;
+    auto* joined = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * 3));
+    joined[0] = kW;
+    joined[1] = kO;
+    joined[2] = kE;
+    ASSERT_TRUE(ArcView(L).Join(node, -k, -r, joined, 3));
+    EXPECT_EQ(L.GetArc(r), nullptr);
+    EXPECT_EQ(L.GetArc(k)->N2, far);
+    EXPECT_EQ(L.GetArc(k)->Box.x2, 10);
+    EXPECT_EQ(ListOf(L, far), (std::vector<int>{-k, spur}));
+    if (third) EXPECT_EQ(ListOf(L, node), std::vector<int>{up});
+    else EXPECT_EQ(L.GetNode(node), nullptr);
+    EXPECT_EQ(NetworkFault(L), "");
+    // The absorbed arc is gone: nothing to join again.
+    EXPECT_FALSE(ArcView(L).Join(node, -k, -r, nullptr, 0));
+  }
 }
 
 TEST(LayerArcView, ReversedArcRunsTheOtherWayInBothLists) {
