@@ -5,7 +5,9 @@
 // the mesh grid of a merge; then the
 // edit operations themselves (element records, arc and node edits, copies,
 // merges, packing, unions), which the layer's members of the same names
-// forward to. They reach the tables through ElementTables (layer/LayerElementTables.h).
+// forward to. They reach the tables through ElementTables (layer/LayerElementTables.h)
+// and change the arc-node network through its node and arc views
+// (layer/LayerNetworkViews.h).
 #pragma once
 
 #include <cstdint>
