@@ -13,6 +13,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxMemFile.h"
+#include "project/io/ProjectFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
@@ -26,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int error = 0;
   switch (in.mode) {
     case 0: project.ReadFile(&file, &error, nullptr); break;
-    case 1: project.ReadOldProject(&file, &error, nullptr); break;
-    case 2: project.ReadV4Project(&file, &error, nullptr, -1); break;
-    default: project.ReadLegacyBody(&file, &error, nullptr, 0); break;
+    case 1: KvtPrjReadOldProject(project, &file, &error, nullptr); break;
+    case 2: KvtPrjReadV4Project(project, &file, &error, nullptr, -1); break;
+    default: KvtPrjReadLegacyBody(project, &file, &error, nullptr, 0); break;
   }
   return 0;
 }

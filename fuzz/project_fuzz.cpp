@@ -16,6 +16,7 @@
 #include "project/KvtProjectServices.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
+#include "project/io/ProjectFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool installed =
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int error = 0;
   if (!project.ReadFile(&file, &error, nullptr)) return 0;
   HxMemFile out;
-  if (!project._Write(&out, &error, nullptr, -1)) return 0;
+  if (!KvtPrjWrite(project, &out, &error, nullptr, -1)) return 0;
   out.SeekToBegin();
   KvtMgr again(nullptr, 1);
   if (!again.ReadFile(&out, &error, nullptr)) std::abort();

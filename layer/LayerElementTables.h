@@ -98,21 +98,11 @@ public:
   }
 
   // Record steps of the operations. Each keeps to its own fields: the lists
-  // and links the change touches (a node's arc list, the arcs' ends, a
-  // polygon's children) and the change log are the caller's, as are the
-  // bounds of the id (a record below the capacity).
+  // and links the change touches (a polygon's children) and the change log
+  // are the caller's, as are the bounds of the id (a record below the
+  // capacity). Changes of the arc-node network (node lists, arc ends, node
+  // positions) are the node and arc views' (layer/LayerNetworkViews.h).
 
-  // The node is dead (status 0); its arc list stays as it is.
-  void KillNode(int node) const requires(!kReadOnly) { nodes.rec[node].Status = 0; }
-  // Slot `slot` of the node's arc list takes the signed arc reference, and
-  // that end of the arc (its start for +ID, its end for -ID) the node.
-  void LinkArcEnd(int node, int slot, int32_t ref) const requires(!kReadOnly) {
-    nodes.rec[node].A[slot] = ref;
-    _ARC& arc = arcs.rec[ArcNumber(ref)];
-    (ref > 0 ? arc.N1 : arc.N2) = node;
-  }
-  // The node stands at p; the ends of its arcs are moved by the caller.
-  void SetNodePosition(int node, const _FPOINT& p) const requires(!kReadOnly) { nodes.rec[node].P = p; }
   // The change stamps.
   void StampNode(int node, int32_t time) const requires(!kReadOnly) { nodes.rec[node].TM = time; }
   void StampArc(int arc, int32_t time) const requires(!kReadOnly) { arcs.rec[arc].TM = time; }

@@ -389,10 +389,7 @@ public:
   // The frame that covers the current and the visible layers of a matching
   // type.
   int GetAllCoordInfo(_COORDINFO& out);
-  // The layers' frame grown by the elevation project, the catalogue images
-  // and the sub-projects; with `setAside` the root layer does not count.
-  int GetProjectCoordInfo(_COORDINFO& out, int setAside);
-  // Refresh's modes (2 and 3 are those of BuildRootLayer, which forwards).
+  // Refresh's modes (2 and 3 are those of KvtPrjBuildRootLayer in project/ops/ProjectExtent.h).
   static constexpr int kRefreshDocs = 0;       // the tables, sub-projects and display mode alone
   static constexpr int kRefreshLayerList = 1;  // also the layer list (when there are layers)
   static constexpr int kRefreshRootLayer = 2;  // also the root layer, kept when there is one
@@ -400,7 +397,6 @@ public:
   // Re-derives the tables, the sub-projects and the default display mode
   // after a load or an attach; the modes above say what else.
   int Refresh(int mode);
-  int BuildRootLayer(int mode);
 
   // ---- project files: forwarders to the entry points of project/io/ProjectFile.h (KvtMgrForward.cpp) ----
   // Each entry point hands the work to the reader or writer class of its
@@ -419,25 +415,12 @@ public:
                        HxProgress* progress);
   // Reads the project block at the file position (1 read, 0 not).
   int ReadFile(CFile* file, int* error, HxProgress* progress);
-  // Reads the sections of `mask`; `info` reads layers and tables by their
-  // information readers.
-  int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
-  // The full read with information readers; the key "@ReadInfo" is set after.
-  int ReadWithInfo(CFile* file, int* error);
   // ReadWithInfo of the ".kvt" file at `path` (KvtPrjReadInfoFromPath).
   int ReadInfoFromPath(const std::u16string& path, int* error);
   // The layer and table files a ".kvt" project file names (KvtPrjListMemberFiles).
   static int ListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out);
-  // Writes the project block with the sections of `mask` at the file position.
-  int _Write(CFile* file, int* error, HxProgress* progress, int mask);
-  // The earlier forms, read only: the body of a version 6 image with the
-  // sections of `mask`, else the older layouts; the version 5 layout (with
-  // its network-linked form), else version 4; the version 4 layout at file
-  // position 0.
-  int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
-  int ReadOldProject(CFile* file, int* error, HxProgress* progress);
-  int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
-  int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
+  // The sections by mask, the reads with information readers, the block
+  // writer and the earlier forms are the entry points of project/io/ProjectFile.h.
   // The XML project description: the body writer (io/KvtPrjXmlWrite.h) and
   // the reader hooks (io/KvtPrjXml.cpp).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
@@ -469,13 +452,9 @@ public:
   KvtFolder<KvtDispMode>* SetDispModeFolder(KvtFolder<KvtDispMode>* folder);
   // Title, mode record and draw order of `mode` into the default display mode.
   void SetDispMode(KvtDispMode* mode);
-  int SelectDispMode(int value, int byIndex);
   int SelectDispModeById(int id);
   int SelectDispModeAt(int index);
-  // A full copy (per-layer records included) into the default display mode.
-  int SelectDispModeByName(const char16_t* title);
-  // Drops leading path parts up to each backslash in turn until a layer is found.
-  KvtLayer* FindLayerByTrimmedPath(const char16_t* path) const;
+  // Selection by value or title and the layer found by a trimmed path: project/dispmode/ProjectDispModes.h.
 
   // ---- bookmarks (the root list, owned) ------------------------------------------------------
   KvtBookMarkList* GetBookMarkList() const { return m_pBookMarks.get(); }
@@ -486,7 +465,6 @@ public:
   int IsUndoEnabled() const;
   int EnableUndo(int on);
   int SetUndoEnabled(int on);
-  void ResetUndo();
   int GetUndoName(std::u16string& name) const;
   int GetRedoName(std::u16string& name) const;
   const std::vector<UndoInfo>& GetUndoSteps() const;

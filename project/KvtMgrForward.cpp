@@ -19,20 +19,14 @@
 // ---- display-mode copies (project/dispmode/) ---------------------------------------------------------
 
 void KvtMgr::SetDispMode(KvtDispMode* mode) { KvtPrjSetDispMode(*this, mode); }
-int KvtMgr::SelectDispMode(int value, int byIndex) { return KvtPrjSelectDispMode(*this, value, byIndex); }
 int KvtMgr::SelectDispModeById(int id) { return KvtPrjSelectDispMode(*this, id, 0); }
 int KvtMgr::SelectDispModeAt(int index) { return KvtPrjSelectDispMode(*this, index, 1); }
-int KvtMgr::SelectDispModeByName(const char16_t* title) { return KvtPrjSelectDispModeByName(*this, title); }
-KvtLayer* KvtMgr::FindLayerByTrimmedPath(const char16_t* path) const {
-  return KvtPrjFindLayerByTrimmedPath(*this, path);
-}
 
 // ---- undo and redo stores (project/undo/) ---------------------------------------------------------
 
 int KvtMgr::IsUndoEnabled() const { return m_pUndo->IsEnabled(); }
 int KvtMgr::EnableUndo(int on) { return KvtPrjEnableUndo(*this, on); }
 int KvtMgr::SetUndoEnabled(int on) { return KvtPrjSetUndoEnabled(*this, on); }
-void KvtMgr::ResetUndo() { KvtPrjResetUndo(*this); }
 int KvtMgr::GetUndoName(std::u16string& name) const { return m_pUndo->GetLastName(name); }
 int KvtMgr::GetRedoName(std::u16string& name) const { return m_pRedo->GetLastName(name); }
 const std::vector<UndoInfo>& KvtMgr::GetUndoSteps() const { return m_pUndo->GetSteps(); }
@@ -111,28 +105,9 @@ BOOL KvtMgr::SaveWithPathMap(const std::u16string& path, const std::vector<std::
 int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
   return KvtPrjReadFile(*this, file, error, progress);
 }
-int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int info) {
-  return KvtPrjRead(*this, file, error, progress, mask, info);
-}
-int KvtMgr::ReadWithInfo(CFile* file, int* error) { return KvtPrjReadWithInfo(*this, file, error); }
 int KvtMgr::ReadInfoFromPath(const std::u16string& path, int* error) { return KvtPrjReadInfoFromPath(*this, path, error); }
 int KvtMgr::ListMemberFiles(const std::u16string& path, std::vector<std::u16string>& out) {
   return KvtPrjListMemberFiles(path, out);
-}
-int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
-  return KvtPrjWrite(*this, file, error, progress, mask);
-}
-int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask) {
-  return KvtPrjReadLegacyBody(*this, file, error, progress, mask);
-}
-int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
-  return KvtPrjReadOldProject(*this, file, error, progress);
-}
-int KvtMgr::ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask) {
-  return KvtPrjReadOldProjectBody(*this, file, error, progress, mask);
-}
-int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask) {
-  return KvtPrjReadV4Project(*this, file, error, progress, mask);
 }
 int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
   return KvtPrjDownloadNetFile(*this, path, out, flags, progress);
@@ -150,6 +125,4 @@ void KvtMgr::OnXmlClose(KvtBaseParser* parser) { KvtPrjOnXmlClose(*this, parser)
 
 int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
 int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
-int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }
-int KvtMgr::BuildRootLayer(int mode) { return KvtPrjBuildRootLayer(*this, mode); }
 KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }

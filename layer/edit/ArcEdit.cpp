@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
@@ -16,20 +18,6 @@
 namespace {
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
-
-// Exact comparison of a node move: x and y, with z as well under option 4.
-bool SamePosition(const _FPOINT& a, const _FPOINT& b, bool withZ) {
-  return a.x == b.x && a.y == b.y && (!withZ || a.z == b.z);
-}
-
-void CopyPosition(_FPOINT& to, const _FPOINT& from, bool withZ) {
-  if (withZ) {
-    to = from;
-    return;
-  }
-  to.x = from.x;
-  to.y = from.y;
-}
 
 // The index of the first entry equal to ref, -1 when none.
 int FindRef(const int32_t* list, int n, int ref) {
@@ -41,31 +29,24 @@ int FindRef(const int32_t* list, int n, int ref) {
 }  // namespace
 
 int LayerEditSteps::MoveNode(KvtLayer& layer, int node, const _FPOINT& p, int options) {
-  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
   const int32_t now = Now();
-  const bool withZ = (options & 4) != 0;
-  int result = 0;
-  if (!SamePosition(ElementTables(layer).nodes.rec[node].P, p, withZ)) {
-    LogNodeChange(layer, node);
-    ElementTables(layer).StampNode(node, now);
-    CopyPosition(ElementTables(layer).nodes.rec[node].P, p, withZ);
-    result = 1;
-  }
-  const _NODE& n = ElementTables(layer).nodes.rec[node];
-  for (int i = 0; i < n.nA && n.A; ++i) {
-    const int ref = n.A[i];
-    _ARC* a = layer.GetArc(ArcNumber(ref));
-    if (!a || !a->AP || a->nAP < 1) continue;
-    _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
-    if (SamePosition(end, p, withZ)) continue;
-    LogArcChange(layer, ArcNumber(ref));
-    CopyPosition(end, p, withZ);
-    a->TM = now;
-    UpdateArc(layer, ArcNumber(ref), 1);
-    result = 1;
-  }
-  if (result) layer.SetModified(TRUE);
-  return result;
+  const LayerElementTables t = ElementTables(layer);
+  const bool moved = NodeView(layer).Move(
+      node, p, (options & 4) != 0,
+      [&](int kind, int id) {
+        if (kind != KIND_NODE) {
+          LogArcChange(layer, id);
+          return;
+        }
+        LogNodeChange(layer, id);
+        t.StampNode(id, now);
+      },
+      [&](int, int arc) {
+        t.StampArc(arc, now);
+        UpdateArc(layer, arc, 1);
+      });
+  if (moved) layer.SetModified(TRUE);
+  return moved ? 1 : 0;
 }
 
 namespace {
@@ -115,7 +96,7 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
   if (!node) return 0;
   const int added = LayerEditSteps::NewArc(layer, 1, n - a, node, oldEnd, arc);
   if (!added) {
-    ElementTables(layer).KillNode(node);
+    NodeView(layer).Kill(node);
     return 0;
   }
   LogArcChange(layer, arc);
@@ -135,21 +116,14 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
     w.CP = _FPOINT(cp.x, cp.y, cp.z - a);
     o.CP.z = 0;
   }
-  o.N2 = node;
   o.nAP = place.atPoint ? a + 2 : a + 1;
   o.AP[o.nAP - 1] = s;
   o.TM = now;
-  _NODE& mid = ElementTables(layer).nodes.rec[node];
-  mid.A[0] = -arc;
-  mid.A[1] = added;
-  mid.TM = now;
-  if (oldEnd >= 1 && oldEnd <= ElementTables(layer).nodes.count) {
-    LogNodeChange(layer, oldEnd);
-    _NODE& end = ElementTables(layer).nodes.rec[oldEnd];
-    const int at = FindRef(end.A, end.nA, -arc);
-    if (at >= 0) end.A[at] = -added;
-    end.TM = now;
-  }
+  ArcView(layer).Split(arc, added, node, [&](int kind, int id) {
+    if (kind != KIND_NODE) return;
+    if (id != node) LogNodeChange(layer, id);
+    ElementTables(layer).StampNode(id, now);
+  });
   UpdateArc(layer, arc, options & 1);
   UpdateArc(layer, added, options & 1);
   if (options & 4) LayerEditSteps::InsertSplitIntoBoundaries(layer, arc, added);
@@ -184,19 +158,25 @@ void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int add
 }
 
 int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined) {
-  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
-  _NODE& n = ElementTables(layer).nodes.rec[node];
-  const int at = FindRef(n.A, n.nA, ref);
-  if (at < 0) return 0;
+  const LayerNodeView nodes = NodeView(layer);
+  const std::span<const int32_t> list = nodes.Arcs(node);
+  if (!nodes.Live(node) || FindRef(list.data(), static_cast<int>(list.size()), ref) < 0) return 0;
+  const LayerArcView arcs = ArcView(layer);
+  const int32_t now = Now();
   LogNodeChange(layer, node);
-  std::memmove(n.A + at, n.A + at + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - at - 1));
   layer.SetModified(TRUE);
-  n.TM = Now();
-  --n.nA;
-  if (n.nA == 0) {
-    layer.FreeMem(n.A);
-    n.A = nullptr;
-    n.Status = 0;
+  const LayerElementTables t = ElementTables(layer);
+  t.StampNode(node, now);
+  if (arcs.EndNode(ref) == node) {
+    // The end is at no node from now on.
+    arcs.Attach(ref, 0, [&](int kind, int id) {
+      if (kind == KIND_ARC) LogArcChange(layer, id);
+    });
+  } else {
+    // A list entry whose arc ends elsewhere only leaves the list.
+    nodes.DropStale(node, ref);
+  }
+  if (!nodes.Live(node)) {
     if (joined) *joined = 0;
     return 0;
   }
@@ -214,31 +194,18 @@ int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, in
   LogNodeChange(layer, keep);
   LogNodeChange(layer, drop);
   if (ElementTables(layer).nodes.rec[keep].Status != 1 || ElementTables(layer).nodes.rec[drop].Status != 1) return -1;
-  _NODE& k = ElementTables(layer).nodes.rec[keep];
-  _NODE& d = ElementTables(layer).nodes.rec[drop];
-  const int total = k.nA + d.nA;
-  auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(total > 0 ? total : 1)));
-  if (!list) return -1;
-  if (k.nA > 0) std::memcpy(list, k.A, sizeof(int32_t) * static_cast<size_t>(k.nA));
-  if (d.nA > 0) std::memcpy(list + k.nA, d.A, sizeof(int32_t) * static_cast<size_t>(d.nA));
-  for (int i = 0; i < d.nA && d.A; ++i) {
-    const int ref = d.A[i];
-    _ARC* a = layer.GetArc(ArcNumber(ref));
-    if (!a || !a->AP || a->nAP < 1) continue;
-    LogArcChange(layer, ArcNumber(ref));
-    (ref > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = k.P;
-    (ref > 0 ? a->N1 : a->N2) = keep;
-    UpdateArc(layer, ArcNumber(ref), 1);
-    a->TM = Now();
-  }
-  layer.FreeMem(k.A);
-  layer.FreeMem(d.A);
-  k.A = list;
-  k.nA = total;
-  d.A = nullptr;
-  d.nA = 0;
-  d.Status = 0;
-  k.TM = Now();
+  const LayerElementTables t = ElementTables(layer);
+  const bool merged = NodeView(layer).Absorb(
+      keep, drop,
+      [&](int kind, int id) {
+        if (kind == KIND_ARC) LogArcChange(layer, id);
+      },
+      [&](int, int arc) {
+        UpdateArc(layer, arc, 1);
+        t.StampArc(arc, Now());
+      });
+  if (!merged) return -1;
+  t.StampNode(keep, Now());
   LayerEditSteps::RemoveCollapsedArcs(layer, keep);
   layer.SetModified(TRUE);
   return join ? LayerEditSteps::JoinArcs(layer, keep, level, 0, nullptr, nullptr) : 0;
@@ -253,14 +220,14 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
       _ARC* a = layer.GetArc(id);
       if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
       // Both ends of a two-vertex arc on one node: it has no length left.
-      LayerEditSteps::UnlinkArc(layer, node, id);
-      LayerEditSteps::UnlinkArc(layer, node, -id);
-      LogArcChange(layer, id);
-      _ARC& dead = ElementTables(layer).arcs.rec[id];
-      dead.Status = 0;
-      layer.FreeMem(dead.AP);
-      dead.AP = nullptr;
-      if (ElementTables(layer).nodes.rec[node].nA == 0) ElementTables(layer).KillNode(node);
+      ArcView(layer).Delete(id, [&](int kind, int record) {
+        if (kind == KIND_ARC) {
+          LogArcChange(layer, record);
+          return;
+        }
+        LogNodeChange(layer, record);
+        ElementTables(layer).StampNode(record, Now());
+      });
       again = true;
       break;
     }
@@ -269,10 +236,20 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
 
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
 int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
-  const int node = LayerEditSteps::NewNode(layer, 1, 1, &p,
+  const int node = LayerEditSteps::NewNode(layer, 1, 0, &p,
                                            oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
   if (!node) return 0;
-  ElementTables(layer).LinkArcEnd(node, 0, ref);
+  // The end leaves the node it is at for the new one.
+  const int32_t now = Now();
+  const bool attached = ArcView(layer).Attach(ref, node, [&](int kind, int id) {
+    if (kind != KIND_NODE || id == node) return;
+    LogNodeChange(layer, id);
+    ElementTables(layer).StampNode(id, now);
+  });
+  if (!attached) {
+    NodeView(layer).Kill(node);
+    return 0;
+  }
   LogNodeAdd(layer, node);
   return node;
 }
@@ -299,44 +276,43 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
   const bool closed = n1 == n2;
   const _FPOINT first = ElementTables(layer).arcs.rec[id].AP[0];
   const _FPOINT last = ElementTables(layer).arcs.rec[id].AP[ElementTables(layer).arcs.rec[id].nAP - 1];
-  const _NODE* start = layer.GetNode(n1);
+  const LayerNodeView nodes = NodeView(layer);
+  const _NODE* start = nodes.Live(n1);
   int newStart = n1;
   if (start && (start->nA < 2 || (closed && start->nA == 2))) {
+    // The node has no other arc: it goes with the arc's end.
     LogNodeChange(layer, n1);
-    ElementTables(layer).SetNodePosition(n1, first);
+    nodes.Move(n1, first, true);
   } else {
     // The start leaves a node that other arcs keep.
-    if (start) LayerEditSteps::DetachArcEnd(layer, n1, id, nullptr);
     newStart = LayerEditSteps::NodeForMovedEnd(layer, n1, id, first);
   }
   if (newStart) ElementTables(layer).StampNode(newStart, now);
   int newEnd = newStart;
   if (!closed) {
-    const _NODE* end = layer.GetNode(n2);
+    const _NODE* end = nodes.Live(n2);
     newEnd = n2;
     if (end && end->nA < 2) {
       LogNodeChange(layer, n2);
-      ElementTables(layer).SetNodePosition(n2, last);
+      nodes.Move(n2, last, true);
     } else {
-      if (end) LayerEditSteps::DetachArcEnd(layer, n2, -id, nullptr);
       newEnd = LayerEditSteps::NodeForMovedEnd(layer, n2, -id, last);
     }
     if (newEnd) ElementTables(layer).StampNode(newEnd, now);
   } else if (newStart != n1 && newStart) {
     // A closed arc takes both of its ends to the new node.
-    LayerEditSteps::DetachArcEnd(layer, n1, -id, nullptr);
-    _NODE& fresh = ElementTables(layer).nodes.rec[newStart];
-    auto* list = static_cast<int32_t*>(layer.ReallocMem(fresh.A, fresh.nA * 4, 8));
-    if (list) {
-      fresh.A = list;
-      fresh.A[1] = -id;
-      fresh.nA = 2;
-    }
-    fresh.TM = now;
+    ArcView(layer).Attach(-id, newStart, [&](int kind, int record) {
+      if (kind != KIND_NODE || record == newStart) return;
+      LogNodeChange(layer, record);
+      ElementTables(layer).StampNode(record, now);
+    });
+  }
+  if (!newStart || !newEnd) {
+    // No memory for a new node: the end is at no node.
+    if (!newStart) ArcView(layer).Attach(id, 0);
+    if (!newEnd) ArcView(layer).Attach(-id, 0);
   }
   _ARC& a = ElementTables(layer).arcs.rec[id];
-  a.N1 = newStart;
-  a.N2 = newEnd;
   a.TM = now;
   UpdateArc(layer, id, 1);
   if (ElementTables(layer).splineFits)

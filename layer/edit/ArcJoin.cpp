@@ -1,5 +1,6 @@
 // KvtLayer: dissolving a node of two arcs by joining them into one, with the
 // attribute agreement rule, joined text fields and the arcs' ID history.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -77,14 +79,23 @@ void LayerEditSteps::JoinArcTexts(KvtLayer& layer, int k, int r, const std::vect
 
 int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
                              const std::vector<int>* textFields) {
-  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
-  const _NODE& n = ElementTables(layer).nodes.rec[node];
-  if (n.nA != 2 || !n.A || n.A[0] + n.A[1] == 0) return 0;
-  const int e0 = n.A[0], e1 = n.A[1];
+  const _NODE* n = NodeView(layer).Live(node);
+  if (!n || n->nA != 2 || !n->A || n->A[0] + n->A[1] == 0) return 0;
+  return LayerEditSteps::JoinArcPair(layer, node, n->A[0], n->A[1], level, polyFlag, compareFields, textFields);
+}
+
+int LayerEditSteps::JoinArcPair(KvtLayer& layer, int node, int e0, int e1, int level, int polyFlag,
+                                const std::vector<int>* compareFields, const std::vector<int>* textFields) {
   const int k = ArcNumber(e0), r = ArcNumber(e1);
   const _ARC* K = layer.GetArc(k);
   const _ARC* R = layer.GetArc(r);
   if (!K || !R || k == r || !K->AP || !R->AP || K->nAP < 1 || R->nAP < 1) return 0;
+  const _NODE* n = NodeView(layer).Live(node);
+  const auto list = NodeView(layer).Arcs(node);
+  if (!n || std::find(list.begin(), list.end(), e0) == list.end() || std::find(list.begin(), list.end(), e1) == list.end())
+    return 0;
+  // The far end of the absorbed arc on this node too: a loop, which a join cannot take.
+  if ((e1 > 0 ? R->N2 : R->N1) == node) return 0;
   if (!JoinAllowed(layer, node, k, r, level, compareFields)) return 0;
   const int nk = K->nAP, nr = R->nAP;
   auto* joined = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(nk + nr - 1)));
@@ -111,33 +122,16 @@ int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag,
     for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
   }
   const int32_t now = Now();
-  if (far >= 1 && far <= ElementTables(layer).nodes.count) {
-    _NODE& f = ElementTables(layer).nodes.rec[far];
-    for (int i = 0; i < f.nA && f.A; ++i)
-      if (ArcNumber(f.A[i]) == r) {
-        f.A[i] = e0 < 0 ? -k : k;
-        break;
-      }
-    f.TM = now;
+  if (!ArcView(layer).Join(node, e0, e1, joined, m)) {
+    std::free(joined);
+    return 0;
   }
-  _ARC& kept = ElementTables(layer).arcs.rec[k];
-  _ARC& gone = ElementTables(layer).arcs.rec[r];
-  (e0 < 0 ? kept.N2 : kept.N1) = far;
-  layer.FreeMem(kept.AP);
-  layer.FreeMem(gone.AP);
-  gone.AP = nullptr;
-  gone.Status = 0;
-  _NODE& dissolved = ElementTables(layer).nodes.rec[node];
-  layer.FreeMem(dissolved.A);
-  dissolved.A = nullptr;
-  dissolved.nA = 0;
-  dissolved.Status = 0;
-  kept.AP = joined;
-  kept.nAP = m;
+  if (far >= 1 && far <= ElementTables(layer).nodes.count) ElementTables(layer).StampNode(far, now);
+  // A node with other arcs stays.
+  if (NodeView(layer).Live(node)) ElementTables(layer).StampNode(node, now);
   if (polyFlag) LayerEditSteps::DropArcFromBoundaries(layer, r);
-  kept.TM = now;
+  ElementTables(layer).StampArc(k, now);
   UpdateArcPoint(layer, k);
-  UpdateArc(layer, k, 0);
   layer.SetModified(TRUE);
   return k;
 }

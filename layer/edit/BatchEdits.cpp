@@ -13,6 +13,8 @@
 #include "layer/CurveFit.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -77,32 +79,20 @@ int ReverseArc(KvtLayer& layer, int id) {
   if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return 0;
   _ARC* a = layer.GetArc(id);
   if (!a) return 0;
-  LogArcChange(layer, id);
-  std::reverse(a->AP, a->AP + std::max(0, a->nAP));
+  const int32_t now = Now();
+  ArcView(layer).Reverse(id, [&](int kind, int record) {
+    if (kind == KIND_ARC) {
+      LogArcChange(layer, record);
+      return;
+    }
+    LogNodeChange(layer, record);
+    ElementTables(layer).StampNode(record, now);
+  });
   std::swap(a->RA, a->LA);
   SplineFitMap* fits = layer.GetSplineFits();
   const bool current = fits && fits->DropIfOlder(id, static_cast<uint32_t>(a->TM));
-  a->TM = Now();
+  ElementTables(layer).StampArc(id, now);
   if (current) fits->Reverse(id, static_cast<uint32_t>(a->TM));
-  for (const int node : {a->N1, a->N2}) {
-    if (!layer.GetNode(node)) continue;
-    LogNodeChange(layer, node);
-    layer.GetNode(node)->TM = a->TM;
-  }
-  // In the start node's list the first +a becomes -a, in the end node's the first -a becomes +a.
-  if (_NODE* n1 = layer.GetNode(a->N1))
-    for (int k = 0; k < n1->nA && n1->A; ++k)
-      if (n1->A[k] == id) {
-        n1->A[k] = -id;
-        break;
-      }
-  if (_NODE* n2 = layer.GetNode(a->N2))
-    for (int k = 0; k < n2->nA && n2->A; ++k)
-      if (n2->A[k] == -id) {
-        n2->A[k] = id;
-        break;
-      }
-  std::swap(a->N1, a->N2);
   for (int p = 1; p <= layer.GetTableCount(KIND_POL); ++p) {
     _POL* pol = layer.GetPol(p);
     if (!pol || !pol->PBA) continue;
@@ -161,39 +151,12 @@ int JoinArcsAtNode(KvtLayer& layer, int id, const std::vector<int>* compare, con
       if (c < 1 || c > arcCount || b < 1 || b > arcCount) return 0;
       if (c == b || !layer.GetArc(c) || !layer.GetArc(b)) continue;
       if (rows && rows->RecordsDifferOn(c, b, compare ? *compare : kNoFields)) continue;
-      // The pair alone on the node goes through the two-arc join; the
-      // node's other entries stay on it.
-      std::vector<int32_t> others;
-      for (int k = 0; k < n->nA; ++k)
-        if (k != i && k != j) others.push_back(n->A[k]);
-      const int32_t pair[2] = {ei, ej};
-      int32_t* list = n->A;
-      const int count = n->nA;
-      std::memcpy(list, pair, sizeof pair);
-      n->nA = 2;
-      if (LayerEditSteps::JoinArcs(layer, id, 2, options & 1, nullptr, text && !text->empty() ? text : nullptr) <= 0) {
-        // Refused: the list as it was.
-        n = layer.GetNode(id, 1);
-        std::vector<int32_t> back(static_cast<size_t>(count));
-        int m = 0;
-        for (int k = 0; k < count; ++k) back[static_cast<size_t>(k)] = k == i ? ei : k == j ? ej : others[static_cast<size_t>(m++)];
-        std::memcpy(list, back.data(), back.size() * sizeof(int32_t));
-        n->nA = count;
+      // The node's other entries stay on it.
+      if (LayerEditSteps::JoinArcPair(layer, id, ei, ej, 2, options & 1, nullptr,
+                                      text && !text->empty() ? text : nullptr) <= 0)
         continue;
-      }
       ++joins;
       joined = true;
-      n = layer.GetNode(id, 1);
-      if (!others.empty()) {
-        auto* rest = static_cast<int32_t*>(
-            layer.ReallocMem(nullptr, 0, static_cast<int>(others.size() * sizeof(int32_t))));
-        if (!rest) return joins;
-        std::memcpy(rest, others.data(), others.size() * sizeof(int32_t));
-        n->A = rest;
-        n->nA = static_cast<int32_t>(others.size());
-        n->Status = 1;
-        n->TM = Now();
-      }
     }
     if (!joined) ++i;  // a join restarts the scan at the same entry
   }

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/BatchEdits.h"
 #include "layer/edit/ChangeLog.h"
@@ -52,22 +53,18 @@ int ExplodeNodes(KvtLayer& layer, int selectedOnly) {
       const int a = ArcNumber(e);
       if (!layer.GetArc(a)) continue;
       LogArcChange(layer, a);
-      const int fresh = LayerEditSteps::NewNode(layer, 1, 1, &p, -999);
+      const int fresh = LayerEditSteps::NewNode(layer, 1, 0, &p, -999);
       if (!fresh) continue;
-      layer.GetNode(fresh)->A[0] = e;
+      // The end leaves the old node for its own.
+      ArcView(layer).Attach(e, fresh);
       LogNodeAdd(layer, fresh);
       if (rows) {
         rows->CopyRecordEx(fresh, id, 0);
         rows->NumberRecord(fresh);
       }
-      _ARC* arc = layer.GetArc(a);
-      (e > 0 ? arc->N1 : arc->N2) = fresh;
     }
-    _NODE* old = layer.GetNode(id, 1);
-    layer.FreeMem(old->A);
-    old->A = nullptr;
-    old->nA = 0;
-    old->Status = 0;
+    // Emptied, the old node died; an entry left on it (of a dead arc) goes with it.
+    if (layer.GetNode(id)) NodeView(layer).Kill(id);
     ++split;
   }
   return split;

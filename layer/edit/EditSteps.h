@@ -5,7 +5,9 @@
 // the mesh grid of a merge; then the
 // edit operations themselves (element records, arc and node edits, copies,
 // merges, packing, unions), which the layer's members of the same names
-// forward to. They reach the tables through ElementTables (layer/LayerElementTables.h).
+// forward to. They reach the tables through ElementTables (layer/LayerElementTables.h)
+// and change the arc-node network through its node and arc views
+// (layer/LayerNetworkViews.h).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,10 @@ struct LayerEditSteps {
   static int MoveArc(KvtLayer& layer, int id, double dx, double dy);
   static int JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
                       const std::vector<int>* textFields);
+  // JoinArcs of the two entries e0 (kept) and e1 of the node's list, which
+  // may list other arcs too: those stay on the node.
+  static int JoinArcPair(KvtLayer& layer, int node, int e0, int e1, int level, int polyFlag,
+                         const std::vector<int>* compareFields, const std::vector<int>* textFields);
   // Attribute copies to the selected elements (layer/edit/AttrCopy.cpp)
   static int CopyAttrToSelected(KvtLayer& layer, int kind, int record);
   // Copies: the compact copy, a copy in another frame and elements copied from another layer
@@ -87,7 +93,9 @@ struct LayerEditSteps {
   // rebuild (BuildNodeHash) makes before anything reads them.
   static int AddArcWithoutNodes(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow);
   static int AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow);
-  static void UnlinkArc(KvtLayer& layer, int node, int ref);
+  // The arc leaves its end nodes (each logged and stamped; an emptied node
+  // dies) and dies, its vertices and shape record freed; its polygons are the caller's.
+  static void DropArc(KvtLayer& layer, int id);
   static int DeleteArc(KvtLayer& layer, int id);
   // The arcs one after the other as DeleteArc deletes them (each with the
   // polygons that hold it), in time linear in the layer's lists.

@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -113,25 +114,18 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
   const _FPOINT* copy = ElementTables(layer).arcs.rec[id].AP;
   // Fresh end nodes; shared nodes come from a node rebuild.
   const bool closed = layer.IsSamePoint(copy[0], copy[count - 1]);
-  const int first = LayerEditSteps::NewNode(layer, 1, closed ? 2 : 1, &copy[0], 0);
-  const int last = closed ? first : LayerEditSteps::NewNode(layer, 1, 1, &copy[count - 1], 0);
-  if (!first || !last) {
-    // No memory for the lists: the arc goes again.
-    if (first) LayerEditSteps::UnlinkArc(layer, first, 0);
-    _ARC& a = ElementTables(layer).arcs.rec[id];
-    a.Status = 0;
-    layer.FreeMem(a.AP);
-    a.AP = nullptr;
+  const int first = LayerEditSteps::NewNode(layer, 1, 0, &copy[0], 0);
+  const int last = closed ? first : LayerEditSteps::NewNode(layer, 1, 0, &copy[count - 1], 0);
+  const LayerArcView arcs = ArcView(layer);
+  if (!first || !last || !arcs.Attach(id, first) || !arcs.Attach(-id, last)) {
+    // No memory for the nodes or their lists: the arc goes again, and the nodes made for it.
+    arcs.Delete(id);
+    for (const int node : {first, last})
+      if (NodeView(layer).Live(node)) NodeView(layer).Kill(node);
     return 0;
   }
-  const LayerElementTables tables = ElementTables(layer);
-  tables.LinkArcEnd(first, 0, id);
-  if (closed) tables.LinkArcEnd(first, 1, -id);
   LogNodeAdd(layer, first);
-  if (!closed) {
-    tables.LinkArcEnd(last, 0, -id);
-    LogNodeAdd(layer, last);
-  }
+  if (!closed) LogNodeAdd(layer, last);
   return id;
 }
 
@@ -146,41 +140,30 @@ int LayerEditSteps::AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& ver
 
 // ---- deleting arcs --------------------------------------------------------------------------
 
-void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
-  if (node < 1 || node > ElementTables(layer).nodes.count) return;
-  LogNodeChange(layer, node);
-  _NODE& n = ElementTables(layer).nodes.rec[node];
-  int at = -1;
-  for (int i = 0; i < n.nA && n.A; ++i)
-    if (n.A[i] == ref) {
-      at = i;
-      break;
-    }
-  if (at < 0) return;
-  std::memmove(n.A + at, n.A + at + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - at - 1));
-  --n.nA;
-  n.TM = Now();
-  if (n.nA == 0) {
-    layer.FreeMem(n.A);
-    n.A = nullptr;
-    n.Status = 0;
-  }
+void LayerEditSteps::DropArc(KvtLayer& layer, int id) {
+  const int32_t now = Now();
+  ArcView(layer).Delete(id, [&](int kind, int node) {
+    if (kind != KIND_NODE) return;
+    LogNodeChange(layer, node);
+    ElementTables(layer).StampNode(node, now);
+  });
 }
 
 namespace {
 
 // The live arc leaves its nodes and dies, its points and spline fit freed.
 void ReleaseArc(KvtLayer& layer, int id) {
-  LayerElementTables t = ElementTables(layer);
-  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N1, id);
-  LayerEditSteps::UnlinkArc(layer, t.arcs.rec[id].N2, -id);
-  LogArcChange(layer, id);
-  _ARC& a = t.arcs.rec[id];
-  a.TM = Now();
-  a.Status = 0;
-  layer.FreeMem(a.AP);
-  a.AP = nullptr;
-  if (t.splineFits) t.splineFits->Remove(id);
+  const LayerElementTables t = ElementTables(layer);
+  const int32_t now = Now();
+  ArcView(layer).Delete(id, [&](int kind, int record) {
+    if (kind == KIND_NODE) {
+      LogNodeChange(layer, record);
+      t.StampNode(record, now);
+      return;
+    }
+    LogArcChange(layer, record);
+    t.StampArc(record, now);
+  });
 }
 
 }  // namespace
@@ -325,14 +308,8 @@ int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
   }
   if (a->nAP < 2 || (a->nAP == 2 && layer.IsSamePoint(a->AP[0], a->AP[1]))) {
     // An arc that dies leaves its nodes, as a deleted arc does.
-    LayerEditSteps::UnlinkArc(layer, a->N1, id);
-    LayerEditSteps::UnlinkArc(layer, a->N2, -id);
-    a = &ElementTables(layer).arcs.rec[id];
-    a->Status = 0;
-    layer.FreeMem(a->AP);
-    a->AP = nullptr;
-    a->nAP = 0;
-    a->TM = Now();
+    LayerEditSteps::DropArc(layer, id);
+    ElementTables(layer).StampArc(id, Now());
     layer.SetModified(TRUE);
     return 1;
   }

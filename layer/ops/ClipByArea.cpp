@@ -742,14 +742,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
     _ARC* a = out->GetArc(i, 0);
     if (!a || (a->Flag & ELEM_SELECTED)) continue;
-    LayerEditSteps::UnlinkArc(*out, a->N1, i);
-    LayerEditSteps::UnlinkArc(*out, out->GetArc(i, 1)->N2, -i);
-    a = out->GetArc(i, 1);
-    a->Status = 0;
-    out->FreeMem(a->AP);
-    a->AP = nullptr;
-    a->nAP = 0;
-    if (SplineFitMap* fits = out->GetSplineFits()) fits->Remove(i);
+    LayerEditSteps::DropArc(*out, i);
   }
   for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
     if (_PNT* p = out->GetPnt(i, 0); p && !(p->Flag & ELEM_SELECTED)) p->Status = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
@@ -13,21 +14,12 @@
 
 namespace {
 
-void AppendNodeRef(KvtLayer& layer, int node, int ref) {
-  _NODE* n = layer.GetNode(node, 0);
-  if (!n) return;
-  auto* list = static_cast<int32_t*>(layer.ReallocMem(n->A, n->nA * 4, (n->nA + 1) * 4));
-  if (!list) return;
-  n->A = list;
-  n->A[n->nA++] = ref;
-}
-
 // 1 when a live two-vertex arc already joins a and b (either direction).
 bool JoinedByStraightArc(const KvtLayer& layer, int a, int b) {
-  const _NODE* n = layer.GetNode(a, 0);
-  if (!n || !n->A) return false;
-  for (int k = 0; k < n->nA; ++k) {
-    const _ARC* arc = layer.GetArc(ArcNumber(n->A[k]), 0);
+  const ConstLayerArcView arcs = ArcView(layer);
+  if (!NodeView(layer).Live(a)) return false;
+  for (const int ref : NodeView(layer).Arcs(a)) {
+    const _ARC* arc = arcs.Live(ArcNumber(ref));
     if (!arc || arc->nAP != 2) continue;
     if ((arc->N1 == a && arc->N2 == b) || (arc->N1 == b && arc->N2 == a)) return true;
   }
@@ -103,9 +95,9 @@ int ConnectNodeChain(KvtLayer& layer, const std::vector<int>& nodes, int srcRow)
     _ARC* arc = layer.GetArc(id, 0);
     arc->AP[0] = pa;
     arc->AP[1] = pb;
-    AppendNodeRef(layer, a, id);
-    AppendNodeRef(layer, b, -id);
-    layer.UpdateArcBounds(layer.GetArc(id, 0));
+    ArcView(layer).Attach(id, a);
+    ArcView(layer).Attach(-id, b);
+    ArcView(layer).UpdateBox(id);
     made = 1;
   }
   return made;

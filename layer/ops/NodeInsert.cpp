@@ -11,6 +11,8 @@
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "util/HxProgress.h"
@@ -25,30 +27,6 @@ _ARC* LiveArcAt(const KvtLayer& layer, int id) {
 _NODE* LiveNodeAt(const KvtLayer& layer, int id) {
   _NODE* n = (id >= 1 && id <= layer.GetTableCount(KIND_NODE)) ? layer.GetNode(id) : nullptr;
   return (n && n->Status == 1) ? n : nullptr;
-}
-
-// The node list without its entry `ref` (the first one); an emptied node dies.
-void DropNodeRef(KvtLayer& layer, _NODE& n, int ref) {
-  for (int i = 0; i < n.nA; ++i)
-    if (n.A[i] == ref) {
-      std::memmove(n.A + i, n.A + i + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - i - 1));
-      --n.nA;
-      break;
-    }
-  if (n.nA == 0) {
-    layer.FreeMem(n.A);
-    n.A = nullptr;
-    n.Status = 0;
-  }
-}
-
-void KillArc(KvtLayer& layer, int id) {
-  _ARC* a = layer.GetArc(id);
-  a->Status = 0;
-  layer.FreeMem(a->AP);
-  a->AP = nullptr;
-  a->nAP = 0;
-  if (SplineFitMap* fits = layer.GetSplineFits()) fits->Remove(id);
 }
 
 // Inserts `ref` into the polygon's boundary at position `at`.
@@ -194,13 +172,11 @@ int SplitArcKeepPolygons(KvtLayer& layer, int arc, int index, const _FPOINT* poi
   const int node = LayerEditSteps::NewNode(layer, 1, 2, &s, 0);
   if (!node) {
     std::free(keptVertices);
-    KillArc(layer, tail);
+    ArcView(layer).Delete(tail);
     return 0;
   }
   _ARC& a = *layer.GetArc(arc);
   _ARC& t = *layer.GetArc(tail);
-  _NODE& nd = *layer.GetNode(node);
-  t.N1 = node;
   t.AP[0] = s;
   for (int k = 1; k < tailCount; ++k) t.AP[k] = a.AP[index + k];
   t.Flag = a.Flag;
@@ -216,18 +192,11 @@ int SplitArcKeepPolygons(KvtLayer& layer, int arc, int index, const _FPOINT* poi
   layer.FreeMem(a.AP);
   a.AP = keptVertices;
   a.nAP = kept;
-  a.N2 = node;
   a.TM = t.TM;
-  nd.A[0] = -arc;
-  nd.A[1] = tail;
-  if (_NODE* to = LiveNodeAt(layer, oldTo)) {
-    for (int k = 0; k < to->nA; ++k)
-      if (to->A[k] == -arc) {
-        to->A[k] = -tail;
-        break;
-      }
-    to->TM = nd.TM;
-  }
+  const int32_t stamp = layer.GetNode(node)->TM;
+  ArcView(layer).Split(arc, tail, node, [&](int kind, int id) {
+    if (kind == KIND_NODE && id == oldTo && LiveNodeAt(layer, oldTo)) ElementTables(layer).StampNode(id, stamp);
+  });
   layer.UpdateArcBounds(&a);
   layer.UpdateArcBounds(&t);
   if (map && !map->empty()) {
@@ -262,48 +231,22 @@ int SplitArcKeepPolygons(KvtLayer& layer, int arc, int index, const _FPOINT* poi
 }
 
 int MergeNodeAt(KvtLayer& layer, int keep, int merged, const _FPOINT& p) {
-  _NODE* k = LiveNodeAt(layer, keep);
-  _NODE* m = LiveNodeAt(layer, merged);
-  if (!k || !m || keep == merged) return -1;
-  const int total = k->nA + m->nA;
-  auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(std::max(total, 1))));
-  if (!list) return -1;
-  if (k->nA) std::memcpy(list, k->A, sizeof(int32_t) * static_cast<size_t>(k->nA));
-  if (m->nA) std::memcpy(list + k->nA, m->A, sizeof(int32_t) * static_cast<size_t>(m->nA));
-  for (int i = 0; i < m->nA; ++i) {
-    const int ref = m->A[i];
-    _ARC* a = LiveArcAt(layer, ArcNumber(ref));
-    if (!a || !a->AP || a->nAP < 1) continue;
-    if (ref < 0) {
-      a->AP[a->nAP - 1] = k->P;
-      a->N2 = keep;
-    } else {
-      a->AP[0] = k->P;
-      a->N1 = keep;
-    }
-    layer.UpdateArcBounds(a);
-  }
-  layer.FreeMem(k->A);
-  layer.FreeMem(m->A);
-  m->A = nullptr;
-  m->nA = 0;
-  m->Status = 0;
-  k->A = list;
-  k->nA = total;
-  for (bool found = true; found && k->Status == 1;) {
+  const LayerNodeView nodes = NodeView(layer);
+  if (!nodes.Absorb(keep, merged)) return -1;
+  // Two-vertex loops on the merged node have no length left.
+  for (bool found = true; found && nodes.Live(keep);) {
     found = false;
-    for (int i = 0; i < k->nA; ++i) {
-      const int id = ArcNumber(k->A[i]);
+    for (const int ref : nodes.Arcs(keep)) {
+      const int id = ArcNumber(ref);
       const _ARC* a = LiveArcAt(layer, id);
       if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
-      DropNodeRef(layer, *k, id);
-      if (k->Status == 1) DropNodeRef(layer, *k, -id);
-      KillArc(layer, id);
+      ArcView(layer).Delete(id);
       found = true;
       break;
     }
   }
-  if (k->Status == 1) LayerEditSteps::MoveNode(layer, keep, p, 6);
+  const _NODE* k = nodes.Live(keep);
+  if (k) LayerEditSteps::MoveNode(layer, keep, p, 6);
   layer.SetModified(TRUE);
   return 0;
 }
@@ -385,9 +328,7 @@ int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, H
     // +drop runs as keep (same order) or against it (reversed).
     const int sign = (keepRef < 0) != (dropRef < 0) ? -1 : 1;
     const int target = resolve(sign * ArcNumber(keepRef));
-    if (d->N1) LayerEditSteps::UnlinkArc(layer, d->N1, drop);
-    if (d->N2) LayerEditSteps::UnlinkArc(layer, d->N2, -drop);
-    KillArc(layer, drop);
+    LayerEditSteps::DropArc(layer, drop);
     forward[drop] = target;
     if (!map) continue;
     for (int pol : TakeArcPolygons(*map, drop)) {
@@ -410,11 +351,7 @@ int RemoveFoldedLoops(KvtLayer& layer, ArcPolygonMap* map) {
   for (int id = 1; id <= arcs; ++id) {
     const _ARC* a = LiveArcAt(layer, id);
     if (!a || !a->AP || a->N1 != a->N2 || a->nAP > 3) continue;
-    if (a->N1) {
-      LayerEditSteps::UnlinkArc(layer, a->N1, id);
-      LayerEditSteps::UnlinkArc(layer, a->N1, -id);
-    }
-    KillArc(layer, id);
+    LayerEditSteps::DropArc(layer, id);
     ++removed;
     if (!map) continue;
     // The loop starts and ends at one node: the ring closes without it.
@@ -432,9 +369,10 @@ int RemoveFoldedLoops(KvtLayer& layer, ArcPolygonMap* map) {
 }
 
 int RemoveDanglingArcs(KvtLayer& layer) {
+  const ConstLayerNodeView nodes = NodeView(std::as_const(layer));
   auto ends = [&](int node) {
-    const _NODE* n = node > 0 ? layer.GetNode(node) : nullptr;
-    return n && n->Status == 1 ? n->nA : 0;
+    const _NODE* n = nodes.Live(node);
+    return n ? n->nA : 0;
   };
   int removed = 0;
   std::vector<int> todo;
@@ -447,13 +385,11 @@ int RemoveDanglingArcs(KvtLayer& layer) {
     const _ARC* a = LiveArcAt(layer, id);
     if (!a || a->N1 == a->N2 || (ends(a->N1) > 1 && ends(a->N2) > 1)) continue;
     const int n1 = a->N1, n2 = a->N2;
-    if (n1) LayerEditSteps::UnlinkArc(layer, n1, id);
-    if (n2) LayerEditSteps::UnlinkArc(layer, n2, -id);
-    KillArc(layer, id);
+    LayerEditSteps::DropArc(layer, id);
     ++removed;
     for (const int n : {n1, n2})
-      if (const _NODE* node = n > 0 ? layer.GetNode(n) : nullptr; node && node->Status == 1 && node->A)
-        for (int k = 0; k < node->nA; ++k) todo.push_back(ArcNumber(node->A[k]));
+      if (nodes.Live(n))
+        for (const int ref : nodes.Arcs(n)) todo.push_back(ArcNumber(ref));
   }
   if (removed) layer.SetModified(TRUE);
   return removed;

@@ -253,7 +253,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
       up.nPCH = kept;
       for (size_t k = 0; k < adopted.size(); ++k) {
         list[k] = adopted[k];
-        ElementTables(layer).pols.rec[adopted[k]].PAR = id;
+        ElementTables(layer).SetPolParent(adopted[k], id);
       }
       r.PCH = list;
       r.nPCH = static_cast<int32_t>(adopted.size());
@@ -302,7 +302,7 @@ int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
     up.nPCH = kept + p.nPCH;
     // The children now hang in the parent's list: they name it.
     for (int k = 0; k < p.nPCH; ++k)
-      if (p.PCH[k] >= 1 && p.PCH[k] <= n) ElementTables(layer).pols.rec[p.PCH[k]].PAR = p.PAR;
+      if (p.PCH[k] >= 1 && p.PCH[k] <= n) ElementTables(layer).SetPolParent(p.PCH[k], p.PAR);
   } else {
     std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
     --up.nPCH;

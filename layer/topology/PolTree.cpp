@@ -337,7 +337,7 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
       for (int c = 0; c < pol.nPCH; ++c) {
         target.PCH[target.nPCH++] = pol.PCH[c];
         if (pol.PCH[c] >= 1 && pol.PCH[c] <= ElementTables(layer).pols.count)
-          ElementTables(layer).pols.rec[pol.PCH[c]].PAR = to;
+          ElementTables(layer).SetPolParent(pol.PCH[c], to);
       }
     }
   }

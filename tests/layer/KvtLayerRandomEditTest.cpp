@@ -14,9 +14,9 @@
 namespace {
 
 // Random edits on a small grid of positions, so that ends meet often.
-class RandomEdits {
+class RandomEdits : RandomLayerDraws {
 public:
-  explicit RandomEdits(unsigned seed) : m_rng(seed) {}
+  explicit RandomEdits(unsigned seed) : RandomLayerDraws(seed) {}
 
   // One edit; its name for the failure message.
   std::string Step(KvtLayer& L) {
@@ -75,19 +75,10 @@ private:
     if (changed) ++done[what];
     return what;
   }
-  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-  _FPOINT GridPoint() {
-    const int z = Pick(2), y = Pick(6), x = Pick(6);
-    return _FPOINT(x, y, z);
-  }
+  _FPOINT GridPoint() { return RandomLayerDraws::GridPoint(6, true); }
   static _FPOINT Mid(const _FPOINT& a, const _FPOINT& b) {
     return _FPOINT((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
   }
-  // Any ID up to one past the count, dead ones included.
-  int AnyArc(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_ARC) + 2); }
-  int AnyNode(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_NODE) + 2); }
-
-  std::mt19937 m_rng;
 };
 
 }  // namespace

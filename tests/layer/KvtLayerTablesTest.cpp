@@ -98,9 +98,7 @@ static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&
 // has none of them.
 template <class Tables>
 concept TakesRecordSteps = requires(const Tables& t, const _FPOINT& p) {
-  t.KillNode(1);
-  t.SetNodePosition(1, p);
-  t.LinkArcEnd(1, 0, -1);
+  t.PlacePolLabel(1, p);
   t.StampArc(1, 0);
   t.SetPolParent(1, 0);
   t.RemoveCell(1);

@@ -2,6 +2,7 @@
 // layer-services stand-in that records the change hooks in the order they come.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,26 @@ class KvtDb;
 // arc ends lie on their nodes; no live node is without arcs; the polygons'
 // boundary lists name live arcs.
 std::string LayerEditFault(const KvtLayer& layer, bool polygons = true);
+
+// The seeded draws of random edits: counts, positions on a small grid (so
+// that ends meet often) and element IDs up to one past the count, dead ones
+// included.
+class RandomLayerDraws {
+public:
+  explicit RandomLayerDraws(unsigned seed) : m_rng(seed) {}
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+  // A point of the size x size grid; its z 0 or 1 withZ (drawn first), else 0.
+  _FPOINT GridPoint(int size, bool withZ) {
+    const int z = withZ ? Pick(2) : 0, y = Pick(size), x = Pick(size);
+    return _FPOINT(x, y, z);
+  }
+  int AnyArc(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_ARC) + 2); }
+  int AnyNode(const KvtLayer& L) { return Pick(L.GetTableCount(KIND_NODE) + 2); }
+
+private:
+  std::mt19937 m_rng;
+};
 
 // One hook call as the project would receive it.
 struct RecordedHook {

@@ -12,6 +12,7 @@
 #include "project/KvtMgr.h"
 #include "tests/print/PictureTestUtil.h"
 #include "tests/util/HxTestDir.h"
+#include "project/io/ProjectFile.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::unique_ptr<KvtMgr> SmallProject() {
 std::vector<uint8_t> ProjectBytes(KvtMgr& project) {
   HxMemFile out;
   int error = 0;
-  EXPECT_TRUE(project._Write(&out, &error, nullptr, -1)) << error;
+  EXPECT_TRUE(KvtPrjWrite(project, &out, &error, nullptr, -1)) << error;
   const BYTE* p = out.GetBufferPtr();
   return std::vector<uint8_t>(p, p + out.GetLength());
 }

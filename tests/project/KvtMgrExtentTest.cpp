@@ -10,6 +10,7 @@
 #include "coord/ToolRunner.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/ops/ProjectExtent.h"
 
 namespace {
 
@@ -176,21 +177,21 @@ TEST_F(Extent, RootLayerAndRefreshModes) {
   EXPECT_EQ(project.Refresh(1), 0);  // the layer list rebuilt, no root layer asked
   EXPECT_EQ(project.Refresh(0), 1);
 
-  EXPECT_EQ(project.BuildRootLayer(2), 1);
+  EXPECT_EQ(KvtPrjBuildRootLayer(project, 2), 1);
   KvtLayer* root = project.FindLayerByName(u"@RootLayer");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(project.GetLayerCount(), 2);
   EXPECT_FALSE(project.IsModified());
   EXPECT_FALSE(root->IsEditable(254));
   EXPECT_FALSE(root->IsEditable2(254));
-  EXPECT_EQ(project.BuildRootLayer(2), 1);  // already there
+  EXPECT_EQ(KvtPrjBuildRootLayer(project, 2), 1);  // already there
   EXPECT_EQ(project.GetLayerCount(), 2);
-  EXPECT_EQ(project.BuildRootLayer(1), 0);
+  EXPECT_EQ(KvtPrjBuildRootLayer(project, 1), 0);
 
   // The project frame does not count the root layer it sets aside.
   project.GetLayerFolder()->GetFirst()->SetBounds(_FRECT(0, 0, 5, 5));
   _COORDINFO info;
-  ASSERT_EQ(project.GetProjectCoordInfo(info, 1), 1);
+  ASSERT_EQ(KvtPrjCoordInfo(project, info, 1), 1);
   CoordInfo frame;
   frame.SetData(info);
   _FRECT box;

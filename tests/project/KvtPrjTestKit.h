@@ -19,6 +19,7 @@
 #include "project/io/KvtPrjFile.h"
 #include "style/RenderParams.h"
 #include "util/HxMemFile.h"
+#include "project/io/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ inline ImageBytes Write(KvtMgr& project, int mask = -1, int* error = nullptr, ui
     file.Write(pad.data(), static_cast<unsigned>(pad.size()));
   }
   int code = 0;
-  const int ok = project._Write(&file, &code, nullptr, mask);
+  const int ok = KvtPrjWrite(project, &file, &code, nullptr, mask);
   if (error) *error = code;
   if (!ok) return {};
   return ImageBytes(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
@@ -74,7 +75,7 @@ inline int Read(KvtMgr& project, ImageBytes bytes, int* error = nullptr, int mas
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
   file.Seek(static_cast<int64_t>(at), CFile::begin);
   int code = 0;
-  const int ok = mask ? project._Read(&file, &code, nullptr, mask, 0) : project.ReadFile(&file, &code, nullptr);
+  const int ok = mask ? KvtPrjRead(project, &file, &code, nullptr, mask, 0) : project.ReadFile(&file, &code, nullptr);
   if (error) *error = code;
   return ok;
 }

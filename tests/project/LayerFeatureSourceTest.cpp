@@ -19,6 +19,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
+#include "project/undo/ProjectUndo.h"
 #include "util/HxTestDir.h"
 
 // The union a layer's element belongs to, asked through the source (which
@@ -151,7 +152,7 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
   layer->BuildNodeHash(0x10, nullptr);
   ASSERT_EQ(BuildPolygons(*layer, 0, 1, 1, nullptr, 0, nullptr), 1);
   ASSERT_GE(layer->GetTableCount(KIND_POL), 64);
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   LayerFeatureSource source(layer);
   HxTestDir dir;
   ASSERT_EQ(layer->Save(dir.WPath("start.nav")), 1);
@@ -198,7 +199,7 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
       {"Reload", [&] {
          // The layer as saved at the start, read into the same tables.
          const int read = layer->LoadFile(dir.WPath("start.nav"));
-         project.ResetUndo();
+         KvtPrjResetUndo(project);
          return read;
        }},
       {"Undo", [&] { return project.Undo(nullptr, nullptr); }},

@@ -18,6 +18,7 @@
 #include "project/KvtUndo.h"
 #include "util/HxMemFile.h"
 #include "util/HxTestDir.h"
+#include "project/undo/ProjectUndo.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(QShapeProject, UndoStepsOfChangesRestoreTheSet) {
   set.AddElm(QpSpot(2, 2));
   set.AddElm(QpSpot(3, 3));
   const std::string before = Body(set);
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
   set.ReplaceElm(2, QpSpot(9, 9));
   set.MoveElmToEnd(1);
@@ -97,7 +98,7 @@ TEST(QShapeProject, RemovedElementsComeBackAsTheirClass) {
     ASSERT_TRUE(set.AppendRead(std::move(cases[i].element)));
   }
   ASSERT_EQ(set.GetElm(2), nullptr);  // one point: not live
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
   for (int i = static_cast<int>(cases.size()); i >= 1; --i) ASSERT_EQ(set.RemoveElm(i, 1), 1);
   ASSERT_EQ(set.GetElmCount(), 0);
@@ -123,7 +124,7 @@ TEST(QShapeProject, RecordOfAnIndexWithoutElementRestoresNothing) {
   KvtMgr project(nullptr, 1);
   KvtQShape& set = *project.GetQShape();
   set.AddElm(QpSpot(1, 1));
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"edit", nullptr), 1);
   const int before = project.GetUndoBuffer()->GetUsed();
   ASSERT_EQ(project.UndoSaveQShapeElm(2), 1);
@@ -144,7 +145,7 @@ TEST(QShapeProject, HiddenMarkersKeepTheirFlagsThroughUndo) {
   s->Hide = 1;
   s->Open = 1;
   set.AddElm(std::move(s));
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"remove", nullptr), 1);
   set.RemoveElm(1, 1);
   project.Undo(nullptr, nullptr);

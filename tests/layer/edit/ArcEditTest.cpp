@@ -312,3 +312,16 @@ TEST(LayerArcEdit, DetachingAnArcEndJoinsTheTwoThatRemain) {
   EXPECT_EQ(Xs(L, k), (std::vector<double>{0, 10, 20}));
   EXPECT_EQ(LayerEditSteps::DetachArcEnd(L, node, spur, nullptr), 0);
 }
+
+// The arc whose end was taken off no longer names the node that dropped it.
+TEST(LayerArcEdit, ADetachedArcEndIsAtNoNode) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int a = b.Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0)});
+  const int c = b.Arc({_FPOINT(10, 0, 0), _FPOINT(20, 0, 0)});
+  const int spur = b.Arc({_FPOINT(10, 0, 0), _FPOINT(10, 10, 0)});
+  const int node = L.GetArc(a)->N2;
+  EXPECT_EQ(LayerEditSteps::DetachArcEnd(L, node, spur, nullptr), node);
+  EXPECT_EQ(ListOf(L, node), (std::vector<int>{-a, c}));
+  EXPECT_EQ(L.GetArc(spur)->N1, 0);
+}

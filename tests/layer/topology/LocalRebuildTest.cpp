@@ -64,14 +64,7 @@ TEST(LocalRebuild, APolygonListingADeletedArcIsRebuilt) {
   const int diagonal = LayerBuilder(s.L).Arc({{0, 0}, {10, 10}});
   ASSERT_EQ(UpdatePolygons(s.L, 0), 2);
   // The diagonal dies under the polygons' feet.
-  const _ARC* d = s.L.GetArc(diagonal);
-  LayerEditSteps::UnlinkArc(s.L, d->N1, diagonal);
-  LayerEditSteps::UnlinkArc(s.L, s.L.GetArc(diagonal)->N2, -diagonal);
-  _ARC* dead = s.L.GetArc(diagonal, 1);
-  dead->Status = 0;
-  s.L.FreeMem(dead->AP);
-  dead->AP = nullptr;
-  dead->nAP = 0;
+  LayerEditSteps::DropArc(s.L, diagonal);
   EXPECT_EQ(UpdatePolygons(s.L, 0), 1);
   EXPECT_EQ(LivePols(s.L), 1);
   EXPECT_EQ(LayerEditFault(s.L), "");

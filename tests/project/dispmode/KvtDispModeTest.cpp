@@ -15,6 +15,7 @@
 #include "project/KvtMgr.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
+#include "project/dispmode/ProjectDispModes.h"
 
 namespace {
 
@@ -216,8 +217,8 @@ TEST_F(DispMode, ApplyFindsLayersWhoseFoldersAreGone) {
   EXPECT_FALSE(roads->IsVisible());
   EXPECT_EQ(*roads->GetRenderName(KIND_ARC), u"Red");
   EXPECT_EQ(roads->GetPolFillLevel(), 7);
-  EXPECT_EQ(project.FindLayerByTrimmedPath(u"\\Old\\Gone\\Roads"), roads);
-  EXPECT_EQ(project.FindLayerByTrimmedPath(u"Nothing"), nullptr);
+  EXPECT_EQ(KvtPrjFindLayerByTrimmedPath(project, u"\\Old\\Gone\\Roads"), roads);
+  EXPECT_EQ(KvtPrjFindLayerByTrimmedPath(project, u"Nothing"), nullptr);
 }
 
 TEST_F(DispMode, StatusZeroLeavesVisibilityAlone) {
@@ -371,12 +372,12 @@ TEST_F(DispMode, ProjectHoldsADefaultAndNamedDisplayModes) {
   EXPECT_EQ(project.GetDispModeById(named->GetId()), named);
   EXPECT_EQ(project.AddDispMode(nullptr, 0), 0);
 
-  ASSERT_EQ(project.SelectDispMode(0, 1), 1);
+  ASSERT_EQ(KvtPrjSelectDispMode(project, 0, 1), 1);
   KvtDispMode* def = project.GetDispMode();
   EXPECT_EQ(def->GetTitle(), u"Night");
   EXPECT_EQ(def->GetModeRecord()->Grid, 1);
   EXPECT_EQ(def->GetLayerDispCount(), 0);  // the per-layer records are not copied
-  ASSERT_EQ(project.SelectDispModeByName(u"Night"), 1);
+  ASSERT_EQ(KvtPrjSelectDispModeByName(project, u"Night"), 1);
   EXPECT_EQ(def->GetLayerDispCount(), 3);
 
   EXPECT_EQ(project.RemoveDispMode(named->GetId(), 0, 1), 1);

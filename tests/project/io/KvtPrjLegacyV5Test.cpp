@@ -12,12 +12,13 @@
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "util/HxProgress.h"
+#include "project/io/ProjectFile.h"
 
 using namespace legacytest;
 
 namespace {
 
-int ReadOldEntry(KvtMgr& project, CFile* file, int* error) { return project.ReadOldProject(file, error, nullptr); }
+int ReadOldEntry(KvtMgr& project, CFile* file, int* error) { return KvtPrjReadOldProject(project, file, error, nullptr); }
 int ReadFileEntry(KvtMgr& project, CFile* file, int* error) { return project.ReadFile(file, error, nullptr); }
 
 // Reads bytes through the version 5 body reader with a mask.
@@ -26,7 +27,7 @@ int ReadBodyWithMask(const std::string& name, const std::u16string& password, in
   KvtMgr project(nullptr, 1);
   project.SetPassword(password, 0);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  return project.ReadOldProjectBody(&file, error, nullptr, mask);
+  return KvtPrjReadOldProjectBody(project, &file, error, nullptr, mask);
 }
 
 }  // namespace
@@ -147,13 +148,13 @@ TEST(PrjLegacyV5, ScrambledScriptIsNotTakenButItsFlagsAre) {
   std::vector<uint8_t> bytes = LegacyBytes("v5_script_magic.kvt");
   KvtMgr m(nullptr, 1);
   HxMemFile f1(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  ASSERT_TRUE(m.ReadOldProjectBody(&f1, &error, nullptr, 0x40000)) << error;
+  ASSERT_TRUE(KvtPrjReadOldProjectBody(m, &f1, &error, nullptr, 0x40000)) << error;
   EXPECT_TRUE(m.GetScriptText().empty());
   EXPECT_EQ(m.GetScriptEvent(3), 1);
   std::vector<uint8_t> bytes2 = LegacyBytes("v5_script_exact.kvt");
   KvtMgr x(nullptr, 1);
   HxMemFile f2(bytes2.data(), static_cast<unsigned>(bytes2.size()), 0, FALSE);
-  ASSERT_TRUE(x.ReadOldProjectBody(&f2, &error, nullptr, 0x40000)) << error;
+  ASSERT_TRUE(KvtPrjReadOldProjectBody(x, &f2, &error, nullptr, 0x40000)) << error;
   EXPECT_EQ(x.GetScriptText(), u"Ondrivelia/Vbsript");
   (void)exact;
 }
@@ -241,7 +242,7 @@ TEST(PrjLegacyV4, NoLayersFailsOnlyWhenLayersAreAsked) {
     KvtMgr project(nullptr, 1);
     HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
     int error = -1;
-    const int ok = project.ReadV4Project(&file, &error, nullptr, mask);
+    const int ok = KvtPrjReadV4Project(project, &file, &error, nullptr, mask);
     EXPECT_EQ(ok, mask == -1 ? 0 : 1);
     if (mask == -1) EXPECT_EQ(error, kPrjErrNoLayer);
   }
@@ -382,7 +383,7 @@ TEST(PrjLegacyV5, EmbeddedLayerStoppedThroughProgressEndsTheReadWithNoLayers) {
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
   StopAtOnce stop;
   int error = -1;
-  EXPECT_FALSE(project.ReadOldProjectBody(&file, &error, &stop, -1));
+  EXPECT_FALSE(KvtPrjReadOldProjectBody(project, &file, &error, &stop, -1));
   EXPECT_EQ(error, kPrjErrStopped);
   EXPECT_EQ(project.GetLayerFolder()->GetCount(9999), 0);
 }

@@ -21,6 +21,7 @@
 #include "project/KvtPrjLegacyTestKit.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
+#include "project/io/ProjectFile.h"
 
 using namespace legacytest;
 
@@ -144,7 +145,7 @@ TEST(PrjLegacyV6, MaskZeroReadsTitlePairsAndSkipsTheLayerCheck) {
   EXPECT_EQ(error, kPrjErrNoLayer);
   KvtMgr stub(nullptr, 1);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  ASSERT_TRUE(stub.ReadLegacyBody(&file, &error, nullptr, 0)) << error;
+  ASSERT_TRUE(KvtPrjReadLegacyBody(stub, &file, &error, nullptr, 0)) << error;
   EXPECT_EQ(stub.GetTitle(), u"Empty");
   std::vector<std::u16string> pairs;
   EXPECT_TRUE(stub.GetPathMap(pairs));
@@ -524,8 +525,8 @@ TEST(PrjLegacyMembers, PrintLayoutsGoToTheCurrentLayoutAndTheTree) {
     KvtMgr project(nullptr, 1);
     HxMemFile file(image.bytes.data(), static_cast<unsigned>(image.bytes.size()), 0, FALSE);
     int error = -1;
-    const int ok = c.v5 ? project.ReadOldProjectBody(&file, &error, nullptr, kPrjMaskPrintInfos)
-                        : project.ReadLegacyBody(&file, &error, nullptr, kPrjMaskPrintInfos);
+    const int ok = c.v5 ? KvtPrjReadOldProjectBody(project, &file, &error, nullptr, kPrjMaskPrintInfos)
+                        : KvtPrjReadLegacyBody(project, &file, &error, nullptr, kPrjMaskPrintInfos);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(project.GetCurrentPrintInfo()->GetTitle(), u"Current");
     KvtFolder<KvtPrintInfo>* root = project.GetPrintInfoFolder();

@@ -15,6 +15,7 @@
 #include "project/KvtPrjTestKit.h"
 #include "util/HxProgress.h"
 #include "db/link/KvtDbLinkState.h"
+#include "project/io/ProjectFile.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(PrjMemberProgress, NoChildPastDepthTwoOrInInformationMode) {
   HxMemFile file(copy.data(), static_cast<unsigned>(copy.size()), 0, FALSE);
   NestingProbe info;
   KvtMgr project(nullptr, 1);
-  project._Read(&file, &error, &info, -1, 1);
+  KvtPrjRead(project, &file, &error, &info, -1, 1);
   EXPECT_TRUE(info.children.empty());
 }
 

@@ -15,6 +15,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
+#include "project/io/ProjectFile.h"
 
 using namespace prjtest;
 
@@ -131,7 +132,7 @@ TEST_F(PrjMember, HiddenLayersWaitWhenDeferred) {
   ImageBytes bytes = Write(project);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
   info.SetCurrentFilePath(U16(dir + "/p.kvt"));
-  EXPECT_EQ(info.ReadWithInfo(&file, nullptr), 1);
+  EXPECT_EQ(KvtPrjReadWithInfo(info, &file, nullptr), 1);
   EXPECT_EQ(info.GetKeyInt(u"@ReadInfo", 0), 1);
   ASSERT_EQ(info.GetLayerCount(), 2);
   EXPECT_EQ(info.GetLayerAt(1)->GetKeyInt(u"@ReadInfo", 0), 1);

@@ -16,6 +16,7 @@
 #include "project/KvtUndo.h"
 #include "util/HxWideText.h"
 #include "layer/edit/EditSteps.h"
+#include "project/undo/ProjectUndo.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ protected:
     layer->AddPol(upper, 3, 0, 0);
     layer->GetDb(KIND_ARC)->SetText(0, 1, u"South");
     layer->GetDb(KIND_ARC)->SetText(0, 2, u"East");
-    project.ResetUndo();
+    KvtPrjResetUndo(project);
   }
   void Add(std::vector<_FPOINT> v) { layer->AddArc(v.data(), static_cast<int>(v.size()), 0); }
   int NodeAt(double x, double y) {
@@ -156,7 +157,7 @@ TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
   const int members[] = {1, 2};
   const int uni = layer->AddUnion(KIND_ARC, 1, 2, members);
   const int cell = LayerMeshSteps::AddCell(*layer, nullptr);
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   const std::pair<std::function<int()>, int> hooks[] = {
       {[&] { return LogNodeChange(*layer, 1); }, kUndoNode},
       {[&] { return LogArcChange(*layer, 1); }, kUndoArc},
@@ -223,7 +224,7 @@ TEST_F(LayerEditUndo, UndoOfAJoinRestoresTheIdHistory) {
   arcs->SetText(history, 1, u"7");
   arcs->SetText(history, 2, u"8");
   layer->DeleteArc(5);
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"join", nullptr), 1);
   const int kept = LayerEditSteps::JoinArcs(*layer, NodeAt(10, 0), 2, 1, nullptr, nullptr);
   ASSERT_GT(kept, 0);

@@ -27,6 +27,7 @@
 #include "util/HxNotify.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
+#include "project/undo/ProjectUndo.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ protected:
     HxConfSetTarget(ini.c_str());
     HxConfWriteInt(u"SystemEnvMgr", u"UndoVecSize", megabytes);
     HxConfWriteInt(u"SystemEnvMgr", u"UndoVecNum", steps);
-    project.ResetUndo();
+    KvtPrjResetUndo(project);
   }
   void TearDown() override {
     if (!saved.empty()) {
       HxConfSetTarget(saved.c_str());
-      project.ResetUndo();
+      KvtPrjResetUndo(project);
     }
   }
   UndoBuffer& store() { return *project.GetUndoBuffer(); }
@@ -196,7 +197,7 @@ TEST_F(Undo, DisabledStoresAndEmptyListsLeaveTheOtherSideAlone) {
 
   // Undo while the redo store is off (as after a failed growth) restores the
   // step and leaves no redo step behind.
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   ASSERT_EQ(project.BeginUndoStep(u"move", nullptr), 1);
   ASSERT_EQ(project.UndoSaveArc(id, arc), 1);
   layer->GetArc(arc)->AP[1] = _FPOINT(9, 9, 0);
@@ -359,7 +360,7 @@ TEST_F(Undo, WholeLayerSpillsAreExclusiveAndPrivate) {
   struct stat st{};
   ASSERT_EQ(::stat(HxOsPath(folder).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  project.ResetUndo();
+  KvtPrjResetUndo(project);
   for (const std::u16string& f : files) EXPECT_FALSE(Exists(f));
 }
 
