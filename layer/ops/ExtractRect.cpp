@@ -421,7 +421,10 @@ struct RectExtraction {
     for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
       if (!bounds[i]) {
         // An arc of no polygon in the rectangle parts the faces the build traces.
-        if (const _ARC* a = src.GetArc(static_cast<int>(i), 0); a && a->AP && !RectOutcode(a->Box, rect)) return false;
+        // (One of no length parts nothing.)
+        if (const _ARC* a = src.GetArc(static_cast<int>(i), 0);
+            a && a->AP && !RectOutcode(a->Box, rect) && (a->Box.x2 > a->Box.x1 || a->Box.y2 > a->Box.y1))
+          return false;
         continue;
       }
       const ArcSidePair& side = sides[i];
@@ -623,6 +626,7 @@ struct RectExtraction {
     std::vector<int> ring;
     auto trace = [&](int first) {
       ring.clear();
+      const int edgeFrom = out->GetTableCount(KIND_ARC);  // the edge arcs made for this ring come after
       int d = first;
       bool edged = false, own = false, child = false, outward = false;
       for (size_t guard = 0;; ++guard) {
@@ -651,7 +655,11 @@ struct RectExtraction {
       // it (all of the ring on the edge: no area, nothing in the rectangle)
       // or has a spike along the edge, which the noding road drops.
       if (outward && !RingOnEdge(ring)) return false;
-      if (outward) return true;
+      if (outward) {
+        for (const int e : ring)
+          if (ArcNumber(e) > edgeFrom) LayerEditSteps::DeleteArc(*out, ArcNumber(e));
+        return true;
+      }
       if (edged) r.rings.push_back(ring);
       else if (own && child) return false;
       else if (own) r.whole = ring;  // closed child rings are the children's own pieces
@@ -664,12 +672,20 @@ struct RectExtraction {
     return !(r.cut && !r.whole.empty());
   }
 
-  // Whether every vertex of the ring's arcs lies on the rectangle's edge.
+  // Whether a side from p to q runs along one of the rectangle's sides.
+  bool SideOnEdge(const _FPOINT& p, const _FPOINT& q) const {
+    return (p.y == rect.y1 && q.y == rect.y1) || (p.x == rect.x2 && q.x == rect.x2) ||
+           (p.y == rect.y2 && q.y == rect.y2) || (p.x == rect.x1 && q.x == rect.x1);
+  }
+
+  // Whether every side of the ring's arcs runs along the rectangle's edge.
   bool RingOnEdge(const std::vector<int>& ring) const {
-    for (const int e : ring)
-      if (const _ARC* a = out->GetArc(ArcNumber(e), 0))
-        for (int k = 0; k < a->nAP; ++k)
-          if (AlongEdge(a->AP[k]) < 0) return false;
+    for (const int e : ring) {
+      const _ARC* a = out->GetArc(ArcNumber(e), 0);
+      if (!a || !a->AP) return false;
+      for (int k = 0; k + 1 < a->nAP; ++k)
+        if (!SideOnEdge(a->AP[k], a->AP[k + 1])) return false;
+    }
     return true;
   }
 
