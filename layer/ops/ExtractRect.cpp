@@ -256,7 +256,8 @@ struct RectExtraction {
     // A side along the rectangle's edge the way round (1: anticlockwise
     // as the arc runs, 2: clockwise) that keeps the polygon on its right
     // outside the rectangle: a spike along the edge one way, a polygon
-    // outside along the edge the other.
+    // outside along the edge the other; 4: a vertex on the edge between
+    // its ends.
     uint8_t outward;
   };
   bool assemble = false;
@@ -456,6 +457,7 @@ struct RectExtraction {
       else if (p.y == rect.y2 && q.y == rect.y2) turn = p.x - q.x;
       else if (p.x == rect.x1 && q.x == rect.x1) turn = p.y - q.y;
       ways |= turn > 0 ? 1 : turn < 0 ? 2 : 0;
+      if (k > 0 && AlongEdge(p) >= 0) ways |= 4;
     }
     return ways;
   }
@@ -505,6 +507,7 @@ struct RectExtraction {
       int ref;
       _FPOINT a, b;
       bool child, outward;  // outward: it runs anticlockwise along the edge somewhere
+      bool touches;         // a vertex on the edge between its ends
     };
     struct Keyed {
       double x, y;
@@ -518,6 +521,7 @@ struct RectExtraction {
     std::vector<int> ways;   // of the polygon's ring and its children's: 1 as stored, -1 turned round
     std::vector<int> count;  // per source arc: 100 for the polygon's own, +1 for each child's
     std::vector<_FPOINT> edge;
+    std::vector<double> touch;  // places on the edge where the polygon's pieces touch it between their ends
   };
 
   // False when the pieces do not close as those of a planar partition do
@@ -541,10 +545,11 @@ struct RectExtraction {
     auto addRef = [&](int e, bool child) {
       const auto& list = pieceLists[static_cast<size_t>(ArcNumber(e))];
       if (e > 0)
-        for (const CutPiece& q : list) t.dirs.push_back({q.id, q.a, q.b, child, (q.outward & 1) != 0});
+        for (const CutPiece& q : list)
+          t.dirs.push_back({q.id, q.a, q.b, child, (q.outward & 1) != 0, (q.outward & 4) != 0});
       else
         for (auto it = list.rbegin(); it != list.rend(); ++it)
-          t.dirs.push_back({-it->id, it->b, it->a, child, (it->outward & 2) != 0});
+          t.dirs.push_back({-it->id, it->b, it->a, child, (it->outward & 2) != 0, (it->outward & 4) != 0});
     };
     auto arcOf = [&](int e) -> int& { return t.count[static_cast<size_t>(ArcNumber(e))]; };
     // Each ring followed the way that keeps the polygon on its right (a
@@ -618,6 +623,22 @@ struct RectExtraction {
     r.cut = !t.entries.empty();
     if (r.cut && (p.Flag & ELEM_EXCLUDED)) return true;  // a cut hole: a bay of its shell's piece
     t.used.assign(t.dirs.size(), 0);
+    t.touch.clear();
+    for (const auto& d : t.dirs)
+      if (const _ARC* a = d.touches ? out->GetArc(ArcNumber(d.ref), 0) : nullptr)
+        for (int k = 1; k + 1 < a->nAP; ++k)
+          if (const double along = AlongEdge(a->AP[k]); along >= 0) t.touch.push_back(along);
+    // Whether the edge from q clockwise to e passes a place where the
+    // polygon touches the edge: the ring would pinch there.
+    auto passesTouch = [&](const _FPOINT& q, const _FPOINT& e) {
+      const double perimeter = 2 * ((rect.x2 - rect.x1) + (rect.y2 - rect.y1));
+      const double tq = AlongEdge(q);
+      double te = AlongEdge(e);
+      if (te >= tq) te -= perimeter;
+      for (const double at : t.touch)
+        if ((at < tq && at > te) || (at - perimeter < tq && at - perimeter > te)) return true;
+      return false;
+    };
     auto nextEntry = [&](const _FPOINT& q) {
       auto it = std::lower_bound(t.entries.begin(), t.entries.end(), std::make_pair(AlongEdge(q), -1));
       if (it == t.entries.begin()) it = t.entries.end();
@@ -641,6 +662,7 @@ struct RectExtraction {
           next = nextEntry(q);
           const _FPOINT& e = t.dirs[static_cast<size_t>(next)].a;
           if (e.x != q.x || e.y != q.y) {
+            if (!t.touch.empty() && passesTouch(q, e)) return false;
             const int made = EdgeArc(q, e, t.edge);
             if (!made) return false;
             ring.push_back(made);
