@@ -542,6 +542,14 @@ struct RectExtraction {
       if (r.whole.size() == static_cast<size_t>(p.nPBA)) return true;
       r.whole.clear();
     }
+    if (!GatherDirs(p, kids, t)) return false;
+    if (t.dirs.empty()) return true;
+    return TraceRings(p, t, r);
+  }
+
+  // The polygon's boundary list as directed pieces (TraceScratch::dirs);
+  // false when an arc comes in its own ring and a child's, or three times.
+  bool GatherDirs(const _POL& p, const std::vector<int>& kids, TraceScratch& t) {
     auto addRef = [&](int e, bool child) {
       const auto& list = pieceLists[static_cast<size_t>(ArcNumber(e))];
       if (e > 0)
@@ -588,8 +596,11 @@ struct RectExtraction {
     for (const int c : kids)
       if (const _POL* cp = src.GetPol(c, 0))
         for (int k = 0; k < cp->nPBA && cp->PBA; ++k) arcOf(cp->PBA[k]) = 0;
-    if (!planar) return false;
-    if (t.dirs.empty()) return true;
+    return planar;
+  }
+
+  // The rings of the gathered pieces, closed along the edge (TracePolygon).
+  bool TraceRings(const _POL& p, TraceScratch& t, Traced& r) {
     t.startAt.clear();
     t.endAt.clear();
     for (size_t d = 0; d < t.dirs.size(); ++d) {
