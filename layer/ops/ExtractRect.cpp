@@ -3,6 +3,7 @@
 // mode) closed along the rectangle, with attribute rows, shape records,
 // unions, mesh cells and the matching piece of the background image.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -368,17 +369,10 @@ struct RectExtraction {
       for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
       const _FPOINT cp = a->CP;
       const int ra = sides[static_cast<size_t>(i)].right, la = sides[static_cast<size_t>(i)].left;
-      for (size_t s = 0; s < starts.size(); ++s) {
-        const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
-        const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
-        if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
-        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
-          TakeWholeArc(i, pts, from, end);
-          continue;
-        }
+      auto take = [&](size_t from, size_t end) {
         KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
         const int id = AddPieceArc(to, pts, from, end, &to == temp.get());
-        if (!id) continue;
+        if (!id) return;
         if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
         if (&to == temp.get()) {
           SetAt(tempSource, id, i);
@@ -392,6 +386,28 @@ struct RectExtraction {
             pieceLists[static_cast<size_t>(i)].push_back(
                 {id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
         }
+      };
+      for (size_t s = 0; s < starts.size(); ++s) {
+        const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
+        const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
+        if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
+          TakeWholeArc(i, pts, from, end);
+          continue;
+        }
+        if (assemble && bounds[static_cast<size_t>(i)]) {
+          // A piece that touches the edge between its ends is parted there:
+          // the ring of a polygon pinched at the edge parts into two.
+          size_t at = from;
+          for (size_t k = from + 1; k + 1 < end; ++k)
+            if (AlongEdge(pts[k]) >= 0 && !(SideOnEdge(pts[k - 1], pts[k]) && SideOnEdge(pts[k], pts[k + 1]))) {
+              take(at, k + 1);
+              at = k;
+            }
+          take(at, end);
+          continue;
+        }
+        take(from, end);
       }
     }
   }
@@ -521,6 +537,7 @@ struct RectExtraction {
     std::vector<int> ways;   // of the polygon's ring and its children's: 1 as stored, -1 turned round
     std::vector<int> count;  // per source arc: 100 for the polygon's own, +1 for each child's
     std::vector<_FPOINT> edge;
+    std::vector<uint8_t> parted;  // per dir: its end is a place where the ring is pinched at the edge
     std::vector<double> touch;  // places on the edge where the polygon's pieces touch it between their ends
   };
 
@@ -617,8 +634,16 @@ struct RectExtraction {
       return f != v.end() && f->x == q.x && f->y == q.y ? f->d : -1;
     };
     t.entries.clear();
+    t.parted.assign(t.dirs.size(), 0);
     size_t exits = 0;
     for (size_t d = 0; d < t.dirs.size(); ++d) {
+      // Where the ring touches the edge with the polygon along it on both
+      // sides, it leaves and comes back in there: two pieces meet.
+      if (const int c = find(t.startAt, t.dirs[d].b); c >= 0 && PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
+        t.parted[d] = 1;
+        t.entries.emplace_back(AlongEdge(t.dirs[d].b), c);
+        ++exits;
+      }
       if (find(t.endAt, t.dirs[d].a) < 0) {
         const double along = AlongEdge(t.dirs[d].a);
         if (along < 0) return false;  // a gap inside the rectangle
@@ -668,7 +693,7 @@ struct RectExtraction {
         (t.dirs[static_cast<size_t>(d)].child ? child : own) = true;
         outward = outward || t.dirs[static_cast<size_t>(d)].outward;
         const _FPOINT q = t.dirs[static_cast<size_t>(d)].b;
-        int next = find(t.startAt, q);
+        int next = t.parted[static_cast<size_t>(d)] ? -1 : find(t.startAt, q);
         if (next < 0) {
           next = nextEntry(q);
           const _FPOINT& e = t.dirs[static_cast<size_t>(next)].a;
@@ -703,6 +728,33 @@ struct RectExtraction {
     for (size_t d = 0; d < t.dirs.size(); ++d)
       if (!t.used[d] && !trace(static_cast<int>(d))) return false;
     return !(r.cut && !r.whole.empty());
+  }
+
+  // Whether the ring running along piece `in` (a signed arc of the result)
+  // and on along `on` touches the rectangle's edge where they meet with the
+  // polygon (on the ring's right) along the edge on both sides of the point.
+  bool PinchedAt(int in, int on) const {
+    const _ARC* a = out->GetArc(ArcNumber(in), 0);
+    const _ARC* b = out->GetArc(ArcNumber(on), 0);
+    if (!a || !b || a->nAP < 2 || b->nAP < 2) return false;
+    const _FPOINT& p = in > 0 ? a->AP[a->nAP - 1] : a->AP[0];
+    const bool across = p.x == rect.x1 || p.x == rect.x2, along = p.y == rect.y1 || p.y == rect.y2;
+    if (across == along) return false;  // off the edge, or at a corner
+    const _FPOINT& from = in > 0 ? a->AP[a->nAP - 2] : a->AP[1];
+    const _FPOINT& to = on > 0 ? b->AP[1] : b->AP[b->nAP - 2];
+    // The polygon lies clockwise from the way on to the way back.
+    auto turn = [](double ux, double uy, double wx, double wy) {
+      double t = std::atan2(uy, ux) - std::atan2(wy, wx);
+      while (t < 0) t += 2 * M_PI;
+      while (t >= 2 * M_PI) t -= 2 * M_PI;
+      return t;
+    };
+    const double ux = to.x - p.x, uy = to.y - p.y, sweep = turn(ux, uy, from.x - p.x, from.y - p.y);
+    for (const int sign : {1, -1}) {
+      const double t = turn(ux, uy, along ? sign : 0, along ? 0 : sign);
+      if (!(t > 0 && t < sweep)) return false;
+    }
+    return true;
   }
 
   // Whether a side from p to q runs along one of the rectangle's sides.

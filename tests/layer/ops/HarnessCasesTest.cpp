@@ -1172,3 +1172,25 @@ TEST(HarnessCases, SideAlongACombsToothTopsIsCutWhereTheyMeet) {
       }
   }
 }
+
+// A polygon whose ring touches the rectangle's right side at a vertex, with
+// the polygon along the side above and below it (as the harness found it
+// on a layer made planar): its share in the rectangle is two pieces meeting
+// at that vertex, as GEOS gives them, not one ring pinched there.
+TEST(HarnessCases, PolygonTouchingTheRectanglesSideAtAVertexPartsThere) {
+  LayerGeosKit g;
+  std::vector<Frame> frames(std::begin(kFrames), std::end(kFrames));
+  frames.push_back({-2078, -2078, 10000});
+  for (const Frame& f : frames) {
+    const std::string what = "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy);
+    auto L = FramedLayer(f);
+    AddNamedPolygons(*L, {Placed(f, {{15, 19}, {20, 7}, {5, 15}, {13, 23}, {16, 15}, {15, 19}})});
+    const std::vector<_FPOINT> cutter = Placed(f, Box(0, 0, 16, 16));
+    std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+    ASSERT_EQ(want.size(), 1u) << what;
+    const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+    ExpectPiecesNamed(g, out.get(), want, 0, what);
+    FreeAll(g, want);
+  }
+}
