@@ -738,8 +738,16 @@ struct RectExtraction {
     const _ARC* b = out->GetArc(ArcNumber(on), 0);
     if (!a || !b || a->nAP < 2 || b->nAP < 2) return false;
     const _FPOINT& p = in > 0 ? a->AP[a->nAP - 1] : a->AP[0];
-    const bool across = p.x == rect.x1 || p.x == rect.x2, along = p.y == rect.y1 || p.y == rect.y2;
-    if (across == along) return false;  // off the edge, or at a corner
+    // The two ways along the edge from p (at a corner, into its two sides).
+    const bool onX = p.x == rect.x1 || p.x == rect.x2, onY = p.y == rect.y1 || p.y == rect.y2;
+    if (!onX && !onY) return false;
+    double ways[2][2] = {{1, 0}, {-1, 0}};
+    if (onX && onY) {
+      ways[0][0] = p.x == rect.x1 ? 1 : -1, ways[0][1] = 0;
+      ways[1][0] = 0, ways[1][1] = p.y == rect.y1 ? 1 : -1;
+    } else if (onX) {
+      ways[0][0] = 0, ways[0][1] = 1, ways[1][0] = 0, ways[1][1] = -1;
+    }
     const _FPOINT& from = in > 0 ? a->AP[a->nAP - 2] : a->AP[1];
     const _FPOINT& to = on > 0 ? b->AP[1] : b->AP[b->nAP - 2];
     // The polygon lies clockwise from the way on to the way back.
@@ -750,8 +758,8 @@ struct RectExtraction {
       return t;
     };
     const double ux = to.x - p.x, uy = to.y - p.y, sweep = turn(ux, uy, from.x - p.x, from.y - p.y);
-    for (const int sign : {1, -1}) {
-      const double t = turn(ux, uy, along ? sign : 0, along ? 0 : sign);
+    for (const auto& w : ways) {
+      const double t = turn(ux, uy, w[0], w[1]);
       if (!(t > 0 && t < sweep)) return false;
     }
     return true;
