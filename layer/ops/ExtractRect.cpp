@@ -637,9 +637,13 @@ struct RectExtraction {
     t.parted.assign(t.dirs.size(), 0);
     size_t exits = 0;
     for (size_t d = 0; d < t.dirs.size(); ++d) {
-      // Where the ring touches the edge with the polygon along it on both
-      // sides, it leaves and comes back in there: two pieces meet.
-      if (const int c = find(t.startAt, t.dirs[d].b); c >= 0 && PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
+      // Where the polygon's own ring touches the edge with the polygon
+      // along it on both sides, it leaves and comes back in there: two
+      // pieces meet. (A child's ring touching the edge so stays closed: a
+      // hole touching the piece's outline at a point.)
+      if (const int c = find(t.startAt, t.dirs[d].b);
+          c >= 0 && !t.dirs[d].child && !t.dirs[static_cast<size_t>(c)].child &&
+          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
         t.parted[d] = 1;
         t.entries.emplace_back(AlongEdge(t.dirs[d].b), c);
         ++exits;
