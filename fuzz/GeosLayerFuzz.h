@@ -37,6 +37,7 @@
 #include "db/KvtDb.h"
 #include "geom/Orientation.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/Planarise.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
 
@@ -615,17 +616,35 @@ inline int NameField(const KvtLayer& L, int nth = 0) {
   return -1;
 }
 
+// The scene's layer made planar as an arc-node layer is: its arcs cut where
+// they cross or touch, a doubled border kept once, the polygons traced
+// again with their rows, so that neighbours share one arc per border. A
+// face of no name (a hole, a yard between neighbours) is excluded.
+inline void MakeTopological(Scene& s) {
+  std::unique_ptr<KvtLayer> planar(AutoCross(s.layer.get(), 0, kCrossOnCopy | kCrossNodesOnArcs, nullptr, nullptr));
+  if (!planar) return;
+  s.layer = std::move(planar);
+  KvtLayer& L = *s.layer;
+  const int field = L.GetDb(KIND_POL) ? L.GetDb(KIND_POL)->FindField(u"name") : -1;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+    if (_POL* p = L.GetPol(i, 0); p && (field < 0 || L.GetDb(KIND_POL)->GetTextString(field, i).empty()))
+      p->Flag |= ELEM_EXCLUDED;
+}
+
 // The harness of an operation that cuts one layer by a ring (a rectangle,
 // its box passed too, when `rectangle`): each source polygon's pieces are
-// GEOS's intersection of it with the cutter, named after it.
+// GEOS's intersection of it with the cutter, named after it. With
+// `topology`, a byte after the cutter's may make the layer an arc-node
+// layer first (MakeTopological).
 template <class Op>
-int CutHarness(const uint8_t* data, size_t size, bool rectangle, const char* operation, Op op) {
+int CutHarness(const uint8_t* data, size_t size, bool rectangle, const char* operation, Op op, bool topology = false) {
   Bytes in{data, size};
   Geos g;
   const Placement at = ReadPlacement(in);
   Scene s = ReadScene(g, in, at, 6, "p");
   _FRECT box(0, 0, 0, 0);
   const std::vector<_FPOINT> ring = ReadCutter(in, at, rectangle ? &box : nullptr);
+  if (topology && in.Next() % 2) MakeTopological(s);
   GEOSGeometry* cutter = g.Polygon({ring});
   Dump(g, "cutter", cutter);
   if (!s.polygons.empty() && cutter && GEOSisValid_r(g.h, cutter) == 1) {

@@ -1,7 +1,8 @@
 // Differential harness of the clipped extraction of a layer by a rectangle
 // (ExtractRect, mode 2): each source polygon's pieces inside the rectangle
 // are GEOS's intersection of the two, named after it (see GeosLayerFuzz.h
-// for the layers made).
+// for the layers made), from layers whose polygons carry their own rings
+// and from arc-node layers whose neighbours share their borders.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return geosfuzz::CutHarness(data, size, true, "rectangle extraction",
                               [](KvtLayer& L, const std::vector<_FPOINT>&, const _FRECT& box) {
                                 return std::unique_ptr<KvtLayer>(ExtractRect(L, box, 1, 2, nullptr));
-                              });
+                              },
+                              true);
 }

@@ -3,6 +3,10 @@
 // mode) closed along the rectangle, with attribute rows, shape records,
 // unions, mesh cells and the matching piece of the background image.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TraceRing.h"
 #include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
@@ -244,6 +249,20 @@ struct RectExtraction {
   std::vector<uint8_t> wholePieces;  // of the source's arcs: pieces taken as they are (up to 2)
   std::vector<uint8_t> kept;         // of the source's polygons: 1 when copied, not traced
   SourcePolLocator sourceAt;
+  // The pieces of each boundary arc in the result, in the arc's order,
+  // when the pieces are assembled from the boundary lists (AssemblePieces).
+  struct CutPiece {
+    int id;
+    _FPOINT a, b;  // first and last vertex
+    // A side along the rectangle's edge the way round (1: anticlockwise
+    // as the arc runs, 2: clockwise) that keeps the polygon on its right
+    // outside the rectangle: a spike along the edge one way, a polygon
+    // outside along the edge the other; 4: a vertex on the edge between
+    // its ends.
+    uint8_t outward;
+  };
+  bool assemble = false;
+  std::vector<std::vector<CutPiece>> pieceLists;
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
 
@@ -276,7 +295,7 @@ struct RectExtraction {
   // Only the arcs meeting the rectangle are cut, and only polygons meeting
   // it hold those: the sides and marks are those of the polygons there.
   void MarkBoundaryArcs() {
-    sides = LayerTopologySteps::ArcSidesOf(src, 0, &rect);
+    if (sides.empty()) sides = LayerTopologySteps::ArcSidesOf(src, 0, &rect);
     hasPols = src.AnyPolygon() != 0;
     loop = hasPols && src.GetPolType() == 1;
     bounds.assign(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
@@ -287,6 +306,10 @@ struct RectExtraction {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
+    if (assemble) {
+      pieceLists.assign(bounds.size(), {});
+      return;
+    }
     if (!loop) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
     // The scratch layer works in plane mode like the result: its frame takes
@@ -346,17 +369,10 @@ struct RectExtraction {
       for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
       const _FPOINT cp = a->CP;
       const int ra = sides[static_cast<size_t>(i)].right, la = sides[static_cast<size_t>(i)].left;
-      for (size_t s = 0; s < starts.size(); ++s) {
-        const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
-        const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
-        if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
-        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
-          TakeWholeArc(i, pts, from, end);
-          continue;
-        }
+      auto take = [&](size_t from, size_t end) {
         KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
         const int id = AddPieceArc(to, pts, from, end, &to == temp.get());
-        if (!id) continue;
+        if (!id) return;
         if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
         if (&to == temp.get()) {
           SetAt(tempSource, id, i);
@@ -366,9 +382,526 @@ struct RectExtraction {
           made->LA = la;
           SetAt(maps.arcSource, id, i);
           SetAt(maps.arc, i, id);
+          if (assemble && bounds[static_cast<size_t>(i)])
+            pieceLists[static_cast<size_t>(i)].push_back(
+                {id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
         }
+      };
+      for (size_t s = 0; s < starts.size(); ++s) {
+        const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
+        const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
+        if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+        if (bounds[static_cast<size_t>(i)] == 2 && temp) {
+          TakeWholeArc(i, pts, from, end);
+          continue;
+        }
+        if (assemble && bounds[static_cast<size_t>(i)]) {
+          // A piece that touches the edge between its ends is parted there:
+          // the ring of a polygon pinched at the edge parts into two.
+          size_t at = from;
+          for (size_t k = from + 1; k + 1 < end; ++k)
+            if (AlongEdge(pts[k]) >= 0 && !(SideOnEdge(pts[k - 1], pts[k]) && SideOnEdge(pts[k], pts[k + 1]))) {
+              take(at, k + 1);
+              at = k;
+            }
+          take(at, end);
+          continue;
+        }
+        take(from, end);
       }
     }
+  }
+
+  // Whether the polygons meeting the rectangle share their borders, as an
+  // arc-node layer's do: every boundary arc there has a polygon on at least
+  // one side, and no vertex of an arc with a polygon on one side only (the
+  // outline of the polygons) comes again in another such arc but as the
+  // node two of them meet at; and no arc of no polygon meets the
+  // rectangle (the build parts faces along it). Neighbours that carry their own copy of a
+  // border (layers read from GeoJSON or shapefiles) have each copy with one
+  // side only and the copies' vertices in common. Hashing the outline's
+  // vertices inside the rectangle is all it costs.
+  bool BordersShared() const {
+    struct Seen {
+      int arc;
+      bool end;
+    };
+    std::unordered_map<uint64_t, Seen> at;
+    auto key = [](const _FPOINT& p) {
+      uint64_t kx = 0, ky = 0;
+      const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;  // -0 as 0
+      std::memcpy(&kx, &x, sizeof kx);
+      std::memcpy(&ky, &y, sizeof ky);
+      return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
+    };
+    std::vector<std::pair<_FPOINT, Seen>> exact;  // the points behind each key, to tell collisions
+    for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
+      if (!bounds[i]) {
+        // An arc of no polygon in the rectangle parts the faces the build traces.
+        // (One of no length parts nothing.)
+        if (const _ARC* a = src.GetArc(static_cast<int>(i), 0);
+            a && a->AP && !RectOutcode(a->Box, rect) && (a->Box.x2 > a->Box.x1 || a->Box.y2 > a->Box.y1))
+          return false;
+        continue;
+      }
+      const ArcSidePair& side = sides[i];
+      if (!side.right && !side.left) return false;
+      if (side.right && side.left) continue;
+      const _ARC* a = src.GetArc(static_cast<int>(i), 0);
+      if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
+      for (int k = 0; k < a->nAP; ++k) {
+        const _FPOINT& p = a->AP[k];
+        if (PointOutcode(p, rect)) continue;
+        const bool end = k == 0 || k == a->nAP - 1;
+        const auto [it, fresh] = at.try_emplace(key(p), Seen{static_cast<int>(i), end});
+        if (fresh) continue;
+        if (it->second.arc == static_cast<int>(i)) continue;  // a closed arc's ends
+        if (!(it->second.end && end)) return false;
+      }
+    }
+    return true;
+  }
+
+  // Which ways round the arc runs along the rectangle's edge (CutPiece::outward).
+  uint8_t OutwardAlongEdge(const _ARC& a) const {
+    uint8_t ways = 0;
+    for (int k = 0; k + 1 < a.nAP; ++k) {
+      const _FPOINT &p = a.AP[k], &q = a.AP[k + 1];
+      double turn = 0;  // > 0 anticlockwise
+      if (p.y == rect.y1 && q.y == rect.y1) turn = q.x - p.x;
+      else if (p.x == rect.x2 && q.x == rect.x2) turn = q.y - p.y;
+      else if (p.y == rect.y2 && q.y == rect.y2) turn = p.x - q.x;
+      else if (p.x == rect.x1 && q.x == rect.x1) turn = p.y - q.y;
+      ways |= turn > 0 ? 1 : turn < 0 ? 2 : 0;
+      if (k > 0 && AlongEdge(p) >= 0) ways |= 4;
+    }
+    return ways;
+  }
+
+  // Places on the rectangle's edge, anticlockwise from its lower left
+  // corner (y up); -1 off the edge.
+  double AlongEdge(const _FPOINT& p) const {
+    const double w = rect.x2 - rect.x1, h = rect.y2 - rect.y1;
+    if (p.y == rect.y1 && p.x >= rect.x1 && p.x <= rect.x2) return p.x - rect.x1;
+    if (p.x == rect.x2 && p.y >= rect.y1 && p.y <= rect.y2) return w + (p.y - rect.y1);
+    if (p.y == rect.y2 && p.x >= rect.x1 && p.x <= rect.x2) return w + h + (rect.x2 - p.x);
+    if (p.x == rect.x1 && p.y >= rect.y1 && p.y <= rect.y2) return w + h + w + (rect.y2 - p.y);
+    return -1;
+  }
+
+  // The rectangle's edge from q clockwise to e, corners put in, as one arc
+  // of the result (its ID, 0 when none was made).
+  int EdgeArc(const _FPOINT& q, const _FPOINT& e, std::vector<_FPOINT>& edge) {
+    const double w = rect.x2 - rect.x1, h = rect.y2 - rect.y1, perimeter = 2 * (w + h);
+    const _FPOINT corners[4] = {_FPOINT(rect.x1, rect.y1, 0), _FPOINT(rect.x2, rect.y1, 0),
+                                _FPOINT(rect.x2, rect.y2, 0), _FPOINT(rect.x1, rect.y2, 0)};
+    const double cornerAt[4] = {0, w, w + h, w + h + w};
+    const double tq = AlongEdge(q);
+    double te = AlongEdge(e);
+    if (te >= tq) te -= perimeter;
+    edge.assign(1, q);
+    for (int lap = 0; lap < 2; ++lap)
+      for (int c = 3; c >= 0; --c) {
+        const double t = cornerAt[c] - lap * perimeter;
+        if (t < tq && t > te) edge.push_back(corners[c]);
+      }
+    edge.push_back(e);
+    return AddPieceArc(*out, edge.data(), static_cast<int>(edge.size()), false);
+  }
+
+  // One source polygon's rings in the result, from its boundary list (its
+  // own arcs, and those of its children turned round but where two children
+  // share one) followed over the cut pieces, going on clockwise along the
+  // rectangle's edge from each exit to the polygon's next entry.
+  struct Traced {
+    std::vector<std::vector<int>> rings;  // closed along the edge: pieces of the rectangle's edge
+    std::vector<int> whole;               // the polygon's own ring, uncut
+    bool cut = false;                     // it has entries: its ring crosses the edge
+  };
+  struct TraceScratch {
+    struct Dir {
+      int ref;
+      _FPOINT a, b;
+      bool child, outward;  // outward: it runs anticlockwise along the edge somewhere
+      bool touches;         // a vertex on the edge between its ends
+    };
+    struct Keyed {
+      double x, y;
+      int d;
+      bool operator<(const Keyed& o) const { return x < o.x || (x == o.x && (y < o.y || (y == o.y && d < o.d))); }
+    };
+    std::vector<Dir> dirs;
+    std::vector<Keyed> startAt, endAt;
+    std::vector<std::pair<double, int>> entries;
+    std::vector<uint8_t> used;
+    std::vector<int> ways;   // of the polygon's ring and its children's: 1 as stored, -1 turned round
+    std::vector<int> count;  // per source arc: 100 for the polygon's own, +1 for each child's
+    std::vector<_FPOINT> edge;
+    std::vector<uint8_t> parted;  // per dir: its end is a place where the ring is pinched at the edge
+    std::vector<double> touch;  // places on the edge where the polygon's pieces touch it between their ends
+  };
+
+  // False when the pieces do not close as those of a planar partition do
+  // (a gap, a ring touching itself, an arc twice): the extraction then
+  // takes the noding road.
+  bool TracePolygon(const _POL& p, const std::vector<int>& kids, TraceScratch& t, Traced& r) {
+    r.rings.clear();
+    r.whole.clear();
+    r.cut = false;
+    t.dirs.clear();
+    if (p.Box.x1 > rect.x1 && p.Box.x2 < rect.x2 && p.Box.y1 > rect.y1 && p.Box.y2 < rect.y2 && p.PBA) {
+      // Wholly inside: each arc is one piece, the ring as it is.
+      for (int k = 0; k < p.nPBA; ++k) {
+        const auto& list = pieceLists[static_cast<size_t>(ArcNumber(p.PBA[k]))];
+        if (list.size() != 1) break;
+        r.whole.push_back(p.PBA[k] > 0 ? list[0].id : -list[0].id);
+      }
+      if (r.whole.size() == static_cast<size_t>(p.nPBA)) return true;
+      r.whole.clear();
+    }
+    if (!GatherDirs(p, kids, t)) return false;
+    if (t.dirs.empty()) return true;
+    return TraceRings(p, t, r);
+  }
+
+  // The polygon's boundary list as directed pieces (TraceScratch::dirs);
+  // false when an arc comes in its own ring and a child's, or three times.
+  bool GatherDirs(const _POL& p, const std::vector<int>& kids, TraceScratch& t) {
+    auto addRef = [&](int e, bool child) {
+      const auto& list = pieceLists[static_cast<size_t>(ArcNumber(e))];
+      if (e > 0)
+        for (const CutPiece& q : list)
+          t.dirs.push_back({q.id, q.a, q.b, child, (q.outward & 1) != 0, (q.outward & 4) != 0});
+      else
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+          t.dirs.push_back({-it->id, it->b, it->a, child, (it->outward & 2) != 0, (it->outward & 4) != 0});
+    };
+    auto arcOf = [&](int e) -> int& { return t.count[static_cast<size_t>(ArcNumber(e))]; };
+    // Each ring followed the way that keeps the polygon on its right (a
+    // layer may hold its rings either way round): the own ring with a
+    // positive area, the children's with a negative one.
+    auto way = [&](const _POL& q) {
+      double area = 0;
+      CalcRingArea(src, q.PBA, q.nPBA, &area);
+      return area < 0 ? -1 : 1;
+    };
+    t.ways.clear();
+    t.ways.push_back(p.PBA && p.nPBA > 0 ? way(p) : 1);
+    for (const int c : kids) {
+      const _POL* cp = src.GetPol(c, 0);
+      t.ways.push_back(cp && cp->PBA && cp->nPBA > 0 ? -way(*cp) : 1);
+    }
+    auto lists = [&](auto each) {
+      for (int k = 0; k < p.nPBA && p.PBA; ++k) each(t.ways[0] * p.PBA[k], false);
+      for (size_t c = 0; c < kids.size(); ++c)
+        if (const _POL* cp = src.GetPol(kids[c], 0))
+          for (int k = 0; k < cp->nPBA && cp->PBA; ++k) each(t.ways[c + 1] * cp->PBA[k], true);
+    };
+    bool planar = true;
+    lists([&](int e, bool child) {
+      int& n = arcOf(e);
+      if (!child && n >= 100) planar = false;
+      n += child ? 1 : 100;
+    });
+    lists([&](int e, bool child) {
+      const int n = arcOf(e);
+      if (n == 100 && !child) addRef(e, false);
+      else if (n == 1 && child) addRef(e, true);
+      else if (n != 2) planar = false;  // an arc in the polygon's own ring and a child's, or three times
+    });
+    for (int k = 0; k < p.nPBA && p.PBA; ++k) arcOf(p.PBA[k]) = 0;
+    for (const int c : kids)
+      if (const _POL* cp = src.GetPol(c, 0))
+        for (int k = 0; k < cp->nPBA && cp->PBA; ++k) arcOf(cp->PBA[k]) = 0;
+    return planar;
+  }
+
+  // The rings of the gathered pieces, closed along the edge (TracePolygon).
+  bool TraceRings(const _POL& p, TraceScratch& t, Traced& r) {
+    t.startAt.clear();
+    t.endAt.clear();
+    for (size_t d = 0; d < t.dirs.size(); ++d) {
+      t.startAt.push_back({t.dirs[d].a.x, t.dirs[d].a.y, static_cast<int>(d)});
+      t.endAt.push_back({t.dirs[d].b.x, t.dirs[d].b.y, static_cast<int>(d)});
+    }
+    std::sort(t.startAt.begin(), t.startAt.end());
+    std::sort(t.endAt.begin(), t.endAt.end());
+    auto same = [](const TraceScratch::Keyed& a, const TraceScratch::Keyed& b) { return a.x == b.x && a.y == b.y; };
+    for (size_t k = 1; k < t.startAt.size(); ++k)
+      if (same(t.startAt[k - 1], t.startAt[k]) || same(t.endAt[k - 1], t.endAt[k])) return false;
+    auto find = [](const std::vector<TraceScratch::Keyed>& v, const _FPOINT& q) {
+      const auto f = std::lower_bound(v.begin(), v.end(), TraceScratch::Keyed{q.x, q.y, -1});
+      return f != v.end() && f->x == q.x && f->y == q.y ? f->d : -1;
+    };
+    t.entries.clear();
+    t.parted.assign(t.dirs.size(), 0);
+    size_t exits = 0;
+    for (size_t d = 0; d < t.dirs.size(); ++d) {
+      // Where the polygon's own ring touches the edge with the polygon
+      // along it on both sides, it leaves and comes back in there: two
+      // pieces meet. (A child's ring touching the edge so stays closed: a
+      // hole touching the piece's outline at a point.)
+      if (const int c = find(t.startAt, t.dirs[d].b);
+          c >= 0 && !t.dirs[d].child && !t.dirs[static_cast<size_t>(c)].child &&
+          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
+        t.parted[d] = 1;
+        t.entries.emplace_back(AlongEdge(t.dirs[d].b), c);
+        ++exits;
+      }
+      if (find(t.endAt, t.dirs[d].a) < 0) {
+        const double along = AlongEdge(t.dirs[d].a);
+        if (along < 0) return false;  // a gap inside the rectangle
+        t.entries.emplace_back(along, static_cast<int>(d));
+      }
+      if (find(t.startAt, t.dirs[d].b) < 0) {
+        if (AlongEdge(t.dirs[d].b) < 0) return false;
+        ++exits;
+      }
+    }
+    if (exits != t.entries.size()) return false;
+    std::sort(t.entries.begin(), t.entries.end());
+    r.cut = !t.entries.empty();
+    if (r.cut && (p.Flag & ELEM_EXCLUDED)) return true;  // a cut hole: a bay of its shell's piece
+    t.used.assign(t.dirs.size(), 0);
+    t.touch.clear();
+    for (const auto& d : t.dirs)
+      if (const _ARC* a = d.touches ? out->GetArc(ArcNumber(d.ref), 0) : nullptr)
+        for (int k = 1; k + 1 < a->nAP; ++k)
+          if (const double along = AlongEdge(a->AP[k]); along >= 0) t.touch.push_back(along);
+    // Whether the edge from q clockwise to e passes a place where the
+    // polygon touches the edge: the ring would pinch there.
+    auto passesTouch = [&](const _FPOINT& q, const _FPOINT& e) {
+      const double perimeter = 2 * ((rect.x2 - rect.x1) + (rect.y2 - rect.y1));
+      const double tq = AlongEdge(q);
+      double te = AlongEdge(e);
+      if (te >= tq) te -= perimeter;
+      for (const double at : t.touch)
+        if ((at < tq && at > te) || (at - perimeter < tq && at - perimeter > te)) return true;
+      return false;
+    };
+    auto nextEntry = [&](const _FPOINT& q) {
+      auto it = std::lower_bound(t.entries.begin(), t.entries.end(), std::make_pair(AlongEdge(q), -1));
+      if (it == t.entries.begin()) it = t.entries.end();
+      return (it - 1)->second;
+    };
+    std::vector<int> ring;
+    auto trace = [&](int first) {
+      ring.clear();
+      const int edgeFrom = out->GetTableCount(KIND_ARC);  // the edge arcs made for this ring come after
+      int d = first;
+      bool edged = false, own = false, child = false, outward = false;
+      for (size_t guard = 0;; ++guard) {
+        if (guard > 2 * t.dirs.size() + 2) return false;
+        t.used[static_cast<size_t>(d)] = 1;
+        ring.push_back(t.dirs[static_cast<size_t>(d)].ref);
+        (t.dirs[static_cast<size_t>(d)].child ? child : own) = true;
+        outward = outward || t.dirs[static_cast<size_t>(d)].outward;
+        const _FPOINT q = t.dirs[static_cast<size_t>(d)].b;
+        int next = t.parted[static_cast<size_t>(d)] ? -1 : find(t.startAt, q);
+        if (next < 0) {
+          next = nextEntry(q);
+          const _FPOINT& e = t.dirs[static_cast<size_t>(next)].a;
+          if (e.x != q.x || e.y != q.y) {
+            if (!t.touch.empty() && passesTouch(q, e)) return false;
+            const int made = EdgeArc(q, e, t.edge);
+            if (!made) return false;
+            ring.push_back(made);
+          }
+          edged = true;
+        }
+        if (next == first) break;
+        if (t.used[static_cast<size_t>(next)]) return false;
+        d = next;
+      }
+      // A ring that runs outward along the edge is a polygon outside along
+      // it (all of the ring on the edge: no area, nothing in the rectangle)
+      // or has a spike along the edge, which the noding road drops.
+      if (outward && !RingOnEdge(ring)) return false;
+      if (outward) {
+        for (const int e : ring)
+          if (ArcNumber(e) > edgeFrom) LayerEditSteps::DeleteArc(*out, ArcNumber(e));
+        return true;
+      }
+      if (edged) r.rings.push_back(ring);
+      else if (own && child) return false;
+      else if (own) r.whole = ring;  // closed child rings are the children's own pieces
+      return true;
+    };
+    for (const auto& en : t.entries)
+      if (!t.used[static_cast<size_t>(en.second)] && !trace(en.second)) return false;
+    for (size_t d = 0; d < t.dirs.size(); ++d)
+      if (!t.used[d] && !trace(static_cast<int>(d))) return false;
+    return !(r.cut && !r.whole.empty());
+  }
+
+  // Whether the ring running along piece `in` (a signed arc of the result)
+  // and on along `on` touches the rectangle's edge where they meet with the
+  // polygon (on the ring's right) along the edge on both sides of the point.
+  bool PinchedAt(int in, int on) const {
+    const _ARC* a = out->GetArc(ArcNumber(in), 0);
+    const _ARC* b = out->GetArc(ArcNumber(on), 0);
+    if (!a || !b || a->nAP < 2 || b->nAP < 2) return false;
+    const _FPOINT& p = in > 0 ? a->AP[a->nAP - 1] : a->AP[0];
+    // The two ways along the edge from p (at a corner, into its two sides).
+    const bool onX = p.x == rect.x1 || p.x == rect.x2, onY = p.y == rect.y1 || p.y == rect.y2;
+    if (!onX && !onY) return false;
+    double ways[2][2] = {{1, 0}, {-1, 0}};
+    if (onX && onY) {
+      ways[0][0] = p.x == rect.x1 ? 1 : -1, ways[0][1] = 0;
+      ways[1][0] = 0, ways[1][1] = p.y == rect.y1 ? 1 : -1;
+    } else if (onX) {
+      ways[0][0] = 0, ways[0][1] = 1, ways[1][0] = 0, ways[1][1] = -1;
+    }
+    const _FPOINT& from = in > 0 ? a->AP[a->nAP - 2] : a->AP[1];
+    const _FPOINT& to = on > 0 ? b->AP[1] : b->AP[b->nAP - 2];
+    // The polygon lies clockwise from the way on to the way back.
+    auto turn = [](double ux, double uy, double wx, double wy) {
+      double t = std::atan2(uy, ux) - std::atan2(wy, wx);
+      while (t < 0) t += 2 * M_PI;
+      while (t >= 2 * M_PI) t -= 2 * M_PI;
+      return t;
+    };
+    const double ux = to.x - p.x, uy = to.y - p.y, sweep = turn(ux, uy, from.x - p.x, from.y - p.y);
+    for (const auto& w : ways) {
+      const double t = turn(ux, uy, w[0], w[1]);
+      if (!(t > 0 && t < sweep)) return false;
+    }
+    return true;
+  }
+
+  // Whether a side from p to q runs along one of the rectangle's sides.
+  bool SideOnEdge(const _FPOINT& p, const _FPOINT& q) const {
+    return (p.y == rect.y1 && q.y == rect.y1) || (p.x == rect.x2 && q.x == rect.x2) ||
+           (p.y == rect.y2 && q.y == rect.y2) || (p.x == rect.x1 && q.x == rect.x1);
+  }
+
+  // Whether every side of the ring's arcs runs along the rectangle's edge.
+  bool RingOnEdge(const std::vector<int>& ring) const {
+    for (const int e : ring) {
+      const _ARC* a = out->GetArc(ArcNumber(e), 0);
+      if (!a || !a->AP) return false;
+      for (int k = 0; k + 1 < a->nAP; ++k)
+        if (!SideOnEdge(a->AP[k], a->AP[k + 1])) return false;
+    }
+    return true;
+  }
+
+  // The polygons of an ordinary layer whose polygons share their borders,
+  // assembled from the source's boundary lists over the cut pieces, with no
+  // noding and no build: an uncut polygon keeps its ring, children and
+  // label point; a cut one gives a piece for each of its rings closed
+  // along the rectangle's edge (a cut hole is a bay of its shell's), at
+  // the top level, with a label point placed as the build places them.
+  // Uncut children nest under the piece holding them. False (the result's
+  // polygons perhaps changed) when the pieces do not close as a planar
+  // partition's would.
+  bool AssemblePieces() {
+    const int pols = src.GetTableCount(KIND_POL);
+    std::vector<std::vector<int>> children(static_cast<size_t>(pols) + 1);
+    std::vector<int> depth(static_cast<size_t>(pols) + 1, 0), order;
+    bool anyCut = false, surrounded = false;
+    for (int i = 1; i <= pols; ++i) {
+      const _POL* p = src.GetPol(i, 0);
+      if (!p || RectOutcode(p->Box, rect)) continue;
+      if (p->PAR > 0 && p->PAR <= pols) children[static_cast<size_t>(p->PAR)].push_back(i);
+      int d = 0;
+      for (const _POL* q = p; q && q->PAR > 0 && d <= pols; q = src.GetPol(q->PAR, 0)) ++d;
+      if (d > pols) return false;
+      depth[static_cast<size_t>(i)] = d;
+      order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)]; });
+    // Each polygon's rings first; then the cut pieces, then the uncut polygons parents first.
+    std::vector<Traced> traced(order.size());
+    std::vector<int> slot(static_cast<size_t>(pols) + 1, -1);
+    TraceScratch t;
+    t.count.assign(bounds.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      const _POL* p = src.GetPol(i, 0);
+      if (!TracePolygon(*p, children[static_cast<size_t>(i)], t, traced[k])) return false;
+      slot[static_cast<size_t>(i)] = static_cast<int>(k);
+      anyCut = anyCut || traced[k].cut;
+      if (traced[k].rings.empty() && traced[k].whole.empty() && !(p->Flag & ELEM_EXCLUDED) &&
+          p->Box.x1 <= rect.x1 && p->Box.x2 >= rect.x2 && p->Box.y1 <= rect.y1 && p->Box.y2 >= rect.y2)
+        surrounded = true;
+    }
+    // The rectangle may lie inside a polygon none of whose rings meet it.
+    if (surrounded && !anyCut) return false;
+    std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
+    auto place = [&](int i, const std::vector<int>& ring, int parent) {
+      const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
+      if (!id) return 0;
+      piecesOf[static_cast<size_t>(i)].push_back(id);
+      if (src.GetPol(i, 0)->Flag & ELEM_EXCLUDED) {
+        ChangeFlags(*out, KIND_POL, id, 0, ELEM_EXCLUDED);
+      } else {
+        CopyElementRow(*out, KIND_POL, id, src, i);
+        SetAt(maps.pol, i, id);
+      }
+      return id;
+    };
+    const int firstCut = out->GetTableCount(KIND_POL) + 1;
+    for (size_t k = 0; k < order.size(); ++k)
+      for (const std::vector<int>& ring : traced[k].rings) {
+        double area = 0;
+        CalcRingArea(*out, ring.data(), static_cast<int>(ring.size()), &area);
+        if (area <= 0 || !place(order[k], ring, 0)) return false;
+      }
+    // An uncut polygon nests under the piece holding it: its parent's only
+    // piece when the parent is uncut or cut into one, else the one of its
+    // ancestor's pieces that holds a point of it.
+    const int firstUncut = out->GetTableCount(KIND_POL) + 1;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      const _POL* p = src.GetPol(i, 0);
+      if (traced[k].whole.empty()) continue;
+      int parent = 0;
+      int up = p->PAR;
+      for (bool direct = true; up > 0 && up <= pols; direct = false) {
+        const std::vector<int>& ups = piecesOf[static_cast<size_t>(up)];
+        const int s = slot[static_cast<size_t>(up)];
+        if (direct && ups.size() == 1 && (s < 0 || !traced[static_cast<size_t>(s)].cut)) {
+          parent = ups[0];
+          break;
+        }
+        if (!ups.empty()) {
+          const _FPOINT probe = PolProbe(src, i);
+          for (const int u : ups)
+            if (PolContainsPoint(*out, probe, u, 0) > 0) parent = u;
+          break;
+        }
+        up = src.GetPol(up, 0)->PAR;
+      }
+      const int id = place(i, traced[k].whole, parent);
+      if (!id) return false;
+      if (p->CP.z > 0) out->GetPol(id, 0)->CP = p->CP;
+    }
+    // Label points for the cut pieces (the build's rule; the source's fixed
+    // point where it lies inside), and for uncut polygons without one.
+    _POLBUILDSTAT stat{};
+    const int pieces = out->GetTableCount(KIND_POL);
+    std::vector<_FPOINT> uncutLabels;
+    for (int id = firstUncut; id <= pieces; ++id) uncutLabels.push_back(out->GetPol(id, 0)->CP);
+    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
+    for (int id = firstUncut; id <= pieces; ++id)
+      if (const _FPOINT& cp = uncutLabels[static_cast<size_t>(id - firstUncut)]; cp.z > 0) out->GetPol(id, 0)->CP = cp;
+    for (int i = 1; i <= pols; ++i)
+      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2 && static_cast<size_t>(i) < piecesOf.size())
+        for (const int id : piecesOf[static_cast<size_t>(i)])
+          if (id < firstUncut && PolContainsPoint(*out, p->CP, id, 0)) out->GetPol(id, 0)->CP = p->CP;
+    // The pieces of boundary arcs that bound no piece (a polygon outside
+    // along the edge, a border between two cut holes) go.
+    LayerTopologySteps::UpdateArcSides(*out, 0);
+    for (size_t i = 1; i < pieceLists.size(); ++i)
+      for (const CutPiece& q : pieceLists[i])
+        if (const _ARC* a = out->GetArc(q.id, 0); a && !a->RA && !a->LA) {
+          LayerEditSteps::DeleteArc(*out, q.id);
+          SetAt(maps.arcSource, q.id, 0);
+          if (GetAt(maps.arc, static_cast<int>(i)) == q.id) SetAt(maps.arc, static_cast<int>(i), 0);
+        }
+    return true;
   }
 
   // The scratch layer closed along the rectangle and its polygons built;
@@ -721,12 +1254,15 @@ struct RectExtraction {
 
 }  // namespace
 
-KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
-  if (mode == 0) mode = 2;
-  // The extraction runs on the layer with the invalid polygons it reads
-  // repaired (a copy kept while the layer stays unchanged).
-  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect))
-    return ExtractRect(*valid, rect, setFrame, mode, progress);
+namespace {
+
+// The extraction from a layer whose polygons are valid. With `assemble`,
+// an ordinary layer whose polygons share their borders has its pieces
+// assembled from the boundary lists (AssemblePieces); any other, or one
+// whose pieces do not close as a planar partition's would, has its
+// boundary pieces noded and its polygons built in a scratch layer.
+KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress,
+                           bool assemble) {
   RectExtraction x(src, rect);
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;
@@ -743,14 +1279,26 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
     out.SetData(info);
   }
   x.CopyPointsAndCells();
+  x.assemble = assemble && mode == 2 && src.AnyPolygon() && src.GetPolType() != 1;
   x.MarkBoundaryArcs();
+  if (x.assemble && !x.BordersShared()) {
+    x.assemble = false;
+    x.MarkBoundaryArcs();
+  }
   x.CutArcs(progress);
-  if (x.temp) x.ClosePolygonPieces();
-  LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
-  CopyArcRowsAndShapes(src, out, x.maps.arcSource);
-  // The node map serves the node unions only.
-  CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
-  x.BuildPolygons(mode);
+  if (x.assemble) {
+    if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false);
+    LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
+    CopyArcRowsAndShapes(src, out, x.maps.arcSource);
+    CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
+  } else {
+    if (x.temp) x.ClosePolygonPieces();
+    LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
+    CopyArcRowsAndShapes(src, out, x.maps.arcSource);
+    // The node map serves the node unions only.
+    CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
+    x.BuildPolygons(mode);
+  }
   ChangeAllFlags(out, 5, 0);
   const std::vector<int>* unionMaps[4] = {&x.maps.node, &x.maps.arc, &x.maps.pol, &x.maps.pnt};
   CarryUnions(src, out, unionMaps);
@@ -762,4 +1310,17 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
   }
   return x.out.release();
+}
+
+}  // namespace
+
+KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
+  if (mode == 0) mode = 2;
+  // The extraction runs on the layer with the invalid polygons it reads
+  // repaired (a copy kept while the layer stays unchanged). The repaired
+  // pieces carry their own copies of the borders they share, which only the
+  // noding road joins.
+  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect))
+    return ExtractValidRect(*valid, rect, setFrame, mode, progress, false);
+  return ExtractValidRect(src, rect, setFrame, mode, progress, true);
 }

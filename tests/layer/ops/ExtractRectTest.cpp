@@ -18,6 +18,8 @@
 #include "layer/mesh/MeshGrid.h"
 #include "util/HxWideText.h"
 
+#include "CountryLayerKit.h"
+
 namespace {
 
 double LivePolArea(const KvtLayer& layer, int id) {
@@ -574,4 +576,155 @@ TEST(LayerExtractRect, EdgeFacesThatPassANodeTwiceOrEndInTheOpen) {
       }
   }
   GEOSWKTReader_destroy_r(g.h, reader);
+}
+
+namespace {
+
+// Where a grid of SharedBorderGrid lies: x = ox + gx * step, y likewise.
+struct GridPlace {
+  const char* what;
+  bool degrees;
+  double ox, oy, step;
+  _FPOINT At(double gx, double gy) const { return _FPOINT(ox + gx * step, oy + gy * step, 0); }
+};
+
+// A 6 x 6 grid of 6-step cells over shared arcs ("c<column><row>"), built
+// as a layer's polygons are: cell 33 holds an island ("isle", 19..23),
+// cell 11 a hole (7..11, excluded) that holds an island of its own
+// ("inhole", 8.5..9.5), and the border between cells 11 and 21 at x 12 is
+// stored as three arcs, the middle one of no length.
+std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at) {
+  auto layer = std::make_unique<KvtLayer>();
+  const _FPOINT lo = at.At(-1, -1), hi = at.At(37, 37);
+  layer->SetCoordInfo(at.degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
+                                               std::min(hi.y, 90.0))
+                                 : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * at.step));
+  EXPECT_GE(layer->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(*layer);
+  auto ring = [&](double x1, double y1, double x2, double y2) {
+    b.Arc({at.At(x1, y1), at.At(x1, y2), at.At(x2, y2), at.At(x2, y1), at.At(x1, y1)});
+  };
+  for (int k = 0; k <= 6; ++k)
+    for (int s = 0; s < 6; ++s) {
+      if (k == 2 && s == 1) {
+        b.Arc({at.At(12, 6), at.At(12, 9)});
+        b.Arc({at.At(12, 9), at.At(12, 9)});
+        b.Arc({at.At(12, 9), at.At(12, 12)});
+      } else {
+        b.Arc({at.At(6.0 * k, 6.0 * s), at.At(6.0 * k, 6.0 * s + 6)});
+      }
+      b.Arc({at.At(6.0 * s, 6.0 * k), at.At(6.0 * s + 6, 6.0 * k)});
+    }
+  ring(19, 19, 23, 23);
+  ring(7, 7, 11, 11);
+  ring(8.5, 8.5, 9.5, 9.5);
+  layer->UpdateAllBounds();
+  _POLBUILDSTAT st{};
+  EXPECT_EQ(BuildPolygons(*layer, 0, 1, 1, &st, 1, nullptr), 1);
+  for (int i = 1; i <= layer->GetTableCount(KIND_POL); ++i) {
+    _POL* p = layer->GetPol(i, 0);
+    const double w = p ? (p->Box.x2 - p->Box.x1) / at.step : 99;
+    if (!p || w > 6.5) continue;
+    const double x = (p->Box.x1 - at.ox) / at.step, y = (p->Box.y1 - at.oy) / at.step;
+    std::u16string name;
+    if (w < 1.5) name = u"inhole";
+    else if (w < 4.5 && x < 12) p->Flag |= ELEM_EXCLUDED;
+    else if (w < 4.5) name = u"isle";
+    else name = {u'c', static_cast<char16_t>(u'0' + std::lround(x / 6)), static_cast<char16_t>(u'0' + std::lround(y / 6))};
+    if (!name.empty()) layer->GetDb(KIND_POL)->SetText(0, i, name.c_str());
+  }
+  return layer;
+}
+
+}  // namespace
+
+// The extraction from a layer whose polygons share their borders, in plane
+// frames to 1e7 m and in degrees against the antimeridian and the poles,
+// by rectangles over many cells, along the grid's outline, inside one
+// cell, inside the hole, over the arc of no length, and on cell borders:
+// each name's pieces are GEOS's intersection of its polygon with the
+// rectangle (to 1e-9 of its area, as many pieces), each piece is valid with
+// its label point in it, the islands stay under the pieces that hold them,
+// no border comes twice, and the topology needs no repair.
+TEST(LayerExtractRect, SharedBorderPiecesAreGeossWithOneArcPerBorder) {
+  const GridPlace places[] = {
+      {"plane", false, 0, 0, 10},
+      {"plane at 1e7 m", false, 9.9e6, -1e7, 1e3},
+      {"degrees at the antimeridian", true, 144, -30, 1},
+      {"degrees west of it", true, -180, 10, 0.5},
+      {"degrees at the north pole", true, -20, 54, 1},
+      {"degrees at the south pole", true, 100, -90, 0.25},
+  };
+  const _FRECT rects[] = {
+      {3, 3, 33, 33},   {0, 0, 36, 36},   {-2, 5, 20, 40}, {13, 13, 17, 17}, {7.5, 7.5, 8, 10.5},
+      {10, 8, 14, 10},  {6, 6, 18, 30},   {18.5, 18, 24, 21}, {5, 20, 31, 23}, {8, 8.75, 9.25, 9},
+  };
+  LayerGeosKit g;
+  auto nameOf = [](const KvtLayer& L) {
+    return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
+  };
+  for (const GridPlace& at : places)
+    for (const _FRECT& gr : rects) {
+      const _FPOINT a = at.At(gr.x1, gr.y1), b = at.At(gr.x2, gr.y2);
+      const _FRECT rect(a.x, a.y, b.x, b.y);
+      const std::string what = std::string(at.what) + ", rectangle " + std::to_string(gr.x1) + " " +
+                               std::to_string(gr.y1) + " " + std::to_string(gr.x2) + " " + std::to_string(gr.y2);
+      std::unique_ptr<KvtLayer> L = SharedBorderGrid(at);
+      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+      ASSERT_TRUE(out) << what;
+      GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+      PieceJudgement src = JudgePieces(g, *L, nameOf(*L));
+      std::map<std::string, GEOSGeometry*> want;
+      std::map<std::string, int> wantPieces, gotPieces;
+      for (auto& [key, geom] : src.byKey) {
+        GEOSGeometry* cut = GEOSIntersection_r(g.h, geom, box);
+        if (GeosAreaOf(g, cut) <= 0) {
+          GEOSGeom_destroy_r(g.h, cut);
+          continue;
+        }
+        want[key] = cut;
+        for (int k = 0; k < GEOSGetNumGeometries_r(g.h, cut); ++k)
+          wantPieces[key] += GeosAreaOf(g, GEOSGetGeometryN_r(g.h, cut, k)) > 0;
+      }
+      PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+      EXPECT_EQ(got.invalid, std::vector<std::string>{}) << what;
+      EXPECT_EQ(DifferingKeys(g, got, want, 1e-9), std::vector<std::string>{}) << what;
+      for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i) {
+        const _POL* p = out->GetPol(i, 0);
+        if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+        ++gotPieces[nameOf(*out)(i)];
+        EXPECT_GT(p->CP.z, 0) << what << " #" << i;
+        EXPECT_EQ(LayerTopologySteps::FindPolAtPoint(*out, p->CP, 0, 0), i) << what << " #" << i;
+      }
+      EXPECT_EQ(gotPieces, wantPieces) << what;
+      // The islands under the pieces holding them, when wholly inside.
+      const int isle = PolNamed(*out, u"isle"), inhole = PolNamed(*out, u"inhole");
+      if (isle && gr.x1 < 19 && gr.y1 < 19 && gr.x2 > 23 && gr.y2 > 23)
+        EXPECT_EQ(out->GetPol(isle, 0)->PAR, PolNamed(*out, u"c33")) << what;
+      if (inhole && gr.x1 < 7 && gr.y1 < 7 && gr.x2 > 11 && gr.y2 > 11) {
+        const _POL* hole = out->GetPol(out->GetPol(inhole, 0)->PAR, 0);
+        ASSERT_TRUE(hole) << what;
+        EXPECT_TRUE(hole->Flag & ELEM_EXCLUDED) << what;
+        EXPECT_EQ(hole->PAR, PolNamed(*out, u"c11")) << what;
+      }
+      // One arc per border: no two arcs with the same vertices either way.
+      std::map<std::vector<double>, int> arcs;
+      for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+        const _ARC* arc = out->GetArc(i, 0);
+        if (!arc || !arc->AP) continue;
+        std::vector<double> fwd, back;
+        for (int k = 0; k < arc->nAP; ++k) {
+          fwd.insert(fwd.end(), {arc->AP[k].x, arc->AP[k].y});
+          back.insert(back.end(), {arc->AP[arc->nAP - 1 - k].x, arc->AP[arc->nAP - 1 - k].y});
+        }
+        EXPECT_EQ(++arcs[std::min(fwd, back)], 1) << what << " arc " << i;
+      }
+      int repairs[5] = {0, 0, 0, 0, 0};
+      CheckTopology(*out, -1, repairs, nullptr);
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(repairs[k], 0) << what << " " << k;
+      for (auto& [key, geom] : want) GEOSGeom_destroy_r(g.h, geom);
+      FreeJudgement(g, src);
+      FreeJudgement(g, got);
+      GEOSGeom_destroy_r(g.h, box);
+    }
 }

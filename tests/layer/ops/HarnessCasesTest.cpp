@@ -887,6 +887,21 @@ TEST(HarnessCases, HoleTouchingItsShellWhereTheCutPassesGivesTwoPieces) {
   }
 }
 
+// One polygon (grid ring) placed in the frame and extracted by the
+// rectangle of the grid box: its share is GEOS's (ExpectPiecesNamed).
+void ExpectRectExtractionShares(LayerGeosKit& g, const Frame& f, const std::vector<_FPOINT>& polygon,
+                                const std::vector<_FPOINT>& box, const std::string& what) {
+  auto L = FramedLayer(f);
+  AddNamedPolygons(*L, {Placed(f, polygon)});
+  const std::vector<_FPOINT> cutter = Placed(f, box);
+  std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+  ASSERT_EQ(want.size(), 1u) << what;
+  const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+  std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+  ExpectPiecesNamed(g, out.get(), want, 0, what);
+  FreeAll(g, want);
+}
+
 // A comb of eight teeth extracted by rectangles whose bottom edge and
 // lower left corner are the comb's base and corner: one whose right edge
 // runs along the last tooth's left side, cutting the teeth at a quarter of
@@ -910,15 +925,7 @@ TEST(HarnessCases, CombAlongTheRectanglesEdgesKeepsItsShare) {
     for (const Case& c : {Case{14, 2}, Case{10, 2}, Case{3, 9}}) {
       const std::string what = "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy) + ", rectangle " +
                                std::to_string(c.w) + " x " + std::to_string(c.h);
-      auto L = FramedLayer(f);
-      AddNamedPolygons(*L, {Placed(f, Comb(7, 5, 8, 4))});
-      const std::vector<_FPOINT> cutter = Placed(f, Box(7, 5, c.w, c.h));
-      std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
-      ASSERT_EQ(want.size(), 1u) << what;
-      const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
-      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
-      ExpectPiecesNamed(g, out.get(), want, 0, what);
-      FreeAll(g, want);
+      ExpectRectExtractionShares(g, f, Comb(7, 5, 8, 4), Box(7, 5, c.w, c.h), what);
     }
 }
 
@@ -1170,5 +1177,19 @@ TEST(HarnessCases, SideAlongACombsToothTopsIsCutWhereTheyMeet) {
         ExpectPiecesNamed(g, out.get(), want, 0, what);
         FreeAll(g, want);
       }
+  }
+}
+
+// A polygon whose ring touches the rectangle's right side at a vertex, with
+// the polygon along the side above and below it (as the harness found it
+// on a layer made planar): its share in the rectangle is two pieces meeting
+// at that vertex, as GEOS gives them, not one ring pinched there.
+TEST(HarnessCases, PolygonTouchingTheRectanglesSideAtAVertexPartsThere) {
+  LayerGeosKit g;
+  std::vector<Frame> frames(std::begin(kFrames), std::end(kFrames));
+  frames.push_back({-2078, -2078, 10000});
+  for (const Frame& f : frames) {
+    ExpectRectExtractionShares(g, f, {{15, 19}, {20, 7}, {5, 15}, {13, 23}, {16, 15}, {15, 19}}, Box(0, 0, 16, 16),
+                               "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy));
   }
 }
