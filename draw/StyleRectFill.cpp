@@ -57,7 +57,10 @@ void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r)
   // The grid steps by f: the symbols take the same factor.
   pattern.Factor = static_cast<float>(f);
 
-  if (brush.Alpha == 0 || brush.Alpha == 255) {
+  // A canvas without a GDI backend (the vector export's) draws a picture's
+  // symbols on its own device, not into the picture's pixels: the tiling goes
+  // on it in place, with no picture of the box's pixels.
+  if (brush.Alpha == 0 || brush.Alpha == 255 || !GdiCanvasOf(canvas)) {
     canvas.PushClip(CanvasPath::Rect(RECT{r.left, r.top, r.right - 1, r.bottom - 1}));
     DrawSymbolGrid(canvas, pattern, r.left, r.top, sx, sy, mx, my, r.right, r.bottom, dpi);
     canvas.PopClip();

@@ -470,8 +470,10 @@ void SvgCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   const BITMAPINFOHEADER& h = picture.Header();
   const auto* bits = static_cast<const BYTE*>(picture.Bits());
   if (!bits || h.biWidth <= 0) return;
-  const int sw = t.alpha != 255 ? t.w : t.sw, sh = t.alpha != 255 ? t.h : t.sh;
+  // A blend takes the destination's size of pixels, as many as the picture has.
   const int sx = t.sx, sy = t.sy;
+  const int sw = t.alpha != 255 ? std::min(t.w, h.biWidth - sx) : t.sw;
+  const int sh = t.alpha != 255 ? std::min(t.h, std::abs(h.biHeight) - sy) : t.sh;
   if (sw <= 0 || sh <= 0) return;
   const COLORREF key = t.keyWord & 0xFFFFFF;
   COLORREF colour = 0;

@@ -295,27 +295,33 @@ TEST(SvgCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
 // pixel canvases' clip does (the device drops a polygon wholly outside its
 // clip and puts one that crosses it out whole).
 TEST(SvgCanvas, SymbolTilesWhollyOutsideARectangleFillAreLeftOut) {
-  RecordingDev dev;
-  SvgCanvas canvas(dev);
-  // Squares 3 mm wide on a rectangle no whole number of them wide or high.
-  VSymbolBuilder b = TestSymbol(0, 0, 3, 3);
-  AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {3, 0}, {3, -3}, {0, -3}, {0, 0}});
-  const _POLBRUSH brush = TestSymbolBrush(b);
-  const RECT box{1000, 1000, 1000 + 7 * canvas.GridDpi() / 25, 1000 + 5 * canvas.GridDpi() / 25};
-  FillRectWithPolBrush(canvas, &brush, box);
-  const _FPOINT a = canvas.ToDevice(box.left, box.top), c = canvas.ToDevice(box.right, box.bottom);
-  const double x1 = std::min(a.x, c.x), x2 = std::max(a.x, c.x), y1 = std::min(a.y, c.y), y2 = std::max(a.y, c.y);
-  int fills = 0;
-  for (const RecordedCall& call : dev.calls) {
-    if (call.op != "fill") continue;
-    ++fills;
-    const bool inside = std::any_of(call.pts.begin(), call.pts.end(), [&](const _FPOINT& p) {
-      return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2;
-    });
-    EXPECT_TRUE(inside) << "a square at " << call.pts[0].x << ", " << call.pts[0].y;
+  // Opaque and translucent: a translucent tiling goes on the device in place
+  // too, with no picture of the rectangle's grid pixels.
+  for (const uint8_t alpha : {uint8_t{0}, uint8_t{128}}) {
+    SCOPED_TRACE(alpha);
+    RecordingDev dev;
+    SvgCanvas canvas(dev);
+    // Squares 3 mm wide on a rectangle no whole number of them wide or high.
+    VSymbolBuilder b = TestSymbol(0, 0, 3, 3);
+    AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)), {{0, 0}, {3, 0}, {3, -3}, {0, -3}, {0, 0}});
+    const _POLBRUSH brush = TestSymbolBrush(b, alpha);
+    const RECT box{1000, 1000, 1000 + 7 * canvas.GridDpi() / 25, 1000 + 5 * canvas.GridDpi() / 25};
+    FillRectWithPolBrush(canvas, &brush, box);
+    const _FPOINT a = canvas.ToDevice(box.left, box.top), c = canvas.ToDevice(box.right, box.bottom);
+    const double x1 = std::min(a.x, c.x), x2 = std::max(a.x, c.x), y1 = std::min(a.y, c.y), y2 = std::max(a.y, c.y);
+    int fills = 0;
+    for (const RecordedCall& call : dev.calls) {
+      EXPECT_NE(call.op, "image");
+      if (call.op != "fill") continue;
+      ++fills;
+      const bool inside = std::any_of(call.pts.begin(), call.pts.end(), [&](const _FPOINT& p) {
+        return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2;
+      });
+      EXPECT_TRUE(inside) << "a square at " << call.pts[0].x << ", " << call.pts[0].y;
+    }
+    EXPECT_GT(fills, 0);
+    EXPECT_EQ(dev.IsClipping(), 0);
   }
-  EXPECT_GT(fills, 0);
-  EXPECT_EQ(dev.IsClipping(), 0);
 }
 
 // A bitmap from a style entry goes out only when its header and pixels are

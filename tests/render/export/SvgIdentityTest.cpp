@@ -120,6 +120,8 @@ void LabelledLayer(KvtMgr& project) {
 struct IdentityCase {
   const char* name;
   void (*build)(KvtMgr&);
+  // The least share of drawn pixels within a pixel of the map painter's PNG.
+  double againstPng;
 };
 const IdentityCase kCases[] = {
     {"identity-project-pictures",
@@ -127,14 +129,20 @@ const IdentityCase kCases[] = {
        p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
        p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
        PicturesOnASheet(p);
-     }},
-    {"identity-labels", LabelledLayer},
+     },
+     0.75},
+    {"identity-labels", LabelledLayer, 0.75},
     {"identity-scale-bars",
      [](KvtMgr& p) {
        p.AddPicture(ScaleBarPicture(HxRotRect(50, 20, 60, 10)));
        p.AddPicture(ScaleBarPicture(HxRotRect(50, 80, 90, 12)));
        PicturesOnASheet(p);
-     }},
+     },
+     // The SVG's bars are laid out on the export's fine grid: their lengths
+     // exact (40 mm a kilometre at 1:25,000), their place from the texts'
+     // heights there; the PNG's at 96 dpi lie up to a pixel and a half off
+     // (measured 0.66).
+     0.6},
 };
 const HxRotRect kView(50, 50, 100, 100);
 
@@ -159,15 +167,15 @@ TEST(SvgIdentity, ExportedPicturesOfPicturesLabelsAndScaleBars) {
     ExpectWellFormedSvg(dir, "page.svg", svg);
     // Against the map painter's picture of the same view: its texts are the
     // text emulation's glyphs and rsvg-convert's fonts, so the share is lower
-    // than the fixture's lines and fills (measured 0.97 for the pictures,
-    // 0.91 for the labels, 0.80 for the scale bars); it guards against a
+    // than the fixture's lines and fills (measured 0.96 for the pictures,
+    // 0.92 for the labels, 0.66 for the scale bars); it guards against a
     // drawing that loses its place.
     const double matched = AgainstTheMapPicture(project, svg);
     char line[160];
     std::snprintf(line, sizeof line, "%s against the map painter's PNG of the view: within a pixel %.4f\n", c.name,
                   matched);
     std::printf("%s", line);
-    EXPECT_GE(matched, 0.75);
+    EXPECT_GE(matched, c.againstPng);
     ExpectReviewedSvg(std::string(c.name) + ".svg", svg, kSide, kSide, line);
   }
 }

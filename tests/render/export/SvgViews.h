@@ -74,11 +74,10 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   });
 }
 
-// The SVG of a page of w x h pixels' worth at 96 dpi that draw drew on the
-// SVG device (page millimetres); empty when draw answers false.
-inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
-                                 const std::function<bool(SvgAuxDev&, const _FRECT&)>& draw) {
-  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
+// The SVG of a page of mmW x mmH millimetres that draw drew on the SVG
+// device; empty when draw answers false.
+inline std::string SvgPageOfMm(KvtMgr& project, double mmW, double mmH,
+                               const std::function<bool(SvgAuxDev&, const _FRECT&)>& draw) {
   CMemFile file;
   SvgAuxDev dev;
   dev.SetFile(&file);
@@ -89,6 +88,13 @@ inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
   dev.SetClipRect(nullptr, 0);
   dev.EndDocument();
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+}
+
+// The SVG of a page of w x h pixels' worth at 96 dpi that draw drew on the
+// SVG device (page millimetres); empty when draw answers false.
+inline std::string SvgPageOfView(KvtMgr& project, int w, int h,
+                                 const std::function<bool(SvgAuxDev&, const _FRECT&)>& draw) {
+  return SvgPageOfMm(project, w / 96.0 * 25.4, h / 96.0 * 25.4, draw);
 }
 
 // The export's SVG of the view: the map painter on the SVG canvas of the
