@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ class KvtDbOwner;
 class RenderParams;
 class KvtLayerCoverQuad;
 class LayerSpatialIndex;
+struct LayerPaintOrder;
 class PolyMask;
 struct NestRootIndex;
 class SplineFitMap;
@@ -446,6 +448,11 @@ public:
   // false when the index gives no fewer than the whole table: ids is then
   // empty and the caller reads every ID. Readers may ask at once.
   bool ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids) const;
+  // The polygons in paint order as `walk` gives them (a walk of the polygon
+  // tree), kept by the spatial index until the layer changes (walked again
+  // on the first question after); null for a layer without an index.
+  std::shared_ptr<const LayerPaintOrder> PolygonPaintOrder(
+      const std::function<void(std::vector<std::pair<int, int>>&)>& walk) const;
   int BuildCover(int kind, int option);
   int HasCover(int kind) const;
   KvtLayerCoverQuad* GetCover(int kind) const;

@@ -49,6 +49,31 @@ bool LayerSpatialIndex::Candidates(int index, const Stamp& stamp, const BoxesOf&
   return true;
 }
 
+std::shared_ptr<const LayerPaintOrder> LayerSpatialIndex::PolygonPaintOrder(
+    const Stamp& stamp, const PaintOrderOf& walk) const {
+  OrderSlot& slot = m_paintOrder;
+  const std::lock_guard<std::mutex> hold(slot.lock);
+  if (slot.order && slot.stamp == stamp) return slot.order;
+  auto made = std::make_shared<LayerPaintOrder>();
+  walk(made->order);
+  // Each ID's places, by ID (counted, then filled in place order).
+  int top = 0;
+  for (const auto& [id, level] : made->order) top = std::max(top, id);
+  made->start.assign(static_cast<size_t>(top) + 2, 0);
+  for (const auto& entry : made->order)
+    if (entry.first >= 0) ++made->start[static_cast<size_t>(entry.first) + 1];
+  for (size_t i = 1; i < made->start.size(); ++i) made->start[i] += made->start[i - 1];
+  made->places.resize(static_cast<size_t>(made->start.back()));
+  std::vector<int> next(made->start.begin(), made->start.end() - 1);
+  for (size_t k = 0; k < made->order.size(); ++k) {
+    const int id = made->order[k].first;
+    if (id >= 0) made->places[static_cast<size_t>(next[static_cast<size_t>(id)]++)] = static_cast<int>(k);
+  }
+  slot.order = std::move(made);
+  slot.stamp = stamp;
+  return slot.order;
+}
+
 namespace {
 
 template <class R, class BoxOf>
@@ -103,4 +128,11 @@ bool KvtLayer::ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids)
                               box, ids);
     default: return false;
   }
+}
+
+std::shared_ptr<const LayerPaintOrder> KvtLayer::PolygonPaintOrder(
+    const std::function<void(std::vector<std::pair<int, int>>&)>& walk) const {
+  const ElementStore& store = Store();
+  if (!store.spatial) return nullptr;
+  return store.spatial->PolygonPaintOrder(StampOf(*this, *store.spatial, store.pols), walk);
 }

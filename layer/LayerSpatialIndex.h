@@ -7,7 +7,9 @@
 // changed; and the table's array, counts and generation, which every
 // growth, load, pack and freeing renews), and a question under another
 // stamp makes it again. Readers may ask at once: a grid is made under the
-// kind's lock, and a grid in use is never changed.
+// kind's lock, and a grid in use is never changed. The polygons' paint
+// order (their places in the walk of the polygon tree) is kept the same way,
+// under the polygons' stamp.
 #pragma once
 
 #include <array>
@@ -16,11 +18,27 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "util/HxRecords.h"
 
 class SegmentBoxGrid;
+
+// A layer's polygons in paint order, as a walk of the polygon tree gives them:
+// order[k] = (ID, level); the places of ID in order are
+// places[start[ID]] up to places[start[ID + 1]] (one place at most but in
+// a damaged tree, where a polygon listed twice may come at two levels).
+struct LayerPaintOrder {
+  std::vector<std::pair<int, int>> order;
+  std::vector<int> start;
+  std::vector<int> places;
+  // The places of ID (none for an ID out of range).
+  std::pair<const int*, const int*> PlacesOf(int id) const {
+    if (id < 0 || static_cast<size_t>(id) + 1 >= start.size()) return {nullptr, nullptr};
+    return {places.data() + start[static_cast<size_t>(id)], places.data() + start[static_cast<size_t>(id) + 1]};
+  }
+};
 
 class LayerSpatialIndex {
 public:
@@ -38,6 +56,10 @@ public:
   // Writes the box of every ID 1..n into boxes[ID - 1] (n = boxes.size() on return).
   using BoxesOf = std::function<void(std::vector<_FRECT>& boxes)>;
 
+  // Writes the walk's (ID, level) pairs in paint order into order.
+  using PaintOrderOf = std::function<void(std::vector<std::pair<int, int>>& order)>;
+
+
   LayerSpatialIndex();
   ~LayerSpatialIndex();
   LayerSpatialIndex(const LayerSpatialIndex&) = delete;
@@ -53,6 +75,10 @@ public:
   bool Candidates(int index, const Stamp& stamp, const BoxesOf& boxes, const _FRECT& box,
                   std::vector<int>& ids) const;
 
+  // The paint order, walked again with `walk` when the stamp is not the
+  // one it was walked under; kept unchanged while in use.
+  std::shared_ptr<const LayerPaintOrder> PolygonPaintOrder(const Stamp& stamp, const PaintOrderOf& walk) const;
+
   // An arc's or polygon's box changed (the layer's bounds steps tell).
   void BoxChanged() { m_boxWrites.fetch_add(1, std::memory_order_relaxed); }
   uint64_t BoxWrites() const { return m_boxWrites.load(std::memory_order_relaxed); }
@@ -66,5 +92,11 @@ private:
     bool hasExtent = false;
   };
   mutable std::array<Slot, 4> m_slots;
+  struct OrderSlot {
+    std::mutex lock;
+    Stamp stamp;
+    std::shared_ptr<const LayerPaintOrder> order;
+  };
+  mutable OrderSlot m_paintOrder;
   std::atomic<uint64_t> m_boxWrites{0};
 };

@@ -1,6 +1,7 @@
 #include "project/LayerFeatureSource.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerSpatialIndex.h"
 #include "layer/LayerStoredSettings.h"
 #include "layer/ObliqueGrid.h"
 #include "layer/flags/ElementFlags.h"
@@ -134,32 +136,53 @@ void LayerFeatureSource::FillPolygonView(int id, const _POL& p, bool geometry, F
   f.rings.reader = this;
 }
 
+void LayerFeatureSource::WalkPaintOrder(std::vector<std::pair<int, int>>& order) const {
+  // A damaged tree (a polygon listed twice) is walked level by level, each
+  // level on its own, until a level holds none.
+  const int count = TableCount(KIND_POL);
+  if (PaintPolygonTreeOrder(*this, count, order, [] { return false; }) != PaintTreeWalk::kWhole) {
+    order.clear();
+    for (int level = 1; level <= count; ++level) {
+      const size_t before = order.size();
+      PaintWalkPolygonLevel(
+          *this, count, level, [&](int row) { order.emplace_back(row, level); }, [] { return false; });
+      if (order.size() == before) break;
+    }
+  } else {
+    // By level, each level's rows in the walk's order.
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  }
+}
+
 FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const {
   const bool geometry = (fields & kFeatureGeometry) != 0;
   const StyleKeys keys(*this, KIND_POL, fields);
-  // The order is the tree's as the cursor starts: walked once at the first
-  // step; a damaged tree (a polygon listed twice) level by level, each
-  // level walked on its own, until a level holds none.
-  return FeatureCursor([this, box, geometry, keys, order = std::vector<std::pair<int, int>>(), at = size_t{0},
+  // The order is the tree's as the cursor starts, kept by the layer's index
+  // until the layer changes: at the first step, the places in it of the
+  // polygons the index finds near the box (every place when it finds no
+  // fewer than all), in paint order.
+  return FeatureCursor([this, box, geometry, keys, order = std::shared_ptr<const LayerPaintOrder>(),
+                        places = std::vector<int>(), indexed = false, at = size_t{0},
                         walked = false](FeatureView& f) mutable {
     if (!walked) {
       walked = true;
-      const int count = TableCount(KIND_POL);
-      if (PaintPolygonTreeOrder(*this, count, order, [] { return false; }) != PaintTreeWalk::kWhole) {
-        order.clear();
-        for (int level = 1; level <= count; ++level) {
-          const size_t before = order.size();
-          PaintWalkPolygonLevel(
-              *this, count, level, [&](int row) { order.emplace_back(row, level); }, [] { return false; });
-          if (order.size() == before) break;
-        }
+      order = m_layer->PolygonPaintOrder([this](std::vector<std::pair<int, int>>& out) { WalkPaintOrder(out); });
+      if (!order) {
+        auto own = std::make_shared<LayerPaintOrder>();
+        WalkPaintOrder(own->order);
+        order = std::move(own);
       } else {
-        // By level, each level's rows in the walk's order.
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<int> near;
+        indexed = m_layer->ElementsInBox(KIND_POL, box, near);
+        for (const int id : near) {
+          const auto [first, last] = order->PlacesOf(id);
+          places.insert(places.end(), first, last);
+        }
+        std::sort(places.begin(), places.end());
       }
     }
-    while (at < order.size()) {
-      const auto [id, level] = order[at++];
+    while (indexed ? at < places.size() : at < order->order.size()) {
+      const auto [id, level] = order->order[indexed ? static_cast<size_t>(places[at++]) : at++];
       const _POL* p = Polygon(id, 1);
       if (!LiveNotHidden(p) || RectOutcode(p->Box, box) != 0) continue;
       FillPolygonView(id, *p, geometry, f);

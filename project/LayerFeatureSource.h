@@ -161,6 +161,9 @@ private:
   void FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const;
   // The polygons of the box in paint order (kFeaturePaintOrder).
   FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const;
+  // Every polygon of the tree as (ID, level) in paint order: level by
+  // level, within a level in the tree walk's order.
+  void WalkPaintOrder(std::vector<std::pair<int, int>>& order) const;
 
   const KvtLayer* m_layer = nullptr;
   // For member kinds 1 to 4: the union of each element ID below the index's

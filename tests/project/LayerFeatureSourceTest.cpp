@@ -2,6 +2,7 @@
 // own is what the layer's own search finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -10,10 +11,12 @@
 #include <shared_mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
+#include "project/PolygonTreeOrder.h"
 #include "tests/layer/LayerBuilder.h"
 #include "layer/edit/BatchEdits.h"
 #include "layer/edit/EditSteps.h"
@@ -104,6 +107,39 @@ std::vector<int> FeaturesOf(const LayerFeatureSource& source, int kind, const _F
   return ids;
 }
 
+// The polygons of the box in paint order by the tree walk itself, level by
+// level until a level holds none, as (ID, level): live, not hidden, the box
+// meeting it; a hidden or out-of-box polygon passed over, its children not.
+using PaintOrder = std::vector<std::pair<int, int>>;
+PaintOrder PaintOrderByWalk(const KvtLayer& layer, const _FRECT& box) {
+  struct Records {
+    const KvtLayer& layer;
+    const _POL* Polygon(int id, int raw) const { return layer.GetPol(id, raw); }
+  } records{layer};
+  const std::vector<int> meeting = FeaturesByWalk(layer, KIND_POL, box);
+  PaintOrder order;
+  const int count = layer.GetTableCount(KIND_POL);
+  for (int level = 1; level <= count; ++level) {
+    bool any = false;
+    PaintWalkPolygonLevel(
+        records, count, level,
+        [&](int row) {
+          any = true;
+          if (std::binary_search(meeting.begin(), meeting.end(), row)) order.emplace_back(row, level);
+        },
+        [] { return false; });
+    if (!any) break;
+  }
+  return order;
+}
+
+PaintOrder PaintOrderOf(const LayerFeatureSource& source, const _FRECT& box) {
+  PaintOrder order;
+  FeatureCursor cursor = source.Features(KIND_POL, box, kFeatureIds | kFeaturePaintOrder);
+  while (const FeatureView* f = cursor.Next()) order.emplace_back(f->id, f->level);
+  return order;
+}
+
 int LiveId(std::mt19937& rng, const KvtLayer& layer, int kind) {
   const int n = layer.GetStoredCount(kind);
   for (int tries = 0; tries < 50 && n > 0; ++tries) {
@@ -124,7 +160,9 @@ int LiveId(std::mt19937& rng, const KvtLayer& layer, int kind) {
 // layer's own operations (node, vertex, segment and arc moves, additions and
 // deletions, splits, polygon builds, packs, undo and redo, hidden flags),
 // the features of each kind in random boxes are those of a walk over every
-// record, in the same (ID) order.
+// record, in the same (ID) order, and the polygons in paint order those of
+// the polygon tree's walk (trees damaged now and then: a polygon listed
+// under two parents, its own descendant, or twice).
 TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
   KvtMgr project;
   auto* layer = new KvtLayer;  // the project owns it
@@ -140,6 +178,16 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
       layer->AddArc(h, 2, 0);
       layer->AddArc(v, 2, 0);
     }
+  // Rings inside rings inside some cells: a polygon tree three levels deep.
+  for (int c = 0; c < 12; ++c) {
+    const double x = (c % 10) * 100.0, y = (c * 3 % 10) * 100.0;
+    for (const double inset : {15.0, 30.0}) {
+      const _FPOINT ring[] = {_FPOINT(x + inset, y + inset, 0), _FPOINT(x + 100 - inset, y + inset, 0),
+                              _FPOINT(x + 100 - inset, y + 100 - inset, 0), _FPOINT(x + inset, y + 100 - inset, 0),
+                              _FPOINT(x + inset, y + inset, 0)};
+      layer->AddArc(ring, 5, 0);
+    }
+  }
   for (int i = 0; i < 80; ++i) {
     const _FPOINT a = somewhere();
     const _FPOINT v[] = {a, _FPOINT(a.x + step(rng), a.y + step(rng), 0), _FPOINT(a.x + step(rng), a.y + step(rng), 0)};
@@ -182,6 +230,17 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
          return layer->NewPnt(1, &p, 0);
        }},
       {"DeletePnt", [&] { return layer->DeletePnt(LiveId(rng, *layer, KIND_PNT)); }},
+      {"DeletePol", [&] { return layer->DeletePol(LiveId(rng, *layer, KIND_POL)); }},
+      {"DamageTree", [&] {
+         // A polygon's child list made to name another polygon (a repair
+         // tool's write: the layer is marked changed).
+         const int id = LiveId(rng, *layer, KIND_POL), other = LiveId(rng, *layer, KIND_POL);
+         _POL* p = rng() % 3 == 0 ? layer->GetPol(0, 1) : id ? layer->GetPol(id) : nullptr;
+         if (!p || !other || p->nPCH <= 0 || !p->PCH) return 0;
+         p->PCH[rng() % static_cast<unsigned>(p->nPCH)] = rng() % 2 ? other : id;
+         layer->SetModified(TRUE);
+         return 1;
+       }},
       {"BuildPolygons", [&] { return BuildPolygons(*layer, 0, 1, 1, nullptr, 0, nullptr); }},
       {"Pack", [&] { return layer->Pack(); }},
       {"Hide", [&] {
@@ -225,6 +284,9 @@ TEST(LayerFeatureSource, FeaturesInABoxFollowEveryEdit) {
         ASSERT_EQ(FeaturesOf(source, kind, box), FeaturesByWalk(*layer, kind, box))
             << "after " << name << " (round " << round << "), kind " << kind << ", box " << box.x1 << " " << box.y1
             << " " << box.x2 << " " << box.y2;
+      ASSERT_EQ(PaintOrderOf(source, box), PaintOrderByWalk(*layer, box))
+          << "after " << name << " (round " << round << "), box " << box.x1 << " " << box.y1 << " " << box.x2 << " "
+          << box.y2;
     }
   }
 }

@@ -416,8 +416,13 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  // Every arc: its label point is asked for whatever its box.
-  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  // A label shows only at a point inside the view: a point of the arc
+  // (the middle of a segment the view meets, or the arc's own middle),
+  // inside its box, so only the arcs whose boxes meet the view. A stored
+  // label point may lie off the arc (kept from before an edit): with those
+  // every arc is asked.
+  FeatureCursor arcs = m_ctx.session.Source().Features(
+      KIND_ARC, at[4] ? FeatureBoxEverywhere() : m_ctx.view.MapClip(), kFeatureGeometry);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -468,7 +473,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   FeatureLabelAsk ask;
   ask.showCoord = at[0] != 0, ask.showHeight = at[1] != 0;
   ask.separator = u" ";
-  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, FeatureBoxEverywhere(), kFeatureGeometry);
+  // Only the vertices inside the view show: the arcs whose boxes meet it.
+  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, m_ctx.view.MapClip(), kFeatureGeometry);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
