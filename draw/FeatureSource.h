@@ -134,6 +134,28 @@ struct FeatureLabelAsk {
   int hideMask = 0;                    // the field switches that hide a field from the text (bit 1: not printed)
 };
 
+// Where a source's label texts are read: the label fields of an element's
+// attribute row and what the label request adds to them.
+class FeatureRowReader {
+public:
+  virtual ~FeatureRowReader() = default;
+  // The label text of the element of that kind and ID as `ask` asks for it
+  // (false: nothing to show); `html` (when given) says whether the text is
+  // marked up.
+  virtual bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const = 0;
+};
+
+// An element's attribute row as its labels read it: valid while the
+// document is not changed (a label kept for later may hold it).
+struct FeatureLabelRow {
+  const FeatureRowReader* reader = nullptr;
+  int kind = 0;
+  int id = 0;
+  bool LabelText(const FeatureLabelAsk& ask, std::u16string& out, int* html) const {
+    return reader && reader->LabelText(kind, id, ask, out, html);
+  }
+};
+
 // One feature as a cursor hands it out.
 struct FeatureView {
   int id = 0;                       // its ID in the document (1 up)
@@ -149,6 +171,13 @@ struct FeatureView {
   int row = 0;                      // its row in the kind's attribute table (the ID for layer kinds)
   FeatureStyleKey style;            // its render key (kFeatureStyleKey)
   int kind = 0;                     // the kind asked for
+  FeatureLabelRow labelRow;         // its row for its labels (kFeatureLabelText)
+  // Its label text as the query's label request asks for it, at the
+  // feature's own position (LabelFeatures): `labelGiven` false when it
+  // shows nothing.
+  std::u16string labelText;
+  int labelHtml = 0;
+  bool labelGiven = false;
   // The element's stored record as an identity: the same address while
   // the document is unchanged (never read through).
   const void* record = nullptr;
@@ -162,6 +191,7 @@ enum FeatureFields : unsigned {
                              // (outermost first; within a level depth first, the last child first), each
                              // with its level; not ID order
   kFeatureStyleKey = 4,      // the style key from the key field in bits 16 up (FeatureStyleKeyField)
+  kFeatureLabelText = 8,     // the row for the labels; with a label request, the label text
 };
 
 // The fields of a query for the style key from attribute field `field`
@@ -215,6 +245,11 @@ public:
   // included, in ID order. `fields` (FeatureFields) says what to fill
   // beyond the ID, the box, the flags and the row.
   virtual FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const;
+  // As Features, each feature with its label text as `ask` asks for it
+  // (kFeatureLabelText; `ask.at` is the feature's own position: a point's
+  // position, an arc's or a polygon's stored point). A source without label
+  // texts gives the features without (the default).
+  virtual FeatureCursor LabelFeatures(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk& ask) const;
   // The layer source when the document is a vector layer; null otherwise.
   virtual const LayerFeatureSource* LayerSource() const { return nullptr; }
 };

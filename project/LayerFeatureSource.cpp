@@ -78,8 +78,26 @@ struct StyleKeys {
 }  // namespace
 
 FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
+  return Query(kind, box, fields, nullptr);
+}
+
+FeatureCursor LayerFeatureSource::LabelFeatures(int kind, const _FRECT& box, unsigned fields,
+                                                const FeatureLabelAsk& ask) const {
+  return Query(kind, box, fields, (fields & kFeatureLabelText) ? &ask : nullptr);
+}
+
+void LayerFeatureSource::FillLabel(const _FPOINT& own, const FeatureLabelAsk* ask, FeatureView& f) const {
+  f.labelRow = LabelRow(f.kind, f.id);
+  if (!ask) return;
+  FeatureLabelAsk at = *ask;
+  at.at = own;
+  f.labelGiven = LabelText(f.kind, f.id, at, f.labelText, &f.labelHtml);
+}
+
+FeatureCursor LayerFeatureSource::Query(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const {
   if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
-  if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields);
+  if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields, ask);
+  const bool labels = (fields & kFeatureLabelText) != 0;
   const int n = StoredCount(kind);
   const bool geometry = (fields & kFeatureGeometry) != 0;
   const StyleKeys keys(*this, kind, fields);
@@ -87,9 +105,10 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
   // it finds no fewer), each still tested below; ascending either way.
   std::vector<int> near;
   const bool indexed = m_layer->ElementsInBox(kind, box, near);
-  return FeatureCursor([this, kind, box, n, geometry, keys, indexed, near = std::move(near), at = size_t{0},
-                        id = 0](FeatureView& f) mutable {
+  return FeatureCursor([this, kind, box, n, geometry, keys, labels, ask, indexed, near = std::move(near),
+                        at = size_t{0}, id = 0](FeatureView& f) mutable {
     _FRECT overlap;
+    _FPOINT own;
     while (indexed ? at < near.size() : id < n) {
       id = indexed ? near[at++] : id + 1;
       if (kind == KIND_ARC) {
@@ -97,29 +116,34 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
         f = FeatureView{};
         f.box = a->Box, f.flags = a->Flag, f.labelAt = a->CP;
+        own = a->CP;
         if (geometry) f.points = a->AP, f.pointCount = a->nAP;
       } else if (kind == KIND_POL) {
         const _POL* p = Polygon(id, 0);
         if (!LiveNotHidden(p) || !RectIntersect(overlap, p->Box, box)) continue;
         FillPolygonView(id, *p, geometry, f);
+        own = p->CP;
       } else if (kind == KIND_NODE) {
         const _NODE* p = Node(id, 0);
         if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
         f = FeatureView{};
         f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag;
+        own = p->P;
         if (geometry) f.points = &p->P, f.pointCount = 1;
       } else {
         const _PNT* p = Point(id, 0);
         if (!LiveNotHidden(p)) continue;
-        const _FPOINT at = p->GetP();
-        if (PointOutcode(at, box)) continue;
+        const _FPOINT pos = p->GetP();
+        if (PointOutcode(pos, box)) continue;
         f = FeatureView{};
-        f.box = _FRECT(at.x, at.y, at.x, at.y), f.flags = p->Flag;
-        if (geometry) f.held[0] = at, f.points = f.held, f.pointCount = 1;
+        f.box = _FRECT(pos.x, pos.y, pos.x, pos.y), f.flags = p->Flag;
+        own = pos;
+        if (geometry) f.held[0] = pos, f.points = f.held, f.pointCount = 1;
       }
       f.id = f.row = id;
       f.kind = kind;
       keys.Fill(f);
+      if (labels) FillLabel(own, ask, f);
       return true;
     }
     return false;
@@ -154,14 +178,15 @@ void LayerFeatureSource::WalkPaintOrder(std::vector<std::pair<int, int>>& order)
   }
 }
 
-FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const {
-  const bool geometry = (fields & kFeatureGeometry) != 0;
+FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields,
+                                                       const FeatureLabelAsk* ask) const {
+  const bool geometry = (fields & kFeatureGeometry) != 0, labels = (fields & kFeatureLabelText) != 0;
   const StyleKeys keys(*this, KIND_POL, fields);
   // The order is the tree's as the cursor starts, kept by the layer's index
   // until the layer changes: at the first step, the places in it of the
   // polygons the index finds near the box (every place when it finds no
   // fewer than all), in paint order.
-  return FeatureCursor([this, box, geometry, keys, order = std::shared_ptr<const LayerPaintOrder>(),
+  return FeatureCursor([this, box, geometry, keys, labels, ask, order = std::shared_ptr<const LayerPaintOrder>(),
                         places = std::vector<int>(), indexed = false, at = size_t{0},
                         walked = false](FeatureView& f) mutable {
     if (!walked) {
@@ -189,6 +214,7 @@ FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsign
       f.level = level;
       f.kind = KIND_POL;
       keys.Fill(f);
+      if (labels) FillLabel(p->CP, ask, f);
       return true;
     }
     return false;

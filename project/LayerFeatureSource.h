@@ -36,7 +36,7 @@ struct FeatureSourceImage {
 // The frame a layer's coordinates are in (the layer itself); null for none.
 const CoordInfo* FrameOf(const KvtLayer* layer);
 
-class LayerFeatureSource final : public FeatureSource, private FeatureRingReader {
+class LayerFeatureSource final : public FeatureSource, private FeatureRingReader, private FeatureRowReader {
 public:
   LayerFeatureSource() = default;
   explicit LayerFeatureSource(const KvtLayer* layer) : m_layer(layer) {}
@@ -52,6 +52,8 @@ public:
   SourceInfo Describe() const override;
   int Count(int kind, FeatureCount what) const override;
   FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
+  // (`ask` and what it points to must outlive the cursor.)
+  FeatureCursor LabelFeatures(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk& ask) const override;
   const LayerFeatureSource* LayerSource() const override { return this; }
   // The rings of its polygons (see FeatureRingReader).
   bool RingArc(int32_t ref, FeatureArc& out) const override;
@@ -59,7 +61,10 @@ public:
   // The label text of an element of the kind as `ask` says (its row read
   // from the kind's attribute table); false when it shows nothing. *html,
   // when given, says whether the text is HTML.
-  bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const;
+  bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const override;
+  // The row an element's labels read, for a label reached by its ID (a
+  // union's pick); a feature of a kFeatureLabelText query carries its own.
+  FeatureLabelRow LabelRow(int kind, int id) const { return FeatureLabelRow{this, kind, id}; }
 
   // ---- the layer as a whole (each also in Describe) ----
   int Bounds(_FRECT& out) const;
@@ -160,10 +165,15 @@ private:
   // and with `geometry` its rings.
   void FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const;
   // The polygons of the box in paint order (kFeaturePaintOrder).
-  FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const;
+  FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const;
   // Every polygon of the tree as (ID, level) in paint order: level by
   // level, within a level in the tree walk's order.
   void WalkPaintOrder(std::vector<std::pair<int, int>>& order) const;
+  // The features of a query; with `ask` each with its label text.
+  FeatureCursor Query(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const;
+  // The row for the labels (kFeatureLabelText) and, with `ask`, the label
+  // text at `own`, the feature's own position.
+  void FillLabel(const _FPOINT& own, const FeatureLabelAsk* ask, FeatureView& f) const;
 
   const KvtLayer* m_layer = nullptr;
   // For member kinds 1 to 4: the union of each element ID below the index's

@@ -351,7 +351,7 @@ public:
   // One text, or a "@@set@@code@R" symbol reference; 1 drawn or kept.
   int DrawSymbolText(const std::u16string& text, const PaintSymbolText& t);
   // The label of a polygon of the layer at a map position.
-  int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) override;
+  int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) override;
 
   // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,

@@ -33,16 +33,19 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
-PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box)
+PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
+                               const FeatureLabelAsk* label)
     : m_source(source), m_kind(kind),
-      m_cursor(kind == KIND_NODE || kind == KIND_PNT ? source.Features(kind, box, kFeatureGeometry) : FeatureCursor()) {}
+      m_cursor(kind != KIND_NODE && kind != KIND_PNT ? FeatureCursor()
+               : label ? source.LabelFeatures(kind, box, kFeatureGeometry | kFeatureLabelText, *label)
+                       : source.Features(kind, box, kFeatureGeometry)) {}
 
 const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();
   if (!f) return nullptr;
   ++m_visited;
   const _NODE* node = m_kind == KIND_NODE ? m_source.Node(f->id, 0) : nullptr;
-  m_point = PaintPoint{f->id, f->points[0], f->flags, node ? node->nA : 0};
+  m_point = PaintPoint{f->id, f->points[0], f->flags, node ? node->nA : 0, f};
   return &m_point;
 }
 

@@ -46,10 +46,14 @@ struct PaintPoint {
   _FPOINT pos;
   uint32_t flags = 0;
   int arcs = 0;
+  const FeatureView* feature = nullptr;  // the cursor's feature (its label text with a label request)
 };
 class PaintPointWalk {
 public:
-  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box);
+  // With `label` (which must outlive the walk) each point comes with its
+  // label text and row.
+  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
+                 const FeatureLabelAsk* label = nullptr);
   // The next point; null past the last.
   const PaintPoint* Next();
   // How many points Next has given (the cancel polls count by it).

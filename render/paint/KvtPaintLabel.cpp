@@ -39,7 +39,7 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   return LabelDrawer(DrawContext()).DrawSymbolText(text, t);
 }
 
-int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) {
+int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) {
   KvtLayer* saved = m_session.Layer();
   if (layer) m_session.SetLayer(layer);
   PaintKindSetup k;
@@ -52,7 +52,8 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
       RECT room{};
       cache->SetRoom(PolygonDeviceBox(m_view, *pol, room) ? &room : nullptr);
     }
-    result = LabelDrawer(DrawContext(k.disp)).LabelPolygon(k, polId, *pol, mapPos);
+    const FeatureLabelRow own = row ? *row : m_session.Source().LabelRow(KIND_POL, polId);
+    result = LabelDrawer(DrawContext(k.disp)).LabelPolygon(k, polId, *pol, mapPos, own);
     if (cache) cache->SetRoom(nullptr);
   }
   m_session.SetLayer(saved);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/TextPainterBox.h"
 #include "util/HxRecords.h"
@@ -31,6 +32,12 @@ struct PaintLabelArgs {
   int keepSize = 0;  // the layer's SizeFix
   int white = 0;     // drawn in the background colour: white text
   RenderParams* renderParams = nullptr;  // text boxes (null: "System")
+  // The element's row for its label text (none: the source's row of `id`),
+  // and the feature whose label text the pass's query gave (labelGiven,
+  // labelText, labelHtml), used instead of asking the row; only while that
+  // feature is the cursor's.
+  FeatureLabelRow row;
+  const FeatureView* label = nullptr;
 };
 
 // One text: font, size record, angle, anchor and box.

@@ -44,6 +44,18 @@ bool ArcAngleOf(const LayerFeatureSource& source, int kind, int id, double& angl
 }
 
 int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0) : 0; }
+
+// What an element's main label shows.
+FeatureLabelAsk MainLabelAsk(const PaintLabelArgs& a) {
+  FeatureLabelAsk ask;
+  ask.at = a.pos;
+  ask.showId = a.showId != 0, ask.showCoord = a.showCoord != 0, ask.showHeight = a.showZ != 0;
+  ask.area = a.area, ask.length = a.length;
+  ask.rowFields = a.table != nullptr, ask.values = a.values;
+  ask.separator = a.separator;
+  ask.hideMask = 2;
+  return ask;
+}
 }  // namespace
 
 int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, const _FIELDROLES& def, int keepSize,
@@ -65,14 +77,13 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   if (!m_ctx.session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  FeatureLabelAsk ask;
-  ask.at = a.pos;
-  ask.showId = a.showId != 0, ask.showCoord = a.showCoord != 0, ask.showHeight = a.showZ != 0;
-  ask.area = a.area, ask.length = a.length;
-  ask.rowFields = a.table != nullptr, ask.values = a.values;
-  ask.separator = a.separator;
-  ask.hideMask = 2;
-  if (!m_ctx.session.Source().LabelText(a.kind, a.id, ask, text, &html)) return 0;
+  if (a.label) {
+    if (!a.label->labelGiven) return 0;
+    text = a.label->labelText, html = a.label->labelHtml;
+  } else {
+    const FeatureLabelRow row = a.row.reader ? a.row : m_ctx.session.Source().LabelRow(a.kind, a.id);
+    if (!row.LabelText(MainLabelAsk(a), text, &html)) return 0;
+  }
   const _FIELDROLES& r = *a.roles;
   PaintSymbolText t;
   t.renderParams = a.renderParams;
@@ -289,11 +300,15 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
 int LabelDrawer::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations) {
   a.kind = k.kind;
   a.table = k.table;
-  a.separator = k.disp->Horzontal ? m_ctx.session.Separator().c_str() : nullptr;
+  a.separator = LabelSeparator(k);
   a.font = k.disp->Font;
   a.keepSize = k.disp->SizeFix;
   a.renderParams = k.rp;
   return DrawElementLabel(a, annotations);
+}
+
+const char16_t* LabelDrawer::LabelSeparator(const PaintKindSetup& k) const {
+  return k.disp->Horzontal ? m_ctx.session.Separator().c_str() : nullptr;
 }
 
 // Label passes -----------------------------------------------------------------------------------
@@ -340,6 +355,7 @@ void KeepUnionLabel(const PaintView& view, PaintUnionLabels& u, int unionId, int
   u.candidates[unionId].push_back(TextDrawCtx::Init(a.id, device, flags, pilot));
   UnionMemberLabel m;
   m.args = a;
+  m.args.label = nullptr;  // asked of the row when drawn
   m.hasLength = length != nullptr;
   m.length = length ? *length : 0;
   u.labels[unionId].push_back(m);
@@ -377,7 +393,15 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
       at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+  // The points' label texts come with them, at their positions.
+  PaintLabelArgs asked;
+  asked.showId = showId, asked.showCoord = showCoord, asked.showZ = showZ;
+  asked.table = k.table;
+  asked.values = nValues > 0 ? values.data() : nullptr;
+  asked.separator = LabelSeparator(k);
+  const FeatureLabelAsk ask = MainLabelAsk(asked);
+  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip(), &ask);
+       const PaintPoint* p = walk.Next();) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
@@ -395,6 +419,7 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (p->flags & 0x10000000) != 0;
+    a.row = p->feature->labelRow, a.label = p->feature;
     if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, p->flags, a, nullptr);
     else LabelElement(k, a, 1);
   }
@@ -422,7 +447,7 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   // label point may lie off the arc (kept from before an edit): with those
   // every arc is asked.
   FeatureCursor arcs = m_ctx.session.Source().Features(
-      KIND_ARC, at[4] ? FeatureBoxEverywhere() : m_ctx.view.MapClip(), kFeatureGeometry);
+      KIND_ARC, at[4] ? FeatureBoxEverywhere() : m_ctx.view.MapClip(), kFeatureGeometry | kFeatureLabelText);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -454,6 +479,7 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (arc->Flag & 0x10000000) != 0;
+    a.row = f->labelRow;
     if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, arc->Flag, a, a.length);
     else LabelElement(k, a, 1);
   }
@@ -474,7 +500,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   ask.showCoord = at[0] != 0, ask.showHeight = at[1] != 0;
   ask.separator = u" ";
   // Only the vertices inside the view show: the arcs whose boxes meet it.
-  FeatureCursor arcs = m_ctx.session.Source().Features(KIND_ARC, m_ctx.view.MapClip(), kFeatureGeometry);
+  FeatureCursor arcs =
+      m_ctx.session.Source().Features(KIND_ARC, m_ctx.view.MapClip(), kFeatureGeometry | kFeatureLabelText);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -487,7 +514,7 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
       const _FPOINT& vertex = f->points[i];
       if (PointOutcode(vertex, m_ctx.view.MapClip())) continue;
       ask.at = vertex;
-      if (!m_ctx.session.Source().LabelText(KIND_ARC, id, ask, text, nullptr)) continue;
+      if (!f->labelRow.LabelText(ask, text, nullptr)) continue;
       int x, y;
       m_ctx.view.MapToView(vertex, &x, &y);
       m_ctx.canvas.DrawAlignedTextRun(FaceOf(lf), colour,
@@ -496,7 +523,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   }
 }
 
-int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos) {
+int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos,
+                              const FeatureLabelRow& row) {
   _FIELDROLES roles;
   int raw[kValueCapacity];
   const int nValues = m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_POL, roles, raw, kValueCapacity, k.bk);
@@ -515,6 +543,7 @@ int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& po
   a.values = nValues > 0 ? values.data() : nullptr;
   a.roles = &roles;
   a.white = (pol.Flag & 0x10000000) != 0;
+  a.row = row;
   m_ctx.canvas.SetTextColour(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
   return LabelElement(k, a, 1);
 }

@@ -41,8 +41,10 @@ public:
   // The label passes of arcs (ctx: the arcs' drawing context), nodes and points.
   void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
   void DrawPointLabels(const PaintKindSetup& k);
-  // The label of a live polygon of the layer set up at a map position.
-  int LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos);
+  // The label of a live polygon of the layer set up at a map position, its
+  // text read from the polygon's row.
+  int LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos,
+                   const FeatureLabelRow& row);
 
 private:
   int DrawMainLabelText(const PaintLabelArgs& a);
@@ -64,6 +66,8 @@ private:
   // One element's labels with the layer's label settings (PaintLabelArgs
   // filled from the display record); annotations as DrawElementLabel.
   int LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations);
+  // What separates a label's items with the layer's settings (null: one a line).
+  const char16_t* LabelSeparator(const PaintKindSetup& k) const;
 
   const PaintDrawContext& m_ctx;
 };

@@ -10,6 +10,7 @@
 #include "util/HxRecords.h"
 
 class PaintCanvas;
+struct FeatureLabelRow;
 class KvtLayer;
 class PaintSession;
 class PaintView;
@@ -32,8 +33,9 @@ public:
   virtual void ClearPolyline() = 0;
   virtual void AddSegment(int x1, int y1, int x2, int y2) = 0;
   virtual int FlushPolyline() = 0;
-  // The label of a polygon of the layer at a map position.
-  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos) = 0;
+  // The label of a polygon of the layer at a map position, its text read
+  // from `row` (null: the polygon's row by its ID).
+  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) = 0;
 
 protected:
   ~PaintDrawHost() = default;

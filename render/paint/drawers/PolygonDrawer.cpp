@@ -46,7 +46,7 @@ public:
   PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const LayerFeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
       : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
-        fields_(kFeatureGeometry | FeatureStyleKeyField(state.nKeyField)) {
+        fields_(kFeatureGeometry | FeatureStyleKeyField(state.nKeyField) | (state.bLabels ? kFeatureLabelText : 0u)) {
     acc_.KeepRunsIn(keptRuns);
   }
 
@@ -86,7 +86,7 @@ private:
   const LayerFeatureSource& src_;
   PolFillState& s_;
   const int count_;
-  const unsigned fields_;  // what the pass asks of each polygon: its rings and its render key
+  const unsigned fields_;  // what the pass asks of each polygon: its rings, its render key and (labels) its row
   _POLBRUSH colored_;  // a brush entry with the row's Color value
 };
 
@@ -277,7 +277,7 @@ void PolygonPass::PlaceLabel(const FeatureView& f) {
       return;
     }
   }
-  p_.host.DrawPolygonLabel(&layer_, row, at);
+  p_.host.DrawPolygonLabel(&layer_, row, at, &f.labelRow);
 }
 
 void PolygonPass::DrawUnionLabels() {
@@ -290,7 +290,7 @@ void PolygonPass::DrawUnionLabels() {
     const PaintLabelCandidate& c = candidates[static_cast<size_t>(pick)];
     _FPOINT at;
     p_.view.ViewToMap(_FPOINT(c.x, c.y, 0), at);
-    p_.host.DrawPolygonLabel(&layer_, TextDrawCtx::CandidateId(c), at);
+    p_.host.DrawPolygonLabel(&layer_, TextDrawCtx::CandidateId(c), at, nullptr);
   }
 }
 

@@ -342,3 +342,71 @@ TEST(FeatureSource, TheStyleKeyIsTheRowsRenderKey) {
   FeatureCursor none = source.Features(KIND_POL, FeatureBoxEverywhere(), FeatureStyleKeyField(-1));
   EXPECT_FALSE(none.Next()->style.given);
 }
+
+// A label query hands out each feature with its row for the labels and its
+// label text as the request asks, at the feature's own position (a point's
+// position, an arc's stored point): the text the layer gives by ID there.
+// Without the label bit a feature carries neither.
+TEST(FeatureSource, ALabelQueryCarriesTheRowAndTheLabelText) {
+  ElementScene s;
+  const int value = s.AddField(KIND_PNT, kFtReal, u"Value");
+  const int arcValue = s.AddField(KIND_ARC, kFtReal, u"Value");
+  const int p1 = s.build.Pnt(5, 5), p2 = s.build.Pnt(30, 40);
+  const int arc = s.build.Arc({_FPOINT(10, 10, 0), _FPOINT(40, 10, 0)});
+  s.Table(KIND_PNT)->SetDouble(value, p1, 2.5);
+  s.Table(KIND_PNT)->SetDouble(value, p2, 7);
+  s.Table(KIND_ARC)->SetDouble(arcValue, arc, 9);
+  const LayerFeatureSource source(&s.layer);
+  const int points[] = {value, -1}, arcs[] = {arcValue, -1};
+  struct Case {
+    int kind;
+    const int* values;
+    bool showId, showCoord;
+    std::vector<int> ids;
+  } cases[] = {
+      {KIND_PNT, points, false, false, {p1, p2}},
+      {KIND_PNT, points, true, true, {p1, p2}},
+      {KIND_PNT, nullptr, false, false, {p1, p2}},  // nothing asked: no text
+      {KIND_ARC, arcs, true, false, {arc}},
+  };
+  for (const Case& c : cases) {
+    FeatureLabelAsk ask;
+    ask.rowFields = true, ask.values = c.values, ask.showId = c.showId, ask.showCoord = c.showCoord;
+    ask.separator = u" ";
+    std::vector<int> ids;
+    FeatureCursor cursor =
+        source.LabelFeatures(c.kind, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureLabelText, ask);
+    while (const FeatureView* f = cursor.Next()) {
+      ids.push_back(f->id);
+      FeatureLabelAsk at = ask;
+      at.at = c.kind == KIND_PNT ? f->points[0] : f->labelAt;
+      std::u16string byId, byRow;
+      int html = -1;
+      const bool given = source.LabelText(c.kind, f->id, at, byId, &html);
+      EXPECT_EQ(f->labelGiven, given) << c.kind << " " << f->id;
+      EXPECT_EQ(given, c.values || c.showId || c.showCoord);
+      EXPECT_EQ(f->labelText, byId);
+      EXPECT_EQ(f->labelHtml, html);
+      ASSERT_EQ(f->labelRow.reader != nullptr, true);
+      EXPECT_EQ(f->labelRow.LabelText(at, byRow, nullptr), given);
+      EXPECT_EQ(byRow, byId);
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+  FeatureCursor plain = source.Features(KIND_PNT, FeatureBoxEverywhere(), kFeatureGeometry);
+  const FeatureView* f = plain.Next();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->labelRow.reader, nullptr);
+  EXPECT_FALSE(f->labelGiven);
+  EXPECT_TRUE(f->labelText.empty());
+  // The row without a request: the text is asked of it at a position.
+  FeatureCursor rows = source.Features(KIND_PNT, FeatureBoxEverywhere(), kFeatureLabelText);
+  f = rows.Next();
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->labelGiven);
+  FeatureLabelAsk ask;
+  ask.rowFields = true, ask.values = points;
+  std::u16string text;
+  EXPECT_TRUE(f->labelRow.LabelText(ask, text, nullptr));
+  EXPECT_FALSE(text.empty());
+}

@@ -304,13 +304,13 @@ TEST(PaintLabels, PolygonLabelsAtAGivenPosition) {
   KvtLayer* other = NewPlaneLayer(u"Other");
   s.data.project.AddLayer(other);
   painter.BeginLayer(other);
-  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, pol, _FPOINT(30, 40, 0)), 1);
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, pol, _FPOINT(30, 40, 0), nullptr), 1);
   EXPECT_EQ(painter.GetLayer(), other);  // the painter's layer is left as it was
   ASSERT_EQ(ElementScene::KeptTexts(painter), std::vector<std::u16string>{u"1"});
   const _TEXTLABEL& l = painter.GetTextPainter()->Labels()[0];
   EXPECT_EQ(l.ptAnchor.x, 30);
   EXPECT_EQ(l.ptAnchor.y, 40);
-  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, 99, _FPOINT(30, 40, 0)), 0);  // no such polygon
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, 99, _FPOINT(30, 40, 0), nullptr), 0);  // no such polygon
 }
 
 TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {

@@ -32,7 +32,7 @@ public:
     _FPOINT at;
   };
   std::vector<Label> labels;
-  int DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at) override {
+  int DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at, const FeatureLabelRow*) override {
     labels.push_back({id, at});
     return 1;
   }
