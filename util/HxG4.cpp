@@ -88,6 +88,7 @@ uint32_t HxFaxCodec::Peek(int n) {
 }
 
 void HxFaxCodec::Consume(int n) {
+  m_consumed += static_cast<uint64_t>(n);
   m_nBits = std::max(0, m_nBits - n);
   m_bits &= m_nBits ? (1u << m_nBits) - 1 : 0;
 }
@@ -125,8 +126,13 @@ int HxFaxCodec::DecodeRows(BYTE* bits, int width, int height, HxProgress* progre
   bool ended = false;
   for (int i = 0; i < height; ++i) {
     if (Stop(progress, mask, i, height)) return 0;
-    // Missing input ends the remaining rows at once: they stay black.
-    if (!ended && !DecodeRow(bits + stride * static_cast<uint64_t>(i)) && m_eof && m_nBits == 0) ended = true;
+    // Missing or undecodable input ends the remaining rows at once: they stay
+    // black. A row that fails before taking a bit leaves the input and the
+    // reference as they were, so every row after it would fail the same way.
+    if (ended) continue;
+    const uint64_t before = m_consumed;
+    if (!DecodeRow(bits + stride * static_cast<uint64_t>(i)) && ((m_eof && m_nBits == 0) || m_consumed == before))
+      ended = true;
   }
   return 1;
 }
@@ -211,6 +217,10 @@ uint64_t HxG4ReadDib(CFile* file, BYTE** dib, HxProgress* progress, int* result)
   if (h.biBitCount != 1 || h.biWidth <= 0 || height == 0 || colours > 256) return *result = 0, 0;
   uint64_t pixels = HxFaxCodec::Stride(h.biWidth) * static_cast<uint64_t>(height);
   if (pixels > HxFaxCodec::kMaxBytes) return *result = -3, 0;
+  // Every coded row takes at least one bit: a height the rest of the file
+  // cannot hold is refused before its pixels are made.
+  const uint64_t length = file->GetLength(), at = file->GetPosition() + 4ull * colours;
+  if (static_cast<uint64_t>(height) > 8 * (length > at ? length - at : 0)) return *result = -3, 0;
   uint64_t size = 40 + 4ull * colours + pixels;
   BYTE* block = static_cast<BYTE*>(std::calloc(size, 1));
   if (!block) return *result = -3, 0;

@@ -49,6 +49,7 @@ private:
   size_t m_pos = 0;
   size_t m_valid = 0;
   bool m_eof = false;
+  uint64_t m_consumed = 0;  // bits taken by the decoder
   uint64_t m_written = 0;
   int m_width = 0;
   std::vector<int> m_ref, m_cur;  // changes of the reference and current lines
@@ -59,6 +60,7 @@ uint64_t HxG4WriteDib(const BYTE* dib, CFile* file, HxProgress* progress, int* r
 uint64_t HxG4EncodeBits(const BYTE* bits, int width, int height, HxMemFile* file, HxProgress* progress, int* result);
 // A new packed DIB (free it with free()) read from the header, palette and
 // coded rows of HxG4WriteDib; result -1 short header, -2 header size not 40,
-// -3 no memory or too large.
+// -3 no memory, too large, or more rows than the coded bytes left in the file
+// can hold (a row takes at least one bit).
 uint64_t HxG4ReadDib(CFile* file, BYTE** dib, HxProgress* progress, int* result);
 uint64_t HxG4DecodeBits(CFile* file, BYTE* bits, int width, int height, HxProgress* progress, int* result);
