@@ -4,8 +4,10 @@
 // kind (Count), and answers a query of one kind inside a box with a cursor
 // of features (Features): each an ID, a box, a geometry view (an arc's
 // vertices, a point's position, a triangle's corners), the element's flag
-// bits and its row in the document's attribute table. The painter never
-// reaches into the document through this interface.
+// bits, its row in the document's attribute table and, for its labels, that
+// row as the labels read it (FeatureLabelRow: the label text and the values
+// of the label fields). The painter never reaches into the document through
+// this interface.
 //
 // Vector layers of a project and the layers of wide-area slots are read
 // through LayerFeatureSource (project/LayerFeatureSource.h); drawing layers,
@@ -25,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -134,8 +137,47 @@ struct FeatureLabelAsk {
   int hideMask = 0;                    // the field switches that hide a field from the text (bit 1: not printed)
 };
 
-// Where a source's label texts are read: the label fields of an element's
-// attribute row and what the label request adds to them.
+// How a label reads a field of its row.
+enum class FeatureFieldForm {
+  kStored,     // the stored value itself: `stored`, `size` bytes (`cmyk`: a colour kept as CMYK)
+  kInteger,    // as a whole number: `integer`
+  kNumber,     // as a number: `number`
+  kColour,     // as a colour, 0x00BBGGRR: `integer`
+  kText,       // as its text: `text`
+  kLabelText,  // as a label shows it: its display text (list items joined by the separator) cut at
+               // kLabelTextUnits, "\n" pairs made line feeds: `text`
+};
+
+// The longest text a label shows of one field, in UTF-16 units.
+inline constexpr int kLabelTextUnits = 3968;
+
+// A field's value in a row as FeatureFieldForm says; what the form does
+// not fill stays empty. `stored` is the document's own (valid while it is
+// not changed).
+struct FeatureFieldValue {
+  const void* stored = nullptr;
+  int size = 0;
+  bool cmyk = false;
+  int64_t integer = 0;
+  double number = 0;
+  std::u16string text;
+};
+
+class KvtNoteDef;
+
+// What the table of the labels' rows says of one of its fields.
+struct FeatureFieldInfo {
+  bool table = false;          // the kind has a table at all
+  bool given = false;          // the field is one of it
+  bool html = false;           // its text is marked up
+  bool hiddenInPrint = false;  // left out of printed labels
+  const KvtNoteDef* note = nullptr;  // a note field's valid definition (the fields of its parts)
+};
+
+// Where a source's label rows are read: the fields of an element's
+// attribute row, its label text (those fields and what the label request
+// adds to them), and what the row's table says of its fields and itself.
+// A kind without a table reads as empty rows.
 class FeatureRowReader {
 public:
   virtual ~FeatureRowReader() = default;
@@ -143,16 +185,68 @@ public:
   // (false: nothing to show); `html` (when given) says whether the text is
   // marked up.
   virtual bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const = 0;
+  // Field `field` (0 up) of the element's row read as `form`, `separator`
+  // joining the items of a list (kLabelText; null: new lines). False, the
+  // value empty, when the kind has no table, the field is not one of it or
+  // the row is not one of its rows; an empty value reads as empty (no
+  // stored bytes, 0, no text).
+  virtual bool FieldValue(int kind, int id, int field, FeatureFieldForm form, const char16_t* separator,
+                          FeatureFieldValue& out) const = 0;
+  virtual FeatureFieldInfo FieldInfo(int kind, int field) const = 0;
+  // The field of that name (-1: none).
+  virtual int FieldNamed(int kind, const char16_t* name) const = 0;
+  // The table's keyed settings, or the default (also without a table).
+  virtual int TableSetting(int kind, const char16_t* key, int defaultValue) const = 0;
+  virtual std::u16string TableSettingText(int kind, const char16_t* key, const char16_t* defaultValue) const = 0;
 };
 
 // An element's attribute row as its labels read it: valid while the
-// document is not changed (a label kept for later may hold it).
+// document is not changed (a label kept for later may hold it). A row of
+// no reader reads as a kind without a table.
 struct FeatureLabelRow {
   const FeatureRowReader* reader = nullptr;
   int kind = 0;
   int id = 0;
   bool LabelText(const FeatureLabelAsk& ask, std::u16string& out, int* html) const {
     return reader && reader->LabelText(kind, id, ask, out, html);
+  }
+  bool Value(int field, FeatureFieldForm form, FeatureFieldValue& out, const char16_t* separator = nullptr) const {
+    out = FeatureFieldValue{};
+    return reader && reader->FieldValue(kind, id, field, form, separator, out);
+  }
+  // The field's stored value when it is a record of `size` bytes (its first
+  // word its size); null otherwise.
+  const void* Record(int field, int size) const {
+    FeatureFieldValue v;
+    if (!Value(field, FeatureFieldForm::kStored, v) || !v.stored || v.size < size || size < 4) return nullptr;
+    int32_t lead = 0;
+    std::memcpy(&lead, v.stored, sizeof lead);
+    return lead == size ? v.stored : nullptr;
+  }
+  int64_t Integer(int field) const {
+    FeatureFieldValue v;
+    Value(field, FeatureFieldForm::kInteger, v);
+    return v.integer;
+  }
+  double Number(int field) const {
+    FeatureFieldValue v;
+    Value(field, FeatureFieldForm::kNumber, v);
+    return v.number;
+  }
+  std::u16string Text(int field, FeatureFieldForm form = FeatureFieldForm::kText,
+                      const char16_t* separator = nullptr) const {
+    FeatureFieldValue v;
+    Value(field, form, v, separator);
+    return std::move(v.text);
+  }
+  FeatureFieldInfo Field(int field) const { return reader ? reader->FieldInfo(kind, field) : FeatureFieldInfo{}; }
+  bool HasTable() const { return Field(-1).table; }
+  int FieldNamed(const char16_t* name) const { return reader ? reader->FieldNamed(kind, name) : -1; }
+  int Setting(const char16_t* key, int defaultValue) const {
+    return reader ? reader->TableSetting(kind, key, defaultValue) : defaultValue;
+  }
+  std::u16string SettingText(const char16_t* key, const char16_t* defaultValue) const {
+    return reader ? reader->TableSettingText(kind, key, defaultValue) : std::u16string(defaultValue ? defaultValue : u"");
   }
 };
 
@@ -171,13 +265,7 @@ struct FeatureView {
   int row = 0;                      // its row in the kind's attribute table (the ID for layer kinds)
   FeatureStyleKey style;            // its render key (kFeatureStyleKey)
   int kind = 0;                     // the kind asked for
-  FeatureLabelRow labelRow;         // its row for its labels (kFeatureLabelText)
-  // Its label text as the query's label request asks for it, at the
-  // feature's own position (LabelFeatures): `labelGiven` false when it
-  // shows nothing.
-  std::u16string labelText;
-  int labelHtml = 0;
-  bool labelGiven = false;
+  FeatureLabelRow labelRow;         // its row for its labels and their text (kFeatureLabelText)
   // The element's stored record as an identity: the same address while
   // the document is unchanged (never read through).
   const void* record = nullptr;
@@ -191,7 +279,7 @@ enum FeatureFields : unsigned {
                              // (outermost first; within a level depth first, the last child first), each
                              // with its level; not ID order
   kFeatureStyleKey = 4,      // the style key from the key field in bits 16 up (FeatureStyleKeyField)
-  kFeatureLabelText = 8,     // the row for the labels; with a label request, the label text
+  kFeatureLabelText = 8,     // the row for the labels (their text and fields)
 };
 
 // The fields of a query for the style key from attribute field `field`
@@ -245,11 +333,6 @@ public:
   // included, in ID order. `fields` (FeatureFields) says what to fill
   // beyond the ID, the box, the flags and the row.
   virtual FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const;
-  // As Features, each feature with its label text as `ask` asks for it
-  // (kFeatureLabelText; `ask.at` is the feature's own position: a point's
-  // position, an arc's or a polygon's stored point). A source without label
-  // texts gives the features without (the default).
-  virtual FeatureCursor LabelFeatures(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk& ask) const;
   // The layer source when the document is a vector layer; null otherwise.
   virtual const LayerFeatureSource* LayerSource() const { return nullptr; }
 };

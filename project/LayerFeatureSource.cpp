@@ -5,7 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
 #include "db/KvtDbRenderKey.h"
+#include "db/KvtNoteDef.h"
 #include "layer/ElementText.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -24,6 +28,7 @@
 #include "project/PolygonTreeOrder.h"
 #include "geom/Outcode.h"
 #include "util/HxRect.h"
+#include "util/HxWideText.h"
 
 SourceInfo LayerFeatureSource::Describe() const {
   SourceInfo info;
@@ -78,25 +83,8 @@ struct StyleKeys {
 }  // namespace
 
 FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
-  return Query(kind, box, fields, nullptr);
-}
-
-FeatureCursor LayerFeatureSource::LabelFeatures(int kind, const _FRECT& box, unsigned fields,
-                                                const FeatureLabelAsk& ask) const {
-  return Query(kind, box, fields, (fields & kFeatureLabelText) ? &ask : nullptr);
-}
-
-void LayerFeatureSource::FillLabel(const _FPOINT& own, const FeatureLabelAsk* ask, FeatureView& f) const {
-  f.labelRow = LabelRow(f.kind, f.id);
-  if (!ask) return;
-  FeatureLabelAsk at = *ask;
-  at.at = own;
-  f.labelGiven = LabelText(f.kind, f.id, at, f.labelText, &f.labelHtml);
-}
-
-FeatureCursor LayerFeatureSource::Query(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const {
   if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
-  if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields, ask);
+  if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields);
   const bool labels = (fields & kFeatureLabelText) != 0;
   const int n = StoredCount(kind);
   const bool geometry = (fields & kFeatureGeometry) != 0;
@@ -105,10 +93,9 @@ FeatureCursor LayerFeatureSource::Query(int kind, const _FRECT& box, unsigned fi
   // it finds no fewer), each still tested below; ascending either way.
   std::vector<int> near;
   const bool indexed = m_layer->ElementsInBox(kind, box, near);
-  return FeatureCursor([this, kind, box, n, geometry, keys, labels, ask, indexed, near = std::move(near),
+  return FeatureCursor([this, kind, box, n, geometry, keys, labels, indexed, near = std::move(near),
                         at = size_t{0}, id = 0](FeatureView& f) mutable {
     _FRECT overlap;
-    _FPOINT own;
     while (indexed ? at < near.size() : id < n) {
       id = indexed ? near[at++] : id + 1;
       if (kind == KIND_ARC) {
@@ -116,19 +103,16 @@ FeatureCursor LayerFeatureSource::Query(int kind, const _FRECT& box, unsigned fi
         if (!LiveNotHidden(a) || !RectIntersect(overlap, a->Box, box)) continue;
         f = FeatureView{};
         f.box = a->Box, f.flags = a->Flag, f.labelAt = a->CP;
-        own = a->CP;
         if (geometry) f.points = a->AP, f.pointCount = a->nAP;
       } else if (kind == KIND_POL) {
         const _POL* p = Polygon(id, 0);
         if (!LiveNotHidden(p) || !RectIntersect(overlap, p->Box, box)) continue;
         FillPolygonView(id, *p, geometry, f);
-        own = p->CP;
       } else if (kind == KIND_NODE) {
         const _NODE* p = Node(id, 0);
         if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
         f = FeatureView{};
         f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag;
-        own = p->P;
         if (geometry) f.points = &p->P, f.pointCount = 1;
       } else {
         const _PNT* p = Point(id, 0);
@@ -137,13 +121,12 @@ FeatureCursor LayerFeatureSource::Query(int kind, const _FRECT& box, unsigned fi
         if (PointOutcode(pos, box)) continue;
         f = FeatureView{};
         f.box = _FRECT(pos.x, pos.y, pos.x, pos.y), f.flags = p->Flag;
-        own = pos;
         if (geometry) f.held[0] = pos, f.points = f.held, f.pointCount = 1;
       }
       f.id = f.row = id;
       f.kind = kind;
       keys.Fill(f);
-      if (labels) FillLabel(own, ask, f);
+      if (labels) f.labelRow = LabelRow(kind, id);
       return true;
     }
     return false;
@@ -178,15 +161,14 @@ void LayerFeatureSource::WalkPaintOrder(std::vector<std::pair<int, int>>& order)
   }
 }
 
-FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields,
-                                                       const FeatureLabelAsk* ask) const {
+FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const {
   const bool geometry = (fields & kFeatureGeometry) != 0, labels = (fields & kFeatureLabelText) != 0;
   const StyleKeys keys(*this, KIND_POL, fields);
   // The order is the tree's as the cursor starts, kept by the layer's index
   // until the layer changes: at the first step, the places in it of the
   // polygons the index finds near the box (every place when it finds no
   // fewer than all), in paint order.
-  return FeatureCursor([this, box, geometry, keys, labels, ask, order = std::shared_ptr<const LayerPaintOrder>(),
+  return FeatureCursor([this, box, geometry, keys, labels, order = std::shared_ptr<const LayerPaintOrder>(),
                         places = std::vector<int>(), indexed = false, at = size_t{0},
                         walked = false](FeatureView& f) mutable {
     if (!walked) {
@@ -214,7 +196,7 @@ FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsign
       f.level = level;
       f.kind = KIND_POL;
       keys.Fill(f);
-      if (labels) FillLabel(p->CP, ask, f);
+      if (labels) f.labelRow = LabelRow(KIND_POL, id);
       return true;
     }
     return false;
@@ -390,6 +372,66 @@ bool LayerFeatureSource::LabelText(int kind, int id, const FeatureLabelAsk& ask,
                                    int* html) const {
   return LabelText(id, ask.at, ask.showId, ask.showCoord, ask.showHeight, ask.area, ask.length,
                    ask.rowFields ? Table(kind) : nullptr, ask.values, html, ask.separator, ask.hideMask, out) != 0;
+}
+
+bool LayerFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldForm form, const char16_t* separator,
+                                    FeatureFieldValue& out) const {
+  out = FeatureFieldValue{};
+  KvtDb* table = Table(kind);
+  if (!table || field < 0 || field >= table->GetFieldCount() || id < 1 || id > table->GetRecordCount()) return false;
+  switch (form) {
+    case FeatureFieldForm::kStored: {
+      KvtDbField* f = nullptr;
+      out.stored = table->GetRawValue(field, id, 1, &f);
+      if (!out.stored || !f) {
+        out.stored = nullptr;
+        break;
+      }
+      out.size = f->GetValueSize(), out.cmyk = f->Cmyk != 0;
+      break;
+    }
+    case FeatureFieldForm::kInteger: out.integer = table->GetInt(field, id); break;
+    case FeatureFieldForm::kNumber: out.number = table->GetDouble(field, id); break;
+    case FeatureFieldForm::kColour: out.integer = table->GetColor(field, id); break;
+    case FeatureFieldForm::kText: out.text = table->GetTextString(field, id); break;
+    case FeatureFieldForm::kLabelText: {
+      std::vector<char16_t> buffer(kLabelTextUnits + 1, u'\0');
+      table->GetDispText(field, id, buffer.data(), kLabelTextUnits + 1, 1, separator);
+      buffer[kLabelTextUnits] = u'\0';
+      out.text.assign(buffer.data());
+      HxUnescapeNewlines(out.text);
+      break;
+    }
+  }
+  return true;
+}
+
+FeatureFieldInfo LayerFeatureSource::FieldInfo(int kind, int field) const {
+  FeatureFieldInfo info;
+  KvtDb* table = Table(kind);
+  info.table = table != nullptr;
+  const KvtDbField* f = table && field >= 0 && field < table->GetFieldCount() ? table->GetField(field) : nullptr;
+  if (!f) return info;
+  info.given = true;
+  info.html = f->Html != 0, info.hiddenInPrint = f->Hide[0] != 0;
+  const KvtNoteDef* note = f->Type == kFtTextAttribB ? f->GetNoteDef() : nullptr;
+  info.note = note && note->IsValid() ? note : nullptr;
+  return info;
+}
+
+int LayerFeatureSource::FieldNamed(int kind, const char16_t* name) const {
+  KvtDb* table = Table(kind);
+  return table && name ? table->FindField(name) : -1;
+}
+
+int LayerFeatureSource::TableSetting(int kind, const char16_t* key, int defaultValue) const {
+  KvtDb* table = Table(kind);
+  return table ? table->GetKeyInt(key, defaultValue) : defaultValue;
+}
+
+std::u16string LayerFeatureSource::TableSettingText(int kind, const char16_t* key, const char16_t* defaultValue) const {
+  KvtDb* table = Table(kind);
+  return table ? table->GetKeyString(key, defaultValue) : std::u16string(defaultValue ? defaultValue : u"");
 }
 
 int LayerFeatureSource::ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {

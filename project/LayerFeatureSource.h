@@ -52,8 +52,6 @@ public:
   SourceInfo Describe() const override;
   int Count(int kind, FeatureCount what) const override;
   FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
-  // (`ask` and what it points to must outlive the cursor.)
-  FeatureCursor LabelFeatures(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk& ask) const override;
   const LayerFeatureSource* LayerSource() const override { return this; }
   // The rings of its polygons (see FeatureRingReader).
   bool RingArc(int32_t ref, FeatureArc& out) const override;
@@ -62,6 +60,14 @@ public:
   // from the kind's attribute table); false when it shows nothing. *html,
   // when given, says whether the text is HTML.
   bool LabelText(int kind, int id, const FeatureLabelAsk& ask, std::u16string& out, int* html) const override;
+  // The label fields of the rows, and what the kind's table says of its
+  // fields and itself (see FeatureRowReader).
+  bool FieldValue(int kind, int id, int field, FeatureFieldForm form, const char16_t* separator,
+                  FeatureFieldValue& out) const override;
+  FeatureFieldInfo FieldInfo(int kind, int field) const override;
+  int FieldNamed(int kind, const char16_t* name) const override;
+  int TableSetting(int kind, const char16_t* key, int defaultValue) const override;
+  std::u16string TableSettingText(int kind, const char16_t* key, const char16_t* defaultValue) const override;
   // The row an element's labels read, for a label reached by its ID (a
   // union's pick); a feature of a kFeatureLabelText query carries its own.
   FeatureLabelRow LabelRow(int kind, int id) const { return FeatureLabelRow{this, kind, id}; }
@@ -165,15 +171,10 @@ private:
   // and with `geometry` its rings.
   void FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const;
   // The polygons of the box in paint order (kFeaturePaintOrder).
-  FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const;
+  FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const;
   // Every polygon of the tree as (ID, level) in paint order: level by
   // level, within a level in the tree walk's order.
   void WalkPaintOrder(std::vector<std::pair<int, int>>& order) const;
-  // The features of a query; with `ask` each with its label text.
-  FeatureCursor Query(int kind, const _FRECT& box, unsigned fields, const FeatureLabelAsk* ask) const;
-  // The row for the labels (kFeatureLabelText) and, with `ask`, the label
-  // text at `own`, the feature's own position.
-  void FillLabel(const _FPOINT& own, const FeatureLabelAsk* ask, FeatureView& f) const;
 
   const KvtLayer* m_layer = nullptr;
   // For member kinds 1 to 4: the union of each element ID below the index's

@@ -241,7 +241,6 @@ public:
   int HoldPenForKey(int key);
   int HoldBrushForKey(int key, int scaledHatch);
   COLORREF ResolveSymbolColor(int elementKey, COLORREF color) const;
-  int GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation);
   static int PickLabelCandidate(const PaintLabelCandidate* candidates, int count, int refuse);
   static int EdgeValueMatch(int32_t a, int32_t b);
 
@@ -351,7 +350,7 @@ public:
   // One text, or a "@@set@@code@R" symbol reference; 1 drawn or kept.
   int DrawSymbolText(const std::u16string& text, const PaintSymbolText& t);
   // The label of a polygon of the layer at a map position.
-  int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) override;
+  int DrawPolygonLabel(KvtLayer* layer, const FeatureView& polygon, const _FPOINT& mapPos) override;
 
   // ---- image and metafile drawing (drawers/ImageDrawer, drawers/MetafileDrawer) ---------------------
   void DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,

@@ -33,12 +33,11 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
-PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
-                               const FeatureLabelAsk* label)
+PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows)
     : m_source(source), m_kind(kind),
-      m_cursor(kind != KIND_NODE && kind != KIND_PNT ? FeatureCursor()
-               : label ? source.LabelFeatures(kind, box, kFeatureGeometry | kFeatureLabelText, *label)
-                       : source.Features(kind, box, kFeatureGeometry)) {}
+      m_cursor(kind != KIND_NODE && kind != KIND_PNT
+                   ? FeatureCursor()
+                   : source.Features(kind, box, kFeatureGeometry | (labelRows ? kFeatureLabelText : 0u))) {}
 
 const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();

@@ -46,14 +46,12 @@ struct PaintPoint {
   _FPOINT pos;
   uint32_t flags = 0;
   int arcs = 0;
-  const FeatureView* feature = nullptr;  // the cursor's feature (its label text with a label request)
+  const FeatureView* feature = nullptr;  // the cursor's feature (with labelRows, its row for its labels)
 };
 class PaintPointWalk {
 public:
-  // With `label` (which must outlive the walk) each point comes with its
-  // label text and row.
-  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
-                 const FeatureLabelAsk* label = nullptr);
+  // With `labelRows` each point comes with its row for its labels.
+  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows = false);
   // The next point; null past the last.
   const PaintPoint* Next();
   // How many points Next has given (the cancel polls count by it).

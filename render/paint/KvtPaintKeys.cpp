@@ -85,34 +85,26 @@ COLORREF KvtPaint::ResolveSymbolColor(int elementKey, COLORREF color) const {
   return PaintResolveSymbolColor(*this, elementKey, color);
 }
 
-int KvtPaint::GetLabelScaleState(KvtDb* table, const _FIELDROLES& def, int row, int number, int annotation) {
-  return PaintLabelScaleState(m_view, table, def, row, number, annotation);
-}
-
-int PaintLabelScaleState(const PaintView& view, KvtDb* table, const _FIELDROLES& def, int row, int number,
+int PaintLabelScaleState(const PaintView& view, const FeatureLabelRow& row, const _FIELDROLES& def, int number,
                          int annotation) {
-  if (!table) return 0;
+  if (!row.HasTable()) return 0;
   int state = 0;
+  FeatureFieldValue v;
   if (def.iScaleCtrl < 0) {
     state = def.nTextAttrib < number ? 4 : 0;
-  } else {
-    KvtDbField* field = nullptr;
-    const void* raw = table->GetRawValue(def.iScaleCtrl, row, 1, &field);
-    if (raw && field && field->GetValueSize() == kScaleCtrlSize) {
-      ScaleDispControl sc;
-      std::memcpy(&sc, raw, sizeof sc);
-      if (sc.Ctrl != 0) state = view.IsScaleVisible(&sc) ? 3 : 1;
-    }
+  } else if (row.Value(def.iScaleCtrl, FeatureFieldForm::kStored, v) && v.stored && v.size == kScaleCtrlSize) {
+    ScaleDispControl sc;
+    std::memcpy(&sc, v.stored, sizeof sc);
+    if (sc.Ctrl != 0) state = view.IsScaleVisible(&sc) ? 3 : 1;
   }
   if (!annotation) return state;
   const int n = std::min(def.nTextAttrib, 32);
   for (int i = 0; i < n; ++i) {
-    KvtDbField* field = nullptr;
-    const void* raw = table->GetRawValue(def.iTextAttrib[i], row, 1, &field);
-    if (!raw || !field || field->GetValueSize() != kTextAttribSize || RecGet<int32_t>(raw, 0) != kTextAttribSize)
+    if (!row.Value(def.iTextAttrib[i], FeatureFieldForm::kStored, v) || !v.stored || v.size != kTextAttribSize ||
+        RecGet<int32_t>(v.stored, 0) != kTextAttribSize)
       continue;
     ScaleDispControl sc;
-    std::memcpy(&sc, static_cast<const BYTE*>(raw) + offsetof(KvtTextAttribRecord, ScaleCtrl), sizeof sc);
+    std::memcpy(&sc, static_cast<const BYTE*>(v.stored) + offsetof(KvtTextAttribRecord, ScaleCtrl), sizeof sc);
     if (sc.Ctrl == 0) return state | 0x30;
     state |= view.IsScaleVisible(&sc) ? 0x30 : 0x10;
   }

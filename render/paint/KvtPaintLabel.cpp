@@ -11,9 +11,8 @@
 namespace {
 
 // The device box of a polygon's box (its four corners through the view).
-bool PolygonDeviceBox(const PaintView& view, const _POL& pol, RECT& out) {
-  const _FPOINT corners[4] = {{pol.Box.x1, pol.Box.y1}, {pol.Box.x1, pol.Box.y2}, {pol.Box.x2, pol.Box.y2},
-                              {pol.Box.x2, pol.Box.y1}};
+bool PolygonDeviceBox(const PaintView& view, const _FRECT& box, RECT& out) {
+  const _FPOINT corners[4] = {{box.x1, box.y1}, {box.x1, box.y2}, {box.x2, box.y2}, {box.x2, box.y1}};
   double x1 = HUGE_VAL, y1 = HUGE_VAL, x2 = -HUGE_VAL, y2 = -HUGE_VAL;
   for (const _FPOINT& c : corners) {
     _FPOINT d;
@@ -39,21 +38,19 @@ int KvtPaint::DrawSymbolText(const std::u16string& text, const PaintSymbolText& 
   return LabelDrawer(DrawContext()).DrawSymbolText(text, t);
 }
 
-int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) {
+int KvtPaint::DrawPolygonLabel(KvtLayer* layer, const FeatureView& polygon, const _FPOINT& mapPos) {
   KvtLayer* saved = m_session.Layer();
   if (layer) m_session.SetLayer(layer);
   PaintKindSetup k;
   int result = 0;
-  const _POL* pol = m_session.Source().Polygon(polId, 0);
-  if (pol && pol->Status == 1 && k.Load(*this, KIND_POL, m_session.Layer() != BaseLayerOf(m_session.Mgr()))) {
+  if (polygon.id > 0 && k.Load(*this, KIND_POL, m_session.Layer() != BaseLayerOf(m_session.Mgr()))) {
     // With a label cache the label must fit the polygon's box on the device.
     LabelCache* cache = GetTextPainter()->GetLabelCache();
     if (cache) {
       RECT room{};
-      cache->SetRoom(PolygonDeviceBox(m_view, *pol, room) ? &room : nullptr);
+      cache->SetRoom(PolygonDeviceBox(m_view, polygon.box, room) ? &room : nullptr);
     }
-    const FeatureLabelRow own = row ? *row : m_session.Source().LabelRow(KIND_POL, polId);
-    result = LabelDrawer(DrawContext(k.disp)).LabelPolygon(k, polId, *pol, mapPos, own);
+    result = LabelDrawer(DrawContext(k.disp)).LabelPolygon(k, polygon, mapPos);
     if (cache) cache->SetRoom(nullptr);
   }
   m_session.SetLayer(saved);

@@ -11,7 +11,6 @@
 #include "render/paint/TextPainterBox.h"
 #include "util/HxRecords.h"
 
-class KvtDb;
 class RenderParams;
 struct _FIELDROLES;
 
@@ -24,7 +23,6 @@ struct PaintLabelArgs {
   int showId = 0, showCoord = 0, showZ = 0;
   const double* area = nullptr;
   const double* length = nullptr;
-  KvtDb* table = nullptr;
   const int* values = nullptr;  // value columns ended by -1, or null
   const _FIELDROLES* roles = nullptr;
   const char16_t* separator = nullptr;  // null: the items on separate lines
@@ -32,12 +30,9 @@ struct PaintLabelArgs {
   int keepSize = 0;  // the layer's SizeFix
   int white = 0;     // drawn in the background colour: white text
   RenderParams* renderParams = nullptr;  // text boxes (null: "System")
-  // The element's row for its label text (none: the source's row of `id`),
-  // and the feature whose label text the pass's query gave (labelGiven,
-  // labelText, labelHtml), used instead of asking the row; only while that
-  // feature is the cursor's.
+  // The element's row for its label text and label fields (none: the
+  // source's row of `id`).
   FeatureLabelRow row;
-  const FeatureView* label = nullptr;
 };
 
 // One text: font, size record, angle, anchor and box.

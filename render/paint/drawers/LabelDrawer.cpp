@@ -10,10 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
-#include "db/KvtDbField.h"
-#include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/KvtNoteDef.h"
 #include "draw/FeatureSource.h"
@@ -21,7 +18,6 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
-#include "render/paint/LabelFieldValues.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/CurvedText.h"
@@ -43,7 +39,7 @@ bool ArcAngleOf(const LayerFeatureSource& source, int kind, int id, double& angl
   return true;
 }
 
-int FontAlpha(KvtDb* table) { return table ? table->GetKeyInt(u"@FontAlpha@", 0) : 0; }
+int FontAlpha(const FeatureLabelRow& row) { return row.Setting(u"@FontAlpha@", 0); }
 
 // What an element's main label shows.
 FeatureLabelAsk MainLabelAsk(const PaintLabelArgs& a) {
@@ -51,7 +47,7 @@ FeatureLabelAsk MainLabelAsk(const PaintLabelArgs& a) {
   ask.at = a.pos;
   ask.showId = a.showId != 0, ask.showCoord = a.showCoord != 0, ask.showHeight = a.showZ != 0;
   ask.area = a.area, ask.length = a.length;
-  ask.rowFields = a.table != nullptr, ask.values = a.values;
+  ask.rowFields = true, ask.values = a.values;
   ask.separator = a.separator;
   ask.hideMask = 2;
   return ask;
@@ -73,25 +69,19 @@ int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, 
   return 1;
 }
 
-int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
+int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a, const FeatureLabelRow& row) {
   if (!m_ctx.session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  if (a.label) {
-    if (!a.label->labelGiven) return 0;
-    text = a.label->labelText, html = a.label->labelHtml;
-  } else {
-    const FeatureLabelRow row = a.row.reader ? a.row : m_ctx.session.Source().LabelRow(a.kind, a.id);
-    if (!row.LabelText(MainLabelAsk(a), text, &html)) return 0;
-  }
+  if (!row.LabelText(MainLabelAsk(a), text, &html)) return 0;
   const _FIELDROLES& r = *a.roles;
   PaintSymbolText t;
   t.renderParams = a.renderParams;
   t.font = a.font;
-  t.alpha = FontAlpha(a.table);
+  t.alpha = FontAlpha(row);
   t.keepSize = a.keepSize;
   t.html = html;
-  if (const void* v = LabelRecordValue(a.table, r.iFontFace, a.id, kFontFaceSize)) {
+  if (const void* v = row.Record(r.iFontFace, kFontFaceSize)) {
     KvtFontFaceRecord font = ValueRecordAt<KvtFontFaceRecord>(v), filtered;
     if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
       font = filtered;
@@ -101,39 +91,37 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
     if (font.Reserved9[0]) t.alpha = font.Reserved9[0];
   }
   KvtTextSizeRecord size;
-  if (const void* v = LabelRecordValue(a.table, r.iTextSize, a.id, kTextSizeSize)) {
+  if (const void* v = row.Record(r.iTextSize, kTextSizeSize)) {
     size = ValueRecordAt<KvtTextSizeRecord>(v);
     t.size = &size;
   }
-  if (r.iRotation >= 0 && a.table) t.angle = a.table->GetDouble(r.iRotation, a.id);
-  if (r.iMask >= 0 && a.table) {
-    const void* raw = a.table->GetRawValue(r.iMask, a.id, 1, nullptr);
-    if (raw) m_ctx.canvas.SetBackgroundMode(*static_cast<const BYTE*>(raw) ? OPAQUE : TRANSPARENT);
-  }
+  FeatureFieldValue value;
+  if (r.iRotation >= 0 && row.Value(r.iRotation, FeatureFieldForm::kNumber, value)) t.angle = value.number;
+  if (r.iMask >= 0 && row.Value(r.iMask, FeatureFieldForm::kStored, value) && value.stored)
+    m_ctx.canvas.SetBackgroundMode(*static_cast<const BYTE*>(value.stored) ? OPAQUE : TRANSPARENT);
   t.anchorFlags = a.device ? 5 : m_ctx.settings.m_nDefaultTextAlign;
-  if (r.iTextAlign >= 0 && a.table) t.anchorFlags = a.table->GetInt(r.iTextAlign, a.id);
+  if (r.iTextAlign >= 0 && row.Value(r.iTextAlign, FeatureFieldForm::kInteger, value))
+    t.anchorFlags = static_cast<int>(value.integer);
   if (a.white) {
     t.color = 0xFFFFFF;
-  } else if (r.iColor >= 0 && a.table) {
-    KvtDbField* f = nullptr;
-    const void* raw = a.table->GetRawValue(r.iColor, a.id, 1, &f);
-    const uint32_t v = raw ? RecGet<uint32_t>(raw, 0) : 0;
-    t.color = (f && f->Cmyk) ? CmykToRgb(v) : (v & 0xFFFFFF);
+  } else if (r.iColor >= 0 && row.Value(r.iColor, FeatureFieldForm::kStored, value)) {
+    const uint32_t v = value.stored && value.size >= 4 ? RecGet<uint32_t>(value.stored, 0) : 0;
+    t.color = value.cmyk ? CmykToRgb(v) : (v & 0xFFFFFF);
   } else {
     t.color = m_ctx.canvas.TextColour();
   }
   if (a.kind == KIND_ARC && !a.device) {
-    const int curved = DrawCurvedArcLabel(a, text, t);
+    const int curved = DrawCurvedArcLabel(a, row, text, t);
     if (curved >= 0) return curved;
   }
   _TEXTBOXSTYLE box;
-  if (const void* v = LabelRecordValue(a.table, r.iTextBox, a.id, kTextBoxSize)) {
+  if (const void* v = row.Record(r.iTextBox, kTextBoxSize)) {
     std::memcpy(&box, v, sizeof box);
     t.box = &box;
   }
-  if (t.edge == 0 && a.table) {
-    if (a.table->GetKeyInt(u"@TextEdge", 0)) t.edge = static_cast<int32_t>(0x80000000u);
-    const std::u16string hex = a.table->GetKeyString(u"@TextEdgeColor", u"");
+  if (t.edge == 0) {
+    if (row.Setting(u"@TextEdge", 0)) t.edge = static_cast<int32_t>(0x80000000u);
+    const std::u16string hex = row.SettingText(u"@TextEdgeColor", u"");
     t.edge |= static_cast<int32_t>(HxParseHexW(hex.c_str(), static_cast<int>(hex.size())));
   }
   t.anchor = a.pos;
@@ -141,11 +129,11 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   return DrawSymbolText(text, t);
 }
 
-int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16string& text, const PaintSymbolText& t) {
-  KvtDb* table = a.table;
-  if (!table || !table->GetKeyInt(u"曲線注記", 1)) return -1;
-  const int spacing = table->FindField(u"字隔"), offset = table->FindField(u"オフセット"),
-            side = table->FindField(u"表示位置");
+int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const FeatureLabelRow& row, const std::u16string& text,
+                                    const PaintSymbolText& t) {
+  if (!row.Setting(u"曲線注記", 1)) return -1;
+  const int spacing = row.FieldNamed(u"字隔"), offset = row.FieldNamed(u"オフセット"),
+            side = row.FieldNamed(u"表示位置");
   if (spacing < 0 || offset < 0 || side < 0) return -1;
   HxArray<_FPOINT> points;
   m_ctx.session.Source().AppendArcPoints(a.id, points);
@@ -163,23 +151,24 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
     lf.lfWidth = HxDevicePixelsTrunc(std::abs(sized.width));
   }
   return DrawCurvedText(m_ctx, points.GetData(), static_cast<int>(points.GetSize()), text, lf, t.color, t.angle,
-                        table->GetDouble(spacing, a.id), table->GetDouble(offset, a.id),
-                        table->GetTextString(side, a.id), t.size ? &sized : nullptr);
+                        row.Number(spacing), row.Number(offset), row.Text(side), t.size ? &sized : nullptr);
 }
 
 int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
-  int result = DrawMainLabelText(a);
-  if (!annotations || !a.roles || !a.table) return result;
+  // The label's row: the one the pass hands, else the source's row of the element.
+  const FeatureLabelRow row = a.row.reader ? a.row : m_ctx.session.Source().LabelRow(a.kind, a.id);
+  int result = DrawMainLabelText(a, row);
+  if (!annotations || !a.roles) return result;
   const _FIELDROLES& r = *a.roles;
+  if (r.nTextAttrib <= 0 && r.nTextAttribB <= 0) return result;
   const int bkMode = m_ctx.canvas.BackgroundMode();
-  KvtDb* table = a.table;
   for (int i = 0; i < std::min(r.nTextAttrib, 32); ++i) {
-    const void* v = LabelRecordValue(table, r.iTextAttrib[i], a.id, kTextAttribSize);
+    const void* v = row.Record(r.iTextAttrib[i], kTextAttribSize);
     if (!v) continue;
     const KvtTextAttribRecord rec = ValueRecordAt<KvtTextAttribRecord>(v);
     if (!m_ctx.view.IsScaleVisible(&rec.ScaleCtrl)) continue;
-    const KvtDbField* textField = table->GetField(rec.FieldIndex);
-    if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) continue;
+    const FeatureFieldInfo textField = row.Field(rec.FieldIndex);
+    if (!textField.given || (m_ctx.session.Printing() && textField.hiddenInPrint)) continue;
     KvtFontFaceRecord font = rec.Font, filtered;
     if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
       font = filtered;
@@ -187,7 +176,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
       m_ctx.canvas.SetBackgroundMode(bkMode);
       return 0;
     }
-    const std::u16string text = LabelFieldText(table, rec.FieldIndex, a.id, a.separator ? a.separator : u"\n");
+    const std::u16string text = row.Text(rec.FieldIndex, FeatureFieldForm::kLabelText, a.separator ? a.separator : u"\n");
     if (text.empty()) continue;
     m_ctx.canvas.SetBackgroundMode(rec.Mask ? OPAQUE : TRANSPARENT);
     PaintSymbolText t;
@@ -208,49 +197,47 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     }
     t.anchor = a.pos;
     t.anchorIsDevice = a.device;
-    t.html = textField->Html;
+    t.html = textField.html;
     result |= DrawSymbolText(text, t);
   }
-  for (int i = 0; i < std::min(r.nTextAttribB, 32); ++i) result |= DrawNoteText(a, r.iTextAttribB[i], bkMode);
+  for (int i = 0; i < std::min(r.nTextAttribB, 32); ++i) result |= DrawNoteText(a, row, r.iTextAttribB[i], bkMode);
   m_ctx.canvas.SetBackgroundMode(bkMode);
   return result;
 }
 
-int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
-  KvtDb* table = a.table;
-  const KvtDbField* f = table->GetField(field);
-  const KvtNoteDef* def = f ? f->GetNoteDef() : nullptr;
-  if (!f || f->Type != kFtTextAttribB || !def || !def->IsValid()) return 0;
+int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, const FeatureLabelRow& row, int field, int bkMode) {
+  const KvtNoteDef* def = row.Field(field).note;
+  if (!def) return 0;
   const int* idx = def->m_nFieldIndex;
-  auto has = [&](int role) { return idx[role] >= 0 && idx[role] < table->GetFieldCount(); };
-  if (has(KvtNoteDef::kRoleDisplay) && !table->GetInt(idx[KvtNoteDef::kRoleDisplay], a.id)) return 0;
+  auto has = [&](int role) { return idx[role] >= 0 && row.Field(idx[role]).given; };
+  if (has(KvtNoteDef::kRoleDisplay) && !row.Integer(idx[KvtNoteDef::kRoleDisplay])) return 0;
   ScaleDispControl sc;
   bool scaled = false;
   if (has(KvtNoteDef::kRoleScale)) {
-    KvtDbField* sf = nullptr;
-    const void* raw = table->GetRawValue(idx[KvtNoteDef::kRoleScale], a.id, 1, &sf);
-    if (raw && sf && sf->GetValueSize() == kScaleCtrlSize) std::memcpy(&sc, raw, sizeof sc), scaled = true;
+    FeatureFieldValue v;
+    if (row.Value(idx[KvtNoteDef::kRoleScale], FeatureFieldForm::kStored, v) && v.stored && v.size == kScaleCtrlSize)
+      std::memcpy(&sc, v.stored, sizeof sc), scaled = true;
   } else if (idx[KvtNoteDef::kRoleScale] == KvtNoteDef::kFixed) {
     sc = def->NoteScaleCtrl, scaled = true;
   }
   if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_ctx.view.ScaleDenomiView())) return 0;
-  const KvtDbField* textField = table->GetField(idx[KvtNoteDef::kRoleText]);
-  if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) return 0;
-  const std::u16string text = LabelFieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
+  const FeatureFieldInfo textField = row.Field(idx[KvtNoteDef::kRoleText]);
+  if (!textField.given || (m_ctx.session.Printing() && textField.hiddenInPrint)) return 0;
+  const std::u16string text = row.Text(idx[KvtNoteDef::kRoleText], FeatureFieldForm::kLabelText);
   if (text.empty()) return 0;
   PaintSymbolText t;
   t.renderParams = a.renderParams;
   t.keepSize = a.keepSize;
   t.font = a.font;
-  t.alpha = FontAlpha(table);
+  t.alpha = FontAlpha(row);
   const int mask = idx[KvtNoteDef::kRoleMask];
-  m_ctx.canvas.SetBackgroundMode(has(KvtNoteDef::kRoleMask) ? (table->GetInt(mask, a.id) ? OPAQUE : TRANSPARENT)
+  m_ctx.canvas.SetBackgroundMode(has(KvtNoteDef::kRoleMask) ? (row.Integer(mask) ? OPAQUE : TRANSPARENT)
                    : mask == KvtNoteDef::kFixed ? (def->NoteTextMask ? OPAQUE : TRANSPARENT)
                                                 : bkMode);
   KvtFontFaceRecord font{};
   bool haveFont = false;
   if (has(KvtNoteDef::kRoleFont)) {
-    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleFont], a.id, kFontFaceSize))
+    if (const void* v = row.Record(idx[KvtNoteDef::kRoleFont], kFontFaceSize))
       font = ValueRecordAt<KvtFontFaceRecord>(v), haveFont = true;
   } else if (idx[KvtNoteDef::kRoleFont] == KvtNoteDef::kFixed) {
     std::memcpy(&font, def->NoteFontFace, sizeof font), haveFont = font.Size == kFontFaceSize;
@@ -265,41 +252,42 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   }
   KvtTextSizeRecord size;
   if (has(KvtNoteDef::kRoleSize)) {
-    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleSize], a.id, kTextSizeSize))
+    if (const void* v = row.Record(idx[KvtNoteDef::kRoleSize], kTextSizeSize))
       size = ValueRecordAt<KvtTextSizeRecord>(v), t.size = &size;
   } else if (idx[KvtNoteDef::kRoleSize] == KvtNoteDef::kFixed &&
              RecGet<int32_t>(def->NoteFontSize, 0) == kTextSizeSize) {
     std::memcpy(&size, def->NoteFontSize, sizeof size), t.size = &size;
   }
-  if (has(KvtNoteDef::kRoleRotation)) t.angle = table->GetDouble(idx[KvtNoteDef::kRoleRotation], a.id);
+  if (has(KvtNoteDef::kRoleRotation)) t.angle = row.Number(idx[KvtNoteDef::kRoleRotation]);
   else if (idx[KvtNoteDef::kRoleRotation] == KvtNoteDef::kFixed) t.angle = def->NoteRot;
   ArcAngleOf(m_ctx.session.Source(), a.kind, a.id, t.angle);
   t.anchorFlags = m_ctx.settings.m_nDefaultTextAlign;
-  if (has(KvtNoteDef::kRoleAlign)) t.anchorFlags = table->GetInt(idx[KvtNoteDef::kRoleAlign], a.id);
+  if (has(KvtNoteDef::kRoleAlign)) t.anchorFlags = static_cast<int>(row.Integer(idx[KvtNoteDef::kRoleAlign]));
   else if (idx[KvtNoteDef::kRoleAlign] == KvtNoteDef::kFixed) t.anchorFlags = def->NoteTextAlign;
+  FeatureFieldValue colour;
   if (a.white) t.color = 0xFFFFFF;
-  else if (has(KvtNoteDef::kRoleColor)) t.color = table->GetColor(idx[KvtNoteDef::kRoleColor], a.id);
+  else if (has(KvtNoteDef::kRoleColor) && row.Value(idx[KvtNoteDef::kRoleColor], FeatureFieldForm::kColour, colour))
+    t.color = static_cast<COLORREF>(colour.integer);
   else if (idx[KvtNoteDef::kRoleColor] == KvtNoteDef::kFixed) t.color = static_cast<COLORREF>(def->NoteTextColor);
   else t.color = m_ctx.canvas.TextColour();
   _TEXTBOXSTYLE box;
   if (has(KvtNoteDef::kRoleTextBox)) {
-    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
+    if (const void* v = row.Record(idx[KvtNoteDef::kRoleTextBox], kTextBoxSize))
       std::memcpy(&box, v, sizeof box), t.box = &box;
   } else if (idx[KvtNoteDef::kRoleTextBox] == KvtNoteDef::kFixed &&
              RecGet<int32_t>(def->NoteTextBox, 0) == kTextBoxSize) {
     std::memcpy(&box, def->NoteTextBox, sizeof box), t.box = &box;
   }
-  if (has(KvtNoteDef::kRoleLineSpacing)) t.lineSpacing = table->GetDouble(idx[KvtNoteDef::kRoleLineSpacing], a.id);
+  if (has(KvtNoteDef::kRoleLineSpacing)) t.lineSpacing = row.Number(idx[KvtNoteDef::kRoleLineSpacing]);
   else if (idx[KvtNoteDef::kRoleLineSpacing] == KvtNoteDef::kFixed) t.lineSpacing = def->m_fLineSpacing;
   t.anchor = a.pos;
   t.anchorIsDevice = a.device;
-  t.html = textField->Html;
+  t.html = textField.html;
   return DrawSymbolText(text, t);
 }
 
 int LabelDrawer::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int annotations) {
   a.kind = k.kind;
-  a.table = k.table;
   a.separator = LabelSeparator(k);
   a.font = k.disp->Font;
   a.keepSize = k.disp->SizeFix;
@@ -355,7 +343,6 @@ void KeepUnionLabel(const PaintView& view, PaintUnionLabels& u, int unionId, int
   u.candidates[unionId].push_back(TextDrawCtx::Init(a.id, device, flags, pilot));
   UnionMemberLabel m;
   m.args = a;
-  m.args.label = nullptr;  // asked of the row when drawn
   m.hasLength = length != nullptr;
   m.length = length ? *length : 0;
   u.labels[unionId].push_back(m);
@@ -393,18 +380,14 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
       at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  // The points' label texts come with them, at their positions.
-  PaintLabelArgs asked;
-  asked.showId = showId, asked.showCoord = showCoord, asked.showZ = showZ;
-  asked.table = k.table;
-  asked.values = nValues > 0 ? values.data() : nullptr;
-  asked.separator = LabelSeparator(k);
-  const FeatureLabelAsk ask = MainLabelAsk(asked);
-  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip(), &ask);
+  // The points come with their rows: a label's text is asked of its row
+  // when it is drawn.
+  for (PaintPointWalk walk(m_ctx.session.Source(), k.kind, m_ctx.view.MapClip(), true);
        const PaintPoint* p = walk.Next();) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
-    const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
+    const FeatureLabelRow& row = p->feature->labelRow;
+    const int v = PaintLabelScaleState(m_ctx.view, row, roles, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
       PaintPointStyle st;
@@ -419,7 +402,7 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
     a.white = (p->flags & 0x10000000) != 0;
-    a.row = p->feature->labelRow, a.label = p->feature;
+    a.row = row;
     if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, p->flags, a, nullptr);
     else LabelElement(k, a, 1);
   }
@@ -455,7 +438,7 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     if (!arc) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     ctx.SetElement(id, arc->Flag);
-    const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
+    const int v = PaintLabelScaleState(m_ctx.view, f->labelRow, roles, nValues, 1);
     if (v & 0x33) {
       if (!(v & 0x26)) continue;
     } else {
@@ -523,8 +506,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   }
 }
 
-int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos,
-                              const FeatureLabelRow& row) {
+int LabelDrawer::LabelPolygon(const PaintKindSetup& k, const FeatureView& polygon, const _FPOINT& mapPos) {
+  const int polId = polygon.id;
   _FIELDROLES roles;
   int raw[kValueCapacity];
   const int nValues = m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_POL, roles, raw, kValueCapacity, k.bk);
@@ -542,8 +525,8 @@ int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& po
   a.length = hasPerimeter ? &perimeter : nullptr;
   a.values = nValues > 0 ? values.data() : nullptr;
   a.roles = &roles;
-  a.white = (pol.Flag & 0x10000000) != 0;
-  a.row = row;
+  a.white = (polygon.flags & 0x10000000) != 0;
+  a.row = polygon.labelRow;
   m_ctx.canvas.SetTextColour(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
   return LabelElement(k, a, 1);
 }

@@ -18,7 +18,8 @@ struct PaintSymbolText;
 struct PaintUnionLabels;
 struct TextDrawCtx;
 struct _FIELDROLES;
-struct _POL;
+struct FeatureLabelRow;
+struct FeatureView;
 
 class PaintSession;
 class PaintView;
@@ -41,19 +42,20 @@ public:
   // The label passes of arcs (ctx: the arcs' drawing context), nodes and points.
   void DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx);
   void DrawPointLabels(const PaintKindSetup& k);
-  // The label of a live polygon of the layer set up at a map position, its
-  // text read from the polygon's row.
-  int LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos,
-                   const FeatureLabelRow& row);
+  // The label of a polygon of the layer set up (a feature of its source) at
+  // a map position, read from the polygon's row.
+  int LabelPolygon(const PaintKindSetup& k, const FeatureView& polygon, const _FPOINT& mapPos);
 
 private:
-  int DrawMainLabelText(const PaintLabelArgs& a);
+  // The main label of the element whose row is `row`.
+  int DrawMainLabelText(const PaintLabelArgs& a, const FeatureLabelRow& row);
   // An arc's label along its line when its table asks for curved text (a
   // switch and the spacing, offset and side fields): 1 drawn, 0 not, -1 when
   // the table does not ask for it.
-  int DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16string& text, const PaintSymbolText& t);
-  // One note field (TextAttrib-B) of the label's element; bkMode is the mode to fall back to.
-  int DrawNoteText(const PaintLabelArgs& a, int field, int bkMode);
+  int DrawCurvedArcLabel(const PaintLabelArgs& a, const FeatureLabelRow& row, const std::u16string& text,
+                         const PaintSymbolText& t);
+  // One note field (TextAttrib-B) of the label's row; bkMode is the mode to fall back to.
+  int DrawNoteText(const PaintLabelArgs& a, const FeatureLabelRow& row, int field, int bkMode);
   // The point-pattern symbol a symbol reference names, at a device anchor.
   void DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                             const PaintSymbolText& t, COLORREF colour);

@@ -11,6 +11,7 @@
 
 class PaintCanvas;
 struct FeatureLabelRow;
+struct FeatureView;
 class KvtLayer;
 class PaintSession;
 class PaintView;
@@ -33,9 +34,10 @@ public:
   virtual void ClearPolyline() = 0;
   virtual void AddSegment(int x1, int y1, int x2, int y2) = 0;
   virtual int FlushPolyline() = 0;
-  // The label of a polygon of the layer at a map position, its text read
-  // from `row` (null: the polygon's row by its ID).
-  virtual int DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos, const FeatureLabelRow* row) = 0;
+  // The label of a polygon of the layer (a feature of the layer's source,
+  // live) at a map position, read from the feature's row (none: its row by
+  // its ID).
+  virtual int DrawPolygonLabel(KvtLayer* layer, const FeatureView& polygon, const _FPOINT& mapPos) = 0;
 
 protected:
   ~PaintDrawHost() = default;
@@ -73,8 +75,9 @@ struct _POLBRUSH* PaintFindKeyBrush(const PaintView& view, int key, class Render
 // control, 1 hidden, 3 shown by its ScaleCtrl field (4 when it has fewer
 // text attributes than number); with annotation, 0x10 or 0x30 added for
 // text attributes hidden or shown.
-int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct _FIELDROLES& def, int row,
-                         int number, int annotation);
+// The state is read from the element's row (0 when its kind has no table).
+int PaintLabelScaleState(const PaintView& view, const FeatureLabelRow& row, const struct _FIELDROLES& def, int number,
+                         int annotation);
 // The render key of an attribute row from a key field (RowRenderKey,
 // db/KvtDbRenderKey.h); 0 when the row has no value there. A pass over many
 // rows reads PaintRenderKeyFloor once and hands it as floorKeys (-1: read it now).

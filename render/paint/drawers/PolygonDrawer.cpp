@@ -76,7 +76,7 @@ private:
   // The feature's rings in the accumulator; false when an arc is missing or dead.
   bool AddRings(const FeatureRings& rings);
   bool AddHoles(const FeatureRings& rings, const _FPOINT& closing);
-  bool LabelAllowed(int row);
+  bool LabelAllowed(const FeatureView& f);
   void PlaceLabel(const FeatureView& f);
   void AddMark(const FeatureView& f);
 
@@ -88,6 +88,8 @@ private:
   const int count_;
   const unsigned fields_;  // what the pass asks of each polygon: its rings, its render key and (labels) its row
   _POLBRUSH colored_;  // a brush entry with the row's Color value
+  // The polygons of the unions' label candidates (s_.pUnionMap), in the same order.
+  std::map<int, std::vector<FeatureView>> unionMembers_;
 };
 
 void PolygonPass::WalkLevels() {
@@ -250,8 +252,8 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const FeatureView& f, bool* rowDone) {
   return brush;
 }
 
-bool PolygonPass::LabelAllowed(int row) {
-  const int state = PaintLabelScaleState(p_.view, s_.pDb, s_.aRoles, row, s_.nValues, 1);
+bool PolygonPass::LabelAllowed(const FeatureView& f) {
+  const int state = PaintLabelScaleState(p_.view, f.labelRow, s_.aRoles, s_.nValues, 1);
   return state == 0 || (state & 0x26) != 0;
 }
 
@@ -274,10 +276,11 @@ void PolygonPass::PlaceLabel(const FeatureView& f) {
       _FPOINT device;
       p_.view.MapToViewF(at, device);
       (*s_.pUnionMap)[u].push_back(TextDrawCtx::Init(row, device, f.flags, pilot));
+      unionMembers_[u].push_back(f);
       return;
     }
   }
-  p_.host.DrawPolygonLabel(&layer_, row, at, &f.labelRow);
+  p_.host.DrawPolygonLabel(&layer_, f, at);
 }
 
 void PolygonPass::DrawUnionLabels() {
@@ -287,10 +290,12 @@ void PolygonPass::DrawUnionLabels() {
     if (!un || candidates.empty()) continue;
     const int pick = KvtPaint::PickLabelCandidate(candidates.data(), static_cast<int>(candidates.size()), un->Pilot);
     if (pick < 0) continue;
+    const std::vector<FeatureView>& members = unionMembers_[u];
+    if (static_cast<size_t>(pick) >= members.size()) continue;
     const PaintLabelCandidate& c = candidates[static_cast<size_t>(pick)];
     _FPOINT at;
     p_.view.ViewToMap(_FPOINT(c.x, c.y, 0), at);
-    p_.host.DrawPolygonLabel(&layer_, TextDrawCtx::CandidateId(c), at, nullptr);
+    p_.host.DrawPolygonLabel(&layer_, members[static_cast<size_t>(pick)], at);
   }
 }
 
@@ -314,7 +319,7 @@ void PolygonPass::DrawRow(const FeatureView& f) {
   if ((f.flags & kPolHiddenOrExcluded) || RectOutcode(f.box, p_.view.MapClip()) != 0) return;
   const PaintCanvas::GroupScope item(p_.canvas, PaintCanvas::Group::Element(src_, KIND_POL, row));
   const bool labelMode = InLabelMode();
-  if (labelMode && !LabelAllowed(row)) return;  // its label is hidden at this scale
+  if (labelMode && !LabelAllowed(f)) return;  // its label is hidden at this scale
 
   bool rowDone = false;
   const _POLBRUSH* brush = ChooseBrush(f, &rowDone);

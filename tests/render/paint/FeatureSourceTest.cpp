@@ -12,7 +12,10 @@
 #include "layer/LayerBuilder.h"
 #include "draw/FeatureSource.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "db/KvtDbFieldKinds.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
 #include "draw/PaintCanvas.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaintElements.h"
@@ -343,11 +346,10 @@ TEST(FeatureSource, TheStyleKeyIsTheRowsRenderKey) {
   EXPECT_FALSE(none.Next()->style.given);
 }
 
-// A label query hands out each feature with its row for the labels and its
-// label text as the request asks, at the feature's own position (a point's
-// position, an arc's stored point): the text the layer gives by ID there.
-// Without the label bit a feature carries neither.
-TEST(FeatureSource, ALabelQueryCarriesTheRowAndTheLabelText) {
+// A label query hands out each feature with its row for the labels: the
+// text the row gives at a position is the layer's text by ID there. Without
+// the label bit a feature carries no row.
+TEST(FeatureSource, ALabelQueryCarriesTheRowOfTheLabels) {
   ElementScene s;
   const int value = s.AddField(KIND_PNT, kFtReal, u"Value");
   const int arcValue = s.AddField(KIND_ARC, kFtReal, u"Value");
@@ -374,22 +376,18 @@ TEST(FeatureSource, ALabelQueryCarriesTheRowAndTheLabelText) {
     ask.rowFields = true, ask.values = c.values, ask.showId = c.showId, ask.showCoord = c.showCoord;
     ask.separator = u" ";
     std::vector<int> ids;
-    FeatureCursor cursor =
-        source.LabelFeatures(c.kind, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureLabelText, ask);
+    FeatureCursor cursor = source.Features(c.kind, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureLabelText);
     while (const FeatureView* f = cursor.Next()) {
       ids.push_back(f->id);
-      FeatureLabelAsk at = ask;
-      at.at = c.kind == KIND_PNT ? f->points[0] : f->labelAt;
+      ask.at = c.kind == KIND_PNT ? f->points[0] : f->labelAt;
       std::u16string byId, byRow;
-      int html = -1;
-      const bool given = source.LabelText(c.kind, f->id, at, byId, &html);
-      EXPECT_EQ(f->labelGiven, given) << c.kind << " " << f->id;
+      int htmlById = -1, htmlByRow = -1;
+      const bool given = source.LabelText(c.kind, f->id, ask, byId, &htmlById);
       EXPECT_EQ(given, c.values || c.showId || c.showCoord);
-      EXPECT_EQ(f->labelText, byId);
-      EXPECT_EQ(f->labelHtml, html);
-      ASSERT_EQ(f->labelRow.reader != nullptr, true);
-      EXPECT_EQ(f->labelRow.LabelText(at, byRow, nullptr), given);
+      ASSERT_NE(f->labelRow.reader, nullptr);
+      EXPECT_EQ(f->labelRow.LabelText(ask, byRow, &htmlByRow), given) << c.kind << " " << f->id;
       EXPECT_EQ(byRow, byId);
+      EXPECT_EQ(htmlByRow, htmlById);
     }
     EXPECT_EQ(ids, c.ids);
   }
@@ -397,16 +395,112 @@ TEST(FeatureSource, ALabelQueryCarriesTheRowAndTheLabelText) {
   const FeatureView* f = plain.Next();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->labelRow.reader, nullptr);
-  EXPECT_FALSE(f->labelGiven);
-  EXPECT_TRUE(f->labelText.empty());
-  // The row without a request: the text is asked of it at a position.
-  FeatureCursor rows = source.Features(KIND_PNT, FeatureBoxEverywhere(), kFeatureLabelText);
-  f = rows.Next();
-  ASSERT_NE(f, nullptr);
-  EXPECT_FALSE(f->labelGiven);
-  FeatureLabelAsk ask;
-  ask.rowFields = true, ask.values = points;
-  std::u16string text;
-  EXPECT_TRUE(f->labelRow.LabelText(ask, text, nullptr));
-  EXPECT_FALSE(text.empty());
+}
+
+// The row of a label reads each field the label passes read as the kind's
+// table gives it: stored records (with their CMYK switch), whole numbers,
+// numbers, colours, texts and label texts (list items joined, cut at the
+// label limit, "\n" pairs made line feeds), and what the table says of a
+// field and itself. An empty field reads empty; a row or a field the table
+// does not have, or a row of no source, reads false and empty.
+TEST(FeatureSource, TheLabelRowReadsEachFieldForm) {
+  ElementScene s;
+  const int p1 = s.build.Pnt(5, 5), p2 = s.build.Pnt(30, 40);
+  const int name = s.AddField(KIND_PNT, kFtString, u"Name");
+  const int count = s.AddField(KIND_PNT, kFtInteger, u"Count");
+  const int angle = s.AddField(KIND_PNT, kFtReal, u"Angle");
+  const int colour = s.AddField(KIND_PNT, kFtColor, u"Colour");
+  const int ink = s.AddField(KIND_PNT, kFtColor, u"Ink");
+  const int size = s.AddField(KIND_PNT, kFtTextSize, u"Size");
+  const int note = s.AddField(KIND_PNT, kFtString, u"Note");
+  KvtDb* table = s.Table(KIND_PNT);
+  table->GetField(ink)->Cmyk = 1;
+  table->GetField(note)->Html = 1;
+  table->GetField(note)->Hide[0] = 1;
+  table->GetField(note)->CharSize = 8000;
+  table->SetText(name, p1, u"North\\nSea");
+  table->SetInt(count, p1, 42);
+  table->SetDouble(angle, p1, -12.5);
+  const uint32_t blue = 0xFF0000, cyan = 0x000000FF;
+  table->SetRawValue(colour, p1, &blue);
+  table->SetRawValue(ink, p1, &cyan);
+  KvtTextSizeRecord sized{};
+  sized.Size = kTextSizeSize, sized.H = 3.5;
+  table->SetRawValue(size, p1, &sized);
+  const std::u16string longText(5000, u'x');
+  table->SetText(note, p1, longText.c_str());
+  table->SetKeyInt(u"@FontAlpha@", 7);
+  table->SetKey(u"@TextEdgeColor", u"FF00FF");
+  const LayerFeatureSource source(&s.layer);
+  using F = FeatureFieldForm;
+  struct Case {
+    int id, field;
+    F form;
+    bool given;
+    int64_t integer;
+    double number;
+    std::u16string text;
+    int storedSize;  // 0: no stored value
+    bool cmyk;
+  } cases[] = {
+      {p1, name, F::kText, true, 0, 0, u"North\\nSea", 0, false},
+      {p1, name, F::kLabelText, true, 0, 0, u"North\nSea", 0, false},
+      {p1, count, F::kInteger, true, 42, 0, u"", 0, false},
+      {p1, angle, F::kNumber, true, 0, -12.5, u"", 0, false},
+      {p1, colour, F::kColour, true, 0xFF0000, 0, u"", 0, false},
+      {p1, colour, F::kStored, true, 0, 0, u"", 4, false},
+      {p1, ink, F::kStored, true, 0, 0, u"", 4, true},
+      {p1, size, F::kStored, true, 0, 0, u"", kTextSizeSize, false},
+      {p1, note, F::kLabelText, true, 0, 0, std::u16string(kLabelTextUnits, u'x'), 0, false},
+      // An empty field of a row the table has.
+      {p2, name, F::kLabelText, true, 0, 0, u"", 0, false},
+      {p2, count, F::kInteger, true, 0, 0, u"", 0, false},
+      {p2, angle, F::kNumber, true, 0, 0, u"", 0, false},
+      // A row and a field the table does not have.
+      {99, name, F::kText, false, 0, 0, u"", 0, false},
+      {99, size, F::kStored, false, 0, 0, u"", 0, false},
+      {p1, 999, F::kInteger, false, 0, 0, u"", 0, false},
+      {p1, -1, F::kStored, false, 0, 0, u"", 0, false},
+  };
+  for (const Case& c : cases) {
+    const FeatureLabelRow row = source.LabelRow(KIND_PNT, c.id);
+    FeatureFieldValue v;
+    const std::string what = "row " + std::to_string(c.id) + " field " + std::to_string(c.field) + " form " +
+                             std::to_string(static_cast<int>(c.form));
+    EXPECT_EQ(row.Value(c.field, c.form, v), c.given) << what;
+    EXPECT_EQ(v.integer, c.integer) << what;
+    EXPECT_EQ(v.number, c.number) << what;
+    EXPECT_EQ(v.text, c.text) << what;
+    EXPECT_EQ(v.stored != nullptr, c.storedSize > 0) << what;
+    if (c.storedSize > 0) EXPECT_EQ(v.size, c.storedSize) << what;
+    EXPECT_EQ(v.cmyk, c.cmyk) << what;
+  }
+  // A stored record is one of its size or none.
+  const FeatureLabelRow r1 = source.LabelRow(KIND_PNT, p1), r2 = source.LabelRow(KIND_PNT, p2);
+  const void* record = r1.Record(size, kTextSizeSize);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(ValueRecordAt<KvtTextSizeRecord>(record).H, 3.5);
+  EXPECT_EQ(r2.Record(size, kTextSizeSize), nullptr);  // empty
+  EXPECT_EQ(r1.Record(size, kFontFaceSize), nullptr);   // of another size
+  EXPECT_EQ(source.LabelRow(KIND_PNT, 99).Record(size, kTextSizeSize), nullptr);
+  // What the table says of a field and itself.
+  const FeatureFieldInfo plain = r1.Field(name), marked = r1.Field(note), none = r1.Field(999);
+  EXPECT_TRUE(plain.table && plain.given && !plain.html && !plain.hiddenInPrint && !plain.note);
+  EXPECT_TRUE(marked.given && marked.html && marked.hiddenInPrint && !marked.note);
+  EXPECT_TRUE(none.table && !none.given);
+  EXPECT_TRUE(r1.HasTable());
+  EXPECT_EQ(r1.FieldNamed(u"Angle"), angle);
+  EXPECT_EQ(r1.FieldNamed(u"Nowhere"), -1);
+  EXPECT_EQ(r1.Setting(u"@FontAlpha@", 0), 7);
+  EXPECT_EQ(r1.Setting(u"@TextEdge", 3), 3);
+  EXPECT_EQ(r1.SettingText(u"@TextEdgeColor", u""), u"FF00FF");
+  // A row of no source: no table, every value empty, the defaults.
+  const FeatureLabelRow lost;
+  FeatureFieldValue v;
+  EXPECT_FALSE(lost.Value(name, F::kText, v));
+  EXPECT_FALSE(lost.HasTable());
+  EXPECT_EQ(lost.Record(size, kTextSizeSize), nullptr);
+  EXPECT_EQ(lost.FieldNamed(u"Angle"), -1);
+  EXPECT_EQ(lost.Setting(u"@FontAlpha@", 5), 5);
+  EXPECT_EQ(lost.SettingText(u"@TextEdgeColor", u"0"), u"0");
 }

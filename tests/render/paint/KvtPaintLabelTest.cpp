@@ -13,6 +13,7 @@
 #include "db/KvtDbValueRecords.h"
 #include "draw/StyleDrawFixtures.h"
 #include "project/KvtSysEnv.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "util/HxConf.h"
 
@@ -253,10 +254,10 @@ KvtTextAttribRecord NoteRecord(int textField, double angle) {
 }
 
 // The label arguments of element id of the kind at (50, 50), sizes kept.
-PaintLabelArgs NoteLabelArgs(ElementScene& s, int kind, int id, const _FIELDROLES& roles) {
+PaintLabelArgs NoteLabelArgs(int kind, int id, const _FIELDROLES& roles) {
   PaintLabelArgs a;
   a.kind = kind, a.id = id, a.pos = _FPOINT(50, 50, 0);
-  a.table = s.Table(kind), a.roles = &roles, a.keepSize = 1;
+  a.roles = &roles, a.keepSize = 1;
   a.font.lfHeight = -14;
   return a;
 }
@@ -274,7 +275,7 @@ double KeptAngle(ElementScene& s, int kind, int id, double angle) {
   painter.Session().SetChukiAlign(1);
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, kind, roles, nullptr, 0, 0);
-  painter.DrawElementLabel(NoteLabelArgs(s, kind, id, roles), 1);
+  painter.DrawElementLabel(NoteLabelArgs(kind, id, roles), 1);
   for (const _TEXTLABEL& l : painter.GetTextPainter()->Labels())
     if (painter.GetTextPainter()->GetText(l.nTextPos) == u"Hi") return l.dAngle;
   return 12345;
@@ -304,13 +305,17 @@ TEST(PaintLabels, PolygonLabelsAtAGivenPosition) {
   KvtLayer* other = NewPlaneLayer(u"Other");
   s.data.project.AddLayer(other);
   painter.BeginLayer(other);
-  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, pol, _FPOINT(30, 40, 0), nullptr), 1);
+  const LayerFeatureSource source(&s.layer);
+  FeatureCursor polygons = source.Features(KIND_POL, FeatureBoxEverywhere(), kFeatureLabelText);
+  const FeatureView* f = polygons.Next();
+  ASSERT_TRUE(f && f->id == pol);
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, *f, _FPOINT(30, 40, 0)), 1);
   EXPECT_EQ(painter.GetLayer(), other);  // the painter's layer is left as it was
   ASSERT_EQ(ElementScene::KeptTexts(painter), std::vector<std::u16string>{u"1"});
   const _TEXTLABEL& l = painter.GetTextPainter()->Labels()[0];
   EXPECT_EQ(l.ptAnchor.x, 30);
   EXPECT_EQ(l.ptAnchor.y, 40);
-  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, 99, _FPOINT(30, 40, 0), nullptr), 0);  // no such polygon
+  EXPECT_EQ(painter.DrawPolygonLabel(&s.layer, FeatureView{}, _FPOINT(30, 40, 0)), 0);  // no polygon
 }
 
 TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
@@ -335,7 +340,7 @@ TEST(PaintLabels, AnnotationTextsAreCutAndWrongSizedRecordsIgnored) {
   painter.Session().SetChukiAlign(1);
   _FIELDROLES roles;
   painter.GetFieldRoles(&s.layer, KIND_PNT, roles, nullptr, 0, 0);
-  PaintLabelArgs a = NoteLabelArgs(s, KIND_PNT, pnt, roles);
+  PaintLabelArgs a = NoteLabelArgs(KIND_PNT, pnt, roles);
   a.showId = 1;
   EXPECT_EQ(painter.DrawElementLabel(a, 1), 1);
   const std::vector<std::u16string> kept = ElementScene::KeptTexts(painter);

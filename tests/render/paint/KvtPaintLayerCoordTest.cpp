@@ -4,9 +4,12 @@
 #include <iterator>
 #include <limits>
 
+#include "ElementScene.h"
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "project/LayerFeatureSource.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -144,13 +147,15 @@ TEST(PaintRenderKeys, RealValuesBeyondTheIntRangeSaturate) {
 
 TEST(PaintRenderKeys, LabelStateWithoutScaleControlField) {
   HxConfSetTarget(u"@None");
-  KvtDb table;
-  table.AddField(kFtString, 0, 16);
-  table.AddRecords(1, -1);
+  ElementScene s;
+  const int pnt = s.build.Pnt(5, 5);
+  s.AddField(KIND_PNT, kFtString, u"Name");
   KvtPaint painter;
+  const LayerFeatureSource source(&s.layer);
   _FIELDROLES roles;
-  EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 1, 0), 4);
-  EXPECT_EQ(painter.GetLabelScaleState(&table, roles, 1, 0, 1), 0);
+  EXPECT_EQ(PaintLabelScaleState(painter.View(), source.LabelRow(KIND_PNT, pnt), roles, 1, 0), 4);
+  EXPECT_EQ(PaintLabelScaleState(painter.View(), source.LabelRow(KIND_PNT, pnt), roles, 0, 1), 0);
+  EXPECT_EQ(PaintLabelScaleState(painter.View(), FeatureLabelRow{}, roles, 1, 0), 0);  // no table
 }
 
 // Keys of text and one-byte fields, the same on the map and in the export:

@@ -32,8 +32,8 @@ public:
     _FPOINT at;
   };
   std::vector<Label> labels;
-  int DrawPolygonLabel(KvtLayer*, int id, const _FPOINT& at, const FeatureLabelRow*) override {
-    labels.push_back({id, at});
+  int DrawPolygonLabel(KvtLayer*, const FeatureView& polygon, const _FPOINT& at) override {
+    labels.push_back({polygon.id, at});
     return 1;
   }
 };
