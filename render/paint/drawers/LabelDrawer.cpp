@@ -434,10 +434,9 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
-    const _ARC* arc = f->pointCount >= 2 ? m_ctx.session.Source().Arc(id, 0) : nullptr;
-    if (!arc) continue;
+    if (f->pointCount < 2) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
-    ctx.SetElement(id, arc->Flag);
+    ctx.SetElement(id, f->flags);
     const int v = PaintLabelScaleState(m_ctx.view, f->labelRow, roles, nValues, 1);
     if (v & 0x33) {
       if (!(v & 0x26)) continue;
@@ -449,8 +448,10 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     if (at[4] ? m_ctx.session.Source().ArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
               : !ArcDrawer::MidSegmentPoint(m_ctx.session.Source(), m_ctx.view.MapClip(), id, pos))
       continue;
-    if (PointOutcode(pos, m_ctx.view.MapClip()) || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled))
-      continue;
+    if (PointOutcode(pos, m_ctx.view.MapClip())) continue;
+    // Arcs the layers share are known by their stored records.
+    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
+    if (!arc || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled)) continue;
     double length = 0;
     const bool hasLength = at[2] && m_ctx.session.Source().ArcLength(id, length);
     int pilot;
@@ -461,9 +462,9 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     a.length = hasLength ? &length : nullptr;
     a.values = nValues > 0 ? values.data() : nullptr;
     a.roles = &roles;
-    a.white = (arc->Flag & 0x10000000) != 0;
+    a.white = (f->flags & 0x10000000) != 0;
     a.row = f->labelRow;
-    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, arc->Flag, a, a.length);
+    if (u > 0) KeepUnionLabel(m_ctx.view, unions, u, pilot, f->flags, a, a.length);
     else LabelElement(k, a, 1);
   }
   if (once && !m_ctx.host.IsCancelled()) LabelUnionsOnce(k, unions);
