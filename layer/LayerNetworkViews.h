@@ -14,13 +14,14 @@
 // operation logs the record's prior state.
 //
 // NodeView/ArcView of a const layer only read. NetworkView changes both
-// tables at once: a pack, the links of copied records, a collapse.
+// tables at once: a pack, a copy and the links of copied records, a collapse.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -567,6 +568,54 @@ public:
       }
     }
     return whole;
+  }
+
+  // The source's node and arc records under the same IDs, into tables the
+  // caller made as long as the source's (records 0..count; a table of
+  // another length is left alone): dead records as they are, their lists
+  // copied, and live ones linked as LinkCopies links them. False when there
+  // was no memory for a list.
+  bool CopyFrom(const KvtLayer& source) const {
+    const LayerElementTables to = ElementTables(m_layer);
+    const ConstLayerElementTables from = ElementTables(source);
+    bool whole = true;
+    const auto copied = [&](auto* list, int n) {
+      using T = std::remove_cv_t<std::remove_pointer_t<decltype(list)>>;
+      T* out = list && n > 0 ? static_cast<T*>(m_layer.ReallocMem(nullptr, 0, n * static_cast<int>(sizeof(T))))
+                             : nullptr;
+      if (out) std::memcpy(out, list, static_cast<size_t>(n) * sizeof(T));
+      if (list && n > 0 && !out) whole = false;
+      return out;
+    };
+    std::vector<int> nodeMap, arcMap;
+    if (from.nodes.rec && from.nodes.count > 0 && to.nodes.rec && to.nodes.count == from.nodes.count) {
+      nodeMap.assign(static_cast<size_t>(from.nodes.count) + 1, 0);
+      for (int id = 0; id <= from.nodes.count; ++id) {
+        _NODE& n = to.nodes.rec[id];
+        n = from.nodes.rec[id];
+        if (id > 0 && n.Status == 1) {
+          n.A = nullptr;
+          n.nA = 0;
+          nodeMap[static_cast<size_t>(id)] = id;
+        } else {
+          n.A = copied(n.A, n.nA);
+        }
+      }
+    }
+    if (from.arcs.rec && from.arcs.count > 0 && to.arcs.rec && to.arcs.count == from.arcs.count) {
+      arcMap.assign(static_cast<size_t>(from.arcs.count) + 1, 0);
+      for (int id = 0; id <= from.arcs.count; ++id) {
+        _ARC& a = to.arcs.rec[id];
+        a = from.arcs.rec[id];
+        a.AP = copied(a.AP, a.nAP);  // a dead arc keeps its count without a list
+        if (id > 0 && a.Status == 1) {
+          a.N1 = 0;
+          a.N2 = 0;
+          arcMap[static_cast<size_t>(id)] = id;
+        }
+      }
+    }
+    return LinkCopies(source, nodeMap, arcMap) && whole;
   }
 
   struct Collapsed {

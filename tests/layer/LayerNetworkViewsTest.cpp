@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -497,6 +498,42 @@ TEST(LayerNetworkView, CopiesTakeTheSourcesLinksAmongThemselves) {
               std::find(want.begin(), want.end(), image(ref)) == want.end())
             want.push_back(image(ref));
       EXPECT_EQ(ListOf(copy, nodeMap[static_cast<size_t>(id)]), want) << "node " << id;
+    }
+  }
+}
+
+TEST(LayerNetworkView, AWholeCopyKeepsTheIDsAndTheLinks) {
+  struct Case {
+    const char* name;
+    std::function<void(Net&)> change;
+    bool sourceWhole;
+  } cases[] = {
+      {"as built", [](Net&) {}, true},
+      {"a deleted arc and a killed node",
+       [](Net& n) {
+         ArcView(n.L).Delete(n.loop);
+         NodeView(n.L).Kill(n.L.GetArc(n.spur)->N2);
+       },
+       true},
+      {"a stale entry of the source", [](Net& n) { n.L.GetNode(n.centre)->A[0] = -n.spur; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Net n;
+    c.change(n);
+    const std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(n.L);
+    LayerEditSteps::CopyElementsFrom(*copy, n.L);
+    ASSERT_EQ(copy->GetTableCount(KIND_NODE), n.L.GetTableCount(KIND_NODE));
+    ASSERT_EQ(copy->GetTableCount(KIND_ARC), n.L.GetTableCount(KIND_ARC));
+    EXPECT_EQ(NetworkFault(*copy), "");
+    for (int id = 1; id <= n.L.GetTableCount(KIND_NODE); ++id) {
+      EXPECT_EQ(copy->GetNode(id) != nullptr, n.L.GetNode(id) != nullptr) << "node " << id;
+      if (c.sourceWhole) EXPECT_EQ(ListOf(*copy, id), ListOf(n.L, id)) << "node " << id;
+    }
+    for (int id = 1; id <= n.L.GetTableCount(KIND_ARC); ++id) {
+      const _ARC* a = copy->GetArc(id, 1);
+      const _ARC* s = n.L.GetArc(id, 1);
+      EXPECT_EQ(std::tuple(a->Status, a->N1, a->N2, a->nAP), std::tuple(s->Status, s->N1, s->N2, s->nAP)) << id;
     }
   }
 }
