@@ -24,6 +24,7 @@
 #include "bench/BenchAlternate.h"
 #include "geom/SegmentBoxGrid.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerSpatialIndex.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "project/LayerFeatureSource.h"
 #include "tools/topojson/TopoJsonLayer.h"
@@ -253,7 +254,7 @@ void BM_ElementIndexTiles(benchmark::State& state) {
   auto ours = [&] {
     oursFound = 0;
     for (const _FRECT& t : tiles) {
-      L->ElementsInBox(kind, t, ids);
+      ElementsInBox(*L, kind, t, ids);
       oursFound += ids.size();
     }
   };

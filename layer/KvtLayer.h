@@ -46,7 +46,6 @@ class KvtDbOwner;
 class RenderParams;
 class KvtLayerCoverQuad;
 class LayerSpatialIndex;
-struct LayerPaintOrder;
 class PolyMask;
 struct NestRootIndex;
 class SplineFitMap;
@@ -441,18 +440,6 @@ public:
   int GetStoredNodeCount() const { return std::max(Store().nodes.stored, Store().nodes.count); }
   int GetStoredPntCount() const { return std::max(Store().pnts.stored, Store().pnts.count); }
   int GetStoredPolCount() const { return std::max(Store().pols.stored, Store().pols.count); }
-  // The IDs of the kind's elements (arcs, nodes, polygons, points) whose
-  // boxes may meet the box, ascending, from the layer's spatial index (made
-  // on the first question after a change; layer/LayerSpatialIndex.h): every
-  // element whose box meets it is among them, dead and hidden ones may be.
-  // false when the index gives no fewer than the whole table: ids is then
-  // empty and the caller reads every ID. Readers may ask at once.
-  bool ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids) const;
-  // The polygons in paint order as `walk` gives them (a walk of the polygon
-  // tree), kept by the spatial index until the layer changes (walked again
-  // on the first question after); null for a layer without an index.
-  std::shared_ptr<const LayerPaintOrder> PolygonPaintOrder(
-      const std::function<void(std::vector<std::pair<int, int>>&)>& walk) const;
   int BuildCover(int kind, int option);
   int HasCover(int kind) const;
   KvtLayerCoverQuad* GetCover(int kind) const;

@@ -24,10 +24,11 @@ struct ConstLayerTableView {
   int count = 0;
   int capacity = 0;
   int stored = 0;
+  uint32_t generation = 0;
 
   ConstLayerTableView() = default;
   ConstLayerTableView(const LayerTable<R>& table)  // NOLINT(google-explicit-constructor): a table reads as its view
-      : rec(table.rec), count(table.count), capacity(table.capacity), stored(table.stored) {}
+      : rec(table.rec), count(table.count), capacity(table.capacity), stored(table.stored), generation(table.generation) {}
 
   // Raw: any record below the capacity; otherwise only live ones (status 1) in 1..count.
   const R* Get(int id, int raw) const {
@@ -63,6 +64,7 @@ public:
         arcLabelSegments(layer.m_ArcLabelSegments),
         savedFlags(layer.m_SavedFlags),
         bulk(layer.m_Bulk),
+        spatialIndex(layer.Store().spatial.get()),
         m_layer(layer) {}
 
   Table<_NODE> nodes;
@@ -86,6 +88,8 @@ public:
   Ref<LayerSavedFlags> savedFlags;
   // The block (and view) the loaded lists lie in.
   Ref<LayerBulkBlock> bulk;
+  // The boxes of the elements in grids (layer/LayerSpatialIndex.h); null without.
+  std::conditional_t<kReadOnly, const LayerSpatialIndex*, LayerSpatialIndex*> spatialIndex;
 
   // The union table of the member kind (1-4); none for another kind.
   auto Unions(int memberKind) const {

@@ -13,14 +13,17 @@
 // before each record it changes (KIND_NODE or KIND_ARC), which is where an
 // operation logs the record's prior state.
 //
-// NodeView/ArcView of a const layer only read.
+// NodeView/ArcView of a const layer only read. NetworkView changes both
+// tables at once: a pack, a copy and the links of copied records, a collapse.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
@@ -156,6 +159,37 @@ public:
     d.nA = 0;
     d.Status = 0;
     return true;
+  }
+
+  // The arc records moved to new IDs (map: the new ID of each old one, 0
+  // for an arc that is gone) and the live nodes' lists follow: each entry
+  // names the arc's new ID, and an entry of a gone arc leaves its list (the
+  // node stays, its list perhaps empty). An entry beyond the map names no arc
+  // of the table: it stays as it is. The number of such entries.
+  int RenumberArcs(std::span<const int> map) const requires(!kReadOnly) {
+    const LayerElementTables t = ElementTables(m_layer);
+    int unknown = 0;
+    for (int id = 1; id <= t.nodes.count && t.nodes.rec; ++id) {
+      _NODE& n = t.nodes.rec[id];
+      if (n.Status != 1 || !n.A) continue;
+      int kept = 0;
+      for (int i = 0; i < n.nA; ++i) {
+        const int ref = n.A[i];
+        const size_t old = static_cast<size_t>(ArcNumber(ref));
+        if (old >= map.size()) {
+          ++unknown;
+          n.A[kept++] = ref;
+        } else if (const int to = old ? map[old] : 0) {
+          n.A[kept++] = ref < 0 ? -to : to;
+        }
+      }
+      n.nA = kept;
+      if (kept == 0) {
+        m_layer.FreeMem(n.A);
+        n.A = nullptr;
+      }
+    }
+    return unknown;
   }
 
 private:
@@ -377,6 +411,26 @@ public:
   // The arc's box again from its vertices.
   void UpdateBox(int id) const requires(!kReadOnly) { m_layer.UpdateArcBounds(m_layer.GetArc(id)); }
 
+  // The node records moved to new IDs (map: the new ID of each old one, 0
+  // for a node that is gone) and the live arcs' ends follow: an end at a
+  // gone node ends at no node. An end at no node already or beyond the map
+  // stays as it is. The number of such ends.
+  int RenumberNodes(std::span<const int> map) const requires(!kReadOnly) {
+    const LayerElementTables t = ElementTables(m_layer);
+    int unknown = 0;
+    for (int id = 1; id <= t.arcs.count && t.arcs.rec; ++id) {
+      _ARC& a = t.arcs.rec[id];
+      if (a.Status != 1) continue;
+      for (int32_t* end : {&a.N1, &a.N2}) {
+        if (*end >= 1 && static_cast<size_t>(*end) < map.size())
+          *end = map[static_cast<size_t>(*end)];
+        else
+          ++unknown;
+      }
+    }
+    return unknown;
+  }
+
 private:
   // The first entry `from` of the live node's list becomes `to`.
   void Flip(int node, int from, int to) const {
@@ -425,3 +479,261 @@ inline LayerNodeView NodeView(KvtLayer& layer) { return LayerNodeView(layer); }
 inline ConstLayerNodeView NodeView(const KvtLayer& layer) { return ConstLayerNodeView(layer); }
 inline LayerArcView ArcView(KvtLayer& layer) { return LayerArcView(layer); }
 inline ConstLayerArcView ArcView(const KvtLayer& layer) { return ConstLayerArcView(layer); }
+
+// Changes of the whole network at once: the node and arc tables packed
+// together, the links of copied records, a cluster of nodes and arcs
+// collapsed into one node. Each leaves the network whole (as whole as it
+// was: links that named nothing before name nothing after).
+class LayerNetworkView {
+public:
+  explicit LayerNetworkView(KvtLayer& layer) : m_layer(layer) {}
+
+  // The live nodes and arcs move down to their new IDs (nodeMap, arcMap:
+  // the new ID of each old one, 0 for a dead record; both ascending with
+  // the old IDs) and the links follow; the dead records' lists are freed
+  // and the tables end at the last new ID. The number of links that named
+  // no record of the tables (arc ends at no node included), left as they were.
+  int Pack(std::span<const int> nodeMap, std::span<const int> arcMap) const {
+    const LayerElementTables t = ElementTables(m_layer);
+    int unknown = NodeView(m_layer).RenumberArcs(arcMap) + ArcView(m_layer).RenumberNodes(nodeMap);
+    for (int id = 1; id <= t.nodes.count && t.nodes.rec; ++id)
+      if (t.nodes.rec[id].Status != 1) {
+        m_layer.FreeMem(t.nodes.rec[id].A);
+        t.nodes.rec[id].A = nullptr;
+      }
+    for (int id = 1; id <= t.arcs.count && t.arcs.rec; ++id)
+      if (t.arcs.rec[id].Status != 1) {
+        m_layer.FreeMem(t.arcs.rec[id].AP);
+        t.arcs.rec[id].AP = nullptr;
+      }
+    MoveDown(t.nodes, nodeMap);
+    MoveDown(t.arcs, arcMap);
+    return unknown;
+  }
+
+  // The copies of another layer's nodes and arcs (nodeMap, arcMap: the ID
+  // of each source record's copy, 0 for one not copied) take the source's
+  // links: a copied arc ends at the copies of its source's end nodes (at no
+  // node where the node was not copied), and a copied node lists, in its
+  // source's order, the copies of its source's arcs that end at it (then
+  // any end its source's list left out). The copies were made without
+  // links: their nodes list nothing, their arcs end at no node. False when
+  // there was no memory for a list (those arcs end at no node).
+  bool LinkCopies(const KvtLayer& source, std::span<const int> nodeMap, std::span<const int> arcMap) const {
+    const ConstLayerArcView from = ArcView(source);
+    bool whole = true;
+    for (int id = 1; id <= from.Count(); ++id) {
+      const _ARC* s = from.Live(id);
+      _ARC* c = s ? m_layer.GetArc(Image(arcMap, id)) : nullptr;
+      if (!c) continue;
+      c->N1 = Image(nodeMap, s->N1);
+      c->N2 = Image(nodeMap, s->N2);
+    }
+    const ConstLayerNodeView nodes = NodeView(source);
+    std::vector<int32_t> list;
+    for (int id = 1; id <= nodes.Count(); ++id) {
+      _NODE* c = nodes.Live(id) ? m_layer.GetNode(Image(nodeMap, id)) : nullptr;
+      if (!c) continue;
+      list.clear();
+      for (const int ref : nodes.Arcs(id))
+        if (from.EndNode(ref) == id)
+          if (const int to = Image(arcMap, ArcNumber(ref)); to && m_layer.GetArc(to)) list.push_back(ref < 0 ? -to : to);
+      m_layer.FreeMem(c->A);
+      c->A = nullptr;
+      c->nA = 0;
+      if (list.empty()) continue;
+      auto* a = static_cast<int32_t*>(m_layer.ReallocMem(nullptr, 0, static_cast<int>(list.size()) * 4));
+      if (!a) {
+        whole = false;
+        for (const int ref : list) (ref > 0 ? m_layer.GetArc(ref)->N1 : m_layer.GetArc(-ref)->N2) = 0;
+        continue;
+      }
+      std::copy(list.begin(), list.end(), a);
+      c->A = a;
+      c->nA = static_cast<int>(list.size());
+    }
+    // An end the source's list left out (a damaged list) is listed after the others.
+    for (int id = 1; id <= from.Count(); ++id) {
+      const _ARC* c = from.Live(id) ? m_layer.GetArc(Image(arcMap, id)) : nullptr;
+      for (const int ref : {id, -id}) {
+        const int copyRef = ref > 0 ? Image(arcMap, id) : -Image(arcMap, id);
+        const int node = c ? (ref > 0 ? c->N1 : c->N2) : 0;
+        if (!node) continue;
+        const std::span<const int32_t> has = NodeView(std::as_const(m_layer)).Arcs(node);
+        if (std::find(has.begin(), has.end(), copyRef) != has.end()) continue;
+        if (!ArcView(m_layer).Attach(copyRef, node)) {
+          whole = false;
+          (ref > 0 ? m_layer.GetArc(copyRef)->N1 : m_layer.GetArc(-copyRef)->N2) = 0;
+        }
+      }
+    }
+    return whole;
+  }
+
+  // The source's node and arc records under the same IDs, into tables the
+  // caller made as long as the source's (records 0..count; a table of
+  // another length is left alone): dead records as they are, their lists
+  // copied, and live ones linked as LinkCopies links them. False when there
+  // was no memory for a list.
+  bool CopyFrom(const KvtLayer& source) const {
+    const LayerElementTables to = ElementTables(m_layer);
+    const ConstLayerElementTables from = ElementTables(source);
+    bool whole = true;
+    const auto copied = [&](auto* list, int n) {
+      using T = std::remove_cv_t<std::remove_pointer_t<decltype(list)>>;
+      T* out = list && n > 0 ? static_cast<T*>(m_layer.ReallocMem(nullptr, 0, n * static_cast<int>(sizeof(T))))
+                             : nullptr;
+      if (out) std::memcpy(out, list, static_cast<size_t>(n) * sizeof(T));
+      if (list && n > 0 && !out) whole = false;
+      return out;
+    };
+    std::vector<int> nodeMap, arcMap;
+    if (from.nodes.rec && from.nodes.count > 0 && to.nodes.rec && to.nodes.count == from.nodes.count) {
+      nodeMap.assign(static_cast<size_t>(from.nodes.count) + 1, 0);
+      for (int id = 0; id <= from.nodes.count; ++id) {
+        _NODE& n = to.nodes.rec[id];
+        n = from.nodes.rec[id];
+        if (id > 0 && n.Status == 1) {
+          n.A = nullptr;
+          n.nA = 0;
+          nodeMap[static_cast<size_t>(id)] = id;
+        } else {
+          n.A = copied(n.A, n.nA);
+        }
+      }
+    }
+    if (from.arcs.rec && from.arcs.count > 0 && to.arcs.rec && to.arcs.count == from.arcs.count) {
+      arcMap.assign(static_cast<size_t>(from.arcs.count) + 1, 0);
+      for (int id = 0; id <= from.arcs.count; ++id) {
+        _ARC& a = to.arcs.rec[id];
+        a = from.arcs.rec[id];
+        a.AP = copied(a.AP, a.nAP);  // a dead arc keeps its count without a list
+        if (id > 0 && a.Status == 1) {
+          a.N1 = 0;
+          a.N2 = 0;
+          arcMap[static_cast<size_t>(id)] = id;
+        }
+      }
+    }
+    return LinkCopies(source, nodeMap, arcMap) && whole;
+  }
+
+  struct Collapsed {
+    int node = 0;       // the node made, 0 when no arc was left to list (or no memory)
+    bool whole = true;  // the network around it checked whole afterwards
+  };
+
+  // A cluster collapses into one node at `at`: its arcs die (vertices
+  // freed), its nodes die (lists freed), and the live arcs that ended at
+  // them end at the node made by make() (a new live node without a list;
+  // its ID), their end vertices on it (their own heights kept) and their
+  // boxes made again. No node is made when no such arc is left.
+  // before(kind, id) is called before each record changes. The network
+  // around the node is checked at the end (Collapsed::whole).
+  template <class Make, class Before = NoRecordHook>
+  Collapsed Collapse(std::span<const int> arcs, std::span<const int> nodes, const _FPOINT& at, Make&& make,
+                     Before&& before = {}) const {
+    for (const int id : arcs) {
+      _ARC* a = m_layer.GetArc(id);
+      if (!a) continue;
+      before(KIND_ARC, id);
+      a->Status = 0;
+      m_layer.FreeMem(a->AP);
+      a->AP = nullptr;
+      a->nAP = 0;
+    }
+    // The live arcs' entries, each once, in the nodes' order.
+    std::vector<int> entries;
+    const ConstLayerArcView live = ArcView(std::as_const(m_layer));
+    for (const int n : nodes)
+      for (const int ref : NodeView(std::as_const(m_layer)).Arcs(n))
+        if (live.Live(ArcNumber(ref)) && live.EndNode(ref) == n &&
+            std::find(entries.begin(), entries.end(), ref) == entries.end())
+          entries.push_back(ref);
+    for (const int n : nodes) {
+      _NODE* node = m_layer.GetNode(n, 1);
+      if (!node || node->Status != 1) continue;
+      before(KIND_NODE, n);
+      m_layer.FreeMem(node->A);
+      node->A = nullptr;
+      node->nA = 0;
+      node->Status = 0;
+    }
+    Collapsed made;
+    if (entries.empty()) return made;
+    made.node = make();
+    _NODE* fresh = m_layer.GetNode(made.node);
+    auto* list = fresh ? static_cast<int32_t*>(m_layer.ReallocMem(fresh->A, fresh->nA * 4,
+                                                                  static_cast<int>(entries.size()) * 4))
+                       : nullptr;
+    if (!list) {
+      // No node to end at (no memory): the arcs end at none.
+      for (const int ref : entries) Unend(ref, before);
+      made.node = 0;
+      return made;
+    }
+    fresh->A = list;
+    fresh->nA = static_cast<int>(entries.size());
+    std::copy(entries.begin(), entries.end(), list);
+    fresh->P.x = at.x;
+    fresh->P.y = at.y;
+    for (const int ref : entries) {
+      _ARC* a = m_layer.GetArc(ArcNumber(ref));
+      before(KIND_ARC, ArcNumber(ref));
+      (ref > 0 ? a->N1 : a->N2) = made.node;
+      if (a->AP && a->nAP > 0) {
+        _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
+        end.x = at.x;
+        end.y = at.y;
+      }
+      m_layer.UpdateArcBounds(a);
+    }
+    made.whole = WholeAt(made.node, nodes);
+    return made;
+  }
+
+private:
+  static int Image(std::span<const int> map, int id) {
+    return id >= 1 && static_cast<size_t>(id) < map.size() ? map[static_cast<size_t>(id)] : 0;
+  }
+  template <class R>
+  static void MoveDown(LayerTable<R>& table, std::span<const int> map) {
+    int kept = 0;
+    for (int id = 1; id <= table.count && static_cast<size_t>(id) < map.size(); ++id) {
+      const int to = map[static_cast<size_t>(id)];
+      if (!to) continue;
+      if (to != id) std::memcpy(static_cast<void*>(&table.rec[to]), &table.rec[id], sizeof(R));
+      kept = std::max(kept, to);
+    }
+    for (int id = kept + 1; id <= table.count; ++id) table.rec[id] = R{};
+    table.count = kept;
+  }
+  template <class Before>
+  void Unend(int ref, Before& before) const {
+    if (_ARC* a = m_layer.GetArc(ArcNumber(ref))) {
+      before(KIND_ARC, ArcNumber(ref));
+      (ref > 0 ? a->N1 : a->N2) = 0;
+    }
+  }
+  // The node's entries name live arcs ending at it, on it, and the gone
+  // nodes are dead without lists.
+  bool WholeAt(int node, std::span<const int> gone) const {
+    const ConstLayerArcView arcs = ArcView(std::as_const(m_layer));
+    const _NODE* n = m_layer.GetNode(node);
+    if (!n) return false;
+    for (const int ref : NodeView(std::as_const(m_layer)).Arcs(node)) {
+      const _ARC* a = arcs.Live(ArcNumber(ref));
+      if (!a || arcs.EndNode(ref) != node) return false;
+      if (a->AP && a->nAP > 0 && !m_layer.IsSamePoint(n->P, ref > 0 ? a->AP[0] : a->AP[a->nAP - 1])) return false;
+    }
+    for (const int g : gone)
+      if (const _NODE* d = m_layer.GetNode(g, 1); d && (d->Status == 1 || d->A)) return false;
+    return true;
+  }
+
+  KvtLayer& m_layer;
+};
+
+inline LayerNetworkView NetworkView(KvtLayer& layer) { return LayerNetworkView(layer); }
+
+

@@ -4,6 +4,7 @@
 
 #include "geom/SegmentBoxGrid.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 
 namespace {
 
@@ -76,8 +77,10 @@ std::shared_ptr<const LayerPaintOrder> LayerSpatialIndex::PolygonPaintOrder(
 
 namespace {
 
+// The boxes of the IDs 1..n, n the stored or the live count, whichever is more.
 template <class R, class BoxOf>
-LayerSpatialIndex::BoxesOf TableBoxes(const LayerTable<R>& table, int n, BoxOf boxOf) {
+LayerSpatialIndex::BoxesOf TableBoxes(const ConstLayerTableView<R>& table, BoxOf boxOf) {
+  const int n = std::max(table.stored, table.count);
   return [&table, n, boxOf](std::vector<_FRECT>& boxes) {
     boxes.resize(static_cast<size_t>(std::max(0, n)));
     for (int id = 1; id <= n; ++id) {
@@ -89,7 +92,7 @@ LayerSpatialIndex::BoxesOf TableBoxes(const LayerTable<R>& table, int n, BoxOf b
 }
 
 template <class R>
-LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerSpatialIndex& index, const LayerTable<R>& table) {
+LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerSpatialIndex& index, const ConstLayerTableView<R>& table) {
   LayerSpatialIndex::Stamp s;
   s.serial = layer.GetChangeSerial64();
   s.records = table.rec;
@@ -103,36 +106,32 @@ LayerSpatialIndex::Stamp StampOf(const KvtLayer& layer, const LayerSpatialIndex&
 
 }  // namespace
 
-bool KvtLayer::ElementsInBox(int kind, const _FRECT& box, std::vector<int>& ids) const {
+bool ElementsInBox(const KvtLayer& layer, int kind, const _FRECT& box, std::vector<int>& ids) {
   ids.clear();
-  const ElementStore& store = Store();
-  if (!store.spatial) return false;
-  const LayerSpatialIndex& index = *store.spatial;
+  const ConstLayerElementTables t = ElementTables(layer);
+  if (!t.spatialIndex) return false;
+  const LayerSpatialIndex& index = *t.spatialIndex;
   auto point = [](const _FPOINT& p) { return _FRECT(p.x, p.y, p.x, p.y); };
   switch (kind) {
     case KIND_ARC:
-      return index.Candidates(0, StampOf(*this, index, store.arcs),
-                              TableBoxes(store.arcs, GetStoredArcCount(), [](const _ARC& a) { return a.Box; }), box,
-                              ids);
+      return index.Candidates(0, StampOf(layer, index, t.arcs),
+                              TableBoxes(t.arcs, [](const _ARC& a) { return a.Box; }), box, ids);
     case KIND_NODE:
-      return index.Candidates(1, StampOf(*this, index, store.nodes),
-                              TableBoxes(store.nodes, GetStoredNodeCount(), [&](const _NODE& p) { return point(p.P); }),
-                              box, ids);
+      return index.Candidates(1, StampOf(layer, index, t.nodes),
+                              TableBoxes(t.nodes, [&](const _NODE& p) { return point(p.P); }), box, ids);
     case KIND_POL:
-      return index.Candidates(2, StampOf(*this, index, store.pols),
-                              TableBoxes(store.pols, GetStoredPolCount(), [](const _POL& p) { return p.Box; }), box,
-                              ids);
+      return index.Candidates(2, StampOf(layer, index, t.pols),
+                              TableBoxes(t.pols, [](const _POL& p) { return p.Box; }), box, ids);
     case KIND_PNT:
-      return index.Candidates(3, StampOf(*this, index, store.pnts),
-                              TableBoxes(store.pnts, GetStoredPntCount(), [&](const _PNT& p) { return point(p.GetP()); }),
-                              box, ids);
+      return index.Candidates(3, StampOf(layer, index, t.pnts),
+                              TableBoxes(t.pnts, [&](const _PNT& p) { return point(p.GetP()); }), box, ids);
     default: return false;
   }
 }
 
-std::shared_ptr<const LayerPaintOrder> KvtLayer::PolygonPaintOrder(
-    const std::function<void(std::vector<std::pair<int, int>>&)>& walk) const {
-  const ElementStore& store = Store();
-  if (!store.spatial) return nullptr;
-  return store.spatial->PolygonPaintOrder(StampOf(*this, *store.spatial, store.pols), walk);
+std::shared_ptr<const LayerPaintOrder> PolygonPaintOrder(const KvtLayer& layer,
+                                                         const LayerSpatialIndex::PaintOrderOf& walk) {
+  const ConstLayerElementTables t = ElementTables(layer);
+  if (!t.spatialIndex) return nullptr;
+  return t.spatialIndex->PolygonPaintOrder(StampOf(layer, *t.spatialIndex, t.pols), walk);
 }

@@ -23,6 +23,7 @@
 
 #include "util/HxRecords.h"
 
+class KvtLayer;
 class SegmentBoxGrid;
 
 // A layer's polygons in paint order, as a walk of the polygon tree gives them:
@@ -100,3 +101,17 @@ private:
   mutable OrderSlot m_paintOrder;
   std::atomic<uint64_t> m_boxWrites{0};
 };
+
+// The IDs of the kind's elements (arcs, nodes, polygons, points) whose boxes
+// may meet the box, ascending, from the layer's index (made on the first
+// question after a change): every element whose box meets it is among them,
+// dead and hidden ones may be. false when the index gives no fewer than the
+// whole table: ids is then empty and the caller reads every ID. Readers may
+// ask at once.
+bool ElementsInBox(const KvtLayer& layer, int kind, const _FRECT& box, std::vector<int>& ids);
+
+// The layer's polygons in paint order as `walk` gives them (a walk of the
+// polygon tree), kept by the index until the layer changes (walked again on
+// the first question after); null for a layer without an index.
+std::shared_ptr<const LayerPaintOrder> PolygonPaintOrder(const KvtLayer& layer,
+                                                         const LayerSpatialIndex::PaintOrderOf& walk);

@@ -246,9 +246,6 @@ public:
   // Store without deleting the previous object; 0 for null. (The int is
   // not used.)
   int AttachQShape(int, KvtQShape* shapes);
-  int AttachEShape(int, KvtEShape* shapes);
-  int AttachHMeshMgr(int, KvtHMeshMgr* mesh);
-  int AttachTin(int, KvtTin* tin);
   // The member's path; empty without one. Setting skips a missing or
   // untitled member.
   std::u16string GetHMeshMgrPath() const;
@@ -286,8 +283,6 @@ public:
   int InsertDb(KvtDb* table, int folderId, int index);
   // Takes every table out (never destroyed).
   void ClearDbs();
-  int MoveDb(int target, int source);
-  int SwapDbs(int a, int b);
   // The new table takes the old one's place, visibility and lock flags; the
   // old one goes back to the caller without owner.
   int ReplaceDb(int id, KvtDb* table);
@@ -309,9 +304,6 @@ public:
   int InsertRenderParams(RenderParams* params, int folderId, int index);
   void ClearRenderParams(int deleteParams);
   int MoveRenderParams(int target, int source);
-  int SwapRenderParams(int a, int b);
-  int ReplaceRenderParams(int id, RenderParams* params);
-  KvtFolder<RenderParams>* SetRenderParamsFolder(KvtFolder<RenderParams>* folder);
 
   // ---- document families: sub-projects -----------------------------------------------------------------
   KvtMgr* GetSubProjectItem(int value, int byIndex) const { return GetSubProject(value, byIndex); }
@@ -319,10 +311,7 @@ public:
   // Folder ID 0 is the root; marks.
   int InsertSubProject(KvtMgr* project, int folderId, int index);
   void ClearSubProjects(int deleteProjects);
-  int MoveSubProject(int target, int source);
-  int SwapSubProjects(int a, int b);
   int ReplaceSubProject(int id, KvtMgr* project);
-  KvtFolder<KvtMgr>* SetSubProjectFolder(KvtFolder<KvtMgr>* folder);
 
   // ---- document families: print layouts ------------------------------------------------------------------
   KvtFolder<KvtPrintInfo>* GetPrintInfoFolder() const { return m_pPrintInfoFolder.get(); }
@@ -340,9 +329,6 @@ public:
   int InsertPrintInfo(KvtPrintInfo* layout, int index, int folderId);
   int RemovePrintInfo(int value, int byIndex, int deleteLayout);
   void ClearPrintInfos(int deleteLayouts);
-  int MovePrintInfo(int target, int source);
-  int SwapPrintInfos(int a, int b);
-  KvtFolder<KvtPrintInfo>* SetPrintInfoFolder(KvtFolder<KvtPrintInfo>* folder);
   int SelectPrintInfo(int value, int byIndex);
   int SelectPrintInfoById(int id) { return SelectPrintInfo(id, 0); }
   int SelectPrintInfoAt(int index) { return SelectPrintInfo(index, 1); }
@@ -359,7 +345,6 @@ public:
   // Not marked.
   int MovePicture(int target, int source);
   int ReplacePicture(int id, KvtPicture* picture);
-  KvtFolder<KvtPicture>* SetPictureFolder(KvtFolder<KvtPicture>* folder);
   // Loads an on-demand picture's content, keeping at most
   // GetPictureCacheSize() of them loaded (least recently used released first).
   int OpenPicture(KvtPicture* picture);
@@ -377,7 +362,6 @@ public:
   int GetDKShapeCount() const { return static_cast<int>(m_DKShapes.size()); }
   DKShape* GetDKShape(unsigned value, int byIndex) const;
   int AddDKShape(DKShape* shape);
-  int RemoveDKShape(unsigned value, int byIndex, int deleteShape);
 
   // ---- extent, coordinate frames and refresh ---------------------------------------------------------------------
   // The measures are operations of project/ops/ProjectExtent.h; these members
@@ -452,8 +436,6 @@ public:
   KvtFolder<KvtDispMode>* SetDispModeFolder(KvtFolder<KvtDispMode>* folder);
   // Title, mode record and draw order of `mode` into the default display mode.
   void SetDispMode(KvtDispMode* mode);
-  int SelectDispModeById(int id);
-  int SelectDispModeAt(int index);
   // Selection by value or title and the layer found by a trimmed path: project/dispmode/ProjectDispModes.h.
 
   // ---- bookmarks (the root list, owned) ------------------------------------------------------
@@ -464,7 +446,6 @@ public:
   UndoBuffer* GetRedoBuffer() const { return m_pRedo.get(); }
   int IsUndoEnabled() const;
   int EnableUndo(int on);
-  int SetUndoEnabled(int on);
   int GetUndoName(std::u16string& name) const;
   int GetRedoName(std::u16string& name) const;
   const std::vector<UndoInfo>& GetUndoSteps() const;

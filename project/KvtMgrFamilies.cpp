@@ -95,8 +95,6 @@ void KvtMgr::ClearDbs() {
   RemoveAllFront([this] { return RemoveDb(0, 1); });
 }
 
-int KvtMgr::MoveDb(int target, int source) { return Marked(*this, m_pDbFolder->MoveItem(target, source)); }
-int KvtMgr::SwapDbs(int a, int b) { return Marked(*this, m_pDbFolder->Swap(a, b)); }
 
 int KvtMgr::ReplaceDb(int id, KvtDb* table) {
   KvtDb* old = GetDbById(id);
@@ -144,15 +142,8 @@ void KvtMgr::ClearRenderParams(int deleteParams) {
 int KvtMgr::MoveRenderParams(int target, int source) {
   return Marked(*this, m_pRenderParamsFolder->MoveItem(target, source));
 }
-int KvtMgr::SwapRenderParams(int a, int b) { return Marked(*this, m_pRenderParamsFolder->Swap(a, b)); }
 
-int KvtMgr::ReplaceRenderParams(int id, RenderParams* params) {
-  return ReplaceIn(*this, *m_pRenderParamsFolder, id, params);
-}
 
-KvtFolder<RenderParams>* KvtMgr::SetRenderParamsFolder(KvtFolder<RenderParams>* folder) {
-  return KvtMgrSwapRoot(*this, m_pRenderParamsFolder, folder);
-}
 
 // ---- sub-projects ------------------------------------------------------------------------------------------
 
@@ -167,18 +158,11 @@ void KvtMgr::ClearSubProjects(int deleteProjects) {
   RemoveAllFront([this, deleteProjects] { return RemoveSubProject(0, 1, deleteProjects); });
 }
 
-int KvtMgr::MoveSubProject(int target, int source) {
-  return Marked(*this, m_pSubProjectFolder->MoveItem(target, source));
-}
-int KvtMgr::SwapSubProjects(int a, int b) { return Marked(*this, m_pSubProjectFolder->Swap(a, b)); }
 
 int KvtMgr::ReplaceSubProject(int id, KvtMgr* project) {
   return project == this ? 0 : ReplaceIn(*this, *m_pSubProjectFolder, id, project);
 }
 
-KvtFolder<KvtMgr>* KvtMgr::SetSubProjectFolder(KvtFolder<KvtMgr>* folder) {
-  return KvtMgrSwapRoot(*this, m_pSubProjectFolder, folder);
-}
 
 // ---- print layouts ---------------------------------------------------------------------------------------------
 
@@ -216,14 +200,7 @@ void KvtMgr::ClearPrintInfos(int deleteLayouts) {
   RemoveAllFront([this, deleteLayouts] { return RemovePrintInfo(0, 1, deleteLayouts); });
 }
 
-int KvtMgr::MovePrintInfo(int target, int source) {
-  return Marked(*this, m_pPrintInfoFolder->MoveItem(target, source));
-}
-int KvtMgr::SwapPrintInfos(int a, int b) { return Marked(*this, m_pPrintInfoFolder->Swap(a, b)); }
 
-KvtFolder<KvtPrintInfo>* KvtMgr::SetPrintInfoFolder(KvtFolder<KvtPrintInfo>* folder) {
-  return KvtMgrSwapRoot(*this, m_pPrintInfoFolder, folder);
-}
 
 int KvtMgr::SelectPrintInfo(int value, int byIndex) {
   KvtPrintInfo* layout = GetPrintInfo(value, byIndex);
@@ -255,9 +232,6 @@ int KvtMgr::MovePicture(int target, int source) { return m_pPictureFolder->MoveI
 
 int KvtMgr::ReplacePicture(int id, KvtPicture* picture) { return ReplaceIn(*this, *m_pPictureFolder, id, picture); }
 
-KvtFolder<KvtPicture>* KvtMgr::SetPictureFolder(KvtFolder<KvtPicture>* folder) {
-  return KvtMgrSwapRoot(*this, m_pPictureFolder, folder);
-}
 
 int KvtMgr::OpenPicture(KvtPicture* picture) {
   if (!picture) return 0;
@@ -311,9 +285,6 @@ DKShape* KvtMgr::GetDKShape(unsigned value, int byIndex) const {
   return index < 0 ? nullptr : m_DKShapes[static_cast<size_t>(index)].get();
 }
 int KvtMgr::AddDKShape(DKShape* shape) { return AddShape(*this, m_DKShapes, shape); }
-int KvtMgr::RemoveDKShape(unsigned value, int byIndex, int deleteShape) {
-  return RemoveShape(*this, m_DKShapes, value, byIndex, deleteShape);
-}
 
 // ---- display modes (the default one: value or ID -1) ----------------------------------------------------------
 

@@ -19,14 +19,11 @@
 // ---- display-mode copies (project/dispmode/) ---------------------------------------------------------
 
 void KvtMgr::SetDispMode(KvtDispMode* mode) { KvtPrjSetDispMode(*this, mode); }
-int KvtMgr::SelectDispModeById(int id) { return KvtPrjSelectDispMode(*this, id, 0); }
-int KvtMgr::SelectDispModeAt(int index) { return KvtPrjSelectDispMode(*this, index, 1); }
 
 // ---- undo and redo stores (project/undo/) ---------------------------------------------------------
 
 int KvtMgr::IsUndoEnabled() const { return m_pUndo->IsEnabled(); }
 int KvtMgr::EnableUndo(int on) { return KvtPrjEnableUndo(*this, on); }
-int KvtMgr::SetUndoEnabled(int on) { return KvtPrjSetUndoEnabled(*this, on); }
 int KvtMgr::GetUndoName(std::u16string& name) const { return m_pUndo->GetLastName(name); }
 int KvtMgr::GetRedoName(std::u16string& name) const { return m_pRedo->GetLastName(name); }
 const std::vector<UndoInfo>& KvtMgr::GetUndoSteps() const { return m_pUndo->GetSteps(); }

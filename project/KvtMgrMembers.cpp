@@ -82,9 +82,6 @@ void KvtMgr::SetThumbnail(KvtImage* image) {
 }
 
 int KvtMgr::AttachQShape(int, KvtQShape* shapes) { return AttachMember(*this, m_pQShape, shapes); }
-int KvtMgr::AttachEShape(int, KvtEShape* shapes) { return AttachMember(*this, m_pEShape, shapes); }
-int KvtMgr::AttachHMeshMgr(int, KvtHMeshMgr* mesh) { return AttachMember(*this, m_pHMeshMgr, mesh); }
-int KvtMgr::AttachTin(int, KvtTin* tin) { return AttachMember(*this, m_pTin, tin); }
 
 std::u16string KvtMgr::GetHMeshMgrPath() const { return PathOf(m_pHMeshMgr.get()); }
 std::u16string KvtMgr::GetTinPath() const { return PathOf(m_pTin.get()); }

@@ -92,7 +92,7 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
   // The IDs the layer's spatial index finds near the box (all of them when
   // it finds no fewer), each still tested below; ascending either way.
   std::vector<int> near;
-  const bool indexed = m_layer->ElementsInBox(kind, box, near);
+  const bool indexed = ElementsInBox(*m_layer, kind, box, near);
   return FeatureCursor([this, kind, box, n, geometry, keys, labels, indexed, near = std::move(near),
                         at = size_t{0}, id = 0](FeatureView& f) mutable {
     _FRECT overlap;
@@ -173,14 +173,14 @@ FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsign
                         walked = false](FeatureView& f) mutable {
     if (!walked) {
       walked = true;
-      order = m_layer->PolygonPaintOrder([this](std::vector<std::pair<int, int>>& out) { WalkPaintOrder(out); });
+      order = PolygonPaintOrder(*m_layer, [this](std::vector<std::pair<int, int>>& out) { WalkPaintOrder(out); });
       if (!order) {
         auto own = std::make_shared<LayerPaintOrder>();
         WalkPaintOrder(own->order);
         order = std::move(own);
       } else {
         std::vector<int> near;
-        indexed = m_layer->ElementsInBox(KIND_POL, box, near);
+        indexed = ElementsInBox(*m_layer, KIND_POL, box, near);
         for (const int id : near) {
           const auto [first, last] = order->PlacesOf(id);
           places.insert(places.end(), first, last);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <span>
+#include <utility>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
@@ -188,12 +189,11 @@ int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined
 }
 
 int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, int level) {
-  if (keep == drop || keep < 1 || drop < 1 || keep > ElementTables(layer).nodes.count ||
-      drop > ElementTables(layer).nodes.count)
-    return -1;
+  const ConstLayerNodeView live = NodeView(std::as_const(layer));
+  if (keep == drop || keep < 1 || drop < 1 || keep > live.Count() || drop > live.Count()) return -1;
   LogNodeChange(layer, keep);
   LogNodeChange(layer, drop);
-  if (ElementTables(layer).nodes.rec[keep].Status != 1 || ElementTables(layer).nodes.rec[drop].Status != 1) return -1;
+  if (!live.Live(keep) || !live.Live(drop)) return -1;
   const LayerElementTables t = ElementTables(layer);
   const bool merged = NodeView(layer).Absorb(
       keep, drop,
@@ -237,7 +237,7 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
 int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
   const int node = LayerEditSteps::NewNode(layer, 1, 0, &p,
-                                           oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
+                                           oldNode >= 1 && oldNode <= NodeView(layer).Count() ? oldNode : 0);
   if (!node) return 0;
   // The end leaves the node it is at for the new one.
   const int32_t now = Now();
@@ -255,9 +255,8 @@ int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const
 }
 
 int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
-      !ElementTables(layer).arcs.rec[id].AP)
-    return 0;
+  const ConstLayerArcView arcs = ArcView(std::as_const(layer));
+  if (id < 1 || !arcs.Live(id) || !arcs.Live(id)->AP) return 0;
   LogArcChange(layer, id);
   {
     _ARC& a = ElementTables(layer).arcs.rec[id];
@@ -271,11 +270,12 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
     }
   }
   const int32_t now = Now();
-  const int n1 = ElementTables(layer).arcs.rec[id].N1;
-  const int n2 = ElementTables(layer).arcs.rec[id].N2;
+  const _ARC& moved = *arcs.Live(id);
+  const int n1 = moved.N1;
+  const int n2 = moved.N2;
   const bool closed = n1 == n2;
-  const _FPOINT first = ElementTables(layer).arcs.rec[id].AP[0];
-  const _FPOINT last = ElementTables(layer).arcs.rec[id].AP[ElementTables(layer).arcs.rec[id].nAP - 1];
+  const _FPOINT first = moved.AP[0];
+  const _FPOINT last = moved.AP[moved.nAP - 1];
   const LayerNodeView nodes = NodeView(layer);
   const _NODE* start = nodes.Live(n1);
   int newStart = n1;

@@ -126,7 +126,7 @@ int LayerEditSteps::JoinArcPair(KvtLayer& layer, int node, int e0, int e1, int l
     std::free(joined);
     return 0;
   }
-  if (far >= 1 && far <= ElementTables(layer).nodes.count) ElementTables(layer).StampNode(far, now);
+  if (far >= 1 && far <= NodeView(layer).Count()) ElementTables(layer).StampNode(far, now);
   // A node with other arcs stays.
   if (NodeView(layer).Live(node)) ElementTables(layer).StampNode(node, now);
   if (polyFlag) LayerEditSteps::DropArcFromBoundaries(layer, r);

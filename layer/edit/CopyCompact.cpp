@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -12,6 +11,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
 #include "layer/flags/ElementFlags.h"
@@ -196,9 +196,6 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick, C
     _NODE* c = copy->GetNode(to, 1);
     c->Status = 1;
     c->P = n->P;
-    c->nA = n->nA;
-    c->A = CopyLayerList(*copy, n->A, n->nA);
-    if (!c->A) c->nA = 0;
     nodeMap[static_cast<size_t>(id)] = to;
     if (KvtDb* table = copy->GetDb(KIND_NODE)) table->CopyRecord(to, id, layer.GetDb(KIND_NODE));
   }
@@ -211,8 +208,6 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick, C
     _ARC* c = copy->GetArc(to, 1);
     c->Status = 1;
     KvtLayer::TouchRecord(c, 0);
-    c->N1 = a->N1 > 0 && a->N1 <= from.nodes.count ? nodeMap[static_cast<size_t>(a->N1)] : 0;
-    c->N2 = a->N2 > 0 && a->N2 <= from.nodes.count ? nodeMap[static_cast<size_t>(a->N2)] : 0;
     c->AP = CopyLayerList(*copy, a->AP, a->nAP);
     c->nAP = c->AP ? a->nAP : 0;
     c->CP = a->CP;
@@ -250,20 +245,8 @@ KvtLayer* LayerEditSteps::CopyCompact(const KvtLayer& layer, CompactPick pick, C
     }
   }
 
-  // Node lists name copied arcs only.
-  const int copiedArcs = copy->GetTableCount(KIND_ARC);
-  for (int id = 1; id <= copy->GetTableCount(KIND_NODE); ++id) {
-    _NODE* c = copy->GetNode(id, 1);
-    int kept = c->nA;
-    for (int i = c->nA - 1; i >= 0; --i) {
-      c->A[i] = MapSigned(arcMap, c->A[i]);
-      if (std::abs(c->A[i]) < 1 || std::abs(c->A[i]) > copiedArcs) {
-        std::memmove(c->A + i, c->A + i + 1, static_cast<size_t>(kept - i - 1) * sizeof(int32_t));
-        --kept;
-      }
-    }
-    c->nA = kept;
-  }
+  // The copies take the source's links among them: node lists name copied arcs only.
+  NetworkView(*copy).LinkCopies(layer, nodeMap, arcMap);
 
   std::vector<int> polMap, pntMap;
   if (maps) {

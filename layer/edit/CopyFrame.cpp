@@ -5,6 +5,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/LayerStoredSettings.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
@@ -48,20 +49,9 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
 }
 
 void LayerEditSteps::CopyElementsFrom(KvtLayer& layer, const KvtLayer& source) {
-  if (CopyRecords(layer, KIND_NODE, ElementTables(source).nodes.rec, ElementTables(source).nodes.count)) {
-    for (int i = 0; i <= ElementTables(source).nodes.count; ++i) {
-      _NODE& n = ElementTables(layer).nodes.rec[i];
-      n = ElementTables(source).nodes.rec[i];
-      n.A = CopyLayerList(layer, n.A, n.nA);
-    }
-  }
-  if (CopyRecords(layer, KIND_ARC, ElementTables(source).arcs.rec, ElementTables(source).arcs.count)) {
-    for (int i = 0; i <= ElementTables(source).arcs.count; ++i) {
-      _ARC& a = ElementTables(layer).arcs.rec[i];
-      a = ElementTables(source).arcs.rec[i];
-      a.AP = CopyLayerList(layer, a.AP, a.nAP);  // dead arcs keep a count with no list
-    }
-  }
+  CopyRecords(layer, KIND_NODE, ElementTables(source).nodes.rec, ElementTables(source).nodes.count);
+  CopyRecords(layer, KIND_ARC, ElementTables(source).arcs.rec, ElementTables(source).arcs.count);
+  NetworkView(layer).CopyFrom(source);
   if (CopyRecords(layer, KIND_POL, ElementTables(source).pols.rec, ElementTables(source).pols.count)) {
     for (int i = 0; i <= ElementTables(source).pols.count; ++i) {
       _POL& p = ElementTables(layer).pols.rec[i];

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -111,7 +112,7 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
   if (!vertices || count < 2 || !layer.ReserveArcs(1) || !layer.ReserveNodes(2)) return 0;
   const int id = AppendArcRecord(layer, vertices, count, srcRow);
   if (!id) return 0;
-  const _FPOINT* copy = ElementTables(layer).arcs.rec[id].AP;
+  const _FPOINT* copy = ArcView(std::as_const(layer)).Live(id)->AP;
   // Fresh end nodes; shared nodes come from a node rebuild.
   const bool closed = layer.IsSamePoint(copy[0], copy[count - 1]);
   const int first = LayerEditSteps::NewNode(layer, 1, 0, &copy[0], 0);
@@ -169,7 +170,7 @@ void ReleaseArc(KvtLayer& layer, int id) {
 }  // namespace
 
 int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
+  if (id < 1 || !ArcView(std::as_const(layer)).Live(id)) return 0;
   ReleaseArc(layer, id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
@@ -285,10 +286,9 @@ int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
 // ---- repeated vertices ------------------------------------------------------------------------
 
 int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
-      !ElementTables(layer).arcs.rec[id].AP)
-    return 0;
-  _ARC* a = &ElementTables(layer).arcs.rec[id];
+  const _ARC* live = id >= 1 ? ArcView(std::as_const(layer)).Live(id) : nullptr;
+  if (!live || !live->AP) return 0;
+  _ARC* a = layer.GetArc(id);
   const int before = a->nAP;
   bool logged = false;
   for (int i = 0; i < a->nAP - 1; ++i) {

@@ -7,12 +7,14 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/mesh/MeshGrid.h"
@@ -178,12 +180,10 @@ private:
   // How each kind's attribute values travel (nodes, arcs, polygons, points,
   // mesh cells; mesh cells never by position).
   void MapFields();
-  // The source's live nodes with their arc lists still naming source arcs; the new IDs.
-  std::vector<int> AppendNodes();
-  // The source's live arcs with mapped end nodes; false when stopped.
+  // The source's live nodes and arcs, without links yet (LinkCopies gives
+  // them); AppendArcs is false when stopped.
+  void AppendNodes();
   bool AppendArcs();
-  // The new nodes' arc lists rewritten to the new arc IDs.
-  void RelinkNodes(const std::vector<int>& newNodes);
   // The source's polygons with mapped boundaries, the nesting rebuilt; false when stopped.
   bool AppendPolygons();
   bool AppendPoints();
@@ -229,9 +229,11 @@ int LayerMerge::Run() {
       values[0].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_NODE);
       values[1].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_ARC);
     }
-    const std::vector<int> newNodes = AppendNodes();
-    if (!AppendArcs()) return 0;
-    RelinkNodes(newNodes);
+    AppendNodes();
+    const bool arcsDone = AppendArcs();
+    // The copies take the source's links, also those of a stopped merge.
+    NetworkView(T).LinkCopies(S, nodeMap, arcMap);
+    if (!arcsDone) return 0;
     CopyUnions(KIND_ARC, arcMap);
     CopyUnions(KIND_NODE, nodeMap);
     if ((options & kPolygons) && !AppendPolygons()) return 0;
@@ -253,8 +255,8 @@ bool LayerMerge::RepairSource() {
 }
 
 bool LayerMerge::Reserve() {
-  nodeCount = ElementTables(S).nodes.count;
-  arcCount = ElementTables(S).arcs.count;
+  nodeCount = NodeView(std::as_const(S)).Count();
+  arcCount = ArcView(std::as_const(S)).Count();
   polCount = ElementTables(S).pols.rec ? ElementTables(S).pols.count : 0;
   pntCount = ElementTables(S).pnts.count;
   return T.ReserveArcs(arcCount + 10) && T.ReserveNodes(nodeCount + 10) && T.ReservePols(polCount + 10) &&
@@ -319,33 +321,25 @@ void LayerMerge::CopyUnions(int kind, const std::vector<int>& map) {
   }
 }
 
-std::vector<int> LayerMerge::AppendNodes() {
+void LayerMerge::AppendNodes() {
   LayerTable<_NODE>& nodes = ElementTables(T).nodes;
   int next = nodes.count;
   SizeRows(KIND_NODE, next + nodeCount);
-  std::vector<int> newNodes;
   for (int i = 1; i <= nodeCount; ++i) {
     const _NODE* s = S.GetNode(i, 0);
     if (!s) continue;
-    auto* list = s->nA > 0 ? static_cast<int32_t*>(T.ReallocMem(nullptr, 0, s->nA * 4)) : nullptr;
-    if (s->nA > 0 && !list) continue;
     _NODE& n = nodes.rec[++next];
     n = _NODE{};
     n.Status = 1;
     n.P = s->P;
-    n.nA = list && s->A ? s->nA : 0;
-    n.A = list;
-    if (list && s->A) std::copy(s->A, s->A + s->nA, list);
     if (options & kCopyFlags) n.Flag = s->Flag;
     n.TM = (options & kCopyTm) ? s->TM : now;
     nodes.count = next;
     nodeMap[static_cast<size_t>(i)] = next;
-    newNodes.push_back(next);
     Carry(values[0], i, next);
   }
   SizeRows(KIND_NODE, nodes.count);
   if (S.GetSplineFits()) S.GetSplineFits()->PurgeStale();
-  return newNodes;
 }
 
 bool LayerMerge::AppendArcs() {
@@ -362,8 +356,6 @@ bool LayerMerge::AppendArcs() {
     _ARC& a = arcs.rec[++next];
     a = _ARC{};
     a.Status = 1;
-    a.N1 = Mapped(nodeMap, s->N1);
-    a.N2 = Mapped(nodeMap, s->N2);
     a.nAP = pts && s->AP ? s->nAP : 0;
     a.AP = pts;
     if (pts && s->AP) std::copy(s->AP, s->AP + s->nAP, pts);
@@ -377,16 +369,6 @@ bool LayerMerge::AppendArcs() {
   }
   SizeRows(KIND_ARC, arcs.count);
   return !Stopped(progress);
-}
-
-void LayerMerge::RelinkNodes(const std::vector<int>& newNodes) {
-  for (int id : newNodes) {
-    _NODE& n = ElementTables(T).nodes.rec[id];
-    for (int k = 0; k < n.nA; ++k) {
-      const int m = Mapped(arcMap, ArcNumber(n.A[k]));
-      n.A[k] = n.A[k] < 0 ? -m : m;
-    }
-  }
 }
 
 bool LayerMerge::AppendPolygons() {
@@ -509,7 +491,7 @@ int LayerEditSteps::MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* pro
   kv.byName = true;
   BuildNameMap(layer.GetDb(KIND_ARC), source->GetDb(KIND_ARC), true, false, kv);
   if (source->GetSplineFits()) source->GetSplineFits()->PurgeStale();
-  const int count = ElementTables(*source).arcs.count;
+  const int count = ArcView(std::as_const(*source)).Count();
   if (!layer.ReserveArcs(count + 10)) return 0;
   if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(ElementTables(layer).arcs.count + count);
   std::vector<char16_t> buffer(kTextCapacity, 0);

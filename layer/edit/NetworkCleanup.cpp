@@ -1,14 +1,15 @@
 // Network clean-up tools (see NetworkCleanup.h).
 #include "layer/edit/NetworkCleanup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <set>
 #include <vector>
 
 #include "geom/LineCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 
@@ -27,26 +28,24 @@ double CosBetween(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, const
   return l > 0 ? (ux * vx + uy * vy) / l : 0;
 }
 
-void Collapse(KvtLayer& layer, int r, HxArray<int>& removed, double d, int depth) {
+// The cluster of arc r: r when shorter than d, its live end nodes and in
+// turn the short arcs at those nodes, in the order a depth-first walk
+// reaches them (at most kMaxCollapseDepth arcs deep).
+void GatherCluster(const KvtLayer& layer, int r, double d, int depth, std::vector<int>& arcs,
+                   std::vector<int>& nodes) {
   if (depth > kMaxCollapseDepth) return;
-  _ARC* a = layer.GetArc(r, 0);
-  if (!a || r > layer.GetTableCount(KIND_ARC)) return;
+  const _ARC* a = layer.GetArc(r, 0);
+  if (!a || r > layer.GetTableCount(KIND_ARC) || std::find(arcs.begin(), arcs.end(), r) != arcs.end()) return;
   // Only the length decides: a vertex count held against a length would
   // keep every arc of two vertices whenever d is below 2.
   if (ArcPlanarLength(*a) >= d) return;
-  LogArcChange(layer, r);
-  a->Status = 0;
-  layer.FreeMem(a->AP);
-  a->AP = nullptr;
-  a->nAP = 0;
+  arcs.push_back(r);
   for (int n : {a->N1, a->N2}) {
-    _NODE* node = layer.GetNode(n, 0);
-    if (!node) continue;
-    removed.Add(n);
-    LogNodeChange(layer, n);
-    node->Status = 0;
+    const _NODE* node = layer.GetNode(n, 0);
+    if (!node || std::find(nodes.begin(), nodes.end(), n) != nodes.end()) continue;
+    nodes.push_back(n);
     for (int k = 0; k < node->nA && node->A; ++k)
-      if (ArcNumber(node->A[k]) != r) Collapse(layer, ArcNumber(node->A[k]), removed, d, depth + 1);
+      if (ArcNumber(node->A[k]) != r) GatherCluster(layer, ArcNumber(node->A[k]), d, depth + 1, arcs, nodes);
   }
 }
 
@@ -115,9 +114,30 @@ _FPOINT CrossLinesNear(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, 
   return _FPOINT((p2.x + p4.x) / 2, (p2.y + p4.y) / 2, (p2.z + p4.z) / 2);
 }
 
-void CollapseShortArc(KvtLayer& layer, int arc, HxArray<int>& removed, double d) {
-  if (arc < 1 || arc > layer.GetTableCount(KIND_ARC)) return;
-  Collapse(layer, arc, removed, d, 0);
+int CollapseShortArc(KvtLayer& layer, int arc, HxArray<int>& removed, double d) {
+  if (arc < 1 || arc > layer.GetTableCount(KIND_ARC)) return 0;
+  std::vector<int> arcs, nodes;
+  GatherCluster(layer, arc, d, 0, arcs, nodes);
+  for (int n : nodes) removed.Add(n);
+  // The exact mean of the removed nodes (not rounded to whole units, which
+  // would move a node of a degree layer by up to a degree).
+  std::sort(nodes.begin(), nodes.end());
+  double sx = 0, sy = 0;
+  for (int n : nodes) {
+    sx += layer.GetNode(n)->P.x;
+    sy += layer.GetNode(n)->P.y;
+  }
+  const _FPOINT mean = nodes.empty() ? _FPOINT() : _FPOINT(sx / nodes.size(), sy / nodes.size(), 0);
+  const auto make = [&] { return LayerEditSteps::NewNode(layer, 1, 0, &mean, 0); };
+  const auto before = [&](int kind, int id) {
+    if (kind == KIND_ARC)
+      LogArcChange(layer, id);
+    else
+      LogNodeChange(layer, id);
+  };
+  const int made = NetworkView(layer).Collapse(arcs, nodes, mean, make, before).node;
+  if (made) LogNodeAdd(layer, made);
+  return made;
 }
 
 int CollapseShortArcs(KvtLayer& layer, double d) {
@@ -127,46 +147,7 @@ int CollapseShortArcs(KvtLayer& layer, double d) {
     if (!layer.GetArc(r, 0)) continue;
     HxArray<int> removed;
     CollapseShortArc(layer, r, removed, d);
-    if (removed.IsEmpty()) continue;
-    any = 1;
-    // The exact mean of the removed nodes (not rounded to whole units, which
-    // would move a node of a degree layer by up to a degree).
-    double sx = 0, sy = 0;
-    std::set<int> nodes;
-    for (int i = 0; i < removed.GetSize(); ++i) nodes.insert(removed[i]);
-    for (int n : nodes) {
-      const _NODE* node = layer.GetNode(n, 1);
-      sx += node->P.x;
-      sy += node->P.y;
-    }
-    const _FPOINT mean(sx / nodes.size(), sy / nodes.size(), 0);
-    std::vector<int> entries;
-    std::set<int> seen;
-    for (int n : nodes) {
-      const _NODE* node = layer.GetNode(n, 1);
-      for (int k = 0; k < node->nA && node->A; ++k)
-        if (layer.GetArc(ArcNumber(node->A[k]), 0) && seen.insert(node->A[k]).second) entries.push_back(node->A[k]);
-    }
-    for (int n : nodes) {
-      _NODE* node = layer.GetNode(n, 1);
-      layer.FreeMem(node->A);
-      node->A = nullptr;
-      node->nA = 0;
-    }
-    if (entries.empty()) continue;
-    const int id = LayerEditSteps::NewNode(layer, 1, static_cast<int>(entries.size()), &mean, 0);
-    if (!id) continue;
-    _NODE* fresh = layer.GetNode(id, 1);
-    for (size_t k = 0; k < entries.size(); ++k) {
-      const int e = entries[k];
-      fresh->A[k] = e;
-      _ARC* a = layer.GetArc(ArcNumber(e), 0);
-      if (e > 0) a->N1 = id;
-      else a->N2 = id;
-      SetFromEnd(*a, e, 0, mean);
-      layer.UpdateArcBounds(a);
-    }
-    LogNodeAdd(layer, id);
+    if (!removed.IsEmpty()) any = 1;
   }
   if (any) layer.SetModified(TRUE);
   return any;

@@ -12,9 +12,11 @@ class KvtLayer;
 // Collapses every cluster of arcs shorter than d into one node at the mean
 // of the removed nodes. 1 when any.
 int CollapseShortArcs(KvtLayer& layer, double d);
-// Deletes the arc and its end nodes (into `removed`), and in turn the short
-// arcs at those nodes.
-void CollapseShortArc(KvtLayer& layer, int arc, HxArray<int>& removed, double d);
+// Collapses the cluster of the arc when it is shorter than d: the arc, its
+// end nodes (into `removed`) and in turn the short arcs at those nodes die,
+// and the other arcs at those nodes end at a new node at the nodes' mean.
+// The new node's ID; 0 when none was made.
+int CollapseShortArc(KvtLayer& layer, int arc, HxArray<int>& removed, double d);
 // Every node of three arcs straightened (or, with fallback 1, centred); the
 // number of nodes moved.
 int StraightenJunctions(KvtLayer& layer, double d, int fallback);

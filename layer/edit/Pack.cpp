@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
@@ -66,14 +67,6 @@ struct KvtLayerPacker {
     table.count = kept;
   }
 
-  static int MapSigned(int ref, const std::vector<int>& map, bool& bad) {
-    const int count = static_cast<int>(map.size()) - 1;
-    if (ref >= 1 && ref <= count) return map[static_cast<size_t>(ref)];
-    if (ref <= 0 && ref >= -count) return -map[static_cast<size_t>(-ref)];
-    bad = true;
-    return ref;
-  }
-
   void PackPoints(std::vector<int>& map) {
     const int kept = BuildMap(ElementTables(L).pnts, map);
     if (kept == ElementTables(L).pnts.count) {
@@ -94,38 +87,6 @@ struct KvtLayerPacker {
     for (int id = 1; id <= t.count; ++id)
       if (const int to = map[static_cast<size_t>(id)]) std::memcpy(&fresh[to], &t.rec[id], sizeof(_NRMPNT));
     t.Adopt(fresh, kept + 1, kept);
-  }
-
-  void PackNodes(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
-    for (int id = 1; id <= ElementTables(L).nodes.count; ++id) {
-      _NODE& n = ElementTables(L).nodes.rec[id];
-      if (n.Status != 1) {
-        L.FreeMem(n.A);
-        n.A = nullptr;
-        continue;
-      }
-      for (int i = 0; i < n.nA && n.A; ++i) n.A[i] = MapSigned(n.A[i], arcMap, repair);
-    }
-    MoveDown(ElementTables(L).nodes, nodeMap, kept);
-  }
-
-  void PackArcs(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
-    const int nodes = static_cast<int>(nodeMap.size()) - 1;
-    for (int id = 1; id <= ElementTables(L).arcs.count; ++id) {
-      _ARC& a = ElementTables(L).arcs.rec[id];
-      if (a.Status != 1) {
-        L.FreeMem(a.AP);
-        a.AP = nullptr;
-        continue;
-      }
-      for (int32_t* end : {&a.N1, &a.N2}) {
-        if (*end >= 1 && *end <= nodes)
-          *end = nodeMap[static_cast<size_t>(*end)];
-        else
-          repair = true;
-      }
-    }
-    MoveDown(ElementTables(L).arcs, arcMap, kept);
   }
 
   // First pass: boundaries renumbered; a polygon naming a dead arc is deleted.
@@ -209,12 +170,12 @@ struct KvtLayerPacker {
     std::vector<int> pntMap, nodeMap, arcMap, polMap;
     PackPoints(pntMap);
     PackNrmPnts();
-    const int nodes = BuildMap(ElementTables(L).nodes, nodeMap);
+    BuildMap(ElementTables(L).nodes, nodeMap);
     const int arcs = BuildMap(ElementTables(L).arcs, arcMap);
     CompactTable(KIND_NODE, nodeMap);
     CompactTable(KIND_ARC, arcMap);
-    PackNodes(nodeMap, arcMap, nodes);
-    PackArcs(nodeMap, arcMap, arcs);
+    // A link that named no record (an arc end at no node among them) asks for a repair.
+    if (NetworkView(L).Pack(nodeMap, arcMap) > 0) repair = true;
     const int passed = RenumberBoundaries(arcMap, arcs);
     const bool polsMoved = passed != ElementTables(L).pols.count && CompactPolygons(passed, polMap);
     // Every table ends without a selection, also those whose rows all stayed.

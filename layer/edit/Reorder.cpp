@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerNetworkViews.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/topology/TopologySteps.h"
@@ -115,11 +117,7 @@ int PermuteArcs(KvtLayer& layer, int first, int last, const int* order) {
       const int arc = fit->arc;
       fits->Set(arc, std::move(fit));
     }
-    for (int n = 1; n <= layer.GetTableCount(KIND_NODE); ++n) {
-      _NODE* node = layer.GetNode(n, 0);
-      if (!node || !node->A) continue;
-      for (int i = 0; i < node->nA; ++i) node->A[i] = RenumberedRef(node->A[i], map);
-    }
+    NodeView(layer).RenumberArcs(std::span<const int>(map.GetData(), static_cast<size_t>(map.GetSize())));
     for (int p = 1; p <= layer.GetTableCount(KIND_POL); ++p) {
       _POL* pol = layer.GetPol(p, 0);
       if (!pol || !pol->PBA) continue;
@@ -133,13 +131,7 @@ int PermuteArcs(KvtLayer& layer, int first, int last, const int* order) {
 
 int PermuteNodes(KvtLayer& layer, int first, int last, const int* order) {
   auto after = [&](const HxArray<int>& map) {
-    const int nodes = layer.GetTableCount(KIND_NODE);
-    for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a) {
-      _ARC* arc = layer.GetArc(a, 0);
-      if (!arc) continue;
-      if (arc->N1 >= 1 && arc->N1 <= nodes) arc->N1 = map[arc->N1];
-      if (arc->N2 >= 1 && arc->N2 <= nodes) arc->N2 = map[arc->N2];
-    }
+    ArcView(layer).RenumberNodes(std::span<const int>(map.GetData(), static_cast<size_t>(map.GetSize())));
   };
   return PermuteKind<_NODE>(layer, KIND_NODE, first, last, order, [&](int id) { return layer.GetNode(id, 1); },
                             [] {}, after);

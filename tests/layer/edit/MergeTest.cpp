@@ -2,6 +2,7 @@
 // references rewritten, options, titles and unions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/mesh/MeshGrid.h"
+#include "util/HxProgress.h"
 
 namespace {
 
@@ -58,6 +60,47 @@ int AddField(KvtDb* table, int type, const char16_t* name) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stops a merge at the first step of its arcs, which the arcs' start (step
+// 0 of the source's arc count) comes before.
+class StopAtFirstArc : public HxProgress {
+public:
+  explicit StopAtFirstArc(int arcs) : m_arcs(arcs) {}
+  int Step(int done, int total) override {
+    if (total == m_arcs && done == 0) m_started = true;
+    if (m_started && done == 1) SetCancel(1);
+    return IsCancelled();
+  }
+
+private:
+  int m_arcs;
+  bool m_started = false;
+};
+
+}  // namespace
+
+TEST(LayerMerge, AStoppedMergeLeavesNoListNamingAnotherArc) {
+  KvtLayer target, source;
+  SquareLayer(target, 0, 0);
+  LayerBuilder b(source);
+  for (int i = 0; i < 7; ++i) b.Arc({{50.0 + i, 0}, {50.0 + i, 5}});
+  StopAtFirstArc stop(source.GetTableCount(KIND_ARC));
+  EXPECT_EQ(target.MergeLayer(&source, 0x1, &stop), 0);
+  ASSERT_TRUE(stop.IsCancelled());
+  ASSERT_GT(target.GetTableCount(KIND_NODE), 4);  // the source's nodes came before the stop
+  // Every list entry names an arc that ends at its node.
+  for (int id = 1; id <= target.GetTableCount(KIND_NODE); ++id) {
+    const _NODE* n = target.GetNode(id);
+    for (int i = 0; n && i < n->nA; ++i) {
+      const _ARC* a = target.GetArc(std::abs(n->A[i]));
+      ASSERT_NE(a, nullptr) << "node " << id << " entry " << n->A[i];
+      EXPECT_EQ(n->A[i] > 0 ? a->N1 : a->N2, id) << "node " << id << " entry " << n->A[i];
+    }
+  }
+  ExpectLinked(target);
+}
 
 TEST(LayerMerge, AppendsElementsWithTheirReferencesRewritten) {
   KvtLayer target, source;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
 #include "layer/edit/NetworkCleanup.h"
 
 namespace {
@@ -41,6 +44,26 @@ TEST(LayerNetworkCleanup, ShortArcsCollapseToTheExactMean) {
     EXPECT_EQ(layer.GetNode(node)->nA, 3);
     for (int a = 1; a <= 3; ++a) EXPECT_EQ(layer.GetArc(a, 0), nullptr);
   }
+}
+
+TEST(LayerNetworkCleanup, ACollapseTellsTheChangeLogOfEveryArcItMoves) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const std::vector<int> shorts = {b.Arc({{0, 0}, {0.1, 0}}), b.Arc({{0, 0}, {0, 0.1}})};
+  const int east = b.Arc({{0.1, 0}, {5, 0}});
+  const int north = b.Arc({{0, 0.1}, {0, 5}});
+  RecordingLayerServices log;
+  AttachStandInProject(layer);
+  ASSERT_EQ(CollapseShortArcs(layer, 1), 1);
+  const auto told = [&](const std::string& hook, int id) {
+    return std::find(log.calls.begin(), log.calls.end(), RecordedHook{hook, id}) != log.calls.end();
+  };
+  // The arcs that died and the arms whose ends moved onto the new node, before they changed.
+  for (const int arc : {shorts[0], shorts[1], east, north}) EXPECT_TRUE(told("arc", arc)) << arc;
+  const int node = layer.GetArc(east)->N1;
+  EXPECT_EQ(layer.GetArc(north)->N1, node);
+  EXPECT_TRUE(told("add-node", node));
+  EXPECT_EQ(LayerEditFault(layer), "");
 }
 
 TEST(LayerNetworkCleanup, TJunctionMovesOntoTheThroughLine) {
