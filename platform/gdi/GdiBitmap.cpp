@@ -218,7 +218,12 @@ GdiBitmap* GdiBitmap::Clone() const {
 }
 
 GdiBitmap::~GdiBitmap() {
-  if (m_pSurface) cairo_surface_destroy(m_pSurface);
+  // Finished while its pixels are still here: a graphics object may hold
+  // the surface a while longer (its kept context), never to draw on it.
+  if (m_pSurface) {
+    cairo_surface_finish(m_pSurface);
+    cairo_surface_destroy(m_pSurface);
+  }
   if (m_bOwned) WinGiveBlock(m_pBits, m_nCapacity);
 }
 

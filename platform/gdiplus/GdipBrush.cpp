@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Gdiplus {
 
@@ -15,8 +16,43 @@ int GdipExtendOf(WrapMode wrap, int clamp) {
   }
 }
 
+namespace {
+
+// The solid patterns of the colours this thread painted with last, kept
+// (a reference each) and handed out again: cairo hands its patterns out from
+// a pool that the threads share, so that a new one for each drawing is
+// mostly memory that a picture on another core wrote last. A pattern made
+// here is never changed after: every user only makes it a source.
+class KeptColourPatterns {
+ public:
+  cairo_pattern_t* Get(const Color& c) {
+    const ARGB argb = c.GetValue();
+    Kept& k = m_kept[(argb ^ (argb >> 7) ^ (argb >> 17)) % kSlots];
+    if (!k.pattern || k.argb != argb) {
+      k.pattern.reset(cairo_pattern_create_rgba(c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0));
+      k.argb = argb;
+      if (cairo_pattern_status(k.pattern.get()) != CAIRO_STATUS_SUCCESS) return k.pattern.release();
+    }
+    return cairo_pattern_reference(k.pattern.get());
+  }
+
+ private:
+  struct Drop {
+    void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+  };
+  struct Kept {
+    ARGB argb = 0;
+    std::unique_ptr<cairo_pattern_t, Drop> pattern;
+  };
+  static constexpr unsigned kSlots = 32;
+  Kept m_kept[kSlots];
+};
+
+}  // namespace
+
 cairo_pattern_t* GdipColorPattern(const Color& c) {
-  return cairo_pattern_create_rgba(c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
+  thread_local KeptColourPatterns kept;
+  return kept.Get(c);
 }
 
 Status SolidBrush::GetColor(Color* color) const {

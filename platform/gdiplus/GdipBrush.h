@@ -185,8 +185,10 @@ class PathGradientBrush : public Brush {
   WrapMode m_wrap = WrapModeClamp;
 };
 
-// Helpers the brushes share: a plain colour pattern, and the cairo extend of
-// a wrap mode (clamp as given, since gradients and textures clamp differently).
+// Helpers the brushes share: a plain colour pattern (a reference to one the
+// thread keeps for the colour: the caller drops it and never changes it), and
+// the cairo extend of a wrap mode (clamp as given, since gradients and
+// textures clamp differently).
 cairo_pattern_t* GdipColorPattern(const Color& c);
 int GdipExtendOf(WrapMode wrap, int clamp);
 

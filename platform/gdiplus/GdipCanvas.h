@@ -41,6 +41,7 @@ class Graphics::Canvas {
         }
       } else {
         m_s = bm->LockSurface();
+        m_bOwnPixels = bDirect;
       }
     } else if (g.m_image && g.m_image->Surface()) {
       m_s = cairo_surface_reference(g.m_image->Surface());
@@ -49,7 +50,7 @@ class Graphics::Canvas {
       Drop();
       return;
     }
-    m_cr = cairo_create(m_s);
+    m_cr = Open();
     // The clip: the device context's own, then this object's.
     const GdiArea* dcArea = g.m_hdc ? &g.m_hdc->DrawArea() : nullptr;
     GdiArea both;
@@ -92,7 +93,7 @@ class Graphics::Canvas {
     cairo_set_tolerance(m_cr, 0.1);
   }
   ~Canvas() {
-    if (m_cr) cairo_destroy(m_cr);
+    Close();
     m_outside.PutBack();
     Drop();
   }
@@ -132,6 +133,35 @@ class Graphics::Canvas {
     }
     return m_outside.Take(m_s, region, one);
   }
+  // The context on m_s: the graphics' kept one where m_s is the bitmap's own
+  // pixels and no other operation of the graphics holds it, its first state
+  // saved; else a new one.
+  cairo_t* Open() {
+    if (!m_bOwnPixels || m_g.m_bKeptBusy) return cairo_create(m_s);
+    if (m_g.m_kept && cairo_get_target(m_g.m_kept.get()) != m_s) m_g.m_kept.reset();
+    if (!m_g.m_kept) {
+      m_g.m_kept.reset(cairo_create(m_s));
+      if (cairo_status(m_g.m_kept.get()) != CAIRO_STATUS_SUCCESS) {
+        m_g.m_kept.reset();
+        return cairo_create(m_s);
+      }
+    }
+    cairo_save(m_g.m_kept.get());
+    m_g.m_bKeptBusy = m_bKept = true;
+    return m_g.m_kept.get();
+  }
+  // The kept context back in its first state (no path, clip, source or
+  // transform of this operation), or dropped where cairo failed in it.
+  void Close() {
+    if (!m_bKept) {
+      if (m_cr) cairo_destroy(m_cr);
+      return;
+    }
+    cairo_new_path(m_cr);
+    cairo_restore(m_cr);
+    if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) m_g.m_kept.reset();
+    m_g.m_bKeptBusy = false;
+  }
   uint32_t* Row(int y) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_s) +
                                        ptrdiff_t(y - m_box.top) * cairo_image_surface_get_stride(m_s));
@@ -156,6 +186,8 @@ class Graphics::Canvas {
   GdiBox m_box;
   bool m_bPart = false;
   bool m_bClipped = false;
+  bool m_bOwnPixels = false;  // m_s is the bitmap's own surface, kept by it
+  bool m_bKept = false;       // m_cr is the graphics' kept context
   cairo_surface_t* m_s = nullptr;
   cairo_t* m_cr = nullptr;
   GdipOutsideKeep m_outside;

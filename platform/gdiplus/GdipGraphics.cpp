@@ -101,6 +101,8 @@ Graphics::~Graphics() {
   if (m_image) m_image->WriteBack();
 }
 
+void Graphics::KeptContextDrop::operator()(cairo_t* cr) const { cairo_destroy(cr); }
+
 void Graphics::Flush() {
   if (m_image) m_image->WriteBack();
 }

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/gdi/GdiRegion.h"
 #include "platform/gdiplus/GdipFont.h"
 #include "platform/gdiplus/GdipPen.h"
+
+typedef struct _cairo cairo_t;
 
 namespace Gdiplus {
 
@@ -187,6 +190,15 @@ class Graphics {
   InterpolationMode m_interp = InterpolationModeBilinear;
   PixelOffsetMode m_pixelOffset = PixelOffsetModeDefault;
   mutable Status m_last = Ok;
+  // The cairo context of the drawing operations on the bitmap's own pixels,
+  // kept from one to the next (each puts it back as it found it) rather than
+  // made for each: cairo hands out its contexts from a pool the threads
+  // share, so a new one is mostly memory another core wrote last.
+  struct KeptContextDrop {
+    void operator()(cairo_t* cr) const;
+  };
+  mutable std::unique_ptr<cairo_t, KeptContextDrop> m_kept;
+  mutable bool m_bKeptBusy = false;
 };
 
 }  // namespace Gdiplus

@@ -15,7 +15,6 @@ namespace {
 // On: the road gives cairo's bytes, and the picture of a process sooner.
 std::atomic<bool> g_bOn{true};
 std::atomic<bool> g_bBroken{false};
-std::atomic<long> g_paints{0};
 std::atomic<bool> g_bStrokerOn{true};
 std::atomic<bool> g_bFillerOn{true};
 
@@ -28,6 +27,22 @@ thread_local ThreadFigures t_figures;
 
 std::atomic<std::vector<GdipRecordedStroke>*> g_recorded{nullptr};
 std::atomic<std::vector<GdipRecordedFill>*> g_recordedFills{nullptr};
+
+// The paints made, counted by each thread in a line of its own: one count
+// that the threads drawing pictures side by side all wrote would move its
+// line (and the switches above it, read at every shape) from core to core
+// at every polygon.
+struct alignas(64) PaintCount {
+  std::atomic<long> n{0};
+};
+constexpr int kPaintCounts = 64;
+PaintCount g_paints[kPaintCounts];
+std::atomic<int> g_nextPaintCount{0};
+
+void CountPaint() {
+  thread_local PaintCount& mine = g_paints[g_nextPaintCount.fetch_add(1, std::memory_order_relaxed) % kPaintCounts];
+  mine.n.fetch_add(1, std::memory_order_relaxed);
+}
 
 struct PixelBox {
   int x0, y0, x1, y1;
@@ -86,7 +101,7 @@ class Polygon {
     cover.BreakForTest(g_bBroken.load(std::memory_order_relaxed));
     cover.Paint(m_edges, m_count, bNonZero, pixel, px);
     cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
-    g_paints.fetch_add(1, std::memory_order_relaxed);
+    CountPaint();
     return true;
   }
 
@@ -343,7 +358,11 @@ void GdipOwnFillsRecordForBench(std::vector<GdipRecordedFill>* out) { g_recorded
 
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 
-long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
+long GdipOwnRoadPaints() {
+  long n = 0;
+  for (const PaintCount& c : g_paints) n += c.n.load(std::memory_order_relaxed);
+  return n;
+}
 
 void GdipOwnStrokerForTest(bool bOn, bool bBroken) {
   g_bStrokerOn.store(bOn);
