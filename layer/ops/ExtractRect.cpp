@@ -1317,10 +1317,9 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
   // The extraction runs on the layer with the invalid polygons it reads
-  // repaired (a copy kept while the layer stays unchanged). The repaired
-  // pieces carry their own copies of the borders they share, which only the
-  // noding road joins.
-  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect))
-    return ExtractValidRect(*valid, rect, setFrame, mode, progress, false);
+  // repaired (a copy kept while the layer stays unchanged, whose pieces
+  // share their borders with their neighbours).
+  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect, true))
+    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true);
   return ExtractValidRect(src, rect, setFrame, mode, progress, true);
 }

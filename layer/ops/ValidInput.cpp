@@ -9,6 +9,8 @@
 #include <list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <cstring>
 #include <iterator>
 
 #include "geom/ClipPolygonRings.h"
@@ -527,6 +529,7 @@ struct EntryCheckMemo {
   std::map<int, std::string> fault;  // of the invalid ones
   std::map<int, std::shared_ptr<const RepairedPolygon>> repaired;
   std::shared_ptr<RepairedCopy> copy;
+  std::shared_ptr<RepairedCopy> sharedCopy;  // its pieces sharing their borders
 };
 
 namespace valid_input {
@@ -719,17 +722,126 @@ std::vector<std::shared_ptr<const RepairedPolygon>> RepairsOf(EntryCheckMemo& me
   return repairs;
 }
 
+// The repaired pieces come with one closed arc per ring, beside neighbours
+// whose own arcs carry the borders they share. Each ring of the pieces
+// (and of their holes) is followed over the arcs it runs along from end to
+// end, parted at every arc end it passes; a run that no arc follows becomes
+// an arc of its own, which the next pieces may follow too. The copy then
+// holds every shared border once, as the layer did, for the operations that
+// read its topology.
+void ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
+  std::vector<int> rings;
+  for (const int id : pieces) {
+    const _POL* p = layer.GetPol(id, 0);
+    if (!p) continue;
+    rings.push_back(id);
+    for (int k = 0; p->PCH && k < p->nPCH; ++k)
+      if (const _POL* h = layer.GetPol(p->PCH[k], 0); h && (h->Flag & ELEM_EXCLUDED)) rings.push_back(p->PCH[k]);
+  }
+  const int arcs = layer.GetTableCount(KIND_ARC);
+  std::vector<uint8_t> ringArc(static_cast<size_t>(arcs) + 1, 0);
+  for (const int id : rings)
+    if (const _POL* p = layer.GetPol(id, 0); p->nPBA == 1 && p->PBA && std::abs(p->PBA[0]) <= arcs)
+      ringArc[static_cast<size_t>(std::abs(p->PBA[0]))] = 1;
+  auto key = [](const _FPOINT& q) {
+    uint64_t kx = 0, ky = 0;
+    const double x = q.x == 0 ? 0.0 : q.x, y = q.y == 0 ? 0.0 : q.y;  // -0 as 0
+    std::memcpy(&kx, &x, sizeof kx);
+    std::memcpy(&ky, &y, sizeof ky);
+    return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
+  };
+  // The live arcs by the places they end at.
+  std::unordered_map<uint64_t, std::vector<int>> ends;
+  auto addEnds = [&](int a) {
+    const _ARC* arc = layer.GetArc(a, 0);
+    if (!arc || !arc->AP || arc->nAP < 2) return;
+    ends[key(arc->AP[0])].push_back(a);
+    if (!(arc->AP[0] == arc->AP[arc->nAP - 1])) ends[key(arc->AP[arc->nAP - 1])].push_back(a);
+  };
+  for (int a = 1; a <= arcs; ++a)
+    if (!ringArc[static_cast<size_t>(a)]) addEnds(a);
+  auto isEnd = [&](const _FPOINT& q) {
+    const auto it = ends.find(key(q));
+    if (it == ends.end()) return false;
+    for (const int a : it->second)
+      if (const _ARC* arc = layer.GetArc(a, 0); arc->AP[0] == q || arc->AP[arc->nAP - 1] == q) return true;
+    return false;
+  };
+  // The arc running over `run` from its first vertex to its last, signed by
+  // the way it runs; 0 when none does.
+  auto follows = [&](const std::vector<_FPOINT>& run) {
+    const auto it = ends.find(key(run.front()));
+    if (it == ends.end()) return 0;
+    const size_t n = run.size();
+    for (const int a : it->second) {
+      const _ARC* arc = layer.GetArc(a, 0);
+      if (static_cast<size_t>(arc->nAP) != n) continue;
+      bool forward = true, back = true;
+      for (size_t k = 0; k < n && (forward || back); ++k) {
+        forward = forward && arc->AP[k] == run[k];
+        back = back && arc->AP[n - 1 - k] == run[k];
+      }
+      if (forward) return a;
+      if (back) return -a;
+    }
+    return 0;
+  };
+  std::vector<_FPOINT> ring, run;
+  std::vector<int> refs;
+  for (const int id : rings) {
+    _POL* p = layer.GetPol(id, 0);
+    if (p->nPBA != 1 || !p->PBA) continue;
+    const int e = p->PBA[0];
+    const _ARC* arc = layer.GetArc(std::abs(e), 0);
+    if (!arc || !arc->AP || arc->nAP < 4 || !(arc->AP[0] == arc->AP[arc->nAP - 1])) continue;
+    ring.assign(arc->AP, arc->AP + arc->nAP);
+    if (e < 0) std::reverse(ring.begin(), ring.end());
+    ring.pop_back();
+    const size_t n = ring.size();
+    std::vector<size_t> cuts;
+    for (size_t k = 0; k < n; ++k)
+      if (isEnd(ring[k])) cuts.push_back(k);
+    if (cuts.empty()) continue;
+    refs.clear();
+    for (size_t c = 0; c < cuts.size(); ++c) {
+      const size_t from = cuts[c], to = c + 1 < cuts.size() ? cuts[c + 1] : cuts[0] + n;
+      run.clear();
+      for (size_t k = from; k <= to; ++k) run.push_back(ring[k % n]);
+      int ref = follows(run);
+      if (!ref) {
+        ref = LayerEditSteps::AddArc(layer, run.data(), static_cast<int>(run.size()), 0);
+        if (ref <= 0) break;
+        addEnds(ref);
+      }
+      refs.push_back(ref);
+    }
+    if (refs.size() != cuts.size()) continue;
+    auto* list = static_cast<int32_t*>(layer.ReallocMem(p->PBA, p->nPBA * 4, static_cast<int>(refs.size()) * 4));
+    if (!list) continue;
+    p = layer.GetPol(id, 0);
+    std::copy(refs.begin(), refs.end(), list);
+    p->PBA = list;
+    p->nPBA = static_cast<int>(refs.size());
+    layer.UpdatePolBounds(p);
+    LayerEditSteps::DeleteArc(layer, std::abs(e));
+  }
+  LayerTopologySteps::UpdateArcSides(layer, 0);
+}
+
 // A whole copy of the layer with the polygons `bad` repaired (the pieces
 // made once for the layer's state). A whole copy keeps every element's ID,
-// so the polygons found are repaired in it without checking it again.
+// so the polygons found are repaired in it without checking it again. With
+// `shareBorders`, the pieces share their borders with their neighbours'
+// arcs (ShareRepairedBorders).
 std::unique_ptr<KvtLayer> RepairedWholeCopy(EntryCheckMemo& memo, const KvtLayer& layer,
-                                            const std::vector<int>& bad) {
+                                            const std::vector<int>& bad, bool shareBorders = false) {
   const std::vector<std::shared_ptr<const RepairedPolygon>> repairs = RepairsOf(memo, layer, bad);
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetTitle(layer.GetTitle());
   std::vector<int> pieces;
   RepairPolygons(nullptr, *copy, bad, &repairs, &pieces);
+  if (shareBorders) ShareRepairedBorders(*copy, pieces);
   // What the check found holds for the copy: the valid polygons keep their
   // verdicts, and the pieces kept read back valid.
   const std::shared_ptr<EntryCheckMemo> own = MemoFor(*copy);
@@ -791,16 +903,17 @@ RepairedLayerUse::~RepairedLayerUse() = default;
 
 KvtLayer& RepairedLayerUse::operator*() const { return *m_copy->layer; }
 
-RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within) {
+RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within,
+                                 bool sharedBorders) {
   const std::vector<int> bad = InvalidPolygons(operation, layer, false, within);
   if (bad.empty()) return {};
   const std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer);
   std::vector<int> need = bad;
   {
     std::lock_guard<std::mutex> hold(memo->mutex);
-    if (memo->copy) {
-      const std::vector<int>& have = memo->copy->repaired;
-      if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(memo->copy);
+    if (const std::shared_ptr<RepairedCopy>& copy = sharedBorders ? memo->sharedCopy : memo->copy) {
+      const std::vector<int>& have = copy->repaired;
+      if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(copy);
       // A copy repairing what the kept one did and these polygons serves
       // both: a polygon repaired that an operation does not read changes
       // nothing it makes.
@@ -810,11 +923,11 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
     }
   }
   auto made = std::make_shared<RepairedCopy>();
-  made->layer = valid_input::RepairedWholeCopy(*memo, layer, need);
+  made->layer = valid_input::RepairedWholeCopy(*memo, layer, need, sharedBorders);
   if (!made->layer) return {};
   made->repaired = std::move(need);
   std::lock_guard<std::mutex> hold(memo->mutex);
-  memo->copy = made;
+  (sharedBorders ? memo->sharedCopy : memo->copy) = made;
   return RepairedLayerUse(std::move(made));
 }
 

@@ -111,7 +111,10 @@ private:
 // For operations that read their input as a whole layer (its topology, its
 // searches): the repaired copy kept with the layer while it stays
 // unchanged, in use by one operation at a time while this object lives.
-// Empty when the polygons that take part are valid.
+// Empty when the polygons that take part are valid. With `sharedBorders`,
+// a copy of its own whose repaired pieces share the borders they have with
+// their neighbours (and each other) as arcs, the way the layer's polygons
+// do, rather than each ring being one arc of its own.
 class RepairedLayerUse {
 public:
   RepairedLayerUse() = default;
@@ -126,7 +129,8 @@ private:
   std::shared_ptr<RepairedCopy> m_copy;
   std::unique_lock<std::mutex> m_use;
 };
-RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within);
+RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within,
+                                 bool sharedBorders = false);
 
 // While one is held, the entry checks of this thread refuse and repair as
 // always but say nothing (no refusal text, no log line): for the working
