@@ -723,26 +723,44 @@ std::vector<std::shared_ptr<const RepairedPolygon>> RepairsOf(EntryCheckMemo& me
 }
 
 // The repaired pieces come with one closed arc per ring, beside neighbours
-// whose own arcs carry the borders they share. Each ring of the pieces
-// (and of their holes) is followed over the arcs it runs along from end to
-// end, parted at every arc end it passes; a run that no arc follows becomes
-// an arc of its own, which the next pieces may follow too. The copy then
-// holds every shared border once, as the layer did, for the operations that
-// read its topology.
-void ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
-  std::vector<int> rings;
+// whose own arcs carry the borders they share. The places where the
+// pieces' rings and the arcs part ways (an arc's end, or a vertex whose
+// neighbours along the linework are not just two) become nodes: an arc
+// passing such a place is parted there, and each ring is followed from one
+// such place to the next over the arc running there, else over an arc of
+// its own, which the next rings may follow too. The copy then holds every
+// shared border once, as the layer did, for the operations that read its
+// topology. A ring with a run beside an arc between the same two places
+// that it does not follow (the two may overlap with no vertex in common)
+// keeps its own arc. False (the copy half changed) when an arc or list
+// could not be made.
+bool ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
+  struct Ring {
+    int id, arc;
+    std::vector<_FPOINT> pts;  // the way the polygon's list runs, not closed
+  };
+  std::vector<Ring> rings;
+  auto addRing = [&](int id) {
+    const _POL* p = layer.GetPol(id, 0);
+    if (!p || p->nPBA != 1 || !p->PBA) return;
+    const int e = p->PBA[0];
+    const _ARC* arc = layer.GetArc(std::abs(e), 0);
+    if (!arc || !arc->AP || arc->nAP < 4 || !(arc->AP[0] == arc->AP[arc->nAP - 1])) return;
+    Ring r{id, std::abs(e), std::vector<_FPOINT>(arc->AP, arc->AP + arc->nAP - 1)};
+    if (e < 0) std::reverse(r.pts.begin(), r.pts.end());
+    rings.push_back(std::move(r));
+  };
   for (const int id : pieces) {
     const _POL* p = layer.GetPol(id, 0);
     if (!p) continue;
-    rings.push_back(id);
+    addRing(id);
     for (int k = 0; p->PCH && k < p->nPCH; ++k)
-      if (const _POL* h = layer.GetPol(p->PCH[k], 0); h && (h->Flag & ELEM_EXCLUDED)) rings.push_back(p->PCH[k]);
+      if (const _POL* h = layer.GetPol(p->PCH[k], 0); h && (h->Flag & ELEM_EXCLUDED)) addRing(p->PCH[k]);
   }
+  if (rings.empty()) return true;
   const int arcs = layer.GetTableCount(KIND_ARC);
   std::vector<uint8_t> ringArc(static_cast<size_t>(arcs) + 1, 0);
-  for (const int id : rings)
-    if (const _POL* p = layer.GetPol(id, 0); p->nPBA == 1 && p->PBA && std::abs(p->PBA[0]) <= arcs)
-      ringArc[static_cast<size_t>(std::abs(p->PBA[0]))] = 1;
+  for (const Ring& r : rings) ringArc[static_cast<size_t>(r.arc)] = 1;
   auto key = [](const _FPOINT& q) {
     uint64_t kx = 0, ky = 0;
     const double x = q.x == 0 ? 0.0 : q.x, y = q.y == 0 ? 0.0 : q.y;  // -0 as 0
@@ -750,6 +768,102 @@ void ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
     std::memcpy(&ky, &y, sizeof ky);
     return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
   };
+  // The places of the rings' vertices: their neighbours along the rings
+  // and the arcs, and whether an arc ends there.
+  struct Place {
+    _FPOINT p;
+    _FPOINT next[3];
+    int count = 0;
+    bool many = false, end = false;
+    void Add(const _FPOINT& q) {
+      if (q == p) return;
+      for (int i = 0; i < count; ++i)
+        if (next[i] == q) return;
+      if (count < 3) next[count++] = q;
+      else many = true;
+    }
+    bool Node() const { return end || many || count != 2; }
+  };
+  std::unordered_map<uint64_t, std::vector<Place>> places;
+  auto find = [&](const _FPOINT& q) -> Place* {
+    const auto it = places.find(key(q));
+    if (it == places.end()) return nullptr;
+    for (Place& pl : it->second)
+      if (pl.p == q) return &pl;
+    return nullptr;
+  };
+  auto get = [&](const _FPOINT& q) -> Place& {
+    if (Place* pl = find(q)) return *pl;
+    std::vector<Place>& bucket = places[key(q)];
+    bucket.push_back(Place{q, {}, 0, false, false});
+    return bucket.back();
+  };
+  for (const Ring& r : rings)
+    for (size_t k = 0, n = r.pts.size(); k < n; ++k) {
+      Place& pl = get(r.pts[k]);
+      pl.Add(r.pts[(k + n - 1) % n]);
+      pl.Add(r.pts[(k + 1) % n]);
+    }
+  for (int a = 1; a <= arcs; ++a) {
+    const _ARC* arc = ringArc[static_cast<size_t>(a)] ? nullptr : layer.GetArc(a, 0);
+    if (!arc || !arc->AP || arc->nAP < 2) continue;
+    for (int k = 0; k < arc->nAP; ++k)
+      if (Place* pl = find(arc->AP[k])) {
+        if (k > 0) pl->Add(arc->AP[k - 1]);
+        if (k + 1 < arc->nAP) pl->Add(arc->AP[k + 1]);
+        if (k == 0 || k + 1 == arc->nAP) pl->end = true;
+      }
+  }
+  // The arcs passing a node between their ends, parted there (the parts
+  // keep the arc's row and take its place in every boundary list).
+  std::unordered_map<int, std::vector<int>> partsOf;
+  for (int a = 1; a <= arcs; ++a) {
+    const _ARC* arc = ringArc[static_cast<size_t>(a)] ? nullptr : layer.GetArc(a, 0);
+    if (!arc || !arc->AP || arc->nAP < 3) continue;
+    std::vector<int> at;
+    for (int k = 1; k + 1 < arc->nAP; ++k)
+      if (const Place* pl = find(arc->AP[k]); pl && pl->Node()) at.push_back(k);
+    if (at.empty()) continue;
+    at.push_back(arc->nAP - 1);
+    const std::vector<_FPOINT> pts(arc->AP, arc->AP + arc->nAP);
+    std::vector<int> parts;
+    int from = 0;
+    for (const int to : at) {
+      const int part = LayerEditSteps::AddArc(layer, pts.data() + from, to - from + 1, a);
+      if (part <= 0) return false;
+      parts.push_back(part);
+      from = to;
+    }
+    partsOf.emplace(a, std::move(parts));
+  }
+  if (!partsOf.empty()) {
+    std::vector<int> list;
+    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+      _POL* p = layer.GetPol(id, 0);
+      if (!p || !p->PBA) continue;
+      list.clear();
+      bool changed = false;
+      for (int k = 0; k < p->nPBA; ++k) {
+        const auto it = partsOf.find(std::abs(p->PBA[k]));
+        if (it == partsOf.end()) {
+          list.push_back(p->PBA[k]);
+          continue;
+        }
+        changed = true;
+        if (p->PBA[k] > 0) list.insert(list.end(), it->second.begin(), it->second.end());
+        else
+          for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) list.push_back(-*r);
+      }
+      if (!changed) continue;
+      auto* grown = static_cast<int32_t*>(layer.ReallocMem(p->PBA, p->nPBA * 4, static_cast<int>(list.size()) * 4));
+      if (!grown) return false;
+      p = layer.GetPol(id, 0);
+      std::copy(list.begin(), list.end(), grown);
+      p->PBA = grown;
+      p->nPBA = static_cast<int>(list.size());
+    }
+    for (const auto& [a, parts] : partsOf) LayerEditSteps::DropArc(layer, a);
+  }
   // The live arcs by the places they end at.
   std::unordered_map<uint64_t, std::vector<int>> ends;
   auto addEnds = [&](int a) {
@@ -758,74 +872,82 @@ void ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
     ends[key(arc->AP[0])].push_back(a);
     if (!(arc->AP[0] == arc->AP[arc->nAP - 1])) ends[key(arc->AP[arc->nAP - 1])].push_back(a);
   };
-  for (int a = 1; a <= arcs; ++a)
-    if (!ringArc[static_cast<size_t>(a)]) addEnds(a);
-  auto isEnd = [&](const _FPOINT& q) {
-    const auto it = ends.find(key(q));
-    if (it == ends.end()) return false;
-    for (const int a : it->second)
-      if (const _ARC* arc = layer.GetArc(a, 0); arc->AP[0] == q || arc->AP[arc->nAP - 1] == q) return true;
-    return false;
-  };
+  for (int a = 1; a <= layer.GetTableCount(KIND_ARC); ++a)
+    if (a > arcs || !ringArc[static_cast<size_t>(a)]) addEnds(a);
   // The arc running over `run` from its first vertex to its last, signed by
-  // the way it runs; 0 when none does.
+  // the way it runs; 0 when none does (`beside` when one runs between the
+  // same two places otherwise).
+  bool beside = false;
   auto follows = [&](const std::vector<_FPOINT>& run) {
     const auto it = ends.find(key(run.front()));
     if (it == ends.end()) return 0;
     const size_t n = run.size();
+    bool other = false;
     for (const int a : it->second) {
       const _ARC* arc = layer.GetArc(a, 0);
-      if (static_cast<size_t>(arc->nAP) != n) continue;
-      bool forward = true, back = true;
+      const _FPOINT &first = arc->AP[0], &last = arc->AP[arc->nAP - 1];
+      if (!((first == run.front() && last == run.back()) || (last == run.front() && first == run.back()))) continue;
+      bool forward = static_cast<size_t>(arc->nAP) == n, back = forward;
       for (size_t k = 0; k < n && (forward || back); ++k) {
         forward = forward && arc->AP[k] == run[k];
         back = back && arc->AP[n - 1 - k] == run[k];
       }
       if (forward) return a;
       if (back) return -a;
+      other = true;
     }
+    beside = other;
     return 0;
   };
-  std::vector<_FPOINT> ring, run;
+  // Each ring's runs are matched before any arc is made for it: a ring
+  // with a run beside another arc (or beside another of its runs) keeps
+  // its own arc, and its piece is read as it came.
+  std::vector<std::vector<_FPOINT>> runs;
   std::vector<int> refs;
-  for (const int id : rings) {
-    _POL* p = layer.GetPol(id, 0);
-    if (p->nPBA != 1 || !p->PBA) continue;
-    const int e = p->PBA[0];
-    const _ARC* arc = layer.GetArc(std::abs(e), 0);
-    if (!arc || !arc->AP || arc->nAP < 4 || !(arc->AP[0] == arc->AP[arc->nAP - 1])) continue;
-    ring.assign(arc->AP, arc->AP + arc->nAP);
-    if (e < 0) std::reverse(ring.begin(), ring.end());
-    ring.pop_back();
-    const size_t n = ring.size();
+  for (const Ring& r : rings) {
+    const size_t n = r.pts.size();
     std::vector<size_t> cuts;
     for (size_t k = 0; k < n; ++k)
-      if (isEnd(ring[k])) cuts.push_back(k);
+      if (const Place* pl = find(r.pts[k]); pl && pl->Node()) cuts.push_back(k);
     if (cuts.empty()) continue;
     refs.clear();
-    for (size_t c = 0; c < cuts.size(); ++c) {
+    runs.clear();
+    bool clean = true;
+    for (size_t c = 0; c < cuts.size() && clean; ++c) {
       const size_t from = cuts[c], to = c + 1 < cuts.size() ? cuts[c + 1] : cuts[0] + n;
-      run.clear();
-      for (size_t k = from; k <= to; ++k) run.push_back(ring[k % n]);
-      int ref = follows(run);
-      if (!ref) {
-        ref = LayerEditSteps::AddArc(layer, run.data(), static_cast<int>(run.size()), 0);
-        if (ref <= 0) break;
-        addEnds(ref);
+      std::vector<_FPOINT> run;
+      for (size_t k = from; k <= to; ++k) run.push_back(r.pts[k % n]);
+      beside = false;
+      refs.push_back(follows(run));
+      clean = !beside;
+      if (!refs.back()) {
+        for (const auto& other : runs)
+          if ((other.front() == run.front() && other.back() == run.back()) ||
+              (other.front() == run.back() && other.back() == run.front()))
+            clean = false;
+        runs.push_back(std::move(run));
       }
-      refs.push_back(ref);
     }
-    if (refs.size() != cuts.size()) continue;
+    if (!clean) continue;
+    size_t made = 0;
+    for (int& ref : refs) {
+      if (ref) continue;
+      const std::vector<_FPOINT>& run = runs[made++];
+      ref = LayerEditSteps::AddArc(layer, run.data(), static_cast<int>(run.size()), 0);
+      if (ref <= 0) return false;
+      addEnds(ref);
+    }
+    _POL* p = layer.GetPol(r.id, 0);
     auto* list = static_cast<int32_t*>(layer.ReallocMem(p->PBA, p->nPBA * 4, static_cast<int>(refs.size()) * 4));
-    if (!list) continue;
-    p = layer.GetPol(id, 0);
+    if (!list) return false;
+    p = layer.GetPol(r.id, 0);
     std::copy(refs.begin(), refs.end(), list);
     p->PBA = list;
     p->nPBA = static_cast<int>(refs.size());
-    layer.UpdatePolBounds(p);
-    LayerEditSteps::DeleteArc(layer, std::abs(e));
+    LayerEditSteps::DropArc(layer, r.arc);
   }
   LayerTopologySteps::UpdateArcSides(layer, 0);
+  return true;
 }
 
 // A whole copy of the layer with the polygons `bad` repaired (the pieces
@@ -841,7 +963,9 @@ std::unique_ptr<KvtLayer> RepairedWholeCopy(EntryCheckMemo& memo, const KvtLayer
   copy->SetTitle(layer.GetTitle());
   std::vector<int> pieces;
   RepairPolygons(nullptr, *copy, bad, &repairs, &pieces);
-  if (shareBorders) ShareRepairedBorders(*copy, pieces);
+  // Should the pieces' borders not be shared cleanly, the copy is made
+  // again without sharing them.
+  if (shareBorders && !ShareRepairedBorders(*copy, pieces)) return RepairedWholeCopy(memo, layer, bad, false);
   // What the check found holds for the copy: the valid polygons keep their
   // verdicts, and the pieces kept read back valid.
   const std::shared_ptr<EntryCheckMemo> own = MemoFor(*copy);
