@@ -827,8 +827,19 @@ struct RectExtraction {
           p->Box.x1 <= rect.x1 && p->Box.x2 >= rect.x2 && p->Box.y1 <= rect.y1 && p->Box.y2 >= rect.y2)
         surrounded = true;
     }
-    // The rectangle may lie inside a polygon none of whose rings meet it.
-    if (surrounded && !anyCut) return false;
+    // The rectangle may lie inside a polygon none of whose rings meet it:
+    // the one its four corners lie in gives one piece, the rectangle.
+    int around = 0;
+    if (surrounded && !anyCut) {
+      around = sourceAt.At(_FPOINT(rect.x1, rect.y1, 0));
+      const _FPOINT corners[3] = {_FPOINT(rect.x2, rect.y1, 0), _FPOINT(rect.x2, rect.y2, 0),
+                                  _FPOINT(rect.x1, rect.y2, 0)};
+      for (const _FPOINT& c : corners)
+        if (sourceAt.At(c) != around) around = 0;
+      if (around < 1 || around > pols || slot[static_cast<size_t>(around)] < 0 ||
+          (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
+        return false;
+    }
     std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
     auto place = [&](int i, const std::vector<int>& ring, int parent) {
       const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
@@ -843,6 +854,14 @@ struct RectExtraction {
       return id;
     };
     const int firstCut = out->GetTableCount(KIND_POL) + 1;
+    if (around) {
+      std::vector<_FPOINT> edge;
+      const _FPOINT corner(rect.x1, rect.y1, 0);
+      const int made = EdgeArc(corner, corner, edge);
+      if (!made) return false;
+      const std::vector<int> ring{made};
+      if (!place(around, ring, 0)) return false;
+    }
     for (size_t k = 0; k < order.size(); ++k)
       for (const std::vector<int>& ring : traced[k].rings) {
         double area = 0;

@@ -666,7 +666,8 @@ std::vector<int> DoubledArcs(const KvtLayer& layer) {
 // The extraction from a layer whose polygons share their borders, in plane
 // frames to 1e7 m and in degrees against the antimeridian and the poles,
 // by rectangles over many cells, along the grid's outline, inside one
-// cell, inside the hole, over the arc of no length, and on cell borders:
+// cell (round its island, or not), inside the hole, over the arc of no
+// length, on cell borders, and over and inside the repaired cell:
 // each name's pieces are GEOS's intersection of its polygon with the
 // rectangle (to 1e-9 of its area, as many pieces), each piece is valid with
 // its label point in it, the islands stay under the pieces that hold them,
@@ -683,7 +684,8 @@ TEST(LayerExtractRect, SharedBorderPiecesAreGeossWithOneArcPerBorder) {
   const _FRECT rects[] = {
       {3, 3, 33, 33},   {0, 0, 36, 36},   {-2, 5, 20, 40}, {13, 13, 17, 17}, {7.5, 7.5, 8, 10.5},
       {10, 8, 14, 10},  {6, 6, 18, 30},   {18.5, 18, 24, 21}, {5, 20, 31, 23}, {8, 8.75, 9.25, 9},
-      {-1, -1, 9, 9},   {2.5, 0.5, 7, 3}, {1, -1, 3, 2},
+      {-1, -1, 9, 9},   {2.5, 0.5, 7, 3}, {1, -1, 3, 2}, {18.5, 18.5, 23.5, 23.5}, {7.5, 7.5, 10.5, 10.5},
+      {0.5, 0.5, 2.5, 5.5},
   };
   LayerGeosKit g;
   auto nameOf = [](const KvtLayer& L) {
