@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -427,13 +426,7 @@ struct RectExtraction {
       bool end;
     };
     std::unordered_map<uint64_t, Seen> at;
-    auto key = [](const _FPOINT& p) {
-      uint64_t kx = 0, ky = 0;
-      const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;  // -0 as 0
-      std::memcpy(&kx, &x, sizeof kx);
-      std::memcpy(&ky, &y, sizeof ky);
-      return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
-    };
+    const auto key = ExactPointKey;
     std::vector<std::pair<_FPOINT, Seen>> exact;  // the points behind each key, to tell collisions
     for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
       if (!bounds[i]) {

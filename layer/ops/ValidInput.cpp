@@ -10,7 +10,6 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
-#include <cstring>
 #include <iterator>
 
 #include "geom/ClipPolygonRings.h"
@@ -761,13 +760,7 @@ bool ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) {
   const int arcs = layer.GetTableCount(KIND_ARC);
   std::vector<uint8_t> ringArc(static_cast<size_t>(arcs) + 1, 0);
   for (const Ring& r : rings) ringArc[static_cast<size_t>(r.arc)] = 1;
-  auto key = [](const _FPOINT& q) {
-    uint64_t kx = 0, ky = 0;
-    const double x = q.x == 0 ? 0.0 : q.x, y = q.y == 0 ? 0.0 : q.y;  // -0 as 0
-    std::memcpy(&kx, &x, sizeof kx);
-    std::memcpy(&ky, &y, sizeof ky);
-    return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
-  };
+  const auto key = ExactPointKey;
   // The places of the rings' vertices: their neighbours along the rings
   // and the arcs, and whether an arc ends there.
   struct Place {

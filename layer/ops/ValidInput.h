@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,16 @@ private:
 };
 RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within,
                                  bool sharedBorders = false);
+
+// A hash key of a point's exact coordinates (-0 as 0), for finding the
+// vertices that arcs have in common; points with one key may still differ.
+inline uint64_t ExactPointKey(const _FPOINT& p) {
+  uint64_t kx = 0, ky = 0;
+  const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;
+  std::memcpy(&kx, &x, sizeof kx);
+  std::memcpy(&ky, &y, sizeof ky);
+  return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
+}
 
 // While one is held, the entry checks of this thread refuse and repair as
 // always but say nothing (no refusal text, no log line): for the working
