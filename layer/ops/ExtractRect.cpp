@@ -628,15 +628,40 @@ struct RectExtraction {
     };
     t.entries.clear();
     t.parted.assign(t.dirs.size(), 0);
+    // Where a ring touches the edge with the polygon along it on both
+    // sides, it leaves and comes back in there: two pieces meet. A child's
+    // closed ring touching the edge so once stays closed (a hole touching
+    // the piece's outline at a point); one touching it twice or more parts
+    // the piece between the places, as one that the edge cuts does.
+    std::vector<int> pinch(t.dirs.size(), -1), ringOf(t.dirs.size(), -1);
+    std::vector<int> pinches;  // by child ring: its places, or -1 when the edge cuts it
+    for (size_t d = 0; d < t.dirs.size(); ++d)
+      if (const int c = find(t.startAt, t.dirs[d].b);
+          c >= 0 && t.dirs[d].child == t.dirs[static_cast<size_t>(c)].child &&
+          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref))
+        pinch[d] = c;
+    for (size_t d = 0; d < t.dirs.size(); ++d) {
+      if (!t.dirs[d].child || ringOf[d] >= 0) continue;
+      const int ring = static_cast<int>(pinches.size());
+      int places = 0;
+      size_t at = d;
+      for (size_t guard = 0; guard <= t.dirs.size(); ++guard) {
+        ringOf[at] = ring;
+        places += pinch[at] >= 0;
+        const int next = find(t.startAt, t.dirs[at].b);
+        if (next < 0 || !t.dirs[static_cast<size_t>(next)].child) {
+          places = -1;
+          break;
+        }
+        if (static_cast<size_t>(next) == d) break;
+        at = static_cast<size_t>(next);
+      }
+      pinches.push_back(places);
+    }
     size_t exits = 0;
     for (size_t d = 0; d < t.dirs.size(); ++d) {
-      // Where the polygon's own ring touches the edge with the polygon
-      // along it on both sides, it leaves and comes back in there: two
-      // pieces meet. (A child's ring touching the edge so stays closed: a
-      // hole touching the piece's outline at a point.)
-      if (const int c = find(t.startAt, t.dirs[d].b);
-          c >= 0 && !t.dirs[d].child && !t.dirs[static_cast<size_t>(c)].child &&
-          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
+      if (const int c = pinch[d];
+          c >= 0 && !(t.dirs[d].child && pinches[static_cast<size_t>(ringOf[d])] == 1)) {
         t.parted[d] = 1;
         t.entries.emplace_back(AlongEdge(t.dirs[d].b), c);
         ++exits;
