@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -427,13 +426,7 @@ struct RectExtraction {
       bool end;
     };
     std::unordered_map<uint64_t, Seen> at;
-    auto key = [](const _FPOINT& p) {
-      uint64_t kx = 0, ky = 0;
-      const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;  // -0 as 0
-      std::memcpy(&kx, &x, sizeof kx);
-      std::memcpy(&ky, &y, sizeof ky);
-      return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
-    };
+    const auto key = ExactPointKey;
     std::vector<std::pair<_FPOINT, Seen>> exact;  // the points behind each key, to tell collisions
     for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
       if (!bounds[i]) {
@@ -635,15 +628,40 @@ struct RectExtraction {
     };
     t.entries.clear();
     t.parted.assign(t.dirs.size(), 0);
+    // Where a ring touches the edge with the polygon along it on both
+    // sides, it leaves and comes back in there: two pieces meet. A child's
+    // closed ring touching the edge so once stays closed (a hole touching
+    // the piece's outline at a point); one touching it twice or more parts
+    // the piece between the places, as one that the edge cuts does.
+    std::vector<int> pinch(t.dirs.size(), -1), ringOf(t.dirs.size(), -1);
+    std::vector<int> pinches;  // by child ring: its places, or -1 when the edge cuts it
+    for (size_t d = 0; d < t.dirs.size(); ++d)
+      if (const int c = find(t.startAt, t.dirs[d].b);
+          c >= 0 && t.dirs[d].child == t.dirs[static_cast<size_t>(c)].child &&
+          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref))
+        pinch[d] = c;
+    for (size_t d = 0; d < t.dirs.size(); ++d) {
+      if (!t.dirs[d].child || ringOf[d] >= 0) continue;
+      const int ring = static_cast<int>(pinches.size());
+      int places = 0;
+      size_t at = d;
+      for (size_t guard = 0; guard <= t.dirs.size(); ++guard) {
+        ringOf[at] = ring;
+        places += pinch[at] >= 0;
+        const int next = find(t.startAt, t.dirs[at].b);
+        if (next < 0 || !t.dirs[static_cast<size_t>(next)].child) {
+          places = -1;
+          break;
+        }
+        if (static_cast<size_t>(next) == d) break;
+        at = static_cast<size_t>(next);
+      }
+      pinches.push_back(places);
+    }
     size_t exits = 0;
     for (size_t d = 0; d < t.dirs.size(); ++d) {
-      // Where the polygon's own ring touches the edge with the polygon
-      // along it on both sides, it leaves and comes back in there: two
-      // pieces meet. (A child's ring touching the edge so stays closed: a
-      // hole touching the piece's outline at a point.)
-      if (const int c = find(t.startAt, t.dirs[d].b);
-          c >= 0 && !t.dirs[d].child && !t.dirs[static_cast<size_t>(c)].child &&
-          PinchedAt(t.dirs[d].ref, t.dirs[static_cast<size_t>(c)].ref)) {
+      if (const int c = pinch[d];
+          c >= 0 && !(t.dirs[d].child && pinches[static_cast<size_t>(ringOf[d])] == 1)) {
         t.parted[d] = 1;
         t.entries.emplace_back(AlongEdge(t.dirs[d].b), c);
         ++exits;
@@ -827,8 +845,19 @@ struct RectExtraction {
           p->Box.x1 <= rect.x1 && p->Box.x2 >= rect.x2 && p->Box.y1 <= rect.y1 && p->Box.y2 >= rect.y2)
         surrounded = true;
     }
-    // The rectangle may lie inside a polygon none of whose rings meet it.
-    if (surrounded && !anyCut) return false;
+    // The rectangle may lie inside a polygon none of whose rings meet it:
+    // the one its four corners lie in gives one piece, the rectangle.
+    int around = 0;
+    if (surrounded && !anyCut) {
+      around = sourceAt.At(_FPOINT(rect.x1, rect.y1, 0));
+      const _FPOINT corners[3] = {_FPOINT(rect.x2, rect.y1, 0), _FPOINT(rect.x2, rect.y2, 0),
+                                  _FPOINT(rect.x1, rect.y2, 0)};
+      for (const _FPOINT& c : corners)
+        if (sourceAt.At(c) != around) around = 0;
+      if (around < 1 || around > pols || slot[static_cast<size_t>(around)] < 0 ||
+          (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
+        return false;
+    }
     std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
     auto place = [&](int i, const std::vector<int>& ring, int parent) {
       const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
@@ -843,6 +872,14 @@ struct RectExtraction {
       return id;
     };
     const int firstCut = out->GetTableCount(KIND_POL) + 1;
+    if (around) {
+      std::vector<_FPOINT> edge;
+      const _FPOINT corner(rect.x1, rect.y1, 0);
+      const int made = EdgeArc(corner, corner, edge);
+      if (!made) return false;
+      const std::vector<int> ring{made};
+      if (!place(around, ring, 0)) return false;
+    }
     for (size_t k = 0; k < order.size(); ++k)
       for (const std::vector<int>& ring : traced[k].rings) {
         double area = 0;
@@ -1317,10 +1354,9 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
   // The extraction runs on the layer with the invalid polygons it reads
-  // repaired (a copy kept while the layer stays unchanged). The repaired
-  // pieces carry their own copies of the borders they share, which only the
-  // noding road joins.
-  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect))
-    return ExtractValidRect(*valid, rect, setFrame, mode, progress, false);
+  // repaired (a copy kept while the layer stays unchanged, whose pieces
+  // share their borders with their neighbours).
+  if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect, true))
+    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true);
   return ExtractValidRect(src, rect, setFrame, mode, progress, true);
 }

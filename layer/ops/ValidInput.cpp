@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <iterator>
 
 #include "geom/ClipPolygonRings.h"
@@ -527,6 +528,7 @@ struct EntryCheckMemo {
   std::map<int, std::string> fault;  // of the invalid ones
   std::map<int, std::shared_ptr<const RepairedPolygon>> repaired;
   std::shared_ptr<RepairedCopy> copy;
+  std::shared_ptr<RepairedCopy> sharedCopy;  // its pieces sharing their borders
 };
 
 namespace valid_input {
@@ -719,17 +721,266 @@ std::vector<std::shared_ptr<const RepairedPolygon>> RepairsOf(EntryCheckMemo& me
   return repairs;
 }
 
+// The repaired pieces come with one closed arc per ring, beside neighbours
+// whose own arcs carry the borders they share. The places where the
+// pieces' rings and the arcs part ways (an arc's end, or a vertex whose
+// neighbours along the linework are not just two) become nodes: an arc
+// passing such a place is parted there, and each ring is followed from one
+// such place to the next over the arc running there, else over an arc of
+// its own, which the next rings may follow too. The copy then holds every
+// shared border once, as the layer did, for the operations that read its
+// topology. A ring with a run beside an arc between the same two places
+// that it does not follow (the two may overlap with no vertex in common)
+// keeps its own arc. False (the copy half changed) when an arc or list
+// could not be made.
+class BorderSharing {
+public:
+  explicit BorderSharing(KvtLayer& layer) : m_layer(layer), m_arcs(layer.GetTableCount(KIND_ARC)) {}
+
+  bool Run(const std::vector<int>& pieces) {
+    for (const int id : pieces) {
+      const _POL* p = m_layer.GetPol(id, 0);
+      if (!p) continue;
+      AddRing(id);
+      for (int k = 0; p->PCH && k < p->nPCH; ++k)
+        if (const _POL* h = m_layer.GetPol(p->PCH[k], 0); h && (h->Flag & ELEM_EXCLUDED)) AddRing(p->PCH[k]);
+    }
+    if (m_rings.empty()) return true;
+    m_ringArc.assign(static_cast<size_t>(m_arcs) + 1, 0);
+    for (const Ring& r : m_rings) m_ringArc[static_cast<size_t>(r.arc)] = 1;
+    FindPlaces();
+    if (!PartArcsAtNodes()) return false;
+    for (int a = 1; a <= m_layer.GetTableCount(KIND_ARC); ++a)
+      if (a > m_arcs || !m_ringArc[static_cast<size_t>(a)]) AddEnds(a);
+    for (const Ring& r : m_rings)
+      if (!FollowRing(r)) return false;
+    LayerTopologySteps::UpdateArcSides(m_layer, 0);
+    return true;
+  }
+
+private:
+  struct Ring {
+    int id, arc;
+    std::vector<_FPOINT> pts;  // the way the polygon's list runs, not closed
+  };
+  // A place of the rings' vertices: its neighbours along the rings and the
+  // arcs, and whether an arc ends there.
+  struct Place {
+    _FPOINT p;
+    _FPOINT next[3];
+    int count = 0;
+    bool many = false, end = false;
+    void Add(const _FPOINT& q) {
+      if (q == p) return;
+      for (int i = 0; i < count; ++i)
+        if (next[i] == q) return;
+      if (count < 3) next[count++] = q;
+      else many = true;
+    }
+    bool Node() const { return end || many || count != 2; }
+  };
+
+  const _ARC* LiveArc(int a) const {
+    const _ARC* arc = a <= m_arcs && m_ringArc[static_cast<size_t>(a)] ? nullptr : m_layer.GetArc(a, 0);
+    return arc && arc->AP && arc->nAP >= 2 ? arc : nullptr;
+  }
+
+  void AddRing(int id) {
+    const _POL* p = m_layer.GetPol(id, 0);
+    if (!p || p->nPBA != 1 || !p->PBA) return;
+    const int e = p->PBA[0];
+    const _ARC* arc = m_layer.GetArc(std::abs(e), 0);
+    if (!arc || !arc->AP || arc->nAP < 4 || !(arc->AP[0] == arc->AP[arc->nAP - 1])) return;
+    Ring r{id, std::abs(e), std::vector<_FPOINT>(arc->AP, arc->AP + arc->nAP - 1)};
+    if (e < 0) std::reverse(r.pts.begin(), r.pts.end());
+    m_rings.push_back(std::move(r));
+  }
+
+  Place* Find(const _FPOINT& q) {
+    const auto it = m_places.find(ExactPointKey(q));
+    if (it == m_places.end()) return nullptr;
+    for (Place& pl : it->second)
+      if (pl.p == q) return &pl;
+    return nullptr;
+  }
+  Place& Get(const _FPOINT& q) {
+    if (Place* pl = Find(q)) return *pl;
+    std::vector<Place>& bucket = m_places[ExactPointKey(q)];
+    bucket.push_back(Place{q, {}, 0, false, false});
+    return bucket.back();
+  }
+
+  // The rings' vertices with their neighbours along the rings and the arcs.
+  void FindPlaces() {
+    for (const Ring& r : m_rings)
+      for (size_t k = 0, n = r.pts.size(); k < n; ++k) {
+        Place& pl = Get(r.pts[k]);
+        pl.Add(r.pts[(k + n - 1) % n]);
+        pl.Add(r.pts[(k + 1) % n]);
+      }
+    for (int a = 1; a <= m_arcs; ++a)
+      if (const _ARC* arc = LiveArc(a))
+        for (int k = 0; k < arc->nAP; ++k)
+          if (Place* pl = Find(arc->AP[k])) {
+            if (k > 0) pl->Add(arc->AP[k - 1]);
+            if (k + 1 < arc->nAP) pl->Add(arc->AP[k + 1]);
+            if (k == 0 || k + 1 == arc->nAP) pl->end = true;
+          }
+  }
+
+  // The arcs passing a node between their ends, parted there: the parts
+  // keep the arc's row and take its place in every boundary list.
+  bool PartArcsAtNodes() {
+    std::unordered_map<int, std::vector<int>> partsOf;
+    for (int a = 1; a <= m_arcs; ++a) {
+      const _ARC* arc = LiveArc(a);
+      if (!arc || arc->nAP < 3) continue;
+      std::vector<int> at;
+      for (int k = 1; k + 1 < arc->nAP; ++k)
+        if (const Place* pl = Find(arc->AP[k]); pl && pl->Node()) at.push_back(k);
+      if (at.empty()) continue;
+      at.push_back(arc->nAP - 1);
+      const std::vector<_FPOINT> pts(arc->AP, arc->AP + arc->nAP);
+      std::vector<int> parts;
+      int from = 0;
+      for (const int to : at) {
+        const int part = LayerEditSteps::AddArc(m_layer, pts.data() + from, to - from + 1, a);
+        if (part <= 0) return false;
+        parts.push_back(part);
+        from = to;
+      }
+      partsOf.emplace(a, std::move(parts));
+    }
+    if (partsOf.empty()) return true;
+    std::vector<int> list;
+    for (int id = 1; id <= m_layer.GetTableCount(KIND_POL); ++id) {
+      const _POL* p = m_layer.GetPol(id, 0);
+      if (!p || !p->PBA) continue;
+      list.clear();
+      bool changed = false;
+      for (int k = 0; k < p->nPBA; ++k) {
+        const auto it = partsOf.find(std::abs(p->PBA[k]));
+        if (it == partsOf.end()) {
+          list.push_back(p->PBA[k]);
+          continue;
+        }
+        changed = true;
+        if (p->PBA[k] > 0) list.insert(list.end(), it->second.begin(), it->second.end());
+        else
+          for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) list.push_back(-*r);
+      }
+      if (changed && !SetList(id, list)) return false;
+    }
+    for (const auto& [a, parts] : partsOf) LayerEditSteps::DropArc(m_layer, a);
+    return true;
+  }
+
+  bool SetList(int id, const std::vector<int>& refs) {
+    _POL* p = m_layer.GetPol(id, 0);
+    auto* list = static_cast<int32_t*>(m_layer.ReallocMem(p->PBA, p->nPBA * 4, static_cast<int>(refs.size()) * 4));
+    if (!list) return false;
+    p = m_layer.GetPol(id, 0);
+    std::copy(refs.begin(), refs.end(), list);
+    p->PBA = list;
+    p->nPBA = static_cast<int>(refs.size());
+    return true;
+  }
+
+  void AddEnds(int a) {
+    const _ARC* arc = m_layer.GetArc(a, 0);
+    if (!arc || !arc->AP || arc->nAP < 2) return;
+    m_ends[ExactPointKey(arc->AP[0])].push_back(a);
+    if (!(arc->AP[0] == arc->AP[arc->nAP - 1])) m_ends[ExactPointKey(arc->AP[arc->nAP - 1])].push_back(a);
+  }
+
+  // The arc running over `run` from its first vertex to its last, signed by
+  // the way it runs; 0 when none does (`beside` when one runs between the
+  // same two places otherwise).
+  int Follows(const std::vector<_FPOINT>& run, bool& beside) const {
+    beside = false;
+    const auto it = m_ends.find(ExactPointKey(run.front()));
+    if (it == m_ends.end()) return 0;
+    const size_t n = run.size();
+    for (const int a : it->second) {
+      const _ARC* arc = m_layer.GetArc(a, 0);
+      const _FPOINT &first = arc->AP[0], &last = arc->AP[arc->nAP - 1];
+      if (!((first == run.front() && last == run.back()) || (last == run.front() && first == run.back()))) continue;
+      bool forward = static_cast<size_t>(arc->nAP) == n, back = forward;
+      for (size_t k = 0; k < n && (forward || back); ++k) {
+        forward = forward && arc->AP[k] == run[k];
+        back = back && arc->AP[n - 1 - k] == run[k];
+      }
+      if (forward) return a;
+      if (back) return -a;
+      beside = true;
+    }
+    return 0;
+  }
+
+  // The ring's runs from node to node, matched before any arc is made for
+  // it: a ring with a run beside another arc (or beside another of its
+  // runs) keeps its own arc, and its piece is read as it came.
+  bool FollowRing(const Ring& r) {
+    const size_t n = r.pts.size();
+    std::vector<size_t> cuts;
+    for (size_t k = 0; k < n; ++k)
+      if (const Place* pl = Find(r.pts[k]); pl && pl->Node()) cuts.push_back(k);
+    if (cuts.empty()) return true;
+    std::vector<std::vector<_FPOINT>> runs;
+    std::vector<int> refs;
+    for (size_t c = 0; c < cuts.size(); ++c) {
+      const size_t from = cuts[c], to = c + 1 < cuts.size() ? cuts[c + 1] : cuts[0] + n;
+      std::vector<_FPOINT> run;
+      for (size_t k = from; k <= to; ++k) run.push_back(r.pts[k % n]);
+      bool beside = false;
+      refs.push_back(Follows(run, beside));
+      if (beside) return true;
+      if (refs.back()) continue;
+      for (const auto& other : runs)
+        if ((other.front() == run.front() && other.back() == run.back()) ||
+            (other.front() == run.back() && other.back() == run.front()))
+          return true;
+      runs.push_back(std::move(run));
+    }
+    size_t made = 0;
+    for (int& ref : refs) {
+      if (ref) continue;
+      const std::vector<_FPOINT>& run = runs[made++];
+      ref = LayerEditSteps::AddArc(m_layer, run.data(), static_cast<int>(run.size()), 0);
+      if (ref <= 0) return false;
+      AddEnds(ref);
+    }
+    if (!SetList(r.id, refs)) return false;
+    LayerEditSteps::DropArc(m_layer, r.arc);
+    return true;
+  }
+
+  KvtLayer& m_layer;
+  const int m_arcs;  // before any is made here
+  std::vector<Ring> m_rings;
+  std::vector<uint8_t> m_ringArc;  // the rings' own arcs
+  std::unordered_map<uint64_t, std::vector<Place>> m_places;
+  std::unordered_map<uint64_t, std::vector<int>> m_ends;  // the live arcs by the places they end at
+};
+
+bool ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) { return BorderSharing(layer).Run(pieces); }
+
 // A whole copy of the layer with the polygons `bad` repaired (the pieces
 // made once for the layer's state). A whole copy keeps every element's ID,
-// so the polygons found are repaired in it without checking it again.
+// so the polygons found are repaired in it without checking it again. With
+// `shareBorders`, the pieces share their borders with their neighbours'
+// arcs (ShareRepairedBorders).
 std::unique_ptr<KvtLayer> RepairedWholeCopy(EntryCheckMemo& memo, const KvtLayer& layer,
-                                            const std::vector<int>& bad) {
+                                            const std::vector<int>& bad, bool shareBorders = false) {
   const std::vector<std::shared_ptr<const RepairedPolygon>> repairs = RepairsOf(memo, layer, bad);
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetTitle(layer.GetTitle());
   std::vector<int> pieces;
   RepairPolygons(nullptr, *copy, bad, &repairs, &pieces);
+  // Should the pieces' borders not be shared cleanly, the copy is made
+  // again without sharing them.
+  if (shareBorders && !ShareRepairedBorders(*copy, pieces)) return RepairedWholeCopy(memo, layer, bad, false);
   // What the check found holds for the copy: the valid polygons keep their
   // verdicts, and the pieces kept read back valid.
   const std::shared_ptr<EntryCheckMemo> own = MemoFor(*copy);
@@ -791,16 +1042,17 @@ RepairedLayerUse::~RepairedLayerUse() = default;
 
 KvtLayer& RepairedLayerUse::operator*() const { return *m_copy->layer; }
 
-RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within) {
+RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within,
+                                 bool sharedBorders) {
   const std::vector<int> bad = InvalidPolygons(operation, layer, false, within);
   if (bad.empty()) return {};
   const std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer);
   std::vector<int> need = bad;
   {
     std::lock_guard<std::mutex> hold(memo->mutex);
-    if (memo->copy) {
-      const std::vector<int>& have = memo->copy->repaired;
-      if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(memo->copy);
+    if (const std::shared_ptr<RepairedCopy>& copy = sharedBorders ? memo->sharedCopy : memo->copy) {
+      const std::vector<int>& have = copy->repaired;
+      if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(copy);
       // A copy repairing what the kept one did and these polygons serves
       // both: a polygon repaired that an operation does not read changes
       // nothing it makes.
@@ -810,11 +1062,11 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
     }
   }
   auto made = std::make_shared<RepairedCopy>();
-  made->layer = valid_input::RepairedWholeCopy(*memo, layer, need);
+  made->layer = valid_input::RepairedWholeCopy(*memo, layer, need, sharedBorders);
   if (!made->layer) return {};
   made->repaired = std::move(need);
   std::lock_guard<std::mutex> hold(memo->mutex);
-  memo->copy = made;
+  (sharedBorders ? memo->sharedCopy : memo->copy) = made;
   return RepairedLayerUse(std::move(made));
 }
 

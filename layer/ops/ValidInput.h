@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,7 +112,10 @@ private:
 // For operations that read their input as a whole layer (its topology, its
 // searches): the repaired copy kept with the layer while it stays
 // unchanged, in use by one operation at a time while this object lives.
-// Empty when the polygons that take part are valid.
+// Empty when the polygons that take part are valid. With `sharedBorders`,
+// a copy of its own whose repaired pieces share the borders they have with
+// their neighbours (and each other) as arcs, the way the layer's polygons
+// do, rather than each ring being one arc of its own.
 class RepairedLayerUse {
 public:
   RepairedLayerUse() = default;
@@ -126,7 +130,18 @@ private:
   std::shared_ptr<RepairedCopy> m_copy;
   std::unique_lock<std::mutex> m_use;
 };
-RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within);
+RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within,
+                                 bool sharedBorders = false);
+
+// A hash key of a point's exact coordinates (-0 as 0), for finding the
+// vertices that arcs have in common; points with one key may still differ.
+inline uint64_t ExactPointKey(const _FPOINT& p) {
+  uint64_t kx = 0, ky = 0;
+  const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;
+  std::memcpy(&kx, &x, sizeof kx);
+  std::memcpy(&ky, &y, sizeof ky);
+  return kx * 0x9E3779B97F4A7C15ull ^ (ky + 0x632BE59BD9B4E019ull + (kx << 6) + (kx >> 2));
+}
 
 // While one is held, the entry checks of this thread refuse and repair as
 // always but say nothing (no refusal text, no log line): for the working

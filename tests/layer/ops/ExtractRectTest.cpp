@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/TopologySteps.h"
@@ -592,8 +593,12 @@ struct GridPlace {
 // as a layer's polygons are: cell 33 holds an island ("isle", 19..23),
 // cell 11 a hole (7..11, excluded) that holds an island of its own
 // ("inhole", 8.5..9.5), and the border between cells 11 and 21 at x 12 is
-// stored as three arcs, the middle one of no length.
-std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at) {
+// stored as three arcs, the middle one of no length. With `pinched`,
+// cell 00's bottom passes (3, 0) twice round a triangle above it, so the
+// cell is invalid (its ring touches itself, round the triangle twice) and
+// is read repaired: the cell with the triangle a hole touching its outline
+// at that point.
+std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at, bool pinched = false) {
   auto layer = std::make_unique<KvtLayer>();
   const _FPOINT lo = at.At(-1, -1), hi = at.At(37, 37);
   layer->SetCoordInfo(at.degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
@@ -613,7 +618,10 @@ std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at) {
       } else {
         b.Arc({at.At(6.0 * k, 6.0 * s), at.At(6.0 * k, 6.0 * s + 6)});
       }
-      b.Arc({at.At(6.0 * s, 6.0 * k), at.At(6.0 * s + 6, 6.0 * k)});
+      if (pinched && k == 0 && s == 0)
+        b.Arc({at.At(0, 0), at.At(3, 0), at.At(4, 1), at.At(2, 1), at.At(3, 0), at.At(6, 0)});
+      else
+        b.Arc({at.At(6.0 * s, 6.0 * k), at.At(6.0 * s + 6, 6.0 * k)});
     }
   ring(19, 19, 23, 23);
   ring(7, 7, 11, 11);
@@ -636,12 +644,30 @@ std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at) {
   return layer;
 }
 
+// The live arcs with the vertices of an arc before them, either way round.
+std::vector<int> DoubledArcs(const KvtLayer& layer) {
+  std::map<std::vector<double>, int> seen;
+  std::vector<int> doubled;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    const _ARC* arc = layer.GetArc(i, 0);
+    if (!arc || !arc->AP) continue;
+    std::vector<double> fwd, back;
+    for (int k = 0; k < arc->nAP; ++k) {
+      fwd.insert(fwd.end(), {arc->AP[k].x, arc->AP[k].y});
+      back.insert(back.end(), {arc->AP[arc->nAP - 1 - k].x, arc->AP[arc->nAP - 1 - k].y});
+    }
+    if (++seen[std::min(fwd, back)] > 1) doubled.push_back(i);
+  }
+  return doubled;
+}
+
 }  // namespace
 
 // The extraction from a layer whose polygons share their borders, in plane
 // frames to 1e7 m and in degrees against the antimeridian and the poles,
 // by rectangles over many cells, along the grid's outline, inside one
-// cell, inside the hole, over the arc of no length, and on cell borders:
+// cell (round its island, or not), inside the hole, over the arc of no
+// length, on cell borders, and over and inside the repaired cell:
 // each name's pieces are GEOS's intersection of its polygon with the
 // rectangle (to 1e-9 of its area, as many pieces), each piece is valid with
 // its label point in it, the islands stay under the pieces that hold them,
@@ -658,26 +684,42 @@ TEST(LayerExtractRect, SharedBorderPiecesAreGeossWithOneArcPerBorder) {
   const _FRECT rects[] = {
       {3, 3, 33, 33},   {0, 0, 36, 36},   {-2, 5, 20, 40}, {13, 13, 17, 17}, {7.5, 7.5, 8, 10.5},
       {10, 8, 14, 10},  {6, 6, 18, 30},   {18.5, 18, 24, 21}, {5, 20, 31, 23}, {8, 8.75, 9.25, 9},
+      {-1, -1, 9, 9},   {2.5, 0.5, 7, 3}, {1, -1, 3, 2}, {18.5, 18.5, 23.5, 23.5}, {7.5, 7.5, 10.5, 10.5},
+      {0.5, 0.5, 2.5, 5.5},
   };
   LayerGeosKit g;
   auto nameOf = [](const KvtLayer& L) {
     return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
   };
+  for (const bool pinched : {false, true})
   for (const GridPlace& at : places)
     for (const _FRECT& gr : rects) {
       const _FPOINT a = at.At(gr.x1, gr.y1), b = at.At(gr.x2, gr.y2);
       const _FRECT rect(a.x, a.y, b.x, b.y);
-      const std::string what = std::string(at.what) + ", rectangle " + std::to_string(gr.x1) + " " +
-                               std::to_string(gr.y1) + " " + std::to_string(gr.x2) + " " + std::to_string(gr.y2);
-      std::unique_ptr<KvtLayer> L = SharedBorderGrid(at);
+      const std::string what = std::string(at.what) + (pinched ? ", cell 00 pinched" : "") + ", rectangle " +
+                               std::to_string(gr.x1) + " " + std::to_string(gr.y1) + " " + std::to_string(gr.x2) +
+                               " " + std::to_string(gr.y2);
+      std::unique_ptr<KvtLayer> L = SharedBorderGrid(at, pinched);
       std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
       ASSERT_TRUE(out) << what;
       GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
-      PieceJudgement src = JudgePieces(g, *L, nameOf(*L));
+      // Each name's polygons as GEOS makes them valid, united.
+      std::map<std::string, std::vector<GEOSGeometry*>> sourceOf;
+      for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i)
+        if (const std::string key = nameOf(*L)(i); LiveCoveredPolygon(*L, i) && !key.empty()) {
+          GEOSGeometry* p = GeosOfPolygon(g, *L, i);
+          sourceOf[key].push_back(GEOSMakeValid_r(g.h, p));
+          GEOSGeom_destroy_r(g.h, p);
+        }
       std::map<std::string, GEOSGeometry*> want;
       std::map<std::string, int> wantPieces, gotPieces;
-      for (auto& [key, geom] : src.byKey) {
-        GEOSGeometry* cut = GEOSIntersection_r(g.h, geom, box);
+      for (auto& [key, list] : sourceOf) {
+        GEOSGeometry* all =
+            GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+        GEOSGeometry* united = GEOSUnaryUnion_r(g.h, all);
+        GEOSGeom_destroy_r(g.h, all);
+        GEOSGeometry* cut = GEOSIntersection_r(g.h, united, box);
+        GEOSGeom_destroy_r(g.h, united);
         if (GeosAreaOf(g, cut) <= 0) {
           GEOSGeom_destroy_r(g.h, cut);
           continue;
@@ -708,22 +750,18 @@ TEST(LayerExtractRect, SharedBorderPiecesAreGeossWithOneArcPerBorder) {
         EXPECT_EQ(hole->PAR, PolNamed(*out, u"c11")) << what;
       }
       // One arc per border: no two arcs with the same vertices either way.
-      std::map<std::vector<double>, int> arcs;
-      for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
-        const _ARC* arc = out->GetArc(i, 0);
-        if (!arc || !arc->AP) continue;
-        std::vector<double> fwd, back;
-        for (int k = 0; k < arc->nAP; ++k) {
-          fwd.insert(fwd.end(), {arc->AP[k].x, arc->AP[k].y});
-          back.insert(back.end(), {arc->AP[arc->nAP - 1 - k].x, arc->AP[arc->nAP - 1 - k].y});
-        }
-        EXPECT_EQ(++arcs[std::min(fwd, back)], 1) << what << " arc " << i;
-      }
+      EXPECT_EQ(DoubledArcs(*out), std::vector<int>{}) << what;
       int repairs[5] = {0, 0, 0, 0, 0};
       CheckTopology(*out, -1, repairs, nullptr);
       for (int k = 0; k < 5; ++k) EXPECT_EQ(repairs[k], 0) << what << " " << k;
+      // The repaired copy read holds each border once too: the pinched
+      // cell's pieces share theirs with cells 10 and 01.
+      if (pinched) {
+        const RepairedLayerUse copy = UseRepairedCopy(nullptr, *L, &rect, true);
+        if (gr.x1 < 6 && gr.y1 < 6) EXPECT_TRUE(copy) << what;
+        if (copy) EXPECT_EQ(DoubledArcs(*copy), std::vector<int>{}) << what;
+      }
       for (auto& [key, geom] : want) GEOSGeom_destroy_r(g.h, geom);
-      FreeJudgement(g, src);
       FreeJudgement(g, got);
       GEOSGeom_destroy_r(g.h, box);
     }

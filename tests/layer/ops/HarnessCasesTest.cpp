@@ -1193,3 +1193,36 @@ TEST(HarnessCases, PolygonTouchingTheRectanglesSideAtAVertexPartsThere) {
                                "frame at " + std::to_string(f.ox) + ", " + std::to_string(f.oy));
   }
 }
+
+// A square with a triangular hole two of whose vertices lie on two sides
+// of the extracting rectangle (as the rectangle harness found it, a
+// hexagon with the hole in its upper right): the hole parts what the
+// rectangle holds of the square into two pieces, which GEOS gives; they
+// came out as one piece whose hole touched its outline twice (its interior
+// disconnected). The corner at the upper right and at the lower left, in
+// plane and degree frames.
+TEST(HarnessCases, HoleTouchingTwoSidesOfTheRectangleGivesTwoPieces) {
+  LayerGeosKit g;
+  struct Case {
+    const char* what;
+    std::vector<_FPOINT> hole, box;
+  };
+  const Case cases[] = {
+      {"the upper right corner", {{4, 4}, {8, 4}, {4, 8}, {4, 4}}, Box(-1, -1, 9, 9)},
+      {"the lower left corner", {{8, 8}, {4, 8}, {8, 4}, {8, 8}}, Box(4, 4, 14, 14)},
+  };
+  for (const Frame& f : kFrames)
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", frame at " + std::to_string(f.ox);
+      auto L = FramedLayer(f);
+      AddPolygonsWithHoles(*L, {{Placed(f, Box(0, 0, 12, 12)), Placed(f, c.hole)}});
+      const std::vector<_FPOINT> cutter = Placed(f, c.box);
+      std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+      ASSERT_EQ(want.size(), 1u) << what;
+      EXPECT_EQ(GEOSGetNumGeometries_r(g.h, want["p0"]), 2) << what << ": GEOS's share is two pieces";
+      const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+      ExpectPiecesNamed(g, out.get(), want, 0, what);
+      FreeAll(g, want);
+    }
+}
