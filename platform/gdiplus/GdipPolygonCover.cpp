@@ -220,7 +220,12 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
                                    [](int cell, const Active& x) { return cell < x.cell; }) -
                   m_active.begin());
     }
-    m_active.insert(m_active.begin() + ptrdiff_t(at), e);
+    // Those right of it moved on by one, one by one: a few as a rule,
+    // where the vector's insert calls memmove.
+    m_active.emplace_back();
+    Active* a = m_active.data();
+    for (size_t k = n; k > at; --k) a[k] = a[k - 1];
+    a[at] = e;
   } else {
     if (m_scratch.size() < 3 * nb) m_scratch.resize(3 * nb);
     Active* v = m_scratch.data();
