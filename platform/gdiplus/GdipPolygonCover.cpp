@@ -360,7 +360,7 @@ int GdipPolygonCover::SubRowsOf(int sub, int end) {
         xstart = ak.cell;
       }
     }
-    // Some edge stepped on past the row where one goes on.
+    // Stepped where some edge goes on past this sample row.
     bStepped = bStepped || w != 0;
     n = w;
     ++sub;
@@ -402,7 +402,7 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
     if (r + 1 == rows) break;
     a.Step();
     b.Step();
-    bSwapped = bSwapped ? a.cell < b.cell ? false : true : b.cell < a.cell;
+    bSwapped = bSwapped ? a.cell >= b.cell : b.cell < a.cell;  // the right one passed the left: swapped
   }
   a.heightLeft -= rows;
   b.heightLeft -= rows;
@@ -420,7 +420,7 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
   }
   a.Step();
   b.Step();
-  bSwapped = bSwapped ? a.cell < b.cell ? false : true : b.cell < a.cell;
+  bSwapped = bSwapped ? a.cell >= b.cell : b.cell < a.cell;
   edges[ia] = a, edges[ib] = b;
   m_active[0] = bSwapped ? Active{b.cell, ib} : Active{a.cell, ia};
   m_active[1] = bSwapped ? Active{a.cell, ia} : Active{b.cell, ib};
