@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -275,6 +276,86 @@ inline __m128i MeanBytes(__m128i a, __m128i b) {
 inline __m128i LoadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
+#if defined(__x86_64__)
+#define KVT_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+
+KVT_AVX2 inline __m256i AddByteCosts32(__m256i sum, __m256i v) {
+  const __m256i magnitude = _mm256_min_epu8(v, _mm256_sub_epi8(_mm256_setzero_si256(), v));
+  return _mm256_add_epi64(sum, _mm256_sad_epu8(magnitude, _mm256_setzero_si256()));
+}
+
+KVT_AVX2 inline __m256i Abs16x16(__m256i v) { return _mm256_abs_epi16(v); }
+
+// Paeth16 in sixteen 16-bit lanes.
+KVT_AVX2 inline __m256i Paeth16x16(__m256i a, __m256i b, __m256i c) {
+  const __m256i pa = Abs16x16(_mm256_sub_epi16(b, c)), pb = Abs16x16(_mm256_sub_epi16(a, c));
+  const __m256i pc = Abs16x16(_mm256_add_epi16(_mm256_sub_epi16(b, c), _mm256_sub_epi16(a, c)));
+  const __m256i smallest = _mm256_min_epi16(pc, _mm256_min_epi16(pa, pb));
+  const __m256i isA = _mm256_cmpeq_epi16(smallest, pa), isB = _mm256_cmpeq_epi16(smallest, pb);
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(c, b, isB), a, isA);
+}
+
+// PaethBytes of thirty-two bytes (the unpacks and the pack keep to their
+// 128-bit halves, so the bytes come back in their places).
+KVT_AVX2 inline __m256i PaethBytes32(__m256i a, __m256i b, __m256i c) {
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_packus_epi16(
+      Paeth16x16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), _mm256_unpacklo_epi8(c, zero)),
+      Paeth16x16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), _mm256_unpackhi_epi8(c, zero)));
+}
+
+KVT_AVX2 inline __m256i MeanBytes32(__m256i a, __m256i b) {
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b), _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+KVT_AVX2 inline __m256i LoadBytes32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// FilterCosts' lanes thirty-two bytes wide, over bytes [i, ...) of the row
+// while a whole step fits; answers where they stopped.
+KVT_AVX2 int AddFilterCostsAvx2(const uint8_t* cur, const uint8_t* prior, int i, int n, int bpp, uint64_t costs[5]) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i none = zero, sub = zero, up = zero, average = zero, paeth = zero;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = LoadBytes32(cur + i), b = LoadBytes32(prior + i);
+    const __m256i a = LoadBytes32(cur + i - bpp), c = LoadBytes32(prior + i - bpp);
+    none = _mm256_add_epi64(none, _mm256_sad_epu8(x, zero));
+    sub = AddByteCosts32(sub, _mm256_sub_epi8(x, a));
+    up = AddByteCosts32(up, _mm256_sub_epi8(x, b));
+    average = AddByteCosts32(average, _mm256_sub_epi8(x, MeanBytes32(a, b)));
+    paeth = AddByteCosts32(paeth, _mm256_sub_epi8(x, PaethBytes32(a, b, c)));
+  }
+  const __m256i sums[5] = {none, sub, up, average, paeth};
+  for (int t = 0; t < 5; ++t) {
+    alignas(32) uint64_t quarters[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(quarters), sums[t]);
+    costs[t] += quarters[0] + quarters[1] + quarters[2] + quarters[3];
+  }
+  return i;
+}
+
+// FilterRange's Average and Paeth over bytes [i, ...) thirty-two at a time
+// (i past the first pixel); answers where they stopped.
+KVT_AVX2 int FilterRangeAvx2(int type, const uint8_t* cur, const uint8_t* prior, int i, int end, int bpp,
+                             uint8_t* o) {
+  for (; i + 32 <= end; i += 32) {
+    const __m256i x = LoadBytes32(cur + i), a = LoadBytes32(cur + i - bpp), b = LoadBytes32(prior + i);
+    const __m256i predicted = type == kAverage ? MeanBytes32(a, b) : PaethBytes32(a, b, LoadBytes32(prior + i - bpp));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), _mm256_sub_epi8(x, predicted));
+  }
+  return i;
+}
+
+#undef KVT_AVX2
+#endif
+
 // Filters bytes [begin, end) of a row into o (the row's bytes after its
 // filter-type byte). The first pixel's bytes, which have nothing to their
 // left, go first, so that the loops over the rest carry no test and run in
@@ -291,8 +372,12 @@ void FilterRange(int type, const uint8_t* __restrict cur, const uint8_t* __restr
     o[i] = uint8_t(cur[i] - (type == kAverage ? up / 2 : up));  // Sub: x; Up and Paeth: x - up
   }
 #if defined(__SSE2__)
-  // Sixteen bytes at a time for the two filters the compilers leave in wide lanes.
+  // Thirty-two or sixteen bytes at a time for the two filters the compilers
+  // leave in wide lanes.
   if (type == kAverage || type == kPaeth) {
+#if defined(__x86_64__)
+    if (HaveAvx2()) i = FilterRangeAvx2(type, cur, prior, i, end, bpp, o);
+#endif
     for (; i + 16 <= end; i += 16) {
       const __m128i x = LoadBytes(cur + i), a = LoadBytes(cur + i - bpp), b = LoadBytes(prior + i);
       const __m128i predicted = type == kAverage ? MeanBytes(a, b) : PaethBytes(a, b, LoadBytes(prior + i - bpp));
@@ -347,11 +432,15 @@ void AddFilterCostsPlain(const uint8_t* cur, const uint8_t* prior, int begin, in
 
 
 // The five costs of a whole row of n bytes, as AddFilterCostsPlain gives
-// them: sixteen bytes at a time where the processor has the lanes.
+// them: thirty-two or sixteen bytes at a time where the processor has the
+// lanes.
 void FilterCosts(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint64_t costs[5]) {
   for (int t = 0; t < 5; ++t) costs[t] = 0;
   int i = std::min(n, bpp);
   AddFilterCostsPlain(cur, prior, 0, i, bpp, costs);
+#if defined(__x86_64__)
+  if (HaveAvx2()) i = AddFilterCostsAvx2(cur, prior, i, n, bpp, costs);
+#endif
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   __m128i none = zero, sub = zero, up = zero, average = zero, paeth = zero;

@@ -1,5 +1,6 @@
 #include "platform/gdiplus/GdipCairoPoints.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Gdiplus {
@@ -21,11 +22,13 @@ bool GoesStraightOn(GdipCairoPoint a, GdipCairoPoint b, GdipCairoPoint c) {
   return int64_t(uint64_t(Mul(px, sx)) + uint64_t(Mul(py, sy))) >= 0;
 }
 
+// The box grown to the point (a box of points: p1 never right of or below
+// p2, so that the least and the most of each coordinate are cairo's tests).
 void AddToBox(GdipCairoBox& b, GdipCairoPoint p) {
-  if (p.x < b.p1.x) b.p1.x = p.x;
-  else if (p.x > b.p2.x) b.p2.x = p.x;
-  if (p.y < b.p1.y) b.p1.y = p.y;
-  else if (p.y > b.p2.y) b.p2.y = p.y;
+  b.p1.x = std::min(b.p1.x, p.x);
+  b.p2.x = std::max(b.p2.x, p.x);
+  b.p1.y = std::min(b.p1.y, p.y);
+  b.p2.y = std::max(b.p2.y, p.y);
 }
 
 // The points and figures kept between paths: what a picture's outlines
@@ -69,8 +72,9 @@ struct PathTaking {
     current = lastMove = p;
   }
 
-  // _cairo_path_fixed_line_to
-  void LineTo(GdipCairoPoint p) {
+  // _cairo_path_fixed_line_to (in the caller's loop, so that the path's
+  // state stays in its registers)
+  [[gnu::always_inline]] void LineTo(GdipCairoPoint p) {
     if (!bCurrent) return MoveTo(p);
     if (bNeedsMove) {
       bNeedsMove = false;

@@ -220,7 +220,12 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
                                    [](int cell, const Active& x) { return cell < x.cell; }) -
                   m_active.begin());
     }
-    m_active.insert(m_active.begin() + ptrdiff_t(at), e);
+    // Those right of it moved on by one, one by one: a few as a rule,
+    // where the vector's insert calls memmove.
+    m_active.emplace_back();
+    Active* a = m_active.data();
+    for (size_t k = n; k > at; --k) a[k] = a[k - 1];
+    a[at] = e;
   } else {
     if (m_scratch.size() < 3 * nb) m_scratch.resize(3 * nb);
     Active* v = m_scratch.data();
@@ -301,6 +306,12 @@ bool GdipPolygonCover::CanDoFullRow() {
 }
 
 int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
+  // The rule's mask a constant of the loop: one register fewer in it.
+  return mask == 1u ? SubRowsOf<1u>(sub, end) : SubRowsOf<~0u>(sub, end);
+}
+
+template <unsigned mask>
+int GdipPolygonCover::SubRowsOf(int sub, int end) {
   Active* a = m_active.data();
   Edge* edges = m_edges.data();
   RowSums sums = m_sums;
@@ -327,17 +338,20 @@ int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
       rem -= e.dy & carry;
       e.rem = rem;
       if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
-        // Back among the edges already stepped, after the last one not right of it.
-        ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && cell < a[p].cell) --p;
-        std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = Active{cell, ak.edge};
+        // Back among the edges already stepped, after the last one not
+        // right of it (moved one by one: a few at most, and no call in
+        // the loop to take its registers).
+        size_t q = w;
+        do {
+          a[q] = a[q - 1];
+          --q;
+        } while (q > 0 && cell < a[q - 1].cell);
+        a[q] = Active{cell, ak.edge};
       } else {
         a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
         prev = bKeep ? cell : prev;
       }
       w += size_t(bKeep);
-      bStepped = bStepped || bKeep;
       winding += dir;
       if ((unsigned(winding) & mask) == 0) {
         sums.Span(xstart, ak.cell);
@@ -346,6 +360,8 @@ int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
         xstart = ak.cell;
       }
     }
+    // Stepped where some edge goes on past this sample row.
+    bStepped = bStepped || w != 0;
     n = w;
     ++sub;
     // On while the next sample row is one the caller would give this
@@ -365,35 +381,51 @@ int GdipPolygonCover::SubRows(int sub, int end, unsigned mask) {
 // after the last one done.
 int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
   Edge* edges = m_edges.data();
-  uint32_t ia = m_active[0].edge, ib = m_active[1].edge;
+  const uint32_t ia = m_active[0].edge, ib = m_active[1].edge;
   Edge a = edges[ia], b = edges[ib];
   a.cell = m_active[0].cell, b.cell = m_active[1].cell;
   RowSums sums = m_sums;
-  // In cairo's order a is not right of b: a span from a to b where the
-  // winding closes after b.
+  // In cairo's order a is not right of b at first: a span from the left
+  // one to the right one where the winding closes after both. Where they
+  // cross, cairo's order swaps them (bSwapped: b is the left one); the
+  // edges stay where they are, so that they keep to registers.
   const bool bSpan = (unsigned(a.dir + b.dir) & mask) == 0;
-  while (sub < end) {
-    if (bSpan) sums.Span(a.cell, b.cell);
-    ++sub;
-    --a.heightLeft;
-    --b.heightLeft;
-    if (a.heightLeft == 0 || b.heightLeft == 0) {
-      m_active.clear();
-      if (a.heightLeft) a.Step(), edges[ia] = a, m_active.push_back(Active{a.cell, ia});
-      if (b.heightLeft) b.Step(), edges[ib] = b, m_active.push_back(Active{b.cell, ib});
-      m_bStepped = m_bStepped || !m_active.empty();
-      m_sums = sums;
-      return sub;
-    }
+  bool bSwapped = false;
+  // The sample rows done here: to the end, or to the last one of the
+  // first of the two to end.
+  const int least = std::min(a.heightLeft, b.heightLeft);
+  const int rows = std::min(end - sub, least);
+  const bool bEnds = rows == least;
+  if (rows <= 0) return sub;
+  for (int r = 0;; ++r) {
+    if (bSpan) sums.Span(std::min(a.cell, b.cell), std::max(a.cell, b.cell));
+    if (r + 1 == rows) break;
     a.Step();
     b.Step();
-    if (b.cell < a.cell) std::swap(a, b), std::swap(ia, ib);
+    bSwapped = bSwapped ? a.cell >= b.cell : b.cell < a.cell;  // the right one passed the left: swapped
   }
-  edges[ia] = a, edges[ib] = b;
-  m_active[0] = Active{a.cell, ia}, m_active[1] = Active{b.cell, ib};
+  a.heightLeft -= rows;
+  b.heightLeft -= rows;
   m_sums = sums;
+  if (bEnds) {
+    // The one or two left go on, stepped, in cairo's order.
+    m_active.clear();
+    Edge& left = bSwapped ? b : a;
+    Edge& right = bSwapped ? a : b;
+    const uint32_t il = bSwapped ? ib : ia, ir = bSwapped ? ia : ib;
+    if (left.heightLeft) left.Step(), edges[il] = left, m_active.push_back(Active{left.cell, il});
+    if (right.heightLeft) right.Step(), edges[ir] = right, m_active.push_back(Active{right.cell, ir});
+    m_bStepped = m_bStepped || !m_active.empty();
+    return sub + rows;
+  }
+  a.Step();
+  b.Step();
+  bSwapped = bSwapped ? a.cell >= b.cell : b.cell < a.cell;
+  edges[ia] = a, edges[ib] = b;
+  m_active[0] = bSwapped ? Active{b.cell, ib} : Active{a.cell, ia};
+  m_active[1] = bSwapped ? Active{a.cell, ia} : Active{b.cell, ib};
   m_bStepped = true;
-  return sub;
+  return sub + rows;
 }
 
 void GdipPolygonCover::RenderEdge(Edge& e, int sign) {

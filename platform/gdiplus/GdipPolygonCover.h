@@ -143,6 +143,8 @@ class GdipPolygonCover {
   // or two alone are left that open and close; the sample row after the
   // last one done.
   int SubRows(int sub, int end, unsigned mask);
+  template <unsigned mask>
+  int SubRowsOf(int sub, int end);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
   void FullRow(unsigned mask);
   void RenderEdge(Edge& e, int sign);
