@@ -34,11 +34,11 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
 }
 
 PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
-                               const FeatureLabelAsk* label)
+                               const FeatureLabelAsk* label, int keyField)
     : m_source(source), m_kind(kind),
       m_cursor(kind != KIND_NODE && kind != KIND_PNT ? FeatureCursor()
-               : label ? source.LabelFeatures(kind, box, kFeatureGeometry | kFeatureLabelText, *label)
-                       : source.Features(kind, box, kFeatureGeometry)) {}
+               : label ? source.LabelFeatures(kind, box, kFeatureGeometry | kFeatureLabelText | FeatureStyleKeyField(keyField), *label)
+                       : source.Features(kind, box, kFeatureGeometry | FeatureStyleKeyField(keyField))) {}
 
 const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();
