@@ -36,7 +36,6 @@ namespace {
 
 // Pen style words: geometric, square end caps, round joins, and the dash kind.
 constexpr uint32_t kShapePenBase = kPenGeometric | kPenCapSquare | kPenJoinRound;
-constexpr uint32_t kShapePenNull = 5;
 
 uint32_t Rgb(uint32_t word) { return word & 0xFFFFFF; }
 uint8_t Opacity(uint32_t word) { return static_cast<uint8_t>(word >> 24); }
