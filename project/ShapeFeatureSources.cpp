@@ -13,8 +13,8 @@
 FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf, unsigned fields,
                           ShapeFill fill) {
   if (!(fields & (kFeatureGeometry | kFeatureShapeStyle))) fill = nullptr;
-  return FeatureCursor([count, box, boxOf = std::move(boxOf), fields, fill = std::move(fill), style = FeatureShapeStyle{},
-                        id = 0](FeatureView& f) mutable {
+  return FeatureCursor([count, box, boxOf = std::move(boxOf), fields, fill = std::move(fill),
+                        style = FeatureShapeStyle{}, id = 0](FeatureView& f) mutable {
     _FRECT b;
     while (++id <= count) {
       if (!boxOf(id, b) || RectOutcode(b, box)) continue;

@@ -33,12 +33,15 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
+// The fields of the point walk: the positions, and the style keys of a key field (0 up).
+static unsigned PointWalkFields(int keyField) { return kFeatureGeometry | FeatureStyleKeyField(keyField); }
+
 PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box,
                                const FeatureLabelAsk* label, int keyField)
     : m_source(source), m_kind(kind),
       m_cursor(kind != KIND_NODE && kind != KIND_PNT ? FeatureCursor()
-               : label ? source.LabelFeatures(kind, box, kFeatureGeometry | kFeatureLabelText | FeatureStyleKeyField(keyField), *label)
-                       : source.Features(kind, box, kFeatureGeometry | FeatureStyleKeyField(keyField))) {}
+               : label ? source.LabelFeatures(kind, box, PointWalkFields(keyField) | kFeatureLabelText, *label)
+                       : source.Features(kind, box, PointWalkFields(keyField))) {}
 
 const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();

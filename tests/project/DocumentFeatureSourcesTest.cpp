@@ -354,8 +354,8 @@ const std::vector<ShapeFeatureCase>& ShapeFeatureCases() {
          p->m_pts = {{0, 0}, {1, 0}, {1, 1}}, p->m_fWidth = 2, p->m_crLine = 0x7F0000FF, p->m_crFill = 0x3300FF00;
          return LayerOf<DKShape, DkShapeFeatureSource>(std::move(p));
        },
-       FeatureShape::kArea, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{kShapePen, 0x0000FF, 0x7F, 2}}, FeaturePenUnit::kDevicePixels,
-       false, true, 0, kBrushModeTransparent, 0x33, 0x00FF00},
+       FeatureShape::kArea, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{kShapePen, 0x0000FF, 0x7F, 2}},
+       FeaturePenUnit::kDevicePixels, false, true, 0, kBrushModeTransparent, 0x33, 0x00FF00},
       {"DK icon point, its opacity a byte",
        [] {
          auto p = std::make_unique<DKShape::DKPoint>();

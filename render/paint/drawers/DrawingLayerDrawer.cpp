@@ -166,7 +166,8 @@ void DrawCJShape(KvtPaint& p, CJShape* layer) {
   if (p.IsCancelled() || !source.Count(kSourceShape, FeatureCount::kAny) || !p.GetMgr()) return;
   if (!BeginCurrentLayer(p)) return;
   SetProjectFolders(p, *layer);
-  DrawElementsInView(p, source, [&](const FeatureView& f, const ShapeDrawing& how) { DrawCjElement(p, source, f, how); });
+  DrawElementsInView(p, source,
+                     [&](const FeatureView& f, const ShapeDrawing& how) { DrawCjElement(p, source, f, how); });
 }
 
 void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {
