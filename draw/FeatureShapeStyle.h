@@ -14,12 +14,13 @@
 
 // What an element is drawn as, from its feature's points.
 enum class FeatureShape : int {
-  kNone,    // nothing the shape drawing draws alone (a text, a pattern, a spot)
+  kNone,    // nothing the shape drawing draws alone (a pattern, a marker, a quick text)
   kLine,    // an open line through the points, or through each of `parts`
   kArea,    // a ring through the points, closed back to the first
   kRect,    // the rectangle of two corners, points 0 and 1
   kCircle,  // the circle about point 0 through point 1
   kPoint,   // an icon at point 0
+  kText,    // a drawing layer's text at point 0 (`text`)
 };
 
 // The unit a shape pen's width is stored in.
@@ -59,4 +60,12 @@ struct FeatureShapeStyle {
   const std::u16string* icon = nullptr;
   double iconScale = 1.0;
   int iconAlpha = -1;
+  // A drawing layer's text, or the label beside a point's icon: its words
+  // (null: none), its size factor, its colour and background as colour
+  // words (a background word of 0x1000000 up: none), and whether bold.
+  const std::u16string* text = nullptr;
+  double textScale = 1.0;
+  uint32_t textColour = 0;
+  uint32_t textBack = 0xFFFFFFFF;
+  bool bold = false;
 };

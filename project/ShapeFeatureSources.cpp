@@ -122,7 +122,17 @@ void FillShapeFeature(const CJShape::CJElm& e, unsigned fields, FeatureView& f, 
       SetIcon(s, pt.m_strIcon, pt.m_fIconScale, -1);
       break;
     }
-    case 2: SetPoints(f, fields, &static_cast<const CJShape::CJText&>(e).m_pt, 1); break;
+    case 2: {
+      const auto& t = static_cast<const CJShape::CJText&>(e);
+      SetPoints(f, fields, &t.m_pt, 1);
+      s.shape = FeatureShape::kText;
+      s.text = &t.m_strName;
+      s.textScale = t.m_fTextScale;
+      s.textColour = t.m_crText;
+      s.textBack = t.m_crTextBack;
+      s.bold = (t.m_nTextFlags & 1) != 0;
+      break;
+    }
     case 3: {
       const auto& l = static_cast<const CJShape::CJLine&>(e);
       s.shape = FeatureShape::kLine;
@@ -144,6 +154,10 @@ void FillShapeFeature(const DKShape::DKElm& e, unsigned fields, FeatureView& f, 
       const auto& pt = static_cast<const DKShape::DKPoint&>(e);
       SetPoints(f, fields, &pt.m_pt, 1);
       SetIcon(s, pt.m_strIcon, pt.m_fIconScale, pt.m_nIconAlpha & 0xFF);
+      // The label beside the icon.
+      s.text = &pt.m_strName;
+      s.textScale = pt.m_fLabelScale;
+      s.textColour = pt.m_crLabel;
       break;
     }
     case 3: {

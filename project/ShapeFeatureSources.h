@@ -4,9 +4,10 @@
 // document (1 up). A drawing layer's and a quick shape's features are
 // uniform: with kFeatureGeometry a line's or an area's points (a ring as
 // its point list), a point's position; with kFeatureShapeStyle the style
-// the element carries (draw/FeatureShapeStyle.h), and a quick pattern's
-// render key as the style key. What only a text or a marker holds a drawer
-// reads from the element by the feature's ID.
+// the element carries (draw/FeatureShapeStyle.h: a drawing layer's texts
+// and point labels included), and a quick pattern's render key as the
+// style key. What only a quick text, pattern or marker holds a drawer reads
+// from the element by the feature's ID.
 //
 // What counts as shown: a drawing layer's live elements that have a box; a
 // quick shape that is not hidden (one without a box reaches everywhere);

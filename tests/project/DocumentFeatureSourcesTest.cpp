@@ -249,6 +249,11 @@ struct ShapeFeatureCase {
   int styleKey = -1;  // the style key a quick pattern names (-1: none)
   double arrow = 0;
   bool arrowBoth = false;
+  // A text's or a point label's words, size factor, colour and background.
+  const char16_t* text = nullptr;
+  double textScale = 1.0;
+  uint32_t textColour = 0, textBack = 0xFFFFFFFF;
+  bool bold = false;
 };
 
 // A source that keeps its document alive.
@@ -339,6 +344,15 @@ const std::vector<ShapeFeatureCase>& ShapeFeatureCases() {
          return LayerOf<CJShape, CjShapeFeatureSource>(std::move(p));
        },
        FeatureShape::kPoint, {{3, 4}}, {}, FeaturePenUnit::kPixels96, false, false, 0, 0, 0, 0, u"pin.bmp", 1.5},
+      {"CJ bold text on a background",
+       [] {
+         auto x = std::make_unique<CJShape::CJText>();
+         x->m_pt = _FPOINT(5, 6), x->m_strName = u"Port", x->m_fTextScale = 2, x->m_crText = 0xB2112233;
+         x->m_crTextBack = 0x00445566, x->m_nTextFlags = 1;
+         return LayerOf<CJShape, CjShapeFeatureSource>(std::move(x));
+       },
+       FeatureShape::kText, {{5, 6}}, {}, FeaturePenUnit::kPixels96, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, -1,
+       0, false, u"Port", 2, 0xB2112233, 0x00445566, true},
       {"DK line of two parts with a border",
        [] {
          auto m = std::make_unique<DKShape::DKMLine>();
@@ -360,10 +374,11 @@ const std::vector<ShapeFeatureCase>& ShapeFeatureCases() {
        [] {
          auto p = std::make_unique<DKShape::DKPoint>();
          p->m_pt = _FPOINT(139.7, 35.6), p->m_strIcon = u"http://example.com/a.png", p->m_nIconAlpha = 0x180;
+         p->m_strName = u"Shrine", p->m_fLabelScale = 1.25, p->m_crLabel = 0xDD00AA00;
          return LayerOf<DKShape, DkShapeFeatureSource>(std::move(p));
        },
        FeatureShape::kPoint, {{139.7, 35.6}}, {}, FeaturePenUnit::kDevicePixels, false, false, 0, 0, 0, 0,
-       u"http://example.com/a.png", 1.0, 0x80},
+       u"http://example.com/a.png", 1.0, 0x80, -1, 0, false, u"Shrine", 1.25, 0xDD00AA00},
   };
   return cases;
 }
@@ -421,6 +436,16 @@ TEST(DocumentFeatureSources, ShapeElementsAreUniformFeaturesWithTheirOwnStyle) {
     if (c.styleKey >= 0) EXPECT_EQ(f->style.key, c.styleKey);
     EXPECT_DOUBLE_EQ(s.arrow, c.arrow);
     EXPECT_EQ(s.arrowBoth, c.arrowBoth);
+    if (c.text) {
+      ASSERT_NE(s.text, nullptr);
+      EXPECT_EQ(*s.text, c.text);
+      EXPECT_DOUBLE_EQ(s.textScale, c.textScale);
+      EXPECT_EQ(s.textColour, c.textColour);
+      EXPECT_EQ(s.textBack, c.textBack);
+      EXPECT_EQ(s.bold, c.bold);
+    } else {
+      EXPECT_EQ(s.text, nullptr);
+    }
     EXPECT_EQ(cursor.Next(), nullptr);
     // Without the fields asked for, the feature is the ID and the box alone.
     FeatureCursor plain = source->Features(kSourceShape, FeatureBoxEverywhere(), kFeatureIds);

@@ -45,27 +45,30 @@ LOGFONTW BaseFont() {
   return lf;
 }
 
-void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
+// A CJ text: its words from its position, 6 mm high times its scale.
+void DrawCjText(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& t) {
   const int dpi = p.View().Dpi();
-  const double h = -6.0 / 25.4 * dpi * e.m_fTextScale;
-  if (!(std::fabs(h) > 2.0) || std::fabs(h) > kMaxDevicePixels || e.m_strName.empty()) return;
+  const double h = -6.0 / 25.4 * dpi * t.textScale;
+  if (!(std::fabs(h) > 2.0) || std::fabs(h) > kMaxDevicePixels || !t.text || t.text->empty() || f.pointCount < 1)
+    return;
   LOGFONTW lf = BaseFont();
   lf.lfHeight = HxRound(h);
-  lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
+  lf.lfWeight = t.bold ? 800 : 400;
   if (p.Session().RotText()) lf.lfEscapement = lf.lfOrientation = HxRound(10.0 * p.GetViewRotationDeg());
-  const POINT at = DevicePoint(p, e.m_pt);
-  const CanvasTextBox block{.asWritten = true, .opaque = e.m_crTextBack >= 0x1000000u, .background = Rgb(e.m_crTextBack)};
-  p.Canvas().DrawTextInBox(FaceOf(lf), Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName, block);
+  const POINT at = DevicePoint(p, f.points[0]);
+  const CanvasTextBox block{.asWritten = true, .opaque = t.textBack >= 0x1000000u, .background = Rgb(t.textBack)};
+  p.Canvas().DrawTextInBox(FaceOf(lf), Rgb(t.textColour), RECT{at.x, at.y, at.x, at.y}, *t.text, block);
 }
 
-void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const StyleBlock& icon) {
+// A DK point's label beside its icon.
+void DrawDkLabel(KvtPaint& p, const FeatureShapeStyle& t, const POINT& at, const StyleBlock& icon) {
   const int dpi = p.View().Dpi();
-  const int h = -HxRound(dpi * e.m_fLabelScale * 10.0 / 96.0);
+  const int h = -HxRound(dpi * t.textScale * 10.0 / 96.0);
   if (std::abs(static_cast<double>(h)) <= 2 || std::abs(static_cast<double>(h)) > kMaxDevicePixels) return;
   LOGFONTW lf = BaseFont();
   lf.lfHeight = h;
   PaintCanvas& canvas = p.Canvas();
-  const SIZE size = canvas.TextRunExtent(FaceOf(lf), e.m_strName);
+  const SIZE size = canvas.TextRunExtent(FaceOf(lf), *t.text);
   double iconWidth = 0.0;
   if (icon && icon.Size() >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER bh;
@@ -74,7 +77,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   }
   const int x = static_cast<int>(at.x + dpi / 96.0 * (iconWidth / 2.0 + 4.0) + 2.0);
   const int y = at.y - size.cy / 2;
-  canvas.DrawTextRun(FaceOf(lf), Rgb(e.m_crLabel), x, y, e.m_strName);
+  canvas.DrawTextRun(FaceOf(lf), Rgb(t.textColour), x, y, *t.text);
 }
 
 // How a drawing layer's features are drawn: at the view's dpi, rings
@@ -88,18 +91,16 @@ ShapeDrawing LayerDrawing(KvtPaint& p, const Source& source) {
   return how;
 }
 
-void DrawCjElement(KvtPaint& p, const CjShapeFeatureSource& layer, const FeatureView& f, const ShapeDrawing& how) {
-  if (DrawShapeFeature(p, f, how)) return;
-  const CJShape::CJElm& e = *layer.Element(f.id);
-  if (e.m_nType == 2) DrawCjText(p, static_cast<const CJShape::CJText&>(e));
+void DrawCjElement(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how) {
+  if (!DrawShapeFeature(p, f, how) && f.shape && f.shape->shape == FeatureShape::kText) DrawCjText(p, f, *f.shape);
 }
 
 void DrawDkElement(KvtPaint& p, const DkShapeFeatureSource& layer, const FeatureView& f, const ShapeDrawing& how,
                    int flags) {
   // The label stands beside its icon: a point whose icon is not drawn has none.
-  if (!DrawShapeFeature(p, f, how) || !(flags & 2) || !f.shape || f.shape->shape != FeatureShape::kPoint) return;
-  const auto& pt = static_cast<const DKShape::DKPoint&>(*layer.Element(f.id));
-  if (!pt.m_strName.empty()) DrawDkLabel(p, pt, DevicePoint(p, pt.m_pt), layer.Icon(pt.m_strIcon));
+  if (!DrawShapeFeature(p, f, how) || !(flags & 2) || f.shape->shape != FeatureShape::kPoint) return;
+  const FeatureShapeStyle& pt = *f.shape;
+  if (pt.text && !pt.text->empty()) DrawDkLabel(p, pt, DevicePoint(p, f.points[0]), layer.Icon(*pt.icon));
 }
 
 // The project's current layer as the paint's layer; the frame of it, null
@@ -167,7 +168,7 @@ void DrawCJShape(KvtPaint& p, CJShape* layer) {
   if (!BeginCurrentLayer(p)) return;
   SetProjectFolders(p, *layer);
   DrawElementsInView(p, source,
-                     [&](const FeatureView& f, const ShapeDrawing& how) { DrawCjElement(p, source, f, how); });
+                     [&](const FeatureView& f, const ShapeDrawing& how) { DrawCjElement(p, f, how); });
 }
 
 void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {

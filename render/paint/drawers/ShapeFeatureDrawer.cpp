@@ -228,6 +228,7 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
     case FeatureShape::kRect:
     case FeatureShape::kCircle: return DrawArea(p, f, s, how);
     case FeatureShape::kPoint: return DrawIcon(p, f, s, how);
+    case FeatureShape::kText:
     case FeatureShape::kNone: break;
   }
   return false;

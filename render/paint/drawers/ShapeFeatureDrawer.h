@@ -31,7 +31,8 @@ struct ShapeDrawing {
 
 // Draws the feature's line, area or icon (a feature of kFeatureGeometry |
 // kFeatureShapeStyle); false when it draws nothing: the feature is none of
-// these, has too few points, or its icon cannot be loaded or is too big.
+// these (a text is its document's own), has too few points, or its icon
+// cannot be loaded or is too big.
 bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how);
 
 // Moves a device end point toward the other point by `length`, the new
