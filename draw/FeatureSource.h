@@ -38,6 +38,7 @@
 
 class CoordInfo;
 class LayerFeatureSource;
+struct FeatureShapeStyle;
 
 // The element kinds of the documents that are not vector layers (the
 // layer kinds are KIND_ARC ... of layer/LayerRecords.h).
@@ -269,6 +270,10 @@ struct FeatureView {
   // The element's stored record as an identity: the same address while
   // the document is unchanged (never read through).
   const void* record = nullptr;
+  // The style a shape element carries (kFeatureShapeStyle; the shape
+  // documents only, draw/FeatureShapeStyle.h): the cursor's own, changing
+  // with the next feature.
+  const FeatureShapeStyle* shape = nullptr;
 };
 
 // The fields a query asks for beyond the ID and the box.
@@ -280,6 +285,7 @@ enum FeatureFields : unsigned {
                              // with its level; not ID order
   kFeatureStyleKey = 4,      // the style key from the key field in bits 16 up (FeatureStyleKeyField)
   kFeatureLabelText = 8,     // the row for the labels (their text and fields)
+  kFeatureShapeStyle = 16,   // a shape element's own style (`shape`)
 };
 
 // The fields of a query for the style key from attribute field `field`

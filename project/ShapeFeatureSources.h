@@ -1,8 +1,13 @@
 // The shape documents read as feature sources of kSourceShape elements:
 // a drawing layer (CJShape, DKShape), a set of quick shapes (KvtQShape) and
 // the editing shapes (KvtEShape). An element's ID is its position in the
-// document (1 up); a drawer walks the features of a box (or of
-// FeatureBoxEverywhere) and takes the element by the feature's ID.
+// document (1 up). A drawing layer's and a quick shape's features are
+// uniform: with kFeatureGeometry a line's or an area's points (a ring as
+// its point list), a point's position; with kFeatureShapeStyle the style
+// the element carries (draw/FeatureShapeStyle.h: a drawing layer's texts
+// and point labels included), and a quick pattern's render key as the
+// style key. What only a quick text, pattern or marker holds a drawer reads
+// from the element by the feature's ID.
 //
 // What counts as shown: a drawing layer's live elements that have a box; a
 // quick shape that is not hidden (one without a box reaches everywhere);
@@ -16,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "draw/FeatureShapeStyle.h"
 #include "draw/FeatureSource.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
@@ -28,8 +34,18 @@ class KvtQShape;
 class QShapeElm;
 
 // The cursor of the shape sources: the elements 1 to `count` that have a
-// box (boxOf(id, box) true) meeting `box`, ends included.
-FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf);
+// box (boxOf(id, box) true) meeting `box`, ends included; `fill` (when
+// given) adds the fields asked for (FeatureFields) to each feature, its
+// style into the cursor's own.
+using ShapeFill = std::function<void(int id, unsigned fields, FeatureView&, FeatureShapeStyle&)>;
+FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf,
+                          unsigned fields = 0, ShapeFill fill = nullptr);
+
+// A drawing layer's element as a feature: its points, and its pens, brush
+// and icon as the layer's kind keeps them (CJ widths pixels at 96 dpi, DK
+// widths device pixels).
+void FillShapeFeature(const CJShape::CJElm& e, unsigned fields, FeatureView& f, FeatureShapeStyle& style);
+void FillShapeFeature(const DKShape::DKElm& e, unsigned fields, FeatureView& f, FeatureShapeStyle& style);
 
 // A drawing layer of either kind.
 template <class Layer, class Elm>
@@ -47,14 +63,20 @@ public:
     if (what == FeatureCount::kAny) return m_layer->HasLiveElement();
     return what == FeatureCount::kStored ? m_layer->GetElementCount() : 0;
   }
-  FeatureCursor Features(int kind, const _FRECT& box, unsigned) const override {
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override {
     if (kind != kSourceShape || !m_layer) return {};
-    return ShapeCursor(m_layer->GetElementCount(), box, [this](int id, _FRECT& b) {
-      const Elm* e = Element(id);
-      if (!e) return false;
-      b = _FRECT(1e300, 1e300, -1e300, -1e300);
-      return e->GetBox(b) != 0;
-    });
+    return ShapeCursor(
+        m_layer->GetElementCount(), box,
+        [this](int id, _FRECT& b) {
+          const Elm* e = Element(id);
+          if (!e) return false;
+          b = _FRECT(1e300, 1e300, -1e300, -1e300);
+          return e->GetBox(b) != 0;
+        },
+        fields,
+        [this](int id, unsigned asked, FeatureView& f, FeatureShapeStyle& style) {
+          FillShapeFeature(*Element(id), asked, f, style);
+        });
   }
 
   // A live element; null otherwise.

@@ -33,11 +33,15 @@ int PaintElementCount(const LayerFeatureSource& source, int kind) {
   return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
-PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows)
+// The fields of the point walk: the positions, and the style keys of a key field (0 up).
+static unsigned PointWalkFields(int keyField) { return kFeatureGeometry | FeatureStyleKeyField(keyField); }
+
+PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows,
+                               int keyField)
     : m_source(source), m_kind(kind),
       m_cursor(kind != KIND_NODE && kind != KIND_PNT
                    ? FeatureCursor()
-                   : source.Features(kind, box, kFeatureGeometry | (labelRows ? kFeatureLabelText : 0u))) {}
+                   : source.Features(kind, box, PointWalkFields(keyField) | (labelRows ? kFeatureLabelText : 0u))) {}
 
 const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();

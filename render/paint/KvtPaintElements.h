@@ -50,8 +50,10 @@ struct PaintPoint {
 };
 class PaintPointWalk {
 public:
-  // With `labelRows` each point comes with its row for its labels.
-  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows = false);
+  // With `labelRows` each point comes with its row for its labels; with a
+  // key field (0 up) with the style key of that field.
+  PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows = false,
+                 int keyField = -1);
   // The next point; null past the last.
   const PaintPoint* Next();
   // How many points Next has given (the cancel polls count by it).
@@ -87,4 +89,12 @@ struct PaintPointStyle {
 
 // The style of one node or point symbol of the kind set up, with the view's
 // scale range: 0 when the element is skipped (its pattern is out of range).
+// The pattern is the one of the element's style key (a query's with
+// PaintSymbolKeyField); the size, turn and colour fields are read by row.
+int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, const FeatureStyleKey& style, int id,
+                          PaintPointStyle& out);
+// As above, the style key read from the element's row.
 int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out);
+// The key field whose style key chooses the kind's symbols: -1 when none
+// is chosen (no render parameters, table or key field).
+int PaintSymbolKeyField(const PaintKindSetup& k);

@@ -58,6 +58,10 @@ _PNTPAT* KvtPaint::FindRowPntPat(KvtDb* table, int field, int row, RenderParams*
 _PNTPAT* PaintFindRowPntPat(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp) {
   int key = 0;
   if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
+  return PaintFindKeyPntPat(view, key, rp);
+}
+
+_PNTPAT* PaintFindKeyPntPat(const PaintView& view, int key, RenderParams* rp) {
   _PNTPAT* found[kMaxEntries];
   return FirstInScale(view, found, RenderParams::FindPntPats(rp, key, found, kMaxEntries));
 }

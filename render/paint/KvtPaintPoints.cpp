@@ -49,11 +49,20 @@ void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {
 
 void KvtPaint::DrawRotatedRect(const BYTE* /*group*/, int /*other*/, int /*code*/) {}
 
+int PaintSymbolKeyField(const PaintKindSetup& k) { return k.rp && k.table ? k.fields[kRenderKeyField] : -1; }
+
 int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id, PaintPointStyle& out) {
+  FeatureStyleKey style;
+  const int keyField = PaintSymbolKeyField(k);
+  if (keyField >= 0) style.given = PaintRowRenderKey(k.table, keyField, id, &style.key) != 0;
+  return PaintPointSymbolStyle(view, k, style, id, out);
+}
+
+int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, const FeatureStyleKey& style, int id,
+                          PaintPointStyle& out) {
   out = PaintPointStyle();
-  const int keyField = k.fields[kRenderKeyField];
-  if (!k.rp || keyField < 0 || !k.table) return 1;
-  const _PNTPAT* pat = PaintFindRowPntPat(view, k.table, keyField, id, k.rp);
+  if (!k.rp || !k.table || !style.given) return 1;
+  const _PNTPAT* pat = PaintFindKeyPntPat(view, style.key, k.rp);
   if (!pat) return 1;
   const int kind = PntPatImageKind(pat);
   out.kind = kind & kStyleImageKindMask;
@@ -61,7 +70,7 @@ int PaintPointSymbolStyle(const PaintView& view, const PaintKindSetup& k, int id
   if (out.kind == kStyleImageNone && !out.librarySymbol) return 1;
   if (!view.IsScaleVisible(&pat->ScaleDispControl)) return 0;
   out.pat = *pat;
-  PaintRowRenderKey(k.table, keyField, id, &out.key);
+  out.key = style.key;
   if (k.fields[kRenderSizeField] >= 0) out.size = k.table->GetDouble(k.fields[kRenderSizeField], id);
   if (k.fields[kRenderRotationField] >= 0) out.rotation = k.table->GetDouble(k.fields[kRenderRotationField], id);
   if (k.fields[kRenderColorField] >= 0) out.colour = k.table->GetColor(k.fields[kRenderColorField], id);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -219,4 +220,238 @@ TEST(DocumentFeatureSources, WithoutADocumentEverythingIsEmpty) {
   EXPECT_EQ(tin.Triangle(1), nullptr);
   EXPECT_EQ(tin.NetPoint(1), nullptr);
   EXPECT_EQ(tin.Frame(), nullptr);
+}
+
+namespace {
+
+// What one shape element's feature should carry.
+struct ShapeFeatureCase {
+  const char* name;
+  std::function<std::unique_ptr<FeatureSource>()> make;  // a document of the one element, its source
+  FeatureShape shape;
+  std::vector<_FPOINT> points;  // the feature's points as stored (a drawing layer's rings closed), each
+                                // part's first and last for a line of parts
+  struct Pen {
+    uint32_t style;
+    COLORREF colour;
+    uint8_t alpha;
+    double width;
+  };
+  std::vector<Pen> pens;
+  FeaturePenUnit unit;
+  bool scaled;
+  bool filled;
+  uint8_t pattern = 0, brushMode = 0, brushAlpha = 0;
+  COLORREF fill = 0;
+  const char16_t* icon = nullptr;
+  double iconScale = 1.0;
+  int iconAlpha = -1;
+  int styleKey = -1;  // the style key a quick pattern names (-1: none)
+  double arrow = 0;
+  bool arrowBoth = false;
+  // A text's or a point label's words, size factor, colour and background.
+  const char16_t* text = nullptr;
+  double textScale = 1.0;
+  uint32_t textColour = 0, textBack = 0xFFFFFFFF;
+  bool bold = false;
+};
+
+// A source that keeps its document alive.
+template <class Doc, class Source>
+class Owning final : public FeatureSource {
+public:
+  explicit Owning(std::unique_ptr<Doc> doc) : m_doc(std::move(doc)), m_source(m_doc.get()) {}
+  FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override {
+    return m_source.Features(kind, box, fields);
+  }
+
+private:
+  std::unique_ptr<Doc> m_doc;
+  Source m_source;
+};
+
+template <class Elm>
+std::unique_ptr<FeatureSource> QuickOf(std::unique_ptr<Elm> e) {
+  auto set = std::make_unique<KvtQShape>();
+  set->AddElmNoUndo(std::move(e));
+  return std::make_unique<Owning<KvtQShape, QShapeFeatureSource>>(std::move(set));
+}
+template <class Layer, class Source, class Elm>
+std::unique_ptr<FeatureSource> LayerOf(std::unique_ptr<Elm> e) {
+  auto layer = std::make_unique<Layer>();
+  layer->AddElement(std::move(e));
+  return std::make_unique<Owning<Layer, Source>>(std::move(layer));
+}
+
+constexpr uint32_t kShapePen = kPenGeometric | kPenCapSquare | kPenJoinRound;
+
+const std::vector<ShapeFeatureCase>& ShapeFeatureCases() {
+  static const std::vector<ShapeFeatureCase> cases = {
+      {"quick line with heads",
+       [] {
+         auto v = std::make_unique<QShapeV>();
+         v->Type = 5, v->Points = {{1, 2}, {3, 4}, {5, 2}}, v->LineType = 2, v->Color = 0x123456, v->Width = 0.5f;
+         v->Arrow = 3, v->ArrowFlag = 1, v->Fix = 0;
+         return QuickOf(std::move(v));
+       },
+       FeatureShape::kLine, {{1, 2}, {3, 4}, {5, 2}}, {{kShapePen | 2, 0x123456, 0, 0.5}}, FeaturePenUnit::kMm,
+       true, false, 0, 0, 0, 0, nullptr, 1.0, -1, -1, 3, true},
+      {"quick fixed area without outline",
+       [] {
+         auto v = std::make_unique<QShapeV>();
+         v->Type = 4, v->Points = {{0, 0}, {4, 0}, {4, 3}}, v->Width = 0, v->FillType = 1, v->FillColor = 0x00FF00;
+         v->Alpha = 0.5f, v->Fix = 1;
+         return QuickOf(std::move(v));
+       },
+       FeatureShape::kArea, {{0, 0}, {4, 0}, {4, 3}}, {}, FeaturePenUnit::kMm, false, true, 1, kBrushModeTransparent,
+       127, 0x00FF00},
+      {"quick rectangle, solid and outlined",
+       [] {
+         auto v = std::make_unique<QShapeV>();
+         v->Type = 2, v->Points = {{0, 0}, {4, 3}}, v->Width = 0.3f, v->FillType = 0, v->FillColor = 0x0000FF;
+         v->Fix = 0;
+         return QuickOf(std::move(v));
+       },
+       FeatureShape::kRect, {{0, 0}, {4, 3}}, {{kShapePen, 0xFF0000, 0, 0.3f}}, FeaturePenUnit::kMm, true, true, 0,
+       kBrushModeNone, 255, 0x0000FF},
+      {"quick pattern point",
+       [] {
+         auto pat = std::make_unique<QShapePat>();
+         pat->Type = 1, pat->Pos = _FPOINT(7, 8), pat->RenderID = 42;
+         return QuickOf(std::move(pat));
+       },
+       FeatureShape::kNone, {{7, 8}}, {}, FeaturePenUnit::kMm, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, 42},
+      {"CJ dashed line",
+       [] {
+         auto l = std::make_unique<CJShape::CJLine>();
+         l->m_pts = {{1, 1}, {2, 2}}, l->m_nLineStyle = 1, l->m_fWidth = 2.5, l->m_crLine = 0x80112233;
+         return LayerOf<CJShape, CjShapeFeatureSource>(std::move(l));
+       },
+       FeatureShape::kLine, {{1, 1}, {2, 2}}, {{kShapePen | 2, 0x112233, 0x80, 2.5}}, FeaturePenUnit::kPixels96,
+       false, false},
+      {"CJ hatched polygon without outline",
+       [] {
+         auto p = std::make_unique<CJShape::CJPolygon>();
+         p->m_pts = {{0, 0}, {2, 0}, {2, 2}}, p->m_fWidth = 0, p->m_nFillStyle = 3, p->m_crFill = 0x40AABBCC;
+         return LayerOf<CJShape, CjShapeFeatureSource>(std::move(p));
+       },
+       FeatureShape::kArea, {{0, 0}, {2, 0}, {2, 2}, {0, 0}}, {}, FeaturePenUnit::kPixels96, false, true, 5,
+       kBrushModeTransparent, 0x40, 0xAABBCC},
+      {"CJ icon point",
+       [] {
+         auto p = std::make_unique<CJShape::CJPoint>();
+         p->m_pt = _FPOINT(3, 4), p->m_strIcon = u"pin.bmp", p->m_fIconScale = 1.5;
+         return LayerOf<CJShape, CjShapeFeatureSource>(std::move(p));
+       },
+       FeatureShape::kPoint, {{3, 4}}, {}, FeaturePenUnit::kPixels96, false, false, 0, 0, 0, 0, u"pin.bmp", 1.5},
+      {"CJ bold text on a background",
+       [] {
+         auto x = std::make_unique<CJShape::CJText>();
+         x->m_pt = _FPOINT(5, 6), x->m_strName = u"Port", x->m_fTextScale = 2, x->m_crText = 0xB2112233;
+         x->m_crTextBack = 0x00445566, x->m_nTextFlags = 1;
+         return LayerOf<CJShape, CjShapeFeatureSource>(std::move(x));
+       },
+       FeatureShape::kText, {{5, 6}}, {}, FeaturePenUnit::kPixels96, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, -1,
+       0, false, u"Port", 2, 0xB2112233, 0x00445566, true},
+      {"DK line of two parts with a border",
+       [] {
+         auto m = std::make_unique<DKShape::DKMLine>();
+         m->m_parts = {{{0, 0}, {1, 1}}, {{5, 5}, {6, 5}, {7, 7}}};
+         m->m_fWidth = 4, m->m_crLine = 0x7F0000FF, m->m_fWidthB = 6, m->m_crLineB = 0xFF101010;
+         return LayerOf<DKShape, DkShapeFeatureSource>(std::move(m));
+       },
+       FeatureShape::kLine, {{0, 0}, {1, 1}, {5, 5}, {7, 7}},
+       {{kShapePen, 0x101010, 0xFF, 6}, {kShapePen, 0x0000FF, 0x7F, 4}}, FeaturePenUnit::kDevicePixels, false, false},
+      {"DK polygon",
+       [] {
+         auto p = std::make_unique<DKShape::DKPolygon>();
+         p->m_pts = {{0, 0}, {1, 0}, {1, 1}}, p->m_fWidth = 2, p->m_crLine = 0x7F0000FF, p->m_crFill = 0x3300FF00;
+         return LayerOf<DKShape, DkShapeFeatureSource>(std::move(p));
+       },
+       FeatureShape::kArea, {{0, 0}, {1, 0}, {1, 1}, {0, 0}}, {{kShapePen, 0x0000FF, 0x7F, 2}},
+       FeaturePenUnit::kDevicePixels, false, true, 0, kBrushModeTransparent, 0x33, 0x00FF00},
+      {"DK icon point, its opacity a byte",
+       [] {
+         auto p = std::make_unique<DKShape::DKPoint>();
+         p->m_pt = _FPOINT(139.7, 35.6), p->m_strIcon = u"http://example.com/a.png", p->m_nIconAlpha = 0x180;
+         p->m_strName = u"Shrine", p->m_fLabelScale = 1.25, p->m_crLabel = 0xDD00AA00;
+         return LayerOf<DKShape, DkShapeFeatureSource>(std::move(p));
+       },
+       FeatureShape::kPoint, {{139.7, 35.6}}, {}, FeaturePenUnit::kDevicePixels, false, false, 0, 0, 0, 0,
+       u"http://example.com/a.png", 1.0, 0x80, -1, 0, false, u"Shrine", 1.25, 0xDD00AA00},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(DocumentFeatureSources, ShapeElementsAreUniformFeaturesWithTheirOwnStyle) {
+  for (const ShapeFeatureCase& c : ShapeFeatureCases()) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<FeatureSource> source = c.make();
+    FeatureCursor cursor =
+        source->Features(kSourceShape, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureShapeStyle);
+    const FeatureView* f = cursor.Next();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->id, 1);
+    ASSERT_NE(f->shape, nullptr);
+    const FeatureShapeStyle& s = *f->shape;
+    EXPECT_EQ(s.shape, c.shape);
+    // The points: the feature's own, or each part's ends.
+    std::vector<_FPOINT> points;
+    if (s.parts) {
+      for (int k = 0; k < s.partCount; ++k) points.push_back(s.parts[k].front()), points.push_back(s.parts[k].back());
+      EXPECT_EQ(f->points, nullptr);
+    } else {
+      points.assign(f->points, f->points + f->pointCount);
+    }
+    ASSERT_EQ(points.size(), c.points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      EXPECT_TRUE(points[i].x == c.points[i].x && points[i].y == c.points[i].y) << i;
+    ASSERT_EQ(s.penCount, static_cast<int>(c.pens.size()));
+    for (int i = 0; i < s.penCount; ++i) {
+      EXPECT_EQ(s.pens[i].Style, c.pens[i].style) << i;
+      EXPECT_EQ(s.pens[i].Color, c.pens[i].colour) << i;
+      EXPECT_EQ(s.pens[i].Alpha, c.pens[i].alpha) << i;
+      EXPECT_DOUBLE_EQ(s.widths[i], c.pens[i].width) << i;
+    }
+    EXPECT_EQ(s.unit, c.unit);
+    EXPECT_EQ(s.scaled, c.scaled);
+    EXPECT_EQ(s.filled, c.filled);
+    if (c.filled) {
+      EXPECT_EQ(s.brush.Pattern, c.pattern);
+      EXPECT_EQ(s.brush.Mode, c.brushMode);
+      EXPECT_EQ(s.brush.Alpha, c.brushAlpha);
+      EXPECT_EQ(s.brush.Color, c.fill);
+    }
+    if (c.icon) {
+      ASSERT_NE(s.icon, nullptr);
+      EXPECT_EQ(*s.icon, c.icon);
+      EXPECT_DOUBLE_EQ(s.iconScale, c.iconScale);
+      EXPECT_EQ(s.iconAlpha, c.iconAlpha);
+    } else {
+      EXPECT_EQ(s.icon, nullptr);
+    }
+    EXPECT_EQ(f->style.given, c.styleKey >= 0);
+    if (c.styleKey >= 0) EXPECT_EQ(f->style.key, c.styleKey);
+    EXPECT_DOUBLE_EQ(s.arrow, c.arrow);
+    EXPECT_EQ(s.arrowBoth, c.arrowBoth);
+    if (c.text) {
+      ASSERT_NE(s.text, nullptr);
+      EXPECT_EQ(*s.text, c.text);
+      EXPECT_DOUBLE_EQ(s.textScale, c.textScale);
+      EXPECT_EQ(s.textColour, c.textColour);
+      EXPECT_EQ(s.textBack, c.textBack);
+      EXPECT_EQ(s.bold, c.bold);
+    } else {
+      EXPECT_EQ(s.text, nullptr);
+    }
+    EXPECT_EQ(cursor.Next(), nullptr);
+    // Without the fields asked for, the feature is the ID and the box alone.
+    FeatureCursor plain = source->Features(kSourceShape, FeatureBoxEverywhere(), kFeatureIds);
+    const FeatureView* bare = plain.Next();
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->shape, nullptr);
+    EXPECT_EQ(bare->points, nullptr);
+  }
 }

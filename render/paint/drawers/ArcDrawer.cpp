@@ -38,9 +38,10 @@ constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // The arcs the loops take: live, not hidden, their boxes meeting the clip
-// box, in ID order.
-FeatureCursor ArcsInView(const PaintDrawContext& ctx) {
-  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(), kFeatureGeometry);
+// box, in ID order, with the style keys their pens are chosen by.
+FeatureCursor ArcsInView(const PaintDrawContext& ctx, const TextDrawCtx& pens) {
+  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(),
+                                       kFeatureGeometry | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(pens)));
 }
 
 // The record of an arc of those with at least one segment; null otherwise.
@@ -201,7 +202,7 @@ const _ARC* ArcDrawer::ShownArc(const FeatureView& f, _ARCPEN* pens, int* count)
   const _ARC* a = DrawableArc(m_ctx.session.Source(), f);
   if (!a) return nullptr;
   m_text.SetElement(id, a->Flag);
-  const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, nullptr);
+  const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, f.style, nullptr);
   if (count) *count = n;
   if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) return nullptr;
   return PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn) ? nullptr : a;
@@ -229,7 +230,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
   _ARCPEN scaled;
   bool cancelled = false;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
-  FeatureCursor arcs = ArcsInView(m_ctx);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) {
       cancelled = true;
@@ -270,7 +271,7 @@ void ArcDrawer::DrawVertexMarks() {
   const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 114 : 111);
   const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
   m_ctx.host.ClearPolyline();
-  FeatureCursor arcs = ArcsInView(m_ctx);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -299,7 +300,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  FeatureCursor arcs = ArcsInView(m_ctx);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -401,7 +402,7 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   disc.fill = e ? e->Color : 0;
   const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
   std::vector<RECT> boxes;
-  FeatureCursor arcs = ArcsInView(m_ctx);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -419,7 +420,7 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   _FIELDROLES roles;
   m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
   if (roles.iCircle[0] < 0) return;
-  FeatureCursor arcs = ArcsInView(m_ctx);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;

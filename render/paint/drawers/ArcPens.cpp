@@ -44,7 +44,19 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 }
 }  // namespace
 
+int ArcPenDrawer::StyleKeyField(const TextDrawCtx& ctx) {
+  return ctx.bBkColor || !ctx.pRenderParams || !ctx.pDb ? -1 : ctx.iKey;
+}
+
 int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk, bool patternWidth) const {
+  FeatureStyleKey style;
+  const int keyField = StyleKeyField(ctx);
+  if (keyField >= 0) style.given = PaintRowRenderKey(ctx.pDb, keyField, ctx.nId, &style.key) != 0;
+  return SelectArcPens(pens, ctx, style, cmyk, patternWidth);
+}
+
+int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, const FeatureStyleKey& style, int* cmyk,
+                                bool patternWidth) const {
   const uint32_t f = ctx.nFlags;
   const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
   // The selection pen and the background brush, looked up only for the
@@ -77,9 +89,8 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk
     else if (!ctx.bBk && selected && pen101()) pens[0] = *pen101();
     return 1;
   };
-  int key = 0;
-  if (ctx.bBkColor || !ctx.pRenderParams || ctx.iKey < 0 || !PaintRowRenderKey(ctx.pDb, ctx.iKey, ctx.nId, &key))
-    return defaultRule();
+  if (ctx.bBkColor || !ctx.pRenderParams || !style.given) return defaultRule();
+  const int key = style.key;
   _ARCPEN* found[kMaxPens];
   const int n = RenderParams::FindArcPens(ctx.pRenderParams, key, found, kMaxPens);
   if (n <= 0) return defaultRule();

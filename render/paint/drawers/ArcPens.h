@@ -8,6 +8,7 @@
 #include "render/paint/drawers/PaintDrawContext.h"
 
 struct _ARCPEN;
+struct FeatureStyleKey;
 struct TextDrawCtx;
 
 // How one pen entry is laid along a line.
@@ -25,7 +26,16 @@ public:
   // colour, neither selected nor marked, whose render-key pen has a vector
   // pattern without width control takes the pattern's height (times its
   // factor) as its width.
+  // The render-key pens are those of the arc's style key (a query's with
+  // StyleKeyField); the width and colour fields are read by row.
+  int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, const FeatureStyleKey& style, int* cmyk,
+                    bool patternWidth = false) const;
+  // As above, the style key read from the arc's row.
   int SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk, bool patternWidth = false) const;
+  // The key field whose style key chooses an arc's pens: -1 when the pens
+  // are not chosen by key (no render parameters or key field, or arcs in
+  // the background colour).
+  static int StyleKeyField(const TextDrawCtx& ctx);
   // The pass of a pen entry at a dpi; ratio scales vector patterns with the map.
   static int ArcPenPass(const _ARCPEN& pen, double ratio, int dpi);
   // One pen entry along device points.

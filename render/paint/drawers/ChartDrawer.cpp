@@ -77,8 +77,12 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
     if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(view.ScaleDenomi()))) continue;
     if (!chart.Build(def, view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, view.RotationDeg(), keepIn ? &keep : nullptr))
       continue;
-    // Every element of the kind: its chart point is tested, whatever its box.
-    FeatureCursor elements = source.Features(kind, FeatureBoxEverywhere(), kFeatureGeometry);
+    // Every element of the kind: its chart point is tested, whatever its box;
+    // with the style keys its pens or symbol are chosen by.
+    const int keyField =
+        kind == KIND_ARC ? ArcPenDrawer::StyleKeyField(ctx) : kind != KIND_POL ? PaintSymbolKeyField(k) : -1;
+    FeatureCursor elements =
+        source.Features(kind, FeatureBoxEverywhere(), kFeatureGeometry | FeatureStyleKeyField(keyField));
     for (int visited = 1; const FeatureView* feature = elements.Next(); ++visited) {
       if (PaintPollCancel(m_ctx, visited, 256)) break;
       const int id = feature->id;
@@ -88,11 +92,11 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
       if (unions && source.UnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {
         ctx.SetElement(id, e.flags);
-        ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+        ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, feature->style, nullptr);
         if (!view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
       } else if (kind != KIND_POL) {
         PaintPointStyle st;
-        if (!PaintPointSymbolStyle(view, k, id, st)) continue;
+        if (!PaintPointSymbolStyle(view, k, feature->style, id, st)) continue;
       }
       _DBFIELD_DATA d;
       if (!k.table->GetData(field, id, &d, 10) || !d.pValue || !d.pDb) continue;

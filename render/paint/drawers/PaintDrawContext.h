@@ -64,6 +64,8 @@ struct _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key);
 // the view's scale range, else the first; null without a key or an entry.
 struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, int field, int row,
                                    class RenderParams* rp);
+// The point pattern of a render key, chosen as PaintFindRowPntPat chooses.
+struct _PNTPAT* PaintFindKeyPntPat(const PaintView& view, int key, class RenderParams* rp);
 // The brush entry of an attribute row's render key: the first entry in the
 // view's scale range, else the first; null without a key or an entry.
 // floorKeys as PaintRowRenderKey's.

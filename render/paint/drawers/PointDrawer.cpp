@@ -87,13 +87,14 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   int selPen = 0;
-  for (PaintPointWalk walk(*m_k.source, m_k.kind, m_ctx.view.MapClip()); const PaintPoint* p = walk.Next();) {
+  for (PaintPointWalk walk(*m_k.source, m_k.kind, m_ctx.view.MapClip(), false, PaintSymbolKeyField(k));
+       const PaintPoint* p = walk.Next();) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     if (!SymbolsOn(k, group, p->arcs)) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), k.kind, id));
     PaintPointStyle st;
-    if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
+    if (!PaintPointSymbolStyle(m_ctx.view, k, p->feature->style, id, st)) continue;
     int x, y;
     m_ctx.view.MapToView(p->pos, &x, &y);
     const COLORREF c = PaintResolveSymbolColor(m_ctx.settings, st.key, st.colour);
@@ -205,11 +206,12 @@ void PointDrawer::DrawMarks(const BYTE* group) {
 }
 
 void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
-  for (PaintPointWalk walk(*m_k.source, m_k.kind, FeatureBoxEverywhere()); const PaintPoint* p = walk.Next();) {
+  for (PaintPointWalk walk(*m_k.source, m_k.kind, FeatureBoxEverywhere(), false, PaintSymbolKeyField(m_k));
+       const PaintPoint* p = walk.Next();) {
     if (PaintPollCancel(m_ctx, walk.Visited())) break;
     const int id = p->id;
     PaintPointStyle st;
-    if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
+    if (!PaintPointSymbolStyle(m_ctx.view, m_k, p->feature->style, id, st)) continue;  // out of its scale range
     PaintDrawElementCircles(m_ctx, id, p->pos, m_k.table, roles);
   }
 }

@@ -9,21 +9,19 @@
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
-#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
-#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "project/ShapeFeatureSources.h"
-#include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/MarkDrawer.h"
+#include "render/paint/drawers/ShapeFeatureDrawer.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
@@ -72,116 +70,6 @@ struct QsPaint {
   }
   bool InView(const _FPOINT& w) const { return PointOutcode(w, view.MapClip()) == 0; }
 };
-
-uint32_t PenStyleWord(int lineType) {
-  constexpr uint32_t base = kPenGeometric | kPenCapSquare | kPenJoinRound;
-  return lineType >= 1 && lineType <= 5 ? base | static_cast<uint32_t>(lineType) : base;
-}
-
-_ARCPEN PenOf(const QShapeV& v, double ratio) {
-  _ARCPEN pen;
-  pen.Style = PenStyleWord(v.LineType);
-  pen.Color = v.Color;
-  pen.Width = static_cast<float>(v.Width * ratio);
-  return pen;
-}
-
-_POLBRUSH BrushOf(const QShapeV& v) {
-  _POLBRUSH brush;
-  brush.Pattern = static_cast<uint8_t>(v.FillType < 0 ? kPatternHollow : v.FillType);
-  brush.Mode = v.FillType >= 1 ? kBrushModeTransparent : kBrushModeNone;
-  brush.Color = v.FillColor;
-  brush.ColorTP = 0xFFFFFF;
-  brush.Alpha = static_cast<uint8_t>(std::clamp(std::trunc(v.Alpha * 255.0), 0.0, 255.0));
-  return brush;
-}
-
-// ---- lines and arrow heads --------------------------------------------------------------------
-
-void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio, const CanvasStroke& stroke) {
-  const double w = v.Width / 25.4 * q.dpi * ratio;
-  const double size = v.Arrow * q.dpi / 25.4 * ratio;
-  const size_t n = v.Points.size();
-  std::vector<POINT> pts;
-  pts.reserve(n);
-  for (const _FPOINT& pt : v.Points) pts.push_back(q.Device(pt));
-  const POINT tip = pts[n - 1], before = pts[n - 2];
-  const POINT start = pts[0], second = pts[1];
-  if (q.arrowFix) {
-    ShortenSegmentEnd(pts[n - 1], before, 0.6 * size);
-    if (v.ArrowFlag & 1) ShortenSegmentEnd(pts[0], second, 0.6 * size);
-  }
-  q.canvas.StrokePath(CanvasPath::Polyline(pts.data(), static_cast<int>(pts.size())), stroke);
-  ArcArrow arrow(2, v.Color, HxRound(w));
-  const double shift = q.arrowFix ? 0.0 : -2 * w;
-  arrow.Draw(q.canvas, size, before.x, before.y, tip.x, tip.y, 2, shift);
-  if (v.ArrowFlag & 1) arrow.Draw(q.canvas, size, second.x, second.y, start.x, start.y, 2, shift);
-}
-
-void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
-  const _ARCPEN pen = PenOf(v, ratio);
-  const int lines = q.a.session.GdipLines();
-  const CanvasStroke stroke = ArcPenHeldStroke(pen, q.dpi, true);
-  q.a.session.SetGdipLines(q.canvas.HoldLinePen(stroke, true) ? 1 : 0);
-  if (v.Type == 5 && v.Arrow > 0) {
-    DrawArrowHeads(q, v, ratio, stroke);
-  } else {
-    q.p.ClearPolyline();
-    q.p.ResetPenPos();
-    q.p.MoveTo(v.Points.front());
-    for (size_t k = 1; k + 1 < v.Points.size(); ++k) q.p.SegmentToIfMoved(v.Points[k]);
-    q.p.SegmentTo(v.Points.back());
-    q.p.FlushPolyline();
-  }
-  q.canvas.ReleaseLinePen();
-  q.a.session.SetGdipLines(lines);
-}
-
-// ---- areas ------------------------------------------------------------------------------------
-
-// An area's figure with its pen and brush: on the drawing object whenever
-// the paint has one, its brush fitted to fit.
-void DrawAreaFigure(QsPaint& q, const QShapeV& v, double ratio, const PaintCanvas::Figure& figure,
-                    const std::vector<POINT>& fit) {
-  const _ARCPEN pen = PenOf(v, ratio);
-  const _POLBRUSH brush = BrushOf(v);
-  EntryFigureStyle style;
-  style.brush = v.FillType >= 0 ? &brush : nullptr;
-  style.fit = fit.data();
-  style.fitCount = static_cast<int>(fit.size());
-  style.gdiRate = q.view.LogPixelsRate();
-  style.pen = v.Width > 0 ? &pen : nullptr;
-  style.dpi = q.dpi;
-  style.always = true;
-  style.transparent = true;
-  DrawEntryFigure(q.canvas, figure, style);
-}
-
-void DrawArea(QsPaint& q, const QShapeV& v, double ratio) {
-  PaintCanvas::Figure figure;
-  if (v.Type == 3) {
-    const POINT c = q.Device(v.Points[0]), r = q.Device(v.Points[1]);
-    const int rad = static_cast<int>(std::trunc(std::hypot(double(r.x - c.x), double(r.y - c.y)) + 0.5));
-    const std::vector<POINT> box{{c.x - rad, c.y - rad}, {c.x + rad, c.y + rad}};
-    figure.kind = PaintCanvas::Figure::kEllipse;
-    figure.x = c.x - rad, figure.y = c.y - rad, figure.w = 2 * rad, figure.h = 2 * rad;
-    figure.gdiBox = RECT{c.x - rad, c.y - rad, c.x + rad + 1, c.y + rad + 1};
-    DrawAreaFigure(q, v, ratio, figure, box);
-    return;
-  }
-  std::vector<POINT> ring;
-  if (v.Type == 2) {
-    const _FPOINT& A = v.Points[0];
-    const _FPOINT& B = v.Points[1];
-    for (const _FPOINT& w : {A, _FPOINT(A.x, B.y), B, _FPOINT(B.x, A.y), A}) ring.push_back(q.Device(w));
-  } else {
-    for (const _FPOINT& w : v.Points) ring.push_back(q.Device(w));
-    ring.push_back(q.Device(v.Points.front()));
-  }
-  figure.points = ring.data();
-  figure.count = static_cast<int>(ring.size());
-  DrawAreaFigure(q, v, ratio, figure, ring);
-}
 
 // ---- texts ------------------------------------------------------------------------------------
 
@@ -241,9 +129,10 @@ void DrawText(QsPaint& q, const QShapeT& t) {
 
 // ---- pattern symbols and spots ----------------------------------------------------------------
 
-void DrawPattern(QsPaint& q, const QShapePat& pat, RenderParams* rp) {
+// The pattern of the element's render key (its style key) at its position.
+void DrawPattern(QsPaint& q, const QShapePat& pat, int key, RenderParams* rp) {
   if (!rp || !q.InView(pat.Pos)) return;
-  const _PNTPAT* entry = RenderParams::FindPntPat(rp, pat.RenderID, 1);
+  const _PNTPAT* entry = RenderParams::FindPntPat(rp, key, 1);
   if (!entry) return;
   const POINT at = q.Device(pat.Pos);
   _PNTPAT copy = *entry;
@@ -305,15 +194,6 @@ void DrawOverlayShapesEntry(const PaintDrawArgs& a) { DrawOverlayShapes(a); }
 
 }  // namespace
 
-void ShortenSegmentEnd(POINT& end, POINT other, double length) {
-  if (!(length > 0)) return;
-  const double dx = other.x - end.x, dy = other.y - end.y;
-  const double d = std::hypot(dx, dy);
-  if (d == 0) return;
-  end.x = static_cast<LONG>(std::trunc(end.x + dx * length / d));
-  end.y = static_cast<LONG>(std::trunc(end.y + dy * length / d));
-}
-
 void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams* params) {
   KvtPaint& p = a.painter;
   KvtMgr* mgr = a.session.Mgr();
@@ -328,18 +208,27 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
   QsPaint q{a,        p, p.View(), a.canvas, p.View().Dpi() > 0 ? p.View().Dpi() : 96, p.View().LayerScaleDenomi(),
             HxConfGetInt(u"SystemEnvMgr", u"ArrowFix", 1), mgr ? mgr->GetSysEnv() : nullptr, font};
   const QsKinds on = KindsOf(kinds);
+  ShapeDrawing how;
+  how.dpi = q.dpi;
+  how.ratio = q.view.ScaleDenomi() > 0 && q.refScale > 0 ? q.refScale / q.view.ScaleDenomi() : 1.0;
+  how.arrowFix = q.arrowFix != 0;
   const QShapeFeatureSource source(set);
-  FeatureCursor shapes = source.Features(kSourceShape, FeatureBoxEverywhere(), kFeatureIds);
+  FeatureCursor shapes = source.Features(kSourceShape, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureShapeStyle);
   while (const FeatureView* f = shapes.Next()) {
+    const FeatureShape shape = f->shape->shape;
+    if (shape == FeatureShape::kLine) {
+      if (on.lines) DrawShapeFeature(p, *f, how);
+      continue;
+    }
+    if (shape != FeatureShape::kNone) {
+      if (on.areas) DrawShapeFeature(p, *f, how);
+      continue;
+    }
     const QShapeElm* e = source.Element(f->id);
-    if (e->IsV()) {
-      const auto& v = static_cast<const QShapeV&>(*e);
-      if ((v.Type == 1 || v.Type == 5) && on.lines) DrawLine(q, v, q.Ratio(v));
-      else if (v.Type >= 2 && v.Type <= 4 && on.areas) DrawArea(q, v, q.Ratio(v));
-    } else if (e->IsT()) {
+    if (e->IsT()) {
       if (on.texts) DrawText(q, static_cast<const QShapeT&>(*e));
     } else if (e->IsPat()) {
-      if (on.points) DrawPattern(q, static_cast<const QShapePat&>(*e), rp);
+      if (on.points) DrawPattern(q, static_cast<const QShapePat&>(*e), f->style.key, rp);
     } else if (e->IsS()) {
       if (on.points) DrawSpot(q, static_cast<const QShapeS&>(*e));
     }

@@ -8,6 +8,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/ShapeFeatureDrawer.h"
 
 class KvtQShape;
 class RenderParams;
@@ -27,9 +28,5 @@ void DrawOverlayShapes(const PaintDrawArgs& a);
 // One set with the kind switches and render parameters (null: the set's own,
 // else the project's of the set's title).
 void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams* params);
-// Moves a device end point toward the other point by `length`, the new
-// coordinates truncated toward zero; nothing for a length not above 0 or
-// coinciding points.
-void ShortenSegmentEnd(POINT& end, POINT other, double length);
 
 void RegisterQShapeDrawers(PaintDrawers& table);

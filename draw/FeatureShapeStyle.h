@@ -1,0 +1,71 @@
+// FeatureShapeStyle: the style an element of a shape document carries in
+// itself (a drawing layer's, a quick shape's), resolved from its stored
+// fields into the style entries the painter draws with: the pens of its
+// line or outline, the brush of its area, the icon at its point. A shape
+// source hands it out with each feature (kFeatureShapeStyle); what the
+// view adds (the dpi, the map scale) the drawer applies.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "style/StyleRecords.h"
+#include "util/HxRecords.h"
+
+// What an element is drawn as, from its feature's points.
+enum class FeatureShape : int {
+  kNone,    // nothing the shape drawing draws alone (a pattern, a marker, a quick text)
+  kLine,    // an open line through the points, or through each of `parts`
+  kArea,    // a ring through the points, closed back to the first
+  kRect,    // the rectangle of two corners, points 0 and 1
+  kCircle,  // the circle about point 0 through point 1
+  kPoint,   // an icon at point 0
+  kText,    // a drawing layer's text at point 0 (`text`)
+};
+
+// The unit a shape pen's width is stored in.
+enum class FeaturePenUnit : int {
+  kMm,            // millimetres (as a style entry's)
+  kPixels96,      // pixels at 96 dpi
+  kDevicePixels,  // device pixels at the painting dpi
+};
+
+struct FeatureShapeStyle {
+  FeatureShape shape = FeatureShape::kNone;
+  // A line of several parts: the parts (the feature's points are then none).
+  const std::vector<_FPOINT>* parts = nullptr;
+  int partCount = 0;
+  // The pens of the line or the outline in the order they are drawn (a
+  // border beneath the line first); none for an area without outline.
+  // Their widths are in `widths` in `unit` (the pens' own Width unset).
+  _ARCPEN pens[2];
+  double widths[2] = {};
+  int penCount = 0;
+  FeaturePenUnit unit = FeaturePenUnit::kMm;
+  // Whether a solid line at most one device pixel wide may be drawn with a
+  // cosmetic pen (it looks the same whatever its caps and joins).
+  bool hairline = false;
+  // Whether the widths and sizes keep their size on the map (the reference
+  // scale over the view's) rather than on the device.
+  bool scaled = false;
+  // Arrow heads of a line: their size in millimetres (0: none), and
+  // whether the line's start has one as well as its end.
+  double arrow = 0;
+  bool arrowBoth = false;
+  // The brush of an area; null kind when not filled.
+  _POLBRUSH brush;
+  bool filled = false;
+  // The icon of a point by the name its document stores it under, its
+  // scale, and its opacity (0 to 255; -1 the icon's own).
+  const std::u16string* icon = nullptr;
+  double iconScale = 1.0;
+  int iconAlpha = -1;
+  // A drawing layer's text, or the label beside a point's icon: its words
+  // (null: none), its size factor, its colour and background as colour
+  // words (a background word of 0x1000000 up: none), and whether bold.
+  const std::u16string* text = nullptr;
+  double textScale = 1.0;
+  uint32_t textColour = 0;
+  uint32_t textBack = 0xFFFFFFFF;
+  bool bold = false;
+};
