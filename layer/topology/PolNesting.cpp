@@ -114,7 +114,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
       progress->SetValue(static_cast<double>(j) * j / (static_cast<double>(n) * n));
       if (progress->IsCancelled()) break;
     }
-    _POL& p = ElementTables(layer).pols.rec[j];
+    const _POL& p = PolTable(layer).rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
     LayerTopologySteps::InsertPolNesting(layer, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
@@ -202,7 +202,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   // Down the tree one level per round; areas strictly fall, so the rounds
   // are bounded by the polygon count.
   for (int round = 0; round <= n; ++round) {
-    _POL& up = ElementTables(layer).pols.rec[a];
+    const _POL& up = PolTable(layer).rec[a];
     adopted.clear();
     int descend = 0;
     // The root's children in list order from the last, candidates only:
@@ -224,7 +224,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
     for (int k = 0; k < steps && !descend; ++k) {
       const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
-      _POL& child = ElementTables(layer).pols.rec[c];
+      const _POL& child = PolTable(layer).rec[c];
       const double ac = areas[c], ar = areas[id];
       if (ac < ar && contains(inner[c], id) && arcTest(child, id, 0)) {
         adopted.push_back(c);
