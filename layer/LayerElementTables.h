@@ -152,6 +152,13 @@ public:
     else if constexpr (std::is_same_v<R, _NRMPNT>) return store.nrmPnts;
     else return store.mesh;
   }
+  // The union table of the member kind (1-4), read-only; none for another kind.
+  static std::optional<ConstLayerTableView<_UNION>> UnionsOfKind(const KvtLayer& layer, int memberKind)
+      requires(kReadOnly) {
+    const int index = KindToIndex(memberKind);
+    if (index < 0 || index >= 4) return std::nullopt;
+    return layer.Store().unions[static_cast<size_t>(index)];
+  }
 
 private:
   static decltype(auto) UnionsOf(Layer& layer) {
@@ -190,4 +197,8 @@ inline ConstLayerTableView<_NRMPNT> NrmPntTable(const KvtLayer& layer) {
 }
 inline ConstLayerTableView<_MESHCELL> MeshTable(const KvtLayer& layer) {
   return ConstLayerElementTables::TableOf<_MESHCELL>(layer);
+}
+// The union table of the member kind (1-4); none for another kind.
+inline std::optional<ConstLayerTableView<_UNION>> UnionTableOf(const KvtLayer& layer, int memberKind) {
+  return ConstLayerElementTables::UnionsOfKind(layer, memberKind);
 }
