@@ -140,6 +140,26 @@ public:
     m_layer.ClearDbRecordOnDelete(kind, record);
   }
 
+  // One table of a layer, read-only, without the rest of the view (a walk
+  // of one table); see the free functions below.
+  template <class R>
+  static ConstLayerTableView<R> TableOf(const KvtLayer& layer) requires(kReadOnly) {
+    const auto& store = layer.Store();
+    if constexpr (std::is_same_v<R, _NODE>) return store.nodes;
+    else if constexpr (std::is_same_v<R, _ARC>) return store.arcs;
+    else if constexpr (std::is_same_v<R, _PNT>) return store.pnts;
+    else if constexpr (std::is_same_v<R, _POL>) return store.pols;
+    else if constexpr (std::is_same_v<R, _NRMPNT>) return store.nrmPnts;
+    else return store.mesh;
+  }
+  // The union table of the member kind (1-4), read-only; none for another kind.
+  static std::optional<ConstLayerTableView<_UNION>> UnionsOfKind(const KvtLayer& layer, int memberKind)
+      requires(kReadOnly) {
+    const int index = KindToIndex(memberKind);
+    if (index < 0 || index >= 4) return std::nullopt;
+    return layer.Store().unions[static_cast<size_t>(index)];
+  }
+
 private:
   static decltype(auto) UnionsOf(Layer& layer) {
     if constexpr (kReadOnly)
@@ -157,3 +177,28 @@ using ConstLayerElementTables = BasicLayerElementTables<const KvtLayer>;
 
 inline LayerElementTables ElementTables(KvtLayer& layer) { return LayerElementTables(layer); }
 inline ConstLayerElementTables ElementTables(const KvtLayer& layer) { return ConstLayerElementTables(layer); }
+
+// One element table of a layer, read-only, as it is now: for reads of one
+// table, whether the layer is const or not (make it again after a change).
+inline ConstLayerTableView<_NODE> NodeTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_NODE>(layer);
+}
+inline ConstLayerTableView<_ARC> ArcTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_ARC>(layer);
+}
+inline ConstLayerTableView<_PNT> PntTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_PNT>(layer);
+}
+inline ConstLayerTableView<_POL> PolTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_POL>(layer);
+}
+inline ConstLayerTableView<_NRMPNT> NrmPntTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_NRMPNT>(layer);
+}
+inline ConstLayerTableView<_MESHCELL> MeshTable(const KvtLayer& layer) {
+  return ConstLayerElementTables::TableOf<_MESHCELL>(layer);
+}
+// The union table of the member kind (1-4); none for another kind.
+inline std::optional<ConstLayerTableView<_UNION>> UnionTableOf(const KvtLayer& layer, int memberKind) {
+  return ConstLayerElementTables::UnionsOfKind(layer, memberKind);
+}

@@ -5,6 +5,7 @@
 // the test of one element and the live test are the layer's own accessors
 // (KvtLayerTables.cpp).
 #include <algorithm>
+#include <optional>
 
 #include "layer/LayerElementTables.h"
 #include "layer/flags/ElementFlags.h"
@@ -254,7 +255,7 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
     for (int k = 1; k <= 4; ++k) LayerFlagSteps::FlagUnionsByMembers(layer, k, testMask, setBits);
     return 1;
   }
-  LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
+  const std::optional<ConstLayerTableView<_UNION>> table = UnionTableOf(layer, memberKind);
   if (!table || memberKind > 4) return 0;
   FlagChanges change(layer, memberKind + 20);
   for (int u = 1; u <= table->count && table->rec; ++u) {
@@ -268,7 +269,7 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
 
 int LayerFlagSteps::SpreadUnionFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
-  const LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
+  const std::optional<ConstLayerTableView<_UNION>> table = UnionTableOf(layer, memberKind);
   FlagChanges change(layer, memberKind);
   const KvtLayer::FlagView& members = change.View();
   const auto m = static_cast<uint32_t>(mask);

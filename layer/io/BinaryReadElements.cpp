@@ -396,7 +396,7 @@ int ReadStoredPoints(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERIN
                      LayerReadProgress& p, int* error) {
   if (n.pnts > 0) {
     layer.ReservePnts(n.pnts + 16);
-    if (ElementTables(layer).pnts.capacity <= n.pnts) return 0;
+    if (PntTable(layer).capacity <= n.pnts) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerPnts], ElementTables(layer).pnts.rec, sizeof(_PNT), kStoredPntSize,
                      n.pnts))
       return SetLayerError(error, KvtErrRead), 0;
@@ -405,7 +405,7 @@ int ReadStoredPoints(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERIN
   }
   if (n.nrm > 0) {
     layer.ReserveNrmPnts(n.nrm + 16);
-    if (ElementTables(layer).nrmPnts.capacity <= n.nrm) return 0;
+    if (NrmPntTable(layer).capacity <= n.nrm) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], ElementTables(layer).nrmPnts.rec, sizeof(_NRMPNT),
                      kStoredNrmPntSize, n.nrm))
       return SetLayerError(error, KvtErrRead), 0;

@@ -23,7 +23,7 @@ bool Selected(const R& r) {
 
 // Record 0 (zero when the table has none) and every selected record.
 template <class R>
-_FILEPTR WriteSelectedTable(CFile* file, uint64_t base, const LayerTable<R>& table, int storedSize) {
+_FILEPTR WriteSelectedTable(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize) {
   const _FILEPTR at = LayerEntryAt(file, base, 0, 0);
   int written = 1;
   if (table.rec) {
@@ -44,7 +44,8 @@ _FILEPTR WriteSelectedTable(CFile* file, uint64_t base, const LayerTable<R>& tab
 }
 
 void WriteSelectedLists(CFile* file, uint64_t base, _LAYERINFO& info,
-                        const LayerTable<_NODE>& nodes, const LayerTable<_ARC>& arcs, const LayerTable<_POL>& pols) {
+                        const ConstLayerTableView<_NODE>& nodes, const ConstLayerTableView<_ARC>& arcs,
+                        const ConstLayerTableView<_POL>& pols) {
   info.nBulkOffset = static_cast<int64_t>(file->GetPosition() - base);
   const uint64_t start = file->GetPosition();
   for (int i = 1; i <= nodes.count; ++i) {
@@ -109,12 +110,11 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
     const uint64_t infoAt = file->GetPosition();
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
-    WriteSelectedLists(file, base, info, ElementTables(layer).nodes, ElementTables(layer).arcs,
-                       ElementTables(layer).pols);
-    info.fp[kLayerNodes] = WriteSelectedTable(file, base, ElementTables(layer).nodes, kStoredNodeSize);
-    info.fp[kLayerArcs] = WriteSelectedTable(file, base, ElementTables(layer).arcs, kStoredArcSize);
-    info.fp[kLayerPols] = WriteSelectedTable(file, base, ElementTables(layer).pols, kStoredPolSize);
-    info.fp[kLayerPnts] = WriteSelectedTable(file, base, ElementTables(layer).pnts, kStoredPntSize);
+    WriteSelectedLists(file, base, info, NodeTable(layer), ArcTable(layer), PolTable(layer));
+    info.fp[kLayerNodes] = WriteSelectedTable(file, base, NodeTable(layer), kStoredNodeSize);
+    info.fp[kLayerArcs] = WriteSelectedTable(file, base, ArcTable(layer), kStoredArcSize);
+    info.fp[kLayerPols] = WriteSelectedTable(file, base, PolTable(layer), kStoredPolSize);
+    info.fp[kLayerPnts] = WriteSelectedTable(file, base, PntTable(layer), kStoredPntSize);
     LayerRewrite(file, infoAt, &info, sizeof info);
 
     KvtLayerFileIo::WriteSelectedTables(layer, file, base, head.fp[kLayerDbInfo]);
@@ -130,8 +130,9 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
       std::vector<const SplineFit*> fits;
       std::vector<int> positions;
       int position = 0;
-      for (int i = 1; i <= ElementTables(layer).arcs.count; ++i) {
-        if (!Selected(ElementTables(layer).arcs.rec[i])) continue;
+      const ConstLayerTableView<_ARC> arcs = ArcTable(layer);
+      for (int i = 1; i <= arcs.count; ++i) {
+        if (!Selected(arcs.rec[i])) continue;
         ++position;
         if (const SplineFit* fit = ElementTables(layer).splineFits->Lookup(i)) {
           fits.push_back(fit);

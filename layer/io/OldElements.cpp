@@ -212,7 +212,7 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   }
   if (const int n = t.count[3]; n > 0) {
     layer.ReservePnts(n + 16);
-    if (ElementTables(layer).pnts.capacity <= n) return 0;
+    if (PntTable(layer).capacity <= n) return 0;
     if (!ReadTable(file, t.offset[3], n, 24, rec)) return fail(KvtErrRead);
     for (int i = 0; i <= n; ++i)
       ConvertOldPnt(rec.data() + static_cast<size_t>(i) * 24, ElementTables(layer).pnts.rec[i], layer);
@@ -221,7 +221,7 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   }
   if (const int n = t.count[4]; n > 0) {
     layer.ReserveNrmPnts(n + 16);
-    if (ElementTables(layer).nrmPnts.capacity <= n) return 0;
+    if (NrmPntTable(layer).capacity <= n) return 0;
     if (!ReadTable(file, t.offset[4], n, 64, rec)) return fail(KvtErrRead);
     for (int i = 0; i <= n; ++i)
       ConvertOldNrmPnt(rec.data() + static_cast<size_t>(i) * 64, ElementTables(layer).nrmPnts.rec[i], &layer);

@@ -52,7 +52,7 @@ int PointToCellPos(const KvtLayer& layer, const _FPOINT& p, double& column, doub
 }
 
 int LayerMeshSteps::DeleteCell(KvtLayer& layer, int index) {
-  if (index < 1 || index > ElementTables(layer).mesh.count || !ElementTables(layer).mesh.rec) return 0;
+  if (index < 1 || index > MeshTable(layer).count || !MeshTable(layer).rec) return 0;
   LogCellChange(layer, index);
   ElementTables(layer).RemoveCell(index);
   layer.SetModified(TRUE);
@@ -66,13 +66,13 @@ int LogCellChange(KvtLayer& layer, int id) {
 }
 
 void LayerMeshSteps::SortMeshCells(KvtLayer& layer) {
-  const int n = ElementTables(layer).mesh.count;
-  if (n <= 0 || !ElementTables(layer).mesh.rec) return;
+  const int n = MeshTable(layer).count;
+  if (n <= 0 || !MeshTable(layer).rec) return;
   // The sorted order as a permutation (slot k takes old cell order[k]),
   // then applied cycle by cycle with record 0 of the table as the spare.
   std::vector<int> order(static_cast<size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) order[static_cast<size_t>(i)] = i;
-  const _MESHCELL* cells = ElementTables(layer).mesh.rec;
+  const _MESHCELL* cells = MeshTable(layer).rec;
   std::sort(order.begin() + 1, order.end(), [cells](int a, int b) {
     return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
   });
@@ -81,7 +81,7 @@ void LayerMeshSteps::SortMeshCells(KvtLayer& layer) {
   std::vector<char> done(static_cast<size_t>(n) + 1, 0);
   for (int s = 1; s <= n; ++s) {
     if (done[static_cast<size_t>(s)] || order[static_cast<size_t>(s)] == s) continue;
-    const _MESHCELL spare = ElementTables(layer).mesh.rec[s];
+    const _MESHCELL spare = MeshTable(layer).rec[s];
     if (table) table->CopyRecordEx(0, s, 0);
     int j = s;
     while (order[static_cast<size_t>(j)] != s) {
@@ -115,21 +115,19 @@ int PointToCell(const KvtLayer& layer, const _FPOINT& p, int& column, int& row) 
 }
 
 int LayerMeshSteps::FindCell(const KvtLayer& layer, int column, int row) {
-  const int n = ElementTables(layer).mesh.count;
-  if (n <= 0 || !ElementTables(layer).mesh.rec || column < 0 || row < 0 || column >= layer.GetMeshColumns() ||
-      row >= layer.GetMeshRows())
+  const ConstLayerTableView<_MESHCELL> cells = MeshTable(layer);
+  const int n = cells.count;
+  if (n <= 0 || !cells.rec || column < 0 || row < 0 || column >= layer.GetMeshColumns() || row >= layer.GetMeshRows())
     return -1;
   // Lower bound of (row, column) over the sorted cells 1..n.
   int lo = 1, hi = n + 1;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    const _MESHCELL& c = ElementTables(layer).mesh.rec[mid];
+    const _MESHCELL& c = cells.rec[mid];
     if (c.row < row || (c.row == row && c.column < column)) lo = mid + 1;
     else hi = mid;
   }
-  return (lo <= n && ElementTables(layer).mesh.rec[lo].row == row && ElementTables(layer).mesh.rec[lo].column == column)
-             ? lo
-             : -1;
+  return (lo <= n && cells.rec[lo].row == row && cells.rec[lo].column == column) ? lo : -1;
 }
 
 int LayerMeshSteps::AddCell(KvtLayer& layer, const _MESHCELL* cell) {

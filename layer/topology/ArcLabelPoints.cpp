@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/topology/TopologySteps.h"
@@ -165,10 +166,9 @@ int LayerTopologySteps::GetArcLabelAngle(const KvtLayer& layer, int id, double* 
   if (!arc) return 0;
   // The renderer's table, only while it is current for the arc count.
   int s = -1;
-  if (!ElementTables(layer).arcLabelSegments.empty() &&
-      ElementTables(layer).arcLabelSegments[0] == ElementTables(layer).arcs.count &&
-      static_cast<size_t>(id) < ElementTables(layer).arcLabelSegments.size())
-    s = ElementTables(layer).arcLabelSegments[static_cast<size_t>(id)];
+  const std::vector<int>& segments = ElementTables(layer).arcLabelSegments;
+  if (!segments.empty() && segments[0] == ArcTable(layer).count && static_cast<size_t>(id) < segments.size())
+    s = segments[static_cast<size_t>(id)];
   if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(layer, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
   if (s < 0) s = FindCPSegment(layer, id) - 1;
   if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(layer, *arc, s, type);

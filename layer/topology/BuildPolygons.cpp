@@ -215,7 +215,7 @@ int PolygonBuild::Run() {
 }
 
 void PolygonBuild::RememberOldPolygons() {
-  const LayerTable<_POL>& pols = ElementTables(L).pols;
+  const ConstLayerTableView<_POL> pols = PolTable(L);
   const int oldCount = pols.rec ? pols.count : 0;
   if (options & kKeepExcluded)
     for (int i = 1; i <= oldCount; ++i) {
@@ -230,7 +230,7 @@ void PolygonBuild::RememberOldPolygons() {
 
 bool PolygonBuild::TraceRings() {
   const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
-  const int arcCount = ElementTables(L).arcs.count, nodeCount = ElementTables(L).nodes.count;
+  const int arcCount = ArcTable(L).count, nodeCount = NodeTable(L).count;
   const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
   for (int i = 1; i <= nodeCount; ++i)
     if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) SortNodeArcs(L, i);

@@ -163,7 +163,7 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
 // taken unchecked and the second search keeps the span consumer.
 void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT>& found, int position, int level,
                                             int selectedOnly, int forLabels, HxProgress* progress) {
-  const int n = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
+  const int n = PolTable(layer).rec ? PolTable(layer).count : 0;
   found.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   PolyMaskToPnt spans;
@@ -224,7 +224,7 @@ int GetPolLabelPnts(KvtLayer& layer, HxArray<_PNT>& out, int position, int level
 void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st,
                                                HxProgress* progress, int first) {
   first = std::max(first, 1);
-  const int n = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
+  const int n = PolTable(layer).rec ? PolTable(layer).count : 0;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   {

@@ -53,8 +53,8 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
   _POLBUILDSTAT& st = stat ? *stat : local;
   st = _POLBUILDSTAT{};
   LayerTopologySteps::UpdateArcSides(layer, 0);
-  const int arcCount = ElementTables(layer).arcs.count;
-  if (arcCount < 1 || !ElementTables(layer).arcs.rec) return 0;
+  const int arcCount = ArcTable(layer).count;
+  if (arcCount < 1 || !ArcTable(layer).rec) return 0;
   const double rx = layer.GetStepsPerUnit().x > 0 ? layer.GetStepsPerUnit().x : 1,
                ry = layer.GetStepsPerUnit().y > 0 ? layer.GetStepsPerUnit().y : 1;
 
@@ -131,7 +131,7 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
     copy->SetRecordCount(n);
     copy->CopyRecord(0, 0, arcTable);
     for (int k = 1; k <= n; ++k) {
-      copy->CopyRecord(k, ElementTables(layer).pols.rec[k].TM, arcTable);
+      copy->CopyRecord(k, PolTable(layer).rec[k].TM, arcTable);
       stamp(ElementTables(layer).pols.rec[k]);
     }
     for (int f = 0; f < copy->GetFieldCount(); ++f)
@@ -153,8 +153,8 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
 }
 
 int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>& arcs, int nFlags) {
-  if (ElementTables(layer).arcs.count < 1 || !ElementTables(layer).arcs.rec) return 0;
-  const int m = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
+  if (ArcTable(layer).count < 1 || !ArcTable(layer).rec) return 0;
+  const int m = PolTable(layer).rec ? PolTable(layer).count : 0;
   if (!layer.ReservePols(static_cast<int>(arcs.size()) + 1)) return 0;
   if (m == 0) {
     layer.FreeMem(ElementTables(layer).pols.rec[0].PCH);
@@ -174,7 +174,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
       continue;
     }
     for (int i = 1; i <= m; ++i) {
-      const _POL& p = ElementTables(layer).pols.rec[i];
+      const _POL& p = PolTable(layer).rec[i];
       if (p.Status == 1 && p.nPBA == 1 && p.PBA && ArcNumber(p.PBA[0]) == a) {
         LayerTopologySteps::DeletePol(layer, i);
         break;
@@ -183,7 +183,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     if (!layer.ReservePols(1)) break;
     auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, 4));
     if (!list) break;
-    const int k = ElementTables(layer).pols.count + 1;
+    const int k = PolTable(layer).count + 1;
     _POL& p = ElementTables(layer).pols.rec[k];
     p = _POL{};
     p.Status = 1;
@@ -203,14 +203,14 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
   if (added == 0) return 0;
 
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
-  const int n = ElementTables(layer).pols.count;
+  const int n = PolTable(layer).count;
   KvtDb* polTable = layer.GetDb(KIND_POL);
   KvtDb* arcTable = layer.GetDb(KIND_ARC);
   if (m == 0 && arcTable && arcTable->GetFieldCount() > 0) {
     if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, arcTable);
-      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, ElementTables(layer).pols.rec[k].TM, arcTable);
+      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, PolTable(layer).rec[k].TM, arcTable);
       layer.SetDb(KIND_POL, copy, 3);
     }
   } else if (polTable) {
@@ -220,7 +220,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
       polTable->BuildFieldMap(arcTable, map);
       for (int k = m + 1; k <= n; ++k) {
         polTable->InitRecord(k, 0, 1);
-        polTable->CopyRecordMapped(k, ElementTables(layer).pols.rec[k].TM, arcTable, map);
+        polTable->CopyRecordMapped(k, PolTable(layer).rec[k].TM, arcTable, map);
       }
     }
   }
@@ -229,7 +229,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
   // The top level: every live polygon by ascending area of its loop.
   std::vector<std::pair<int, double>> areas;
   for (int i = 1; i <= n; ++i) {
-    const _POL& p = ElementTables(layer).pols.rec[i];
+    const _POL& p = PolTable(layer).rec[i];
     if (p.Status != 1 || !p.PBA || p.nPBA < 1) continue;
     double area = 0;
     GetRingArea(layer, p.PBA, 1, &area, 0);

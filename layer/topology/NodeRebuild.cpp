@@ -83,18 +83,18 @@ int LayerTopologySteps::NodeForArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
 
 void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
   if (hash.IsEmpty()) hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
-  const ConstLayerElementTables t = ElementTables(layer);
-  for (int id = 1; id <= t.nodes.count; ++id)
-    if (t.nodes.rec[id].Status == 1) hash.Bucket(t.nodes.rec[id].P).push_back(id);
+  const ConstLayerTableView<_NODE> nodes = NodeTable(layer);
+  for (int id = 1; id <= nodes.count; ++id)
+    if (nodes.rec[id].Status == 1) hash.Bucket(nodes.rec[id].P).push_back(id);
 }
 
 int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
   const double t = layer.GetEpsilon();
-  const ConstLayerElementTables tables = ElementTables(layer);
+  const ConstLayerTableView<_NODE> nodes = NodeTable(layer);
   for (int id : hash.Bucket(p)) {
-    if (id < 1 || id > tables.nodes.count) continue;
-    const _NODE& n = tables.nodes.rec[id];
+    if (id < 1 || id > nodes.count) continue;
+    const _NODE& n = nodes.rec[id];
     if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
     if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
     return id;
@@ -121,7 +121,7 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
   // emptied again on the way out, and the next rebuild finds it empty.
   thread_local LayerNodeHash shared;
   thread_local bool sharedInUse = false;
-  const int buckets = LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count);
+  const int buckets = LayerNodeHash::BucketsFor(ArcTable(layer).count);
   const bool share = buckets == LayerNodeHash::BucketsFor(0) && !sharedInUse;
   LayerNodeHash own;
   LayerNodeHash& hash = share ? shared : own;
@@ -132,7 +132,7 @@ int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* 
     const bool held;
     ~Hold() {
       if (!held) return;
-      for (int id = 1; id <= ElementTables(layer).nodes.count; ++id) hash.ClearAt(ElementTables(layer).nodes.rec[id].P);
+      for (int id = 1; id <= NodeTable(layer).count; ++id) hash.ClearAt(NodeTable(layer).rec[id].P);
       inUse = false;
     }
   } hold{layer, hash, sharedInUse, share};
@@ -221,7 +221,7 @@ int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<
         if (const _NODE* n = layer.GetNode(node)) hash.AddUnique(n->P, node);
     }
   } else {
-    const ConstLayerTableView<_NODE> nodes = ElementTables(std::as_const(layer)).nodes;
+    const ConstLayerTableView<_NODE> nodes = NodeTable(layer);
     for (int id = 1; id <= nodes.count; ++id)
       if (nodes.rec[id].Status == 1) hash.Bucket(nodes.rec[id].P).push_back(id);
   }
@@ -425,20 +425,20 @@ namespace {
 // arc meeting it, and their parents).
 template <class Side>
 void FillArcSides(const KvtLayer& layer, bool parents, Side&& side, const _FRECT* within = nullptr) {
-  const ConstLayerElementTables t = ElementTables(layer);
+  const ConstLayerTableView<_POL> pols = PolTable(layer);
   auto away = [&](const _POL& p) {
     return within && (p.Box.x2 < within->x1 || p.Box.x1 > within->x2 || p.Box.y2 < within->y1 || p.Box.y1 > within->y2);
   };
-  for (int id = 1; id <= t.pols.count && t.pols.rec; ++id) {
-    const _POL& p = t.pols.rec[id];
+  for (int id = 1; id <= pols.count && pols.rec; ++id) {
+    const _POL& p = pols.rec[id];
     if (p.Status != 1 || away(p)) continue;
     for (int i = 0; i < p.nPBA && p.PBA; ++i)
       if (layer.GetArc(ArcNumber(p.PBA[i]))) side(ArcNumber(p.PBA[i]), p.PBA[i] > 0) = id;
   }
   // From the first polygon: a free side of a top polygon's arc takes the
   // root's ID 0, which it has already.
-  for (int id = 1; parents && id <= t.pols.count; ++id) {
-    const _POL& p = t.pols.rec[id];
+  for (int id = 1; parents && id <= pols.count; ++id) {
+    const _POL& p = pols.rec[id];
     if ((id > 0 && (p.Status != 1 || away(p))) || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c) {
       const _POL* child = layer.GetPol(p.PCH[c]);
@@ -461,9 +461,9 @@ void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
 }
 
 int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
-  if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return 0;
+  if (PolTable(layer).count < 1 || !PolTable(layer).rec) return 0;
   if (!keep) {
-    for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
+    for (int id = 1; id <= ArcTable(layer).count; ++id) {
       ElementTables(layer).ClearArcSides(id);
     }
   }
@@ -475,9 +475,9 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
 }
 
 std::vector<ArcSidePair> LayerTopologySteps::ArcSidesOf(const KvtLayer& layer, int keep, const _FRECT* within) {
-  const int arcs = ElementTables(layer).arcs.count;
+  const int arcs = ArcTable(layer).count;
   std::vector<ArcSidePair> sides(static_cast<size_t>(std::max(arcs, 0)) + 1);
-  const bool written = ElementTables(layer).pols.count >= 1 && ElementTables(layer).pols.rec;
+  const bool written = PolTable(layer).count >= 1 && PolTable(layer).rec;
   // Without polygons, or kept, the sides stay as the arcs hold them.
   if (keep || !written)
     for (int id = 1; id <= arcs; ++id)
@@ -502,20 +502,20 @@ int LayerTopologySteps::SetArcSidePolygons(KvtLayer& layer, int mode) {
   LayerTopologySteps::WriteBoundarySides(layer);
   int result = 0;
   if (mode) {
-    for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++id)
-      if (ElementTables(layer).pols.rec[id].Status == 1 && (ElementTables(layer).pols.rec[id].Flag & 1) &&
+    for (int id = 1; id <= PolTable(layer).count && PolTable(layer).rec; ++id)
+      if (PolTable(layer).rec[id].Status == 1 && (PolTable(layer).rec[id].Flag & 1) &&
           LayerTopologySteps::DeletePol(layer, id))
         result = 1;
-    if (ElementTables(layer).pols.rec && !layer.AnyPolygon()) {
-      for (int id = 1; id <= ElementTables(layer).pols.count; ++id) {
+    if (PolTable(layer).rec && !layer.AnyPolygon()) {
+      for (int id = 1; id <= PolTable(layer).count; ++id) {
         layer.FreeMem(ElementTables(layer).pols.rec[id].PBA);
         layer.FreeMem(ElementTables(layer).pols.rec[id].PCH);
       }
       LayerTopologySteps::ReleasePolTable(layer);
     }
   } else {
-    if (ElementTables(layer).pols.count > 0 && ElementTables(layer).pols.rec) {
-      for (int id = 1; id <= ElementTables(layer).pols.count; ++id) {
+    if (PolTable(layer).count > 0 && PolTable(layer).rec) {
+      for (int id = 1; id <= PolTable(layer).count; ++id) {
         _POL& p = ElementTables(layer).pols.rec[id];
         if (p.Status != 1) continue;
         layer.FreeMem(p.PBA);

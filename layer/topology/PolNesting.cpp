@@ -38,14 +38,14 @@ void UpdatePolNesting(KvtLayer& layer, HxProgress* progress) {
 
 void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _FPOINT* innerPoints,
                                            HxProgress* progress) {
-  const int n = ElementTables(layer).pols.count;
-  if (!ElementTables(layer).pols.rec) return;
+  const int n = PolTable(layer).count;
+  if (!PolTable(layer).rec) return;
 
   // Polygons from closed arcs may overlap: the top level sorted by area.
   if (ElementTables(layer).PolType == 1) {
     std::vector<std::pair<float, int>> top;
     for (int i = 1; i <= n; ++i) {
-      const _POL& p = ElementTables(layer).pols.rec[i];
+      const _POL& p = PolTable(layer).rec[i];
       if (p.Status != 1 || p.PAR >= 1) continue;
       double area = 0;
       if (p.PBA && p.nPBA > 0) GetRingArea(layer, p.PBA, p.nPBA, &area, 0);
@@ -75,7 +75,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && AskedToStop(progress, i, n)) return;
-    const _POL& p = ElementTables(layer).pols.rec[i];
+    const _POL& p = PolTable(layer).rec[i];
     if (p.Status != 1) continue;
     ring.RemoveAll();
     // Fewer than 3 corners (the closing point not counted): no ring.
@@ -114,7 +114,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
       progress->SetValue(static_cast<double>(j) * j / (static_cast<double>(n) * n));
       if (progress->IsCancelled()) break;
     }
-    _POL& p = ElementTables(layer).pols.rec[j];
+    const _POL& p = PolTable(layer).rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
     LayerTopologySteps::InsertPolNesting(layer, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
@@ -157,7 +157,7 @@ _FPOINT LayerTopologySteps::NestingInnerPoint(const KvtLayer& layer, int id, con
 void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, const _FPOINT* inner,
                                           const double* areas, int& rootCapacity, const BYTE* candidates,
                                           NestRootIndex* index) {
-  const int n = ElementTables(layer).pols.count;
+  const int n = PolTable(layer).count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
   _POL& r = ElementTables(layer).pols.rec[id];
   auto contains = [&](const _FPOINT& q, int pol, int flags = 0) {
@@ -171,7 +171,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   // on its boundary, one of them inside. (Other polygons that touch a
   // larger one so, in layers with overlaps, stay beside it as before.)
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
-    const bool touchMayNest = (owner.Flag & ELEM_EXCLUDED) || (ElementTables(layer).pols.rec[pol].Flag & ELEM_EXCLUDED);
+    const bool touchMayNest = (owner.Flag & ELEM_EXCLUDED) || (PolTable(layer).rec[pol].Flag & ELEM_EXCLUDED);
     for (int k = 0; k < owner.nPBA; ++k) {
       const _ARC* arc = layer.GetArc(ArcNumber(owner.PBA[k]), 0);
       if (!arc || !arc->AP || arc->nAP < 2) continue;
@@ -202,7 +202,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   // Down the tree one level per round; areas strictly fall, so the rounds
   // are bounded by the polygon count.
   for (int round = 0; round <= n; ++round) {
-    _POL& up = ElementTables(layer).pols.rec[a];
+    const _POL& up = PolTable(layer).rec[a];
     adopted.clear();
     int descend = 0;
     // The root's children in list order from the last, candidates only:
@@ -224,7 +224,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
     for (int k = 0; k < steps && !descend; ++k) {
       const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
-      _POL& child = ElementTables(layer).pols.rec[c];
+      const _POL& child = PolTable(layer).rec[c];
       const double ac = areas[c], ar = areas[id];
       if (ac < ar && contains(inner[c], id) && arcTest(child, id, 0)) {
         adopted.push_back(c);
@@ -282,8 +282,8 @@ int LayerTopologySteps::PolStartsInPol(const KvtLayer& layer, int a, int b) {
 }
 
 int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
-  const int n = ElementTables(layer).pols.count;
-  if (id < 1 || id > n || !ElementTables(layer).pols.rec) return 0;
+  const int n = PolTable(layer).count;
+  if (id < 1 || id > n || !PolTable(layer).rec) return 0;
   _POL& p = ElementTables(layer).pols.rec[id];
   if (p.Status != 1 || p.PAR < 0 || p.PAR > n || p.PAR == id) return 0;
   _POL& up = ElementTables(layer).pols.rec[p.PAR];
@@ -354,8 +354,8 @@ void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const
 
 void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int parent, std::vector<int>& adopted, int log,
                                                int srcParent) {
-  const int n = ElementTables(layer).pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !ElementTables(layer).pols.rec) return;
+  const int n = PolTable(layer).count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !PolTable(layer).rec) return;
   int at = parent;
   // The boundaries stay as they are while the tree changes.
   PolPointLocator locator(layer);
@@ -364,7 +364,7 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
   for (int round = 0; round <= n; ++round) {
     const bool fromSource = srcParent >= 1 && srcParent <= n && srcParent != at;
     const size_t levelStart = adopted.size();
-    const _POL& scan = ElementTables(layer).pols.rec[fromSource ? srcParent : at];
+    const _POL& scan = PolTable(layer).rec[fromSource ? srcParent : at];
     int descend = 0;
     for (int k = scan.nPCH - 1; k >= 0 && scan.PCH && !descend; --k) {
       const int c = scan.PCH[k];
@@ -394,12 +394,12 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
 
 void LayerTopologySteps::InsertPolNestingByPoint(KvtLayer& layer, int id, int parent, std::vector<int>& adopted,
                                                  const _FPOINT* inner) {
-  const int n = ElementTables(layer).pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !ElementTables(layer).pols.rec || !inner) return;
+  const int n = PolTable(layer).count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !PolTable(layer).rec || !inner) return;
   int at = parent;
   for (int round = 0; round <= n; ++round) {
     const size_t levelStart = adopted.size();
-    const _POL& up = ElementTables(layer).pols.rec[at];
+    const _POL& up = PolTable(layer).rec[at];
     int descend = 0;
     for (int k = up.nPCH - 1; k >= 0 && up.PCH && !descend; --k) {
       const int c = up.PCH[k];

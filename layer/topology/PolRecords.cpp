@@ -17,7 +17,7 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
   if (!list) return 0;
   // Stored with the polygon on the right: a ring the other way round is reversed and negated.
   for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
-  const int id = ElementTables(layer).pols.count + 1;
+  const int id = PolTable(layer).count + 1;
   _POL& p = ElementTables(layer).pols.rec[id];
   p = _POL{};
   p.Status = 1;
@@ -35,8 +35,8 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
 
 int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent) {
   if (!ring || n <= 0) return 0;
-  if (parent > ElementTables(layer).pols.count) return 0;  // the parent must exist (the root at least)
-  if (!ElementTables(layer).pols.rec || ElementTables(layer).pols.capacity < 1) {
+  if (parent > PolTable(layer).count) return 0;  // the parent must exist (the root at least)
+  if (!PolTable(layer).rec || PolTable(layer).capacity < 1) {
     if (!layer.ReservePols(1)) return 0;
   }
   double area = 0;
@@ -73,7 +73,7 @@ bool SameRing(const int32_t* list, const std::vector<int>& ring) {
 int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& ring, int srcRow, int nestArg) {
   const int n = static_cast<int>(ring.size());
   if (n <= 0) return 0;
-  if (!ElementTables(layer).pols.rec || ElementTables(layer).pols.capacity < 1) {
+  if (!PolTable(layer).rec || PolTable(layer).capacity < 1) {
     if (!layer.ReservePols(1)) return 0;
     ElementTables(layer).pols.rec[0] = _POL{};
   }
@@ -82,7 +82,7 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
     if (!layer.GetArc(ArcNumber(e), 0)) return 0;
   double area = 0;
   if (!GetRingArea(layer, ring.data(), n, &area, 0)) return 0;
-  for (int i = 1; i <= ElementTables(layer).pols.count; ++i) {
+  for (int i = 1; i <= PolTable(layer).count; ++i) {
     _POL& p = ElementTables(layer).pols.rec[i];
     if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;
     if (p.PAR > 0 && !layer.GetPol(p.PAR, 0)) {
@@ -103,7 +103,7 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
       best = pol;
       bestCount = count;
     }
-  const int source = (best >= 1 && best <= ElementTables(layer).pols.count) ? best : srcRow;
+  const int source = (best >= 1 && best <= PolTable(layer).count) ? best : srcRow;
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring.data(), n, area, source);
   if (!id) return 0;
   std::vector<int> adopted;
@@ -111,8 +111,8 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
   _FPOINT at;
   if (GetPolInnerPoint(layer, id, at, 0, 0)) ElementTables(layer).PlacePolLabel(id, at);
   // A parent whose placed point the new child now covers gets a new one.
-  const int par = ElementTables(layer).pols.rec[id].PAR;
-  if (par > 0 && par < id && ElementTables(layer).pols.rec[par].Status == 1) {
+  const int par = PolTable(layer).rec[id].PAR;
+  if (par > 0 && par < id && PolTable(layer).rec[par].Status == 1) {
     _POL& up = ElementTables(layer).pols.rec[par];
     if (up.CP.z > 0 && PolContainsPoint(layer, up.CP, id, 0)) {
       const double z = up.CP.z;

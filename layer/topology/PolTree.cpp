@@ -220,9 +220,9 @@ int PolPointLocator::Contains(const _FPOINT& p, int id, int flags) {
 }
 
 const _FPOINT* PolPointLocator::StartOf(const KvtLayer& layer, int a) {
-  const int n = ElementTables(layer).pols.count;
-  if (a < 1 || a > n || !ElementTables(layer).pols.rec) return nullptr;
-  const _POL& pa = ElementTables(layer).pols.rec[a];
+  const int n = PolTable(layer).count;
+  if (a < 1 || a > n || !PolTable(layer).rec) return nullptr;
+  const _POL& pa = PolTable(layer).rec[a];
   if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return nullptr;
   const _ARC* arc = layer.GetArc(ArcNumber(pa.PBA[0]), 0);
   if (!arc || !arc->AP || arc->nAP < 1) return nullptr;
@@ -236,7 +236,7 @@ int PolPointLocator::StartsIn(int a, int b) {
 
 int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
                                     int depth) {
-  const int count = ElementTables(layer).pols.count;
+  const int count = PolTable(layer).count;
   if (count <= 0 || depth > count) return 0;
   if (!PolContainsPoint(layer, p, id, options)) return 0;
   const _POL* pol = layer.GetPol(id, 0);
@@ -263,7 +263,7 @@ int FindPolUnderMasked(const KvtLayer& layer, const _FPOINT& p, int id, int opti
 }
 
 int LayerTopologySteps::FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, int start, int flags) {
-  if (ElementTables(layer).pols.count <= 0) return 0;
+  if (PolTable(layer).count <= 0) return 0;
   if (start != 0) {
     const int r = FindPolUnder(layer, p, start, flags);
     return r > 0 ? r : 0;
@@ -278,8 +278,8 @@ int LayerTopologySteps::FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, 
 
 int LayerTopologySteps::GetPolDepthAtPoint(const KvtLayer& layer, const _FPOINT& p, int id, int depth) {
   // Bounded like the descent above: a child list that loops ends.
-  for (int steps = 0; steps <= ElementTables(layer).pols.count; ++steps) {
-    if (ElementTables(layer).pols.count <= 0 || id < 0 || id > ElementTables(layer).pols.count) return depth;
+  for (int steps = 0; steps <= PolTable(layer).count; ++steps) {
+    if (PolTable(layer).count <= 0 || id < 0 || id > PolTable(layer).count) return depth;
     const _POL* pol = layer.GetPol(id, id == 0 ? 1 : 0);
     if (!pol) return depth;
     int next = -1;
@@ -300,9 +300,9 @@ int LogPolChange(KvtLayer& layer, int id) {
 
 int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
   // Parent chains come from files: a chain that loops ends at the root.
-  for (int steps = 0; id > 0 && id <= ElementTables(layer).pols.count && steps <= ElementTables(layer).pols.count;
+  for (int steps = 0; id > 0 && id <= PolTable(layer).count && steps <= PolTable(layer).count;
        ++steps) {
-    const _POL& p = ElementTables(layer).pols.rec[id];
+    const _POL& p = PolTable(layer).rec[id];
     if (p.Status == 1) return id;
     id = p.PAR;
   }
@@ -310,12 +310,12 @@ int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
 }
 
 int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).pols.count || !ElementTables(layer).pols.rec) return 0;
+  if (id < 1 || id > PolTable(layer).count || !PolTable(layer).rec) return 0;
   _POL& pol = ElementTables(layer).pols.rec[id];
   if (pol.Status != 1 && pol.Status != 2) return 0;
   pol.Status = 0;
   const int par = pol.PAR;
-  if (par >= 0 && par <= ElementTables(layer).pols.count) {
+  if (par >= 0 && par <= PolTable(layer).count) {
     _POL& parent = ElementTables(layer).pols.rec[par];
     for (int c = 0; c < parent.nPCH && parent.PCH; ++c)
       if (parent.PCH[c] == id) {
@@ -326,7 +326,7 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
   }
   // The children go to the parent, or past a parent that is not live (or
   // out of range) to the nearest live ancestor, so none is left in no list.
-  const int to = (par >= 0 && par <= ElementTables(layer).pols.count)
+  const int to = (par >= 0 && par <= PolTable(layer).count)
                      ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par))
                      : 0;
   if (pol.nPCH > 0 && pol.PCH) {
@@ -336,7 +336,7 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
       target.PCH = grown;
       for (int c = 0; c < pol.nPCH; ++c) {
         target.PCH[target.nPCH++] = pol.PCH[c];
-        if (pol.PCH[c] >= 1 && pol.PCH[c] <= ElementTables(layer).pols.count)
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= PolTable(layer).count)
           ElementTables(layer).SetPolParent(pol.PCH[c], to);
       }
     }
