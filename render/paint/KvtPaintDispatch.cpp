@@ -1,7 +1,6 @@
 // The draw-order dispatch: one draw code becomes project-wide drawing, the
 // wide-area vector slots, the aligned texts or one element kind of every
 // layer (last list entry first, then the base layer).
-#include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCodeTable.h"
 #include "render/paint/KvtPaint.h"
