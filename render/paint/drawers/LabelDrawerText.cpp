@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "db/KvtDbValueRecords.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "project/KvtMgr.h"
