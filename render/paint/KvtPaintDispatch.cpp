@@ -1,8 +1,6 @@
 // The draw-order dispatch: one draw code becomes project-wide drawing, the
 // wide-area vector slots, the aligned texts or one element kind of every
 // layer (last list entry first, then the base layer).
-#include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCodeTable.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
@@ -103,7 +101,7 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
   m_view.SetCheckScale(block[kGroupFrame + 2]);
   m_view.SetLayerScaleDenomi(LayerScaleOf(m_session.Source().Frame()));
   if (m_view.CheckScale()) {
-    const ScaleDispControl& range = LayerFeatureSource(layer).ScaleControl();
+    const ScaleDispControl& range = m_session.Source().ScaleControl();
     if (!baseLayerPass && !range.IsVisible(m_view.ScaleDenomi())) return 0;
     if (baseLayerPass && (range.Ctrl & 3) == 3 && !range.IsVisible(m_view.ScaleDenomi())) return 0;
   }

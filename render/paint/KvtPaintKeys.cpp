@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbRenderKey.h"
 #include "db/KvtDbValueRecords.h"

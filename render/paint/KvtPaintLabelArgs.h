@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/TextPainterBox.h"
 #include "util/HxRecords.h"
 
 class RenderParams;
+struct KvtTextSizeRecord;
 struct _FIELDROLES;
 
 // One element label: where, which items and with which font.

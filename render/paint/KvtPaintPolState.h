@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "project/LayerFeatureSource.h"
+#include "layer/FieldRoles.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintSlots.h"
 #include "util/HxRecords.h"

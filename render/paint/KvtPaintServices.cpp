@@ -2,7 +2,6 @@
 
 #include "draw/StyleRectFill.h"
 #include "print/PageKeywords.h"
-#include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"

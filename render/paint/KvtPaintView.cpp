@@ -1,7 +1,6 @@
 // The painter's view set-up from its base layer, and the conversion of a
 // layer frame's corners into the base layer's coordinate system.
 #include "coord/CoordInfo.h"
-#include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 
 void KvtPaint::UpdateTransform() {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "project/LayerFeatureSource.h"
+#include "layer/LayerDisp.h"
 #include "platform/win/WinTypes.h"
 #include "project/KvtDispModeRecords.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "project/LayerFeatureSource.h"
+#include "layer/LayerRecords.h"
 
 class KvtLayer;
 

@@ -9,8 +9,6 @@
 
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
-#include "db/KvtDbField.h"
-#include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"

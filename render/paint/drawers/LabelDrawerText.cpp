@@ -7,10 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "db/KvtDbValueRecords.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/ops/RenderParamsLookup.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextPainter.h"
@@ -27,11 +28,6 @@ constexpr int kMaxSymbolEntries = 100;
 
 // Halves away from zero, held within the device range first (a stored size or angle may be anything).
 int RoundAway(double v) { return HxDevicePixels(v); }
-
-RenderParams* SystemRenderParams() {
-  KvtMgr* sys = KvtMgr::GetSystemProject();
-  return sys ? sys->FindRenderParams(u"System") : nullptr;
-}
 
 int RotationMode(char16_t c) {
   switch (c) {
@@ -60,7 +56,7 @@ int ParseSymbolRef(const std::u16string& text, PaintSymbolRef& out) {
 int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolText& t) {
   COLORREF colour = t.color;
   if (m_ctx.session.FilterColor(&colour) || (t.anchorFlags & 0xF) == 15) return 0;
-  RenderParams* rp = t.renderParams ? t.renderParams : SystemRenderParams();
+  RenderParams* rp = t.renderParams ? t.renderParams : m_ctx.session.SystemRenderParams();
   LOGFONTW lf = t.font;
   lf.lfQuality = kProofQuality;
   const int unit = m_ctx.settings.m_nLogPointAdj ? 72 : 96;
@@ -175,9 +171,7 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
 
 void LabelDrawer::DrawReferencedSymbol(const PaintSymbolRef& ref, POINT anchor, double height, double textAngle,
                                     const PaintSymbolText& t, COLORREF colour) {
-  RenderParams* set = m_ctx.session.Mgr() ? m_ctx.session.Mgr()->FindRenderParamsByPath(ref.set.c_str()) : nullptr;
-  if (!set)
-    if (KvtMgr* sys = KvtMgr::GetSystemProject()) set = sys->FindRenderParamsByPath(ref.set.c_str());
+  RenderParams* set = FindRenderParamsOrSystem(m_ctx.session.Mgr(), ref.set.c_str());
   if (!set) return;
   _PNTPAT* found[kMaxSymbolEntries];
   const int n = RenderParams::FindPntPats(set, ref.code, found, kMaxSymbolEntries);

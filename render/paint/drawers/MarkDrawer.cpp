@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/KvtDbField.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleBrushPaint.h"

@@ -17,8 +17,6 @@
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
-#include "project/KvtMgr.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
@@ -91,8 +89,7 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   const bool cellCode = disp->LDAttrib[0] != 0, dot = disp->LDAttrib[1] != 0;
   if (!cellCode && nFields == 0 && !dot) return;
   const std::u16string* separator = nullptr;
-  KvtMgr* project = a.session.Mgr();
-  if (disp->LDAttrib[2] && project && project->GetSysEnv()) separator = &project->GetSysEnv()->Separator;
+  if (disp->LDAttrib[2] && a.session.SysEnv()) separator = &a.session.Separator();
 
   const LOGFONTW lf = disp->Font;
   const COLORREF colour = static_cast<COLORREF>(disp->FontColor);

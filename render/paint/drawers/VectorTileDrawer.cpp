@@ -20,7 +20,6 @@
 
 #include "coord/WebMercator.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
@@ -206,7 +205,7 @@ void DrawVectorTiles(const PaintDrawArgs& a) {
   if (!project || p.IsCancelled()) return;
   KvtCJBK* bk = project->GetCJBK();
   KvtWaLine* set = project->GetWaLine();
-  const CoordInfo* base = FrameOf(KvtPaint::BaseLayerOf(project));
+  const CoordInfo* base = PaintBaseFrame(project);
   if (!bk || !set || !base || !(bk->m_nVectorLayers & 7)) return;
   PaintView check = a.view;
   check.SetCheckScale(1);

@@ -23,7 +23,6 @@
 
 #include "coord/CoordInfo.h"
 #include "coord/WebMercator.h"
-#include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"

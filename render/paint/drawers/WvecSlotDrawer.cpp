@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "project/KvtMgr.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintServices.h"

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
