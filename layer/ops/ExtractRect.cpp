@@ -505,7 +505,10 @@ struct RectExtraction {
     for (int lap = 0; lap < 2; ++lap)
       for (int c = 3; c >= 0; --c) {
         const double t = cornerAt[c] - lap * perimeter;
-        if (t < tq && t > te) edge.push_back(corners[c]);
+        // A corner within the epsilon of an end is that end: the arc keeps
+        // the exit and the entry as they are, which the ring's pieces meet.
+        if (t < tq && t > te && !out->IsSamePoint(corners[c], q) && !out->IsSamePoint(corners[c], e))
+          edge.push_back(corners[c]);
       }
     edge.push_back(e);
     return AddPieceArc(*out, edge.data(), static_cast<int>(edge.size()), false);

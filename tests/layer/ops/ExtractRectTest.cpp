@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -754,6 +756,58 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
           FreeJudgement(g, got);
           GEOSGeom_destroy_r(g.h, box);
         }
+}
+
+// A polygon beyond a line `by` inside the rectangle's right side, its
+// piece a sliver along that side whose exit and entry lie by that much
+// from the side's corners (the fuzzer's case: a few units in the last
+// place, within the layer's epsilon), or a thin piece wider than the
+// epsilon; turned so that each side of the rectangle has it. Every piece
+// has a valid ring, and the polygon's pieces are GEOS's to 1e-9 of its
+// area. The edge arc put in the corners beside its ends, the result's arc
+// began at the corner instead of the exit, and the piece's ring did not
+// close.
+TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
+  LayerGeosKit g;
+  auto nameOf = [](const KvtLayer& L) {
+    return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
+  };
+  // Turns a point a quarter about the rectangle's centre (0.5, 0.5), `turns` times.
+  auto turn = [](_FPOINT p, int turns) {
+    for (int k = 0; k < turns; ++k) p = _FPOINT(1 - p.y, p.x, 0);
+    return p;
+  };
+  for (const double by : {2.8e-15, 2 * DBL_EPSILON, 1e-5, 0.25})
+    for (int turns = 0; turns < 4; ++turns) {
+      char what[64];
+      std::snprintf(what, sizeof what, "by %g, turned %d", by, turns);
+      KvtLayer L;
+      L.SetCoordInfo(OpsPlaneFrame(-10, -10, 10, 10, 1e-6));
+      ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+      std::vector<_FPOINT> ring;
+      for (const _FPOINT& q : std::vector<_FPOINT>{{1 - by, -1}, {3, -1}, {3, 2}, {1 - by, 2}, {1 - by, -1}})
+        ring.push_back(turn(q, turns));
+      int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      const int pol = L.AddPol(&arc, 1, 0, 0);
+      L.GetDb(KIND_POL)->SetText(0, pol, u"p");
+      L.BuildNodeHash(0, nullptr);
+      L.UpdateAllBounds();
+      L.UpdateArcSides(0);
+      std::unique_ptr<KvtLayer> out(ExtractRect(L, _FRECT(0, 0, 1, 1), 1, 2, nullptr));
+      ASSERT_TRUE(out) << what;
+      GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, 0, 0, 1, 1);
+      PieceJudgement src = JudgePieces(g, L, nameOf(L));
+      ASSERT_EQ(src.byKey.count("p"), 1u) << what;
+      GEOSGeometry* want = GEOSIntersection_r(g.h, src.byKey["p"], box);
+      PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+      EXPECT_EQ(got.invalid, std::vector<std::string>{}) << what;
+      const double off = got.byKey.count("p") ? GeosSymDiffArea(g, got.byKey["p"], want) : GeosAreaOf(g, want);
+      EXPECT_LE(off, 1e-9 * GeosAreaOf(g, src.byKey["p"])) << what;
+      GEOSGeom_destroy_r(g.h, want);
+      GEOSGeom_destroy_r(g.h, box);
+      FreeJudgement(g, src);
+      FreeJudgement(g, got);
+    }
 }
 
 // The extraction from a layer whose polygons share their borders, in plane
