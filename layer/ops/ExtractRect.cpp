@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <list>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/Outcode.h"
+#include "geom/PolygonValidity.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
@@ -496,7 +499,10 @@ struct RectExtraction {
     for (int lap = 0; lap < 2; ++lap)
       for (int c = 3; c >= 0; --c) {
         const double t = cornerAt[c] - lap * perimeter;
-        if (t < tq && t > te) edge.push_back(corners[c]);
+        // A corner within the epsilon of an end is that end: the arc keeps
+        // the exit and the entry as they are, which the ring's pieces meet.
+        if (t < tq && t > te && !out->IsSamePoint(corners[c], q) && !out->IsSamePoint(corners[c], e))
+          edge.push_back(corners[c]);
       }
     edge.push_back(e);
     return AddPieceArc(*out, edge.data(), static_cast<int>(edge.size()), false);
@@ -915,6 +921,13 @@ struct RectExtraction {
       if (!id) return false;
       if (p->CP.z > 0) out->GetPol(id, 0)->CP = p->CP;
     }
+    // Rings of a polygon may touch one another off a node (a hole its shell
+    // or another hole, each ring its own arc as GeoJSON gives them), and a
+    // hole may touch the edge: joined along the edge, a cut piece's outline
+    // may pass such a point twice, or a hole touch it twice, where the
+    // build parts the faces. The cut pieces of polygons with children are
+    // checked; one that is not valid sends the layer down the noding road.
+    if (!CutPiecesWithChildrenValid(order, traced, children, piecesOf, firstUncut)) return false;
     // Label points for the cut pieces (the build's rule; the source's fixed
     // point where it lies inside), and for uncut polygons without one.
     _POLBUILDSTAT stat{};
@@ -938,6 +951,33 @@ struct RectExtraction {
           SetAt(maps.arcSource, q.id, 0);
           if (GetAt(maps.arc, static_cast<int>(i)) == q.id) SetAt(maps.arc, static_cast<int>(i), 0);
         }
+    return true;
+  }
+
+  // Whether the cut pieces (IDs below firstUncut) of the cut polygons with
+  // children meeting the rectangle are valid with the holes nested in them.
+  bool CutPiecesWithChildrenValid(const std::vector<int>& order, const std::vector<Traced>& traced,
+                                  const std::vector<std::vector<int>>& children,
+                                  const std::vector<std::vector<int>>& piecesOf, int firstUncut) {
+    auto checked = [&](size_t k) { return traced[k].cut && !children[static_cast<size_t>(order[k])].empty(); };
+    bool any = false;
+    for (size_t k = 0; k < order.size() && !any; ++k) any = checked(k);
+    if (!any) return true;
+    LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);  // the holes are traced over the nodes
+    PolygonRings rings;
+    std::list<std::vector<_FPOINT>> holes;
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (!checked(k)) continue;
+      for (const int id : piecesOf[static_cast<size_t>(order[k])]) {
+        if (id >= firstUncut) continue;
+        rings.shell.clear();
+        holes.clear();
+        if (!GetPolPointList(*out, id, rings.shell, 0)) return false;
+        GetHoleRingList(*out, id, holes, 0);
+        rings.holes.assign(holes.begin(), holes.end());
+        if (!CheckPolygonValidity(rings).Valid()) return false;
+      }
+    }
     return true;
   }
 

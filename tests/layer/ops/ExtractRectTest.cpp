@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
+#include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
@@ -662,6 +665,175 @@ std::vector<int> DoubledArcs(const KvtLayer& layer) {
 }
 
 }  // namespace
+
+// A polygon whose rings touch at a point off any node, each ring one
+// closed arc as a layer read from GeoJSON holds it, or the layer noded as
+// an arc-node layer is: two holes at a vertex of both (the fuzzer's case),
+// a hole's corner on another's side or on the shell's, a hole from the
+// shell's side to the rectangle's; and holes touching the rectangle's side
+// once or twice, or a cut one touching the other side. Where the rectangle
+// cuts the rings near the point, a bay touches the outline there (GEOS
+// parts the piece at it), at each side of the rectangle (the layout turned)
+// and with its corner in a hole; where it cuts one ring and the other stays
+// wholly inside, the hole touches the bay; and the point may lie on the
+// rectangle's side or corner. Each piece is valid and the polygon's pieces
+// are GEOS's, as many parts with as many holes. A cut hole and the outline
+// joined along the edge made one ring passing the point twice, and a hole
+// touching the outline twice stayed one hole.
+TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<_FPOINT>> holes;  // in a 20 x 20 shell (grid units)
+    _FRECT rect;
+  };
+  const std::vector<_FPOINT> holeA = {{4, 8}, {8, 8}, {4, 14}, {4, 8}}, holeB = {{8, 8}, {12, 8}, {8, 14}, {8, 8}};
+  const Case cases[] = {
+      {"holes at a vertex, both cut", {holeA, holeB}, {-5, -5, 25, 12}},
+      {"holes at a vertex, a corner in one", {holeA, holeB}, {-5, -5, 9, 12}},
+      {"holes at a vertex, one inside", {{{4, 8}, {8, 8}, {4, 11}, {4, 8}}, holeB}, {-5, -5, 25, 12}},
+      {"holes at a vertex, it on the side", {holeA, holeB}, {-5, -5, 8, 25}},
+      {"holes at a vertex, it at the corner", {holeA, holeB}, {-5, 8, 8, 25}},
+      {"a hole's corner on another's side", {{{4, 8}, {12, 8}, {4, 14}, {4, 8}}, {{8, 8}, {10, 4}, {6, 4}, {8, 8}}},
+       {-5, -5, 9, 25}},
+      {"a hole's corner on the shell's side", {{{8, 0}, {12, 6}, {4, 6}, {8, 0}}}, {-5, -5, 10, 25}},
+      {"a hole from the shell's side to the rectangle's", {{{8, 0}, {10, 6}, {6, 3}, {8, 0}}}, {-5, -5, 25, 6}},
+      {"a hole touching the rectangle's side once", {{{6, 6}, {10, 2}, {14, 5}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
+      {"a hole touching the rectangle's side twice", {{{6, 6}, {10, 2}, {14, 6}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
+      {"a cut hole touching the rectangle's other side", {{{8, 6}, {12, 14}, {4, 14}, {8, 6}}}, {-5, 6, 25, 12}},
+  };
+  const GridPlace places[] = {
+      {"plane", false, 0, 0, 1},
+      {"plane at 1e7 m", false, 9.9e6, -1e7, 1e3},
+      {"degrees at the antimeridian", true, 167.5, -10, 0.5},
+  };
+  // Turns a grid point a quarter about the shell's centre, `turns` times.
+  auto turn = [](_FPOINT p, int turns) {
+    for (int k = 0; k < turns; ++k) p = _FPOINT(20 - p.y, p.x, 0);
+    return p;
+  };
+  LayerGeosKit g;
+  auto nameOf = [](const KvtLayer& L) {
+    return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
+  };
+  for (const GridPlace& at : places)
+    for (const Case& c : cases)
+      for (int turns = 0; turns < 4; ++turns)
+        for (const bool noded : {false, true}) {
+          const std::string what = std::string(at.what) + ", " + c.what + ", turned " + std::to_string(turns) +
+                                   (noded ? ", noded" : "");
+          auto L = std::make_unique<KvtLayer>();
+          const _FPOINT lo = at.At(-6, -6), hi = at.At(26, 26);
+          L->SetCoordInfo(at.degrees ? OpsDegFrame(-180, -90, 180, 90)
+                                     : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * at.step));
+          ASSERT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+          auto ringArc = [&](const std::vector<_FPOINT>& grid) {
+            std::vector<_FPOINT> pts;
+            for (const _FPOINT& q : grid) pts.push_back(at.At(turn(q, turns).x, turn(q, turns).y));
+            return L->AddArc(pts.data(), static_cast<int>(pts.size()), 0);
+          };
+          int arc = ringArc({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}});
+          const int shell = L->AddPol(&arc, 1, 0, 0);
+          L->GetDb(KIND_POL)->SetText(0, shell, u"p");
+          for (const auto& h : c.holes) {
+            arc = ringArc(h);
+            const int hole = L->AddPol(&arc, 1, 0, shell);
+            ASSERT_GT(hole, 0) << what;
+            L->GetPol(hole, 1)->Flag |= ELEM_EXCLUDED;
+          }
+          L->BuildNodeHash(0, nullptr);
+          L->UpdateAllBounds();
+          L->UpdateArcSides(0);
+          // Noded as an arc-node layer is (a layer with nothing to node stays as it is).
+          if (std::unique_ptr<KvtLayer> planar(noded ? AutoCross(L.get(), 0, kCrossOnCopy | kCrossNodesOnArcs, nullptr, nullptr) : nullptr); planar) {
+            L = std::move(planar);
+            for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i)
+              if (_POL* p = L->GetPol(i, 0); p && L->GetDb(KIND_POL)->GetTextString(0, i).empty())
+                p->Flag |= ELEM_EXCLUDED;
+          }
+          const _FPOINT r1 = turn(_FPOINT(c.rect.x1, c.rect.y1, 0), turns), r2 = turn(_FPOINT(c.rect.x2, c.rect.y2, 0), turns);
+          const _FPOINT a = at.At(std::min(r1.x, r2.x), std::min(r1.y, r2.y)), b = at.At(std::max(r1.x, r2.x), std::max(r1.y, r2.y));
+          const _FRECT rect(a.x, a.y, b.x, b.y);
+          std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+          ASSERT_TRUE(out) << what;
+          GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+          PieceJudgement src = JudgePieces(g, *L, nameOf(*L));
+          ASSERT_EQ(src.invalid, std::vector<std::string>{}) << what;
+          ASSERT_EQ(src.byKey.count("p"), 1u) << what;
+          std::map<std::string, GEOSGeometry*> want{{"p", GEOSIntersection_r(g.h, src.byKey["p"], box)}};
+          PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+          EXPECT_EQ(got.invalid, std::vector<std::string>{}) << what;
+          EXPECT_EQ(DifferingKeys(g, got, want, 1e-9), std::vector<std::string>{}) << what;
+          // Parts and holes, piece by piece (GEOS's union of pieces that
+          // touch at a point keeps them apart too).
+          int parts = 0, holes = 0;
+          for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i)
+            if (LiveCoveredPolygon(*out, i) && nameOf(*out)(i) == "p") {
+              GEOSGeometry* piece = GeosOfPolygon(g, *out, i);
+              ++parts;
+              holes += piece ? GEOSGetNumInteriorRings_r(g.h, piece) : 0;
+              if (piece) GEOSGeom_destroy_r(g.h, piece);
+            }
+          EXPECT_EQ(std::to_string(parts) + " parts, " + std::to_string(holes) + " holes",
+                    GeosPartsAndHoles(g, want["p"]))
+              << what;
+          GEOSGeom_destroy_r(g.h, want["p"]);
+          FreeJudgement(g, src);
+          FreeJudgement(g, got);
+          GEOSGeom_destroy_r(g.h, box);
+        }
+}
+
+// A polygon beyond a line `by` inside the rectangle's right side, its
+// piece a sliver along that side whose exit and entry lie by that much
+// from the side's corners (the fuzzer's case: a few units in the last
+// place, within the layer's epsilon), or a thin piece wider than the
+// epsilon; turned so that each side of the rectangle has it. Every piece
+// has a valid ring, and the polygon's pieces are GEOS's to 1e-9 of its
+// area. The edge arc put in the corners beside its ends, the result's arc
+// began at the corner instead of the exit, and the piece's ring did not
+// close.
+TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
+  LayerGeosKit g;
+  auto nameOf = [](const KvtLayer& L) {
+    return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
+  };
+  // Turns a point a quarter about the rectangle's centre (0.5, 0.5), `turns` times.
+  auto turn = [](_FPOINT p, int turns) {
+    for (int k = 0; k < turns; ++k) p = _FPOINT(1 - p.y, p.x, 0);
+    return p;
+  };
+  for (const double by : {2.8e-15, 2 * DBL_EPSILON, 1e-5, 0.25})
+    for (int turns = 0; turns < 4; ++turns) {
+      char what[64];
+      std::snprintf(what, sizeof what, "by %g, turned %d", by, turns);
+      KvtLayer L;
+      L.SetCoordInfo(OpsPlaneFrame(-10, -10, 10, 10, 1e-6));
+      ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+      std::vector<_FPOINT> ring;
+      for (const _FPOINT& q : std::vector<_FPOINT>{{1 - by, -1}, {3, -1}, {3, 2}, {1 - by, 2}, {1 - by, -1}})
+        ring.push_back(turn(q, turns));
+      int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      const int pol = L.AddPol(&arc, 1, 0, 0);
+      L.GetDb(KIND_POL)->SetText(0, pol, u"p");
+      L.BuildNodeHash(0, nullptr);
+      L.UpdateAllBounds();
+      L.UpdateArcSides(0);
+      std::unique_ptr<KvtLayer> out(ExtractRect(L, _FRECT(0, 0, 1, 1), 1, 2, nullptr));
+      ASSERT_TRUE(out) << what;
+      GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, 0, 0, 1, 1);
+      PieceJudgement src = JudgePieces(g, L, nameOf(L));
+      ASSERT_EQ(src.byKey.count("p"), 1u) << what;
+      GEOSGeometry* want = GEOSIntersection_r(g.h, src.byKey["p"], box);
+      PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+      EXPECT_EQ(got.invalid, std::vector<std::string>{}) << what;
+      const double off = got.byKey.count("p") ? GeosSymDiffArea(g, got.byKey["p"], want) : GeosAreaOf(g, want);
+      EXPECT_LE(off, 1e-9 * GeosAreaOf(g, src.byKey["p"])) << what;
+      GEOSGeom_destroy_r(g.h, want);
+      GEOSGeom_destroy_r(g.h, box);
+      FreeJudgement(g, src);
+      FreeJudgement(g, got);
+    }
+}
 
 // The extraction from a layer whose polygons share their borders, in plane
 // frames to 1e7 m and in degrees against the antimeridian and the poles,
