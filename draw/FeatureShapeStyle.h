@@ -14,13 +14,24 @@
 
 // What an element is drawn as, from its feature's points.
 enum class FeatureShape : int {
-  kNone,    // nothing the shape drawing draws alone (a pattern, a marker, a quick text)
+  kNone,    // nothing the shape drawing draws alone (a pattern or a marker: `mark`)
   kLine,    // an open line through the points, or through each of `parts`
   kArea,    // a ring through the points, closed back to the first
   kRect,    // the rectangle of two corners, points 0 and 1
   kCircle,  // the circle about point 0 through point 1
   kPoint,   // an icon at point 0
-  kText,    // a drawing layer's text at point 0 (`text`)
+  kText,    // a drawing layer's or a quick text at point 0 (`text`)
+};
+
+// What a point that is neither an icon nor a text is drawn as (kNone).
+enum class FeatureMark : int {
+  kNone,
+  kPattern,       // the point pattern of the feature's style key
+  kSquare,        // a marker figure about the point, `markSize` across
+  kCircle,
+  kDiamond,
+  kTriangleUp,    // a point up
+  kTriangleDown,  // a point down
 };
 
 // The unit a shape pen's width is stored in.
@@ -68,4 +79,16 @@ struct FeatureShapeStyle {
   uint32_t textColour = 0;
   uint32_t textBack = 0xFFFFFFFF;
   bool bold = false;
+  // A quick text's height in millimetres (0: its document's own size), its
+  // placement on the point (bit 0 centred across, else bit 1 ending there;
+  // bit 2 centred up and down, else bit 3 its bottom there), and its
+  // effects (bit 0 an outline in the contrasting colour, bit 1 a shadow).
+  double textHeight = 0;
+  int textAlign = 0;
+  int textEffects = 0;
+  // A pattern or a marker: what it is, and its size in millimetres (a
+  // pattern's 0: the pattern's own). A marker's outline is pen 0, its
+  // fill the brush's colour when `filled`.
+  FeatureMark mark = FeatureMark::kNone;
+  double markSize = 0;
 };

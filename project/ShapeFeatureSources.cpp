@@ -228,6 +228,45 @@ void FillQShapeV(const QShapeV& v, unsigned fields, FeatureView& f, FeatureShape
   }
 }
 
+// A quick text: its words, colours, height, placement and effects.
+void FillQShapeT(const QShapeT& t, unsigned fields, FeatureView& f, FeatureShapeStyle& s) {
+  SetPoints(f, fields, &t.Pos, 1);
+  s.shape = FeatureShape::kText;
+  s.text = &t.Text;
+  s.textColour = t.Color;
+  s.textBack = t.ColorBk;
+  s.textHeight = t.Height;
+  s.textAlign = t.Align;
+  s.textEffects = t.BkMode;
+}
+
+// A quick marker: its figure (types 11 to 15; none other is drawn), its
+// outline 0.3 mm wide in its colour, filled in it unless open.
+void FillQShapeS(const QShapeS& m, unsigned fields, FeatureView& f, FeatureShapeStyle& s) {
+  SetPoints(f, fields, &m.Pos, 1);
+  switch (m.Type) {
+    case 11: s.mark = FeatureMark::kSquare; break;
+    case 12: s.mark = FeatureMark::kCircle; break;
+    case 13: s.mark = FeatureMark::kDiamond; break;
+    case 14: s.mark = FeatureMark::kTriangleUp; break;
+    case 15: s.mark = FeatureMark::kTriangleDown; break;
+    default: return;
+  }
+  s.markSize = m.Size;
+  _ARCPEN& pen = s.pens[0];
+  pen.Style = kShapePenBase;
+  pen.Color = Rgb(m.Color);
+  s.widths[0] = 0.3;
+  s.penCount = 1;
+  if (!m.Open) {
+    s.filled = true;
+    s.brush.Mode = kBrushModeNone;
+    s.brush.Color = Rgb(m.Color);
+    s.brush.ColorTP = 0xFFFFFF;
+    s.brush.Alpha = 255;
+  }
+}
+
 }  // namespace
 
 int QShapeFeatureSource::Count(int kind, FeatureCount what) const {
@@ -252,13 +291,15 @@ FeatureCursor QShapeFeatureSource::Features(int kind, const _FRECT& box, unsigne
         if (e.IsV()) {
           FillQShapeV(static_cast<const QShapeV&>(e), asked, f, s);
         } else if (e.IsT()) {
-          SetPoints(f, asked, &static_cast<const QShapeT&>(e).Pos, 1);
+          FillQShapeT(static_cast<const QShapeT&>(e), asked, f, s);
         } else if (e.IsPat()) {
           const auto& pat = static_cast<const QShapePat&>(e);
           SetPoints(f, asked, &pat.Pos, 1);
           f.style.given = true, f.style.key = pat.RenderID;
+          s.mark = FeatureMark::kPattern;
+          s.markSize = pat.Size;
         } else if (e.IsS()) {
-          SetPoints(f, asked, &static_cast<const QShapeS&>(e).Pos, 1);
+          FillQShapeS(static_cast<const QShapeS&>(e), asked, f, s);
         }
       });
 }

@@ -5,9 +5,9 @@
 // uniform: with kFeatureGeometry a line's or an area's points (a ring as
 // its point list), a point's position; with kFeatureShapeStyle the style
 // the element carries (draw/FeatureShapeStyle.h: a drawing layer's texts
-// and point labels included), and a quick pattern's render key as the
-// style key. What only a quick text, pattern or marker holds a drawer reads
-// from the element by the feature's ID.
+// and point labels, a quick text, pattern and marker included), and a
+// quick pattern's render key as the style key. A quick shape is read
+// through its features alone.
 //
 // What counts as shown: a drawing layer's live elements that have a box; a
 // quick shape that is not hidden (one without a box reaches everywhere);
@@ -98,10 +98,10 @@ public:
 
   int Count(int kind, FeatureCount what) const override;
   FeatureCursor Features(int kind, const _FRECT& box, unsigned fields) const override;
-  // An element that is not hidden; null otherwise.
-  const QShapeElm* Element(int id) const;
 
 private:
+  // An element that is not hidden; null otherwise.
+  const QShapeElm* Element(int id) const;
   const KvtQShape* m_set;
 };
 

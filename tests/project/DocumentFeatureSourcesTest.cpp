@@ -109,9 +109,6 @@ TEST(DocumentFeatureSources, QuickShapesNotHiddenWhateverTheirBoxes) {
   set.GetElm(4)->Hide = 1;
   const QShapeFeatureSource source(&set);
   EXPECT_EQ(IdsShown(source, kSourceShape), (std::vector<int>{1, 2, 3, 5}));
-  EXPECT_EQ(source.Element(4), nullptr);
-  ASSERT_NE(source.Element(5), nullptr);
-  EXPECT_TRUE(source.Element(5)->IsS());
   // Inside a box: the lines by their boxes.
   const std::vector<int> inside = IdsIn(source, kSourceShape, kBox);
   for (int id : {1, 3}) EXPECT_EQ(std::count(inside.begin(), inside.end(), id), 1) << id;
@@ -215,7 +212,6 @@ TEST(DocumentFeatureSources, WithoutADocumentEverythingIsEmpty) {
     EXPECT_EQ(s->LayerSource(), nullptr);
   }
   EXPECT_EQ(cj.Element(1), nullptr);
-  EXPECT_EQ(quick.Element(1), nullptr);
   EXPECT_EQ(edit.Element(1), nullptr);
   EXPECT_EQ(tin.Triangle(1), nullptr);
   EXPECT_EQ(tin.NetPoint(1), nullptr);
@@ -254,6 +250,11 @@ struct ShapeFeatureCase {
   double textScale = 1.0;
   uint32_t textColour = 0, textBack = 0xFFFFFFFF;
   bool bold = false;
+  // A quick text's height, placement and effects; a pattern's or a marker's kind and size.
+  double textHeight = 0;
+  int textAlign = 0, textEffects = 0;
+  FeatureMark mark = FeatureMark::kNone;
+  double markSize = 0;
 };
 
 // A source that keeps its document alive.
@@ -314,13 +315,63 @@ const std::vector<ShapeFeatureCase>& ShapeFeatureCases() {
        },
        FeatureShape::kRect, {{0, 0}, {4, 3}}, {{kShapePen, 0xFF0000, 0, 0.3f}}, FeaturePenUnit::kMm, true, true, 0,
        kBrushModeNone, 255, 0x0000FF},
-      {"quick pattern point",
+      {"quick pattern point of its own size",
        [] {
          auto pat = std::make_unique<QShapePat>();
          pat->Type = 1, pat->Pos = _FPOINT(7, 8), pat->RenderID = 42;
          return QuickOf(std::move(pat));
        },
-       FeatureShape::kNone, {{7, 8}}, {}, FeaturePenUnit::kMm, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, 42},
+       FeatureShape::kNone, {{7, 8}}, {}, FeaturePenUnit::kMm, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, 42, 0,
+       false, nullptr, 1.0, 0, 0xFFFFFFFF, false, 0, 0, 0, FeatureMark::kPattern, 0},
+      {"quick pattern point sized, kept on the map",
+       [] {
+         auto pat = std::make_unique<QShapePat>();
+         pat->Type = 1, pat->Pos = _FPOINT(-179.5, 89.9), pat->RenderID = 0, pat->Size = 4.5, pat->Fix = 0;
+         return QuickOf(std::move(pat));
+       },
+       FeatureShape::kNone, {{-179.5, 89.9}}, {}, FeaturePenUnit::kMm, true, false, 0, 0, 0, 0, nullptr, 1.0, -1, 0,
+       0, false, nullptr, 1.0, 0, 0xFFFFFFFF, false, 0, 0, 0, FeatureMark::kPattern, 4.5},
+      {"quick text centred with outline and shadow on a background",
+       [] {
+         auto t = std::make_unique<QShapeT>();
+         t->Type = 1, t->Pos = _FPOINT(2, 3), t->Text = u"Harbour\nGate", t->Height = 3.5f, t->Color = 0x00AA11;
+         t->ColorBk = 0x00FFEEDD, t->BkMode = 3, t->Align = 1 | 8, t->Fix = 0;
+         return QuickOf(std::move(t));
+       },
+       FeatureShape::kText, {{2, 3}}, {}, FeaturePenUnit::kMm, true, false, 0, 0, 0, 0, nullptr, 1.0, -1, -1, 0,
+       false, u"Harbour\nGate", 1.0, 0x00AA11, 0x00FFEEDD, false, 3.5, 1 | 8, 3},
+      {"quick fixed text without background",
+       [] {
+         auto t = std::make_unique<QShapeT>();
+         t->Type = 1, t->Pos = _FPOINT(0, 0), t->Text = u"x", t->Height = 5, t->Color = 0xFF;
+         return QuickOf(std::move(t));
+       },
+       FeatureShape::kText, {{0, 0}}, {}, FeaturePenUnit::kMm, false, false, 0, 0, 0, 0, nullptr, 1.0, -1, -1, 0,
+       false, u"x", 1.0, 0xFF, 0xFFFFFFFF, false, 5, 0, 0},
+      {"quick filled diamond marker",
+       [] {
+         auto m = std::make_unique<QShapeS>();
+         m->Type = 13, m->Pos = _FPOINT(9, 9), m->Size = 2.7f, m->Color = 0x12345678, m->Fix = 0;
+         return QuickOf(std::move(m));
+       },
+       FeatureShape::kNone, {{9, 9}}, {{kShapePen, 0x345678, 0, 0.3}}, FeaturePenUnit::kMm, true, true, 0,
+       kBrushModeNone, 255, 0x345678, nullptr, 1.0, -1, -1, 0, false, nullptr, 1.0, 0, 0xFFFFFFFF, false, 0, 0, 0,
+       FeatureMark::kDiamond, 2.7f},
+      {"quick open circle marker",
+       [] {
+         auto m = std::make_unique<QShapeS>();
+         m->Type = 12, m->Pos = _FPOINT(1, 1), m->Size = 5, m->Color = 0xFF0000, m->Open = 1;
+         return QuickOf(std::move(m));
+       },
+       FeatureShape::kNone, {{1, 1}}, {{kShapePen, 0xFF0000, 0, 0.3}}, FeaturePenUnit::kMm, false, false, 0, 0, 0,
+       0, nullptr, 1.0, -1, -1, 0, false, nullptr, 1.0, 0, 0xFFFFFFFF, false, 0, 0, 0, FeatureMark::kCircle, 5},
+      {"quick marker of a kind not drawn",
+       [] {
+         auto m = std::make_unique<QShapeS>();
+         m->Type = 19, m->Pos = _FPOINT(1, 1);
+         return QuickOf(std::move(m));
+       },
+       FeatureShape::kNone, {{1, 1}}, {}, FeaturePenUnit::kMm, false, false},
       {"CJ dashed line",
        [] {
          auto l = std::make_unique<CJShape::CJLine>();
@@ -446,6 +497,11 @@ TEST(DocumentFeatureSources, ShapeElementsAreUniformFeaturesWithTheirOwnStyle) {
     } else {
       EXPECT_EQ(s.text, nullptr);
     }
+    EXPECT_DOUBLE_EQ(s.textHeight, c.textHeight);
+    EXPECT_EQ(s.textAlign, c.textAlign);
+    EXPECT_EQ(s.textEffects, c.textEffects);
+    EXPECT_EQ(s.mark, c.mark);
+    EXPECT_DOUBLE_EQ(s.markSize, c.markSize);
     EXPECT_EQ(cursor.Next(), nullptr);
     // Without the fields asked for, the feature is the ID and the box alone.
     FeatureCursor plain = source->Features(kSourceShape, FeatureBoxEverywhere(), kFeatureIds);
