@@ -7,10 +7,12 @@
 #include "../PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/StyleDrawFixtures.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/QShapeDrawer.h"
 #include "shape/QShape.h"
+#include "style/RenderParams.h"
 #include "tests/util/GoldenImage.h"
 #include "tests/util/HxTestDir.h"
 #include "tests/util/PictureDigest.h"
@@ -248,6 +250,65 @@ void DrawEveryClass(bool smooth, const char* golden) {
 
 TEST(QShapeOverlayGolden, EveryClassThroughGdi) { DrawEveryClass(false, "qshape-gdi.png"); }
 TEST(QShapeOverlayGolden, EveryClassThroughGdiPlus) { DrawEveryClass(true, "qshape-gdip.png"); }
+
+namespace {
+std::unique_ptr<QShapePat> QdPattern(int key, double x, double y, double size = 0, bool fix = true) {
+  auto pat = std::make_unique<QShapePat>();
+  pat->Type = 1;
+  pat->Pos = _FPOINT(x, y);
+  pat->RenderID = key;
+  pat->Size = size;
+  pat->Fix = fix ? 1 : 0;
+  return pat;
+}
+
+// Pattern symbols of the set's render parameters at twice the layer's
+// scale: a vector symbol (key 1), the same drawn smoothed (key 3) and a
+// bitmap (key 2), each at its own size, at a size asked for and kept on
+// the map; an unknown key and a position outside the view draw nothing.
+void DrawPatterns(bool smooth, double rotation, const char* golden) {
+  HxConfSetTarget(u"@None");
+  PaintProject data{1};
+  data.layers[0]->SetScaleDenomi(25000);
+  RenderParams patterns;
+  _PNTPAT house = TestHouseSymbol();
+  house.Range0 = house.Range1 = 1;
+  _PNTPAT smoothed = TestHouseSymbol(15);
+  smoothed.Range0 = smoothed.Range1 = 3;
+  smoothed.GdiplusFlag = 1;
+  _PNTPAT bitmap = TestBitmapEntry(TestPackedDib(12, 8, 8, {0x2080C0}, 0), 6, 4);
+  bitmap.Range0 = bitmap.Range1 = 2;
+  for (const _PNTPAT* entry : {&house, &bitmap, &smoothed}) patterns.AddPntPats(entry, 1, 0);
+  KvtQShape set;
+  set.AddElm(QdPattern(1, 15, 85));
+  set.AddElm(QdPattern(1, 45, 85, 6));
+  set.AddElm(QdPattern(1, 80, 80, 4, false));
+  set.AddElm(QdPattern(2, 15, 50));
+  set.AddElm(QdPattern(2, 45, 50, 5));
+  set.AddElm(QdPattern(2, 80, 50, 3, false));
+  set.AddElm(QdPattern(3, 15, 15, 0, false));
+  set.AddElm(QdPattern(3, 45, 15, 7));
+  set.AddElm(QdPattern(9, 80, 15));
+  set.AddElm(QdPattern(1, 150, 150, 20));
+  PaintPicture picture(100, 100);
+  std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+  KvtPaint painter;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT device(0, 0, 100, 100);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, rotation, 96, 12500), 1);
+  painter.UpdateTransform();
+  DrawQShapes(painter.MakeDrawArgs(), &set, 0, &patterns);
+  if (graphics) graphics->Flush();
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
+  CheckPictureIdentity("drawers", golden, surface);
+  picture.bm->UnlockSurface(surface);
+}
+}  // namespace
+
+TEST(QShapeOverlayGolden, PatternsThroughGdi) { DrawPatterns(false, 0.0, "qshape-patterns-gdi.png"); }
+TEST(QShapeOverlayGolden, PatternsTurnedThroughGdiPlus) { DrawPatterns(true, 30.0, "qshape-patterns-gdip.png"); }
 
 namespace {
 // The box of the pixels that are not white, in device pixels; false when none.
