@@ -2,6 +2,7 @@
 // (map y up: the map point (x, y) is the device pixel (x, 100 - y)).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "../PaintFixture.h"
@@ -191,6 +192,28 @@ TEST_F(QShapeOverlay, PolylinesNeverGetHeadsArrowLinesDo) {
 }
 
 namespace {
+// Draws through `draw` on a 100 x 100 picture of the project about the map
+// point (50, 50), smoothed through GDI+ or not, turned by `rotation` at the
+// scale, and holds the picture to its golden image and its digest.
+void CheckOverlayGolden(KvtMgr& project, bool smooth, double rotation, double scale, const char* golden,
+                        const std::function<void(KvtPaint&)>& draw) {
+  PaintPicture picture(100, 100);
+  std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+  KvtPaint painter;
+  RegisterFurnitureDrawers(painter.Drawers());
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT device(0, 0, 100, 100);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, rotation, 96, scale), 1);
+  painter.UpdateTransform();
+  draw(painter);
+  if (graphics) graphics->Flush();
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
+  CheckPictureIdentity("drawers", golden, surface);
+  picture.bm->UnlockSurface(surface);
+}
+
 void DrawEveryClass(bool smooth, const char* golden) {
   HxConfSetTarget(u"@None");
   PaintProject data{1};
@@ -228,23 +251,11 @@ void DrawEveryClass(bool smooth, const char* golden) {
   t->Align = 1 | 4;
   t->Color = 0x0000C0;
   set.AddElm(std::move(t));
-  PaintPicture picture(100, 100);
-  std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
-  KvtPaint painter;
-  RegisterFurnitureDrawers(painter.Drawers());
-  const HxRotRect view(50, 50, 100, 100);
-  const _FRECT device(0, 0, 100, 100);
-  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
-  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
-  painter.UpdateTransform();
-  PaintDispMode mode;
-  painter.SetDispMode(&mode);
-  painter.Drawers().Run(PaintOp::kOverlayShapes, painter.MakeDrawArgs());
-  if (graphics) graphics->Flush();
-  cairo_surface_t* surface = picture.bm->LockSurface();
-  CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
-  CheckPictureIdentity("drawers", golden, surface);
-  picture.bm->UnlockSurface(surface);
+  CheckOverlayGolden(data.project, smooth, 0.0, 25000, golden, [](KvtPaint& painter) {
+    PaintDispMode mode;
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kOverlayShapes, painter.MakeDrawArgs());
+  });
 }
 }  // namespace
 
@@ -290,20 +301,8 @@ void DrawPatterns(bool smooth, double rotation, const char* golden) {
   set.AddElm(QdPattern(3, 45, 15, 7));
   set.AddElm(QdPattern(9, 80, 15));
   set.AddElm(QdPattern(1, 150, 150, 20));
-  PaintPicture picture(100, 100);
-  std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
-  KvtPaint painter;
-  const HxRotRect view(50, 50, 100, 100);
-  const _FRECT device(0, 0, 100, 100);
-  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
-  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, rotation, 96, 12500), 1);
-  painter.UpdateTransform();
-  DrawQShapes(painter.MakeDrawArgs(), &set, 0, &patterns);
-  if (graphics) graphics->Flush();
-  cairo_surface_t* surface = picture.bm->LockSurface();
-  CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
-  CheckPictureIdentity("drawers", golden, surface);
-  picture.bm->UnlockSurface(surface);
+  CheckOverlayGolden(data.project, smooth, rotation, 12500, golden,
+                     [&](KvtPaint& painter) { DrawQShapes(painter.MakeDrawArgs(), &set, 0, &patterns); });
 }
 }  // namespace
 
