@@ -19,6 +19,7 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/EShapeDrawer.h"
+#include "render/paint/drawers/ShapeEntryKinds.h"
 #include "shape/EShapeEllipse.h"
 #include "shape/EShapeLine.h"
 #include "shape/EShapePoint.h"
