@@ -369,11 +369,12 @@ void FillEShapeFeature(KvtEShapeElm& e, const EShapeStyles& styles, unsigned fie
 
 FeatureCursor EShapeFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
   if (kind != kSourceShape || !m_doc) return {};
+  RenderParams* rp = (fields & kFeatureShapeStyle) ? m_doc->FindRenderParams() : nullptr;
   return ShapeCursor(
       m_doc->GetElmCount(), box, [this](int id, _FRECT& b) { return ElementBox(id, b); }, fields,
-      [this](int id, unsigned asked, FeatureView& f, FeatureShapeStyle& s) {
+      [this, rp](int id, unsigned asked, FeatureView& f, FeatureShapeStyle& s) {
         KvtEShapeElm& e = *m_doc->GetElm(id);
-        FillEShapeFeature(e, EShapeStyles{m_doc->FindRenderParams(), *m_doc->LayerOf(e)}, asked, f, s);
+        FillEShapeFeature(e, EShapeStyles{rp, *m_doc->LayerOf(e)}, asked, f, s);
       });
 }
 
