@@ -21,6 +21,7 @@ enum class FeatureShape : int {
   kCircle,  // the circle about point 0 through point 1
   kPoint,   // an icon at point 0
   kText,    // a drawing layer's or a quick text at point 0 (`text`)
+  kEllipse,  // the ellipse about point 0 with semi-axis ends 1 and 2, its outline from point 3
 };
 
 // What a point that is neither an icon nor a text is drawn as (kNone).
@@ -40,6 +41,15 @@ enum class FeaturePenUnit : int {
   kPixels96,      // pixels at 96 dpi
   kDevicePixels,  // device pixels at the painting dpi
 };
+
+// How a style entry's pen draws a line. kShape: a shape document's own pen,
+// stroked on the drawing object whatever the settings. The others are a
+// render parameter's entry: kStroke its stroke, smoothed as the entry and
+// the settings ask; kPattern its vector pattern laid along the line (where
+// a copy would be under 3 pixels, the kind the entry has beside it);
+// kAurora its aurora band; kSymbol its line symbol of the line library (a
+// stroke where the library draws none).
+enum class FeaturePenKind : int { kShape, kStroke, kPattern, kAurora, kSymbol };
 
 struct FeatureShapeStyle {
   FeatureShape shape = FeatureShape::kNone;
@@ -91,4 +101,29 @@ struct FeatureShapeStyle {
   // fill the brush's colour when `filled`.
   FeatureMark mark = FeatureMark::kNone;
   double markSize = 0;
+
+  // What the editing shapes add: their pens, brush and point pattern are
+  // entries of their document's render parameters, drawn as the entries'
+  // kinds ask (render/paint/drawers/ShapeEntryKinds.h); unset for the other
+  // documents. How the first pen draws the line (kShape: the shape pens'
+  // own stroke).
+  FeaturePenKind penKind = FeaturePenKind::kShape;
+  // Arrow heads at the start and at the end of a line: their kinds (0 none,
+  // 1 triangle, the line pulled back under it, 2 square, 3 circle, 4
+  // diamond) and sizes in millimetres.
+  int heads[2] = {};
+  double headSizes[2] = {};
+  // An area (a ring, a turned ellipse) is filled through the painter's
+  // polygon fill, clipped and thinned as a layer's polygons, before its
+  // figure draws the outline (and the brush, on a drawing object).
+  bool accumulated = false;
+  // A point's pattern entry (null: none), its size in millimetres and its
+  // angle in degrees.
+  const _PNTPAT* symbol = nullptr;
+  double symbolSize = 0;
+  double symbolAngle = 0;
+  // The scale denominator the sizes of a `scaled` style hold at against
+  // the view's (0 with the pen kinds: no size); the other documents use
+  // the drawing's ratio.
+  double refScale = 0;
 };

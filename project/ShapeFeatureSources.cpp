@@ -4,11 +4,16 @@
 #include <cmath>
 #include <utility>
 
+#include "draw/FeaturePenKind.h"
 #include "geom/Outcode.h"
-
 #include "shape/EShapeElm.h"
+#include "shape/EShapeEllipse.h"
+#include "shape/EShapeLine.h"
+#include "shape/EShapePoint.h"
+#include "shape/EShapeText.h"
 #include "shape/KvtEShape.h"
 #include "shape/QShape.h"
+#include "style/RenderParams.h"
 
 FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, _FRECT&)> boxOf, unsigned fields,
                           ShapeFill fill) {
@@ -313,9 +318,105 @@ int EShapeFeatureSource::Count(int kind, FeatureCount what) const {
   return kind == kSourceShape && m_doc ? ShapeCount(m_doc->GetElmCount(), what) : 0;
 }
 
-FeatureCursor EShapeFeatureSource::Features(int kind, const _FRECT& box, unsigned) const {
+namespace {
+
+// The editing shapes' styles are entries of the document's render
+// parameters by the keys their packs name (a pack of key -1 is the
+// layer's), at the packs' colours.
+struct EShapeStyles {
+  RenderParams* rp;
+  const EShapeLayer& layer;
+
+  const EShapeLinePack& Line(const EShapeLinePack& own) const { return own.type == -1 ? layer.line : own; }
+  const EShapeFillPack& Fill(const EShapeFillPack& own) const { return own.type == -1 ? layer.fill : own; }
+
+  // The pen of the line pack, opaque in its colour (none without an entry).
+  void SetPen(const EShapeLinePack& pack, FeatureShapeStyle& s) const {
+    s.scaled = !pack.fix;
+    s.refScale = layer.refscale;
+    s.penKind = FeaturePenKind::kStroke;
+    const _ARCPEN* entry = RenderParams::FindArcPen(rp, pack.type, 1);
+    if (!entry) return;
+    _ARCPEN& pen = s.pens[0];
+    pen = *entry;
+    pen.Color = Rgb(pack.col);
+    pen.Alpha = 255;
+    pen.Width = 0;
+    s.widths[0] = pack.width;
+    s.penCount = 1;
+    s.penKind = EntryPenKind(pen);
+  }
+
+  // An area's outline (none for a null pen) and its brush with the pack's
+  // two colours and opacities (hollow without an entry), filled through
+  // the polygon fill.
+  void SetArea(const EShapeLinePack& ownLine, const EShapeFillPack& ownFill, FeatureShapeStyle& s) const {
+    SetPen(Line(ownLine), s);
+    if (s.penCount && (s.pens[0].Style & 0xF) == kPenNull) s.penCount = 0;
+    s.penKind = FeaturePenKind::kShape;
+    s.accumulated = true;
+    const EShapeFillPack& fill = Fill(ownFill);
+    if (const _POLBRUSH* entry = RenderParams::FindPolBrush(rp, fill.type, 1)) s.brush = *entry;
+    else s.brush.Pattern = kPatternHollow;
+    s.brush.Color = Rgb(fill.col);
+    s.brush.Alpha = Opacity(fill.col);
+    s.brush.ColorTP = Rgb(fill.col2);
+    s.brush.Alpha2 = Opacity(fill.col2);
+    s.filled = s.brush.Pattern != kPatternHollow;
+  }
+};
+
+// An editing shape as a feature: the class by its own kind (an element
+// whose type names another class is none).
+void FillEShapeFeature(KvtEShapeElm& e, const EShapeStyles& styles, unsigned fields, FeatureView& f,
+                       FeatureShapeStyle& s) {
+  if (auto* line = dynamic_cast<KvtEShapeElmLine*>(&e); line && (e.IsPolyline() || e.IsArrowLine())) {
+    s.shape = FeatureShape::kLine;
+    SetPoints(f, fields, line->m_Points);
+    const EShapeLinePack& pack = styles.Line(line->m_Line);
+    styles.SetPen(pack, s);
+    // An aurora line shades from the pack's colour to opaque white.
+    if (s.penCount && (s.pens[0].Style & 0xF) == kPenAurora)
+      s.pens[0].Color2 = 0xFFFFFF, s.pens[0].Alpha2 = 255;
+    if (e.IsArrowLine()) {
+      s.heads[0] = pack.arrowS, s.heads[1] = pack.arrowE;
+      s.headSizes[0] = pack.arrowSS, s.headSizes[1] = pack.arrowES;
+    }
+  } else if (auto* area = dynamic_cast<KvtEShapeElmArea*>(&e); area && e.IsPolygon()) {
+    s.shape = FeatureShape::kArea;
+    SetPoints(f, fields, area->m_Points);
+    styles.SetArea(area->m_Line, area->m_Fill, s);
+  } else if (auto* ellipse = dynamic_cast<KvtEShapeEllipse*>(&e); ellipse && e.IsEllipse()) {
+    s.shape = FeatureShape::kEllipse;
+    SetPoints(f, fields, ellipse->m_P, 4);
+    styles.SetArea(ellipse->m_Line, ellipse->m_Fill, s);
+  } else if (auto* text = dynamic_cast<KvtEShapeText*>(&e); text && e.IsText()) {
+    s.shape = FeatureShape::kText;
+    SetPoints(f, fields, &text->pos, 1);
+    s.text = &text->string;
+  } else if (auto* point = dynamic_cast<KvtEShapePoint*>(&e); point && e.IsPoint()) {
+    const EShapePointPack& pack = point->m_Pack.bylayer ? styles.layer.point : point->m_Pack;
+    s.shape = FeatureShape::kPoint;
+    SetPoints(f, fields, &point->pos, 1);
+    s.symbol = RenderParams::FindPntPat(styles.rp, pack.symbol, 1);
+    s.symbolSize = pack.size;
+    s.symbolAngle = pack.angle;
+    s.scaled = !pack.fix;
+    s.refScale = styles.layer.refscale;
+  }
+}
+
+}  // namespace
+
+FeatureCursor EShapeFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
   if (kind != kSourceShape || !m_doc) return {};
-  return ShapeCursor(m_doc->GetElmCount(), box, [this](int id, _FRECT& b) { return ElementBox(id, b); });
+  RenderParams* rp = (fields & kFeatureShapeStyle) ? m_doc->FindRenderParams() : nullptr;
+  return ShapeCursor(
+      m_doc->GetElmCount(), box, [this](int id, _FRECT& b) { return ElementBox(id, b); }, fields,
+      [this, rp](int id, unsigned asked, FeatureView& f, FeatureShapeStyle& s) {
+        KvtEShapeElm& e = *m_doc->GetElm(id);
+        FillEShapeFeature(e, EShapeStyles{rp, *m_doc->LayerOf(e)}, asked, f, s);
+      });
 }
 
 bool EShapeFeatureSource::ElementBox(int id, _FRECT& box) const {

@@ -7,7 +7,12 @@
 // the element carries (draw/FeatureShapeStyle.h: a drawing layer's texts
 // and point labels, a quick text, pattern and marker included), and a
 // quick pattern's render key as the style key. A quick shape is read
-// through its features alone.
+// through its features alone. An editing shape's style holds the entries
+// of its document's render parameters its packs name (or its layer's):
+// the pen with its kind and the arrow heads of a line, the pen and brush
+// of an area or ellipse filled through the polygon fill, the pattern of a
+// point, a text's words. An editing text's look and an editing shape's
+// label a drawer reads from the element by the feature's ID.
 //
 // What counts as shown: a drawing layer's live elements that have a box; a
 // quick shape that is not hidden (one without a box reaches everywhere);

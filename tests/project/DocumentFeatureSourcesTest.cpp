@@ -12,12 +12,20 @@
 
 #include "elev/KvtTin.h"
 #include "elev/TinRecords.h"
+#include "project/KvtMgr.h"
 #include "project/ShapeFeatureSources.h"
 #include "project/TinFeatureSource.h"
 #include "shape/EShapeElm.h"
+#include "shape/EShapeEllipse.h"
 #include "shape/EShapeLine.h"
+#include "shape/EShapePoint.h"
+#include "shape/EShapeText.h"
 #include "shape/KvtEShape.h"
 #include "shape/QShape.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+#include "style/VPatStyle.h"
+#include "style/VSymbolBuilder.h"
 
 namespace {
 
@@ -509,5 +517,221 @@ TEST(DocumentFeatureSources, ShapeElementsAreUniformFeaturesWithTheirOwnStyle) {
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->shape, nullptr);
     EXPECT_EQ(bare->points, nullptr);
+  }
+}
+
+namespace {
+
+// What one editing shape's feature should carry: the entries of the
+// document's render parameters its packs name, at the packs' colours.
+struct EditingFeatureCase {
+  const char* name;
+  std::function<std::unique_ptr<KvtEShapeElm>()> make;
+  FeatureShape shape;
+  std::vector<_FPOINT> points;
+  int pens;  // 0 or 1: the pen entry, in the pack's colour, opaque
+  FeaturePenKind penKind;
+  int penKey;  // the entry's render key (its Range0)
+  COLORREF colour;
+  double width;
+  bool scaled;
+  int heads[2];
+  double headSizes[2];
+  bool accumulated;
+  bool filled;
+  uint8_t pattern;
+  COLORREF fill, fillBack;
+  uint8_t fillAlpha, fillBackAlpha;
+  int symbolKey;  // the point pattern's render key (-1: none)
+  double symbolSize, symbolAngle;
+  const char16_t* text;
+};
+
+// The style table: pens 1 plain, 2 laying a vector tile, 3 aurora, 4 a line
+// symbol, 5 null; brushes 1 solid, 2 cross-hatched; point pattern 6.
+std::unique_ptr<RenderParams> EditingStyles() {
+  auto rp = std::make_unique<RenderParams>();
+  rp->SetTitle(u"EShape");
+  VSymbolBuilder tile(_FRECT(0, -1, 4, 1), 0);
+  _VPATBRUSH green{};
+  green.Color = 0x00C000;
+  green.Alpha = 255;
+  const _FPOINT square[] = {{0, -1, 0}, {4, -1, 0}, {4, 1, 0}, {0, 1, 0}, {0, -1, 0}};
+  tile.AddPolygon(green, square, 5);
+  for (int key = 1; key <= 5; ++key) {
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = key;
+    pen.Width = 0.3f;
+    if (key == 2) {
+      pen.VSymbol = StyleBlock::FromBytes(tile.Bytes().data(), tile.Bytes().size());
+      pen.VSymbolSize = static_cast<int32_t>(tile.Bytes().size());
+      pen.VpatFlags = kVpatAttached;
+    }
+    if (key == 3) pen.Style = kPenAurora, pen.Color2 = 0x00FF00, pen.Alpha2 = 40;
+    if (key == 4) pen.Line2D = 7;
+    if (key == 5) pen.Style = kPenNull;
+    rp->AddArcPens(&pen, 1, 1);
+  }
+  for (int key = 1; key <= 2; ++key) {
+    _POLBRUSH brush;
+    brush.Range0 = brush.Range1 = key;
+    brush.Pattern = key == 2 ? 3 : 0;
+    rp->AddPolBrushes(&brush, 1, 1);
+  }
+  _PNTPAT icon;
+  icon.Range0 = icon.Range1 = 6;
+  rp->AddPntPats(&icon, 1, 1);
+  return rp;
+}
+
+std::unique_ptr<KvtEShapeElm> EsLineOf(int type, int penKey, uint32_t colour, float width, int fix) {
+  auto l = std::make_unique<KvtEShapeElmLine>(1, type == kEShapeArrowLine);
+  l->m_Points = {{1, 2, 0}, {5, 6, 0}, {9, 2, 0}};
+  l->m_Line.type = penKey;
+  l->m_Line.col = colour;
+  l->m_Line.width = width;
+  l->m_Line.fix = static_cast<uint8_t>(fix);
+  return l;
+}
+
+std::unique_ptr<KvtEShapeElm> EsAreaOf(int penKey, int brushKey) {
+  auto a = std::make_unique<KvtEShapeElmArea>(1);
+  a->m_Points = {{0, 0, 0}, {8, 0, 0}, {8, 6, 0}, {0, 0, 0}};
+  a->m_Line.type = penKey;
+  a->m_Line.col = 0xFF0000FFu;
+  a->m_Line.width = 0.7f;
+  a->m_Line.fix = 1;
+  a->m_Fill.type = brushKey;
+  a->m_Fill.col = 0x80123456u;
+  a->m_Fill.col2 = 0x40FFFFFFu;
+  return a;
+}
+
+const std::vector<EditingFeatureCase>& EditingFeatureCases() {
+  const std::vector<_FPOINT> line = {{1, 2}, {5, 6}, {9, 2}}, ring = {{0, 0}, {8, 0}, {8, 6}, {0, 0}};
+  static const std::vector<EditingFeatureCase> cases = {
+      {"line with a pattern pen", [] { return EsLineOf(kEShapePolyline, 2, 0xFF102030u, 0.5f, 1); },
+       FeatureShape::kLine, line, 1, FeaturePenKind::kPattern, 2, 0x102030, 0.5, false, {}, {}, false, false, 0, 0,
+       0, 0, 0, -1, 0, 0, nullptr},
+      {"aurora line kept to the map", [] { return EsLineOf(kEShapePolyline, 3, 0xFF0000FFu, 2.0f, 0); },
+       FeatureShape::kLine, line, 1, FeaturePenKind::kAurora, 3, 0x0000FF, 2.0, true, {}, {}, false, false, 0, 0, 0,
+       0, 0, -1, 0, 0, nullptr},
+      {"line of a line symbol", [] { return EsLineOf(kEShapePolyline, 4, 0xFF00FF00u, 0.2f, 1); },
+       FeatureShape::kLine, line, 1, FeaturePenKind::kSymbol, 4, 0x00FF00, 0.2, false, {}, {}, false, false, 0, 0, 0,
+       0, 0, -1, 0, 0, nullptr},
+      {"arrow line with its heads",
+       [] {
+         auto l = EsLineOf(kEShapeArrowLine, 1, 0xFFABCDEFu, 0.4f, 1);
+         auto& pack = static_cast<KvtEShapeElmLine&>(*l).m_Line;
+         pack.arrowS = 3, pack.arrowE = 1, pack.arrowSS = 2.5f, pack.arrowES = 4.0f;
+         return l;
+       },
+       FeatureShape::kLine, line, 1, FeaturePenKind::kStroke, 1, 0xABCDEF, 0.4, false, {3, 1}, {2.5, 4.0}, false,
+       false, 0, 0, 0, 0, 0, -1, 0, 0, nullptr},
+      {"line of the layer's pack, no entry", [] { return EsLineOf(kEShapePolyline, -1, 0, 1.0f, 0); },
+       FeatureShape::kLine, line, 0, FeaturePenKind::kStroke, 0, 0, 0, true, {}, {}, false, false, 0, 0, 0, 0, 0, -1,
+       0, 0, nullptr},
+      {"hatched area", [] { return EsAreaOf(1, 2); }, FeatureShape::kArea, ring, 1, FeaturePenKind::kShape, 1,
+       0x0000FF, 0.7, false, {}, {}, true, true, 3, 0x123456, 0xFFFFFF, 0x80, 0x40, -1, 0, 0, nullptr},
+      {"area of a null pen and a missing brush", [] { return EsAreaOf(5, 9); }, FeatureShape::kArea, ring, 0,
+       FeaturePenKind::kShape, 0, 0, 0, false, {}, {}, true, false, 0, 0, 0, 0, 0, -1, 0, 0, nullptr},
+      {"ellipse",
+       [] {
+         auto e = std::make_unique<KvtEShapeEllipse>(1);
+         e->m_P[0] = {10, 10, 0}, e->m_P[1] = {14, 10, 0}, e->m_P[2] = {10, 12, 0}, e->m_P[3] = {14, 10, 0};
+         e->m_Line.type = 1, e->m_Line.col = 0xFF00FF00u, e->m_Line.width = 0.3f, e->m_Line.fix = 1;
+         e->m_Fill.type = 1, e->m_Fill.col = 0xFF0000FFu, e->m_Fill.col2 = 0xFFFFFFFFu;
+         e->Recalculate();
+         return e;
+       },
+       FeatureShape::kEllipse, {{10, 10}, {14, 10}, {10, 12}, {14, 10}}, 1, FeaturePenKind::kShape, 1, 0x00FF00, 0.3,
+       false, {}, {}, true, true, 0, 0x0000FF, 0xFFFFFF, 0xFF, 0xFF, -1, 0, 0, nullptr},
+      {"icon point",
+       [] {
+         auto p = std::make_unique<KvtEShapePoint>(1);
+         p->pos = {3, 4, 0};
+         p->m_Pack.bylayer = 0, p->m_Pack.symbol = 6, p->m_Pack.size = 3.5f, p->m_Pack.angle = 30, p->m_Pack.fix = 0;
+         return p;
+       },
+       FeatureShape::kPoint, {{3, 4}}, 0, FeaturePenKind::kShape, 0, 0, 0, true, {}, {}, false, false, 0, 0, 0, 0, 0,
+       6, 3.5, 30, nullptr},
+      {"text",
+       [] {
+         auto t = std::make_unique<KvtEShapeText>(1);
+         t->pos = {7, 8, 0};
+         t->string = u"Edit";
+         return t;
+       },
+       FeatureShape::kText, {{7, 8}}, 0, FeaturePenKind::kShape, 0, 0, 0, false, {}, {}, false, false, 0, 0, 0, 0, 0,
+       -1, 0, 0, u"Edit"},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(DocumentFeatureSources, EditingShapesCarryTheEntriesOfTheirRenderParameters) {
+  for (const EditingFeatureCase& c : EditingFeatureCases()) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project;
+    ASSERT_EQ(project.AddRenderParams(EditingStyles().release()), 1);
+    KvtEShape& doc = *project.GetEShape();
+    EShapeLayer& layer = *doc.GetLayerAt(0);
+    layer.refscale = 2500;
+    layer.line.type = -5;  // no entry
+    doc.AddElm(c.make());
+    const EShapeFeatureSource source(&doc);
+    FeatureCursor cursor = source.Features(kSourceShape, FeatureBoxEverywhere(), kFeatureGeometry | kFeatureShapeStyle);
+    const FeatureView* f = cursor.Next();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->shape, nullptr);
+    const FeatureShapeStyle& s = *f->shape;
+    EXPECT_EQ(s.shape, c.shape);
+    ASSERT_EQ(f->pointCount, static_cast<int>(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i)
+      EXPECT_TRUE(f->points[i].x == c.points[i].x && f->points[i].y == c.points[i].y) << i;
+    ASSERT_EQ(s.penCount, c.pens);
+    EXPECT_EQ(s.penKind, c.penKind);
+    if (c.pens) {
+      EXPECT_EQ(s.pens[0].Range0, c.penKey);
+      EXPECT_EQ(s.pens[0].Color, c.colour);
+      EXPECT_EQ(s.pens[0].Alpha, 255);
+      EXPECT_NEAR(s.widths[0], c.width, 1e-6);
+      EXPECT_EQ(s.unit, FeaturePenUnit::kMm);
+      // The entry's own kind stays with it; an aurora line shades to opaque white.
+      EXPECT_EQ(s.pens[0].VSymbolSize > 0, c.penKey == 2);
+      EXPECT_EQ(s.pens[0].Line2D, c.penKey == 4 ? 7 : 0);
+      if (c.penKind == FeaturePenKind::kAurora) EXPECT_TRUE(s.pens[0].Color2 == 0xFFFFFF && s.pens[0].Alpha2 == 255);
+    }
+    EXPECT_EQ(s.scaled, c.scaled);
+    if (c.scaled) EXPECT_DOUBLE_EQ(s.refScale, 2500);
+    EXPECT_EQ(s.heads[0], c.heads[0]);
+    EXPECT_EQ(s.heads[1], c.heads[1]);
+    EXPECT_NEAR(s.headSizes[0], c.headSizes[0], 1e-6);
+    EXPECT_NEAR(s.headSizes[1], c.headSizes[1], 1e-6);
+    EXPECT_EQ(s.accumulated, c.accumulated);
+    EXPECT_EQ(s.filled, c.filled);
+    if (c.filled) {
+      EXPECT_EQ(s.brush.Pattern, c.pattern);
+      EXPECT_EQ(s.brush.Color, c.fill);
+      EXPECT_EQ(s.brush.ColorTP, c.fillBack);
+      EXPECT_EQ(s.brush.Alpha, c.fillAlpha);
+      EXPECT_EQ(s.brush.Alpha2, c.fillBackAlpha);
+    }
+    if (c.symbolKey >= 0) {
+      ASSERT_NE(s.symbol, nullptr);
+      EXPECT_EQ(s.symbol->Range0, c.symbolKey);
+      EXPECT_NEAR(s.symbolSize, c.symbolSize, 1e-6);
+      EXPECT_NEAR(s.symbolAngle, c.symbolAngle, 1e-6);
+    } else {
+      EXPECT_EQ(s.symbol, nullptr);
+    }
+    if (c.text) {
+      ASSERT_NE(s.text, nullptr);
+      EXPECT_EQ(*s.text, c.text);
+    } else {
+      EXPECT_EQ(s.text, nullptr);
+    }
+    EXPECT_EQ(cursor.Next(), nullptr);
   }
 }

@@ -1,17 +1,17 @@
 // The editing-shape overlay (draw code 8201): the elements of the project's
-// editing-shape document over the map, in slot order, with the styles of its
-// render parameters and their shape layers' defaults - polylines with their
-// arrowheads, polygons, ellipses, texts and point symbols - and a label
-// beside each from its key pairs.
+// editing-shape document over the map, in slot order, as the editing-shape
+// source hands them out with the styles of its render parameters and their
+// shape layers' defaults: polylines with their arrowheads, polygons,
+// ellipses and point symbols drawn by the shape drawing
+// (ShapeFeatureDrawer.h, ShapeEntryKinds.h), texts, and a label beside each
+// from its key pairs.
 #pragma once
 
 #include <string>
 
-#include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
 class EShapeLayer;
-class PaintCanvas;
 class KvtEShapeElm;
 class PaintDrawers;
 struct PaintDrawArgs;
@@ -20,13 +20,6 @@ struct PaintDrawArgs;
 void RegisterEShapeDrawers(PaintDrawers& table);
 // The whole overlay.
 void DrawEditShapes(const PaintDrawArgs& a);
-
-// Arrowheads from `from` towards `tip` (device pixels), filled in the
-// colour without outline; nothing when the two points coincide.
-void DrawArrowHeadTriangle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadSquare(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadCircle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadDiamond(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
 
 // The label of an element: the values of its pairs flagged 2, in order,
 // joined by line feeds.

@@ -19,6 +19,7 @@
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/ShapeEntryKinds.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ void ShortenSegmentEnd(POINT& end, POINT other, double length) {
 bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how) {
   if (!f.shape || (!f.points && !f.shape->parts)) return false;
   const FeatureShapeStyle& s = *f.shape;
+  if (IsEntryShapeStyle(s)) return DrawEntryShapeFeature(p, f, how);
   switch (s.shape) {
     case FeatureShape::kLine: return DrawLine(p, f, s, how);
     case FeatureShape::kArea:
@@ -229,6 +231,7 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
     case FeatureShape::kCircle: return DrawArea(p, f, s, how);
     case FeatureShape::kPoint: return DrawIcon(p, f, s, how);
     case FeatureShape::kText:
+    case FeatureShape::kEllipse:
     case FeatureShape::kNone: break;
   }
   return false;

@@ -27,12 +27,16 @@ struct ShapeDrawing {
   bool arrowFix = true;
   // The document's icon of a name.
   std::function<StyleBlock(const std::u16string&)> icon;
+  // Degrees added to a point pattern's angle (the view's turn where the
+  // settings turn symbols with it).
+  double symbolTurn = 0;
 };
 
 // Draws the feature's line, area or icon (a feature of kFeatureGeometry |
 // kFeatureShapeStyle); false when it draws nothing: the feature is none of
 // these (a text is its document's own), has too few points, or its icon
-// cannot be loaded or is too big.
+// cannot be loaded or is too big. A style of render parameter entries (the
+// editing shapes') is drawn as ShapeEntryKinds.h tells.
 bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how);
 
 // Moves a device end point toward the other point by `length`, the new

@@ -19,6 +19,7 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/EShapeDrawer.h"
+#include "render/paint/drawers/ShapeEntryKinds.h"
 #include "shape/EShapeEllipse.h"
 #include "shape/EShapeLine.h"
 #include "shape/EShapePoint.h"
@@ -552,6 +553,45 @@ TEST_F(EShapeOverlay, GoldenPointsLabelsAndVisibility) {
   hidden->SetHidden(1);
   AddLine({{10, 25, 0}, {90, 25, 0}}, kEShapePolyline, kGreen).Layer = 7;
   DrawAndCheckGolden("eshape-points-labels.png");
+}
+
+// The pen kinds of the style table: a vector pattern laid along a bent
+// line, an aurora line of two opacities; a hatched polygon with an aurora
+// outline; the same line kept to the map (fix off, reference scale twice
+// the view's) drawn with the plain pen.
+TEST_F(EShapeOverlay, GoldenPatternAndAuroraPens) {
+  AddPatternPen(data.project, 1.0f);
+  RenderParams* rp = data.project.FindRenderParams(u"EShape");
+  _ARCPEN aurora;
+  aurora.Range0 = aurora.Range1 = 3;
+  aurora.Style = kPenAurora;
+  aurora.Width = 2.0f;
+  aurora.Alpha2 = 40;
+  rp->AddArcPens(&aurora, 1, 1);
+  _POLBRUSH hatch;
+  hatch.Range0 = hatch.Range1 = 2;
+  hatch.Pattern = 3;  // cross
+  hatch.Mode = kBrushModeTransparent;
+  rp->AddPolBrushes(&hatch, 1, 1);
+  AddLine({{8, 90, 0}, {40, 75, 0}, {70, 92, 0}}).m_Line.type = 2;
+  KvtEShapeElmLine& band = AddLine({{8, 60, 0}, {50, 68, 0}, {92, 60, 0}}, kEShapePolyline, kBlue);
+  band.m_Line.type = 3;
+  band.m_Line.width = 2.5f;
+  auto area = std::make_unique<KvtEShapeElmArea>(1);
+  area->m_Points = {{10, 10, 0}, {45, 12, 0}, {40, 45, 0}, {12, 40, 0}, {10, 10, 0}};
+  area->m_Line.type = 3;
+  area->m_Line.col = Opaque(kGreen);
+  area->m_Line.fix = 1;
+  area->m_Line.width = 1.5f;
+  area->m_Fill.type = 2;
+  area->m_Fill.col = Opaque(kRed);
+  area->m_Fill.col2 = Opaque(kWhitePx);
+  shapes->AddElm(std::move(area));
+  shapes->GetLayerAt(0)->refscale = 2000;
+  KvtEShapeElmLine& kept = AddLine({{55, 15, 0}, {92, 40, 0}}, kEShapePolyline, kBlue);
+  kept.m_Line.fix = 0;
+  kept.m_Line.width = 0.5f;
+  DrawAndCheckGolden("eshape-pens.png");
 }
 
 // Heads of styles 2 to 4 stand centred on the stored end, the line not
