@@ -128,7 +128,9 @@ bool TinFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldForm 
     case FeatureFieldForm::kStored: out.stored = &p->z, out.size = sizeof p->z; break;
     case FeatureFieldForm::kNumber: out.number = p->z; break;
     case FeatureFieldForm::kInteger:
-    case FeatureFieldForm::kColour: out.integer = std::isfinite(p->z) ? std::llround(std::clamp(p->z, -9e18, 9e18)) : 0; break;
+    case FeatureFieldForm::kColour:
+      out.integer = std::isfinite(p->z) ? std::llround(std::clamp(p->z, -9e18, 9e18)) : 0;
+      break;
     case FeatureFieldForm::kText:
     case FeatureFieldForm::kLabelText: out.text = HxFormat(u"%.2f", p->z); break;
   }

@@ -387,7 +387,8 @@ TEST(LayerFeatureSource, MeshCellsAreFeaturesWithTheirBoxRingAndRow) {
       EXPECT_TRUE(f->box.x1 == want.x1 && f->box.y1 == want.y1 && f->box.x2 == want.x2 && f->box.y2 == want.y2)
           << c.what << " " << f->id;
       ASSERT_EQ(f->pointCount, 5) << c.what;
-      const double xs[] = {want.x1, want.x2, want.x2, want.x1, want.x1}, ys[] = {want.y1, want.y1, want.y2, want.y2, want.y1};
+      const double xs[] = {want.x1, want.x2, want.x2, want.x1, want.x1};
+      const double ys[] = {want.y1, want.y1, want.y2, want.y2, want.y1};
       for (int k = 0; k < 5; ++k) EXPECT_TRUE(f->points[k].x == xs[k] && f->points[k].y == ys[k]) << f->id << " " << k;
       EXPECT_EQ(f->flags & kMeshCellSelected, f->id == 6 ? kMeshCellSelected : 0u) << f->id;
       EXPECT_EQ(f->labelRow.Text(0), u"cell " + std::u16string(1, char16_t(u'0' + f->id)));
