@@ -1,6 +1,7 @@
 #include "project/LayerFeatureSource.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "layer/ObliqueGrid.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/measure/Areas.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/search/RenderKey.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
@@ -83,6 +85,7 @@ struct StyleKeys {
 }  // namespace
 
 FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
+  if (m_layer && kind == KIND_MESH) return MeshCells(box, fields);
   if (!m_layer || (kind != KIND_ARC && kind != KIND_NODE && kind != KIND_POL && kind != KIND_PNT)) return {};
   if (kind == KIND_POL && (fields & kFeaturePaintOrder)) return PolygonsInPaintOrder(box, fields);
   const bool labels = (fields & kFeatureLabelText) != 0;
@@ -203,6 +206,38 @@ FeatureCursor LayerFeatureSource::PolygonsInPaintOrder(const _FRECT& box, unsign
   });
 }
 
+FeatureCursor LayerFeatureSource::MeshCells(const _FRECT& box, unsigned fields) const {
+  _FRECT extent;
+  const int n = TableCount(KIND_MESH);
+  if (n <= 0 || MeshColumns() <= 0 || MeshRows() <= 0 || !Bounds(extent)) return {};
+  const bool geometry = (fields & kFeatureGeometry) != 0, labels = (fields & kFeatureLabelText) != 0;
+  const StyleKeys keys(*this, KIND_MESH, fields);
+  // A cell is selected in the cells' table.
+  const KvtDb* table = Table(KIND_MESH);
+  return FeatureCursor([this, box, extent, n, geometry, labels, keys, table, ring = std::array<_FPOINT, 5>{},
+                        id = 0](FeatureView& f) mutable {
+    _FRECT b;
+    while (++id <= n) {
+      const _MESHCELL* cell = m_layer->GetMeshCell(id);
+      if (!cell || cell->column < 0 || !GetCellRectIn(*m_layer, *cell, extent, b) || RectOutcode(b, box)) continue;
+      f = FeatureView{};
+      f.id = f.row = id;
+      f.kind = KIND_MESH;
+      f.box = b, f.record = cell;
+      if (table && table->IsSelected(id)) f.flags = kMeshCellSelected;
+      if (geometry) {
+        ring = {_FPOINT(b.x1, b.y1, 0), _FPOINT(b.x2, b.y1, 0), _FPOINT(b.x2, b.y2, 0), _FPOINT(b.x1, b.y2, 0),
+                _FPOINT(b.x1, b.y1, 0)};
+        f.points = ring.data(), f.pointCount = static_cast<int>(ring.size());
+      }
+      keys.Fill(f);
+      if (labels) f.labelRow = LabelRow(KIND_MESH, id);
+      return true;
+    }
+    return false;
+  });
+}
+
 bool LayerFeatureSource::RingArc(int32_t ref, FeatureArc& out) const {
   const int id = ArcNumber(ref);
   if (id < 1 || id > TableCount(KIND_ARC)) return false;
@@ -248,6 +283,7 @@ int LayerFeatureSource::Any(int kind) const {
     case KIND_NODE: return m_layer->AnyNode();
     case KIND_POL: return m_layer->AnyPolygon();
     case KIND_PNT: return m_layer->AnyPoint();
+    case KIND_MESH: return m_layer->AnyMeshCell();
     default: return 0;
   }
 }
@@ -298,6 +334,7 @@ int LayerFeatureSource::StoredCount(int kind) const {
     case KIND_NODE: return m_layer->GetStoredNodeCount();
     case KIND_POL: return m_layer->GetStoredPolCount();
     case KIND_PNT: return m_layer->GetStoredPntCount();
+    case KIND_MESH: return std::max(m_layer->GetTableCount(KIND_MESH), 0);
     default: return 0;
   }
 }
@@ -352,8 +389,6 @@ int LayerFeatureSource::UnionOf(int kind, int element, int* isPilot) const {
 
 int LayerFeatureSource::MeshColumns() const { return m_layer ? m_layer->GetMeshColumns() : 0; }
 int LayerFeatureSource::MeshRows() const { return m_layer ? m_layer->GetMeshRows() : 0; }
-int LayerFeatureSource::MeshCellCount() const { return m_layer ? m_layer->CountMeshCells() : 0; }
-const _MESHCELL* LayerFeatureSource::MeshCell(int id) const { return m_layer ? m_layer->GetMeshCell(id) : nullptr; }
 
 KvtDb* LayerFeatureSource::Table(int kind) const { return m_layer ? m_layer->GetDb(kind) : nullptr; }
 int LayerFeatureSource::FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot,

@@ -36,6 +36,13 @@ struct FeatureSourceImage {
 // The frame a layer's coordinates are in (the layer itself); null for none.
 const CoordInfo* FrameOf(const KvtLayer* layer);
 
+// A mesh cell's flags (KIND_MESH): it is selected in the cells' table.
+inline constexpr uint32_t kMeshCellSelected = 1;
+
+// The features of KIND_MESH are the layer's live mesh cells: each cell's box
+// on the grid over the layer's bounds, with kFeatureGeometry its outline as
+// a closed ring of five points (the cursor's own), and its row in the cells'
+// table, read through the source's row reader (kFeatureLabelText).
 class LayerFeatureSource final : public FeatureSource, private FeatureRingReader, private FeatureRowReader {
 public:
   LayerFeatureSource() = default;
@@ -102,7 +109,7 @@ public:
   const LayerBkImage& BackgroundImageRecord() const;
   FeatureSourceImage BackgroundImage(int flags) const;
   // ---- counts ----
-  // The highest ID the kind may hold (arcs, nodes, points, polygons): records
+  // The highest ID the kind may hold (arcs, nodes, points, polygons, mesh cells): records
   // stored, deleted ones included; 0 for other kinds.
   int StoredCount(int kind) const;
   // The number of records in the kind's table (deleted ones included); -1
@@ -126,11 +133,9 @@ public:
   // given, says whether the element is the union's pilot.
   int UnionOf(int kind, int element, int* isPilot) const;
 
-  // ---- mesh cells ----
+  // ---- the mesh grid (its cells are the features of KIND_MESH) ----
   int MeshColumns() const;
   int MeshRows() const;
-  int MeshCellCount() const;
-  const _MESHCELL* MeshCell(int id) const;
 
   // ---- attribute tables: the fields render keys and label texts come from ----
   KvtDb* Table(int kind) const;
@@ -172,6 +177,8 @@ private:
   void FillPolygonView(int id, const _POL& p, bool geometry, FeatureView& f) const;
   // The polygons of the box in paint order (kFeaturePaintOrder).
   FeatureCursor PolygonsInPaintOrder(const _FRECT& box, unsigned fields) const;
+  // The live mesh cells whose box meets the box (KIND_MESH).
+  FeatureCursor MeshCells(const _FRECT& box, unsigned fields) const;
   // Every polygon of the tree as (ID, level) in paint order: level by
   // level, within a level in the tree walk's order.
   void WalkPaintOrder(std::vector<std::pair<int, int>>& order) const;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "elev/KvtTin.h"
 #include "elev/TinRecords.h"
 #include "geom/Outcode.h"
+#include "util/HxFormat.h"
 
 int TinFeatureSource::Display() const {
   if (!m_tin || m_tin->m_nTri < 0 || !m_tin->m_pPoint) return 0;
@@ -23,15 +25,23 @@ SourceInfo TinFeatureSource::Describe() const {
 FeatureCursor TinFeatureSource::Features(int kind, const _FRECT& box, unsigned fields) const {
   if (kind != kSourceTriangle && kind != kSourcePoint) return {};
   const int n = StoredCount(kind);
-  const bool geometry = (fields & kFeatureGeometry) != 0;
-  return FeatureCursor([this, kind, box, n, geometry, id = 0](FeatureView& f) mutable {
+  const bool geometry = (fields & kFeatureGeometry) != 0, labels = (fields & kFeatureLabelText) != 0;
+  return FeatureCursor([this, kind, box, n, geometry, labels, id = 0](FeatureView& f) mutable {
     _FRECT b;
     while (++id <= n) {
       if (!ElementBox(kind, id, b) || RectOutcode(b, box)) continue;
       f = FeatureView{};
-      f.box = b, f.id = f.row = id;
-      if (geometry && kind == kSourceTriangle && Corners(id, f.held)) f.points = f.held, f.pointCount = 3;
-      if (geometry && kind == kSourcePoint) f.points = NetPoint(id), f.pointCount = 1;
+      f.box = b, f.id = f.row = id, f.kind = kind;
+      if (kind == kSourceTriangle) {
+        const _TINTRI& t = *Triangle(id);
+        for (int k = 0; k < 3; ++k) f.held[k] = m_tin->m_pPoint[t.corner[k]];
+        f.flags = TriangleFlags(id, t, f.held), f.record = &t;
+        if (geometry) f.points = f.held, f.pointCount = 3;
+      } else {
+        f.record = NetPoint(id);
+        if (geometry) f.points = NetPoint(id), f.pointCount = 1;
+        if (labels) f.labelRow = FeatureLabelRow{this, kind, id};
+      }
       return true;
     }
     return false;
@@ -79,16 +89,11 @@ const _TINTRI* TinFeatureSource::Triangle(int id) const {
   return &t;
 }
 
-bool TinFeatureSource::Corners(int id, _FPOINT out[3]) const {
-  const _TINTRI* t = Triangle(id);
-  if (!t) return false;
-  for (int k = 0; k < 3; ++k) out[k] = m_tin->m_pPoint[t->corner[k]];
-  return true;
-}
-
-bool TinFeatureSource::IsFlat(int id) const {
-  _FPOINT c[3];
-  return Corners(id, c) && FlatCorners(c[0], c[1], c[2]);
+uint32_t TinFeatureSource::TriangleFlags(int id, const _TINTRI& t, const _FPOINT c[3]) const {
+  uint32_t flags = FlatCorners(c[0], c[1], c[2]) ? kTinTriangleFlat : 0u;
+  for (int k = 0; k < 3; ++k)
+    if (t.nb[k] < 1 || t.nb[k] > id) flags |= static_cast<uint32_t>(kTinTriangleEdge) << k;
+  return flags;
 }
 
 bool TinFeatureSource::FlatCorners(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2) {
@@ -104,4 +109,43 @@ bool TinFeatureSource::FlatCorners(const _FPOINT& p0, const _FPOINT& p1, const _
 const _FPOINT* TinFeatureSource::NetPoint(int id) const {
   if (id < 1 || id > StoredCount(kSourcePoint)) return nullptr;
   return &m_tin->m_pPoint[id];
+}
+
+bool TinFeatureSource::LabelText(int kind, int id, const FeatureLabelAsk&, std::u16string& out, int* html) const {
+  if (html) *html = 0;
+  FeatureFieldValue height;
+  if (!FieldValue(kind, id, 0, FeatureFieldForm::kText, nullptr, height)) return false;
+  out = std::move(height.text);
+  return true;
+}
+
+bool TinFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldForm form, const char16_t*,
+                                  FeatureFieldValue& out) const {
+  out = FeatureFieldValue{};
+  const _FPOINT* p = kind == kSourcePoint && field == 0 ? NetPoint(id) : nullptr;
+  if (!p) return false;
+  switch (form) {
+    case FeatureFieldForm::kStored: out.stored = &p->z, out.size = sizeof p->z; break;
+    case FeatureFieldForm::kNumber: out.number = p->z; break;
+    case FeatureFieldForm::kInteger:
+    case FeatureFieldForm::kColour:
+      out.integer = std::isfinite(p->z) ? std::llround(std::clamp(p->z, -9e18, 9e18)) : 0;
+      break;
+    case FeatureFieldForm::kText:
+    case FeatureFieldForm::kLabelText: out.text = HxFormat(u"%.2f", p->z); break;
+  }
+  return true;
+}
+
+FeatureFieldInfo TinFeatureSource::FieldInfo(int kind, int field) const {
+  FeatureFieldInfo info;
+  info.table = kind == kSourcePoint && StoredCount(kSourcePoint) > 0;
+  info.given = info.table && field == 0;
+  return info;
+}
+
+int TinFeatureSource::FieldNamed(int, const char16_t*) const { return -1; }
+int TinFeatureSource::TableSetting(int, const char16_t*, int defaultValue) const { return defaultValue; }
+std::u16string TinFeatureSource::TableSettingText(int, const char16_t*, const char16_t* defaultValue) const {
+  return defaultValue ? std::u16string(defaultValue) : std::u16string();
 }

@@ -166,23 +166,68 @@ TEST(DocumentFeatureSources, NetworkTrianglesAndPointsInsideABox) {
   for (const BoxCase& t : triangles) EXPECT_EQ(IdsIn(source, kSourceTriangle, t.box), t.ids) << t.box.x1;
   EXPECT_EQ(IdsIn(source, kSourcePoint, kBox), (std::vector<int>{a, b, c, d}));
   EXPECT_EQ(IdsIn(source, kSourcePoint, _FRECT(30, 30, 30, 30)), (std::vector<int>{d}));
-  EXPECT_TRUE(source.IsFlat(1));
-  EXPECT_FALSE(source.IsFlat(2));
-  EXPECT_EQ(source.Triangle(4), nullptr);
-  EXPECT_EQ(source.Triangle(5), nullptr);
   EXPECT_EQ(source.Count(kSourceTriangle, FeatureCount::kLive), 3);
   EXPECT_EQ(source.Count(kSourceTriangle, FeatureCount::kRecords), 5);
   EXPECT_EQ(source.Frame(), &tin);
   EXPECT_EQ(source.Display(), 1);
   EXPECT_TRUE(source.Describe().shown);
-  // A triangle's geometry is its three corners.
-  FeatureCursor flat = source.Features(kSourceTriangle, _FRECT(30, 30, 40, 40), kFeatureGeometry);
-  const FeatureView* first = flat.Next();
-  ASSERT_NE(first, nullptr);
-  ASSERT_EQ(first->pointCount, 3);
-  _FPOINT corners[3];
-  ASSERT_TRUE(source.Corners(first->id, corners));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(first->points[k].x, corners[k].x) << k;
+}
+
+// A triangle's feature: its corners (sorted as the network keeps them), and
+// flags saying whether it is flat and which edges it draws (an edge two
+// share: the lower-numbered one). A point's feature: its position, and a row
+// whose field 0 and label text are its height.
+TEST(DocumentFeatureSources, NetworkTrianglesCarryCornersAndFlagsAndPointsTheirHeights) {
+  KvtTin tin;
+  const int a = tin.AddPoint(10, 10, 5), b = tin.AddPoint(30, 10, 5), c = tin.AddPoint(10, 30, 5);
+  const int d = tin.AddPoint(30, 30, -9.126);
+  tin.AddTriangle(a, b, c, 0);  // 1: flat; its edge b-c (slot 1) shared with 2
+  tin.AddTriangle(b, d, c, 0);  // 2: corners b, c, d; its edge b-c is slot 0
+  tin.m_pTri[1].nb[1] = 2, tin.m_pTri[2].nb[0] = 1;
+  tin.SetDisp(7);
+  const TinFeatureSource source(&tin);
+  constexpr uint32_t kAllEdges = kTinTriangleEdge * 7;
+  struct Case {
+    int id;
+    int corners[3];
+    uint32_t flags;
+  } cases[] = {
+      {1, {a, b, c}, kTinTriangleFlat | kAllEdges},
+      {2, {b, c, d}, kAllEdges & ~static_cast<uint32_t>(kTinTriangleEdge)},
+  };
+  FeatureCursor triangles = source.Features(kSourceTriangle, FeatureBoxEverywhere(), kFeatureGeometry);
+  for (const Case& t : cases) {
+    const FeatureView* f = triangles.Next();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->id, t.id);
+    EXPECT_EQ(f->flags, t.flags) << t.id;
+    ASSERT_EQ(f->pointCount, 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(f->points[k].x, tin.m_pPoint[t.corners[k]].x) << t.id << " " << k;
+      EXPECT_EQ(f->points[k].z, tin.m_pPoint[t.corners[k]].z) << t.id << " " << k;
+    }
+    EXPECT_EQ(f->labelRow.reader, nullptr);
+  }
+  EXPECT_EQ(triangles.Next(), nullptr);
+
+  FeatureCursor points = source.Features(kSourcePoint, _FRECT(30, 30, 30, 30), kFeatureGeometry | kFeatureLabelText);
+  const FeatureView* p = points.Next();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->id, d);
+  ASSERT_EQ(p->pointCount, 1);
+  EXPECT_EQ(p->points[0].z, -9.126);
+  std::u16string text;
+  EXPECT_TRUE(p->labelRow.LabelText(FeatureLabelAsk{}, text, nullptr));
+  EXPECT_EQ(text, u"-9.13");
+  EXPECT_EQ(p->labelRow.Number(0), -9.126);
+  EXPECT_EQ(p->labelRow.Text(0), u"-9.13");
+  EXPECT_TRUE(p->labelRow.HasTable());
+  EXPECT_EQ(p->labelRow.Text(1), u"");
+  EXPECT_EQ(points.Next(), nullptr);
+  // Asked without kFeatureLabelText, no row.
+  FeatureCursor bare = source.Features(kSourcePoint, FeatureBoxEverywhere(), kFeatureGeometry);
+  ASSERT_NE(bare.Next(), nullptr);
+  EXPECT_EQ(bare.Next()->labelRow.reader, nullptr);
   tin.SetDisp(0);
   EXPECT_FALSE(source.Describe().shown);
 }
@@ -221,8 +266,6 @@ TEST(DocumentFeatureSources, WithoutADocumentEverythingIsEmpty) {
   }
   EXPECT_EQ(cj.Element(1), nullptr);
   EXPECT_EQ(edit.Element(1), nullptr);
-  EXPECT_EQ(tin.Triangle(1), nullptr);
-  EXPECT_EQ(tin.NetPoint(1), nullptr);
   EXPECT_EQ(tin.Frame(), nullptr);
 }
 

@@ -9,12 +9,15 @@
 #include <functional>
 #include <random>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/mesh/MeshGrid.h"
 #include "project/LayerFeatureSource.h"
 #include "project/PolygonTreeOrder.h"
 #include "tests/layer/LayerBuilder.h"
@@ -332,4 +335,74 @@ TEST(LayerFeatureSource, PaintsOnSeveralThreadsSeeEachEditOfAnEditorBetweenThem)
   editing = false;
   for (std::thread& t : painters) t.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// A layer's mesh cells are features of KIND_MESH: each live cell's ID, its
+// box on the grid over the layer's bounds and that box as a closed ring,
+// whether its table selects it, and its row read through the source. A box
+// gives the cells it meets (edges included), in ID order; deleted cells and
+// cells whose table lacks a row give none and an empty row.
+TEST(LayerFeatureSource, MeshCellsAreFeaturesWithTheirBoxRingAndRow) {
+  KvtLayer layer;
+  layer.SetRotRect(HxRotRect(_FRECT(0, 0, 100, 50)));
+  _FRECT bounds;
+  ASSERT_TRUE(layer.GetBounds(bounds));
+  ASSERT_EQ(bounds.x2, 100);
+  layer.SetMeshGrid(4, 2);  // cells of 25 by 25
+  // IDs 1 to 8: (column, row) out of grid order; ID 3 deleted.
+  const _MESHCELL cells[] = {{2, 1}, {0, 0}, {1, 0}, {3, 0}, {0, 1}, {1, 1}, {3, 1}, {2, 0}};
+  for (const _MESHCELL& c : cells) ASSERT_GT(LayerMeshSteps::AddCell(layer, &c), 0);
+  LayerMeshSteps::DeleteCell(layer, 3);
+  KvtDb* table = layer.GetDb(KIND_MESH);
+  ASSERT_NE(table, nullptr);
+  table->AddFieldNamed(0, u"name", 0, 16);
+  for (int id = 1; id <= 8; ++id) table->SetText(0, id, (u"cell " + std::u16string(1, char16_t(u'0' + id))).c_str());
+  table->AddSelected(6, 1);
+  const LayerFeatureSource source(&layer);
+  EXPECT_EQ(source.Count(KIND_MESH, FeatureCount::kAny), 1);
+  EXPECT_EQ(source.Count(KIND_MESH, FeatureCount::kStored), 8);
+  EXPECT_EQ(source.Count(KIND_MESH, FeatureCount::kLive), 7);
+
+  struct Case {
+    const char* what;
+    _FRECT box;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {
+      {"everywhere", FeatureBoxEverywhere(), {1, 2, 4, 5, 6, 7, 8}},
+      {"inside one cell", _FRECT(55, 30, 60, 35), {1}},
+      {"the corner of four cells", _FRECT(50, 25, 50, 25), {1, 6, 8}},  // the fourth, (1, 0), is deleted
+      {"the bottom row's strip", _FRECT(-10, 5, 110, 10), {2, 4, 8}},
+      {"outside the grid", _FRECT(101, 0, 200, 50), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> ids;
+    FeatureCursor cursor = source.Features(KIND_MESH, c.box, kFeatureGeometry | kFeatureLabelText);
+    while (const FeatureView* f = cursor.Next()) {
+      ids.push_back(f->id);
+      const _MESHCELL& cell = cells[f->id - 1];
+      const _FRECT want(cell.column * 25.0, cell.row * 25.0, cell.column * 25.0 + 25, cell.row * 25.0 + 25);
+      EXPECT_EQ(f->kind, KIND_MESH);
+      EXPECT_EQ(f->row, f->id);
+      EXPECT_TRUE(f->box.x1 == want.x1 && f->box.y1 == want.y1 && f->box.x2 == want.x2 && f->box.y2 == want.y2)
+          << c.what << " " << f->id;
+      ASSERT_EQ(f->pointCount, 5) << c.what;
+      const double xs[] = {want.x1, want.x2, want.x2, want.x1, want.x1};
+      const double ys[] = {want.y1, want.y1, want.y2, want.y2, want.y1};
+      for (int k = 0; k < 5; ++k) EXPECT_TRUE(f->points[k].x == xs[k] && f->points[k].y == ys[k]) << f->id << " " << k;
+      EXPECT_EQ(f->flags & kMeshCellSelected, f->id == 6 ? kMeshCellSelected : 0u) << f->id;
+      EXPECT_EQ(f->labelRow.Text(0), u"cell " + std::u16string(1, char16_t(u'0' + f->id)));
+      EXPECT_EQ(f->labelRow.FieldNamed(u"name"), 0);
+    }
+    EXPECT_EQ(ids, c.ids) << c.what;
+  }
+  // Without the fields asked for: no ring and no row.
+  FeatureCursor bare = source.Features(KIND_MESH, FeatureBoxEverywhere(), kFeatureIds);
+  const FeatureView* first = bare.Next();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pointCount, 0);
+  EXPECT_EQ(first->labelRow.reader, nullptr);
+  // A layer without a grid has no cells to give.
+  layer.SetMeshGrid(0, 0);
+  EXPECT_EQ(LayerFeatureSource(&layer).Features(KIND_MESH, FeatureBoxEverywhere(), kFeatureIds).Next(), nullptr);
 }

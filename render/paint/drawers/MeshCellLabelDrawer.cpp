@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "db/KvtDb.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
+#include "layer/mesh/MeshGrid.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
@@ -29,20 +30,17 @@ namespace {
 
 constexpr int kMaxLabelFields = 100;
 constexpr COLORREF kSelectedPen = 0x800080;
+// The most of one field's text a label shows, in UTF-16 units.
+constexpr size_t kFieldTextUnits = 1023;
 
 }  // namespace
 
-std::u16string MeshCellLabelText(const LayerFeatureSource& source, int id, const _MESHCELL& cell, bool code,
-                                 const int* fields, int count, const std::u16string* separator) {
+std::u16string MeshCellLabelText(const FeatureLabelRow& labels, int column, int row, bool code, const int* fields,
+                                 int count, const std::u16string* separator) {
   std::vector<std::u16string> parts;
-  if (code) parts.push_back(HxFormat(u"%d:%d", cell.column, cell.row));
-  if (KvtDb* table = count > 0 ? source.Table(KIND_MESH) : nullptr) {
-    for (int i = 0; i < count; ++i) {
-      char16_t buffer[1024] = {};
-      if (table->GetTextEx(fields[i], id, buffer, 1024, 0) > 0) parts.emplace_back(buffer);
-      else parts.emplace_back();
-    }
-  }
+  if (code) parts.push_back(HxFormat(u"%d:%d", column, row));
+  if (count > 0 && labels.HasTable())
+    for (int i = 0; i < count; ++i) parts.push_back(labels.Text(fields[i]).substr(0, kFieldTextUnits));
   std::u16string text;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) text += separator ? *separator : u"\n";
@@ -67,9 +65,8 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   // 523 (with the display record of BK 0), and the layer-by-layer walk,
   // whose draw code stays 9001, hands each layer's code on as it stands.
   if (a.elementCode != draw_code::Value(DrawCode::kMeshCells)) return;
-  const int count = source.MeshCellCount();
   const int columns = source.MeshColumns(), rows = source.MeshRows();
-  if (count <= 0 || columns <= 0 || rows <= 0) return;
+  if (!source.Count(KIND_MESH, FeatureCount::kAny) || columns <= 0 || rows <= 0) return;
   _FRECT extent;
   if (!source.Bounds(extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
   _FRECT seen;
@@ -105,16 +102,22 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   const int c1 = std::min(columns - 1, static_cast<int>(std::floor((view.x2 - extent.x1) / cw)));
   const int r0 = std::max(0, static_cast<int>(std::floor((view.y1 - extent.y1) / ch)));
   const int r1 = std::min(rows - 1, static_cast<int>(std::floor((view.y2 - extent.y1) / ch)));
-  KvtDb* table = source.Table(KIND_MESH);
-  for (int id = 1; id <= count && !p.IsCancelled(); ++id) {
-    const _MESHCELL* cell = source.MeshCell(id);
-    if (!cell || cell->column < c0 || cell->column > c1 || cell->row < r0 || cell->row > r1) continue;
-    const _FPOINT centre(extent.x1 + cw * (cell->column + 0.5), extent.y1 + ch * (cell->row + 0.5), 0);
-    const std::u16string text = MeshCellLabelText(source, id, *cell, cellCode, fields, nFields, separator);
+  // The cells whose centres are in the columns and rows the view meets: the
+  // query's box takes a cell more on each side, the range picks.
+  const _FRECT near(view.x1 - cw, view.y1 - ch, view.x2 + cw, view.y2 + ch);
+  FeatureCursor cells = source.Features(KIND_MESH, near, kFeatureLabelText);
+  while (const FeatureView* f = cells.Next()) {
+    if (p.IsCancelled()) break;
+    int column = -1, row = -1;
+    const _FPOINT middle((f->box.x1 + f->box.x2) / 2, (f->box.y1 + f->box.y2) / 2, 0);
+    PointToCellIn(middle, extent, columns, rows, column, row);
+    if (column < c0 || column > c1 || row < r0 || row > r1) continue;
+    const _FPOINT centre(extent.x1 + cw * (column + 0.5), extent.y1 + ch * (row + 0.5), 0);
+    const std::u16string text = MeshCellLabelText(f->labelRow, column, row, cellCode, fields, nFields, separator);
     if (text.empty()) continue;
     int x = 0, y = 0;
     p.MapToView(centre, &x, &y);
-    if (table && table->IsSelected(id)) {
+    if (f->flags & kMeshCellSelected) {
       const RECT box{x - 5, y - 5, x + 6, y + 6};
       PlainEllipses(a.canvas, ring, &box, 1);
     }

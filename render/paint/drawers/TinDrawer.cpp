@@ -1,8 +1,11 @@
-// The network's three drawings, read through its feature source. Edges go
-// through the painter's polyline in a temporary layer of the network's
-// frame, so that a network in another frame is converted as a layer would be; each edge shared by two triangles is
-// drawn once, by the lower-numbered triangle. Flat triangles take brush 203
-// (GDI+ when the painter fills polygons so) and pen 143; heights are written
+// The network's three drawings, from the features of its source: triangles
+// with their corners and flags, points with their rows. Edges go through
+// the painter's polyline in a temporary layer of the network's frame, so
+// that a network in another frame is converted as a layer would be; a
+// triangle draws the edges its flags give it, so that an edge two share is
+// drawn once. The flat triangles are the network's own style: one figure of
+// them all in brush 203 (GDI+ when the painter fills polygons so) and pen
+// 143, not an area each. Each point's label text (its height) is written
 // with the mesh display record of the current layer.
 #include "render/paint/drawers/TinDrawer.h"
 
@@ -19,7 +22,6 @@
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
-#include "elev/TinRecords.h"
 #include "project/KvtMgr.h"
 #include "project/TinFeatureSource.h"
 #include "render/paint/DrawCode.h"
@@ -30,7 +32,6 @@
 #include "render/paint/drawers/FrameLayerScope.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
-#include "util/HxFormat.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool ForFlatTriangles(KvtPaint& painter, const TinFeatureSource& tin, Draw draw)
   while (const FeatureView* f = triangles.Next()) {
     if (Cancelled(painter, visited, kTriangleStep)) return !(cancelled = true);
     const _FPOINT* c = f->points;
-    if (f->pointCount != 3 || !TinFeatureSource::FlatCorners(c[0], c[1], c[2])) continue;
+    if (f->pointCount != 3 || !(f->flags & kTinTriangleFlat)) continue;
     POINT dev[3];
     for (int k = 0; k < 3; ++k) {
       int x, y;
@@ -117,12 +118,11 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     FeatureCursor triangles = tin.Features(kSourceTriangle, painter.GetMapClip(), kFeatureGeometry);
     while (const FeatureView* f = triangles.Next()) {
       if (Cancelled(painter, visited, kTriangleStep)) break;
-      const _TINTRI& t = *tin.Triangle(f->id);
       const _FPOINT* c = f->points;
-      // Slot k lies across corners k and k + 1.
+      if (f->pointCount != 3) continue;
+      // Edge k lies across corners k and k + 1.
       for (int k = 0; k < 3; ++k) {
-        const int nb = t.nb[k];
-        if (nb >= 1 && nb <= f->id) continue;
+        if (!(f->flags & (static_cast<uint32_t>(kTinTriangleEdge) << k))) continue;
         painter.MoveTo(c[k]);
         painter.SegmentTo(c[(k + 1) % 3]);
       }
@@ -140,13 +140,13 @@ void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW l
   lf.lfHeight = static_cast<LONG>(std::lround(lf.lfHeight * dpi / 96.0));
   lf.lfWidth = static_cast<LONG>(std::lround(lf.lfWidth * dpi / 96.0));
   int visited = 0;
-  FeatureCursor points = tin.Features(kSourcePoint, painter.GetMapClip(), kFeatureGeometry);
+  FeatureCursor points = tin.Features(kSourcePoint, painter.GetMapClip(), kFeatureGeometry | kFeatureLabelText);
+  std::u16string text;
   while (const FeatureView* f = points.Next()) {
     if (Cancelled(painter, visited, kPointStep)) break;
-    const _FPOINT& p = f->points[0];
+    if (!f->labelRow.LabelText(FeatureLabelAsk{}, text, nullptr)) continue;
     int x, y;
-    painter.MapToView(p, &x, &y);
-    const std::u16string text = HxFormat(u"%.2f", p.z);
+    painter.MapToView(f->points[0], &x, &y);
     a.canvas.DrawAlignedTextRun(FaceOf(lf), color, CanvasTextAnchor{CanvasTextAnchor::kLeft, CanvasTextAnchor::kBaseline}, x,
                                  y, text);
   }

@@ -8,12 +8,11 @@
 #include <string>
 
 class CoordInfo;
-class LayerFeatureSource;
+struct FeatureLabelRow;
 class KvtLayer;
 class PaintDrawers;
 struct PaintDrawArgs;
 struct _FRECT;
-struct _MESHCELL;
 
 // Puts the paint into longitude and latitude on the base layer's datum and
 // gives the smallest box holding the view's four corners; false (nothing to
@@ -41,9 +40,10 @@ void DrawMeshCellLabels(const PaintDrawArgs& a);
 // 1 when labels of cells `across` by `down` in view leave each at least
 // minWidth by minHeight of the device.
 int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight, int minWidth, int minHeight);
-// The label of mesh cell `id`: its column and row ("%d:%d") when `code` is
-// set, then the text of each of the `count` label fields of the mesh-cell
-// table; joined by the separator, or by line breaks without one.
-std::u16string MeshCellLabelText(const LayerFeatureSource& source, int id, const _MESHCELL& cell, bool code,
-                                 const int* fields, int count, const std::u16string* separator);
+// The label of the mesh cell at `column` and `row` whose row its labels
+// read: its column and row ("%d:%d") when `code` is set, then the text of
+// each of the `count` label fields of the cells' table; joined by the
+// separator, or by line breaks without one.
+std::u16string MeshCellLabelText(const FeatureLabelRow& labels, int column, int row, bool code, const int* fields,
+                                 int count, const std::u16string* separator);
 void RegisterWebTileDrawers(PaintDrawers& table);

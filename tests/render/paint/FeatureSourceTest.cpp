@@ -104,7 +104,7 @@ TEST(FeatureSource, WithoutALayerEverythingIsEmpty) {
   const LayerFeatureSource source;
   _FRECT bounds;
   EXPECT_EQ(source.Bounds(bounds), 0);
-  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) {
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
     EXPECT_EQ(source.StoredCount(kind), 0);
     EXPECT_EQ(source.ElementCount(kind, 0), 0);
     EXPECT_EQ(source.Table(kind), nullptr);
@@ -112,7 +112,6 @@ TEST(FeatureSource, WithoutALayerEverythingIsEmpty) {
   }
   EXPECT_EQ(source.Arc(1, 1), nullptr);
   EXPECT_EQ(source.Polygon(0, 1), nullptr);
-  EXPECT_EQ(source.MeshCell(1), nullptr);
   EXPECT_EQ(source.AnyUnion(0), 0);
   double length = -1;
   EXPECT_EQ(source.ArcLength(1, length), 0);

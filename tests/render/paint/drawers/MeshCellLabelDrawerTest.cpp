@@ -126,14 +126,52 @@ TEST_F(MeshLabels, OnlyTheElementCodeOfTheCellsDraws) {
   }
 }
 
-TEST_F(MeshLabels, CellCodeWithoutLabelFields) {
+// The code and the label fields of the cell's row, read through the row its
+// feature carries; without a table only the code.
+TEST_F(MeshLabels, LabelTextIsTheCodeAndTheRowsFields) {
   const LayerFeatureSource source(layer);
-  const _MESHCELL cell{3, 7};
-  const int id = 7 * 10 + 3 + 1;
+  const int id = 7 * 10 + 3 + 1;  // column 3, row 7
   const std::u16string dash = u" - ";
-  EXPECT_EQ(MeshCellLabelText(source, id, cell, true, nullptr, 0, nullptr), u"3:7");
-  EXPECT_EQ(MeshCellLabelText(source, id, cell, true, nullptr, 0, &dash), u"3:7");
-  EXPECT_EQ(MeshCellLabelText(source, id, cell, false, nullptr, 0, nullptr), u"");
+  const int both[] = {0, 1}, second[] = {1};
+  struct Case {
+    const char* what;
+    bool table, code;
+    const int* fields;
+    int count;
+    const std::u16string* separator;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"the code alone", false, true, nullptr, 0, nullptr, u"3:7"},
+      {"the code alone, with a separator", false, true, nullptr, 0, &dash, u"3:7"},
+      {"nothing asked", false, false, nullptr, 0, nullptr, u""},
+      {"fields the table does not have: empty lines", false, true, both, 2, nullptr, u"3:7\n\n"},
+      {"the code and two fields a line each", true, true, both, 2, nullptr, u"3:7\npond\n12"},
+      {"the code and two fields joined", true, true, both, 2, &dash, u"3:7 - pond - 12"},
+      {"one field", true, false, second, 1, nullptr, u"12"},
+  };
+  for (const Case& c : cases) {
+    if (c.table && layer->GetDb(KIND_MESH)->GetFieldCount() == 0) {
+      KvtDb* table = layer->GetDb(KIND_MESH);
+      table->AddFieldNamed(0, u"name", 0, 16);
+      table->AddFieldNamed(0, u"depth", 0, 16);
+      table->SetText(0, id, u"pond");
+      table->SetText(1, id, u"12");
+    }
+    EXPECT_EQ(MeshCellLabelText(source.LabelRow(KIND_MESH, id), 3, 7, c.code, c.fields, c.count, c.separator), c.text)
+        << c.what;
+  }
+}
+
+// Deleted cells (not yet packed away) leave the cells after them labelled:
+// the cells of rows 4 and 5 come after 40 live ones, with 60 stored.
+TEST_F(MeshLabels, CellsAfterDeletedOnesAreLabelled) {
+  for (int id = 1; id <= 100; ++id)
+    if (id <= 20 || id > 60) LayerMeshSteps::DeleteCell(*layer, id);
+  ASSERT_EQ(Paint(draw_code::Value(DrawCode::kMeshCells)), 1);
+  // Rows 2 to 5 are in view, row 2 at the bottom.
+  for (int y = 50; y < 400; y += 100)
+    for (int x = 50; x < 400; x += 100) EXPECT_GT(DarkNear(x, y), 0) << x << " " << y;
 }
 
 TEST_F(MeshLabels, SelectedCellGetsACircleAndTheCurrentLayerItsOwnRecord) {
