@@ -166,13 +166,33 @@ struct FeatureFieldValue {
 
 class KvtNoteDef;
 
+// What a field holds, as the painter picks its render fields (the key, the
+// size, the turn, the switch, the colour and the text size of an element).
+enum class FeatureFieldType : uint8_t {
+  kOther,
+  kInteger,
+  kIntegerZeroForward,  // a whole number shown with leading zeros
+  kNumeric,
+  kEnum,
+  kReal,
+  kBool,
+  kColour,
+  kRotation,
+  kTextSize,
+};
+
 // What the table of the labels' rows says of one of its fields.
 struct FeatureFieldInfo {
   bool table = false;          // the kind has a table at all
+  int fieldCount = 0;          // the table's fields (for any field asked, -1 too)
   bool given = false;          // the field is one of it
   bool html = false;           // its text is marked up
   bool hiddenInPrint = false;  // left out of printed labels
   const KvtNoteDef* note = nullptr;  // a note field's valid definition (the fields of its parts)
+  FeatureFieldType type = FeatureFieldType::kOther;
+  bool wholeNumber = false;    // its values are kept as whole numbers (an integer or a type built on it)
+  bool renderKey = false;      // the table marks it as the render key (the main key)
+  bool renderValue = false;    // the table marks it as a render value (the sub key: size, turn, colour ...)
 };
 
 // Where a source's label rows are read: the fields of an element's

@@ -441,16 +441,37 @@ bool LayerFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldFor
   return true;
 }
 
+namespace {
+FeatureFieldType FieldTypeOf(int type) {
+  switch (type) {
+    case kFtInteger: return FeatureFieldType::kInteger;
+    case kFtIntegerZeroForward: return FeatureFieldType::kIntegerZeroForward;
+    case kFtNumeric: return FeatureFieldType::kNumeric;
+    case kFtEnum: return FeatureFieldType::kEnum;
+    case kFtReal: return FeatureFieldType::kReal;
+    case kFtBool: return FeatureFieldType::kBool;
+    case kFtColor: return FeatureFieldType::kColour;
+    case kFtRotation: return FeatureFieldType::kRotation;
+    case kFtTextSize: return FeatureFieldType::kTextSize;
+    default: return FeatureFieldType::kOther;
+  }
+}
+}  // namespace
+
 FeatureFieldInfo LayerFeatureSource::FieldInfo(int kind, int field) const {
   FeatureFieldInfo info;
   KvtDb* table = Table(kind);
   info.table = table != nullptr;
-  const KvtDbField* f = table && field >= 0 && field < table->GetFieldCount() ? table->GetField(field) : nullptr;
+  info.fieldCount = table ? table->GetFieldCount() : 0;
+  const KvtDbField* f = table && field >= 0 && field < info.fieldCount ? table->GetField(field) : nullptr;
   if (!f) return info;
   info.given = true;
   info.html = f->Html != 0, info.hiddenInPrint = f->Hide[0] != 0;
   const KvtNoteDef* note = f->Type == kFtTextAttribB ? f->GetNoteDef() : nullptr;
   info.note = note && note->IsValid() ? note : nullptr;
+  info.type = FieldTypeOf(f->Type);
+  info.wholeNumber = f->GetBaseType() == kFtInteger;
+  info.renderKey = f->RenderMainKey != 0, info.renderValue = f->RenderSubKey != 0;
   return info;
 }
 

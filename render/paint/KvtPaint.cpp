@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
@@ -76,7 +75,9 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
   return project ? project->FindBaseLayer() : nullptr;
 }
 
-const CoordInfo* PaintBaseFrame(KvtMgr* project) { return FrameOf(KvtPaint::BaseLayerOf(project)); }
+const CoordInfo* PaintBaseFrame(KvtMgr* project) {
+  return PaintSession::SourceOf(KvtPaint::BaseLayerOf(project)).Frame();
+}
 
 double KvtPaint::LayerScaleOf(const CoordInfo* frame) const {
   if (m_view.RefScale() > 0.0) return m_view.RefScale();

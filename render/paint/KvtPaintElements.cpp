@@ -18,7 +18,7 @@ int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   table = source->Table(kind);
   flags.clear();
   painter.GetFieldRenderFlags(layer, kind, flags);
-  FindRenderFields(table, flags, fields);
+  FindRenderFields(source->LabelRow(kind, 0), flags, fields);
   return 1;
 }
 

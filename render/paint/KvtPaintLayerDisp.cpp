@@ -4,10 +4,8 @@
 // display mode; the WvecFontColor of code 801 goes into a painter copy.
 #include <algorithm>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
+#include "layer/LayerDisp.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "project/ops/RenderParamsLookup.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
@@ -31,10 +29,16 @@ const std::u16string* RenderTitleOf(const PaintLayerDispEntry& e, int kind) {
   }
 }
 
-void FlagsFromTable(const KvtDb& table, std::vector<BYTE>& flags) {
-  flags.assign(static_cast<size_t>(table.GetFieldCount()), 0);
-  for (int i = 0; i < table.GetFieldCount(); ++i)
-    if (const KvtDbField* f = table.GetField(i)) flags[i] = (f->RenderMainKey ? 1 : 0) | (f->RenderSubKey ? 2 : 0);
+// The render switches the kind's table holds for its fields; the field
+// count (0 without a table).
+int FlagsFromTable(const FeatureLabelRow& table, std::vector<BYTE>& flags) {
+  const int n = table.Field(-1).fieldCount;
+  flags.assign(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    const FeatureFieldInfo f = table.Field(i);
+    if (f.given) flags[static_cast<size_t>(i)] = (f.renderKey ? 1 : 0) | (f.renderValue ? 2 : 0);
+  }
+  return n;
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ WvecTemplate FindTemplate(KvtMgr* project, const PaintDispMode* mode, const std:
 const PaintLayerDispEntry* KvtPaint::FindLayerDispMode(KvtLayer* layer) const {
   const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
   if (!m_session.DispMode() || !layer || (!m_session.DispModeSet() && !templateMode)) return nullptr;
-  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(LayerFeatureSource(layer).Title().c_str());
+  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(m_session.SourceOf(layer).Title().c_str());
   if (!e && IsWvecCode(m_session.DrawCode())) e = FindTemplate(nullptr, m_session.DispMode(), m_session.WvecSlotTitle()).entry;
   return e;
 }
@@ -76,8 +80,8 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
   } else {
     if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
       if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer)
-        out = LayerFeatureSource(t).DisplayRecord(kind, bk);
-    if (!out) out = LayerFeatureSource(layer).DisplayRecord(kind, bk);
+        out = m_session.SourceOf(t).DisplayRecord(kind, bk);
+    if (!out) out = m_session.SourceOf(layer).DisplayRecord(kind, bk);
   }
   if (out && m_session.DrawCode() == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
     m_session.WvecDispCopy() = *out;
@@ -91,7 +95,7 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
 // (the source's own render parameters), through the painter's project.
 RenderParams* KvtPaint::LayerOwnRenderParams(KvtLayer* layer, int kind) const {
   if (!layer || KindToIndex(kind) < 0 || kind == KIND_MESH) return nullptr;
-  if (RenderParams* rp = LayerFeatureSource(layer).OwnRenderParams(kind, m_session.Mgr())) return rp;
+  if (RenderParams* rp = m_session.SourceOf(layer).OwnRenderParams(kind, m_session.Mgr())) return rp;
   return m_session.ProjectRenderParams();
 }
 
@@ -113,7 +117,7 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
 void KvtPaint::GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const {
   BYTE d = 0, l = 0;
   const PaintLayerDispEntry* e =
-      (m_session.DispModeSet() && m_session.DispMode() && layer) ? m_session.DispMode()->FindLayerDispMode(LayerFeatureSource(layer).Title().c_str()) : nullptr;
+      (m_session.DispModeSet() && m_session.DispMode() && layer) ? m_session.DispMode()->FindLayerDispMode(m_session.SourceOf(layer).Title().c_str()) : nullptr;
   if (e) {
     d = e->ImageDisp, l = e->ImageDispLevel;
   } else if (m_session.Layer()) {
@@ -129,27 +133,27 @@ int KvtPaint::GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& 
   if (index < 0 || !layer) return 0;
   if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
     if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) {
-      KvtDb* table = LayerFeatureSource(t).Table(kind);
-      if (!table) return 0;
-      FlagsFromTable(*table, flags);
-      return table->GetFieldCount();
+      const auto templ = m_session.SourceOf(t);
+      const FeatureLabelRow table = templ.LabelRow(kind, 0);
+      return table.HasTable() ? FlagsFromTable(table, flags) : 0;
     }
-  KvtDb* table = LayerFeatureSource(layer).Table(kind);
-  if (!table) return 0;
+  const auto source = m_session.SourceOf(layer);
+  const FeatureLabelRow table = source.LabelRow(kind, 0);
+  const FeatureFieldInfo info = table.Field(-1);
+  if (!info.table) return 0;
   const PaintLayerDispEntry* e = FindLayerDispMode(layer);
-  if (e && e->Fields[index].size() == static_cast<size_t>(table->GetFieldCount())) {
+  if (e && e->Fields[index].size() == static_cast<size_t>(info.fieldCount)) {
     flags.assign(e->Fields[index].size(), 0);
     for (size_t i = 0; i < flags.size(); ++i)
       flags[i] = (e->Fields[index][i].RenderKey ? 1 : 0) | (e->Fields[index][i].RenderSubKey ? 2 : 0);
     return static_cast<int>(flags.size());
   }
-  FlagsFromTable(*table, flags);
-  return table->GetFieldCount();
+  return FlagsFromTable(table, flags);
 }
 
 int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const {
   if (!layer) return 0;
-  const LayerFeatureSource source(layer);
+  const auto source = m_session.SourceOf(layer);
   const int slot = bk ? 1 : 0, printing = m_session.Printing() ? 1 : 0;
   const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
   if (!m_session.DispMode() || (!m_session.DispModeSet() && !templateMode))
@@ -158,12 +162,11 @@ int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* 
   if (!e && templateMode) {
     const WvecTemplate t = FindTemplate(m_session.Mgr(), m_session.DispMode(), m_session.WvecSlotTitle());
     e = t.entry;
-    if (t.layer) return LayerFeatureSource(t.layer).FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
+    if (t.layer) return m_session.SourceOf(t.layer).FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
   }
   const int index = KindToIndex(kind);
   if (!e || index < 0) return source.FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
-  const KvtDb* table = source.Table(kind);
-  const size_t n = e->Fields[index].size(), m = table ? static_cast<size_t>(table->GetFieldCount()) : 0;
+  const size_t n = e->Fields[index].size(), m = static_cast<size_t>(source.LabelRow(kind, 0).Field(-1).fieldCount);
   std::vector<BYTE> keys(std::max(n, m), 0);
   for (size_t i = 0; i < n; ++i) keys[i] = bk ? e->Fields[index][i].DispKeyB : e->Fields[index][i].DispKeyF;
   return source.FieldRoles(kind, roles, values, capacity, slot, keys.empty() ? nullptr : keys.data(), printing, -1);
@@ -176,11 +179,11 @@ void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int t
 int KvtPaint::LayerNoTextAlign(const KvtLayer* layer) const {
   if (!layer) return 0;
   const auto it = m_session.SlotTextOverrides().find(layer);
-  return it == m_session.SlotTextOverrides().end() ? LayerFeatureSource(layer).NoTextAlign() : it->second.first;
+  return it == m_session.SlotTextOverrides().end() ? m_session.SourceOf(layer).NoTextAlign() : it->second.first;
 }
 
 int KvtPaint::LayerTextInScreen(const KvtLayer* layer) const {
   if (!layer) return 0;
   const auto it = m_session.SlotTextOverrides().find(layer);
-  return it == m_session.SlotTextOverrides().end() ? LayerFeatureSource(layer).TextInScreen() : it->second.second;
+  return it == m_session.SlotTextOverrides().end() ? m_session.SourceOf(layer).TextInScreen() : it->second.second;
 }

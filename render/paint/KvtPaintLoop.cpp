@@ -10,8 +10,6 @@
 #include "platform/text/TextTypes.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
-#include "project/KvtSysEnv.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintCredit.h"
@@ -84,7 +82,7 @@ int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, co
       list[i].show = 0;
       continue;
     }
-    const LayerFeatureSource source(layer);
+    const auto source = PaintSession::SourceOf(layer);
     const auto it = show.find(source.DocumentId());
     const int shown = source.Shown();
     if (it != show.end()) list[i].show = (it->second < 0 && !shown) ? 0 : it->second;
@@ -201,9 +199,9 @@ int KvtPaint::PaintDrawOrder() {
   SetUpBaseLayer();
   PaintBackground();
   Canvas().SetBackgroundMode(TRANSPARENT);
-  if (m_session.SysEnv()) {
-    m_session.SetMinTextPx(m_session.SysEnv()->MinTextSize / 25.4 * m_view.Dpi());
-    m_session.SetMaxTextPx(m_session.SysEnv()->MaxTextSize / 25.4 * m_view.Dpi());
+  if (const PaintSysSettings& sys = m_session.SysSettings(); sys.given) {
+    m_session.SetMinTextPx(sys.minTextSize / 25.4 * m_view.Dpi());
+    m_session.SetMaxTextPx(sys.maxTextSize / 25.4 * m_view.Dpi());
   }
   m_session.SetChukiAlign(m_session.DispMode()->ChukiAlign);
 
@@ -281,12 +279,13 @@ void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
 }
 
 void KvtPaint::DrawCreditText(const _FRECT* rect) {
-  if (m_session.NoFinish() || !m_session.SysEnv() || m_session.SysEnv()->CreditText.empty() || !Canvas().HasDevice()) return;
-  const int flags = m_session.SysEnv()->CreditFlags;
+  const PaintSysSettings& sys = m_session.SysSettings();
+  if (m_session.NoFinish() || !sys.given || sys.creditText.empty() || !Canvas().HasDevice()) return;
+  const int flags = sys.creditFlags;
   if (!(flags & 1) || ((flags & 4) && !m_session.Printing()) || ((flags & 8) && m_session.Printing())) return;
-  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_session.SysEnv()->CreditText, m_session.Mgr(), m_view.ScaleDenomi());
+  std::u16string text = KvtPaintGetServices().ExpandPageKeywords(sys.creditText, m_session.Mgr(), m_view.ScaleDenomi());
   if (text.size() > kMaxCreditUnits) text.resize(kMaxCreditUnits);
-  LOGFONTW lf = m_session.SysEnv()->CreditFont;
+  LOGFONTW lf = sys.creditFont;
   lf.lfHeight = static_cast<LONG>(-static_cast<double>(lf.lfHeight) * m_view.Dpi() / 96);
   lf.lfWidth = 0;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;  // a stored face name may fill the field
@@ -297,10 +296,9 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
   constexpr CanvasTextBox kCreditLayout{.wordBreak = true};
   const RECT measure = canvas.MeasureTextInBox(FaceOf(lf), RECT{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)},
                                                text, kCreditLayout);
-  RECT block = CreditBlockRect(m_session.SysEnv()->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
+  RECT block = CreditBlockRect(sys.creditPos, r, measure.right - measure.left, measure.bottom - measure.top,
                                margin);
-  const COLORREF colour = static_cast<COLORREF>(m_session.SysEnv()->CreditColor) & 0xFFFFFF;
-  const COLORREF back = static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF;
+  const COLORREF colour = sys.creditColour, back = sys.creditBack;
   if (flags & 2) {
     canvas.PatternFillRect(block, back);
   } else if (flags & 0x20) {

@@ -3,7 +3,6 @@
 // layers of one polygon fill level.
 #include <vector>
 
-#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintDispMode.h"
@@ -24,7 +23,7 @@ void KvtPaint::DrawPolygonLayersOfKind(int kind) {
   KvtLayer* base = BaseLayerOf(m_session.Mgr());
   static const BYTE kFillOnly[4] = {1, 0, 0, 0};
   auto draw = [&](KvtLayer* layer, int other) {
-    if (!LayerFeatureSource(layer).FillsAtLevel(kind)) return;
+    if (!m_session.SourceOf(layer).FillsAtLevel(kind)) return;
     PumpMessages();
     BeginLayer(layer);
     const BYTE* block = m_session.DispMode() ? (other ? m_session.DispMode()->Background : m_session.DispMode()->Foreground) : nullptr;

@@ -3,9 +3,6 @@
 
 #include <algorithm>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
-#include "db/KvtDbFieldType.h"
 #include "style/StyleRecords.h"
 
 void PolFillState::Reset() {
@@ -30,23 +27,22 @@ void PolFillState::Reserve(int count) {
 }
 
 namespace {
-bool IsIntegerKeyType(const KvtDbField& f) {
-  return f.Type == kFtNumeric || f.Type == kFtEnum || f.GetBaseType() == kFtInteger;
+bool IsIntegerKeyType(const FeatureFieldInfo& f) {
+  return f.type == FeatureFieldType::kNumeric || f.type == FeatureFieldType::kEnum || f.wholeNumber;
 }
 }  // namespace
 
-void FindPolygonRenderFields(KvtDb* table, const std::vector<BYTE>& switches, int out[2]) {
+void FindPolygonRenderFields(const FeatureLabelRow& table, const std::vector<BYTE>& switches, int out[2]) {
   out[0] = out[1] = -1;
-  if (!table) return;
-  const int n = std::min(table->GetFieldCount(), static_cast<int>(switches.size()));
+  const int n = std::min(table.Field(-1).fieldCount, static_cast<int>(switches.size()));
   int real = -1, anyColor = -1;
   for (int i = 0; i < n; ++i) {
-    const KvtDbField* f = table->GetField(i);
+    const FeatureFieldInfo f = table.Field(i);
     const BYTE sw = switches[static_cast<size_t>(i)];
-    if (!f || !sw) continue;
-    if ((sw & 1) && out[0] < 0 && IsIntegerKeyType(*f)) out[0] = i;
-    if ((sw & 1) && real < 0 && f->Type == kFtReal) real = i;
-    if (f->Type == kFtColor) {
+    if (!f.given || !sw) continue;
+    if ((sw & 1) && out[0] < 0 && IsIntegerKeyType(f)) out[0] = i;
+    if ((sw & 1) && real < 0 && f.type == FeatureFieldType::kReal) real = i;
+    if (f.type == FeatureFieldType::kColour) {
       if ((sw & 2) && out[1] < 0) out[1] = i;
       if (anyColor < 0) anyColor = i;
     }

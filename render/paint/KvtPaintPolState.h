@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "layer/FieldRoles.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintSlots.h"
@@ -74,7 +75,7 @@ struct PolFillState {
 // else a Real one) and the Color column (a RenderSubKey Color field, else
 // any switched Color field) of a polygon table; -1 where absent. `switches`
 // holds the per-field render switches (bit 0 RenderKey, bit 1 RenderSubKey).
-void FindPolygonRenderFields(KvtDb* table, const std::vector<BYTE>& switches, int out[2]);
+void FindPolygonRenderFields(const FeatureLabelRow& table, const std::vector<BYTE>& switches, int out[2]);
 
 // True for a missing entry or one whose drawing fields are all zero: the
 // fill then uses the brush selected into the device context.

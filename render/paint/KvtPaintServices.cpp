@@ -3,8 +3,8 @@
 #include "draw/StyleRectFill.h"
 #include "print/PageKeywords.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/PaintSession.h"
 #include "util/EngineServices.h"
 
 int KvtPaintServices::ReadProjectDispMode(KvtMgr* project, int captureVisible, PaintDispMode& out) {
@@ -25,7 +25,8 @@ std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, 
   if (project) {
     source.hasProject = true;
     source.projectTitle = project->GetTitle();
-    if (const CoordInfo* base = FrameOf(project->GetBaseLayer())) source.baseScaleDenomi = base->GetScaleDenomi();
+    if (const CoordInfo* base = PaintSession::SourceOf(project->GetBaseLayer()).Frame())
+      source.baseScaleDenomi = base->GetScaleDenomi();
   }
   return ::ExpandPageKeywords(text, source);
 }

@@ -2,6 +2,7 @@
 // order, the show maps, highlights and overlays, fast mode, the stack of
 // drawing objects and the clip operations.
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +23,22 @@
 namespace {
 // Projects with this many layers or more keep their display mode's layer list as it is.
 constexpr int kCaptureLayerLimit = 100;
+
+// What the drawers read of the project's system settings.
+PaintSysSettings SysSettingsOf(const KvtSysEnv* env) {
+  PaintSysSettings out;
+  if (!env) return out;
+  out.given = true;
+  out.minTextSize = env->MinTextSize, out.maxTextSize = env->MaxTextSize;
+  out.minTextFix = env->MinTextFix, out.maxTextFix = env->MaxTextFix;
+  std::copy(std::begin(env->SymbolMetric), std::end(env->SymbolMetric), out.symbolMetric.begin());
+  out.creditText = env->CreditText;
+  out.creditFlags = env->CreditFlags, out.creditPos = env->CreditPos;
+  out.creditFont = env->CreditFont;
+  out.creditColour = static_cast<COLORREF>(env->CreditColor) & 0xFFFFFF;
+  out.creditBack = static_cast<COLORREF>(env->CreditBkColor) & 0xFFFFFF;
+  return out;
+}
 }  // namespace
 
 int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
@@ -52,6 +69,7 @@ int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view
   if (m_session.DispMode()) TakeDrawOrder(*m_session.DispMode());
   m_session.SetProjectRenderParams(project->GetRenderParams());
   m_session.SetSysEnv(project->GetSysEnv());
+  m_session.SetSysSettings(SysSettingsOf(project->GetSysEnv()));
   if (m_session.SysEnv()) {
     m_session.Separator() = m_session.SysEnv()->Separator;
     m_session.SetRotSymbol(m_session.SysEnv()->RotSymbol);
@@ -110,7 +128,7 @@ void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   const std::vector<PaintLayerDispEntry>& entries = m_session.GivenDispMode().Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (KvtLayer* layer = m_session.Mgr()->FindLayer(it->Title.c_str()))
-      m_session.LayerShow().emplace(LayerFeatureSource(layer).DocumentId(),
+      m_session.LayerShow().emplace(m_session.SourceOf(layer).DocumentId(),
                                     it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
 }
 

@@ -4,7 +4,12 @@
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/TextPainter.h"
 
-PaintSession::PaintSession() : m_pTextPainter(std::make_unique<TextPainter>()) {}
+PaintSession::PaintSession()
+    : m_pTextPainter(std::make_unique<TextPainter>()),
+      m_sharedArcs([](const KvtLayer* layer, int id) -> const _ARC* {
+        const LayerFeatureSource source = SourceOf(layer);
+        return source.Live() ? source.Arc(id, 0) : nullptr;
+      }) {}
 
 PaintSession::~PaintSession() = default;
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "draw/FeatureSource.h"
@@ -50,6 +51,28 @@ struct _FLAGMARK {
 struct PaintGridState {
   int typeDrawn = 0;
   _FPOINT spaceUsed;
+};
+
+// What the drawers read of the project's system settings, copied from
+// them when the painter is attached to the project: the label size limits,
+// the symbol sizes and the credit line. A project without them reads as
+// `given` false and these values.
+struct PaintSysSettings {
+  bool given = false;
+  double minTextSize = 1.0;   // mm: smaller labels are left out, unless minTextFix
+  double maxTextSize = 50.0;  // mm: larger labels are left out, unless maxTextFix
+  int minTextFix = 0;         // labels below the minimum are drawn at it
+  int maxTextFix = 0;         // labels above the maximum are drawn at it
+  // The size of a symbol by its kind (mm).
+  std::array<double, 16> symbolMetric{2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5,
+                                      2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5};
+  // The credit line: its text (empty: none), switches, corner, font and colours (0x00BBGGRR).
+  std::u16string creditText;
+  int creditFlags = 0;
+  int creditPos = 1;
+  LOGFONTW creditFont{};
+  COLORREF creditColour = 0x800000;
+  COLORREF creditBack = 0xFFFFFF;
 };
 
 // The label font the painter keeps from one label to the next.
@@ -109,12 +132,21 @@ public:
   // What the drawers read of the layer in hand: its elements, tables and
   // label texts (follows SetLayer; reads only).
   const LayerFeatureSource& Source() const { return m_layerSource; }
+  // What the drawers read of any other layer the paint reads (a layer of
+  // the project's list, a union's or a wide-area slot's member, the base
+  // layer): a source of its own for the caller, keeping nothing of the
+  // layer once dropped (a slot's layer may be let go of and another made
+  // where it was).
+  static LayerFeatureSource SourceOf(const KvtLayer* layer) { return LayerFeatureSource(layer); }
   RenderParams* ProjectRenderParams() const { return m_pRenderParams; }
   void SetProjectRenderParams(RenderParams* value) { m_pRenderParams = value; }
   RenderParams* SystemRenderParams() const { return m_pSysRenderParams; }
   void SetSystemRenderParams(RenderParams* value) { m_pSysRenderParams = value; }
   KvtSysEnv* SysEnv() const { return m_pSysEnv; }
   void SetSysEnv(KvtSysEnv* value) { m_pSysEnv = value; }
+  // The system settings the drawers read, as the painter was attached with them.
+  const PaintSysSettings& SysSettings() const { return m_sysSettings; }
+  void SetSysSettings(PaintSysSettings value) { m_sysSettings = std::move(value); }
   const PaintDispMode* DispMode() const { return m_pDispMode; }
   void SetDispMode(const PaintDispMode* value) { m_pDispMode = value; }
   int DispModeSet() const { return m_bDispModeSet; }
@@ -277,6 +309,7 @@ private:
   RenderParams* m_pRenderParams = nullptr;
   RenderParams* m_pSysRenderParams = nullptr;
   KvtSysEnv* m_pSysEnv = nullptr;
+  PaintSysSettings m_sysSettings;
   const PaintDispMode* m_pDispMode = nullptr;
   int m_bDispModeSet = 0;
   int m_bWvecMode = 0;

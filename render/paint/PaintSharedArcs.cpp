@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "project/LayerFeatureSource.h"
-
 namespace {
 // The bits of a coordinate, with -0 taken as 0 so that equal values hash alike.
 uint64_t CoordBits(double v) {
@@ -51,11 +49,6 @@ bool PaintSharedArcs::SameGeometry(const _ARC& a, const _ARC& b) {
   for (int i = 0; i < n; ++i)
     if (!SameVertex(a.AP[i], b.AP[n - 1 - i])) return false;
   return true;
-}
-
-const _ARC* PaintSharedArcs::ArcOf(const Entry& e) {
-  const LayerFeatureSource source(e.layer);
-  return source.Live() ? source.Arc(e.id, 0) : nullptr;
 }
 
 bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const {

@@ -2,13 +2,16 @@
 // that with the setting MultiArcId on an arc that several layers share (the
 // same vertices, in either direction) is drawn and labelled once: by the
 // first layer that draws or labels it. Layer and arc are remembered, not the
-// vertices; the paint never changes a layer, and the set is emptied when a
-// paint begins and ends.
+// vertices, and read again through the reader the set is made with (the
+// paint's session hands out a source for any layer); the paint never changes
+// a layer, and the set is emptied when a paint begins and ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "layer/LayerRecords.h"
 
@@ -20,6 +23,10 @@ public:
   enum Use { kDrawn = 1, kLabelled = 2 };
   // Arcs remembered at most; beyond them arcs are drawn and labelled as without the setting.
   static constexpr size_t kMaxArcs = 1000000;
+  // The live arc of that ID in a layer; null when the layer or the arc is gone.
+  using ArcReader = std::function<const _ARC*(const KvtLayer* layer, int id)>;
+
+  explicit PaintSharedArcs(ArcReader arcOf) : m_arcOf(std::move(arcOf)) {}
 
   void Clear();
   size_t Size() const { return m_entries.size(); }
@@ -39,7 +46,8 @@ private:
     int uses;
   };
   // The remembered arc of an entry; null when its layer or arc is gone.
-  static const _ARC* ArcOf(const Entry& e);
+  const _ARC* ArcOf(const Entry& e) const { return m_arcOf ? m_arcOf(e.layer, e.id) : nullptr; }
 
+  ArcReader m_arcOf;
   std::unordered_multimap<uint64_t, Entry> m_entries;
 };

@@ -4,37 +4,38 @@
 #include <algorithm>
 #include <cstring>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
-#include "db/KvtDbFieldType.h"
 #include "util/HxCharWidth.h"
 
 namespace {
-bool IsKeyType(int type) { return type == kFtInteger || type == kFtIntegerZeroForward || type == kFtNumeric || type == kFtEnum; }
-bool IsSizeType(int type) { return type == kFtReal || type == kFtNumeric; }
+bool IsKeyType(FeatureFieldType type) {
+  return type == FeatureFieldType::kInteger || type == FeatureFieldType::kIntegerZeroForward ||
+         type == FeatureFieldType::kNumeric || type == FeatureFieldType::kEnum;
+}
+bool IsSizeType(FeatureFieldType type) { return type == FeatureFieldType::kReal || type == FeatureFieldType::kNumeric; }
 }  // namespace
 
-void FindRenderFields(KvtDb* table, const std::vector<BYTE>& flags, int out[6]) {
+void FindRenderFields(const FeatureLabelRow& table, const std::vector<BYTE>& flags, int out[6]) {
   for (int i = 0; i < 6; ++i) out[i] = -1;
-  if (!table) return;
-  const int n = std::min<int>(table->GetFieldCount(), static_cast<int>(flags.size()));
+  const int n = std::min<int>(table.Field(-1).fieldCount, static_cast<int>(flags.size()));
+  std::vector<FeatureFieldInfo> fields(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) fields[static_cast<size_t>(i)] = table.Field(i);
   int real = -1;
   for (int i = 0; i < n; ++i) {
-    const KvtDbField* f = table->GetField(i);
-    if (!f || !(flags[i] & 1)) continue;
-    if (out[kRenderKeyField] < 0 && IsKeyType(f->Type)) out[kRenderKeyField] = i;
-    if (real < 0 && f->Type == kFtReal) real = i;
+    const FeatureFieldInfo& f = fields[static_cast<size_t>(i)];
+    if (!f.given || !(flags[i] & 1)) continue;
+    if (out[kRenderKeyField] < 0 && IsKeyType(f.type)) out[kRenderKeyField] = i;
+    if (real < 0 && f.type == FeatureFieldType::kReal) real = i;
   }
   if (out[kRenderKeyField] < 0) out[kRenderKeyField] = real;
   for (int i = 0; i < n; ++i) {
-    const KvtDbField* f = table->GetField(i);
-    if (!f || !(flags[i] & 2)) continue;
+    const FeatureFieldInfo& f = fields[static_cast<size_t>(i)];
+    if (!f.given || !(flags[i] & 2)) continue;
     int slot = -1;
-    if (IsSizeType(f->Type)) slot = kRenderSizeField;
-    else if (f->Type == kFtRotation) slot = kRenderRotationField;
-    else if (f->Type == kFtBool) slot = kRenderBoolField;
-    else if (f->Type == kFtColor) slot = kRenderColorField;
-    else if (f->Type == kFtTextSize) slot = kRenderTextSizeField;
+    if (IsSizeType(f.type)) slot = kRenderSizeField;
+    else if (f.type == FeatureFieldType::kRotation) slot = kRenderRotationField;
+    else if (f.type == FeatureFieldType::kBool) slot = kRenderBoolField;
+    else if (f.type == FeatureFieldType::kColour) slot = kRenderColorField;
+    else if (f.type == FeatureFieldType::kTextSize) slot = kRenderTextSizeField;
     if (slot >= 0 && out[slot] < 0) out[slot] = i;
   }
 }
@@ -51,9 +52,7 @@ TextDrawCtx::TextDrawCtx(RenderParams* rp, KvtDb* table, const _ARCPEN* defaultP
   if (defaultPen) pen = *defaultPen;
 }
 
-void TextDrawCtx::Prepare(const std::vector<BYTE>& flags) {
-  int f[6];
-  FindRenderFields(pDb, flags, f);
+void TextDrawCtx::Prepare(const int f[6]) {
   iKey = f[kRenderKeyField];
   iWidth = f[kRenderSizeField];
   iColor = f[kRenderColorField];

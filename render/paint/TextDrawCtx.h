@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "style/StyleRecords.h"
 
@@ -28,7 +29,7 @@ enum RenderFieldIndex : int {
 // render key field (a switched integer or Numeric field, else a switched
 // Real one), then among the RenderSubKey fields the size field (Real or
 // Numeric), the Rotation, BOOL, Color and TextSize fields.
-void FindRenderFields(KvtDb* table, const std::vector<BYTE>& flags, int out[6]);
+void FindRenderFields(const FeatureLabelRow& table, const std::vector<BYTE>& flags, int out[6]);
 
 // Half-width units of a text: 2 for each full-width character, 1 for any other.
 int TextWidthUnits(const std::u16string& text);
@@ -37,8 +38,8 @@ int TextWidthUnits(const std::u16string& text);
 struct TextDrawCtx {
   TextDrawCtx(RenderParams* rp, KvtDb* table, const _ARCPEN* defaultPen, int bk, int bkColor, int noMark,
               int extra);
-  // Sets the style field indexes from the table's render switches.
-  void Prepare(const std::vector<BYTE>& flags);
+  // Takes the style field indexes FindRenderFields found for the kind.
+  void Prepare(const int fields[6]);
   // The element to draw next.
   void SetElement(int id, uint32_t flags) { nId = id, nFlags = flags; }
   // A label candidate of the element at pos: its ID, flags and pilot flag.

@@ -21,7 +21,6 @@
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
@@ -138,7 +137,7 @@ const _ARCPEN* ProjectArcPen(const PaintDrawContext& ctx, int key) {
 }
 
 double Metric(const PaintDrawContext& ctx, int index) {
-  return ctx.session.SysEnv() ? ctx.session.SysEnv()->SymbolMetric[index] : 2.5;
+  return ctx.session.SysSettings().symbolMetric[index];
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)
       m_k(k),
       m_text(k.rp, k.table, ProjectArcPen(ctx, k.bk ? 113 : 100), k.bk,
              k.bk && ctx.session.DispMode() && ctx.session.DispMode()->BkColor, k.disp->NoMark, 0) {
-  m_text.Prepare(k.flags);
+  m_text.Prepare(k.fields);
 }
 
 POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {

@@ -67,7 +67,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
   RenderParams* projectRp = m_ctx.session.ProjectRenderParams();
   const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, k.bk ? 113 : 100, 1) : nullptr;
   TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
-  ctx.Prepare(k.flags);
+  ctx.Prepare(k.fields);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
   for (size_t f = 0; f < fields.size(); ++f) {
     const int field = fields[f];

@@ -8,7 +8,6 @@
 #include "draw/PlainFigures.h"
 #include "geom/PolylineOffset.h"
 #include "platform/text/TextTypes.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -208,9 +207,9 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
     if (size) h = size->height, w = size->width;
     h *= ratio, w *= ratio;
   }
-  const KvtSysEnv* env = ctx.session.SysEnv();
-  if (!CurvedTextFitHeight(h, w, ctx.session.MinTextPx(), ctx.session.MaxTextPx(), env && env->MinTextFix,
-                           env && env->MaxTextFix))
+  const PaintSysSettings& sys = ctx.session.SysSettings();
+  if (!CurvedTextFitHeight(h, w, ctx.session.MinTextPx(), ctx.session.MaxTextPx(), sys.minTextFix != 0,
+                           sys.maxTextFix != 0))
     return 0;
   lf.lfHeight = HxDevicePixels(h);
   lf.lfWidth = HxDevicePixels(w);

@@ -10,7 +10,6 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -140,8 +139,7 @@ public:
       GridPen use(m_a, *pen);
       if (m_m.GridCross) {
         if (!m_xLines || !m_yLines) return;
-        const KvtSysEnv* env = m_a.session.SysEnv();
-        const double metric = env ? env->SymbolMetric[0] : 2.5;
+        const double metric = m_a.session.SysSettings().symbolMetric[0];
         Crosses(xmin, xmax, ymin, ymax, sx, sy, static_cast<int>(metric / 25.4 * dpi / 2));
       } else {
         Lines(xmin, xmax, ymin, ymax, sx, sy);

@@ -15,7 +15,6 @@
 #include "db/KvtNoteDef.h"
 #include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
 #include "render/paint/TextDrawCtx.h"
@@ -62,8 +61,7 @@ int PaintIsLabelSizeVisible(const PaintView& view, const PaintSession& session, 
   int h = HxDevicePixelsTrunc(static_cast<double>(int64_t{font.lfHeight} * view.Dpi() / 96));
   if (!keepSize && view.ScaleDenomi() > 0) h = HxDevicePixels(h * view.LayerScaleDenomi() / view.ScaleDenomi());
   const int a = std::abs(h);
-  const int minFix = session.SysEnv() ? session.SysEnv()->MinTextFix : 0,
-            maxFix = session.SysEnv() ? session.SysEnv()->MaxTextFix : 0;
+  const int minFix = session.SysSettings().minTextFix, maxFix = session.SysSettings().maxTextFix;
   if (!minFix && (a < session.MinTextPx() || a < 3)) return 0;
   if (!maxFix && session.MaxTextPx() > 0 && a > session.MaxTextPx()) return 0;
   return 1;

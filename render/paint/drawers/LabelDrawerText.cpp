@@ -10,7 +10,6 @@
 #include "db/KvtDbValueRecords.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "project/KvtSysEnv.h"
 #include "project/ops/RenderParamsLookup.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
@@ -85,8 +84,7 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   }
   spacing = HxPixelRange(spacing), advance = HxPixelRange(advance);
   // The project's minimum and maximum text sizes.
-  const int minFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MinTextFix : 0,
-            maxFix = m_ctx.session.SysEnv() ? m_ctx.session.SysEnv()->MaxTextFix : 0;
+  const int minFix = m_ctx.session.SysSettings().minTextFix, maxFix = m_ctx.session.SysSettings().maxTextFix;
   auto clampTo = [&](double limit) {
     const double r = limit / std::fabs(height);
     height = height < 0 ? -limit : limit;

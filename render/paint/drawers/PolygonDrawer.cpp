@@ -440,7 +440,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   // Both passes read the render key and Color columns (the label pass for
   // the brush's scale range): always this layer's, never a former call's.
   int fields[2];
-  FindPolygonRenderFields(s.pDb, m_k.flags, fields);
+  FindPolygonRenderFields(m_k.source->LabelRow(m_k.kind, 0), m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
   if (slot) {
     // The slot's runs are the layer's as it is now: kept for later paints of

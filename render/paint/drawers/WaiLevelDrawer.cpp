@@ -19,7 +19,6 @@
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintDrawers.h"
@@ -48,7 +47,7 @@ bool SlaveShown(KvtPaint& painter, const KvtWaiLayer& level) {
   KvtLayer* layer = project ? project->FindLayer(level.GetTitle().c_str()) : nullptr;
   if (!layer) return true;
   const auto& show = painter.Session().LayerShow();
-  const LayerFeatureSource source(layer);
+  const auto source = painter.Session().SourceOf(layer);
   const auto it = show.find(source.DocumentId());
   if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
   if (painter.View().CheckScale() && !painter.View().IsScaleVisible(&source.ScaleControl())) return false;

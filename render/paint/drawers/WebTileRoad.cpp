@@ -18,7 +18,6 @@
 #include "image/KvtImage.h"
 #include "coord/WebMercator.h"
 #include "project/KvtMgr.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
@@ -294,7 +293,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   int x = static_cast<int>(dev.x1 + 4 * k) + 4;
   int y = static_cast<int>(dev.y2 - 6 * k);
   LOGFONTW lf{};
-  if (const KvtSysEnv* env = project->GetSysEnv()) lf = env->CreditFont;
+  if (a.session.SysSettings().given) lf = a.session.SysSettings().creditFont;
   else lf = PaintCanvas::GuiFont();
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;

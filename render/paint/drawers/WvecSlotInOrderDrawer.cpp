@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintServices.h"
@@ -29,9 +28,9 @@ bool IsPolygonCode(int code) { return (code >= 301 && code <= 304) || code == 32
 
 // Whether the per-layer table draws a polygon code for the layer: 301 to 304
 // only at the layer's fill level and when it has a live polygon.
-bool PolygonCallMade(KvtLayer* layer, int code) {
+bool PolygonCallMade(const PaintSession& session, int code) {
   if (code == 321) return true;
-  return LayerFeatureSource(layer).FillsAtLevel(code - 301);
+  return session.Source().FillsAtLevel(code - 301);
 }
 
 void DrawLayerInOrder(KvtPaint& painter, const BYTE* block, PaintSlot* slot) {
@@ -47,7 +46,7 @@ void DrawLayerInOrder(KvtPaint& painter, const BYTE* block, PaintSlot* slot) {
     }
     // Each polygon call fills a table of its own, which then replaces the entry's.
     PaintSlot own;
-    const bool made = PolygonCallMade(session.Layer(), code);
+    const bool made = PolygonCallMade(session, code);
     painter.DrawSlotLayerCode(code, block, &own);
     if (made && slot) *slot = std::move(own);  // the entry's old table is released
   }

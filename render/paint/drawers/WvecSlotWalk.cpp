@@ -6,7 +6,6 @@
 
 #include "coord/CoordInfo.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDispMode.h"
@@ -34,7 +33,7 @@ bool SlotShown(KvtPaint& painter, KvtWvecSlot& slot, int index, bool byTitle, Kv
   if (slot.GetLayerSlave() && project)
     layer = byTitle ? project->FindLayerByName(slot.GetTitle().c_str()) : project->FindLayer(slot.GetTitle().c_str());
   if (layer) {
-    const LayerFeatureSource source(layer);
+    const auto source = session.SourceOf(layer);
     if (byTitle) {
       if (!source.Shown()) return false;
     } else {
@@ -120,7 +119,7 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
       if (!WvecEntryMeetsView(painter, *entry) || (walk.content && !walk.content(*entry))) continue;
       std::shared_ptr<KvtLayer> layer = slot->LoadLayer(e);
       if (!layer) continue;
-      const LayerFeatureSource entrySource(layer.get()), templSource(templ);
+      const auto entrySource = session.SourceOf(layer.get()), templSource = session.SourceOf(templ);
       if (session.Printing() && entrySource.SettingInt(u"NoPrint", 0) > 0) continue;
       painter.BeginLayer(layer.get());
       // Sizes follow the slot layer's own scale, or the template's when the

@@ -487,6 +487,26 @@ TEST(FeatureSource, TheLabelRowReadsEachFieldForm) {
   EXPECT_TRUE(plain.table && plain.given && !plain.html && !plain.hiddenInPrint && !plain.note);
   EXPECT_TRUE(marked.given && marked.html && marked.hiddenInPrint && !marked.note);
   EXPECT_TRUE(none.table && !none.given);
+  const int fieldCount = s.Table(KIND_PNT)->GetFieldCount();
+  EXPECT_EQ(plain.fieldCount, fieldCount);
+  EXPECT_EQ(none.fieldCount, fieldCount);
+  EXPECT_EQ(r1.Field(-1).fieldCount, fieldCount);
+  // The type the render fields are picked by; whole numbers; no render switch set.
+  const struct { int field; FeatureFieldType type; bool whole; } types[] = {
+      {name, FeatureFieldType::kOther, false},     {count, FeatureFieldType::kInteger, true},
+      {angle, FeatureFieldType::kReal, false},     {colour, FeatureFieldType::kColour, false},
+      {size, FeatureFieldType::kTextSize, false},
+  };
+  for (const auto& t : types) {
+    const FeatureFieldInfo info = r1.Field(t.field);
+    EXPECT_EQ(info.type, t.type) << t.field;
+    EXPECT_EQ(info.wholeNumber, t.whole) << t.field;
+    EXPECT_FALSE(info.renderKey || info.renderValue) << t.field;
+  }
+  table->GetField(count)->RenderMainKey = 1;
+  table->GetField(colour)->RenderSubKey = 1;
+  EXPECT_TRUE(r1.Field(count).renderKey && !r1.Field(count).renderValue);
+  EXPECT_TRUE(r1.Field(colour).renderValue && !r1.Field(colour).renderKey);
   EXPECT_TRUE(r1.HasTable());
   EXPECT_EQ(r1.FieldNamed(u"Angle"), angle);
   EXPECT_EQ(r1.FieldNamed(u"Nowhere"), -1);

@@ -88,7 +88,10 @@ TEST(PaintArcPens, RenderKeyPensAreStackedByTheirSortByte) {
   TextDrawCtx ctx(rp, s.Table(KIND_ARC), nullptr, 0, 0, 0, 0);
   std::vector<BYTE> flags;
   painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
-  ctx.Prepare(flags);
+  const LayerFeatureSource source(&s.layer);
+  int fields[6];
+  FindRenderFields(source.LabelRow(KIND_ARC, 0), flags, fields);
+  ctx.Prepare(fields);
   ctx.SetElement(arc, 0);
   _ARCPEN out[KvtPaint::kMaxArcPens];
   // The catch-all entry goes; the rest by sort byte.
@@ -197,7 +200,10 @@ TEST(PaintArcPens, SelectionMarksSortBytesAndFields) {
     TextDrawCtx ctx(rp, table, &defaultPen, c.bk, 0, c.noMark, 0);
     std::vector<BYTE> flags;
     painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
-    ctx.Prepare(flags);
+    const LayerFeatureSource source(&s.layer);
+    int fields[6];
+    FindRenderFields(source.LabelRow(KIND_ARC, 0), flags, fields);
+    ctx.Prepare(fields);
     ctx.SetElement(arc, c.flags);
     _ARCPEN out[ArcPenDrawer::kMaxPens];
     int cmyk[1] = {-1};

@@ -60,21 +60,26 @@ TEST(PaintLabels, SymbolReferencesAreParsedWithBounds) {
 TEST(PaintLabels, SmallLabelsAreHiddenOrDrawnAtTheMinimum) {
   HxConfSetTarget(u"@None");
   LabelScene s;
-  KvtSysEnv* env = s.data.project.GetSysEnv();
+  // The painter reads the project's settings as they were when it was attached.
+  PaintSysSettings sys = s.painter.Session().SysSettings();
+  auto minFix = [&](int fix) {
+    sys.minTextFix = fix;
+    s.painter.Session().SetSysSettings(sys);
+  };
   s.painter.Session().SetMinTextPx(1.0 / 25.4 * 96);  // MinTextSize 1 mm: 3.78 px
   _FIELDROLES roles;
   LOGFONTW three{};
   three.lfHeight = -3;
-  env->MinTextFix = 0;
+  minFix(0);
   EXPECT_EQ(s.painter.IsLabelSizeVisible(roles, 1, three), 0);
   EXPECT_EQ(s.painter.DrawSymbolText(u"small", s.TextOf(-3)), 0);
-  env->MinTextFix = 1;
+  minFix(1);
   EXPECT_EQ(s.painter.IsLabelSizeVisible(roles, 1, three), 1);
   ASSERT_EQ(s.painter.DrawSymbolText(u"small", s.TextOf(-3)), 1);
   ASSERT_EQ(s.painter.GetTextPainter()->Labels().size(), 1u);
   EXPECT_EQ(s.painter.GetTextPainter()->Labels()[0].lf.lfHeight, -3);  // -3.78 truncated
   // Two pixels are never enough, whatever the minimum.
-  env->MinTextFix = 0;
+  minFix(0);
   s.painter.Session().SetMinTextPx(0);
   LOGFONTW two{};
   two.lfHeight = -2;

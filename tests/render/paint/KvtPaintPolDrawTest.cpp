@@ -14,6 +14,7 @@
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "style/RenderParams.h"
 #include "util/HxConf.h"
@@ -296,12 +297,14 @@ TEST_F(PolygonDraw, LayersOfAKindFilledLastFirst) {
 }
 
 TEST(PolygonRenderFields, KeyAndColorColumns) {
-  KvtDb table;
-  table.AddField(kFtString, 0, 16);   // 0
-  table.AddField(kFtReal, 0, 16);     // 1
-  table.AddField(kFtInteger, 0, 16);  // 2
-  table.AddField(kFtColor, 0, 16);    // 3
-  table.AddField(kFtColor, 0, 16);    // 4
+  ElementScene s;
+  s.AddField(KIND_POL, kFtString, u"S");   // 0
+  s.AddField(KIND_POL, kFtReal, u"R");     // 1
+  s.AddField(KIND_POL, kFtInteger, u"I");  // 2
+  s.AddField(KIND_POL, kFtColor, u"C1");   // 3
+  s.AddField(KIND_POL, kFtColor, u"C2");   // 4
+  const LayerFeatureSource source(&s.layer);
+  const FeatureLabelRow table = source.LabelRow(KIND_POL, 0);
   const struct { std::vector<BYTE> sw; int key, color; } cases[] = {
       {{1, 1, 1, 0, 0}, 2, -1},  // an integer key before a Real one
       {{0, 1, 0, 1, 2}, 1, 4},   // a Real key; the RenderSubKey Color field first
@@ -310,12 +313,12 @@ TEST(PolygonRenderFields, KeyAndColorColumns) {
   };
   for (const auto& c : cases) {
     int out[2];
-    FindPolygonRenderFields(&table, c.sw, out);
+    FindPolygonRenderFields(table, c.sw, out);
     EXPECT_EQ(out[0], c.key);
     EXPECT_EQ(out[1], c.color);
   }
   int out[2] = {5, 5};
-  FindPolygonRenderFields(nullptr, {}, out);
+  FindPolygonRenderFields(FeatureLabelRow{}, {}, out);  // no table
   EXPECT_EQ(out[0], -1);
 }
 

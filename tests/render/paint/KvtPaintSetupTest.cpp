@@ -12,6 +12,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "project/KvtDispMode.h"
+#include "project/KvtSysEnv.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
 
@@ -62,6 +63,41 @@ TEST_F(PaintSetup, ScaleIsRoundedForTheRangeTests) {
     EXPECT_NEAR(p.View().ScaleHi(), c.rounded + 1e-6, 1e-9) << c.scale;
     EXPECT_EQ(p.GetScaleDenomi(), c.scale);
   }
+}
+
+// The drawers read the project's system settings as the painter was
+// attached with them: a change after that waits for the next attach.
+TEST_F(PaintSetup, SystemSettingsAreTakenWhenThePainterIsAttached) {
+  KvtSysEnv& env = *data.project.GetSysEnv();
+  env.MinTextSize = 2.0, env.MaxTextSize = 30.0, env.MinTextFix = 1, env.MaxTextFix = 0;
+  env.SymbolMetric[3] = 4.0, env.SymbolMetric[12] = 0.0;
+  env.CreditText = u"(c) Survey", env.CreditFlags = 0x21, env.CreditPos = 3;
+  env.CreditColor = 0x7F123456, env.CreditBkColor = 0x00ABCDEF;
+  RecordingPainter p;
+  ASSERT_TRUE(AttachUnitView(p, picture, data.project));
+  const PaintSysSettings& sys = p.Session().SysSettings();
+  EXPECT_TRUE(sys.given);
+  EXPECT_EQ(sys.minTextSize, 2.0);
+  EXPECT_EQ(sys.maxTextSize, 30.0);
+  EXPECT_EQ(sys.minTextFix, 1);
+  EXPECT_EQ(sys.maxTextFix, 0);
+  EXPECT_EQ(sys.symbolMetric[0], 2.5);
+  EXPECT_EQ(sys.symbolMetric[3], 4.0);
+  EXPECT_EQ(sys.symbolMetric[12], 0.0);
+  EXPECT_EQ(sys.creditText, u"(c) Survey");
+  EXPECT_EQ(sys.creditFlags, 0x21);
+  EXPECT_EQ(sys.creditPos, 3);
+  EXPECT_EQ(sys.creditColour, 0x123456u);  // the colour bits only
+  EXPECT_EQ(sys.creditBack, 0xABCDEFu);
+  env.MinTextFix = 0;
+  EXPECT_EQ(p.Session().SysSettings().minTextFix, 1);
+  ASSERT_TRUE(AttachUnitView(p, picture, data.project));
+  EXPECT_EQ(p.Session().SysSettings().minTextFix, 0);
+  // A session never attached reads the defaults.
+  const PaintSession fresh;
+  EXPECT_FALSE(fresh.SysSettings().given);
+  EXPECT_EQ(fresh.SysSettings().symbolMetric[15], 2.5);
+  EXPECT_TRUE(fresh.SysSettings().creditText.empty());
 }
 
 // The project's calculated fields see the view of the painter attached on

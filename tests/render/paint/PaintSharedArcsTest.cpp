@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/PaintSharedArcs.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
@@ -115,7 +116,9 @@ TEST(PaintSharedArcs, AnArcIsTakenOnlyByAnotherLayerAndForItsUse) {
   const int s2 = LayerBuilder(two).Arc({_FPOINT(10, 10, 0), _FPOINT(10, 0, 0), _FPOINT(0, 0, 0)});
   const _ARC& a1 = *one.GetArc(s1, 0);
   const _ARC& a2 = *two.GetArc(s2, 0);
-  PaintSharedArcs set;
+  // The set the session keeps, reading the remembered arcs through the session's layer sources.
+  PaintSession session;
+  PaintSharedArcs& set = session.SharedArcs();
   EXPECT_FALSE(set.IsTakenByOther(&two, a2, PaintSharedArcs::kDrawn));
   set.Remember(&one, s1, a1, PaintSharedArcs::kDrawn);
   set.Remember(&one, s1, a1, PaintSharedArcs::kDrawn);  // once per layer and arc

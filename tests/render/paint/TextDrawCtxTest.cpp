@@ -5,6 +5,7 @@
 #include "ElementScene.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/TextDrawCtx.h"
 
 TEST(TextDrawCtx, RenderFieldsByTypeAndSwitch) {
@@ -21,8 +22,10 @@ TEST(TextDrawCtx, RenderFieldsByTypeAndSwitch) {
     const KvtDbField* f = s.Table(KIND_PNT)->GetField(i);
     flags.push_back((f->RenderMainKey ? 1 : 0) | (f->RenderSubKey ? 2 : 0));
   }
+  const LayerFeatureSource source(&s.layer);
+  const FeatureLabelRow table = source.LabelRow(KIND_PNT, 0);
   int out[6];
-  FindRenderFields(s.Table(KIND_PNT), flags, out);
+  FindRenderFields(table, flags, out);
   EXPECT_EQ(out[kRenderKeyField], key);
   EXPECT_EQ(out[kRenderSizeField], size);
   EXPECT_EQ(out[kRenderRotationField], rot);
@@ -30,9 +33,9 @@ TEST(TextDrawCtx, RenderFieldsByTypeAndSwitch) {
   EXPECT_EQ(out[kRenderColorField], colour);
   EXPECT_EQ(out[kRenderTextSizeField], text);
   flags[key] = 0;
-  FindRenderFields(s.Table(KIND_PNT), flags, out);
+  FindRenderFields(table, flags, out);
   EXPECT_EQ(out[kRenderKeyField], real);
-  FindRenderFields(nullptr, flags, out);
+  FindRenderFields(FeatureLabelRow{}, flags, out);  // no table
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], -1);
 }
 
