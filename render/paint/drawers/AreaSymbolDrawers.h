@@ -44,11 +44,11 @@ struct AreaStyle {
   // The brush entry (null: not filled).
   const _POLBRUSH* brush = nullptr;
   // The outline: the pen the caller holds in the device context (a
-  // layer's pass, its brush chosen by kind: plain brushes in the device's
+  // layer's pass, its brush drawn by kind: plain brushes in the device's
   // brush, aurora bands, symbol tilings, the drawing object's brushes beside
   // smoothed lines, else aliased), or else the area's own pen entry at dpi
   // (null: none), the area one figure filled on the drawing object
-  // whenever the canvas has one.
+  // whenever the canvas has one. An ellipse is always such a figure.
   bool devicePen = false;
   const _ARCPEN* pen = nullptr;
   int dpi = 96;
@@ -66,9 +66,9 @@ struct AreaStyle {
   int auroraBand = 1;
 };
 
-// Fills and outlines the area; 1 when something was drawn, 0 on a canvas
-// without a device, and, in the device pen, for a hollow brush or one
-// outside its scale range (view: the scale range's).
+// Fills and outlines the area; 1 when it was drawn, 0 for no ring, and, in
+// the device pen, on a canvas without a device and for a hollow brush or
+// one outside the view's scale range.
 int DrawArea(const PaintDrawContext& ctx, const DeviceArea& area, const AreaStyle& style);
 
 // The device area of a shape's ring, rectangle (points 0 and 1) or circle
