@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
@@ -16,13 +15,13 @@
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
-#include "style/VSymbol.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/AreaSymbolDrawers.h"
 
 namespace {
 constexpr uint32_t kFlagSelected = 0x1;
@@ -41,45 +40,6 @@ bool MarksOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
   return arcCount == 1 ? (group[0] && k.disp->LDShape[0]) : (group[1] && k.disp->LDShape[1]);
 }
 
-// A copy of a vector symbol entry whose symbol is turned by degrees more.
-_PNTPAT TurnedVectorEntry(const _PNTPAT& pat, double degrees) {
-  if (degrees == 0) return pat;
-  return VectorEntryWithRotation(pat, std::fmod(VectorEntryRotation(pat) + degrees, 360.0));
-}
-
-// The width and height of a vector symbol's frame in its units.
-bool VectorFrame(const _PNTPAT& pat, double& w, double& h) {
-  if (pat.Image.Size() < sizeof(_VSYMBOL)) return false;
-  _VSYMBOL head;
-  std::memcpy(&head, pat.Image.Data(), sizeof head);
-  w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
-  return true;
-}
-
-}  // namespace
-
-bool PaintSizeVectorSymbol(const PaintPointStyle& st, double ratio, int dpi, const KvtSysEnv* env, double turn,
-                           _PNTPAT& drawn, double& scale, double& px) {
-  double w = 0, h = 0;
-  if (!VectorFrame(st.pat, w, h) || w <= 0) return false;
-  const double factor = st.pat.Factor > 0 ? st.pat.Factor : 1.0;
-  scale = (st.size > 0 ? st.size / (w * factor) : 1.0) * ratio;
-  const double mm = dpi / 25.4;
-  px = w * factor * scale * mm;
-  const double want = px;
-  if (!PaintBoundSymbolSize(env, dpi, &px)) return false;
-  if (want > 0) scale *= px / want;
-  drawn = TurnedVectorEntry(st.pat, turn);
-  return true;
-}
-
-namespace {
-int DibWidth(const _PNTPAT& pat) {
-  if (pat.Image.Size() < sizeof(BITMAPINFOHEADER)) return 0;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, pat.Image.Data(), sizeof h);
-  return h.biWidth;
-}
 }  // namespace
 
 void PointDrawer::DrawSymbols(const BYTE* group) {
@@ -105,23 +65,15 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       PaintAddItemMark(m_ctx, k.kind, p->flags, p->pos);
       continue;
     }
-    if (st.kind == kStyleImageSymbol) {
-      _PNTPAT drawn;
-      double scale = 0, px = 0;
-      if (!PaintSizeVectorSymbol(st, ratio, m_ctx.view.Dpi(), m_ctx.session.SysEnv(), turn, drawn, scale, px)) continue;
-      DrawPntPatSymbol(m_ctx.canvas, &drawn, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, 0);
-      const int half = HxRound(px / 2);
-      box[0] = x - half, box[1] = y - half, box[2] = 2 * half, box[3] = 2 * half;
-    } else if (st.kind == kStyleImageDib) {
-      const int bw = DibWidth(st.pat);
-      if (bw <= 0) continue;
-      double scale = (st.size > 0 ? st.size * mm / bw : m_ctx.view.Dpi() / 96.0) * ratio;
-      double px = bw * scale;
-      const double want = px;
-      if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
-      if (want > 0) scale *= px / want;
-      DrawPntPatSymbol(m_ctx.canvas, &st.pat, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, turn);
-      if (!PntPatBitmapBox(&st.pat, x, y, scale, 1.0, box)) box[2] = box[3] = 0;
+    if (st.kind == kStyleImageSymbol || st.kind == kStyleImageDib) {
+      SymbolSizing size;
+      size.dpi = m_ctx.view.Dpi();
+      size.sizeMm = st.size;
+      size.ratio = ratio;
+      size.turn = turn;
+      size.recolor = recolor;
+      size.limits = m_ctx.session.SysEnv();
+      if (!DrawPointSymbol(m_ctx.canvas, st.pat, POINT{x, y}, size, box)) continue;
     } else if (marksSelected && (p->flags & kFlagSelected)) {
       if (!selPen) selPen = PaintHoldPenForKey(m_ctx, 101);
       const int r = std::max(1, HxRound(Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm));

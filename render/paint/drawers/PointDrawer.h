@@ -10,14 +10,6 @@
 
 struct PaintKindSetup;
 struct PaintPointStyle;
-struct _PNTPAT;
-class KvtSysEnv;
-
-// A vector symbol of a node or point style sized at dpi: the entry turned by
-// turn degrees more, its scale and its width in pixels, held within the
-// project's symbol size limits; false when it is not drawn.
-bool PaintSizeVectorSymbol(const PaintPointStyle& st, double ratio, int dpi, const KvtSysEnv* env, double turn,
-                           _PNTPAT& drawn, double& scale, double& px);
 
 class PointDrawer {
 public:

@@ -1,7 +1,7 @@
-// The fill of the accumulated polygon rings by the kind of brush entry:
-// the brush selected in the device context, aurora bands along the rings,
-// symbol tilings, the drawing object's brushes (gradients, textures,
-// translucent colours) and GDI hatch, pattern and solid brushes.
+// The fill of the accumulated polygon rings: the layer's pass's policy of
+// the area drawer (AreaSymbolDrawers.h), in the pen the pass holds in the
+// device context, its brush fitted as the view's resolution and the
+// settings ask, its aurora bands as wide as the map ratio makes them.
 #pragma once
 
 #include "platform/gdi/GdiTypes.h"

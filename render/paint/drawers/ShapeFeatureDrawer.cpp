@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "draw/FeatureShapeStyle.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
-#include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/AreaSymbolDrawers.h"
 #include "render/paint/drawers/ShapeEntryKinds.h"
 
 namespace {
@@ -124,89 +122,32 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   return true;
 }
 
-// The device ring of an area: through the painter's polygon buffer, or
-// each vertex (a rectangle's four corners) to its device point, closed.
-bool AreaRing(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how,
-              std::vector<POINT>& ring, PaintCanvas::Figure& figure) {
-  if (how.polygonBuffer) {
-    if (f.pointCount < 2) return false;
-    p.BeginPolygon();
-    for (int i = 0; i < f.pointCount; ++i) p.AddPolygonPoint(f.points[i]);
-    p.AddPolygonPoint(f.points[0]);
-    const PolFillState& state = p.Session().PolFill();
-    if (state.nPts < 3) return false;
-    figure.points = state.aPts.data();
-    figure.count = state.nPts;
-    return true;
-  }
-  if (f.pointCount < 1 || (s.shape == FeatureShape::kRect && f.pointCount < 2)) return false;
-  if (s.shape == FeatureShape::kRect) {
-    const _FPOINT& a = f.points[0];
-    const _FPOINT& b = f.points[1];
-    for (const _FPOINT& w : {a, _FPOINT(a.x, b.y), b, _FPOINT(b.x, a.y), a}) ring.push_back(Device(p, w));
-  } else {
-    for (int i = 0; i < f.pointCount; ++i) ring.push_back(Device(p, f.points[i]));
-    ring.push_back(Device(p, f.points[0]));
-  }
-  figure.points = ring.data();
-  figure.count = static_cast<int>(ring.size());
-  return true;
-}
-
-bool DrawArea(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
-  PaintCanvas::Figure figure;
-  std::vector<POINT> ring;
-  if (s.shape == FeatureShape::kCircle) {
-    if (f.pointCount < 2) return false;
-    const POINT c = Device(p, f.points[0]), r = Device(p, f.points[1]);
-    const int rad = static_cast<int>(std::trunc(std::hypot(double(r.x - c.x), double(r.y - c.y)) + 0.5));
-    ring = {{c.x - rad, c.y - rad}, {c.x + rad, c.y + rad}};
-    figure.kind = PaintCanvas::Figure::kEllipse;
-    figure.x = c.x - rad, figure.y = c.y - rad, figure.w = 2 * rad, figure.h = 2 * rad;
-    figure.gdiBox = RECT{c.x - rad, c.y - rad, c.x + rad + 1, c.y + rad + 1};
-  } else if (!AreaRing(p, f, s, how, ring, figure)) {
-    return false;
-  }
-  PaintCanvas& canvas = p.Canvas();
-  const _ARCPEN pen = s.penCount ? PenOf(canvas, s, 0, how) : _ARCPEN{};
-  EntryFigureStyle style;
+// A ring, rectangle or circle through the area drawer: its brush and its
+// first pen, one figure at a time.
+bool DrawShapeArea(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
+  ShapeArea area;
+  if (!ShapeDeviceArea(p, f, how.polygonBuffer, area)) return false;
+  const _ARCPEN pen = s.penCount ? PenOf(p.Canvas(), s, 0, how) : _ARCPEN{};
+  AreaStyle style;
   style.brush = s.filled ? &s.brush : nullptr;
-  // A circle's brush is fitted to its box, a ring's to its points.
-  style.fit = ring.empty() ? figure.points : ring.data();
-  style.fitCount = ring.empty() ? figure.count : static_cast<int>(ring.size());
-  style.gdiRate = p.View().LogPixelsRate();
   style.pen = s.penCount ? &pen : nullptr;
   style.dpi = how.dpi;
-  style.always = true;
-  style.transparent = true;
-  DrawEntryFigure(canvas, figure, style);
+  style.gdiRate = p.View().LogPixelsRate();
+  DrawArea(p.DrawContext(), area.area, style);
   return true;
 }
 
 // The icon at the point, centred, at its scale of 96 dpi.
-bool DrawIcon(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
-  if (!s.icon || f.pointCount < 1 || !how.icon) return false;
-  const StyleBlock icon = how.icon(*s.icon);
-  if (!icon || icon.Size() < sizeof(BITMAPINFOHEADER)) return false;
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, icon.Data(), sizeof h);
-  const double scale = s.iconScale;
-  const double side =
-      std::max<double>(h.biWidth, std::abs(static_cast<double>(h.biHeight))) * scale * how.dpi / 96.0;
-  if (!(scale > 0) || !(side <= kMaxDevicePixels)) return false;
+bool DrawShapeIcon(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
   _PNTPAT pat;
-  pat.tpMode = 1;
-  pat.ColorTP = 0xFFFFFF;
-  pat.Spot[0] = h.biWidth / 2;
-  pat.Spot[1] = std::abs(h.biHeight) / 2;
-  pat.Factor = static_cast<float>(scale);
-  pat.Image = icon;
-  pat.ImageSize = static_cast<int32_t>(icon.Size());
-  if (s.iconAlpha >= 0) pat.Alpha = static_cast<uint8_t>(s.iconAlpha);
+  if (!s.icon || f.pointCount < 1 || !how.icon || !IconPointEntry(how.icon(*s.icon), s.iconScale, s.iconAlpha, pat))
+    return false;
   _FPOINT d;
   p.MapToViewF(f.points[0], d);
-  DrawPntPatSymbol(p.Canvas(), &pat, HxRound(d.x), HxRound(d.y), how.dpi / 96.0, how.dpi, 0, 1.0, kNoRecolor, 0.0);
-  return true;
+  SymbolSizing size;
+  size.dpi = how.dpi;
+  size.maxSide = kMaxDevicePixels;
+  return DrawPointSymbol(p.Canvas(), pat, POINT{HxRound(d.x), HxRound(d.y)}, size, nullptr);
 }
 
 }  // namespace
@@ -228,8 +169,8 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
     case FeatureShape::kLine: return DrawLine(p, f, s, how);
     case FeatureShape::kArea:
     case FeatureShape::kRect:
-    case FeatureShape::kCircle: return DrawArea(p, f, s, how);
-    case FeatureShape::kPoint: return DrawIcon(p, f, s, how);
+    case FeatureShape::kCircle: return DrawShapeArea(p, f, s, how);
+    case FeatureShape::kPoint: return DrawShapeIcon(p, f, s, how);
     case FeatureShape::kText:
     case FeatureShape::kEllipse:
     case FeatureShape::kNone: break;

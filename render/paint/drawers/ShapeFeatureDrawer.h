@@ -3,7 +3,9 @@
 // order and its arrow heads, an area (a ring, a rectangle, a circle) with
 // its brush and outline, an icon at a point. The quick shapes and the
 // drawing layers draw their lines, areas and icons through it; their
-// texts, patterns and markers stay their own.
+// texts, patterns and markers stay their own. Areas and icons go on to
+// the area and point-symbol drawers a layer's polygons and symbols use
+// (AreaSymbolDrawers.h), one figure at a time.
 #pragma once
 
 #include <functional>
