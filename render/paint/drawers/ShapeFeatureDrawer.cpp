@@ -12,13 +12,15 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
-#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
-#include "render/paint/ArcArrow.h"
+#include "geom/Outcode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSession.h"
+#include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/LineDrawer.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 
 namespace {
 
@@ -44,82 +46,128 @@ _ARCPEN PenOf(PaintCanvas& canvas, const FeatureShapeStyle& s, int i, const Shap
   return pen;
 }
 
-// The pen of one pass of device polylines: the drawing object's pen with
-// the polyline output switched to it, or a GDI pen in the device context.
-class LinePen {
-public:
-  LinePen(KvtPaint& p, const CanvasStroke& stroke) : m_p(p), m_lines(p.Session().GdipLines()) {
-    p.Session().SetGdipLines(p.Canvas().HoldLinePen(stroke, true) ? 1 : 0);
-  }
-  ~LinePen() {
-    m_p.Canvas().ReleaseLinePen();
-    m_p.Session().SetGdipLines(m_lines);
-  }
-  LinePen(const LinePen&) = delete;
-  LinePen& operator=(const LinePen&) = delete;
-
-private:
-  KvtPaint& m_p;
-  int m_lines;
-};
-
 POINT Device(KvtPaint& p, const _FPOINT& w) {
   POINT d{};
   p.View().MapToView(w, &d.x, &d.y);
   return d;
 }
 
-// One line into the device polyline: the first point, the middle points
-// that moved at least the minimum step, always the last one.
-void AddLine(KvtPaint& p, const _FPOINT* pts, size_t n) {
-  if (n == 0) return;
-  p.MoveTo(pts[0]);
-  for (size_t i = 1; i + 1 < n; ++i) p.SegmentToIfMoved(pts[i]);
-  if (n > 1) p.SegmentTo(pts[n - 1]);
-}
+// The line road of a shape: each pen at its unit and the map ratio; the
+// device parts the painter's polyline makes of the points (clipped to the
+// view, steps below its minimum left out, at most a buffer of points in a
+// part, a part of a line of several going on from the one before where it
+// starts at that one's visible end), or, for a line with arrow heads, every
+// device point, the ends shortened under the heads when they end there.
+class ShapeLineRoad final : public LineRoad {
+public:
+  ShapeLineRoad(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how)
+      : m_p(p), m_f(f), m_s(s), m_how(how) {}
 
-// The line through every device point and the heads at its end (and its
-// start), in the line's colour.
-void DrawArrowLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how,
-                   const CanvasStroke& stroke) {
-  const double ratio = RatioOf(s, how);
-  const double w = s.widths[0] / 25.4 * how.dpi * ratio;
-  const double size = s.arrow * how.dpi / 25.4 * ratio;
-  const size_t n = static_cast<size_t>(f.pointCount);
-  std::vector<POINT> pts;
-  pts.reserve(n);
-  for (size_t i = 0; i < n; ++i) pts.push_back(Device(p, f.points[i]));
-  const POINT tip = pts[n - 1], before = pts[n - 2];
-  const POINT start = pts[0], second = pts[1];
-  if (how.arrowFix) {
-    ShortenSegmentEnd(pts[n - 1], before, 0.6 * size);
-    if (s.arrowBoth) ShortenSegmentEnd(pts[0], second, 0.6 * size);
+  const _ARCPEN& ViewPen(const _ARCPEN&, int i, _ARCPEN& scratch) const override {
+    scratch = PenOf(m_p.Canvas(), m_s, i, m_how);
+    return scratch;
   }
-  p.Canvas().StrokePath(CanvasPath::Polyline(pts.data(), static_cast<int>(pts.size())), stroke);
-  ArcArrow arrow(2, s.pens[0].Color, HxRound(w));
-  const double shift = how.arrowFix ? 0.0 : -2 * w;
-  arrow.Draw(p.Canvas(), size, before.x, before.y, tip.x, tip.y, 2, shift);
-  if (s.arrowBoth) arrow.Draw(p.Canvas(), size, second.x, second.y, start.x, start.y, 2, shift);
-}
+  LineParts Parts() override {
+    m_out.Clear();
+    if (m_heads) {
+      ArrowParts();
+    } else if (m_s.parts) {
+      for (int k = 0; k < m_s.partCount; ++k) Walk(m_s.parts[k].data(), m_s.parts[k].size());
+    } else {
+      Walk(m_f.points, static_cast<size_t>(m_f.pointCount));
+    }
+    return {m_out.points.data(), m_out.lengths.data(), m_out.lengths.size()};
+  }
+  // The heads of a line that has them (two points at least), or null.
+  const LineHeads* Heads() {
+    if (!(m_s.arrow > 0) || m_f.pointCount < 2) return nullptr;
+    const double ratio = RatioOf(m_s, m_how);
+    const double w = m_s.widths[0] / 25.4 * m_how.dpi * ratio;
+    m_lineHeads.size = m_s.arrow * m_how.dpi / 25.4 * ratio;
+    m_lineHeads.arrow = ArcArrow(2, m_s.pens[0].Color, HxRound(w));
+    m_lineHeads.shift = m_how.arrowFix ? 0.0 : -2 * w;
+    m_lineHeads.end = LineEndOf(m_p.View(), m_f.points, m_f.pointCount, false);
+    m_lineHeads.start = LineEndOf(m_p.View(), m_f.points, m_f.pointCount, true);
+    m_lineHeads.both = m_s.arrowBoth;
+    m_heads = true;
+    return &m_lineHeads;
+  }
+
+private:
+  void ArrowParts() {
+    const size_t n = static_cast<size_t>(m_f.pointCount);
+    for (size_t i = 0; i < n; ++i) m_out.points.push_back(Device(m_p, m_f.points[i]));
+    if (m_how.arrowFix) {
+      const double cut = 0.6 * m_lineHeads.size;
+      ShortenSegmentEnd(m_out.points[n - 1], m_lineHeads.end.from, cut);
+      if (m_s.arrowBoth) ShortenSegmentEnd(m_out.points[0], m_lineHeads.start.from, cut);
+    }
+    m_out.lengths.push_back(static_cast<int>(n));
+  }
+  // One stored part onto the parts walked so far.
+  void Walk(const _FPOINT* pts, size_t n) {
+    if (n < 2) return;
+    const PaintView& view = m_p.View();
+    const DevicePath path =
+        DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
+    path.PolylineParts(pts, static_cast<int>(n), m_part);
+    if (m_part.lengths.empty()) return;
+    // The painter's polyline goes on where the part starts at the visible end of the one before.
+    const bool joined = m_hasEnd && pts[0].x == m_end.x && pts[0].y == m_end.y &&
+                        !PointOutcode(pts[0], view.MapClip()) && m_endVisible && !m_out.lengths.empty();
+    const _FPOINT& last = pts[n - 1];
+    m_hasEnd = true, m_end = last, m_endVisible = !PointOutcode(last, view.MapClip());
+    const POINT* first = m_part.points.data();
+    for (size_t k = 0; k < m_part.lengths.size(); ++k) {
+      const int count = m_part.lengths[k];
+      if (k == 0 && joined) {
+        Append(first + (first[0].x == m_out.points.back().x && first[0].y == m_out.points.back().y ? 1 : 0),
+               count - (first[0].x == m_out.points.back().x && first[0].y == m_out.points.back().y ? 1 : 0), true);
+      } else {
+        Append(first, count, false);
+      }
+      first += count;
+    }
+  }
+  // Points onto the last part (or a new one), a part at most the painter's
+  // buffer long: a full one goes on in a new part from its last point.
+  void Append(const POINT* pts, int n, bool onLast) {
+    if (!onLast) {
+      m_out.lengths.push_back(0);
+    }
+    for (int i = 0; i < n; ++i) {
+      if (m_out.lengths.back() == KvtPaint::kBufPoints) {
+        const POINT again = m_out.points.back();
+        m_out.points.push_back(again);
+        m_out.lengths.push_back(1);
+      }
+      m_out.points.push_back(pts[i]);
+      ++m_out.lengths.back();
+    }
+  }
+
+  KvtPaint& m_p;
+  const FeatureView& m_f;
+  const FeatureShapeStyle& m_s;
+  const ShapeDrawing& m_how;
+  LineHeads m_lineHeads;
+  bool m_heads = false;
+  DeviceParts m_out, m_part;
+  _FPOINT m_end;
+  bool m_hasEnd = false, m_endVisible = false;
+};
 
 bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
   if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
-  for (int i = 0; i < s.penCount; ++i) {
-    const CanvasStroke stroke = ArcPenHeldStroke(PenOf(p.Canvas(), s, i, how), how.dpi, true);
-    const LinePen held(p, stroke);
-    if (s.arrow > 0 && f.pointCount >= 2) {
-      DrawArrowLine(p, f, s, how, stroke);
-      continue;
-    }
+  ShapeLineRoad road(p, f, s, how);
+  const LineHeads* heads = road.Heads();
+  if (!heads) {
     p.ClearPolyline();
     p.ResetPenPos();
-    if (s.parts) {
-      for (int k = 0; k < s.partCount; ++k) AddLine(p, s.parts[k].data(), s.parts[k].size());
-    } else {
-      AddLine(p, f.points, static_cast<size_t>(f.pointCount));
-    }
-    p.FlushPolyline();
   }
+  const PaintDrawContext ctx = p.DrawContext();
+  const LineDrawer lines(ctx, LinePenLay::kHeldPen, RatioOf(s, how), how.dpi);
+  lines.Draw(LineFeature{f.points, f.pointCount, s.pens, s.penCount, heads}, road);
   return true;
 }
 
