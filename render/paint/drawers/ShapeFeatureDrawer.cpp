@@ -13,11 +13,10 @@
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
-#include "geom/Outcode.h"
+#include "geom/DevicePath.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSession.h"
-#include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/LineDrawer.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -104,46 +103,42 @@ private:
     }
     m_out.lengths.push_back(static_cast<int>(n));
   }
-  // One stored part onto the parts walked so far.
+  // One stored part onto the parts walked so far, as the painter's polyline
+  // takes it: the first point, the middle points that moved at least the
+  // view's step from the last one taken, the last point; each segment
+  // clipped to the view, a piece that does not start where the last one
+  // ended starting a part, a device point equal to the one before left out.
   void Walk(const _FPOINT* pts, size_t n) {
     if (n < 2) return;
     const PaintView& view = m_p.View();
-    const DevicePath path =
-        DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
-    path.PolylineParts(pts, static_cast<int>(n), m_part);
-    if (m_part.lengths.empty()) return;
-    // The painter's polyline goes on where the part starts at the visible end of the one before.
-    const bool joined = m_hasEnd && pts[0].x == m_end.x && pts[0].y == m_end.y &&
-                        !PointOutcode(pts[0], view.MapClip()) && m_endVisible && !m_out.lengths.empty();
-    const _FPOINT& last = pts[n - 1];
-    m_hasEnd = true, m_end = last, m_endVisible = !PointOutcode(last, view.MapClip());
-    const POINT* first = m_part.points.data();
-    for (size_t k = 0; k < m_part.lengths.size(); ++k) {
-      const int count = m_part.lengths[k];
-      if (k == 0 && joined) {
-        Append(first + (first[0].x == m_out.points.back().x && first[0].y == m_out.points.back().y ? 1 : 0),
-               count - (first[0].x == m_out.points.back().x && first[0].y == m_out.points.back().y ? 1 : 0), true);
-      } else {
-        Append(first, count, false);
+    m_kept.resize(n);
+    size_t k = 0;
+    m_kept[k++] = &pts[0];
+    k += ThinRunByStep(pts[0], pts + 1, n - 2, view.MinStepX(), view.MinStepY(), m_kept.data() + 1);
+    m_kept[k++] = &pts[n - 1];
+    for (size_t i = 0; i + 1 < k; ++i) {
+      const _FPOINT &a = *m_kept[i], &b = *m_kept[i + 1];
+      if (a.x == b.x && a.y == b.y) continue;
+      _FPOINT from = a, to = b;
+      if (!ClipSegmentToView(from, to, view.MapClip())) continue;
+      if (!m_any || m_end.x != from.x || m_end.y != from.y) {
+        m_out.lengths.push_back(0);
+        Add(view.DevicePoint(from));
       }
-      first += count;
+      Add(view.DevicePoint(to));
+      m_end = to, m_any = true;
     }
   }
-  // Points onto the last part (or a new one), a part at most the painter's
-  // buffer long: a full one goes on in a new part from its last point.
-  void Append(const POINT* pts, int n, bool onLast) {
-    if (!onLast) {
-      m_out.lengths.push_back(0);
-    }
-    for (int i = 0; i < n; ++i) {
-      if (m_out.lengths.back() == KvtPaint::kBufPoints) {
-        const POINT again = m_out.points.back();
-        m_out.points.push_back(again);
-        m_out.lengths.push_back(1);
-      }
-      m_out.points.push_back(pts[i]);
-      ++m_out.lengths.back();
-    }
+  // A device point onto the last part unless it repeats its last one; a
+  // part as long as the painter's buffer goes on in a new part from its
+  // last point.
+  void Add(const POINT d) {
+    int& length = m_out.lengths.back();
+    if (length > 0 && m_out.points.back().x == d.x && m_out.points.back().y == d.y) return;
+    m_out.points.push_back(d);
+    if (++length < KvtPaint::kBufPoints) return;
+    m_out.lengths.push_back(1);
+    m_out.points.push_back(d);
   }
 
   KvtPaint& m_p;
@@ -152,9 +147,10 @@ private:
   const ShapeDrawing& m_how;
   LineHeads m_lineHeads;
   bool m_heads = false;
-  DeviceParts m_out, m_part;
-  _FPOINT m_end;
-  bool m_hasEnd = false, m_endVisible = false;
+  DeviceParts m_out;
+  std::vector<const _FPOINT*> m_kept;
+  _FPOINT m_end;  // where the last visible piece ended
+  bool m_any = false;
 };
 
 bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
