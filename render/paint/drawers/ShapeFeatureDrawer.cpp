@@ -153,7 +153,7 @@ private:
   bool m_any = false;
 };
 
-bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
+bool DrawShapeLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
   if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
   ShapeLineRoad road(p, f, s, how);
   const LineHeads* heads = road.Heads();
@@ -267,7 +267,7 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
   if (!f.shape || (!f.points && !f.shape->parts)) return false;
   const FeatureShapeStyle& s = *f.shape;
   switch (s.shape) {
-    case FeatureShape::kLine: return DrawLine(p, f, s, how);
+    case FeatureShape::kLine: return DrawShapeLine(p, f, s, how);
     case FeatureShape::kArea:
     case FeatureShape::kRect:
     case FeatureShape::kCircle: return DrawArea(p, f, s, how);
