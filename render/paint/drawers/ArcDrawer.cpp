@@ -24,11 +24,11 @@
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
-#include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSlots.h"
 #include "render/paint/drawers/ArcPens.h"
+#include "render/paint/drawers/LineDrawer.h"
 #include "style/RenderParams.h"
 
 namespace {
@@ -56,19 +56,6 @@ DevicePath ArcDevicePath(const PaintView& view) {
   return DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
 }
 
-// An arc's device parts: the points one part after another, the number of
-// points of each part.
-struct ArcParts {
-  const POINT* points;
-  const int* lengths;
-  size_t parts;
-  template <typename Draw>
-  void ForEachPart(Draw&& draw) const {
-    const POINT* first = points;
-    for (size_t i = 0; i < parts; ++i) draw(first, lengths[i]), first += lengths[i];
-  }
-};
-
 // The device parts of a line pass's arcs: those an earlier pass over the
 // same layer, unchanged, left under the same affine mapping, clip and steps
 // where the arc is the one it walked (its vertices where they were, its
@@ -95,7 +82,7 @@ public:
     if (fresh_) PaintKeepLines(std::move(fresh_));
   }
 
-  ArcParts Parts(int id, const _ARC& a, const DevicePath& path, DeviceParts& walked) {
+  LineParts Parts(int id, const _ARC& a, const DevicePath& path, DeviceParts& walked) {
     const size_t slot = static_cast<size_t>(id);
     if (earlier_ && slot < earlier_->arcs.size()) {
       const PaintKeptLine& k = earlier_->arcs[slot];
@@ -128,6 +115,28 @@ private:
 
   std::shared_ptr<const PaintKeptLines> earlier_;
   std::unique_ptr<PaintKeptLines> fresh_;
+};
+
+// The line road of a layer's arcs: the kept device parts, each pen scaled
+// by the map ratio of the kind's sizes.
+class ArcLineRoad final : public LineRoad {
+public:
+  ArcLineRoad(double ratio, LinePassParts& kept, const DevicePath& path)
+      : m_ratio(ratio), m_kept(kept), m_path(path) {}
+  void Set(int id, const _ARC& a) { m_id = id, m_arc = &a; }
+
+  const _ARCPEN& ViewPen(const _ARCPEN& pen, int, _ARCPEN& scratch) const override {
+    return m_ratio != 1.0 ? *ScalePenCopy(&pen, m_ratio, &scratch) : pen;
+  }
+  LineParts Parts() override { return m_kept.Parts(m_id, *m_arc, m_path, m_walked); }
+
+private:
+  double m_ratio;
+  LinePassParts& m_kept;
+  const DevicePath& m_path;
+  DeviceParts m_walked;  // reused by every arc
+  int m_id = 0;
+  const _ARC* m_arc = nullptr;
 };
 
 // The arc pen of the project's render parameters under a key, or null.
@@ -222,11 +231,10 @@ void ArcDrawer::Draw(const BYTE* group, int code) {
 
 void ArcDrawer::DrawLines(_ARCPEN* pens) {
   const double ratio = m_k.SizeRatio(m_ctx.view);
-  const ArcPenDrawer penDrawer(m_ctx);
   const DevicePath path = ArcDevicePath(m_ctx.view);
-  DeviceParts walked;  // reused by every arc
   LinePassParts kept(m_ctx.view, m_k.layer);
-  _ARCPEN scaled;
+  ArcLineRoad road(ratio, kept, path);
+  const LineDrawer lines(m_ctx, LinePenLay::kEntryPass, ratio, m_ctx.view.Dpi());
   bool cancelled = false;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   FeatureCursor arcs = ArcsInView(m_ctx, m_text);
@@ -240,15 +248,8 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     const _ARC* a = ShownArc(*f, pens, &count);
     if (!a) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
-    const ArcParts runs = kept.Parts(id, *a, path, walked);
-    for (int i = 0; i < count; ++i) {
-      // A pen that names a line symbol draws it along the arc when the library
-      // answers; otherwise the pen's own line is drawn.
-      if (DrawArcSymbol(pens[i], *a)) continue;
-      const _ARCPEN* pen = &pens[i];
-      if (ratio != 1.0) pen = ScalePenCopy(&pens[i], ratio, &scaled);
-      runs.ForEachPart([&](const POINT* run, int count) { penDrawer.DrawArcPenLine(*pen, run, count, ratio); });
-    }
+    road.Set(id, *a);
+    lines.Draw(LineFeature{a->AP, a->nAP, pens, count, nullptr}, road);
     m_ctx.session.SetArcSerial(m_ctx.session.ArcSerial() + 1);
     // Only marked arcs need their label point (the half-length point is a walk along the arc).
     _FPOINT at;
@@ -257,13 +258,6 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
   }
   if (!cancelled) kept.Finish();
   m_ctx.canvas.EndDeviceFigures();
-}
-
-bool ArcDrawer::DrawArcSymbol(const _ARCPEN& pen, const _ARC& arc) {
-  if (pen.Line2D <= 0 || !(static_cast<uint32_t>(pen.Line2D) & 0x70000000u)) return false;
-  KvtPaintServices& services = KvtPaintGetServices();
-  if (!services.NeedsSymbolDraw(m_ctx, pen.Line2D)) return false;
-  return services.DrawLineSymbol(m_ctx, pen.Line2D, arc.AP, arc.nAP, static_cast<int>(pen.Color & 0xFFFFFF)) != 0;
 }
 
 void ArcDrawer::DrawVertexMarks() {
@@ -335,9 +329,10 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
           (a->Flag & kFlagBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : static_cast<COLORREF>(ap.colour);
       const double size = ap.size * mm * f, width = ap.width * mm * f;
       POINT T, F, E{};
-      if (part == 0) T = DevicePoint(a->AP[0]), F = DevicePoint(a->AP[1]);
-      else if (part == 2) T = DevicePoint(a->AP[a->nAP - 1]), F = DevicePoint(a->AP[a->nAP - 2]);
-      else {
+      if (part != 1) {
+        const LineEnd end = LineEndOf(m_ctx.view, a->AP, a->nAP, part == 0);
+        T = end.tip, F = end.from;
+      } else {
         _FPOINT at;
         int seg = 0;
         if (m_ctx.session.Source().ArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP)

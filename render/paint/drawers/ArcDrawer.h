@@ -48,8 +48,6 @@ public:
 
 private:
   void DrawLines(_ARCPEN* pens);
-  // The line symbol of a pen along the arc; false when the plain pen must draw it.
-  bool DrawArcSymbol(const _ARCPEN& pen, const struct _ARC& arc);
   void DrawVertexMarks();
   void DrawArrows(_ARCPEN* pens);
   void DrawLabelDiscs(_ARCPEN* pens);

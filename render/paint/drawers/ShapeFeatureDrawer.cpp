@@ -10,13 +10,14 @@
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
-#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
-#include "render/paint/ArcArrow.h"
+#include "geom/DevicePath.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/AreaSymbolDrawers.h"
+#include "render/paint/drawers/LineDrawer.h"
+#include "render/paint/drawers/PaintDrawContext.h"
 #include "render/paint/drawers/ShapeEntryKinds.h"
 
 namespace {
@@ -43,82 +44,125 @@ _ARCPEN PenOf(PaintCanvas& canvas, const FeatureShapeStyle& s, int i, const Shap
   return pen;
 }
 
-// The pen of one pass of device polylines: the drawing object's pen with
-// the polyline output switched to it, or a GDI pen in the device context.
-class LinePen {
-public:
-  LinePen(KvtPaint& p, const CanvasStroke& stroke) : m_p(p), m_lines(p.Session().GdipLines()) {
-    p.Session().SetGdipLines(p.Canvas().HoldLinePen(stroke, true) ? 1 : 0);
-  }
-  ~LinePen() {
-    m_p.Canvas().ReleaseLinePen();
-    m_p.Session().SetGdipLines(m_lines);
-  }
-  LinePen(const LinePen&) = delete;
-  LinePen& operator=(const LinePen&) = delete;
-
-private:
-  KvtPaint& m_p;
-  int m_lines;
-};
-
 POINT Device(KvtPaint& p, const _FPOINT& w) {
   POINT d{};
   p.View().MapToView(w, &d.x, &d.y);
   return d;
 }
 
-// One line into the device polyline: the first point, the middle points
-// that moved at least the minimum step, always the last one.
-void AddLine(KvtPaint& p, const _FPOINT* pts, size_t n) {
-  if (n == 0) return;
-  p.MoveTo(pts[0]);
-  for (size_t i = 1; i + 1 < n; ++i) p.SegmentToIfMoved(pts[i]);
-  if (n > 1) p.SegmentTo(pts[n - 1]);
-}
+// The line road of a shape: each pen at its unit and the map ratio; the
+// device parts the painter's polyline makes of the points (clipped to the
+// view, steps below its minimum left out, at most a buffer of points in a
+// part, a part of a line of several going on from the one before where it
+// starts at that one's visible end), or, for a line with arrow heads, every
+// device point, the ends shortened under the heads when they end there.
+class ShapeLineRoad final : public LineRoad {
+public:
+  ShapeLineRoad(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how)
+      : m_p(p), m_f(f), m_s(s), m_how(how) {}
 
-// The line through every device point and the heads at its end (and its
-// start), in the line's colour.
-void DrawArrowLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how,
-                   const CanvasStroke& stroke) {
-  const double ratio = RatioOf(s, how);
-  const double w = s.widths[0] / 25.4 * how.dpi * ratio;
-  const double size = s.arrow * how.dpi / 25.4 * ratio;
-  const size_t n = static_cast<size_t>(f.pointCount);
-  std::vector<POINT> pts;
-  pts.reserve(n);
-  for (size_t i = 0; i < n; ++i) pts.push_back(Device(p, f.points[i]));
-  const POINT tip = pts[n - 1], before = pts[n - 2];
-  const POINT start = pts[0], second = pts[1];
-  if (how.arrowFix) {
-    ShortenSegmentEnd(pts[n - 1], before, 0.6 * size);
-    if (s.arrowBoth) ShortenSegmentEnd(pts[0], second, 0.6 * size);
+  const _ARCPEN& ViewPen(const _ARCPEN&, int i, _ARCPEN& scratch) const override {
+    scratch = PenOf(m_p.Canvas(), m_s, i, m_how);
+    return scratch;
   }
-  p.Canvas().StrokePath(CanvasPath::Polyline(pts.data(), static_cast<int>(pts.size())), stroke);
-  ArcArrow arrow(2, s.pens[0].Color, HxRound(w));
-  const double shift = how.arrowFix ? 0.0 : -2 * w;
-  arrow.Draw(p.Canvas(), size, before.x, before.y, tip.x, tip.y, 2, shift);
-  if (s.arrowBoth) arrow.Draw(p.Canvas(), size, second.x, second.y, start.x, start.y, 2, shift);
-}
-
-bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
-  if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
-  for (int i = 0; i < s.penCount; ++i) {
-    const CanvasStroke stroke = ArcPenHeldStroke(PenOf(p.Canvas(), s, i, how), how.dpi, true);
-    const LinePen held(p, stroke);
-    if (s.arrow > 0 && f.pointCount >= 2) {
-      DrawArrowLine(p, f, s, how, stroke);
-      continue;
+  LineParts Parts() override {
+    m_out.Clear();
+    if (m_heads) {
+      ArrowParts();
+    } else if (m_s.parts) {
+      for (int k = 0; k < m_s.partCount; ++k) Walk(m_s.parts[k].data(), m_s.parts[k].size());
+    } else {
+      Walk(m_f.points, static_cast<size_t>(m_f.pointCount));
     }
+    return {m_out.points.data(), m_out.lengths.data(), m_out.lengths.size()};
+  }
+  // The heads of a line that has them (two points at least), or null.
+  const LineHeads* Heads() {
+    if (!(m_s.arrow > 0) || m_f.pointCount < 2) return nullptr;
+    const double ratio = RatioOf(m_s, m_how);
+    const double w = m_s.widths[0] / 25.4 * m_how.dpi * ratio;
+    m_lineHeads.size = m_s.arrow * m_how.dpi / 25.4 * ratio;
+    m_lineHeads.arrow = ArcArrow(2, m_s.pens[0].Color, HxRound(w));
+    m_lineHeads.shift = m_how.arrowFix ? 0.0 : -2 * w;
+    m_lineHeads.end = LineEndOf(m_p.View(), m_f.points, m_f.pointCount, false);
+    m_lineHeads.start = LineEndOf(m_p.View(), m_f.points, m_f.pointCount, true);
+    m_lineHeads.both = m_s.arrowBoth;
+    m_heads = true;
+    return &m_lineHeads;
+  }
+
+private:
+  void ArrowParts() {
+    const size_t n = static_cast<size_t>(m_f.pointCount);
+    for (size_t i = 0; i < n; ++i) m_out.points.push_back(Device(m_p, m_f.points[i]));
+    if (m_how.arrowFix) {
+      const double cut = 0.6 * m_lineHeads.size;
+      ShortenSegmentEnd(m_out.points[n - 1], m_lineHeads.end.from, cut);
+      if (m_s.arrowBoth) ShortenSegmentEnd(m_out.points[0], m_lineHeads.start.from, cut);
+    }
+    m_out.lengths.push_back(static_cast<int>(n));
+  }
+  // One stored part onto the parts walked so far, as the painter's polyline
+  // takes it: the first point, the middle points that moved at least the
+  // view's step from the last one taken, the last point; each segment
+  // clipped to the view, a piece that does not start where the last one
+  // ended starting a part, a device point equal to the one before left out.
+  void Walk(const _FPOINT* pts, size_t n) {
+    if (n < 2) return;
+    const PaintView& view = m_p.View();
+    m_kept.resize(n);
+    size_t k = 0;
+    m_kept[k++] = &pts[0];
+    k += ThinRunByStep(pts[0], pts + 1, n - 2, view.MinStepX(), view.MinStepY(), m_kept.data() + 1);
+    m_kept[k++] = &pts[n - 1];
+    for (size_t i = 0; i + 1 < k; ++i) {
+      const _FPOINT &a = *m_kept[i], &b = *m_kept[i + 1];
+      if (a.x == b.x && a.y == b.y) continue;
+      _FPOINT from = a, to = b;
+      if (!ClipSegmentToView(from, to, view.MapClip())) continue;
+      if (!m_any || m_end.x != from.x || m_end.y != from.y) {
+        m_out.lengths.push_back(0);
+        Add(view.DevicePoint(from));
+      }
+      Add(view.DevicePoint(to));
+      m_end = to, m_any = true;
+    }
+  }
+  // A device point onto the last part unless it repeats its last one; a
+  // part as long as the painter's buffer goes on in a new part from its
+  // last point.
+  void Add(const POINT d) {
+    int& length = m_out.lengths.back();
+    if (length > 0 && m_out.points.back().x == d.x && m_out.points.back().y == d.y) return;
+    m_out.points.push_back(d);
+    if (++length < KvtPaint::kBufPoints) return;
+    m_out.lengths.push_back(1);
+    m_out.points.push_back(d);
+  }
+
+  KvtPaint& m_p;
+  const FeatureView& m_f;
+  const FeatureShapeStyle& m_s;
+  const ShapeDrawing& m_how;
+  LineHeads m_lineHeads;
+  bool m_heads = false;
+  DeviceParts m_out;
+  std::vector<const _FPOINT*> m_kept;
+  _FPOINT m_end;  // where the last visible piece ended
+  bool m_any = false;
+};
+
+bool DrawShapeLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
+  if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
+  ShapeLineRoad road(p, f, s, how);
+  const LineHeads* heads = road.Heads();
+  if (!heads) {
     p.ClearPolyline();
     p.ResetPenPos();
-    if (s.parts) {
-      for (int k = 0; k < s.partCount; ++k) AddLine(p, s.parts[k].data(), s.parts[k].size());
-    } else {
-      AddLine(p, f.points, static_cast<size_t>(f.pointCount));
-    }
-    p.FlushPolyline();
   }
+  const PaintDrawContext ctx = p.DrawContext();
+  const LineDrawer lines(ctx, LinePenLay::kHeldPen, RatioOf(s, how), how.dpi);
+  lines.Draw(LineFeature{f.points, f.pointCount, s.pens, s.penCount, heads}, road);
   return true;
 }
 
@@ -166,7 +210,7 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
   const FeatureShapeStyle& s = *f.shape;
   if (IsEntryShapeStyle(s)) return DrawEntryShapeFeature(p, f, how);
   switch (s.shape) {
-    case FeatureShape::kLine: return DrawLine(p, f, s, how);
+    case FeatureShape::kLine: return DrawShapeLine(p, f, s, how);
     case FeatureShape::kArea:
     case FeatureShape::kRect:
     case FeatureShape::kCircle: return DrawShapeArea(p, f, s, how);

@@ -442,3 +442,79 @@ TEST(DrawingLayersGolden, DkInAPlaneZoneViewThroughGdi) { DkPicture(false, "draw
 TEST(DrawingLayersGolden, DkInAPlaneZoneViewThroughGdiPlus) { DkPicture(true, "drawing-layers-dk-gdip.png"); }
 
 }  // namespace
+
+namespace {
+
+// The polylines the painter's own polyline buffer strokes for the parts of
+// a line: each part moved to, its middle points taken when they moved at
+// least the view's step, its last point always, the buffer flushed at the end.
+std::vector<std::vector<POINT>> PainterPolylines(Scene& s, const std::vector<std::vector<_FPOINT>>& parts) {
+  RecordingServices services;
+  KvtPaint& p = s.painter;
+  const int lines = p.Session().GdipLines();
+  p.Session().SetGdipLines(1);
+  p.ClearPolyline();
+  p.ResetPenPos();
+  for (const std::vector<_FPOINT>& part : parts) {
+    if (part.empty()) continue;
+    p.MoveTo(part[0]);
+    for (size_t i = 1; i + 1 < part.size(); ++i) p.SegmentToIfMoved(part[i]);
+    if (part.size() > 1) p.SegmentTo(part.back());
+  }
+  p.FlushPolyline();
+  p.Session().SetGdipLines(lines);
+  return services.polylines;
+}
+
+// A zigzag of n points between two device columns two pixels apart.
+std::vector<_FPOINT> Zigzag(double lon, double lat, int n) {
+  std::vector<_FPOINT> z;
+  for (int i = 0; i < n; ++i) z.emplace_back(lon + (i % 2) * 2e-4, lat + (i % 3) * 1e-6, 0);
+  return z;
+}
+
+}  // namespace
+
+// A DK line of several parts is stroked in the device polylines the
+// painter's polyline buffer makes of them: a part that goes on from the
+// visible end of the one before joins it, one that starts elsewhere (or at
+// an end outside the view) starts its own, steps below the view's minimum
+// are left out, a part of one point draws nothing, and a polyline longer
+// than the buffer goes on in the next from its last point.
+TEST(DrawingLayers, LinePartsAreThePaintersPolylines) {
+  const double x = 139.5, y = 35.5, px = 1e-4;  // one pixel
+  auto at = [&](double dx, double dy) { return _FPOINT(x + dx * px, y + dy * px, 0); };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<_FPOINT>> parts;
+    size_t polylines;  // how many the buffer strokes
+  } cases[] = {
+      {"goes on from the end", {{at(-30, 0), at(0, 0)}, {at(0, 0), at(0, 30)}}, 1},
+      {"starts elsewhere", {{at(-30, 0), at(0, 0)}, {at(1, 1), at(0, 30)}}, 2},
+      {"goes on from an end outside the view",
+       {{at(-30, 0), at(80, 0)}, {at(80, 0), at(10, 20)}}, 2},
+      {"the first part wholly outside", {{at(-90, 70), at(-80, 90)}, {at(-80, 90), at(0, 0), at(20, 0)}}, 1},
+      {"short steps", {{at(-30, 0), at(-29.6, 0.2), at(-29.3, 0.1), at(-10, 5), at(-9.8, 5), at(10, 10)}}, 1},
+      {"one point, then a line", {{at(5, 5)}, {at(5, 5), at(20, -20)}, {at(20, -20), at(30, -10)}}, 1},
+      {"longer than the buffer", {Zigzag(x, y, KvtPaint::kBufPoints + 800)}, 2},
+  };
+  for (const Case& c : cases) {
+    Scene s(100, 100, 96, true, Frame::kDegrees);
+    auto m = std::make_unique<DKShape::DKMLine>();
+    m->m_parts = c.parts;
+    m->m_crLine = 0xFF0000FF;
+    s.Dk().AddElement(std::move(m));
+    RecordingServices services;
+    s.Draw(1);
+    const std::vector<std::vector<POINT>> drawn = services.polylines;
+    const std::vector<std::vector<POINT>> painter = PainterPolylines(s, c.parts);
+    EXPECT_EQ(painter.size(), c.polylines) << c.name;
+    ASSERT_EQ(drawn.size(), painter.size()) << c.name;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_EQ(drawn[i].size(), painter[i].size()) << c.name << " polyline " << i;
+      for (size_t k = 0; k < drawn[i].size(); ++k)
+        EXPECT_TRUE(drawn[i][k].x == painter[i][k].x && drawn[i][k].y == painter[i][k].y)
+            << c.name << " polyline " << i << " point " << k;
+    }
+  }
+}
