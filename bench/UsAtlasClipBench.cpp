@@ -23,6 +23,7 @@
 
 #include "bench/BenchAlternate.h"
 #include "geom/SegmentBoxGrid.h"
+#include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerSpatialIndex.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -175,6 +176,34 @@ void BM_UsCountiesExtractRect(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The same four cells, each round as the first call on the layer pays it:
+// what the entry check kept with the layer (the verdicts, the repaired
+// pieces and copies) is put aside before every round, and freed after the
+// last, outside the rounds' times.
+void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) {
+  KvtLayer* L = Counties();
+  if (!L) {
+    state.SkipWithError("tests/data/us/counties-10m.json not read");
+    return;
+  }
+  std::vector<std::shared_ptr<EntryCheckMemo>> aside;
+  auto ours = [&] {
+    aside.push_back(L->GetEntryCheckSlot().Get());
+    L->GetEntryCheckSlot().Set(nullptr);
+    for (const _FRECT& r : kCells) std::unique_ptr<KvtLayer>(ExtractRect(*L, r, 1, 2, nullptr));
+  };
+#ifdef KVT_HAVE_GEOS
+  GeosCounties g(*L);
+  BenchAlternate(state, ours, [&] {
+    for (const _FRECT& r : kCells)
+      for (GEOSGeometry* p : g.polys) GEOSGeom_destroy_r(g.h, GEOSClipByRect_r(g.h, p, r.x1, r.y1, r.x2, r.y2));
+  });
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_UsCountiesExtractRectFirstCall)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // ClipLayerToRect (every polygon clipped on its own) of `L` with each
 // rectangle beside GEOSClipByRect of every polygon with it.
