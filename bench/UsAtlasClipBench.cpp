@@ -155,33 +155,11 @@ void BM_UsCountiesExtractByArea(benchmark::State& state) {
 BENCHMARK(BM_UsCountiesExtractByArea)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The counties in four 10-degree cells (ExtractRect, mode 2) beside
-// GEOSClipByRect of every county with each cell.
-void BM_UsCountiesExtractRect(benchmark::State& state) {
-  KvtLayer* L = Counties();
-  if (!L) {
-    state.SkipWithError("tests/data/us/counties-10m.json not read");
-    return;
-  }
-  auto ours = [&] {
-    for (const _FRECT& r : kCells) std::unique_ptr<KvtLayer>(ExtractRect(*L, r, 1, 2, nullptr));
-  };
-#ifdef KVT_HAVE_GEOS
-  GeosCounties g(*L);
-  BenchAlternate(state, ours, [&] {
-    for (const _FRECT& r : kCells)
-      for (GEOSGeometry* p : g.polys) GEOSGeom_destroy_r(g.h, GEOSClipByRect_r(g.h, p, r.x1, r.y1, r.x2, r.y2));
-  });
-#else
-  for (auto _ : state) ours();
-#endif
-}
-BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
-
-// The same four cells, each round as the first call on the layer pays it:
-// what the entry check kept with the layer (the verdicts, the repaired
-// pieces and copies) is put aside before every round, and freed after the
-// last, outside the rounds' times.
-void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) {
+// GEOSClipByRect of every county with each cell. With `firstCall`, each
+// round as the first call on the layer pays it: what the entry check kept
+// with the layer (the verdicts, the repaired pieces and copies) is put aside
+// before every round, and freed after the last, outside the rounds' times.
+void CountiesInCells(benchmark::State& state, bool firstCall) {
   KvtLayer* L = Counties();
   if (!L) {
     state.SkipWithError("tests/data/us/counties-10m.json not read");
@@ -189,8 +167,10 @@ void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) {
   }
   std::vector<std::shared_ptr<EntryCheckMemo>> aside;
   auto ours = [&] {
-    aside.push_back(L->GetEntryCheckSlot().Get());
-    L->GetEntryCheckSlot().Set(nullptr);
+    if (firstCall) {
+      aside.push_back(L->GetEntryCheckSlot().Get());
+      L->GetEntryCheckSlot().Set(nullptr);
+    }
     for (const _FRECT& r : kCells) std::unique_ptr<KvtLayer>(ExtractRect(*L, r, 1, 2, nullptr));
   };
 #ifdef KVT_HAVE_GEOS
@@ -203,6 +183,11 @@ void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) {
   for (auto _ : state) ours();
 #endif
 }
+
+void BM_UsCountiesExtractRect(benchmark::State& state) { CountiesInCells(state, false); }
+BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) { CountiesInCells(state, true); }
 BENCHMARK(BM_UsCountiesExtractRectFirstCall)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // ClipLayerToRect (every polygon clipped on its own) of `L` with each

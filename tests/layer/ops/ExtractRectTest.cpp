@@ -592,6 +592,13 @@ struct GridPlace {
   bool degrees;
   double ox, oy, step;
   _FPOINT At(double gx, double gy) const { return _FPOINT(ox + gx * step, oy + gy * step, 0); }
+  // The frame over grid units from..to each way (degrees kept in range).
+  _COORDINFO Frame(double from, double to) const {
+    const _FPOINT lo = At(from, from), hi = At(to, to);
+    return degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
+                                 std::min(hi.y, 90.0))
+                   : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * step);
+  }
 };
 
 // A 6 x 6 grid of 6-step cells over shared arcs ("c<column><row>"), built
@@ -605,10 +612,7 @@ struct GridPlace {
 // at that point.
 std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at, bool pinched = false) {
   auto layer = std::make_unique<KvtLayer>();
-  const _FPOINT lo = at.At(-1, -1), hi = at.At(37, 37);
-  layer->SetCoordInfo(at.degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
-                                               std::min(hi.y, 90.0))
-                                 : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * at.step));
+  layer->SetCoordInfo(at.Frame(-1, 37));
   EXPECT_GE(layer->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
   LayerBuilder b(*layer);
   auto ring = [&](double x1, double y1, double x2, double y2) {
@@ -952,10 +956,7 @@ namespace {
 // (10, 0) by (10, 5) and leaves it at both ends.
 std::unique_ptr<KvtLayer> RepairedBesideALoop(const GridPlace& at, int start) {
   auto L = std::make_unique<KvtLayer>();
-  const _FPOINT lo = at.At(-5, -5), hi = at.At(25, 25);
-  L->SetCoordInfo(at.degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
-                                           std::min(hi.y, 90.0))
-                             : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * at.step));
+  L->SetCoordInfo(at.Frame(-5, 25));
   EXPECT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
   EXPECT_GE(L->GetDb(KIND_ARC)->AddFieldNamed(0, u"side", 0, 20), 0);
   EXPECT_GE(L->GetDb(KIND_NODE)->AddFieldNamed(0, u"tag", 0, 20), 0);
