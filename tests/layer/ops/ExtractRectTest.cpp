@@ -706,6 +706,7 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
       {"a hole touching the rectangle's side once", {{{6, 6}, {10, 2}, {14, 5}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
       {"a hole touching the rectangle's side twice", {{{6, 6}, {10, 2}, {14, 6}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
       {"a cut hole touching the rectangle's other side", {{{8, 6}, {12, 14}, {4, 14}, {8, 6}}}, {-5, 6, 25, 12}},
+      {"a hole along the rectangle's side", {{{4, 4}, {4, 12}, {10, 12}, {10, 4}, {4, 4}}}, {4, 4, 12, 12}},
   };
   const GridPlace places[] = {
       {"plane", false, 0, 0, 1},
