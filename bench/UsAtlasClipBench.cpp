@@ -23,6 +23,7 @@
 
 #include "bench/BenchAlternate.h"
 #include "geom/SegmentBoxGrid.h"
+#include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerSpatialIndex.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -154,14 +155,22 @@ void BM_UsCountiesExtractByArea(benchmark::State& state) {
 BENCHMARK(BM_UsCountiesExtractByArea)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The counties in four 10-degree cells (ExtractRect, mode 2) beside
-// GEOSClipByRect of every county with each cell.
-void BM_UsCountiesExtractRect(benchmark::State& state) {
+// GEOSClipByRect of every county with each cell. With `firstCall`, each
+// round as the first call on the layer pays it: what the entry check kept
+// with the layer (the verdicts, the repaired pieces and copies) is put aside
+// before every round, and freed after the last, outside the rounds' times.
+void CountiesInCells(benchmark::State& state, bool firstCall) {
   KvtLayer* L = Counties();
   if (!L) {
     state.SkipWithError("tests/data/us/counties-10m.json not read");
     return;
   }
+  std::vector<std::shared_ptr<EntryCheckMemo>> aside;
   auto ours = [&] {
+    if (firstCall) {
+      aside.push_back(L->GetEntryCheckSlot().Get());
+      L->GetEntryCheckSlot().Set(nullptr);
+    }
     for (const _FRECT& r : kCells) std::unique_ptr<KvtLayer>(ExtractRect(*L, r, 1, 2, nullptr));
   };
 #ifdef KVT_HAVE_GEOS
@@ -174,7 +183,12 @@ void BM_UsCountiesExtractRect(benchmark::State& state) {
   for (auto _ : state) ours();
 #endif
 }
+
+void BM_UsCountiesExtractRect(benchmark::State& state) { CountiesInCells(state, false); }
 BENCHMARK(BM_UsCountiesExtractRect)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_UsCountiesExtractRectFirstCall(benchmark::State& state) { CountiesInCells(state, true); }
+BENCHMARK(BM_UsCountiesExtractRectFirstCall)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // ClipLayerToRect (every polygon clipped on its own) of `L` with each
 // rectangle beside GEOSClipByRect of every polygon with it.

@@ -863,6 +863,11 @@ struct RectExtraction {
       if (around < 1 || around > pols || slot[static_cast<size_t>(around)] < 0 ||
           (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
         return false;
+      // An uncut ring on the rectangle's edge would run along the piece's.
+      for (size_t k = 0; k < order.size(); ++k)
+        if (const _FRECT& b = src.GetPol(order[k], 0)->Box; !traced[k].whole.empty() &&
+            (b.x1 <= rect.x1 || b.x2 >= rect.x2 || b.y1 <= rect.y1 || b.y2 >= rect.y2))
+          return false;
     }
     std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
     auto place = [&](int i, const std::vector<int>& ring, int parent) {

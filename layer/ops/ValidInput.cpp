@@ -17,6 +17,7 @@
 #include "geom/RayCrossingCounter.h"
 #include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/NodeInsert.h"
 #include "layer/ops/Planarise.h"
@@ -500,10 +501,12 @@ struct RepairedPolygon {
 };
 
 // A whole copy of the layer with the polygons `repaired` (ascending)
-// repaired, used by one operation at a time.
+// repaired, used by one operation at a time: `layer`, `repaired` and
+// `broken` are read and changed only while `use` is held.
 struct RepairedCopy {
   std::unique_ptr<KvtLayer> layer;
   std::vector<int> repaired;
+  bool broken = false;  // half changed by a repair that failed: not to be used
   std::mutex use;
 };
 
@@ -747,11 +750,17 @@ public:
     }
     if (m_rings.empty()) return true;
     m_ringArc.assign(static_cast<size_t>(m_arcs) + 1, 0);
-    for (const Ring& r : m_rings) m_ringArc[static_cast<size_t>(r.arc)] = 1;
+    for (const Ring& r : m_rings) {
+      m_ringArc[static_cast<size_t>(r.arc)] = 1;
+      m_boxes.push_back(PointsBox(r.pts));
+      const _FRECT& b = m_boxes.back();
+      m_all = m_boxes.size() == 1 ? b : _FRECT(std::min(m_all.x1, b.x1), std::min(m_all.y1, b.y1),
+                                                std::max(m_all.x2, b.x2), std::max(m_all.y2, b.y2));
+    }
     FindPlaces();
     if (!PartArcsAtNodes()) return false;
     for (int a = 1; a <= m_layer.GetTableCount(KIND_ARC); ++a)
-      if (a > m_arcs || !m_ringArc[static_cast<size_t>(a)]) AddEnds(a);
+      if (a > m_arcs || NearArc(a)) AddEnds(a);
     for (const Ring& r : m_rings)
       if (!FollowRing(r)) return false;
     LayerTopologySteps::UpdateArcSides(m_layer, 0);
@@ -783,6 +792,18 @@ private:
   const _ARC* LiveArc(int a) const {
     const _ARC* arc = a <= m_arcs && m_ringArc[static_cast<size_t>(a)] ? nullptr : m_layer.GetArc(a, 0);
     return arc && arc->AP && arc->nAP >= 2 ? arc : nullptr;
+  }
+  // A live arc of the layer (not a ring's own) whose box meets a ring's:
+  // only such an arc can pass a place of the rings, or end at one.
+  const _ARC* NearArc(int a) const {
+    const _ARC* arc = LiveArc(a);
+    auto meets = [&](const _FRECT& b) {
+      return arc->Box.x1 <= b.x2 && arc->Box.x2 >= b.x1 && arc->Box.y1 <= b.y2 && arc->Box.y2 >= b.y1;
+    };
+    if (!arc || !meets(m_all)) return nullptr;
+    for (const _FRECT& b : m_boxes)
+      if (meets(b)) return arc;
+    return nullptr;
   }
 
   void AddRing(int id) {
@@ -819,7 +840,7 @@ private:
         pl.Add(r.pts[(k + 1) % n]);
       }
     for (int a = 1; a <= m_arcs; ++a)
-      if (const _ARC* arc = LiveArc(a))
+      if (const _ARC* arc = NearArc(a))
         for (int k = 0; k < arc->nAP; ++k)
           if (Place* pl = Find(arc->AP[k])) {
             if (k > 0) pl->Add(arc->AP[k - 1]);
@@ -828,27 +849,36 @@ private:
           }
   }
 
-  // The arcs passing a node between their ends, parted there: the parts
-  // keep the arc's row and take its place in every boundary list.
+  // The arcs passing a node between their ends, parted there as the
+  // layer's split edit parts an arc: the first part keeps the arc's ID and
+  // start node, the last its end node, so a node that only this arc held
+  // stays with its row; the parts keep the arc's row and flags and take its
+  // place in every boundary list. Each part keeps the arc's label point, as
+  // each piece the extraction cuts from an arc does, and none keeps its
+  // shape record, which describes the whole arc (a cut piece has none).
   bool PartArcsAtNodes() {
     std::unordered_map<int, std::vector<int>> partsOf;
+    SplineFitMap* fits = m_layer.GetSplineFits();
+    std::vector<int> at;
     for (int a = 1; a <= m_arcs; ++a) {
-      const _ARC* arc = LiveArc(a);
+      const _ARC* arc = NearArc(a);
       if (!arc || arc->nAP < 3) continue;
-      std::vector<int> at;
+      at.clear();
       for (int k = 1; k + 1 < arc->nAP; ++k)
         if (const Place* pl = Find(arc->AP[k]); pl && pl->Node()) at.push_back(k);
       if (at.empty()) continue;
-      at.push_back(arc->nAP - 1);
-      const std::vector<_FPOINT> pts(arc->AP, arc->AP + arc->nAP);
+      const _FPOINT label = arc->CP;
+      // From the last place back, so that the places ahead keep their vertex numbers.
       std::vector<int> parts;
-      int from = 0;
-      for (const int to : at) {
-        const int part = LayerEditSteps::AddArc(m_layer, pts.data() + from, to - from + 1, a);
-        if (part <= 0) return false;
-        parts.push_back(part);
-        from = to;
+      for (auto k = at.rbegin(); k != at.rend(); ++k) {
+        int added = 0;
+        if (!LayerEditSteps::SplitArc(m_layer, a, *k, nullptr, &added, 1) || added <= 0) return false;
+        parts.push_back(added);
       }
+      parts.push_back(a);
+      std::reverse(parts.begin(), parts.end());
+      for (const int part : parts) m_layer.GetArc(part, 0)->CP = label;
+      if (fits) fits->Remove(a);
       partsOf.emplace(a, std::move(parts));
     }
     if (partsOf.empty()) return true;
@@ -871,7 +901,6 @@ private:
       }
       if (changed && !SetList(id, list)) return false;
     }
-    for (const auto& [a, parts] : partsOf) LayerEditSteps::DropArc(m_layer, a);
     return true;
   }
 
@@ -959,11 +988,31 @@ private:
   const int m_arcs;  // before any is made here
   std::vector<Ring> m_rings;
   std::vector<uint8_t> m_ringArc;  // the rings' own arcs
+  std::vector<_FRECT> m_boxes;     // by ring
+  _FRECT m_all{0, 0, 0, 0};        // round every ring
   std::unordered_map<uint64_t, std::vector<Place>> m_places;
   std::unordered_map<uint64_t, std::vector<int>> m_ends;  // the live arcs by the places they end at
 };
 
 bool ShareRepairedBorders(KvtLayer& layer, const std::vector<int>& pieces) { return BorderSharing(layer).Run(pieces); }
+
+// What the check found holds for a copy the layer's polygons were repaired
+// in: the valid polygons keep their verdicts (the layer's, and those the
+// copy held `before` it was changed), and the pieces kept read back valid.
+void KeepVerdicts(EntryCheckMemo& memo, EntryCheckMemo* before, KvtLayer& copy, const std::vector<int>& pieces) {
+  const std::shared_ptr<EntryCheckMemo> own = MemoFor(copy);
+  std::scoped_lock held(memo.mutex, own->mutex);
+  const size_t n = std::min(own->verdict.size(), memo.verdict.size());
+  for (size_t id = 1; id < n; ++id)
+    if (memo.verdict[id] == 1) own->verdict[id] = 1;
+  if (before && before != own.get()) {
+    std::lock_guard<std::mutex> hold(before->mutex);
+    for (size_t id = 1; id < std::min(own->verdict.size(), before->verdict.size()); ++id)
+      if (before->verdict[id] == 1) own->verdict[id] = 1;
+  }
+  for (const int id : pieces)
+    if (static_cast<size_t>(id) < own->verdict.size()) own->verdict[static_cast<size_t>(id)] = 1;
+}
 
 // A whole copy of the layer with the polygons `bad` repaired (the pieces
 // made once for the layer's state). A whole copy keeps every element's ID,
@@ -981,16 +1030,23 @@ std::unique_ptr<KvtLayer> RepairedWholeCopy(EntryCheckMemo& memo, const KvtLayer
   // Should the pieces' borders not be shared cleanly, the copy is made
   // again without sharing them.
   if (shareBorders && !ShareRepairedBorders(*copy, pieces)) return RepairedWholeCopy(memo, layer, bad, false);
-  // What the check found holds for the copy: the valid polygons keep their
-  // verdicts, and the pieces kept read back valid.
-  const std::shared_ptr<EntryCheckMemo> own = MemoFor(*copy);
-  std::scoped_lock held(memo.mutex, own->mutex);
-  const size_t n = std::min(own->verdict.size(), memo.verdict.size());
-  for (size_t id = 1; id < n; ++id)
-    if (memo.verdict[id] == 1) own->verdict[id] = 1;
-  for (const int id : pieces)
-    if (static_cast<size_t>(id) < own->verdict.size()) own->verdict[static_cast<size_t>(id)] = 1;
+  KeepVerdicts(memo, nullptr, *copy, pieces);
   return copy;
+}
+
+// The kept copy with the shared borders (`copy`, with polygons repaired
+// before) with the polygons `more` of the layer repaired in it too, its
+// pieces sharing their borders as the others do: what a new whole copy
+// repairing both would hold, but for the order of the pieces. False (the
+// copy half changed) when the pieces or their borders could not be made.
+bool ExtendRepairedCopy(EntryCheckMemo& memo, const KvtLayer& layer, KvtLayer& copy, const std::vector<int>& more) {
+  const std::vector<std::shared_ptr<const RepairedPolygon>> repairs = RepairsOf(memo, layer, more);
+  const std::shared_ptr<EntryCheckMemo> before = MemoFor(copy);
+  std::vector<int> pieces;
+  RepairPolygons(nullptr, copy, more, &repairs, &pieces);
+  if (!ShareRepairedBorders(copy, pieces)) return false;
+  KeepVerdicts(memo, before.get(), copy, pieces);
+  return true;
 }
 
 }  // namespace valid_input
@@ -1038,6 +1094,9 @@ RepairedPolygons RepairedPolygonsOf(const char* operation, const KvtLayer& layer
 RepairedLayerUse::RepairedLayerUse(std::shared_ptr<RepairedCopy> copy)
     : m_copy(std::move(copy)), m_use(m_copy->use) {}
 
+RepairedLayerUse::RepairedLayerUse(std::shared_ptr<RepairedCopy> copy, std::unique_lock<std::mutex> use)
+    : m_copy(std::move(copy)), m_use(std::move(use)) {}
+
 RepairedLayerUse::~RepairedLayerUse() = default;
 
 KvtLayer& RepairedLayerUse::operator*() const { return *m_copy->layer; }
@@ -1047,19 +1106,52 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
   const std::vector<int> bad = InvalidPolygons(operation, layer, false, within);
   if (bad.empty()) return {};
   const std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer);
-  std::vector<int> need = bad;
+  std::shared_ptr<RepairedCopy> kept;
   {
     std::lock_guard<std::mutex> hold(memo->mutex);
-    if (const std::shared_ptr<RepairedCopy>& copy = sharedBorders ? memo->sharedCopy : memo->copy) {
-      const std::vector<int>& have = copy->repaired;
-      if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(copy);
-      // A copy repairing what the kept one did and these polygons serves
-      // both: a polygon repaired that an operation does not read changes
-      // nothing it makes.
-      std::vector<int> both;
-      std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(both));
-      need = std::move(both);
+    kept = sharedBorders ? memo->sharedCopy : memo->copy;
+  }
+  std::vector<int> need = bad;
+  if (kept && sharedBorders) {
+    // The copy with shared borders takes further repairs in place, rather
+    // than being made whole again for each (the first calls on a layer each
+    // read more of its invalid polygons), when no other operation is using
+    // it; one in use serves a call that it covers once it is free.
+    std::unique_lock<std::mutex> use(kept->use, std::try_to_lock);
+    std::vector<int> have;
+    bool broken = false;
+    {
+      std::lock_guard<std::mutex> hold(memo->mutex);
+      have = kept->repaired;
+      broken = kept->broken;
     }
+    const bool covers = std::includes(have.begin(), have.end(), bad.begin(), bad.end());
+    if (!broken && covers) {
+      if (!use.owns_lock()) use.lock();
+      if (!kept->broken) return RepairedLayerUse(kept, std::move(use));
+    } else if (!broken && use.owns_lock()) {
+      std::vector<int> more, both;
+      std::set_difference(bad.begin(), bad.end(), have.begin(), have.end(), std::back_inserter(more));
+      std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(both));
+      const bool extended = valid_input::ExtendRepairedCopy(*memo, layer, *kept->layer, more);
+      std::lock_guard<std::mutex> hold(memo->mutex);
+      if (extended) {
+        kept->repaired = std::move(both);
+        return RepairedLayerUse(kept, std::move(use));
+      }
+      kept->broken = true;
+    }
+    need.clear();
+    std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(need));
+  } else if (kept) {
+    std::lock_guard<std::mutex> hold(memo->mutex);
+    const std::vector<int>& have = kept->repaired;
+    if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(kept);
+    // A copy repairing what the kept one did and these polygons serves
+    // both: a polygon repaired that an operation does not read changes
+    // nothing it makes.
+    need.clear();
+    std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(need));
   }
   auto made = std::make_shared<RepairedCopy>();
   made->layer = valid_input::RepairedWholeCopy(*memo, layer, need, sharedBorders);

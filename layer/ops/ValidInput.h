@@ -120,6 +120,8 @@ class RepairedLayerUse {
 public:
   RepairedLayerUse() = default;
   explicit RepairedLayerUse(std::shared_ptr<RepairedCopy> copy);
+  // The copy, its use already held.
+  RepairedLayerUse(std::shared_ptr<RepairedCopy> copy, std::unique_lock<std::mutex> use);
   RepairedLayerUse(RepairedLayerUse&&) noexcept = default;
   RepairedLayerUse& operator=(RepairedLayerUse&&) noexcept = default;
   ~RepairedLayerUse();

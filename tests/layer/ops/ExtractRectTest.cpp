@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -590,6 +592,13 @@ struct GridPlace {
   bool degrees;
   double ox, oy, step;
   _FPOINT At(double gx, double gy) const { return _FPOINT(ox + gx * step, oy + gy * step, 0); }
+  // The frame over grid units from..to each way (degrees kept in range).
+  _COORDINFO Frame(double from, double to) const {
+    const _FPOINT lo = At(from, from), hi = At(to, to);
+    return degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
+                                 std::min(hi.y, 90.0))
+                   : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * step);
+  }
 };
 
 // A 6 x 6 grid of 6-step cells over shared arcs ("c<column><row>"), built
@@ -603,10 +612,7 @@ struct GridPlace {
 // at that point.
 std::unique_ptr<KvtLayer> SharedBorderGrid(const GridPlace& at, bool pinched = false) {
   auto layer = std::make_unique<KvtLayer>();
-  const _FPOINT lo = at.At(-1, -1), hi = at.At(37, 37);
-  layer->SetCoordInfo(at.degrees ? OpsDegFrame(std::max(lo.x, -180.0), std::max(lo.y, -90.0), std::min(hi.x, 180.0),
-                                               std::min(hi.y, 90.0))
-                                 : OpsPlaneFrame(lo.x, lo.y, hi.x, hi.y, 1e-6 * at.step));
+  layer->SetCoordInfo(at.Frame(-1, 37));
   EXPECT_GE(layer->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
   LayerBuilder b(*layer);
   auto ring = [&](double x1, double y1, double x2, double y2) {
@@ -700,6 +706,7 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
       {"a hole touching the rectangle's side once", {{{6, 6}, {10, 2}, {14, 5}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
       {"a hole touching the rectangle's side twice", {{{6, 6}, {10, 2}, {14, 6}, {10, 4}, {6, 6}}}, {-5, -5, 25, 6}},
       {"a cut hole touching the rectangle's other side", {{{8, 6}, {12, 14}, {4, 14}, {8, 6}}}, {-5, 6, 25, 12}},
+      {"a hole along the rectangle's side", {{{4, 4}, {4, 12}, {10, 12}, {10, 4}, {4, 4}}}, {4, 4, 12, 12}},
   };
   const GridPlace places[] = {
       {"plane", false, 0, 0, 1},
@@ -937,4 +944,168 @@ TEST(LayerExtractRect, SharedBorderPiecesAreGeossWithOneArcPerBorder) {
       FreeJudgement(g, got);
       GEOSGeom_destroy_r(g.h, box);
     }
+}
+
+namespace {
+
+// Two polygons of one closed arc each, as a layer read from GeoJSON holds
+// them: "a", the square 0..10 whose ring starts at `start` (its node, the
+// arc's only one, with the row "a0"; the arc with the row "a", a label point
+// and a shape record), and "b", the square 10..20 east of it over the same
+// side, whose bottom passes (15, 0) twice round a triangle, so that it is
+// read repaired. The repaired piece runs over a's arc from (10, 10) to
+// (10, 0) by (10, 5) and leaves it at both ends.
+std::unique_ptr<KvtLayer> RepairedBesideALoop(const GridPlace& at, int start) {
+  auto L = std::make_unique<KvtLayer>();
+  L->SetCoordInfo(at.Frame(-5, 25));
+  EXPECT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  EXPECT_GE(L->GetDb(KIND_ARC)->AddFieldNamed(0, u"side", 0, 20), 0);
+  EXPECT_GE(L->GetDb(KIND_NODE)->AddFieldNamed(0, u"tag", 0, 20), 0);
+  std::vector<_FPOINT> a = {{0, 0}, {0, 10}, {10, 10}, {10, 5}, {10, 0}};
+  std::rotate(a.begin(), a.begin() + start, a.end());
+  a.push_back(a.front());
+  const std::vector<_FPOINT> b = {{10, 0}, {10, 5},  {10, 10}, {20, 10}, {20, 0},
+                                  {15, 0}, {14, 1}, {16, 1},  {15, 0},  {10, 0}};
+  int arcs[2] = {0, 0};
+  for (const int k : {0, 1}) {
+    std::vector<_FPOINT> pts;
+    for (const _FPOINT& q : k ? b : a) pts.push_back(at.At(q.x, q.y));
+    arcs[k] = L->AddArc(pts.data(), static_cast<int>(pts.size()), 0);
+    const int pol = L->AddPol(&arcs[k], 1, 0, 0);
+    L->GetDb(KIND_POL)->SetText(0, pol, k ? u"b" : u"a");
+    L->GetDb(KIND_ARC)->SetText(0, arcs[k], k ? u"b" : u"a");
+  }
+  L->BuildNodeHash(0, nullptr);
+  L->UpdateAllBounds();
+  L->UpdateArcSides(0);
+  const _FPOINT a0 = at.At(a[0].x, a[0].y);
+  for (int n = 1; n <= L->GetTableCount(KIND_NODE); ++n)
+    if (const _NODE* node = L->GetNode(n, 0); node && node->P == a0) L->GetDb(KIND_NODE)->SetText(0, n, u"a0");
+  _ARC* arc = L->GetArc(arcs[0], 0);
+  arc->CP = _FPOINT(arc->AP[1].x, arc->AP[1].y, 2);
+  std::vector<_FPOINT> shape(arc->AP, arc->AP + arc->nAP);
+  L->GetSplineFits()->Set(arcs[0], std::make_unique<SplineFit>(SplineFit{shape, arcs[0], 1, arc->TM}));
+  return L;
+}
+
+// By place: the row of each live node (the layer's units, exactly).
+std::map<std::pair<double, double>, std::string> NodeRowsByPlace(const KvtLayer& L) {
+  std::map<std::pair<double, double>, std::string> rows;
+  for (int n = 1; n <= L.GetTableCount(KIND_NODE); ++n)
+    if (const _NODE* node = L.GetNode(n, 0))
+      rows.emplace(std::pair{node->P.x, node->P.y}, HxUtf8FromU16(L.GetDb(KIND_NODE)->GetTextString(0, n)));
+  return rows;
+}
+
+// The vertices of each live arc with a shape record, either way round.
+std::set<std::vector<double>> ShapedArcs(const KvtLayer& L) {
+  std::set<std::vector<double>> shaped;
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* arc = L.GetArc(i, 0); arc && L.GetSplineFits() && L.GetSplineFits()->Lookup(i)) {
+      std::vector<double> fwd, back;
+      for (int k = 0; k < arc->nAP; ++k) {
+        fwd.insert(fwd.end(), {arc->AP[k].x, arc->AP[k].y});
+        back.insert(back.end(), {arc->AP[arc->nAP - 1 - k].x, arc->AP[arc->nAP - 1 - k].y});
+      }
+      shaped.insert(std::min(fwd, back));
+    }
+  return shaped;
+}
+
+}  // namespace
+
+// The arcs the repaired copy with shared borders parts where a repaired
+// piece leaves them: a node that only the parted arc held stays, with its
+// row, as in the plain repaired copy, and the parts keep the arc's row and
+// label point; none keeps the shape record of the whole arc. The
+// extraction's pieces are GEOS's, and their node rows and shape records
+// those the extraction of the plain repaired copy gives.
+TEST(LayerExtractRect, ArcsPartedForTheRepairedPiecesKeepTheirNodesRowsAndLabels) {
+  const GridPlace places[] = {
+      {"plane", false, 0, 0, 1},
+      {"plane at 1e7 m", false, 9.9e6, -1e7, 1e3},
+      {"degrees at the antimeridian", true, 160, -30, 1},
+      {"degrees at the south pole", true, 100, -90, 0.25},
+  };
+  const struct {
+    const char* what;
+    int start;  // a's first vertex: (0, 0), (0, 10), (10, 10), (10, 5), (10, 0)
+  } cases[] = {{"a's node off the shared side", 0}, {"a's node where the piece leaves it", 4},
+               {"a's node inside the shared side", 3}};
+  const _FRECT rects[] = {{-1, -1, 21, 21}, {-1, -1, 12, 5}, {5, -1, 21, 21}, {12, -1, 21, 0.5}, {-1, 2, 11, 8}};
+  LayerGeosKit g;
+  auto nameOf = [](const KvtLayer& L) {
+    return [&L](int i) { return HxUtf8FromU16(L.GetDb(KIND_POL)->GetTextString(0, i)); };
+  };
+  for (const GridPlace& at : places)
+    for (const auto& c : cases)
+      for (const _FRECT& gr : rects) {
+        const _FPOINT lo = at.At(gr.x1, gr.y1), hi = at.At(gr.x2, gr.y2);
+        const _FRECT rect(lo.x, lo.y, hi.x, hi.y);
+        const std::string what = std::string(at.what) + ", " + c.what + ", rectangle " + std::to_string(gr.x1) +
+                                 " " + std::to_string(gr.y1) + " " + std::to_string(gr.x2) + " " +
+                                 std::to_string(gr.y2);
+        std::unique_ptr<KvtLayer> L = RepairedBesideALoop(at, c.start);
+        std::unique_ptr<KvtLayer> plain = CopyWithInvalidPolygonsRepaired(nullptr, *L);
+        ASSERT_TRUE(plain) << what;
+        {
+          const RepairedLayerUse shared = UseRepairedCopy(nullptr, *L, &rect, true);
+          ASSERT_TRUE(shared) << what;
+          const KvtLayer& S = *shared;
+          for (int n = 1; n <= plain->GetTableCount(KIND_NODE); ++n) {
+            const _NODE* node = plain->GetNode(n, 0);
+            const std::u16string row = node ? plain->GetDb(KIND_NODE)->GetTextString(0, n) : u"";
+            if (row.empty()) continue;
+            const _NODE* kept = S.GetNode(n, 0);
+            if (!kept) {
+              ADD_FAILURE() << what << ": node " << n << " is gone";
+              continue;
+            }
+            EXPECT_TRUE(kept->P == node->P) << what << " node " << n;
+            EXPECT_EQ(S.GetDb(KIND_NODE)->GetTextString(0, n), row) << what << " node " << n;
+          }
+          const _FPOINT label = L->GetArc(1, 0)->CP;
+          int parts = 0;
+          for (int i = 1; i <= S.GetTableCount(KIND_ARC); ++i)
+            if (const _ARC* arc = S.GetArc(i, 0); arc && S.GetDb(KIND_ARC)->GetTextString(0, i) == u"a") {
+              ++parts;
+              EXPECT_TRUE(arc->CP == label && arc->CP.z == label.z) << what << " arc " << i;
+              EXPECT_EQ(S.GetSplineFit(i, 1), nullptr) << what << " arc " << i;
+            }
+          EXPECT_GT(parts, 1) << what;
+          EXPECT_EQ(DoubledArcs(S), std::vector<int>{}) << what;
+        }
+        std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+        std::unique_ptr<KvtLayer> byPlain(ExtractRect(*plain, rect, 1, 2, nullptr));
+        ASSERT_TRUE(out && byPlain) << what;
+        const auto rows = NodeRowsByPlace(*out), plainRows = NodeRowsByPlace(*byPlain);
+        for (const auto& [p, row] : plainRows)
+          if (const auto it = rows.find(p); it != rows.end()) EXPECT_EQ(it->second, row) << what << " at " << p.first << " " << p.second;
+        const _FPOINT corners[] = {{0, 0}, {0, 10}, {10, 10}, {10, 5}, {10, 0}}, node = corners[c.start];
+        if (node.x >= gr.x1 && node.x <= gr.x2 && node.y >= gr.y1 && node.y <= gr.y2) {
+          const _FPOINT p = at.At(node.x, node.y);
+          const auto it = rows.find({p.x, p.y});
+          EXPECT_EQ(it == rows.end() ? "no node" : it->second, "a0") << what;
+        }
+        EXPECT_EQ(ShapedArcs(*out), ShapedArcs(*byPlain)) << what;
+        // The pieces by name: each polygon made valid by GEOS, cut by the rectangle.
+        GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+        std::map<std::string, GEOSGeometry*> want;
+        for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i)
+          if (LiveCoveredPolygon(*L, i)) {
+            GEOSGeometry* p = GeosOfPolygon(g, *L, i);
+            GEOSGeometry* valid = GEOSMakeValid_r(g.h, p);
+            GEOSGeometry* cut = GEOSIntersection_r(g.h, valid, box);
+            GEOSGeom_destroy_r(g.h, p);
+            GEOSGeom_destroy_r(g.h, valid);
+            if (GeosAreaOf(g, cut) > 0) want[nameOf(*L)(i)] = cut;
+            else GEOSGeom_destroy_r(g.h, cut);
+          }
+        PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+        EXPECT_EQ(got.invalid, std::vector<std::string>{}) << what;
+        EXPECT_EQ(DifferingKeys(g, got, want, 1e-9), std::vector<std::string>{}) << what;
+        for (auto& [key, geom] : want) GEOSGeom_destroy_r(g.h, geom);
+        FreeJudgement(g, got);
+        GEOSGeom_destroy_r(g.h, box);
+      }
 }

@@ -1226,3 +1226,32 @@ TEST(HarnessCases, HoleTouchingTwoSidesOfTheRectangleGivesTwoPieces) {
       FreeAll(g, want);
     }
 }
+
+// A polygon with a hole that is the extracting rectangle (the rectangle
+// harness's case: a shell crossing itself, read repaired, round the hole):
+// nothing of it is left, as GEOS gives. The rectangle inside the polygon
+// came out as one piece holding the hole, its outline and the hole's the
+// same ring. In plane and degree frames.
+TEST(HarnessCases, HoleThatIsTheRectangleLeavesNothing) {
+  LayerGeosKit g;
+  struct Case {
+    const char* what;
+    std::vector<_FPOINT> shell, hole;
+  };
+  const Case cases[] = {
+      {"a shell crossing itself", {{4, 4}, {4, 0}, {0, 0}, {4, 14}, {5, 1}, {4, 4}}, Box(1, 1, 2, 2)},
+  };
+  for (const Frame& f : kFrames)
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + ", frame at " + std::to_string(f.ox);
+      auto L = FramedLayer(f);
+      AddPolygonsWithHoles(*L, {{Placed(f, c.shell), Placed(f, c.hole)}});
+      const std::vector<_FPOINT> cutter = Placed(f, c.hole);
+      std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+      const _FRECT rect(std::min(cutter[0].x, cutter[2].x), std::min(cutter[0].y, cutter[2].y),
+                        std::max(cutter[0].x, cutter[2].x), std::max(cutter[0].y, cutter[2].y));
+      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+      ExpectPiecesNamed(g, out.get(), want, 0, what);
+      FreeAll(g, want);
+    }
+}

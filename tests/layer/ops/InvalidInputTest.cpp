@@ -703,3 +703,41 @@ TEST(InvalidInput, ARepairedFaceWhoseInnerPointLiesOnASpikeIsKept) {
     GEOSGeom_destroy_r(g.h, want);
   }
 }
+
+// Extractions by rectangle one after another on one layer: each reads more
+// of its invalid polygons, which the repaired copy they share takes in as it
+// goes. Each gives what the same extraction of a fresh layer gives, name by
+// name, its pieces valid by GEOS.
+TEST(InvalidInput, ExtractionsOneAfterAnotherGiveWhatEachGivesOnAFreshLayer) {
+  using namespace invalid_input_test;
+  LayerGeosKit g;
+  const _FRECT boxes[] = {{-20, 0, 60, 60}, {-100, 10, -30, 80}, {60, 0, 180, 80}, {-180, -60, -72, 10},
+                          {100, -50, 180, 0}, {-30, -40, 35, -17}, {-180, 60, 180, 90}};
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  for (const _FRECT& box : boxes) {
+    const std::string what = std::to_string(box.x1) + " " + std::to_string(box.y1) + " " + std::to_string(box.x2) +
+                             " " + std::to_string(box.y2);
+    auto fresh = ReadCountryLayer("world/countries-110m.json");
+    ASSERT_NE(fresh, nullptr);
+    std::unique_ptr<KvtLayer> got(ExtractRect(*world, box, 1, 2, nullptr));
+    std::unique_ptr<KvtLayer> want(ExtractRect(*fresh, box, 1, 2, nullptr));
+    ASSERT_TRUE(got && want) << what;
+    PieceJudgement j = JudgePieces(g, *got, [&](int i) { return NameOrLand(*got, i); });
+    PieceJudgement w = JudgePieces(g, *want, [&](int i) { return NameOrLand(*want, i); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+    EXPECT_EQ(w.invalid, std::vector<std::string>{}) << what;
+    std::vector<std::string> differing;
+    for (const auto& [name, geom] : w.byKey) {
+      const auto it = j.byKey.find(name);
+      if (it == j.byKey.end() || GeosSymDiffArea(g, it->second, geom) > 1e-9 * GeosAreaOf(g, geom))
+        differing.push_back(name);
+    }
+    for (const auto& [name, geom] : j.byKey)
+      if (!w.byKey.count(name)) differing.push_back(name);
+    EXPECT_EQ(differing, std::vector<std::string>{}) << what;
+    EXPECT_EQ(j.pieces, w.pieces) << what;
+    FreeJudgement(g, j);
+    FreeJudgement(g, w);
+  }
+}
