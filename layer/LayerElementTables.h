@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 
 // One element table, read-only, as it is when the view is made: make the
 // view again after the table changes.
@@ -133,6 +134,64 @@ public:
   // The mesh cell is removed (column -1).
   void RemoveCell(int index) const requires(!kReadOnly) { mesh.rec[index].column = -1; }
 
+  // The point's position; its stamp the time.
+  void MovePnt(int id, const _FPOINT& p, int32_t time) const requires(!kReadOnly) {
+    pnts.rec[id].SetP(p);
+    pnts.rec[id].TM = time;
+  }
+  // The point is dead (status 0), stamped with the time.
+  void KillPnt(int id, int32_t time) const requires(!kReadOnly) {
+    pnts.rec[id].Status = 0;
+    pnts.rec[id].TM = time;
+  }
+  // The normal point's measured position (its reference position stays).
+  void MoveNrmPnt(int id, const _FPOINT& p) const requires(!kReadOnly) { nrmPnts.rec[id].SetP(p); }
+
+  // Every position of the layer's elements through one map, so that what
+  // lies together stays together: the nodes (dead ones too) with the
+  // vertices of the live arcs that end at them, the shape records (stale
+  // ones are dropped first) with their arcs, the label points that are set
+  // (z above 0) of live arcs and polygons, the points and the normal
+  // points' measured positions. The bounds are made again from the moved
+  // vertices. Nothing is stamped and nothing is told to the change log.
+  template <class Move>
+  void MoveAllPositions(Move&& move) const requires(!kReadOnly) {
+    for (int i = 1; i <= nodes.count && nodes.rec; ++i) move(nodes.rec[i].P);
+    for (int i = 1; i <= arcs.count && arcs.rec; ++i) {
+      _ARC& a = arcs.rec[i];
+      if (a.Status != 1) continue;
+      for (int k = 0; k < a.nAP && a.AP; ++k) move(a.AP[k]);
+      if (a.CP.z > 0) move(a.CP);
+    }
+    if (splineFits) {
+      splineFits->PurgeStale();
+      for (const auto& [id, fit] : splineFits->Fits())
+        for (_FPOINT& p : fit->points) move(p);
+    }
+    for (int i = 1; i <= pols.count && pols.rec; ++i)
+      if (pols.rec[i].Status == 1 && pols.rec[i].CP.z > 0) move(pols.rec[i].CP);
+    for (int i = 1; i <= pnts.count && pnts.rec; ++i) {
+      _FPOINT p = pnts.rec[i].GetP();
+      move(p);
+      pnts.rec[i].SetP(p);
+    }
+    for (int i = 1; i <= nrmPnts.count && nrmPnts.rec; ++i) {
+      _FPOINT p = nrmPnts.rec[i].GetP();
+      move(p);
+      nrmPnts.rec[i].SetP(p);
+    }
+    m_layer.UpdateAllBounds();
+  }
+
+  // The cells whose entry in keep (by cell 1..count) is set move down in
+  // their order; the rest are cleared and the count is the kept cells'.
+  void KeepCells(const std::vector<uint8_t>& keep) const requires(!kReadOnly) {
+    int next = 1;
+    for (int i = 1; i <= mesh.count && mesh.rec; ++i)
+      if (static_cast<size_t>(i) < keep.size() && keep[static_cast<size_t>(i)]) mesh.rec[next++] = mesh.rec[i];
+    for (int i = next; i <= mesh.count && mesh.rec; ++i) mesh.rec[i] = _MESHCELL{0, 0};
+    mesh.count = next - 1;
+  }
   // The attribute table's record count becomes the element table's count.
   void SyncRows(int kind) const requires(!kReadOnly) { m_layer.SyncDbRows(kind); }
   // Clears the attribute values that are cleared when an element is deleted.
