@@ -9,6 +9,8 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -127,8 +129,53 @@ public:
   void KillPol(int pol) const requires(!kReadOnly) { pols.rec[pol].Status = 0; }
   // The polygon's parent; the parent's child list is the caller's.
   void SetPolParent(int pol, int parent) const requires(!kReadOnly) { pols.rec[pol].PAR = parent; }
-  // The polygon's label point, placed (z 1) at p.
-  void PlacePolLabel(int pol, const _FPOINT& p) const requires(!kReadOnly) { pols.rec[pol].CP = _FPOINT(p.x, p.y, 1); }
+  // The polygon becomes the last child of parent (0: the root) and names it
+  // as its parent. False when the child list cannot grow: the polygon names
+  // the parent all the same.
+  bool AddPolChild(int parent, int pol) const requires(!kReadOnly) {
+    pols.rec[pol].PAR = parent;
+    _POL& up = pols.rec[parent];
+    auto* grown = static_cast<int32_t*>(m_layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+    if (!grown) return false;
+    up.PCH = grown;
+    up.PCH[up.nPCH++] = pol;
+    return true;
+  }
+  // The ring entry goes into the polygon's boundary before position at
+  // (0..nPBA; nPBA: last). False, the boundary as it was, without memory.
+  bool InsertBoundaryRef(int pol, int at, int32_t ref) const requires(!kReadOnly) {
+    _POL& p = pols.rec[pol];
+    if (at < 0 || at > p.nPBA) return false;
+    auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(p.nPBA + 1)));
+    if (!list) return false;
+    if (at > 0) std::memcpy(list, p.PBA, sizeof(int32_t) * static_cast<size_t>(at));
+    list[at] = ref;
+    if (p.nPBA > at) std::memcpy(list + at + 1, p.PBA + at, sizeof(int32_t) * static_cast<size_t>(p.nPBA - at));
+    m_layer.FreeMem(p.PBA);
+    p.PBA = list;
+    ++p.nPBA;
+    return true;
+  }
+  // The polygon's label point, placed (z 1, or the z given: 2 for a point
+  // kept where it is placed) at p.
+  void PlacePolLabel(int pol, const _FPOINT& p, double z = 1) const requires(!kReadOnly) {
+    pols.rec[pol].CP = _FPOINT(p.x, p.y, z);
+  }
+  // A new live polygon after the last, bounded by the list (allocated by the
+  // layer; the polygon owns it from now on); its ID. The room for it
+  // (ReservePols), its attribute row, its parent and its arcs' sides are
+  // the caller's.
+  int AppendPol(int32_t* boundary, int n) const requires(!kReadOnly) {
+    const int id = pols.count + 1;
+    _POL& p = pols.rec[id];
+    p = _POL{};
+    p.Status = 1;
+    p.nPBA = n;
+    p.PBA = boundary;
+    pols.count = id;
+    m_layer.UpdatePolBounds(&p);
+    return id;
+  }
   // The normal point is dead (status 0).
   void KillNrmPnt(int id) const requires(!kReadOnly) { nrmPnts.rec[id].Status = 0; }
   // The mesh cell is removed (column -1).
