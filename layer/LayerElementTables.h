@@ -141,6 +141,12 @@ public:
     up.PCH[up.nPCH++] = pol;
     return true;
   }
+  // The polygon lists no children; those it listed keep naming it.
+  void DropPolChildren(int pol) const requires(!kReadOnly) {
+    m_layer.FreeMem(pols.rec[pol].PCH);
+    pols.rec[pol].PCH = nullptr;
+    pols.rec[pol].nPCH = 0;
+  }
   // The ring entry goes into the polygon's boundary before position at
   // (0..nPBA; nPBA: last). False, the boundary as it was, without memory.
   bool InsertBoundaryRef(int pol, int at, int32_t ref) const requires(!kReadOnly) {
