@@ -9,12 +9,15 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/SplineFitMap.h"
 
 // One element table, read-only, as it is when the view is made: make the
 // view again after the table changes.
@@ -126,13 +129,122 @@ public:
   void KillPol(int pol) const requires(!kReadOnly) { pols.rec[pol].Status = 0; }
   // The polygon's parent; the parent's child list is the caller's.
   void SetPolParent(int pol, int parent) const requires(!kReadOnly) { pols.rec[pol].PAR = parent; }
-  // The polygon's label point, placed (z 1) at p.
-  void PlacePolLabel(int pol, const _FPOINT& p) const requires(!kReadOnly) { pols.rec[pol].CP = _FPOINT(p.x, p.y, 1); }
+  // The polygon becomes the last child of parent (0: the root) and names it
+  // as its parent. False when the child list cannot grow: the polygon names
+  // the parent all the same.
+  bool AddPolChild(int parent, int pol) const requires(!kReadOnly) {
+    pols.rec[pol].PAR = parent;
+    _POL& up = pols.rec[parent];
+    auto* grown = static_cast<int32_t*>(m_layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+    if (!grown) return false;
+    up.PCH = grown;
+    up.PCH[up.nPCH++] = pol;
+    return true;
+  }
+  // The polygon lists no children; those it listed keep naming it.
+  void DropPolChildren(int pol) const requires(!kReadOnly) {
+    m_layer.FreeMem(pols.rec[pol].PCH);
+    pols.rec[pol].PCH = nullptr;
+    pols.rec[pol].nPCH = 0;
+  }
+  // The ring entry goes into the polygon's boundary before position at
+  // (0..nPBA; nPBA: last). False, the boundary as it was, without memory.
+  bool InsertBoundaryRef(int pol, int at, int32_t ref) const requires(!kReadOnly) {
+    _POL& p = pols.rec[pol];
+    if (at < 0 || at > p.nPBA) return false;
+    auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(p.nPBA + 1)));
+    if (!list) return false;
+    if (at > 0) std::memcpy(list, p.PBA, sizeof(int32_t) * static_cast<size_t>(at));
+    list[at] = ref;
+    if (p.nPBA > at) std::memcpy(list + at + 1, p.PBA + at, sizeof(int32_t) * static_cast<size_t>(p.nPBA - at));
+    m_layer.FreeMem(p.PBA);
+    p.PBA = list;
+    ++p.nPBA;
+    return true;
+  }
+  // The polygon's label point, placed (z 1, or the z given: 2 for a point
+  // kept where it is placed) at p.
+  void PlacePolLabel(int pol, const _FPOINT& p, double z = 1) const requires(!kReadOnly) {
+    pols.rec[pol].CP = _FPOINT(p.x, p.y, z);
+  }
+  // A new live polygon after the last, bounded by the list (allocated by the
+  // layer; the polygon owns it from now on); its ID. The room for it
+  // (ReservePols), its attribute row, its parent and its arcs' sides are
+  // the caller's.
+  int AppendPol(int32_t* boundary, int n) const requires(!kReadOnly) {
+    const int id = pols.count + 1;
+    _POL& p = pols.rec[id];
+    p = _POL{};
+    p.Status = 1;
+    p.nPBA = n;
+    p.PBA = boundary;
+    pols.count = id;
+    m_layer.UpdatePolBounds(&p);
+    return id;
+  }
   // The normal point is dead (status 0).
   void KillNrmPnt(int id) const requires(!kReadOnly) { nrmPnts.rec[id].Status = 0; }
   // The mesh cell is removed (column -1).
   void RemoveCell(int index) const requires(!kReadOnly) { mesh.rec[index].column = -1; }
 
+  // The point's position; its stamp the time.
+  void MovePnt(int id, const _FPOINT& p, int32_t time) const requires(!kReadOnly) {
+    pnts.rec[id].SetP(p);
+    pnts.rec[id].TM = time;
+  }
+  // The point is dead (status 0), stamped with the time.
+  void KillPnt(int id, int32_t time) const requires(!kReadOnly) {
+    pnts.rec[id].Status = 0;
+    pnts.rec[id].TM = time;
+  }
+  // The normal point's measured position (its reference position stays).
+  void MoveNrmPnt(int id, const _FPOINT& p) const requires(!kReadOnly) { nrmPnts.rec[id].SetP(p); }
+
+  // Every position of the layer's elements through one map, so that what
+  // lies together stays together: the nodes (dead ones too) with the
+  // vertices of the live arcs that end at them, the shape records (stale
+  // ones are dropped first) with their arcs, the label points that are set
+  // (z above 0) of live arcs and polygons, the points and the normal
+  // points' measured positions. The bounds are made again from the moved
+  // vertices. Nothing is stamped and nothing is told to the change log.
+  template <class Move>
+  void MoveAllPositions(Move&& move) const requires(!kReadOnly) {
+    for (int i = 1; i <= nodes.count && nodes.rec; ++i) move(nodes.rec[i].P);
+    for (int i = 1; i <= arcs.count && arcs.rec; ++i) {
+      _ARC& a = arcs.rec[i];
+      if (a.Status != 1) continue;
+      for (int k = 0; k < a.nAP && a.AP; ++k) move(a.AP[k]);
+      if (a.CP.z > 0) move(a.CP);
+    }
+    if (splineFits) {
+      splineFits->PurgeStale();
+      for (const auto& [id, fit] : splineFits->Fits())
+        for (_FPOINT& p : fit->points) move(p);
+    }
+    for (int i = 1; i <= pols.count && pols.rec; ++i)
+      if (pols.rec[i].Status == 1 && pols.rec[i].CP.z > 0) move(pols.rec[i].CP);
+    for (int i = 1; i <= pnts.count && pnts.rec; ++i) {
+      _FPOINT p = pnts.rec[i].GetP();
+      move(p);
+      pnts.rec[i].SetP(p);
+    }
+    for (int i = 1; i <= nrmPnts.count && nrmPnts.rec; ++i) {
+      _FPOINT p = nrmPnts.rec[i].GetP();
+      move(p);
+      nrmPnts.rec[i].SetP(p);
+    }
+    m_layer.UpdateAllBounds();
+  }
+
+  // The cells whose entry in keep (by cell 1..count) is set move down in
+  // their order; the rest are cleared and the count is the kept cells'.
+  void KeepCells(const std::vector<uint8_t>& keep) const requires(!kReadOnly) {
+    int next = 1;
+    for (int i = 1; i <= mesh.count && mesh.rec; ++i)
+      if (static_cast<size_t>(i) < keep.size() && keep[static_cast<size_t>(i)]) mesh.rec[next++] = mesh.rec[i];
+    for (int i = next; i <= mesh.count && mesh.rec; ++i) mesh.rec[i] = _MESHCELL{0, 0};
+    mesh.count = next - 1;
+  }
   // The attribute table's record count becomes the element table's count.
   void SyncRows(int kind) const requires(!kReadOnly) { m_layer.SyncDbRows(kind); }
   // Clears the attribute values that are cleared when an element is deleted.

@@ -134,25 +134,17 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
 
 void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int added) {
   int found = 0;
-  for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec && found < 2; ++id) {
-    if (ElementTables(layer).pols.rec[id].Status != 1 || !ElementTables(layer).pols.rec[id].PBA) continue;
+  const ConstLayerTableView<_POL> pols = PolTable(layer);
+  for (int id = 1; id <= pols.count && pols.rec && found < 2; ++id) {
+    if (pols.rec[id].Status != 1 || !pols.rec[id].PBA) continue;
     bool held = false;
     for (int sign : {1, -1}) {
-      _POL& pol = ElementTables(layer).pols.rec[id];
-      const int at = FindRef(pol.PBA, pol.nPBA, sign * arc);
+      const int at = FindRef(pols.rec[id].PBA, pols.rec[id].nPBA, sign * arc);
       if (at < 0) continue;
       held = true;
       LogPolChange(layer, id);
-      auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(pol.nPBA + 1)));
-      if (!list) continue;
       // Forwards the new arc follows the old one; backwards it comes first.
-      const int cut = sign > 0 ? at + 1 : at;
-      std::memcpy(list, pol.PBA, sizeof(int32_t) * static_cast<size_t>(cut));
-      list[cut] = sign * added;
-      std::memcpy(list + cut + 1, pol.PBA + cut, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - cut));
-      layer.FreeMem(pol.PBA);
-      pol.PBA = list;
-      ++pol.nPBA;
+      ElementTables(layer).InsertBoundaryRef(id, sign > 0 ? at + 1 : at, sign * added);
     }
     if (held) ++found;
   }

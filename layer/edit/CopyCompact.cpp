@@ -87,27 +87,27 @@ void WidenPick(const KvtLayer& layer, LayerEditSteps::CompactPick& pick) {
 // copy; the parents of the source's polygons are read from its child lists.
 void CopyPickedPols(const KvtLayer& layer, KvtLayer& copy, const Marks& pols, const std::vector<int>& arcMap,
                     std::vector<int>* polMap) {
-  const int count = ElementTables(layer).pols.count;
+  const ConstLayerElementTables from = ElementTables(layer);
+  const int count = from.pols.count;
   std::vector<int> parent(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-  for (int id = 1; id <= count && ElementTables(layer).pols.rec; ++id)
-    parent[static_cast<size_t>(id)] = ElementTables(layer).pols.rec[id].PAR;
-  for (int id = 0; id <= count && ElementTables(layer).pols.rec; ++id) {
-    const _POL& p = ElementTables(layer).pols.rec[id];
+  for (int id = 1; id <= count && from.pols.rec; ++id) parent[static_cast<size_t>(id)] = from.pols.rec[id].PAR;
+  for (int id = 0; id <= count && from.pols.rec; ++id) {
+    const _POL& p = from.pols.rec[id];
     if ((id > 0 && p.Status != 1) || !p.PCH) continue;
     for (int i = 0; i < p.nPCH; ++i)
       if (layer.GetPol(p.PCH[i], 1) && p.PCH[i] >= 1 && p.PCH[i] <= count) parent[static_cast<size_t>(p.PCH[i])] = id;
   }
-  const auto appendPol = [&](const _POL& from, uint32_t flag) {
+  const auto appendPol = [&](const _POL& source, uint32_t flag) {
     const int to = AppendRecord(copy, KIND_POL);
     if (!to) return 0;
     _POL* c = copy.GetPol(to, 1);
     c->Status = 1;
     c->Flag = flag;
-    c->PBA = CopyLayerList(copy, from.PBA, from.nPBA);
-    c->nPBA = c->PBA ? from.nPBA : 0;
+    c->PBA = CopyLayerList(copy, source.PBA, source.nPBA);
+    c->nPBA = c->PBA ? source.nPBA : 0;
     for (int i = 0; i < c->nPBA; ++i) c->PBA[i] = MapSigned(arcMap, c->PBA[i]);
-    c->CP = from.CP;
-    c->Box = from.Box;
+    c->CP = source.CP;
+    c->Box = source.Box;
     return to;
   };
   for (int id = 1; id <= count; ++id) {
@@ -119,27 +119,23 @@ void CopyPickedPols(const KvtLayer& layer, KvtLayer& copy, const Marks& pols, co
     if (polMap) (*polMap)[static_cast<size_t>(id)] = to;
     for (int i = 0; i < p->nPCH && p->PCH; ++i) {
       const _POL* child = layer.GetPol(p->PCH[i]);
-      if (!child || (ElementTables(layer).PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
+      if (!child || (from.PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
       const int hole = appendPol(*child, ELEM_EXCLUDED);
-      if (hole && ElementTables(layer).PolType != 2) AddChild(copy, to, hole);
+      if (hole && from.PolType != 2) AddChild(copy, to, hole);
     }
   }
-  if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(ElementTables(copy).pols.count);
-  if (ElementTables(copy).pols.count > 0) {
+  const LayerElementTables made = ElementTables(copy);
+  if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(made.pols.count);
+  if (made.pols.count > 0) {
     // The copy's polygons are nested again from their geometry.
-    for (int id = 0; id <= ElementTables(copy).pols.count && ElementTables(layer).PolType == 0; ++id) {
-      _POL& c = ElementTables(copy).pols.rec[id];
-      copy.FreeMem(c.PCH);
-      c.PCH = nullptr;
-      c.nPCH = 0;
-    }
-    copy.FreeMem(ElementTables(copy).pols.rec[0].PCH);
-    ElementTables(copy).pols.rec[0] = _POL{};
+    for (int id = 1; id <= made.pols.count && from.PolType == 0; ++id) made.DropPolChildren(id);
+    made.DropPolChildren(0);
+    made.pols.rec[0] = _POL{};
     copy.UpdateAllBounds();
-    ElementTables(copy).PolType = ElementTables(layer).PolType;
+    made.PolType = from.PolType;
     UpdatePolNesting(copy, nullptr);
   }
-  ElementTables(copy).PolType = ElementTables(layer).PolType;
+  made.PolType = from.PolType;
   copy.UpdateAllBounds();
   copy.UpdateArcSides(0);
 }

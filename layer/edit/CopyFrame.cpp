@@ -49,20 +49,26 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
 }
 
 void LayerEditSteps::CopyElementsFrom(KvtLayer& layer, const KvtLayer& source) {
-  CopyRecords(layer, KIND_NODE, ElementTables(source).nodes.rec, ElementTables(source).nodes.count);
-  CopyRecords(layer, KIND_ARC, ElementTables(source).arcs.rec, ElementTables(source).arcs.count);
+  const ConstLayerTableView<_NODE> nodes = NodeTable(source);
+  const ConstLayerTableView<_ARC> arcs = ArcTable(source);
+  CopyRecords(layer, KIND_NODE, nodes.rec, nodes.count);
+  CopyRecords(layer, KIND_ARC, arcs.rec, arcs.count);
   NetworkView(layer).CopyFrom(source);
-  if (CopyRecords(layer, KIND_POL, ElementTables(source).pols.rec, ElementTables(source).pols.count)) {
-    for (int i = 0; i <= ElementTables(source).pols.count; ++i) {
-      _POL& p = ElementTables(layer).pols.rec[i];
-      p = ElementTables(source).pols.rec[i];
+  const ConstLayerTableView<_POL> pols = PolTable(source);
+  if (CopyRecords(layer, KIND_POL, pols.rec, pols.count)) {
+    const LayerElementTables t = ElementTables(layer);
+    for (int i = 0; i <= pols.count; ++i) {
+      _POL& p = t.pols.rec[i];
+      p = pols.rec[i];
       p.PBA = CopyLayerList(layer, p.PBA, p.nPBA);
       p.PCH = CopyLayerList(layer, p.PCH, p.nPCH);
     }
   }
-  if (CopyRecords(layer, KIND_PNT, ElementTables(source).pnts.rec, ElementTables(source).pnts.count))
-    for (int i = 0; i <= ElementTables(source).pnts.count; ++i)
-      ElementTables(layer).pnts.rec[i] = ElementTables(source).pnts.rec[i];
+  const ConstLayerTableView<_PNT> pnts = PntTable(source);
+  if (CopyRecords(layer, KIND_PNT, pnts.rec, pnts.count)) {
+    const LayerElementTables t = ElementTables(layer);
+    for (int i = 0; i <= pnts.count; ++i) t.pnts.rec[i] = pnts.rec[i];
+  }
 }
 
 void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from) {
@@ -71,25 +77,7 @@ void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from)
     int zone = 0;
     if (from.ToLonLat(p, geo) && layer.FromLonLat(geo, zone, out)) p = _FPOINT(out.x, out.y, p.z);
   };
-  for (int i = 1; i <= ElementTables(layer).nodes.count; ++i) convert(ElementTables(layer).nodes.rec[i].P);
-  for (int i = 1; i <= ElementTables(layer).arcs.count; ++i) {
-    _ARC& a = ElementTables(layer).arcs.rec[i];
-    if (a.Status == 1 && a.AP)
-      for (int k = 0; k < a.nAP; ++k) convert(a.AP[k]);
-    convert(a.CP);
-  }
-  for (int i = 1; i <= ElementTables(layer).pols.count; ++i) convert(ElementTables(layer).pols.rec[i].CP);
-  for (int i = 1; i <= ElementTables(layer).pnts.count; ++i) {
-    _FPOINT p = ElementTables(layer).pnts.rec[i].GetP();
-    convert(p);
-    ElementTables(layer).pnts.rec[i].SetP(p);
-  }
-  for (int i = 1; i <= ElementTables(layer).nrmPnts.count; ++i) {
-    _FPOINT p = ElementTables(layer).nrmPnts.rec[i].GetP();
-    convert(p);
-    ElementTables(layer).nrmPnts.rec[i].SetP(p);
-  }
-  layer.UpdateAllBounds();
+  ElementTables(layer).MoveAllPositions(convert);
 }
 
 KvtLayer* LayerEditSteps::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {

@@ -174,9 +174,9 @@ int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
   ReleaseArc(layer, id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
-  LayerElementTables t = ElementTables(layer);
-  for (int p = 1; p <= t.pols.count && t.pols.rec && found < 2; ++p) {
-    const _POL& pol = t.pols.rec[p];
+  const ConstLayerTableView<_POL> pols = PolTable(layer);
+  for (int p = 1; p <= pols.count && pols.rec && found < 2; ++p) {
+    const _POL& pol = pols.rec[p];
     if (pol.Status != 1 || !pol.PBA) continue;
     bool holds = false;
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
@@ -193,31 +193,32 @@ void LayerEditSteps::DeleteArcs(KvtLayer& layer, const std::vector<int>& ids) {
   // Each arc takes the polygons holding it as DeleteArc does, one after the
   // other in the order given, but the holders are found in one pass over the
   // boundary lists instead of one pass for each arc.
-  LayerElementTables t = ElementTables(layer);
-  std::vector<int> slot(static_cast<size_t>(t.arcs.count) + 1, -1);
+  const ConstLayerTableView<_ARC> arcs = ArcTable(layer);
+  const ConstLayerTableView<_POL> pols = PolTable(layer);
+  std::vector<int> slot(static_cast<size_t>(arcs.count) + 1, -1);
   for (size_t k = 0; k < ids.size(); ++k)
-    if (const int id = ids[k]; id >= 1 && id <= t.arcs.count && slot[static_cast<size_t>(id)] < 0)
+    if (const int id = ids[k]; id >= 1 && id <= arcs.count && slot[static_cast<size_t>(id)] < 0)
       slot[static_cast<size_t>(id)] = static_cast<int>(k);
   std::vector<std::vector<int>> holders(ids.size());
-  for (int p = 1; p <= t.pols.count && t.pols.rec; ++p) {
-    const _POL& pol = t.pols.rec[p];
+  for (int p = 1; p <= pols.count && pols.rec; ++p) {
+    const _POL& pol = pols.rec[p];
     if (pol.Status != 1 || !pol.PBA) continue;
     for (int i = 0; i < pol.nPBA; ++i) {
       const int a = ArcNumber(pol.PBA[i]);
-      if (a < 1 || a > t.arcs.count || slot[static_cast<size_t>(a)] < 0) continue;
+      if (a < 1 || a > arcs.count || slot[static_cast<size_t>(a)] < 0) continue;
       std::vector<int>& h = holders[static_cast<size_t>(slot[static_cast<size_t>(a)])];
       if (h.empty() || h.back() != p) h.push_back(p);
     }
   }
   for (size_t k = 0; k < ids.size(); ++k) {
     const int id = ids[k];
-    if (id < 1 || id > t.arcs.count || t.arcs.rec[id].Status != 1) continue;
+    if (id < 1 || id > arcs.count || arcs.rec[id].Status != 1) continue;
     ReleaseArc(layer, id);
     int found = 0;
     if (slot[static_cast<size_t>(id)] == static_cast<int>(k))
       for (const int p : holders[k]) {
         if (found >= 2) break;
-        if (t.pols.rec[p].Status != 1 || !t.pols.rec[p].PBA) continue;
+        if (pols.rec[p].Status != 1 || !pols.rec[p].PBA) continue;
         LogPolChange(layer, p);
         LayerTopologySteps::DeletePol(layer, p);
         ++found;
@@ -229,21 +230,17 @@ void LayerEditSteps::DeleteArcs(KvtLayer& layer, const std::vector<int>& ids) {
 // ---- points -----------------------------------------------------------------------------------
 
 int LayerEditSteps::DeletePnt(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).pnts.count || ElementTables(layer).pnts.rec[id].Status != 1) return 0;
+  if (id < 1 || !PntTable(layer).Get(id, 0)) return 0;
   LogPntChange(layer, id);
-  _PNT& p = ElementTables(layer).pnts.rec[id];
-  p.TM = Now();
-  p.Status = 0;
+  ElementTables(layer).KillPnt(id, Now());
   layer.SetModified(TRUE);
   return 1;
 }
 
 int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
-  if (id < 1 || id > ElementTables(layer).pnts.count || ElementTables(layer).pnts.rec[id].Status != 1) return 0;
+  if (id < 1 || !PntTable(layer).Get(id, 0)) return 0;
   LogPntChange(layer, id);
-  _PNT& p = ElementTables(layer).pnts.rec[id];
-  p.SetP(position);
-  p.TM = Now();
+  ElementTables(layer).MovePnt(id, position, Now());
   layer.SetModified(TRUE);
   return 1;
 }
@@ -251,10 +248,9 @@ int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
 // ---- normal points ----------------------------------------------------------------------------
 
 int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r) {
-  for (int id = 1; id <= ElementTables(layer).nrmPnts.count && ElementTables(layer).nrmPnts.rec; ++id)
-    if (ElementTables(layer).nrmPnts.rec[id].Status == 1 &&
-        layer.IsSamePoint(ElementTables(layer).nrmPnts.rec[id].GetP(), p))
-      return id;
+  const ConstLayerTableView<_NRMPNT> held = NrmPntTable(layer);
+  for (int id = 1; id <= held.count && held.rec; ++id)
+    if (held.rec[id].Status == 1 && layer.IsSamePoint(held.rec[id].GetP(), p)) return id;
   if (!layer.ReserveNrmPnts(1)) return 0;
   const int id = AppendRecord(ElementTables(layer).nrmPnts, nullptr, 1, 0, false);
   _NRMPNT& n = ElementTables(layer).nrmPnts.rec[id];
@@ -268,15 +264,15 @@ int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* 
 }
 
 int LayerEditSteps::MoveNrmPnt(KvtLayer& layer, int id, const _FPOINT& p) {
-  if (id < 1 || id > ElementTables(layer).nrmPnts.count || ElementTables(layer).nrmPnts.rec[id].Status != 1) return 0;
+  if (id < 1 || !NrmPntTable(layer).Get(id, 0)) return 0;
   LogNrmPntChange(layer, id);
-  ElementTables(layer).nrmPnts.rec[id].SetP(p);
+  ElementTables(layer).MoveNrmPnt(id, p);
   layer.SetModified(TRUE);
   return 1;
 }
 
 int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).nrmPnts.count || ElementTables(layer).nrmPnts.rec[id].Status != 1) return 0;
+  if (id < 1 || !NrmPntTable(layer).Get(id, 0)) return 0;
   LogNrmPntChange(layer, id);
   ElementTables(layer).KillNrmPnt(id);
   layer.SetModified(TRUE);

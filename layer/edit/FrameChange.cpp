@@ -5,7 +5,6 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
-#include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 
@@ -56,33 +55,6 @@ int LayerEditSteps::ChangeCoordInfo(KvtLayer& layer, const _COORDINFO& block) {
     p.x = mx(p.x);
     p.y = my(p.y);
   };
-  for (int i = 1; i <= ElementTables(layer).nodes.count && ElementTables(layer).nodes.rec; ++i)
-    move(ElementTables(layer).nodes.rec[i].P);
-  for (int i = 1; i <= ElementTables(layer).arcs.count && ElementTables(layer).arcs.rec; ++i) {
-    _ARC& a = ElementTables(layer).arcs.rec[i];
-    if (a.Status != 1) continue;
-    for (int k = 0; k < a.nAP && a.AP; ++k) move(a.AP[k]);
-    if (a.CP.z > 0) move(a.CP);
-  }
-  if (ElementTables(layer).splineFits) {
-    ElementTables(layer).splineFits->PurgeStale();
-    for (const auto& [id, fit] : ElementTables(layer).splineFits->Fits())
-      for (_FPOINT& p : fit->points) move(p);
-  }
-  for (int i = 1; i <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++i) {
-    _POL& p = ElementTables(layer).pols.rec[i];
-    if (p.Status == 1 && p.CP.z > 0) move(p.CP);
-  }
-  for (int i = 1; i <= ElementTables(layer).pnts.count && ElementTables(layer).pnts.rec; ++i) {
-    _FPOINT p = ElementTables(layer).pnts.rec[i].GetP();
-    move(p);
-    ElementTables(layer).pnts.rec[i].SetP(p);
-  }
-  for (int i = 1; i <= ElementTables(layer).nrmPnts.count && ElementTables(layer).nrmPnts.rec; ++i) {
-    _FPOINT p = ElementTables(layer).nrmPnts.rec[i].GetP();
-    move(p);
-    ElementTables(layer).nrmPnts.rec[i].SetP(p);
-  }
-  layer.UpdateAllBounds();
+  ElementTables(layer).MoveAllPositions(move);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -257,8 +258,8 @@ bool LayerMerge::RepairSource() {
 bool LayerMerge::Reserve() {
   nodeCount = NodeView(std::as_const(S)).Count();
   arcCount = ArcView(std::as_const(S)).Count();
-  polCount = ElementTables(S).pols.rec ? ElementTables(S).pols.count : 0;
-  pntCount = ElementTables(S).pnts.count;
+  polCount = PolTable(S).rec ? PolTable(S).count : 0;
+  pntCount = PntTable(S).count;
   return T.ReserveArcs(arcCount + 10) && T.ReserveNodes(nodeCount + 10) && T.ReservePols(polCount + 10) &&
          T.ReservePnts(pntCount + 10);
 }
@@ -307,7 +308,7 @@ void LayerMerge::SizeRows(int kind, int count) {
 
 void LayerMerge::CopyUnions(int kind, const std::vector<int>& map) {
   const int count = S.GetTableCount(kind);
-  const LayerTable<_UNION>* table = ElementTables(S).Unions(kind);
+  const std::optional<ConstLayerTableView<_UNION>> table = UnionTableOf(S, kind);
   for (int u = 1; table && u <= table->count && table->rec; ++u) {
     const _UNION& un = table->rec[u];
     if (un.Status != 1 || !un.Member || un.nMember < 1) continue;
@@ -461,9 +462,10 @@ void LayerMerge::AppendMeshCells() {
   const int count = LayerEditSteps::MergeMeshGrid(T, S, oldExtent, newExtent, sourceExtent);
   if (count < 0) return;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
+  const ConstLayerTableView<_MESHCELL> cells = MeshTable(S);
   for (int i = 1; i <= count; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    const _MESHCELL& s = ElementTables(S).mesh.rec[i];
+    const _MESHCELL& s = cells.rec[i];
     if (s.column < 0) continue;
     _FPOINT centre;
     if (!GetCellCentreIn(S, s, sourceExtent, centre)) continue;

@@ -206,8 +206,9 @@ int LayerEditSteps::Pack(KvtLayer& layer) {
 }
 
 int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
-  const int n = ElementTables(layer).mesh.count;
-  if (n <= 0 || !ElementTables(layer).mesh.rec) return 0;
+  const ConstLayerTableView<_MESHCELL> cells = MeshTable(layer);
+  const int n = cells.count;
+  if (n <= 0 || !cells.rec) return 0;
   std::vector<uint8_t> keep(static_cast<size_t>(n) + 1, 0);  // by cell 1..n
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
   auto step = [&](int i, int done) {
@@ -217,9 +218,8 @@ int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
   for (int i = n; i >= 1; --i) {
     // A stop while the cells are marked leaves cells and records untouched.
     if (step(i, n - i)) return 0;
-    const _MESHCELL& c = ElementTables(layer).mesh.rec[i];
-    const bool repeat = i < n && ElementTables(layer).mesh.rec[i + 1].column == c.column &&
-                        ElementTables(layer).mesh.rec[i + 1].row == c.row;
+    const _MESHCELL& c = cells.rec[i];
+    const bool repeat = i < n && cells.rec[i + 1].column == c.column && cells.rec[i + 1].row == c.row;
     if (c.column >= 0 && !repeat) {
       keep[static_cast<size_t>(i)] = 1;
       ++kept;
@@ -227,13 +227,8 @@ int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
   }
   if (kept == n || (progress && progress->IsCancelled())) return 0;
   // Once marked, the pack is completed: a stop asked now is not taken.
-  int next = 1;
-  for (int i = 1; i <= n; ++i) {
-    step(i, i);
-    if (keep[static_cast<size_t>(i)]) ElementTables(layer).mesh.rec[next++] = ElementTables(layer).mesh.rec[i];
-  }
-  for (int i = next; i <= n; ++i) ElementTables(layer).mesh.rec[i] = _MESHCELL{0, 0};
-  ElementTables(layer).mesh.count = kept;
+  for (int i = 1; i <= n; ++i) step(i, i);
+  ElementTables(layer).KeepCells(keep);
   if (KvtDb* table = layer.GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
   layer.SetModified(TRUE);
   return n - kept;

@@ -141,11 +141,11 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
   }
 
   ElementTables(layer).PolCPosType = static_cast<int>(nFlags & 3);
-  if (ElementTables(layer).PolCPosType)
+  if (nFlags & 3)
     for (int k = 1; k <= n; ++k) {
       _FPOINT at;
-      _POL& p = ElementTables(layer).pols.rec[k];
-      if (p.Status == 1 && GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (nFlags & 2) ? 2.0 : 1.0);
+      if (PolTable(layer).rec[k].Status == 1 && GetPolInnerPoint(layer, k, at, 0, 0))
+        ElementTables(layer).PlacePolLabel(k, at, (nFlags & 2) ? 2.0 : 1.0);
     }
   LayerTopologySteps::UpdateArcSides(layer, 0);
   layer.SetModified(TRUE);
@@ -183,20 +183,13 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     if (!layer.ReservePols(1)) break;
     auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, 4));
     if (!list) break;
-    const int k = PolTable(layer).count + 1;
-    _POL& p = ElementTables(layer).pols.rec[k];
-    p = _POL{};
-    p.Status = 1;
-    p.TM = a;
-    p.nPBA = 1;
-    p.PBA = list;
-    p.PBA[0] = area > 0 ? a : -a;
-    ElementTables(layer).pols.count = k;
-    layer.UpdatePolBounds(&p);
-    if (ElementTables(layer).PolCPosType & 3) {
+    list[0] = area > 0 ? a : -a;
+    const LayerElementTables t = ElementTables(layer);
+    const int k = t.AppendPol(list, 1);
+    t.StampPol(k, a);  // the arc, for the attribute row below
+    if (t.PolCPosType & 3) {
       _FPOINT at;
-      if (GetPolInnerPoint(layer, k, at, 0, 0))
-        p.CP = _FPOINT(at.x, at.y, (ElementTables(layer).PolCPosType & 2) ? 2.0 : 1.0);
+      if (GetPolInnerPoint(layer, k, at, 0, 0)) t.PlacePolLabel(k, at, (t.PolCPosType & 2) ? 2.0 : 1.0);
     }
     ++added;
   }

@@ -17,15 +17,8 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
   if (!list) return 0;
   // Stored with the polygon on the right: a ring the other way round is reversed and negated.
   for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
-  const int id = PolTable(layer).count + 1;
-  _POL& p = ElementTables(layer).pols.rec[id];
-  p = _POL{};
-  p.Status = 1;
-  p.nPBA = n;
-  p.PBA = list;
-  ElementTables(layer).pols.count = id;
-  layer.UpdatePolBounds(&p);
-  layer.TouchRecord(&p, 0);
+  const int id = ElementTables(layer).AppendPol(list, n);
+  layer.TouchRecord(layer.GetPol(id, 1), 0);
   if (KvtDb* table = layer.GetDb(KIND_POL)) {
     table->SetRecordCount(id);
     table->InitRecord(id, srcRow, 1);
@@ -43,15 +36,10 @@ int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcR
   CalcRingArea(layer, ring, n, &area);
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring, n, area, srcRow);
   if (!id) return 0;
-  ElementTables(layer).SetPolParent(id, parent);
-  if (parent >= 0) {
-    _POL& up = ElementTables(layer).pols.rec[parent];
-    auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
-    if (grown) {
-      up.PCH = grown;
-      up.PCH[up.nPCH++] = id;
-    }
-  }
+  if (parent >= 0)
+    ElementTables(layer).AddPolChild(parent, id);
+  else
+    ElementTables(layer).SetPolParent(id, parent);
   return id;
 }
 
@@ -82,11 +70,12 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
     if (!layer.GetArc(ArcNumber(e), 0)) return 0;
   double area = 0;
   if (!GetRingArea(layer, ring.data(), n, &area, 0)) return 0;
-  for (int i = 1; i <= PolTable(layer).count; ++i) {
-    _POL& p = ElementTables(layer).pols.rec[i];
+  const ConstLayerTableView<_POL> pols = PolTable(layer);
+  for (int i = 1; i <= pols.count; ++i) {
+    const _POL& p = pols.rec[i];
     if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;
     if (p.PAR > 0 && !layer.GetPol(p.PAR, 0)) {
-      p.Status = 0;  // an orphan left by damaged data
+      ElementTables(layer).KillPol(i);  // an orphan left by damaged data
       continue;
     }
     if (SameRing(p.PBA, ring)) return 0;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
@@ -114,4 +118,87 @@ TEST(LayerFrameChange, WhatMovesAndWhatStays) {
   EXPECT_EQ(fit->points[1].x, 110);
   EXPECT_EQ(fit->points[1].y, 32);
   layer.GetArc(gone, 1)->Status = 1;  // its vertices are freed with the layer
+}
+
+namespace {
+
+// What a change of frame must keep, found again from the records: every
+// live arc starts and ends on its nodes, its bounds are those of its
+// vertices, and a shape record made on the arc's own vertices still lies
+// on them. Empty when all holds.
+std::string FrameFault(const KvtLayer& L, int shaped) {
+  std::string fault;
+  const auto same = [](const _FPOINT& a, const _FPOINT& b) {
+    return std::abs(a.x - b.x) <= 1e-9 * (1 + std::abs(a.x)) && std::abs(a.y - b.y) <= 1e-9 * (1 + std::abs(a.y));
+  };
+  for (int id = 1; id <= L.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* a = L.GetArc(id, 0);
+    if (!a || !a->AP || a->nAP < 1) continue;
+    const _NODE* n1 = L.GetNode(a->N1, 0);
+    const _NODE* n2 = L.GetNode(a->N2, 0);
+    if (!n1 || !same(n1->P, a->AP[0])) fault += "arc " + std::to_string(id) + " starts off its node; ";
+    if (!n2 || !same(n2->P, a->AP[a->nAP - 1])) fault += "arc " + std::to_string(id) + " ends off its node; ";
+    _FRECT box(a->AP[0].x, a->AP[0].y, a->AP[0].x, a->AP[0].y);
+    for (int k = 1; k < a->nAP; ++k) {
+      box.x1 = std::min(box.x1, a->AP[k].x);
+      box.y1 = std::min(box.y1, a->AP[k].y);
+      box.x2 = std::max(box.x2, a->AP[k].x);
+      box.y2 = std::max(box.y2, a->AP[k].y);
+    }
+    if (!same(_FPOINT(box.x1, box.y1, 0), _FPOINT(a->Box.x1, a->Box.y1, 0)) ||
+        !same(_FPOINT(box.x2, box.y2, 0), _FPOINT(a->Box.x2, a->Box.y2, 0)))
+      fault += "arc " + std::to_string(id) + " has stale bounds; ";
+  }
+  const _ARC* a = L.GetArc(shaped, 0);
+  const SplineFit* fit = a && L.GetSplineFits() ? L.GetSplineFits()->LookupCurrent(shaped, static_cast<uint32_t>(a->TM)) : nullptr;
+  if (!fit || fit->GetCount() != a->nAP) return fault + "the shape record is gone; ";
+  for (int k = 0; k < a->nAP; ++k)
+    if (!same(fit->points[static_cast<size_t>(k)], a->AP[k]))
+      return fault + "the shape record left its arc at point " + std::to_string(k) + "; ";
+  return fault;
+}
+
+}  // namespace
+
+// A new frame carries the shape records along with their arcs, whether the
+// layer's own frame changes or a copy is made in the frame of another layer
+// (plane coordinates of zone 9 into degrees).
+TEST(LayerFrameChange, EverythingThatLiesTogetherMovesTogether) {
+  struct Case {
+    const char* name;
+    bool copy;  // DupInFrameOf into a degree layer; otherwise ChangeCoordInfo
+  };
+  for (const Case& c : {Case{"own frame", false}, Case{"copy in a degree frame", true}}) {
+    SCOPED_TRACE(c.name);
+    KvtLayer source, target;
+    if (c.copy) {
+      source.SetCoordType(1);
+      source.InfoForEdit().RectKei = 9;
+      source.Update();
+      target.SetCoordType(2);
+      target.Update();
+    } else {
+      source.SetCoordInfo(RectFrame(0, 0, 5000, 4000));
+    }
+    LayerBuilder b(source);
+    const int shaped = b.Arc({{0, 0}, {1000, 2000}, {3000, 2500}, {5000, 4000}});
+    b.Arc({{5000, 4000}, {4000, 0}});
+    b.Pol({b.Arc(SquareRing(100, 100, 800))});
+    const _ARC* a = source.GetArc(shaped, 0);
+    ASSERT_TRUE(source.GetSplineFits()->SetShape(shaped, std::vector<_FPOINT>(a->AP, a->AP + a->nAP), 1,
+                                                 static_cast<uint32_t>(a->TM)));
+    source.UpdateAllBounds();
+    ASSERT_EQ(FrameFault(source, shaped), "");
+    std::unique_ptr<KvtLayer> copy;
+    if (c.copy) {
+      copy.reset(KvtLayer::DupInFrameOf(&source, &target, 0, nullptr));
+      ASSERT_NE(copy, nullptr);
+      ASSERT_TRUE(copy->IsDeg());
+    } else {
+      ASSERT_EQ(LayerEditSteps::ChangeCoordInfo(source, RectFrame(-100, 50, 9900, 2050)), 1);
+    }
+    const KvtLayer& moved = c.copy ? *copy : source;
+    EXPECT_NE(moved.GetArc(shaped, 0)->AP[2].x, 3000);
+    EXPECT_EQ(FrameFault(moved, shaped), "");
+  }
 }
