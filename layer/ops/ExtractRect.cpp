@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -264,7 +264,16 @@ struct RectExtraction {
     uint8_t outward;
   };
   bool assemble = false;
-  std::vector<std::vector<CutPiece>> pieceLists;
+  // The pieces of all boundary arcs in arc order: arc i's from
+  // pieceStart[i] up to pieceStart[i + 1].
+  std::vector<CutPiece> pieces;
+  std::vector<int> pieceStart;
+  std::span<const CutPiece> PiecesOf(int arc) const {
+    const size_t i = static_cast<size_t>(arc);
+    if (i + 1 >= pieceStart.size()) return {};
+    return {pieces.data() + pieceStart[i], pieces.data() + pieceStart[i + 1]};
+  }
+  bool nodesBuilt = false;  // the result's nodes are up to date with its arcs
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
 
@@ -309,7 +318,8 @@ struct RectExtraction {
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
     if (assemble) {
-      pieceLists.assign(bounds.size(), {});
+      pieces.clear();
+      pieceStart.assign(bounds.size() + 1, 0);
       return;
     }
     if (!loop) MarkArcsBetweenWholePolygons();
@@ -362,8 +372,10 @@ struct RectExtraction {
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
     std::vector<int> starts;
     std::vector<_FPOINT> pts;
+    const bool listed = assemble && pieceStart.size() == static_cast<size_t>(nArcs) + 2;
     for (int i = 1; i <= nArcs; ++i) {
       if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
+      if (listed) pieceStart[static_cast<size_t>(i)] = static_cast<int>(pieces.size());
       const _ARC* a = src.GetArc(i, 0);
       if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
       starts.clear();
@@ -385,8 +397,7 @@ struct RectExtraction {
           SetAt(maps.arcSource, id, i);
           SetAt(maps.arc, i, id);
           if (assemble && bounds[static_cast<size_t>(i)])
-            pieceLists[static_cast<size_t>(i)].push_back(
-                {id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
+            pieces.push_back({id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
         }
       };
       for (size_t s = 0; s < starts.size(); ++s) {
@@ -412,6 +423,7 @@ struct RectExtraction {
         take(from, end);
       }
     }
+    if (listed) pieceStart[static_cast<size_t>(nArcs) + 1] = static_cast<int>(pieces.size());
   }
 
   // Whether the polygons meeting the rectangle share their borders, as an
@@ -424,13 +436,16 @@ struct RectExtraction {
   // side only and the copies' vertices in common. Hashing the outline's
   // vertices inside the rectangle is all it costs.
   bool BordersShared() const {
+    // The outline's vertices by key in the order met; the first of each key
+    // is the one the later ones are matched with.
     struct Seen {
+      uint64_t key;
+      uint32_t order;
       int arc;
       bool end;
     };
-    std::unordered_map<uint64_t, Seen> at;
+    std::vector<Seen> at;
     const auto key = ExactPointKey;
-    std::vector<std::pair<_FPOINT, Seen>> exact;  // the points behind each key, to tell collisions
     for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
       if (!bounds[i]) {
         // An arc of no polygon in the rectangle parts the faces the build traces.
@@ -448,12 +463,18 @@ struct RectExtraction {
       for (int k = 0; k < a->nAP; ++k) {
         const _FPOINT& p = a->AP[k];
         if (PointOutcode(p, rect)) continue;
-        const bool end = k == 0 || k == a->nAP - 1;
-        const auto [it, fresh] = at.try_emplace(key(p), Seen{static_cast<int>(i), end});
-        if (fresh) continue;
-        if (it->second.arc == static_cast<int>(i)) continue;  // a closed arc's ends
-        if (!(it->second.end && end)) return false;
+        at.push_back({key(p), static_cast<uint32_t>(at.size()), static_cast<int>(i), k == 0 || k == a->nAP - 1});
       }
+    }
+    std::sort(at.begin(), at.end(),
+              [](const Seen& u, const Seen& v) { return u.key < v.key || (u.key == v.key && u.order < v.order); });
+    for (size_t k = 1, first = 0; k < at.size(); ++k) {
+      if (at[k].key != at[first].key) {
+        first = k;
+        continue;
+      }
+      if (at[k].arc == at[first].arc) continue;  // a closed arc's ends
+      if (!(at[first].end && at[k].end)) return false;
     }
     return true;
   }
@@ -551,7 +572,7 @@ struct RectExtraction {
     if (p.Box.x1 > rect.x1 && p.Box.x2 < rect.x2 && p.Box.y1 > rect.y1 && p.Box.y2 < rect.y2 && p.PBA) {
       // Wholly inside: each arc is one piece, the ring as it is.
       for (int k = 0; k < p.nPBA; ++k) {
-        const auto& list = pieceLists[static_cast<size_t>(ArcNumber(p.PBA[k]))];
+        const std::span<const CutPiece> list = PiecesOf(ArcNumber(p.PBA[k]));
         if (list.size() != 1) break;
         r.whole.push_back(p.PBA[k] > 0 ? list[0].id : -list[0].id);
       }
@@ -567,7 +588,7 @@ struct RectExtraction {
   // false when an arc comes in its own ring and a child's, or three times.
   bool GatherDirs(const _POL& p, const std::vector<int>& kids, TraceScratch& t) {
     auto addRef = [&](int e, bool child) {
-      const auto& list = pieceLists[static_cast<size_t>(ArcNumber(e))];
+      const std::span<const CutPiece> list = PiecesOf(ArcNumber(e));
       if (e > 0)
         for (const CutPiece& q : list)
           t.dirs.push_back({q.id, q.a, q.b, child, (q.outward & 1) != 0, (q.outward & 4) != 0});
@@ -930,13 +951,19 @@ struct RectExtraction {
     if (!CutPiecesWithChildrenValid(order, traced, children, piecesOf, firstUncut)) return false;
     // Label points for the cut pieces (the build's rule; the source's fixed
     // point where it lies inside), and for uncut polygons without one.
+    // The uncut polygons that kept their label point are passed over while
+    // the points are placed (marked excluded meanwhile, which the placing
+    // skips): they are most of the pieces.
     _POLBUILDSTAT stat{};
     const int pieces = out->GetTableCount(KIND_POL);
-    std::vector<_FPOINT> uncutLabels;
-    for (int id = firstUncut; id <= pieces; ++id) uncutLabels.push_back(out->GetPol(id, 0)->CP);
-    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
+    std::vector<int> labelled;
     for (int id = firstUncut; id <= pieces; ++id)
-      if (const _FPOINT& cp = uncutLabels[static_cast<size_t>(id - firstUncut)]; cp.z > 0) out->GetPol(id, 0)->CP = cp;
+      if (_POL* q = out->GetPol(id, 0); q && q->CP.z > 0 && !(q->Flag & ELEM_EXCLUDED)) {
+        q->Flag |= ELEM_EXCLUDED;
+        labelled.push_back(id);
+      }
+    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
+    for (const int id : labelled) out->GetPol(id, 0)->Flag &= ~ELEM_EXCLUDED;
     for (int i = 1; i <= pols; ++i)
       if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2 && static_cast<size_t>(i) < piecesOf.size())
         for (const int id : piecesOf[static_cast<size_t>(i)])
@@ -944,10 +971,11 @@ struct RectExtraction {
     // The pieces of boundary arcs that bound no piece (a polygon outside
     // along the edge, a border between two cut holes) go.
     LayerTopologySteps::UpdateArcSides(*out, 0);
-    for (size_t i = 1; i < pieceLists.size(); ++i)
-      for (const CutPiece& q : pieceLists[i])
+    for (size_t i = 1; i + 1 < pieceStart.size(); ++i)
+      for (const CutPiece& q : PiecesOf(static_cast<int>(i)))
         if (const _ARC* a = out->GetArc(q.id, 0); a && !a->RA && !a->LA) {
           LayerEditSteps::DeleteArc(*out, q.id);
+          nodesBuilt = false;
           SetAt(maps.arcSource, q.id, 0);
           if (GetAt(maps.arc, static_cast<int>(i)) == q.id) SetAt(maps.arc, static_cast<int>(i), 0);
         }
@@ -964,6 +992,7 @@ struct RectExtraction {
     for (size_t k = 0; k < order.size() && !any; ++k) any = checked(k);
     if (!any) return true;
     LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);  // the holes are traced over the nodes
+    nodesBuilt = true;
     PolygonRings rings;
     std::list<std::vector<_FPOINT>> holes;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -1365,7 +1394,7 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   x.CutArcs(progress);
   if (x.assemble) {
     if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false);
-    LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
+    if (!x.nodesBuilt) LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
     CopyArcRowsAndShapes(src, out, x.maps.arcSource);
     CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
   } else {
