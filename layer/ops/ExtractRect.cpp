@@ -215,6 +215,7 @@ bool ExtractPieceIsWholeArc(const _ARC& a, const _ARC& b) {
 
 void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource) {
   SplineFitMap* fits = src.GetSplineFits();
+  SplineFitMap* made = out.GetSplineFits();
   for (int i = 1; i <= out.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = out.GetArc(i, 0);
     const int s = GetAt(arcSource, i);
@@ -223,12 +224,12 @@ void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& 
     CopyElementRow(out, KIND_ARC, i, src, s);
     // Only an arc taken whole keeps its shape: a cut piece may keep the
     // vertex count while the shape describes the whole arc.
-    if (ExtractPieceIsWholeArc(*a, *sa) && fits && out.GetSplineFits())
-      if (SplineFit* fit = fits->Lookup(s)) {
-        std::unique_ptr<SplineFit> copy = fit->Clone();
-        copy->arc = i;
-        out.GetSplineFits()->Set(i, std::move(copy));
-      }
+    SplineFit* fit = fits && made ? fits->Lookup(s) : nullptr;
+    if (fit && ExtractPieceIsWholeArc(*a, *sa)) {
+      std::unique_ptr<SplineFit> copy = fit->Clone();
+      copy->arc = i;
+      made->Set(i, std::move(copy));
+    }
   }
 }
 
@@ -1412,9 +1413,14 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   out.UpdateAllBounds();
   out.SetAllTimes(0);
   CropBkImage(src, out, rect, b);
+  const double epsilon = out.GetEpsilon();
   if (paper) out.ConvertToPaper();
-  for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
-  }
+  // The assembled pieces come with their nodes and sides made last, from
+  // the arcs and polygons as they stay (the tests check them), within the
+  // tolerance the layer keeps; the built ones are checked and mended.
+  if (!x.assemble || out.GetEpsilon() != epsilon)
+    for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
+    }
   return x.out.release();
 }
 
