@@ -565,7 +565,7 @@ struct RectExtraction {
   // False when the pieces do not close as those of a planar partition do
   // (a gap, a ring touching itself, an arc twice): the extraction then
   // takes the noding road.
-  bool TracePolygon(const _POL& p, const std::vector<int>& kids, TraceScratch& t, Traced& r) {
+  bool TracePolygon(const _POL& p, std::span<const int> kids, TraceScratch& t, Traced& r) {
     r.rings.clear();
     r.whole.clear();
     r.cut = false;
@@ -587,7 +587,7 @@ struct RectExtraction {
 
   // The polygon's boundary list as directed pieces (TraceScratch::dirs);
   // false when an arc comes in its own ring and a child's, or three times.
-  bool GatherDirs(const _POL& p, const std::vector<int>& kids, TraceScratch& t) {
+  bool GatherDirs(const _POL& p, std::span<const int> kids, TraceScratch& t) {
     auto addRef = [&](int e, bool child) {
       const std::span<const CutPiece> list = PiecesOf(ArcNumber(e));
       if (e > 0)
@@ -843,19 +843,33 @@ struct RectExtraction {
   // partition's would.
   bool AssemblePieces() {
     const int pols = src.GetTableCount(KIND_POL);
-    std::vector<std::vector<int>> children(static_cast<size_t>(pols) + 1);
     std::vector<int> depth(static_cast<size_t>(pols) + 1, 0), order;
+    // The children meeting the rectangle of polygon i: kids[kidStart[i]] up
+    // to kids[kidStart[i + 1]].
+    std::vector<int> kidStart(static_cast<size_t>(pols) + 2, 0), kids;
     bool anyCut = false, surrounded = false;
     for (int i = 1; i <= pols; ++i) {
       const _POL* p = src.GetPol(i, 0);
       if (!p || RectOutcode(p->Box, rect)) continue;
-      if (p->PAR > 0 && p->PAR <= pols) children[static_cast<size_t>(p->PAR)].push_back(i);
+      if (p->PAR > 0 && p->PAR <= pols) ++kidStart[static_cast<size_t>(p->PAR) + 1];
       int d = 0;
       for (const _POL* q = p; q && q->PAR > 0 && d <= pols; q = src.GetPol(q->PAR, 0)) ++d;
       if (d > pols) return false;
       depth[static_cast<size_t>(i)] = d;
       order.push_back(i);
     }
+    for (size_t i = 1; i < kidStart.size(); ++i) kidStart[i] += kidStart[i - 1];
+    kids.resize(static_cast<size_t>(kidStart.back()));
+    {
+      std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
+      for (const int i : order)
+        if (const int up = src.GetPol(i, 0)->PAR; up > 0 && up <= pols)
+          kids[static_cast<size_t>(fill[static_cast<size_t>(up)]++)] = i;
+    }
+    auto children = [&](int i) {
+      return std::span<const int>(kids.data() + kidStart[static_cast<size_t>(i)],
+                                  kids.data() + kidStart[static_cast<size_t>(i) + 1]);
+    };
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)]; });
     // Each polygon's rings first; then the cut pieces, then the uncut polygons parents first.
@@ -866,7 +880,7 @@ struct RectExtraction {
     for (size_t k = 0; k < order.size(); ++k) {
       const int i = order[k];
       const _POL* p = src.GetPol(i, 0);
-      if (!TracePolygon(*p, children[static_cast<size_t>(i)], t, traced[k])) return false;
+      if (!TracePolygon(*p, children(i), t, traced[k])) return false;
       slot[static_cast<size_t>(i)] = static_cast<int>(k);
       anyCut = anyCut || traced[k].cut;
       if (traced[k].rings.empty() && traced[k].whole.empty() && !(p->Flag & ELEM_EXCLUDED) &&
@@ -886,11 +900,17 @@ struct RectExtraction {
           (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
         return false;
     }
-    std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
+    // The pieces of polygon i, placed one after the other: IDs pieceFirst[i]
+    // up to pieceFirst[i] + pieceCount[i].
+    std::vector<int> pieceFirst(static_cast<size_t>(pols) + 1, 0), pieceCount(static_cast<size_t>(pols) + 1, 0);
     auto place = [&](int i, const std::vector<int>& ring, int parent) {
       const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
       if (!id) return 0;
-      piecesOf[static_cast<size_t>(i)].push_back(id);
+      int& first = pieceFirst[static_cast<size_t>(i)];
+      int& count = pieceCount[static_cast<size_t>(i)];
+      if (count && first + count != id) return 0;
+      if (!count) first = id;
+      ++count;
       if (src.GetPol(i, 0)->Flag & ELEM_EXCLUDED) {
         ChangeFlags(*out, KIND_POL, id, 0, ELEM_EXCLUDED);
       } else {
@@ -925,15 +945,15 @@ struct RectExtraction {
       int parent = 0;
       int up = p->PAR;
       for (bool direct = true; up > 0 && up <= pols; direct = false) {
-        const std::vector<int>& ups = piecesOf[static_cast<size_t>(up)];
+        const int first = pieceFirst[static_cast<size_t>(up)], count = pieceCount[static_cast<size_t>(up)];
         const int s = slot[static_cast<size_t>(up)];
-        if (direct && ups.size() == 1 && (s < 0 || !traced[static_cast<size_t>(s)].cut)) {
-          parent = ups[0];
+        if (direct && count == 1 && (s < 0 || !traced[static_cast<size_t>(s)].cut)) {
+          parent = first;
           break;
         }
-        if (!ups.empty()) {
+        if (count) {
           const _FPOINT probe = PolProbe(src, i);
-          for (const int u : ups)
+          for (int u = first; u < first + count; ++u)
             if (PolContainsPoint(*out, probe, u, 0) > 0) parent = u;
           break;
         }
@@ -949,7 +969,7 @@ struct RectExtraction {
     // may pass such a point twice, or a hole touch it twice, where the
     // build parts the faces. The cut pieces of polygons with children are
     // checked; one that is not valid sends the layer down the noding road.
-    if (!CutPiecesWithChildrenValid(order, traced, children, piecesOf, firstUncut)) return false;
+    if (!CutPiecesWithChildrenValid(order, traced, kidStart, pieceFirst, pieceCount, firstUncut)) return false;
     // Label points for the cut pieces (the build's rule; the source's fixed
     // point where it lies inside), and for uncut polygons without one.
     // The uncut polygons that kept their label point are passed over while
@@ -966,8 +986,8 @@ struct RectExtraction {
     LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
     for (const int id : labelled) out->GetPol(id, 0)->Flag &= ~ELEM_EXCLUDED;
     for (int i = 1; i <= pols; ++i)
-      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2 && static_cast<size_t>(i) < piecesOf.size())
-        for (const int id : piecesOf[static_cast<size_t>(i)])
+      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2)
+        for (int id = pieceFirst[static_cast<size_t>(i)], end = id + pieceCount[static_cast<size_t>(i)]; id < end; ++id)
           if (id < firstUncut && PolContainsPoint(*out, p->CP, id, 0)) out->GetPol(id, 0)->CP = p->CP;
     // The pieces of boundary arcs that bound no piece (a polygon outside
     // along the edge, a border between two cut holes) go.
@@ -986,9 +1006,12 @@ struct RectExtraction {
   // Whether the cut pieces (IDs below firstUncut) of the cut polygons with
   // children meeting the rectangle are valid with the holes nested in them.
   bool CutPiecesWithChildrenValid(const std::vector<int>& order, const std::vector<Traced>& traced,
-                                  const std::vector<std::vector<int>>& children,
-                                  const std::vector<std::vector<int>>& piecesOf, int firstUncut) {
-    auto checked = [&](size_t k) { return traced[k].cut && !children[static_cast<size_t>(order[k])].empty(); };
+                                  const std::vector<int>& kidStart, const std::vector<int>& pieceFirst,
+                                  const std::vector<int>& pieceCount, int firstUncut) {
+    auto checked = [&](size_t k) {
+      const size_t i = static_cast<size_t>(order[k]);
+      return traced[k].cut && kidStart[i + 1] > kidStart[i];
+    };
     bool any = false;
     for (size_t k = 0; k < order.size() && !any; ++k) any = checked(k);
     if (!any) return true;
@@ -998,7 +1021,8 @@ struct RectExtraction {
     std::list<std::vector<_FPOINT>> holes;
     for (size_t k = 0; k < order.size(); ++k) {
       if (!checked(k)) continue;
-      for (const int id : piecesOf[static_cast<size_t>(order[k])]) {
+      const size_t i = static_cast<size_t>(order[k]);
+      for (int id = pieceFirst[i]; id < pieceFirst[i] + pieceCount[i]; ++id) {
         if (id >= firstUncut) continue;
         rings.shell.clear();
         holes.clear();
