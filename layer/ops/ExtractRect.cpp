@@ -844,28 +844,18 @@ struct RectExtraction {
   bool AssemblePieces() {
     const int pols = src.GetTableCount(KIND_POL);
     std::vector<int> depth(static_cast<size_t>(pols) + 1, 0), order;
-    // The children meeting the rectangle of polygon i: kids[kidStart[i]] up
-    // to kids[kidStart[i + 1]].
-    std::vector<int> kidStart(static_cast<size_t>(pols) + 2, 0), kids;
     bool anyCut = false, surrounded = false;
     for (int i = 1; i <= pols; ++i) {
       const _POL* p = src.GetPol(i, 0);
       if (!p || RectOutcode(p->Box, rect)) continue;
-      if (p->PAR > 0 && p->PAR <= pols) ++kidStart[static_cast<size_t>(p->PAR) + 1];
       int d = 0;
       for (const _POL* q = p; q && q->PAR > 0 && d <= pols; q = src.GetPol(q->PAR, 0)) ++d;
       if (d > pols) return false;
       depth[static_cast<size_t>(i)] = d;
       order.push_back(i);
     }
-    for (size_t i = 1; i < kidStart.size(); ++i) kidStart[i] += kidStart[i - 1];
-    kids.resize(static_cast<size_t>(kidStart.back()));
-    {
-      std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
-      for (const int i : order)
-        if (const int up = src.GetPol(i, 0)->PAR; up > 0 && up <= pols)
-          kids[static_cast<size_t>(fill[static_cast<size_t>(up)]++)] = i;
-    }
+    std::vector<int> kidStart, kids;
+    ListChildren(order, pols, kidStart, kids);
     auto children = [&](int i) {
       return std::span<const int>(kids.data() + kidStart[static_cast<size_t>(i)],
                                   kids.data() + kidStart[static_cast<size_t>(i) + 1]);
@@ -972,19 +962,7 @@ struct RectExtraction {
     if (!CutPiecesWithChildrenValid(order, traced, kidStart, pieceFirst, pieceCount, firstUncut)) return false;
     // Label points for the cut pieces (the build's rule; the source's fixed
     // point where it lies inside), and for uncut polygons without one.
-    // The uncut polygons that kept their label point are passed over while
-    // the points are placed (marked excluded meanwhile, which the placing
-    // skips): they are most of the pieces.
-    _POLBUILDSTAT stat{};
-    const int pieces = out->GetTableCount(KIND_POL);
-    std::vector<int> labelled;
-    for (int id = firstUncut; id <= pieces; ++id)
-      if (_POL* q = out->GetPol(id, 0); q && q->CP.z > 0 && !(q->Flag & ELEM_EXCLUDED)) {
-        q->Flag |= ELEM_EXCLUDED;
-        labelled.push_back(id);
-      }
-    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
-    for (const int id : labelled) out->GetPol(id, 0)->Flag &= ~ELEM_EXCLUDED;
+    PlaceLabelPoints(firstCut, firstUncut);
     for (int i = 1; i <= pols; ++i)
       if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2)
         for (int id = pieceFirst[static_cast<size_t>(i)], end = id + pieceCount[static_cast<size_t>(i)]; id < end; ++id)
@@ -1001,6 +979,39 @@ struct RectExtraction {
           if (GetAt(maps.arc, static_cast<int>(i)) == q.id) SetAt(maps.arc, static_cast<int>(i), 0);
         }
     return true;
+  }
+
+  // The children meeting the rectangle of each polygon of `order` (those
+  // meeting it): kids[kidStart[i]] up to kids[kidStart[i + 1]] for polygon i.
+  void ListChildren(const std::vector<int>& order, int pols, std::vector<int>& kidStart, std::vector<int>& kids) const {
+    kidStart.assign(static_cast<size_t>(pols) + 2, 0);
+    auto parent = [&](int i) {
+      const int up = src.GetPol(i, 0)->PAR;
+      return up > 0 && up <= pols ? up : 0;
+    };
+    for (const int i : order)
+      if (const int up = parent(i)) ++kidStart[static_cast<size_t>(up) + 1];
+    for (size_t i = 1; i < kidStart.size(); ++i) kidStart[i] += kidStart[i - 1];
+    kids.assign(static_cast<size_t>(kidStart.back()), 0);
+    std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
+    for (const int i : order)
+      if (const int up = parent(i)) kids[static_cast<size_t>(fill[static_cast<size_t>(up)]++)] = i;
+  }
+
+  // The label points of the pieces from firstCut on as the build places
+  // them, but for the uncut ones (from firstUncut on) that kept theirs:
+  // those, most of the pieces, are marked excluded meanwhile, which the
+  // placing passes over.
+  void PlaceLabelPoints(int firstCut, int firstUncut) {
+    std::vector<int> labelled;
+    for (int id = firstUncut; id <= out->GetTableCount(KIND_POL); ++id)
+      if (_POL* q = out->GetPol(id, 0); q && q->CP.z > 0 && !(q->Flag & ELEM_EXCLUDED)) {
+        q->Flag |= ELEM_EXCLUDED;
+        labelled.push_back(id);
+      }
+    _POLBUILDSTAT stat{};
+    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
+    for (const int id : labelled) out->GetPol(id, 0)->Flag &= ~ELEM_EXCLUDED;
   }
 
   // Whether the cut pieces (IDs below firstUncut) of the cut polygons with
