@@ -889,6 +889,10 @@ struct RectExtraction {
       if (around < 1 || around > pols || slot[static_cast<size_t>(around)] < 0 ||
           (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
         return false;
+      // A ring running all along the edge (a hole or island that is the
+      // rectangle) leaves the corners' polygon in doubt.
+      for (const Traced& r : traced)
+        if (!r.whole.empty() && RingOnEdge(r.whole)) return false;
     }
     // The pieces of polygon i, placed one after the other: IDs pieceFirst[i]
     // up to pieceFirst[i] + pieceCount[i].
