@@ -9,11 +9,19 @@
 
 #include "GeosLayerFuzz.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return geosfuzz::CutHarness(data, size, true, "rectangle extraction",
                               [](KvtLayer& L, const std::vector<_FPOINT>&, const _FRECT& box) {
-                                return std::unique_ptr<KvtLayer>(ExtractRect(L, box, 1, 2, nullptr));
+                                std::unique_ptr<KvtLayer> out(ExtractRect(L, box, 1, 2, nullptr));
+                                // The result's nodes, links and sides need no mending.
+                                int repairs[5] = {0, 0, 0, 0, 0};
+                                if (out) CheckTopology(*out, -1, repairs, nullptr);
+                                for (const int r : repairs)
+                                  if (r) geosfuzz::Fail("rectangle extraction: topology mended (%d %d %d %d %d)",
+                                                        repairs[0], repairs[1], repairs[2], repairs[3], repairs[4]);
+                                return out;
                               },
                               true);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -215,6 +215,7 @@ bool ExtractPieceIsWholeArc(const _ARC& a, const _ARC& b) {
 
 void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& arcSource) {
   SplineFitMap* fits = src.GetSplineFits();
+  SplineFitMap* made = out.GetSplineFits();
   for (int i = 1; i <= out.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = out.GetArc(i, 0);
     const int s = GetAt(arcSource, i);
@@ -223,12 +224,12 @@ void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& 
     CopyElementRow(out, KIND_ARC, i, src, s);
     // Only an arc taken whole keeps its shape: a cut piece may keep the
     // vertex count while the shape describes the whole arc.
-    if (ExtractPieceIsWholeArc(*a, *sa) && fits && out.GetSplineFits())
-      if (SplineFit* fit = fits->Lookup(s)) {
-        std::unique_ptr<SplineFit> copy = fit->Clone();
-        copy->arc = i;
-        out.GetSplineFits()->Set(i, std::move(copy));
-      }
+    SplineFit* fit = fits && made ? fits->Lookup(s) : nullptr;
+    if (fit && ExtractPieceIsWholeArc(*a, *sa)) {
+      std::unique_ptr<SplineFit> copy = fit->Clone();
+      copy->arc = i;
+      made->Set(i, std::move(copy));
+    }
   }
 }
 
@@ -264,7 +265,16 @@ struct RectExtraction {
     uint8_t outward;
   };
   bool assemble = false;
-  std::vector<std::vector<CutPiece>> pieceLists;
+  // The pieces of all boundary arcs in arc order: arc i's from
+  // pieceStart[i] up to pieceStart[i + 1].
+  std::vector<CutPiece> pieces;
+  std::vector<int> pieceStart;
+  std::span<const CutPiece> PiecesOf(int arc) const {
+    const size_t i = static_cast<size_t>(arc);
+    if (i + 1 >= pieceStart.size()) return {};
+    return {pieces.data() + pieceStart[i], pieces.data() + pieceStart[i + 1]};
+  }
+  bool nodesBuilt = false;  // the result's nodes are up to date with its arcs
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
 
@@ -309,7 +319,8 @@ struct RectExtraction {
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
     if (assemble) {
-      pieceLists.assign(bounds.size(), {});
+      pieces.clear();
+      pieceStart.assign(bounds.size() + 1, 0);
       return;
     }
     if (!loop) MarkArcsBetweenWholePolygons();
@@ -362,8 +373,10 @@ struct RectExtraction {
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
     std::vector<int> starts;
     std::vector<_FPOINT> pts;
+    const bool listed = assemble && pieceStart.size() == static_cast<size_t>(nArcs) + 2;
     for (int i = 1; i <= nArcs; ++i) {
       if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
+      if (listed) pieceStart[static_cast<size_t>(i)] = static_cast<int>(pieces.size());
       const _ARC* a = src.GetArc(i, 0);
       if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
       starts.clear();
@@ -385,8 +398,7 @@ struct RectExtraction {
           SetAt(maps.arcSource, id, i);
           SetAt(maps.arc, i, id);
           if (assemble && bounds[static_cast<size_t>(i)])
-            pieceLists[static_cast<size_t>(i)].push_back(
-                {id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
+            pieces.push_back({id, made->AP[0], made->AP[made->nAP - 1], OutwardAlongEdge(*made)});
         }
       };
       for (size_t s = 0; s < starts.size(); ++s) {
@@ -412,6 +424,7 @@ struct RectExtraction {
         take(from, end);
       }
     }
+    if (listed) pieceStart[static_cast<size_t>(nArcs) + 1] = static_cast<int>(pieces.size());
   }
 
   // Whether the polygons meeting the rectangle share their borders, as an
@@ -424,13 +437,16 @@ struct RectExtraction {
   // side only and the copies' vertices in common. Hashing the outline's
   // vertices inside the rectangle is all it costs.
   bool BordersShared() const {
+    // The outline's vertices by key in the order met; the first of each key
+    // is the one the later ones are matched with.
     struct Seen {
+      uint64_t key;
+      uint32_t order;
       int arc;
       bool end;
     };
-    std::unordered_map<uint64_t, Seen> at;
+    std::vector<Seen> at;
     const auto key = ExactPointKey;
-    std::vector<std::pair<_FPOINT, Seen>> exact;  // the points behind each key, to tell collisions
     for (size_t i = 1; i < bounds.size() && i < sides.size(); ++i) {
       if (!bounds[i]) {
         // An arc of no polygon in the rectangle parts the faces the build traces.
@@ -448,12 +464,18 @@ struct RectExtraction {
       for (int k = 0; k < a->nAP; ++k) {
         const _FPOINT& p = a->AP[k];
         if (PointOutcode(p, rect)) continue;
-        const bool end = k == 0 || k == a->nAP - 1;
-        const auto [it, fresh] = at.try_emplace(key(p), Seen{static_cast<int>(i), end});
-        if (fresh) continue;
-        if (it->second.arc == static_cast<int>(i)) continue;  // a closed arc's ends
-        if (!(it->second.end && end)) return false;
+        at.push_back({key(p), static_cast<uint32_t>(at.size()), static_cast<int>(i), k == 0 || k == a->nAP - 1});
       }
+    }
+    std::sort(at.begin(), at.end(),
+              [](const Seen& u, const Seen& v) { return u.key < v.key || (u.key == v.key && u.order < v.order); });
+    for (size_t k = 1, first = 0; k < at.size(); ++k) {
+      if (at[k].key != at[first].key) {
+        first = k;
+        continue;
+      }
+      if (at[k].arc == at[first].arc) continue;  // a closed arc's ends
+      if (!(at[first].end && at[k].end)) return false;
     }
     return true;
   }
@@ -543,7 +565,7 @@ struct RectExtraction {
   // False when the pieces do not close as those of a planar partition do
   // (a gap, a ring touching itself, an arc twice): the extraction then
   // takes the noding road.
-  bool TracePolygon(const _POL& p, const std::vector<int>& kids, TraceScratch& t, Traced& r) {
+  bool TracePolygon(const _POL& p, std::span<const int> kids, TraceScratch& t, Traced& r) {
     r.rings.clear();
     r.whole.clear();
     r.cut = false;
@@ -551,7 +573,7 @@ struct RectExtraction {
     if (p.Box.x1 > rect.x1 && p.Box.x2 < rect.x2 && p.Box.y1 > rect.y1 && p.Box.y2 < rect.y2 && p.PBA) {
       // Wholly inside: each arc is one piece, the ring as it is.
       for (int k = 0; k < p.nPBA; ++k) {
-        const auto& list = pieceLists[static_cast<size_t>(ArcNumber(p.PBA[k]))];
+        const std::span<const CutPiece> list = PiecesOf(ArcNumber(p.PBA[k]));
         if (list.size() != 1) break;
         r.whole.push_back(p.PBA[k] > 0 ? list[0].id : -list[0].id);
       }
@@ -565,9 +587,9 @@ struct RectExtraction {
 
   // The polygon's boundary list as directed pieces (TraceScratch::dirs);
   // false when an arc comes in its own ring and a child's, or three times.
-  bool GatherDirs(const _POL& p, const std::vector<int>& kids, TraceScratch& t) {
+  bool GatherDirs(const _POL& p, std::span<const int> kids, TraceScratch& t) {
     auto addRef = [&](int e, bool child) {
-      const auto& list = pieceLists[static_cast<size_t>(ArcNumber(e))];
+      const std::span<const CutPiece> list = PiecesOf(ArcNumber(e));
       if (e > 0)
         for (const CutPiece& q : list)
           t.dirs.push_back({q.id, q.a, q.b, child, (q.outward & 1) != 0, (q.outward & 4) != 0});
@@ -821,19 +843,23 @@ struct RectExtraction {
   // partition's would.
   bool AssemblePieces() {
     const int pols = src.GetTableCount(KIND_POL);
-    std::vector<std::vector<int>> children(static_cast<size_t>(pols) + 1);
     std::vector<int> depth(static_cast<size_t>(pols) + 1, 0), order;
     bool anyCut = false, surrounded = false;
     for (int i = 1; i <= pols; ++i) {
       const _POL* p = src.GetPol(i, 0);
       if (!p || RectOutcode(p->Box, rect)) continue;
-      if (p->PAR > 0 && p->PAR <= pols) children[static_cast<size_t>(p->PAR)].push_back(i);
       int d = 0;
       for (const _POL* q = p; q && q->PAR > 0 && d <= pols; q = src.GetPol(q->PAR, 0)) ++d;
       if (d > pols) return false;
       depth[static_cast<size_t>(i)] = d;
       order.push_back(i);
     }
+    std::vector<int> kidStart, kids;
+    ListChildren(order, pols, kidStart, kids);
+    auto children = [&](int i) {
+      return std::span<const int>(kids.data() + kidStart[static_cast<size_t>(i)],
+                                  kids.data() + kidStart[static_cast<size_t>(i) + 1]);
+    };
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)]; });
     // Each polygon's rings first; then the cut pieces, then the uncut polygons parents first.
@@ -844,7 +870,7 @@ struct RectExtraction {
     for (size_t k = 0; k < order.size(); ++k) {
       const int i = order[k];
       const _POL* p = src.GetPol(i, 0);
-      if (!TracePolygon(*p, children[static_cast<size_t>(i)], t, traced[k])) return false;
+      if (!TracePolygon(*p, children(i), t, traced[k])) return false;
       slot[static_cast<size_t>(i)] = static_cast<int>(k);
       anyCut = anyCut || traced[k].cut;
       if (traced[k].rings.empty() && traced[k].whole.empty() && !(p->Flag & ELEM_EXCLUDED) &&
@@ -863,17 +889,25 @@ struct RectExtraction {
       if (around < 1 || around > pols || slot[static_cast<size_t>(around)] < 0 ||
           (src.GetPol(around, 0)->Flag & ELEM_EXCLUDED))
         return false;
-      // An uncut ring on the rectangle's edge would run along the piece's.
+      // An uncut ring on the rectangle's edge would run along the piece's
+      // (a hole or island that is the rectangle leaves the corners' polygon
+      // in doubt).
       for (size_t k = 0; k < order.size(); ++k)
         if (const _FRECT& b = src.GetPol(order[k], 0)->Box; !traced[k].whole.empty() &&
             (b.x1 <= rect.x1 || b.x2 >= rect.x2 || b.y1 <= rect.y1 || b.y2 >= rect.y2))
           return false;
     }
-    std::vector<std::vector<int>> piecesOf(static_cast<size_t>(pols) + 1);
+    // The pieces of polygon i, placed one after the other: IDs pieceFirst[i]
+    // up to pieceFirst[i] + pieceCount[i].
+    std::vector<int> pieceFirst(static_cast<size_t>(pols) + 1, 0), pieceCount(static_cast<size_t>(pols) + 1, 0);
     auto place = [&](int i, const std::vector<int>& ring, int parent) {
       const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
       if (!id) return 0;
-      piecesOf[static_cast<size_t>(i)].push_back(id);
+      int& first = pieceFirst[static_cast<size_t>(i)];
+      int& count = pieceCount[static_cast<size_t>(i)];
+      if (count && first + count != id) return 0;
+      if (!count) first = id;
+      ++count;
       if (src.GetPol(i, 0)->Flag & ELEM_EXCLUDED) {
         ChangeFlags(*out, KIND_POL, id, 0, ELEM_EXCLUDED);
       } else {
@@ -908,15 +942,15 @@ struct RectExtraction {
       int parent = 0;
       int up = p->PAR;
       for (bool direct = true; up > 0 && up <= pols; direct = false) {
-        const std::vector<int>& ups = piecesOf[static_cast<size_t>(up)];
+        const int first = pieceFirst[static_cast<size_t>(up)], count = pieceCount[static_cast<size_t>(up)];
         const int s = slot[static_cast<size_t>(up)];
-        if (direct && ups.size() == 1 && (s < 0 || !traced[static_cast<size_t>(s)].cut)) {
-          parent = ups[0];
+        if (direct && count == 1 && (s < 0 || !traced[static_cast<size_t>(s)].cut)) {
+          parent = first;
           break;
         }
-        if (!ups.empty()) {
+        if (count) {
           const _FPOINT probe = PolProbe(src, i);
-          for (const int u : ups)
+          for (int u = first; u < first + count; ++u)
             if (PolContainsPoint(*out, probe, u, 0) > 0) parent = u;
           break;
         }
@@ -932,48 +966,81 @@ struct RectExtraction {
     // may pass such a point twice, or a hole touch it twice, where the
     // build parts the faces. The cut pieces of polygons with children are
     // checked; one that is not valid sends the layer down the noding road.
-    if (!CutPiecesWithChildrenValid(order, traced, children, piecesOf, firstUncut)) return false;
+    if (!CutPiecesWithChildrenValid(order, traced, kidStart, pieceFirst, pieceCount, firstUncut)) return false;
     // Label points for the cut pieces (the build's rule; the source's fixed
     // point where it lies inside), and for uncut polygons without one.
-    _POLBUILDSTAT stat{};
-    const int pieces = out->GetTableCount(KIND_POL);
-    std::vector<_FPOINT> uncutLabels;
-    for (int id = firstUncut; id <= pieces; ++id) uncutLabels.push_back(out->GetPol(id, 0)->CP);
-    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
-    for (int id = firstUncut; id <= pieces; ++id)
-      if (const _FPOINT& cp = uncutLabels[static_cast<size_t>(id - firstUncut)]; cp.z > 0) out->GetPol(id, 0)->CP = cp;
+    PlaceLabelPoints(firstCut, firstUncut);
     for (int i = 1; i <= pols; ++i)
-      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2 && static_cast<size_t>(i) < piecesOf.size())
-        for (const int id : piecesOf[static_cast<size_t>(i)])
+      if (const _POL* p = src.GetPol(i, 0); p && p->CP.z == 2)
+        for (int id = pieceFirst[static_cast<size_t>(i)], end = id + pieceCount[static_cast<size_t>(i)]; id < end; ++id)
           if (id < firstUncut && PolContainsPoint(*out, p->CP, id, 0)) out->GetPol(id, 0)->CP = p->CP;
     // The pieces of boundary arcs that bound no piece (a polygon outside
     // along the edge, a border between two cut holes) go.
     LayerTopologySteps::UpdateArcSides(*out, 0);
-    for (size_t i = 1; i < pieceLists.size(); ++i)
-      for (const CutPiece& q : pieceLists[i])
+    for (size_t i = 1; i + 1 < pieceStart.size(); ++i)
+      for (const CutPiece& q : PiecesOf(static_cast<int>(i)))
         if (const _ARC* a = out->GetArc(q.id, 0); a && !a->RA && !a->LA) {
           LayerEditSteps::DeleteArc(*out, q.id);
+          nodesBuilt = false;
           SetAt(maps.arcSource, q.id, 0);
           if (GetAt(maps.arc, static_cast<int>(i)) == q.id) SetAt(maps.arc, static_cast<int>(i), 0);
         }
     return true;
   }
 
+  // The children meeting the rectangle of each polygon of `order` (those
+  // meeting it): kids[kidStart[i]] up to kids[kidStart[i + 1]] for polygon i.
+  void ListChildren(const std::vector<int>& order, int pols, std::vector<int>& kidStart, std::vector<int>& kids) const {
+    kidStart.assign(static_cast<size_t>(pols) + 2, 0);
+    auto parent = [&](int i) {
+      const int up = src.GetPol(i, 0)->PAR;
+      return up > 0 && up <= pols ? up : 0;
+    };
+    for (const int i : order)
+      if (const int up = parent(i)) ++kidStart[static_cast<size_t>(up) + 1];
+    for (size_t i = 1; i < kidStart.size(); ++i) kidStart[i] += kidStart[i - 1];
+    kids.assign(static_cast<size_t>(kidStart.back()), 0);
+    std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
+    for (const int i : order)
+      if (const int up = parent(i)) kids[static_cast<size_t>(fill[static_cast<size_t>(up)]++)] = i;
+  }
+
+  // The label points of the pieces from firstCut on as the build places
+  // them, but for the uncut ones (from firstUncut on) that kept theirs:
+  // those, most of the pieces, are marked excluded meanwhile, which the
+  // placing passes over.
+  void PlaceLabelPoints(int firstCut, int firstUncut) {
+    std::vector<int> labelled;
+    for (int id = firstUncut; id <= out->GetTableCount(KIND_POL); ++id)
+      if (_POL* q = out->GetPol(id, 0); q && q->CP.z > 0 && !(q->Flag & ELEM_EXCLUDED)) {
+        q->Flag |= ELEM_EXCLUDED;
+        labelled.push_back(id);
+      }
+    _POLBUILDSTAT stat{};
+    LayerTopologySteps::PlaceBuiltLabelPoints(*out, kRebuildLabelOptions, stat, nullptr, firstCut);
+    for (const int id : labelled) out->GetPol(id, 0)->Flag &= ~ELEM_EXCLUDED;
+  }
+
   // Whether the cut pieces (IDs below firstUncut) of the cut polygons with
   // children meeting the rectangle are valid with the holes nested in them.
   bool CutPiecesWithChildrenValid(const std::vector<int>& order, const std::vector<Traced>& traced,
-                                  const std::vector<std::vector<int>>& children,
-                                  const std::vector<std::vector<int>>& piecesOf, int firstUncut) {
-    auto checked = [&](size_t k) { return traced[k].cut && !children[static_cast<size_t>(order[k])].empty(); };
+                                  const std::vector<int>& kidStart, const std::vector<int>& pieceFirst,
+                                  const std::vector<int>& pieceCount, int firstUncut) {
+    auto checked = [&](size_t k) {
+      const size_t i = static_cast<size_t>(order[k]);
+      return traced[k].cut && kidStart[i + 1] > kidStart[i];
+    };
     bool any = false;
     for (size_t k = 0; k < order.size() && !any; ++k) any = checked(k);
     if (!any) return true;
     LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);  // the holes are traced over the nodes
+    nodesBuilt = true;
     PolygonRings rings;
     std::list<std::vector<_FPOINT>> holes;
     for (size_t k = 0; k < order.size(); ++k) {
       if (!checked(k)) continue;
-      for (const int id : piecesOf[static_cast<size_t>(order[k])]) {
+      const size_t i = static_cast<size_t>(order[k]);
+      for (int id = pieceFirst[i]; id < pieceFirst[i] + pieceCount[i]; ++id) {
         if (id >= firstUncut) continue;
         rings.shell.clear();
         holes.clear();
@@ -1370,7 +1437,7 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   x.CutArcs(progress);
   if (x.assemble) {
     if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false);
-    LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
+    if (!x.nodesBuilt) LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
     CopyArcRowsAndShapes(src, out, x.maps.arcSource);
     CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
   } else {
@@ -1388,9 +1455,14 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   out.UpdateAllBounds();
   out.SetAllTimes(0);
   CropBkImage(src, out, rect, b);
+  const double epsilon = out.GetEpsilon();
   if (paper) out.ConvertToPaper();
-  for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
-  }
+  // The assembled pieces come with their nodes and sides made last, from
+  // the arcs and polygons as they stay (the tests check them), within the
+  // tolerance the layer keeps; the built ones are checked and mended.
+  if (!x.assemble || out.GetEpsilon() != epsilon)
+    for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
+    }
   return x.out.release();
 }
 

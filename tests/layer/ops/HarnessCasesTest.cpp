@@ -1227,12 +1227,34 @@ TEST(HarnessCases, HoleTouchingTwoSidesOfTheRectangleGivesTwoPieces) {
     }
 }
 
+// A hole that is the rectangle (its ring all along the edge), alone or
+// touched at a corner by another hole: the rectangle lies in no polygon.
+// It came out as one piece whose hole was its own outline.
+TEST(HarnessCases, HoleThatIsTheRectangleLeavesNothing) {
+  LayerGeosKit g;
+  const std::vector<_FPOINT> touching{{2, 4}, {4, 4}, {2, 7}, {2, 4}};
+  for (const Frame& f : kFrames)
+    for (const bool touched : {false, true}) {
+      const std::string what = std::string(touched ? "touched" : "alone") + ", frame at " + std::to_string(f.ox);
+      auto L = FramedLayer(f);
+      std::vector<std::vector<_FPOINT>> rings{Placed(f, Box(0, 0, 12, 12)), Placed(f, Box(4, 4, 6, 6))};
+      if (touched) rings.push_back(Placed(f, touching));
+      AddPolygonsWithHoles(*L, {rings});
+      const std::vector<_FPOINT> cutter = Placed(f, Box(4, 4, 6, 6));
+      std::map<std::string, GEOSGeometry*> want = GeosShares(g, *L, cutter);
+      const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+      std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+      ExpectPiecesNamed(g, out.get(), want, 0, what);
+      FreeAll(g, want);
+    }
+}
+
 // A polygon with a hole that is the extracting rectangle (the rectangle
 // harness's case: a shell crossing itself, read repaired, round the hole):
 // nothing of it is left, as GEOS gives. The rectangle inside the polygon
 // came out as one piece holding the hole, its outline and the hole's the
 // same ring. In plane and degree frames.
-TEST(HarnessCases, HoleThatIsTheRectangleLeavesNothing) {
+TEST(HarnessCases, HoleThatIsTheRectangleOfASelfCrossingShellLeavesNothing) {
   LayerGeosKit g;
   struct Case {
     const char* what;

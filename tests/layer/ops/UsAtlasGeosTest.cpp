@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/PairIntersect.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "tests/coord/ToolRunner.h"
 #include "util/HxWideText.h"
@@ -148,6 +149,11 @@ TEST(UsAtlasCounties, TenDegreeCellsCutAsGeos) {
     ASSERT_GT(want.size(), 3u) << at;
     std::unique_ptr<KvtLayer> rect(ExtractRect(*L, _FRECT(x1, y1, x2, y2), 1, 2, nullptr));
     ExpectGeosAnswer(g, rect.get(), want, "rectangle, " + at);
+    // Its nodes, links and sides need no mending.
+    int repairs[5] = {0, 0, 0, 0, 0};
+    ASSERT_NE(rect, nullptr) << at;
+    CheckTopology(*rect, -1, repairs, nullptr);
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(repairs[k], 0) << at << " " << k;
     want = WantedCut(g, *L, cutter);
     ExpectGeosAnswer(g, CutByPolygon(*L, cell, 0, 0).get(), want, "cut, " + at);
     want = WantedCut(g, *L, cutter);
