@@ -9,8 +9,6 @@
 #include <numbers>
 #include <vector>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
@@ -37,10 +35,11 @@ constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // The arcs the loops take: live, not hidden, their boxes meeting the clip
-// box, in ID order, with the style keys their pens are chosen by.
-FeatureCursor ArcsInView(const PaintDrawContext& ctx, const TextDrawCtx& pens) {
-  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(),
-                                       kFeatureGeometry | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(pens)));
+// box, in ID order, with the style keys their pens are chosen by (and
+// the fields asked beside them).
+FeatureCursor ArcsInView(const PaintDrawContext& ctx, const TextDrawCtx& pens, unsigned more = 0) {
+  return ctx.session.Source().Features(
+      KIND_ARC, ctx.view.MapClip(), kFeatureGeometry | more | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(pens)));
 }
 
 // True for an arc of at least one segment.
@@ -286,7 +285,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text, roles.iArcArrow >= 0 ? kFeatureLabelText : 0u);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -297,11 +296,10 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     const uint8_t* value = nullptr;
-    KvtDbField* field = nullptr;
-    if (roles.iArcArrow >= 0 && m_k.table) {
-      const void* raw = m_k.table->GetRawValue(roles.iArcArrow, id, 1, &field);
-      if (raw && field && field->GetValueSize() == kArcArrowSize) value = static_cast<const uint8_t*>(raw);
-    }
+    FeatureFieldValue stored;
+    if (roles.iArcArrow >= 0 && f->labelRow.Value(roles.iArcArrow, FeatureFieldForm::kStored, stored) && stored.stored &&
+        stored.size == kArcArrowSize)
+      value = static_cast<const uint8_t*>(stored.stored);
     if (!value) {
       // The default arrow at the end: two wings at +-20 degrees.
       const _FPOINT& last = points[n - 1];
