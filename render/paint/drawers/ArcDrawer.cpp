@@ -297,8 +297,8 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     const uint8_t* value = nullptr;
     FeatureFieldValue stored;
-    if (roles.iArcArrow >= 0 && f->labelRow.Value(roles.iArcArrow, FeatureFieldForm::kStored, stored) && stored.stored &&
-        stored.size == kArcArrowSize)
+    if (roles.iArcArrow >= 0 && f->labelRow.Value(roles.iArcArrow, FeatureFieldForm::kStored, stored) &&
+        stored.stored && stored.size == kArcArrowSize)
       value = static_cast<const uint8_t*>(stored.stored);
     if (!value) {
       // The default arrow at the end: two wings at +-20 degrees.

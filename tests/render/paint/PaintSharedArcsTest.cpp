@@ -17,7 +17,9 @@
 namespace {
 constexpr COLORREF kSharedRed = 0x0000FF, kSharedBlue = 0xFF0000;
 
-FeatureArc SharedArcOf(std::vector<_FPOINT>& points) { return FeatureArc{points.data(), static_cast<int>(points.size())}; }
+FeatureArc SharedArcOf(std::vector<_FPOINT>& points) {
+  return FeatureArc{points.data(), static_cast<int>(points.size())};
+}
 
 FeatureArc StoredArc(const KvtLayer& layer, int id) {
   const _ARC& a = *layer.GetArc(id, 0);
