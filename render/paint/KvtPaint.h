@@ -48,7 +48,6 @@ class KvtImage;
 class KvtLayer;
 class KvtMgr;
 class KvtQShape;
-class KvtSysEnv;
 class TextPainter;
 class RenderParams;
 class StyleBlock;
@@ -331,9 +330,6 @@ public:
   void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
   // One circle field of an element: the drawer of PaintOp::kCircleField (the map furniture's).
   void DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) override;
-  // Bounds a symbol's device size (pixels) by the project's symbol size
-  // limits; 0 when the symbol is not drawn at all.
-  int BoundSymbolSize(double* px) const;
   // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
   // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
   void DrawPointKind(int kind, const BYTE* group, int other, int pass);

@@ -52,7 +52,7 @@ const PaintPoint* PaintPointWalk::Next() {
   return &m_point;
 }
 
-bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {
+bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const FeatureArc& arc, PaintSharedArcs::Use use) {
   if (!ctx.settings.m_bMultiArcId || !ctx.session.Layer()) return false;
   if (ctx.session.SharedArcs().IsTakenByOther(ctx.session.Layer(), arc, use)) return true;
   ctx.session.SharedArcs().Remember(ctx.session.Layer(), id, arc, use);

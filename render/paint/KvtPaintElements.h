@@ -72,7 +72,7 @@ private:
 // labelled (kLabelled) in this paint; otherwise the current layer's arc `id`
 // is remembered for `use` and the answer is false. Always false with the
 // setting off.
-bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use);
+bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const FeatureArc& arc, PaintSharedArcs::Use use);
 
 // The style of one node or point symbol: the pattern entry (a copy), its
 // image kind (0 none, 1 bitmap, 2 vector), rotation (degrees), size and

@@ -21,7 +21,6 @@
 #include "style/VSymbol.h"
 
 
-int KvtPaint::BoundSymbolSize(double* px) const { return PaintBoundSymbolSize(m_session.SysEnv(), m_view.Dpi(), px); }
 
 void KvtPaint::DrawNodes(const BYTE* group, int other, int code) {
   const int pass = code - draw_code::Value(DrawCode::kNodes) + 1;  // 1, 11 or 21 as for points

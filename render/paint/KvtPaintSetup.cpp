@@ -32,6 +32,8 @@ PaintSysSettings SysSettingsOf(const KvtSysEnv* env) {
   out.minTextSize = env->MinTextSize, out.maxTextSize = env->MaxTextSize;
   out.minTextFix = env->MinTextFix, out.maxTextFix = env->MaxTextFix;
   std::copy(std::begin(env->SymbolMetric), std::end(env->SymbolMetric), out.symbolMetric.begin());
+  if (const _SYMBOLSIZELIMIT& lim = env->SymbolSizeLimit; lim.Size == 96)  // a record of another size is not used
+    out.symbolSizeLimit = {true, lim.MinSize, lim.MaxSize, lim.BelowMin != 0, lim.AboveMax != 0};
   out.creditText = env->CreditText;
   out.creditFlags = env->CreditFlags, out.creditPos = env->CreditPos;
   out.creditFont = env->CreditFont;
@@ -68,12 +70,12 @@ int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view
   m_session.SetDispModeSet(0);
   if (m_session.DispMode()) TakeDrawOrder(*m_session.DispMode());
   m_session.SetProjectRenderParams(project->GetRenderParams());
-  m_session.SetSysEnv(project->GetSysEnv());
-  m_session.SetSysSettings(SysSettingsOf(project->GetSysEnv()));
-  if (m_session.SysEnv()) {
-    m_session.Separator() = m_session.SysEnv()->Separator;
-    m_session.SetRotSymbol(m_session.SysEnv()->RotSymbol);
-    m_session.SetRotText(m_session.SysEnv()->RotText);
+  const KvtSysEnv* env = project->GetSysEnv();
+  m_session.SetSysSettings(SysSettingsOf(env));
+  if (env) {
+    m_session.Separator() = env->Separator;
+    m_session.SetRotSymbol(env->RotSymbol);
+    m_session.SetRotText(env->RotText);
   }
   // The view scale and rotation stay in the painter: the shared project is
   // not told. Its calculated fields see them on this thread while the

@@ -6,9 +6,9 @@
 
 PaintSession::PaintSession()
     : m_pTextPainter(std::make_unique<TextPainter>()),
-      m_sharedArcs([](const KvtLayer* layer, int id) -> const _ARC* {
+      m_sharedArcs([](const KvtLayer* layer, int id, FeatureArc& out) {
         const LayerFeatureSource source = SourceOf(layer);
-        return source.Live() ? source.Arc(id, 0) : nullptr;
+        return source.Live() && source.RingArc(id, out);
       }) {}
 
 PaintSession::~PaintSession() = default;

@@ -32,7 +32,6 @@ class KvtImage;
 class KvtLayer;
 class KvtMgr;
 class KvtQShape;
-class KvtSysEnv;
 class PaintScreenOverlay;
 class RenderParams;
 class TextPainter;
@@ -57,6 +56,15 @@ struct PaintGridState {
 // them when the painter is attached to the project: the label size limits,
 // the symbol sizes and the credit line. A project without them reads as
 // `given` false and these values.
+// The limits of a scaled symbol's device size (mm at the view's dpi; 0 or
+// less: none on that side), and whether a symbol beyond one is left out
+// (else drawn at it). Not set: no limits.
+struct PaintSymbolSizeLimit {
+  bool set = false;
+  double minMm = 0, maxMm = 0;
+  bool hideBelow = false, hideAbove = false;
+};
+
 struct PaintSysSettings {
   bool given = false;
   double minTextSize = 1.0;   // mm: smaller labels are left out, unless minTextFix
@@ -66,6 +74,7 @@ struct PaintSysSettings {
   // The size of a symbol by its kind (mm).
   std::array<double, 16> symbolMetric{2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5,
                                       2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5};
+  PaintSymbolSizeLimit symbolSizeLimit;
   // The credit line: its text (empty: none), switches, corner, font and colours (0x00BBGGRR).
   std::u16string creditText;
   int creditFlags = 0;
@@ -142,8 +151,6 @@ public:
   void SetProjectRenderParams(RenderParams* value) { m_pRenderParams = value; }
   RenderParams* SystemRenderParams() const { return m_pSysRenderParams; }
   void SetSystemRenderParams(RenderParams* value) { m_pSysRenderParams = value; }
-  KvtSysEnv* SysEnv() const { return m_pSysEnv; }
-  void SetSysEnv(KvtSysEnv* value) { m_pSysEnv = value; }
   // The system settings the drawers read, as the painter was attached with them.
   const PaintSysSettings& SysSettings() const { return m_sysSettings; }
   void SetSysSettings(PaintSysSettings value) { m_sysSettings = std::move(value); }
@@ -308,7 +315,6 @@ private:
   LayerFeatureSource m_layerSource;
   RenderParams* m_pRenderParams = nullptr;
   RenderParams* m_pSysRenderParams = nullptr;
-  KvtSysEnv* m_pSysEnv = nullptr;
   PaintSysSettings m_sysSettings;
   const PaintDispMode* m_pDispMode = nullptr;
   int m_bDispModeSet = 0;

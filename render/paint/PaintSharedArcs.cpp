@@ -27,12 +27,12 @@ void PaintSharedArcs::Clear() {
   std::unordered_multimap<uint64_t, Entry>().swap(m_entries);
 }
 
-uint64_t PaintSharedArcs::GeometryHash(const _ARC& arc) {
-  const int n = arc.AP ? arc.nAP : 0;
+uint64_t PaintSharedArcs::GeometryHash(const FeatureArc& arc) {
+  const int n = arc.points ? arc.count : 0;
   uint64_t forward = static_cast<uint64_t>(n), backward = forward;
   for (int i = 0; i < n; ++i) {
-    const _FPOINT& f = arc.AP[i];
-    const _FPOINT& b = arc.AP[n - 1 - i];
+    const _FPOINT& f = arc.points[i];
+    const _FPOINT& b = arc.points[n - 1 - i];
     forward = HashStep(HashStep(forward, CoordBits(f.x)), CoordBits(f.y));
     backward = HashStep(HashStep(backward, CoordBits(b.x)), CoordBits(b.y));
   }
@@ -40,30 +40,30 @@ uint64_t PaintSharedArcs::GeometryHash(const _ARC& arc) {
   return forward + backward;
 }
 
-bool PaintSharedArcs::SameGeometry(const _ARC& a, const _ARC& b) {
-  if (a.nAP != b.nAP || !a.AP || !b.AP) return false;
-  const int n = a.nAP;
+bool PaintSharedArcs::SameGeometry(const FeatureArc& a, const FeatureArc& b) {
+  if (a.count != b.count || !a.points || !b.points) return false;
+  const int n = a.count;
   bool same = true;
-  for (int i = 0; i < n && same; ++i) same = SameVertex(a.AP[i], b.AP[i]);
+  for (int i = 0; i < n && same; ++i) same = SameVertex(a.points[i], b.points[i]);
   if (same) return true;
   for (int i = 0; i < n; ++i)
-    if (!SameVertex(a.AP[i], b.AP[n - 1 - i])) return false;
+    if (!SameVertex(a.points[i], b.points[n - 1 - i])) return false;
   return true;
 }
 
-bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const {
+bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const FeatureArc& arc, Use use) const {
   if (m_entries.empty()) return false;
   const auto range = m_entries.equal_range(GeometryHash(arc));
   for (auto it = range.first; it != range.second; ++it) {
     const Entry& e = it->second;
     if (e.layer == layer || !(e.uses & use)) continue;
-    const _ARC* other = ArcOf(e);
-    if (other && SameGeometry(*other, arc)) return true;
+    FeatureArc other;
+    if (ArcOf(e, other) && SameGeometry(other, arc)) return true;
   }
   return false;
 }
 
-void PaintSharedArcs::Remember(const KvtLayer* layer, int id, const _ARC& arc, Use use) {
+void PaintSharedArcs::Remember(const KvtLayer* layer, int id, const FeatureArc& arc, Use use) {
   const uint64_t hash = GeometryHash(arc);
   const auto range = m_entries.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it)

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "layer/LayerRecords.h"
+#include "draw/FeatureSource.h"
 
 class KvtLayer;
 
@@ -23,21 +23,22 @@ public:
   enum Use { kDrawn = 1, kLabelled = 2 };
   // Arcs remembered at most; beyond them arcs are drawn and labelled as without the setting.
   static constexpr size_t kMaxArcs = 1000000;
-  // The live arc of that ID in a layer; null when the layer or the arc is gone.
-  using ArcReader = std::function<const _ARC*(const KvtLayer* layer, int id)>;
+  // The vertices of the live arc of that ID in a layer; false when the
+  // layer or the arc is gone.
+  using ArcReader = std::function<bool(const KvtLayer* layer, int id, FeatureArc& out)>;
 
   explicit PaintSharedArcs(ArcReader arcOf) : m_arcOf(std::move(arcOf)) {}
 
   void Clear();
   size_t Size() const { return m_entries.size(); }
-  // True when an arc of another layer with this arc's vertices had `use` in this paint.
-  bool IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const;
-  // Records that arc `id` of `layer` had `use` (nothing once the set is full).
-  void Remember(const KvtLayer* layer, int id, const _ARC& arc, Use use);
+  // True when an arc of another layer with these vertices had `use` in this paint.
+  bool IsTakenByOther(const KvtLayer* layer, const FeatureArc& arc, Use use) const;
+  // Records that arc `id` of `layer`, of these vertices, had `use` (nothing once the set is full).
+  void Remember(const KvtLayer* layer, int id, const FeatureArc& arc, Use use);
   // The hash of the vertex sequence, the same for both directions.
-  static uint64_t GeometryHash(const _ARC& arc);
+  static uint64_t GeometryHash(const FeatureArc& arc);
   // True when the vertices are the same, in the same or the opposite direction (x and y exactly).
-  static bool SameGeometry(const _ARC& a, const _ARC& b);
+  static bool SameGeometry(const FeatureArc& a, const FeatureArc& b);
 
 private:
   struct Entry {
@@ -45,8 +46,8 @@ private:
     int id;
     int uses;
   };
-  // The remembered arc of an entry; null when its layer or arc is gone.
-  const _ARC* ArcOf(const Entry& e) const { return m_arcOf ? m_arcOf(e.layer, e.id) : nullptr; }
+  // The remembered arc of an entry; false when its layer or arc is gone.
+  bool ArcOf(const Entry& e, FeatureArc& out) const { return m_arcOf && m_arcOf(e.layer, e.id, out); }
 
   ArcReader m_arcOf;
   std::unordered_multimap<uint64_t, Entry> m_entries;

@@ -9,8 +9,6 @@
 #include <numbers>
 #include <vector>
 
-#include "db/KvtDb.h"
-#include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
@@ -37,17 +35,15 @@ constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // The arcs the loops take: live, not hidden, their boxes meeting the clip
-// box, in ID order, with the style keys their pens are chosen by.
-FeatureCursor ArcsInView(const PaintDrawContext& ctx, const TextDrawCtx& pens) {
-  return ctx.session.Source().Features(KIND_ARC, ctx.view.MapClip(),
-                                       kFeatureGeometry | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(pens)));
+// box, in ID order, with the style keys their pens are chosen by (and
+// the fields asked beside them).
+FeatureCursor ArcsInView(const PaintDrawContext& ctx, const TextDrawCtx& pens, unsigned more = 0) {
+  return ctx.session.Source().Features(
+      KIND_ARC, ctx.view.MapClip(), kFeatureGeometry | more | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(pens)));
 }
 
-// The record of an arc of those with at least one segment; null otherwise.
-const _ARC* DrawableArc(const LayerFeatureSource& source, const FeatureView& f) {
-  if (f.pointCount < 2 || !f.points) return nullptr;
-  return source.Arc(f.id, 0);
-}
+// True for an arc of at least one segment.
+bool DrawableArc(const FeatureView& f) { return f.pointCount >= 2 && f.points; }
 
 // The road of the arcs' vertices to runs of device points: clipped to the
 // clip box, repeated device points and steps below the view's minimum left
@@ -82,22 +78,22 @@ public:
     if (fresh_) PaintKeepLines(std::move(fresh_));
   }
 
-  LineParts Parts(int id, const _ARC& a, const DevicePath& path, DeviceParts& walked) {
+  LineParts Parts(int id, const FeatureArc& a, const DevicePath& path, DeviceParts& walked) {
     const size_t slot = static_cast<size_t>(id);
     if (earlier_ && slot < earlier_->arcs.size()) {
       const PaintKeptLine& k = earlier_->arcs[slot];
-      if (k.first == a.AP && k.count == a.nAP && SameEnds(k, a))
+      if (k.first == a.points && k.count == a.count && SameEnds(k, a))
         return {earlier_->points.data() + k.from, earlier_->lengths.data() + k.partsFrom, k.parts};
     }
-    path.PolylineParts(a.AP, a.nAP, walked);
+    path.PolylineParts(a.points, a.count, walked);
     size_t pointCount = 0;
     for (int n : walked.lengths) pointCount += static_cast<size_t>(n);
     if (fresh_) {
       PaintKeptLines& t = *fresh_;
       if (slot >= t.arcs.size()) t.arcs.resize(slot + 1);
       PaintKeptLine& k = t.arcs[slot];
-      k.first = a.AP, k.count = a.nAP;
-      const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+      k.first = a.points, k.count = a.count;
+      const _FPOINT &p = a.points[0], &q = a.points[a.count - 1];
       k.ends[0] = p.x, k.ends[1] = p.y, k.ends[2] = q.x, k.ends[3] = q.y;
       k.from = static_cast<uint32_t>(t.points.size()), k.pointCount = static_cast<uint32_t>(pointCount);
       k.partsFrom = static_cast<uint32_t>(t.lengths.size()), k.parts = static_cast<uint32_t>(walked.lengths.size());
@@ -108,8 +104,8 @@ public:
   }
 
 private:
-  static bool SameEnds(const PaintKeptLine& k, const _ARC& a) {
-    const _FPOINT &p = a.AP[0], &q = a.AP[a.nAP - 1];
+  static bool SameEnds(const PaintKeptLine& k, const FeatureArc& a) {
+    const _FPOINT &p = a.points[0], &q = a.points[a.count - 1];
     return k.ends[0] == p.x && k.ends[1] == p.y && k.ends[2] == q.x && k.ends[3] == q.y;
   }
 
@@ -123,12 +119,12 @@ class ArcLineRoad final : public LineRoad {
 public:
   ArcLineRoad(double ratio, LinePassParts& kept, const DevicePath& path)
       : m_ratio(ratio), m_kept(kept), m_path(path) {}
-  void Set(int id, const _ARC& a) { m_id = id, m_arc = &a; }
+  void Set(int id, const FeatureArc& a) { m_id = id, m_arc = a; }
 
   const _ARCPEN& ViewPen(const _ARCPEN& pen, int, _ARCPEN& scratch) const override {
     return m_ratio != 1.0 ? *ScalePenCopy(&pen, m_ratio, &scratch) : pen;
   }
-  LineParts Parts() override { return m_kept.Parts(m_id, *m_arc, m_path, m_walked); }
+  LineParts Parts() override { return m_kept.Parts(m_id, m_arc, m_path, m_walked); }
 
 private:
   double m_ratio;
@@ -136,7 +132,7 @@ private:
   const DevicePath& m_path;
   DeviceParts m_walked;  // reused by every arc
   int m_id = 0;
-  const _ARC* m_arc = nullptr;
+  FeatureArc m_arc;
 };
 
 // The arc pen of the project's render parameters under a key, or null.
@@ -205,15 +201,13 @@ POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {
 // An arc of the passes of code 101: drawable, its pens chosen (their number
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
-const _ARC* ArcDrawer::ShownArc(const FeatureView& f, _ARCPEN* pens, int* count) {
-  const int id = f.id;
-  const _ARC* a = DrawableArc(m_ctx.session.Source(), f);
-  if (!a) return nullptr;
-  m_text.SetElement(id, a->Flag);
+bool ArcDrawer::ShownArc(const FeatureView& f, _ARCPEN* pens, int* count) {
+  if (!DrawableArc(f)) return false;
+  m_text.SetElement(f.id, f.flags);
   const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, f.style, nullptr);
   if (count) *count = n;
-  if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) return nullptr;
-  return PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn) ? nullptr : a;
+  if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) return false;
+  return !PaintSkipSharedArc(m_ctx, f.id, ArcOf(f), PaintSharedArcs::kDrawn);
 }
 
 void ArcDrawer::Draw(const BYTE* group, int code) {
@@ -245,16 +239,15 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     }
     const int id = f->id;
     int count = 0;
-    const _ARC* a = ShownArc(*f, pens, &count);
-    if (!a) continue;
+    if (!ShownArc(*f, pens, &count)) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
-    road.Set(id, *a);
-    lines.Draw(LineFeature{a->AP, a->nAP, pens, count, nullptr}, road);
+    road.Set(id, ArcOf(*f));
+    lines.Draw(LineFeature{f->points, f->pointCount, pens, count, nullptr}, road);
     m_ctx.session.SetArcSerial(m_ctx.session.ArcSerial() + 1);
     // Only marked arcs need their label point (the half-length point is a walk along the arc).
     _FPOINT at;
-    if ((a->Flag & kItemMarkFlags) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
-      PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
+    if ((f->flags & kItemMarkFlags) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+      PaintAddItemMark(m_ctx, KIND_ARC, f->flags, at);
   }
   if (!cancelled) kept.Finish();
   m_ctx.canvas.EndDeviceFigures();
@@ -268,12 +261,11 @@ void ArcDrawer::DrawVertexMarks() {
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
-    const _ARC* a = DrawableArc(m_ctx.session.Source(), *f);
-    if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
+    if (!DrawableArc(*f) || PaintSkipSharedArc(m_ctx, id, ArcOf(*f), PaintSharedArcs::kDrawn)) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
-    for (int i = 0; i < a->nAP; ++i) {
-      if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
-      const POINT d = DevicePoint(a->AP[i]);
+    for (int i = 0; i < f->pointCount; ++i) {
+      if (PointOutcode(f->points[i], m_ctx.view.MapClip())) continue;
+      const POINT d = DevicePoint(f->points[i]);
       m_ctx.host.AddSegment(d.x - h, d.y - h, d.x + h, d.y + h);
       m_ctx.host.AddSegment(d.x - h, d.y + h, d.x + h, d.y - h);
     }
@@ -293,25 +285,26 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   const int pen = PaintHoldPenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  FeatureCursor arcs = ArcsInView(m_ctx, m_text);
+  FeatureCursor arcs = ArcsInView(m_ctx, m_text, roles.iArcArrow >= 0 ? kFeatureLabelText : 0u);
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
-    const _ARC* a = ShownArc(*f, pens);
-    if (!a) continue;
+    if (!ShownArc(*f, pens)) continue;
+    const _FPOINT* points = f->points;
+    const int n = f->pointCount;
+    const uint32_t flags = f->flags;
     if (m_ctx.settings.m_bNullPenHideArrow && (pens[0].Style & 0xF) == kStyleNull) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     const uint8_t* value = nullptr;
-    KvtDbField* field = nullptr;
-    if (roles.iArcArrow >= 0 && m_k.table) {
-      const void* raw = m_k.table->GetRawValue(roles.iArcArrow, id, 1, &field);
-      if (raw && field && field->GetValueSize() == kArcArrowSize) value = static_cast<const uint8_t*>(raw);
-    }
+    FeatureFieldValue stored;
+    if (roles.iArcArrow >= 0 && f->labelRow.Value(roles.iArcArrow, FeatureFieldForm::kStored, stored) &&
+        stored.stored && stored.size == kArcArrowSize)
+      value = static_cast<const uint8_t*>(stored.stored);
     if (!value) {
       // The default arrow at the end: two wings at +-20 degrees.
-      const _FPOINT& last = a->AP[a->nAP - 1];
+      const _FPOINT& last = points[n - 1];
       if (PointOutcode(last, view.MapClip())) continue;
-      const POINT P = DevicePoint(last), Q = DevicePoint(a->AP[a->nAP - 2]);
+      const POINT P = DevicePoint(last), Q = DevicePoint(points[n - 2]);
       const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
       if (L <= 0) continue;
       const double s = metric * mm * 1.3 / L;
@@ -326,18 +319,18 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
       if (!(ap.size > 0) || (ArcArrow::IsValidType(ap.type) && ap.type < 1)) continue;
       const double f = ap.fixedSize ? 1.0 : scale;
       const COLORREF colour =
-          (a->Flag & kFlagBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : static_cast<COLORREF>(ap.colour);
+          (flags & kFlagBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : static_cast<COLORREF>(ap.colour);
       const double size = ap.size * mm * f, width = ap.width * mm * f;
       POINT T, F, E{};
       if (part != 1) {
-        const LineEnd end = LineEndOf(m_ctx.view, a->AP, a->nAP, part == 0);
+        const LineEnd end = LineEndOf(m_ctx.view, points, n, part == 0);
         T = end.tip, F = end.from;
       } else {
         _FPOINT at;
         int seg = 0;
-        if (m_ctx.session.Source().ArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP)
+        if (m_ctx.session.Source().ArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= n)
           continue;
-        T = DevicePoint(at), F = DevicePoint(a->AP[seg]), E = DevicePoint(a->AP[seg + 1]);
+        T = DevicePoint(at), F = DevicePoint(points[seg]), E = DevicePoint(points[seg + 1]);
       }
       if (ArcArrow::IsValidType(ap.type)) {
         ArcArrow arrow(ap.type, colour, width);
@@ -424,12 +417,11 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   }
 }
 
-int ArcDrawer::MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
-  const _ARC* a = source.Arc(id, 0);
-  if (!a || a->nAP < 2 || !a->AP) return 0;
-  const int n = a->nAP, b = (n - 1) / 2;
+int ArcDrawer::MidSegmentPoint(const FeatureArc& arc, const _FRECT& clip, _FPOINT& out) {
+  if (arc.count < 2 || !arc.points) return 0;
+  const int n = arc.count, b = (n - 1) / 2;
   auto visible = [&](int i, int j) {
-    _FPOINT s = a->AP[i], e = a->AP[j];
+    _FPOINT s = arc.points[i], e = arc.points[j];
     if (!ClipSegmentToView(s, e, clip)) return false;
     out = _FPOINT((s.x + e.x) / 2, (s.y + e.y) / 2);
     return true;

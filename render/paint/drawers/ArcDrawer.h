@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -43,8 +44,10 @@ public:
   // The drawing context of the arcs of the layer: style fields, default pen, background switches.
   TextDrawCtx& TextCtx() { return m_text; }
 
+  // The vertices of an arc's view (kFeatureGeometry).
+  static FeatureArc ArcOf(const FeatureView& f) { return FeatureArc{f.points, f.pointCount, &f.box}; }
   // The middle of the visible part of the arc's segment nearest its middle; 0 when none is visible.
-  static int MidSegmentPoint(const LayerFeatureSource& source, const _FRECT& clip, int id, _FPOINT& out);
+  static int MidSegmentPoint(const FeatureArc& arc, const _FRECT& clip, _FPOINT& out);
 
 private:
   void DrawLines(_ARCPEN* pens);
@@ -56,7 +59,7 @@ private:
   // An arrow entry of the render parameters (a type that is no built-in shape) at the tip.
   void DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
                       COLORREF colour, double widthMm);
-  const struct _ARC* ShownArc(const struct FeatureView& f, _ARCPEN* pens, int* count = nullptr);
+  bool ShownArc(const FeatureView& f, _ARCPEN* pens, int* count = nullptr);
   POINT DevicePoint(const _FPOINT& world) const;
 
   const PaintDrawContext& m_ctx;

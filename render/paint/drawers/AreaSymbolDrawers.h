@@ -20,7 +20,7 @@ struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
 class KvtPaint;
-class KvtSysEnv;
+struct PaintSymbolSizeLimit;
 class StyleBlock;
 struct FeatureView;
 
@@ -99,7 +99,7 @@ struct SymbolSizing {
   int recolor = -1;
   // The project's symbol size limits (null: none), and the largest side in
   // device pixels a stored scale may ask of a bitmap (0: none).
-  const KvtSysEnv* limits = nullptr;
+  const PaintSymbolSizeLimit* limits = nullptr;
   double maxSide = 0;
 };
 

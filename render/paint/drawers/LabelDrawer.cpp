@@ -444,12 +444,11 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     }
     _FPOINT pos;
     if (at[4] ? m_ctx.session.Source().ArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
-              : !ArcDrawer::MidSegmentPoint(m_ctx.session.Source(), m_ctx.view.MapClip(), id, pos))
+              : !ArcDrawer::MidSegmentPoint(ArcDrawer::ArcOf(*f), m_ctx.view.MapClip(), pos))
       continue;
     if (PointOutcode(pos, m_ctx.view.MapClip())) continue;
-    // Arcs the layers share are known by their stored records.
-    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
-    if (!arc || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled)) continue;
+    // Arcs the layers share are known by their vertices.
+    if (PaintSkipSharedArc(m_ctx, id, ArcDrawer::ArcOf(*f), PaintSharedArcs::kLabelled)) continue;
     double length = 0;
     const bool hasLength = at[2] && m_ctx.session.Source().ArcLength(id, length);
     int pilot;

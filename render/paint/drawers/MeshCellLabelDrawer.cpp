@@ -86,7 +86,7 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   const bool cellCode = disp->LDAttrib[0] != 0, dot = disp->LDAttrib[1] != 0;
   if (!cellCode && nFields == 0 && !dot) return;
   const std::u16string* separator = nullptr;
-  if (disp->LDAttrib[2] && a.session.SysEnv()) separator = &a.session.Separator();
+  if (disp->LDAttrib[2] && a.session.SysSettings().given) separator = &a.session.Separator();
 
   const LOGFONTW lf = disp->Font;
   const COLORREF colour = static_cast<COLORREF>(disp->FontColor);

@@ -8,7 +8,6 @@
 #include "geom/Outcode.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/PaintView.h"
 #include "style/RenderParams.h"
 
@@ -72,16 +71,16 @@ COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKe
   return out;
 }
 
-int PaintBoundSymbolSize(const KvtSysEnv* env, int dpi, double* px) {
-  if (!px || !env || env->SymbolSizeLimit.Size != 96) return 1;
-  const _SYMBOLSIZELIMIT& lim = env->SymbolSizeLimit;
+int PaintBoundSymbolSize(const PaintSymbolSizeLimit* limit, int dpi, double* px) {
+  if (!px || !limit || !limit->set) return 1;
+  const PaintSymbolSizeLimit& lim = *limit;
   const double mm = dpi / 25.4;
-  if (lim.MinSize > 0 && *px < lim.MinSize * mm) {
-    if (lim.BelowMin) return 0;
-    *px = lim.MinSize * mm;
-  } else if (lim.MaxSize > 0 && *px > lim.MaxSize * mm) {
-    if (lim.AboveMax) return 0;
-    *px = lim.MaxSize * mm;
+  if (lim.minMm > 0 && *px < lim.minMm * mm) {
+    if (lim.hideBelow) return 0;
+    *px = lim.minMm * mm;
+  } else if (lim.maxMm > 0 && *px > lim.maxMm * mm) {
+    if (lim.hideAbove) return 0;
+    *px = lim.maxMm * mm;
   }
   return 1;
 }

@@ -99,8 +99,8 @@ void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT&
 // A symbol's colour: its own, else the settings' symbol colour of the key's scale band.
 COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKey, COLORREF color);
 // Bounds a symbol's device size (pixels at dpi) by the project's symbol size
-// limits; 0 when the symbol is not drawn at all.
-int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
+// limits (null: none); 0 when the symbol is not drawn at all.
+int PaintBoundSymbolSize(const struct PaintSymbolSizeLimit* limit, int dpi, double* px);
 // The paint of a render key's brush entry of the project's render
 // parameters, its hatches scaled with the resolution unless the settings
 // turn that off (and magnified on screen when scaledHatch); false when there

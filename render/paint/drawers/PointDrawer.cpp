@@ -12,7 +12,6 @@
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "render/paint/KvtPaintElements.h"
@@ -28,7 +27,7 @@ constexpr uint32_t kFlagSelected = 0x1;
 constexpr uint32_t kFlagPen102 = 0x4;
 constexpr uint32_t kFlagBkColour = 0x10000000;
 
-double Metric(const PaintDrawContext& p, int index) { return p.session.SysEnv() ? p.session.SysEnv()->SymbolMetric[index] : 2.5; }
+double Metric(const PaintDrawContext& p, int index) { return p.session.SysSettings().symbolMetric[index]; }
 
 // The symbol switches of a node (by its type) or a point.
 bool SymbolsOn(const PaintKindSetup& k, const BYTE* group, int arcCount) {
@@ -72,7 +71,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       size.ratio = ratio;
       size.turn = turn;
       size.recolor = recolor;
-      size.limits = m_ctx.session.SysEnv();
+      size.limits = &m_ctx.session.SysSettings().symbolSizeLimit;
       if (!DrawPointSymbol(m_ctx.canvas, st.pat, POINT{x, y}, size, box)) continue;
     } else if (marksSelected && (p->flags & kFlagSelected)) {
       if (!selPen) selPen = PaintHoldPenForKey(m_ctx, 101);

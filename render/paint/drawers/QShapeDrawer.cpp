@@ -48,7 +48,8 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
   with.font = PaintCanvas::GuiFont();
   with.font.lfWidth = 0;
   with.font.lfCharSet = DEFAULT_CHARSET;
-  with.env = mgr ? mgr->GetSysEnv() : nullptr;
+  with.limits = a.session.SysSettings().given ? &a.session.SysSettings() : nullptr;
+  with.turnText = a.session.RotText() != 0, with.turnSymbols = a.session.RotSymbol() != 0;
   with.patterns = rp;
   const PaintView& view = p.View();
   const double refScale = view.LayerScaleDenomi();

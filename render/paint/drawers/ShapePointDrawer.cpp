@@ -11,8 +11,8 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/ShapeFeatureDrawer.h"
@@ -34,16 +34,16 @@ bool PointInView(KvtPaint& p, const FeatureView& f, POINT& at) {
 // A text's font height in device pixels (negative: the character height),
 // kept within the project's limits; 0 when the text is left out: too
 // small, or outside a limit that does not hold it at its edge.
-double TextHeight(KvtPaint& p, const FeatureShapeStyle& t, const ShapeDrawing& how, const KvtSysEnv* env) {
+double TextHeight(KvtPaint& p, const FeatureShapeStyle& t, const ShapeDrawing& how, const PaintSysSettings* env) {
   double h = -t.textHeight / 25.4 * how.dpi;
   if (p.m_nLogPointAdj) h *= 4.0 / 3.0;
   h *= RatioOf(t, how);
-  const double minPx = env ? env->MinTextSize / 25.4 * how.dpi : 0;
-  const double maxPx = env ? env->MaxTextSize / 25.4 * how.dpi : 0;
+  const double minPx = env ? env->minTextSize / 25.4 * how.dpi : 0;
+  const double maxPx = env ? env->maxTextSize / 25.4 * how.dpi : 0;
   const double sign = h < 0 ? -1 : 1;
-  if (env && env->MinTextFix && std::fabs(h) < minPx) {
+  if (env && env->minTextFix && std::fabs(h) < minPx) {
     h = sign * minPx;
-  } else if (env && env->MaxTextFix && maxPx > 0 && std::fabs(h) > maxPx) {
+  } else if (env && env->maxTextFix && maxPx > 0 && std::fabs(h) > maxPx) {
     h = sign * maxPx;
   } else if (std::fabs(h) <= 2 || (env && std::fabs(h) < minPx) || (maxPx > 0 && std::fabs(h) > maxPx)) {
     return 0;
@@ -58,12 +58,11 @@ bool DrawShapeText(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how, c
   if (!PointInView(p, f, at)) return false;
   const FeatureShapeStyle& t = *f.shape;
   if (t.shape != FeatureShape::kText || !t.text || t.text->empty()) return false;
-  const KvtSysEnv* env = with.env;
-  const double h = TextHeight(p, t, how, env);
+  const double h = TextHeight(p, t, how, with.limits);
   if (h == 0) return false;
   LOGFONTW lf = with.font;
   lf.lfHeight = HxRound(h);
-  const int turn = env && env->RotText ? HxRound(10 * p.View().RotationDeg()) : 0;
+  const int turn = with.turnText ? HxRound(10 * p.View().RotationDeg()) : 0;
   lf.lfEscapement = lf.lfOrientation = turn;
   PaintCanvas& canvas = p.Canvas();
   const std::u16string& text = *t.text;
@@ -113,7 +112,7 @@ bool DrawShapePattern(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
   if (kind & kStyleImageExtended) return false;
   const double size = s.markSize;
   if ((kind & kStyleImageKindMask) == kStyleImageSymbol) {
-    const double angle = with.env && with.env->RotSymbol ? p.View().RotationDeg() : 0.0;
+    const double angle = with.turnSymbols ? p.View().RotationDeg() : 0.0;
     // A size asked for is the mean of the symbol's sides.
     if (size > 0 && copy.Image.Size() >= sizeof(_VSYMBOL)) {
       _VSYMBOL head;

@@ -9,18 +9,19 @@
 #include "platform/gdi/GdiTypes.h"
 
 class KvtPaint;
-class KvtSysEnv;
 class RenderParams;
 struct FeatureView;
+struct PaintSysSettings;
 struct ShapeDrawing;
 
 // What the project and the document add to the texts and patterns.
 struct ShapePointDrawing {
   // The face of the texts; each text sets its height and its turn.
   LOGFONTW font{};
-  // The limits of a text's height, and whether texts and symbols turn with
-  // the map; null: no limits and no turn.
-  const KvtSysEnv* env = nullptr;
+  // The limits of a text's height (the painter's system settings; null:
+  // none), and whether texts and symbols turn with the map.
+  const PaintSysSettings* limits = nullptr;
+  bool turnText = false, turnSymbols = false;
   // The point patterns of the style keys; null: none is drawn.
   RenderParams* patterns = nullptr;
 };

@@ -564,14 +564,16 @@ TEST(PaintArcs, MidSegmentPointTakesTheVisibleSegmentNearestTheMiddle) {
       {_FRECT(75, 0, 100, 100), 1, 82.5},
       {_FRECT(0, 60, 100, 100), 0, 0},  // nothing of the arc inside
   };
+  const _ARC& a = *s.layer.GetArc(id, 0);
+  const FeatureArc arc{a.AP, a.nAP, &a.Box};
   for (const Case& c : cases) {
     _FPOINT at;
-    ASSERT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(&s.layer), c.clip, id, at), c.found) << c.clip.x1 << " " << c.clip.x2;
+    ASSERT_EQ(ArcDrawer::MidSegmentPoint(arc, c.clip, at), c.found) << c.clip.x1 << " " << c.clip.x2;
     if (!c.found) continue;
     EXPECT_DOUBLE_EQ(at.x, c.x) << c.clip.x1 << " " << c.clip.x2;
     EXPECT_DOUBLE_EQ(at.y, 50);
   }
   _FPOINT at;
-  EXPECT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(&s.layer), _FRECT(0, 0, 100, 100), id + 1, at), 0);  // no such arc
-  EXPECT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(), _FRECT(0, 0, 100, 100), id, at), 0);
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(FeatureArc{a.AP, 1, &a.Box}, _FRECT(0, 0, 100, 100), at), 0);  // no segment
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(FeatureArc{}, _FRECT(0, 0, 100, 100), at), 0);
 }

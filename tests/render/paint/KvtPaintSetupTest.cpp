@@ -73,6 +73,7 @@ TEST_F(PaintSetup, SystemSettingsAreTakenWhenThePainterIsAttached) {
   env.SymbolMetric[3] = 4.0, env.SymbolMetric[12] = 0.0;
   env.CreditText = u"(c) Survey", env.CreditFlags = 0x21, env.CreditPos = 3;
   env.CreditColor = 0x7F123456, env.CreditBkColor = 0x00ABCDEF;
+  env.SymbolSizeLimit.MinSize = 1.5, env.SymbolSizeLimit.MaxSize = 8.0, env.SymbolSizeLimit.AboveMax = 1;
   RecordingPainter p;
   ASSERT_TRUE(AttachUnitView(p, picture, data.project));
   const PaintSysSettings& sys = p.Session().SysSettings();
@@ -89,10 +90,18 @@ TEST_F(PaintSetup, SystemSettingsAreTakenWhenThePainterIsAttached) {
   EXPECT_EQ(sys.creditPos, 3);
   EXPECT_EQ(sys.creditColour, 0x123456u);  // the colour bits only
   EXPECT_EQ(sys.creditBack, 0xABCDEFu);
+  EXPECT_TRUE(sys.symbolSizeLimit.set);
+  EXPECT_EQ(sys.symbolSizeLimit.minMm, 1.5);
+  EXPECT_EQ(sys.symbolSizeLimit.maxMm, 8.0);
+  EXPECT_FALSE(sys.symbolSizeLimit.hideBelow);
+  EXPECT_TRUE(sys.symbolSizeLimit.hideAbove);
   env.MinTextFix = 0;
   EXPECT_EQ(p.Session().SysSettings().minTextFix, 1);
   ASSERT_TRUE(AttachUnitView(p, picture, data.project));
   EXPECT_EQ(p.Session().SysSettings().minTextFix, 0);
+  env.SymbolSizeLimit.Size = 95;  // a record of another size holds no limits
+  ASSERT_TRUE(AttachUnitView(p, picture, data.project));
+  EXPECT_FALSE(p.Session().SysSettings().symbolSizeLimit.set);
   // A session never attached reads the defaults.
   const PaintSession fresh;
   EXPECT_FALSE(fresh.SysSettings().given);

@@ -17,12 +17,13 @@
 namespace {
 constexpr COLORREF kSharedRed = 0x0000FF, kSharedBlue = 0xFF0000;
 
-_ARC SharedArcOf(std::vector<_FPOINT>& points) {
-  _ARC a{};
-  a.Status = 1;
-  a.nAP = static_cast<int>(points.size());
-  a.AP = points.data();
-  return a;
+FeatureArc SharedArcOf(std::vector<_FPOINT>& points) {
+  return FeatureArc{points.data(), static_cast<int>(points.size())};
+}
+
+FeatureArc StoredArc(const KvtLayer& layer, int id) {
+  const _ARC& a = *layer.GetArc(id, 0);
+  return FeatureArc{a.AP, a.nAP, &a.Box};
 }
 
 // The layer's arcs drawn in one colour, 1 mm wide: a render key field of
@@ -90,20 +91,20 @@ TEST(PaintSharedArcs, TheHashAndTheComparisonTakeEitherDirection) {
   std::vector<_FPOINT> shorter(s.begin(), s.begin() + 2);
   std::vector<_FPOINT> negativeZero = {_FPOINT(-0.0, 2, 0), _FPOINT(3, 4, 0), _FPOINT(5, 6.5, 0)};
   std::vector<_FPOINT> otherZ = {_FPOINT(1, 2, 7), _FPOINT(3, 4, 7), _FPOINT(5, 6.5, 7)};
-  const _ARC a = SharedArcOf(s);
+  const FeatureArc a = SharedArcOf(s);
   const struct {
     std::vector<_FPOINT>* points;
     bool same;
   } cases[] = {{&s, true}, {&reversed, true}, {&otherZ, true}, {&moved, false}, {&shorter, false}};
   for (size_t i = 0; i < std::size(cases); ++i) {
-    const _ARC b = SharedArcOf(*cases[i].points);
+    const FeatureArc b = SharedArcOf(*cases[i].points);
     EXPECT_EQ(PaintSharedArcs::SameGeometry(a, b), cases[i].same) << i;
     EXPECT_EQ(PaintSharedArcs::SameGeometry(b, a), cases[i].same) << i;
     if (cases[i].same) EXPECT_EQ(PaintSharedArcs::GeometryHash(a), PaintSharedArcs::GeometryHash(b)) << i;
   }
   // -0 and 0 are the same coordinate.
   std::vector<_FPOINT> zero = {_FPOINT(0.0, 2, 0), _FPOINT(3, 4, 0), _FPOINT(5, 6.5, 0)};
-  const _ARC z = SharedArcOf(zero), nz = SharedArcOf(negativeZero);
+  const FeatureArc z = SharedArcOf(zero), nz = SharedArcOf(negativeZero);
   EXPECT_TRUE(PaintSharedArcs::SameGeometry(z, nz));
   EXPECT_EQ(PaintSharedArcs::GeometryHash(z), PaintSharedArcs::GeometryHash(nz));
 }
@@ -114,8 +115,8 @@ TEST(PaintSharedArcs, AnArcIsTakenOnlyByAnotherLayerAndForItsUse) {
   KvtLayer& two = *data.layers[1];
   const int s1 = LayerBuilder(one).Arc({_FPOINT(0, 0, 0), _FPOINT(10, 0, 0), _FPOINT(10, 10, 0)});
   const int s2 = LayerBuilder(two).Arc({_FPOINT(10, 10, 0), _FPOINT(10, 0, 0), _FPOINT(0, 0, 0)});
-  const _ARC& a1 = *one.GetArc(s1, 0);
-  const _ARC& a2 = *two.GetArc(s2, 0);
+  const FeatureArc a1 = StoredArc(one, s1);
+  const FeatureArc a2 = StoredArc(two, s2);
   // The set the session keeps, reading the remembered arcs through the session's layer sources.
   PaintSession session;
   PaintSharedArcs& set = session.SharedArcs();

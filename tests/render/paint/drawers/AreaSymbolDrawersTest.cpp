@@ -7,7 +7,7 @@
 
 #include "../PaintFixture.h"
 #include "draw/PaintCanvas.h"
-#include "project/KvtSysEnv.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/AreaSymbolDrawers.h"
 #include "style/StyleRecords.h"
 #include "tests/util/PackedTestDib.h"
@@ -148,14 +148,14 @@ TEST(PointSymbolDrawing, ABitmapBySizeRatioLimitsAndLargestSide) {
   _PNTPAT empty;
   const std::vector<uint8_t> none = PackedTestDib(0, 6, 24, {});
   ASSERT_TRUE(IconPointEntry(StyleBlock::FromBytes(none.data(), none.size()), 1.0, -1, empty));
-  KvtSysEnv hideSmall, holdLarge;
-  hideSmall.SymbolSizeLimit.MinSize = 5.0, hideSmall.SymbolSizeLimit.BelowMin = 1;
-  holdLarge.SymbolSizeLimit.MaxSize = 2.0;  // 2 mm at 96 dpi: 7.56 pixels wide
+  PaintSymbolSizeLimit hideSmall, holdLarge;
+  hideSmall.set = true, hideSmall.minMm = 5.0, hideSmall.hideBelow = true;
+  holdLarge.set = true, holdLarge.maxMm = 2.0;  // 2 mm at 96 dpi: 7.56 pixels wide
   struct Case {
     const char* name;
     const _PNTPAT* entry;
     double sizeMm, ratio, maxSide;
-    const KvtSysEnv* limits;
+    const PaintSymbolSizeLimit* limits;
     bool drawn;
     int w, h;  // the box drawn
   };
