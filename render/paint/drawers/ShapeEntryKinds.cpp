@@ -94,15 +94,6 @@ void PullBack(const KvtPaint& p, _FPOINT& at, const _FPOINT& toward, double pixe
   at.y += dy / l * p.View().ViewLenToMap(pixels, 0);
 }
 
-// Walks the vertices through the painter's polyline.
-void Walk(KvtPaint& p, const std::vector<_FPOINT>& v) {
-  p.ResetPenPos();
-  p.MoveTo(v.front());
-  for (size_t i = 1; i + 1 < v.size(); ++i) p.SegmentToIfMoved(v[i]);
-  p.SegmentTo(v.back());
-  p.FlushPolyline();
-}
-
 // A pen with a vector pattern lays copies of the pattern along the line:
 // F the pen's factor (1 without one) along and across, scaled with the map
 // unless fixed; with WidthCtrl the pattern's height is the pen's width.
@@ -134,8 +125,6 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   if (s.penCount == 0 || f.pointCount < 2) return false;
   const double r = Ratio(p, s);
   const std::vector<_FPOINT> v = EntryShapeLinePoints(p, f);
-  PaintSession& session = p.Session();
-  const int lines = session.GdipLines();
   PaintCanvas& canvas = p.Canvas();
   // A pattern's height from the pen's width takes the width as stored; the
   // other kinds scale it with the map unless it is fixed.
@@ -156,19 +145,16 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
                    static_cast<int>(device.size()), width);
     drawn = true;
   }
-  if (!drawn && kind == FeaturePenKind::kSymbol) {
-    KvtPaintServices& services = KvtPaintGetServices();
-    const PaintDrawContext ctx = p.DrawContext();
-    if (services.NeedsSymbolDraw(ctx, pen.Line2D))
-      drawn = services.DrawLineSymbol(ctx, pen.Line2D, v.data(), static_cast<int>(v.size()),
-                                      static_cast<int>(pen.Color & 0xFFFFFF)) != 0;
-  }
   if (!drawn) {
-    session.SetGdipLines(canvas.HoldLinePen(ArcPenHeldStroke(pen, how.dpi, false), false) ? 1 : 0);
-    Walk(p, v);
-    canvas.ReleaseLinePen();
+    // The line symbol or the entry's stroke through the line drawer, its
+    // ends where the heads need them.
+    FeatureView line = f;
+    line.points = v.data();
+    line.pointCount = static_cast<int>(v.size());
+    ShapeDrawing entry = how;
+    entry.ratio = r;
+    DrawShapeLine(p, line, entry, HeldPenLook{false, false});
   }
-  session.SetGdipLines(lines);
   const COLORREF colour = s.pens[0].Color & 0xFFFFFF;
   if (s.heads[0] && s.headSizes[0] > 0) {
     const double size = MmToPx(p, s.headSizes[0]) * r;
