@@ -104,7 +104,8 @@ int DrawFigure(const PaintDrawContext& p, const DeviceArea& a, const AreaStyle& 
   }
   const CanvasPaint fill = s.brush ? PolBrushPaint(*s.brush, fit) : CanvasPaint{};
   const CanvasStroke pen = s.pen ? ArcPenStroke(*s.pen, s.dpi, CanvasStroke::kAlways, true) : CanvasStroke{};
-  p.canvas.DrawFigure(figure, PaintCanvas::FigureStyle{s.brush ? &fill : nullptr, s.pen ? &pen : nullptr, true, true});
+  p.canvas.DrawFigure(figure, PaintCanvas::FigureStyle{s.brush ? &fill : nullptr, s.pen ? &pen : nullptr,
+                                                   s.figureAlways, s.figureTransparent, s.outlineOnly});
   return 1;
 }
 

@@ -64,6 +64,13 @@ struct AreaStyle {
   // smooths them too), and the device width of an aurora band.
   bool smoothedLines = false;
   int auroraBand = 1;
+  // An area in its own pen: the figure on the drawing object whenever the
+  // canvas has one (else only where its fill switch is on), on a
+  // transparent background in the device (else the background colour's),
+  // and only outlined there when outlineOnly (another road filled it).
+  bool figureAlways = true;
+  bool figureTransparent = true;
+  bool outlineOnly = false;
 };
 
 // Fills and outlines the area; 1 when it was drawn, 0 for no ring, and, in
