@@ -15,7 +15,6 @@
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleAurora.h"
-#include "draw/StyleBrushPaint.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
@@ -166,16 +165,16 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
 
 bool Draws(const FeatureShapeStyle& s) { return s.filled || s.penCount > 0; }
 
-// The figure style of an area: its pen and brush where they draw.
-EntryFigureStyle AreaFigureStyle(const KvtPaint& p, const FeatureShapeStyle& s, const _ARCPEN& pen,
-                                 const ShapeDrawing& how, const POINT* fit, int fitCount) {
-  EntryFigureStyle style;
+// The style of an area's figure: its pen and brush where they draw, the
+// brush fitted at the drawing resolution, drawn on the drawing object only
+// where its fill switch is on, on the device's background.
+AreaStyle EntryAreaStyle(const KvtPaint& p, const FeatureShapeStyle& s, const _ARCPEN& pen, const ShapeDrawing& how) {
+  AreaStyle style;
   style.brush = s.filled ? &s.brush : nullptr;
-  style.fit = fit;
-  style.fitCount = fitCount;
-  style.rate = style.gdiRate = p.View().LogPixelsRate();
   style.pen = s.penCount ? &pen : nullptr;
   style.dpi = how.dpi;
+  style.hatchScale = style.gdiRate = p.View().LogPixelsRate();
+  style.figureAlways = style.figureTransparent = false;
   return style;
 }
 
@@ -193,12 +192,7 @@ bool FillAccumulated(KvtPaint& p, const FeatureShapeStyle& s, const ShapeDrawing
   // The painter's fill drew the inside; the drawing object (with its fill
   // switch on) fills it again with the brush, GDI only outlines.
   const _ARCPEN pen = ScaledPen(p, s);
-  AreaStyle style;
-  style.brush = s.filled ? &s.brush : nullptr;
-  style.pen = s.penCount ? &pen : nullptr;
-  style.dpi = how.dpi;
-  style.hatchScale = style.gdiRate = p.View().LogPixelsRate();
-  style.figureAlways = style.figureTransparent = false;
+  AreaStyle style = EntryAreaStyle(p, s, pen, how);
   style.outlineOnly = true;
   const INT count = st.nPts;
   DrawArea(p.DrawContext(), DeviceArea::Rings(st.aPts.data(), &count, 1), style);
@@ -226,13 +220,13 @@ bool DrawEllipse(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, 
                        s.brush.Pattern == kPatternBitmap;
   if (!special && std::abs(c.y - a.y) < 1) {
     const int rx = std::abs(c.x - a.x), ry = std::abs(c.y - b.y);
-    // A null pen still fills, as the turned form does.
-    PaintCanvas::Figure oval;
-    oval.kind = PaintCanvas::Figure::kEllipse;
-    oval.x = c.x - rx, oval.y = c.y - ry, oval.w = 2 * rx, oval.h = 2 * ry;
-    oval.gdiBox = RECT{c.x - rx, c.y - ry, c.x + rx, c.y + ry};
+    // A null pen still fills, as the turned form does; the brush in its plain colour.
+    DeviceArea oval = DeviceArea::Ellipse(c.x - rx, c.y - ry, c.x + rx, c.y + ry);
+    oval.openEdges = true;
     const _ARCPEN pen = ScaledPen(p, s);
-    DrawEntryFigure(p.Canvas(), oval, AreaFigureStyle(p, s, pen, how, nullptr, 0));
+    AreaStyle style = EntryAreaStyle(p, s, pen, how);
+    style.unfitted = true;
+    DrawArea(p.DrawContext(), oval, style);
     return true;
   }
   // The turned form: the whole outline through the polygon road.

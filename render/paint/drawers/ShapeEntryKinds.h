@@ -5,7 +5,7 @@
 // pen look), its vector pattern or aurora band along every device point,
 // its arrow heads after it; a ring or a turned ellipse through the
 // painter's polygon fill, then its figure through the area drawer; an
-// axis-aligned ellipse as a figure; a point pattern entry.
+// axis-aligned ellipse through the area drawer; a point pattern entry.
 // DrawShapeFeature hands such a feature here.
 #pragma once
 
