@@ -14,6 +14,7 @@
 #include "draw/StyleAurora.h"
 #include "draw/StyleBrushPaint.h"
 #include "draw/StyleGdiPen.h"
+#include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
@@ -32,8 +33,10 @@ using Rings = PaintCanvas::Rings;
 // box's corners.
 BrushPaintFit FitOf(const DeviceArea& a, const AreaStyle& s) {
   BrushPaintFit fit;
-  fit.figure = a.ellipse ? a.corners : a.rings.points;
-  fit.count = a.ellipse ? 2 : a.rings.counts[0];
+  if (!s.unfitted) {
+    fit.figure = a.ellipse ? a.corners : a.rings.points;
+    fit.count = a.ellipse ? 2 : a.rings.counts[0];
+  }
   fit.scale = s.hatchScale;
   fit.gdiFlags = s.scaledHatches ? kPolBrushScaled : 0;
   if (s.ditherSeeThrough && s.brush && s.brush->Mode == kBrushModeTransparent) fit.gdiFlags |= kPolBrushTransparent;
@@ -97,14 +100,16 @@ int DrawFigure(const PaintDrawContext& p, const DeviceArea& a, const AreaStyle& 
     figure.kind = PaintCanvas::Figure::kEllipse;
     figure.x = a.box.left, figure.y = a.box.top;
     figure.w = a.box.right - a.box.left, figure.h = a.box.bottom - a.box.top;
-    figure.gdiBox = RECT{a.box.left, a.box.top, a.box.right + 1, a.box.bottom + 1};
+    const int edge = a.openEdges ? 0 : 1;
+    figure.gdiBox = RECT{a.box.left, a.box.top, a.box.right + edge, a.box.bottom + edge};
   } else {
     figure.points = a.rings.points;
     figure.count = a.rings.counts[0];
   }
   const CanvasPaint fill = s.brush ? PolBrushPaint(*s.brush, fit) : CanvasPaint{};
   const CanvasStroke pen = s.pen ? ArcPenStroke(*s.pen, s.dpi, CanvasStroke::kAlways, true) : CanvasStroke{};
-  p.canvas.DrawFigure(figure, PaintCanvas::FigureStyle{s.brush ? &fill : nullptr, s.pen ? &pen : nullptr, true, true});
+  p.canvas.DrawFigure(figure, PaintCanvas::FigureStyle{s.brush ? &fill : nullptr, s.pen ? &pen : nullptr,
+                                                   s.figureAlways, s.figureTransparent, s.outlineOnly});
   return 1;
 }
 

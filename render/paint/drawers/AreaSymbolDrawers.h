@@ -31,6 +31,8 @@ struct FeatureView;
 // A gradient brush spans the first ring, or the box's two corners.
 struct DeviceArea {
   bool ellipse = false;
+  // The ellipse's right and bottom edges left out on the device.
+  bool openEdges = false;
   PaintCanvas::Rings rings;
   RECT box{};
   POINT corners[2]{};  // the ellipse's box, the points its brush spans
@@ -60,10 +62,19 @@ struct AreaStyle {
   double gdiRate = 1.0;
   bool scaledHatches = true;
   bool ditherSeeThrough = false;
+  // The brush in its entry's plain colour, spanning nothing (a gradient's first colour).
+  bool unfitted = false;
   // A layer's pass: whether the drawing object fills beside the lines (it
   // smooths them too), and the device width of an aurora band.
   bool smoothedLines = false;
   int auroraBand = 1;
+  // An area in its own pen: the figure on the drawing object whenever the
+  // canvas has one (else only where its fill switch is on), on a
+  // transparent background in the device (else the background colour's),
+  // and only outlined there when outlineOnly (another road filled it).
+  bool figureAlways = true;
+  bool figureTransparent = true;
+  bool outlineOnly = false;
 };
 
 // Fills and outlines the area; 1 when it was drawn, 0 for no ring, and, in

@@ -20,8 +20,8 @@ namespace {
 // then go through it), else in the device context.
 class HeldLinePen {
 public:
-  HeldLinePen(const PaintDrawContext& ctx, const CanvasStroke& stroke)
-      : m_ctx(ctx), m_lines(ctx.session.GdipLines()), m_onDrawingObject(ctx.canvas.HoldLinePen(stroke, true)) {
+  HeldLinePen(const PaintDrawContext& ctx, const CanvasStroke& stroke, bool transparent)
+      : m_ctx(ctx), m_lines(ctx.session.GdipLines()), m_onDrawingObject(ctx.canvas.HoldLinePen(stroke, transparent)) {
     ctx.session.SetGdipLines(m_onDrawingObject ? 1 : 0);
   }
   ~HeldLinePen() {
@@ -76,7 +76,7 @@ void LineDrawer::Lay(const _ARCPEN& pen, const LineParts& parts, const LineHeads
     if (heads) DrawHeads(*heads);
     return;
   }
-  const HeldLinePen held(m_ctx, ArcPenHeldStroke(pen, m_dpi, true));
+  const HeldLinePen held(m_ctx, ArcPenHeldStroke(pen, m_dpi, m_held.smoothAlways), m_held.transparent);
   // As the painter's polyline is flushed: through the drawing object's pen
   // when it holds the line, else the device's where there is a device.
   const bool smooth = held.OnDrawingObject() && m_ctx.canvas.IsAntiAliased();

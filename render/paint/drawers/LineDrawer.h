@@ -37,10 +37,18 @@ enum class LinePenLay {
   // an aurora, fitted user dashes, an offset line, else the entry's stroke
   // smoothed as the line switch says. A layer's arcs.
   kEntryPass,
-  // Its stroke held as the painter's line pen (transparent between
-  // dashes), smoothed whatever the settings on a canvas with a drawing
-  // object, each part one device polyline. The shape documents' lines.
+  // Its stroke held as the painter's line pen (its look a HeldPenLook),
+  // each part one device polyline. The shape documents' lines.
   kHeldPen,
+};
+
+// How a held pen draws: the shape documents' pens transparent between
+// dashes and smoothed whatever the settings on a canvas with a drawing
+// object; an editing shape's entry stroke smoothed as the settings and the
+// entry ask, on the background colour between dashes.
+struct HeldPenLook {
+  bool smoothAlways = true;
+  bool transparent = true;
 };
 
 // The device segment at one end of a line: the end vertex (`tip`) and the
@@ -88,8 +96,9 @@ struct LineFeature {
 class LineDrawer {
 public:
   // ratio: the map scale ratio vector patterns follow; dpi: the pens' resolution.
-  LineDrawer(const PaintDrawContext& ctx, LinePenLay lay, double ratio, int dpi)
-      : m_ctx(ctx), m_lay(lay), m_ratio(ratio), m_dpi(dpi) {}
+  // held: the look of a held pen.
+  LineDrawer(const PaintDrawContext& ctx, LinePenLay lay, double ratio, int dpi, HeldPenLook held = {})
+      : m_ctx(ctx), m_lay(lay), m_ratio(ratio), m_dpi(dpi), m_held(held) {}
 
   void Draw(const LineFeature& f, LineRoad& road) const;
 
@@ -103,4 +112,5 @@ private:
   LinePenLay m_lay;
   double m_ratio;
   int m_dpi;
+  HeldPenLook m_held;
 };

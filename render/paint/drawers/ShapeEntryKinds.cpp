@@ -1,5 +1,6 @@
-// Shape features drawn with render parameter entries: lines with their
-// pen kinds and heads, rings and ellipses through the polygon fill, point
+// Shape features drawn with render parameter entries: lines through the
+// line drawer or with their pattern and aurora pens, and their heads;
+// rings and ellipses through the polygon fill and the area drawer; point
 // patterns.
 #include "render/paint/drawers/ShapeEntryKinds.h"
 
@@ -14,7 +15,6 @@
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleAurora.h"
-#include "draw/StyleBrushPaint.h"
 #include "draw/StylePatternLine.h"
 #include "draw/StylePenStroke.h"
 #include "draw/StyleSymbolDraw.h"
@@ -25,6 +25,8 @@
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/AreaSymbolDrawers.h"
+#include "render/paint/drawers/LineDrawer.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "render/paint/drawers/ShapeFeatureDrawer.h"
 #include "style/StyleEntryImages.h"
@@ -33,19 +35,12 @@
 
 namespace {
 
-int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
-
 // The factor of a style's sizes: they hold at its reference scale unless fixed on the device.
 double Ratio(const KvtPaint& p, const FeatureShapeStyle& s) {
   const double scale = p.View().ScaleDenomi();
   return !s.scaled || !(scale > 0) ? 1.0 : s.refScale / scale;
 }
 double MmToPx(const KvtPaint& p, double mm) { return mm * p.View().Dpi() / 25.4; }
-POINT Device(const KvtPaint& p, const _FPOINT& w) {
-  POINT d{};
-  p.View().MapToView(w, &d.x, &d.y);
-  return d;
-}
 
 // Pen 0 at its width in millimetres, kept to the map unless fixed.
 _ARCPEN ScaledPen(const KvtPaint& p, const FeatureShapeStyle& s) {
@@ -94,15 +89,6 @@ void PullBack(const KvtPaint& p, _FPOINT& at, const _FPOINT& toward, double pixe
   at.y += dy / l * p.View().ViewLenToMap(pixels, 0);
 }
 
-// Walks the vertices through the painter's polyline.
-void Walk(KvtPaint& p, const std::vector<_FPOINT>& v) {
-  p.ResetPenPos();
-  p.MoveTo(v.front());
-  for (size_t i = 1; i + 1 < v.size(); ++i) p.SegmentToIfMoved(v[i]);
-  p.SegmentTo(v.back());
-  p.FlushPolyline();
-}
-
 // A pen with a vector pattern lays copies of the pattern along the line:
 // F the pen's factor (1 without one) along and across, scaled with the map
 // unless fixed; with WidthCtrl the pattern's height is the pen's width.
@@ -120,7 +106,7 @@ bool DrawPatternPen(KvtPaint& p, const _ARCPEN& pen, bool fix, double r, const s
   if (static_cast<int>(h * across * mm) < 3 || static_cast<int>(w * along * mm) < 3) return false;
   std::vector<POINT> device;
   device.reserve(v.size());
-  for (const _FPOINT& q : v) device.push_back(Device(p, q));
+  for (const _FPOINT& q : v) device.push_back(p.View().DevicePoint(q));
   const bool smooth = !(pen.GdiplusFlag & 1) && p.Canvas().IsAntiAliased() && HxGdiGraphics::IsLineDraw();
   PaintCanvas& canvas = smooth ? p.Canvas() : p.Canvas().Aliased();
   double phase = 0;
@@ -134,8 +120,6 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   if (s.penCount == 0 || f.pointCount < 2) return false;
   const double r = Ratio(p, s);
   const std::vector<_FPOINT> v = EntryShapeLinePoints(p, f);
-  PaintSession& session = p.Session();
-  const int lines = session.GdipLines();
   PaintCanvas& canvas = p.Canvas();
   // A pattern's height from the pen's width takes the width as stored; the
   // other kinds scale it with the map unless it is fixed.
@@ -150,33 +134,29 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   pen = ScaledPen(p, s);
   if (!drawn && kind == FeaturePenKind::kAurora) {
     std::vector<POINT> device;
-    for (size_t i = 0; i < v.size() && i < 8192; ++i) device.push_back(Device(p, v[i]));
-    const int width = std::max(1, RoundHalfAway(pen.Width / 25.4 * how.dpi));
+    for (size_t i = 0; i < v.size() && i < 8192; ++i) device.push_back(p.View().DevicePoint(v[i]));
+    const int width = std::max(1, HxRound(pen.Width / 25.4 * how.dpi));
     DrawAuroraLine((pen.GdiplusFlag & 1) ? canvas.Aliased() : canvas, &pen, device.data(),
                    static_cast<int>(device.size()), width);
     drawn = true;
   }
-  if (!drawn && kind == FeaturePenKind::kSymbol) {
-    KvtPaintServices& services = KvtPaintGetServices();
-    const PaintDrawContext ctx = p.DrawContext();
-    if (services.NeedsSymbolDraw(ctx, pen.Line2D))
-      drawn = services.DrawLineSymbol(ctx, pen.Line2D, v.data(), static_cast<int>(v.size()),
-                                      static_cast<int>(pen.Color & 0xFFFFFF)) != 0;
-  }
   if (!drawn) {
-    session.SetGdipLines(canvas.HoldLinePen(ArcPenHeldStroke(pen, how.dpi, false), false) ? 1 : 0);
-    Walk(p, v);
-    canvas.ReleaseLinePen();
+    // The line symbol or the entry's stroke through the line drawer, its
+    // ends where the heads need them.
+    FeatureView line = f;
+    line.points = v.data();
+    line.pointCount = static_cast<int>(v.size());
+    ShapeDrawing entry = how;
+    entry.ratio = r;
+    DrawShapeLine(p, line, entry, HeldPenLook{false, false});
   }
-  session.SetGdipLines(lines);
+  // The heads after the line, on its drawn ends.
   const COLORREF colour = s.pens[0].Color & 0xFFFFFF;
-  if (s.heads[0] && s.headSizes[0] > 0) {
-    const double size = MmToPx(p, s.headSizes[0]) * r;
-    if (size > 1) DrawHead(canvas, s.heads[0], size, Device(p, v[1]), Device(p, v.front()), colour);
-  }
-  if (s.heads[1] && s.headSizes[1] > 0) {
-    const double size = MmToPx(p, s.headSizes[1]) * r;
-    if (size > 1) DrawHead(canvas, s.heads[1], size, Device(p, v[v.size() - 2]), Device(p, v.back()), colour);
+  for (int k = 0; k < 2; ++k) {
+    if (!s.heads[k] || !(s.headSizes[k] > 0)) continue;
+    const double size = MmToPx(p, s.headSizes[k]) * r;
+    const LineEnd end = LineEndOf(p.View(), v.data(), static_cast<int>(v.size()), k == 0);
+    if (size > 1) DrawHead(canvas, s.heads[k], size, end.from, end.tip, colour);
   }
   return true;
 }
@@ -185,16 +165,16 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
 
 bool Draws(const FeatureShapeStyle& s) { return s.filled || s.penCount > 0; }
 
-// The figure style of an area: its pen and brush where they draw.
-EntryFigureStyle AreaFigureStyle(const KvtPaint& p, const FeatureShapeStyle& s, const _ARCPEN& pen,
-                                 const ShapeDrawing& how, const POINT* fit, int fitCount) {
-  EntryFigureStyle style;
+// The style of an area's figure: its pen and brush where they draw, the
+// brush fitted at the drawing resolution, drawn on the drawing object only
+// where its fill switch is on, on the device's background.
+AreaStyle EntryAreaStyle(const KvtPaint& p, const FeatureShapeStyle& s, const _ARCPEN& pen, const ShapeDrawing& how) {
+  AreaStyle style;
   style.brush = s.filled ? &s.brush : nullptr;
-  style.fit = fit;
-  style.fitCount = fitCount;
-  style.rate = style.gdiRate = p.View().LogPixelsRate();
   style.pen = s.penCount ? &pen : nullptr;
   style.dpi = how.dpi;
+  style.hatchScale = style.gdiRate = p.View().LogPixelsRate();
+  style.figureAlways = style.figureTransparent = false;
   return style;
 }
 
@@ -211,13 +191,11 @@ bool FillAccumulated(KvtPaint& p, const FeatureShapeStyle& s, const ShapeDrawing
   st.pBrush = nullptr;
   // The painter's fill drew the inside; the drawing object (with its fill
   // switch on) fills it again with the brush, GDI only outlines.
-  PaintCanvas::Figure ring;
-  ring.points = st.aPts.data();
-  ring.count = st.nPts;
   const _ARCPEN pen = ScaledPen(p, s);
-  EntryFigureStyle style = AreaFigureStyle(p, s, pen, how, ring.points, ring.count);
-  style.gdiNeedsPen = true;
-  DrawEntryFigure(canvas, ring, style);
+  AreaStyle style = EntryAreaStyle(p, s, pen, how);
+  style.outlineOnly = true;
+  const INT count = st.nPts;
+  DrawArea(p.DrawContext(), DeviceArea::Rings(st.aPts.data(), &count, 1), style);
   canvas.UseDevicePen(0);
   return true;
 }
@@ -236,18 +214,19 @@ bool DrawRing(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
 
 bool DrawEllipse(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
   if (!Draws(s) || f.pointCount < 4) return false;
-  const POINT c = Device(p, f.points[0]), a = Device(p, f.points[1]), b = Device(p, f.points[2]);
+  const PaintView& view = p.View();
+  const POINT c = view.DevicePoint(f.points[0]), a = view.DevicePoint(f.points[1]), b = view.DevicePoint(f.points[2]);
   const bool special = s.brush.Pattern == kPatternSymbol || s.brush.Pattern == kPatternAurora ||
                        s.brush.Pattern == kPatternBitmap;
   if (!special && std::abs(c.y - a.y) < 1) {
     const int rx = std::abs(c.x - a.x), ry = std::abs(c.y - b.y);
-    // A null pen still fills, as the turned form does.
-    PaintCanvas::Figure oval;
-    oval.kind = PaintCanvas::Figure::kEllipse;
-    oval.x = c.x - rx, oval.y = c.y - ry, oval.w = 2 * rx, oval.h = 2 * ry;
-    oval.gdiBox = RECT{c.x - rx, c.y - ry, c.x + rx, c.y + ry};
+    // A null pen still fills, as the turned form does; the brush in its plain colour.
+    DeviceArea oval = DeviceArea::Ellipse(c.x - rx, c.y - ry, c.x + rx, c.y + ry);
+    oval.openEdges = true;
     const _ARCPEN pen = ScaledPen(p, s);
-    DrawEntryFigure(p.Canvas(), oval, AreaFigureStyle(p, s, pen, how, nullptr, 0));
+    AreaStyle style = EntryAreaStyle(p, s, pen, how);
+    style.unfitted = true;
+    DrawArea(p.DrawContext(), oval, style);
     return true;
   }
   // The turned form: the whole outline through the polygon road.
@@ -267,7 +246,7 @@ bool DrawSymbol(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, c
   if (static_cast<int>(size / 25.4 * how.dpi) < 3) return false;
   const double angle = s.symbolAngle + how.symbolTurn;
   const int kind = PntPatImageKind(entry);
-  const POINT at = Device(p, pos);
+  const POINT at = p.View().DevicePoint(pos);
   const _FRECT& clip = p.View().DeviceClip();
   if (kind & 0x20) {
     // A line-library symbol.
@@ -312,9 +291,9 @@ void DrawArrowHeadTriangle(PaintCanvas& canvas, POINT from, POINT tip, double si
   const Unit u = UnitFrom(from, tip);
   if (!u.ok) return;
   const double h = size / 2, bx = tip.x - u.x * h, by = tip.y - u.y * h;
-  const POINT pts[3] = {{RoundHalfAway(bx + u.x * size), RoundHalfAway(by + u.y * size)},
-                        {RoundHalfAway(bx + u.y * h), RoundHalfAway(by - u.x * h)},
-                        {RoundHalfAway(bx - u.y * h), RoundHalfAway(by + u.x * h)}};
+  const POINT pts[3] = {{HxRound(bx + u.x * size), HxRound(by + u.y * size)},
+                        {HxRound(bx + u.y * h), HxRound(by - u.x * h)},
+                        {HxRound(bx - u.y * h), HxRound(by + u.x * h)}};
   FillHead(canvas, pts, 3, colour);
 }
 
@@ -323,10 +302,10 @@ void DrawArrowHeadSquare(PaintCanvas& canvas, POINT from, POINT tip, double size
   if (!u.ok) return;
   const double q = 0.375 * size;
   const double c1x = tip.x - u.x * q, c1y = tip.y - u.y * q, c2x = tip.x + u.x * q, c2y = tip.y + u.y * q;
-  const POINT pts[4] = {{RoundHalfAway(c1x + u.y * q), RoundHalfAway(c1y - u.x * q)},
-                        {RoundHalfAway(c2x + u.y * q), RoundHalfAway(c2y - u.x * q)},
-                        {RoundHalfAway(c2x - u.y * q), RoundHalfAway(c2y + u.x * q)},
-                        {RoundHalfAway(c1x - u.y * q), RoundHalfAway(c1y + u.x * q)}};
+  const POINT pts[4] = {{HxRound(c1x + u.y * q), HxRound(c1y - u.x * q)},
+                        {HxRound(c2x + u.y * q), HxRound(c2y - u.x * q)},
+                        {HxRound(c2x - u.y * q), HxRound(c2y + u.x * q)},
+                        {HxRound(c1x - u.y * q), HxRound(c1y + u.x * q)}};
   FillHead(canvas, pts, 4, colour);
 }
 

@@ -1,10 +1,12 @@
 // ShapeEntryKinds: the shape features whose pens, brush and point pattern
 // are entries of a render parameter table (the editing shapes), drawn as
-// the entries' kinds ask (draw/FeatureShapeStyle.h): a line with its pen's
-// vector pattern, aurora band, line symbol or stroke and its arrow heads;
-// a ring or a turned ellipse through the painter's polygon fill; an
-// axis-aligned ellipse as a figure; a point pattern entry. DrawShapeFeature
-// hands such a feature here.
+// the entries' kinds ask (draw/FeatureShapeStyle.h). A line's stroke and
+// line symbol go through the line drawer (DrawShapeLine, the entry's held
+// pen look), its vector pattern or aurora band along every device point,
+// its arrow heads after it; a ring or a turned ellipse through the
+// painter's polygon fill, then its figure through the area drawer; an
+// axis-aligned ellipse through the area drawer; a point pattern entry.
+// DrawShapeFeature hands such a feature here.
 #pragma once
 
 #include <vector>

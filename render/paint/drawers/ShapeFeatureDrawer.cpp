@@ -152,20 +152,6 @@ private:
   bool m_any = false;
 };
 
-bool DrawShapeLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
-  if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
-  ShapeLineRoad road(p, f, s, how);
-  const LineHeads* heads = road.Heads();
-  if (!heads) {
-    p.ClearPolyline();
-    p.ResetPenPos();
-  }
-  const PaintDrawContext ctx = p.DrawContext();
-  const LineDrawer lines(ctx, LinePenLay::kHeldPen, RatioOf(s, how), how.dpi);
-  lines.Draw(LineFeature{f.points, f.pointCount, s.pens, s.penCount, heads}, road);
-  return true;
-}
-
 // A ring, rectangle or circle through the area drawer: its brush and its
 // first pen, one figure at a time.
 bool DrawShapeArea(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
@@ -196,6 +182,21 @@ bool DrawShapeIcon(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s
 
 }  // namespace
 
+bool DrawShapeLine(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how, HeldPenLook look) {
+  const FeatureShapeStyle& s = *f.shape;
+  if (s.penCount == 0 || (!s.parts && f.pointCount < 1)) return false;
+  ShapeLineRoad road(p, f, s, how);
+  const LineHeads* heads = road.Heads();
+  if (!heads) {
+    p.ClearPolyline();
+    p.ResetPenPos();
+  }
+  const PaintDrawContext ctx = p.DrawContext();
+  const LineDrawer lines(ctx, LinePenLay::kHeldPen, RatioOf(s, how), how.dpi, look);
+  lines.Draw(LineFeature{f.points, f.pointCount, s.pens, s.penCount, heads}, road);
+  return true;
+}
+
 void ShortenSegmentEnd(POINT& end, POINT other, double length) {
   if (!(length > 0)) return;
   const double dx = other.x - end.x, dy = other.y - end.y;
@@ -210,7 +211,7 @@ bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how
   const FeatureShapeStyle& s = *f.shape;
   if (IsEntryShapeStyle(s)) return DrawEntryShapeFeature(p, f, how);
   switch (s.shape) {
-    case FeatureShape::kLine: return DrawShapeLine(p, f, s, how);
+    case FeatureShape::kLine: return DrawShapeLine(p, f, how, {});
     case FeatureShape::kArea:
     case FeatureShape::kRect:
     case FeatureShape::kCircle: return DrawShapeArea(p, f, s, how);

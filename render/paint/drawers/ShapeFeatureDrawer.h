@@ -13,6 +13,7 @@
 
 #include "doc/StyleBlock.h"
 #include "platform/gdi/GdiTypes.h"
+#include "render/paint/drawers/LineDrawer.h"
 
 class KvtPaint;
 struct FeatureView;
@@ -40,6 +41,11 @@ struct ShapeDrawing {
 // cannot be loaded or is too big. A style of render parameter entries (the
 // editing shapes') is drawn as ShapeEntryKinds.h tells.
 bool DrawShapeFeature(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how);
+
+// The feature's line (kFeatureGeometry | kFeatureShapeStyle) through the
+// line drawer, its pens held with `look`: the points walked as the
+// painter's polyline takes them; false without a pen or a point.
+bool DrawShapeLine(KvtPaint& p, const FeatureView& f, const ShapeDrawing& how, HeldPenLook look);
 
 // Moves a device end point toward the other point by `length`, the new
 // coordinates truncated toward zero; nothing for a length not above 0 or

@@ -189,6 +189,25 @@ TEST_F(EShapeOverlay, PolylineIsDrawnInItsPackColour) {
   EXPECT_EQ(CountPixels(picture, kRed, 0, 0, 100, 45), 0);
 }
 
+// An entry's dashed stroke is held on the device's background: the gaps
+// between its dashes take the background colour, not the ground beneath.
+TEST_F(EShapeOverlay, DashedEntryStrokeFillsItsGapsWithTheBackgroundColour) {
+  _ARCPEN dashed;
+  dashed.Range0 = dashed.Range1 = 3;
+  dashed.Width = 0.3f;
+  dashed.Style = kPenDash;
+  data.project.FindRenderParams(u"EShape")->AddArcPens(&dashed, 1, 1);
+  AddLine({{10, 50, 0}, {90, 50, 0}}).m_Line.type = 3;
+  PatBlt(picture.dc, 0, 0, 100, 100, BLACKNESS);
+  SetBkColor(picture.dc, kGreen);
+  SetBkMode(picture.dc, OPAQUE);
+  Draw();
+  EXPECT_GT(CountPixels(picture, kRed, 10, 50, 90, 51), 20);
+  EXPECT_GT(CountPixels(picture, kGreen, 10, 50, 90, 51), 10);
+  EXPECT_EQ(CountPixels(picture, 0x000000, 12, 50, 88, 51), 0);
+  EXPECT_EQ(CountPixels(picture, kGreen, 0, 0, 100, 49), 0);
+}
+
 TEST_F(EShapeOverlay, HiddenLayerAndSwitchOffDrawNothingHiddenFlagStillDraws) {
   KvtEShapeElmLine& line = AddLine({{10, 50, 0}, {90, 50, 0}});
   line.SetHidden(1);
