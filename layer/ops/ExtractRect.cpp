@@ -264,6 +264,9 @@ struct RectExtraction {
     uint8_t outward;
   };
   bool assemble = false;
+  // Whether the polygons part the plane (none overlaps another) so that
+  // MarkArcsBetweenWholePolygons may take arcs as they are.
+  bool partition = true;
   std::vector<std::vector<CutPiece>> pieceLists;
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
@@ -312,7 +315,7 @@ struct RectExtraction {
       pieceLists.assign(bounds.size(), {});
       return;
     }
-    if (!loop) MarkArcsBetweenWholePolygons();
+    if (!loop && partition) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
     // The scratch layer works in plane mode like the result: its frame takes
     // the rectangle as extent and is closed along it.
@@ -1344,8 +1347,9 @@ namespace {
 // whose pieces do not close as a planar partition's would, has its
 // boundary pieces noded and its polygons built in a scratch layer.
 KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress,
-                           bool assemble) {
+                           bool assemble, bool partition = true) {
   RectExtraction x(src, rect);
+  x.partition = partition;
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;
   KvtLayer& out = *x.out;
@@ -1369,7 +1373,7 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   }
   x.CutArcs(progress);
   if (x.assemble) {
-    if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false);
+    if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false, partition);
     LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
     CopyArcRowsAndShapes(src, out, x.maps.arcSource);
     CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
@@ -1400,8 +1404,10 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   if (mode == 0) mode = 2;
   // The extraction runs on the layer with the invalid polygons it reads
   // repaired (a copy kept while the layer stays unchanged, whose pieces
-  // share their borders with their neighbours).
+  // share their borders with their neighbours). The pieces may overlap
+  // their neighbours (a ring read across the antimeridian is a band round
+  // the world): every boundary arc there is noded.
   if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect, true))
-    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true);
+    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true, false);
   return ExtractValidRect(src, rect, setFrame, mode, progress, true);
 }

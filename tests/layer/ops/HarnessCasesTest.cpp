@@ -1237,12 +1237,18 @@ TEST(HarnessCases, HoleThatIsTheRectangleLeavesNothing) {
   struct Case {
     const char* what;
     std::vector<_FPOINT> shell, hole;
+    std::vector<Frame> frames;
   };
+  const std::vector<Frame> harness(std::begin(kFrames), std::end(kFrames));
+  const std::vector<Frame> far = {{-10, -20, 1}, {9.99e6, -9.99e6, 100}, {179.5, -60.25, 0.01, true}};
   const Case cases[] = {
-      {"a shell crossing itself", {{4, 4}, {4, 0}, {0, 0}, {4, 14}, {5, 1}, {4, 4}}, Box(1, 1, 2, 2)},
+      {"a shell crossing itself", {{4, 4}, {4, 0}, {0, 0}, {4, 14}, {5, 1}, {4, 4}}, Box(1, 1, 2, 2), harness},
+      {"a valid square", Box(0, 0, 10, 10), Box(1, 1, 8, 8), far},
+      {"a valid square in the harness's frames", Box(0, 0, 10, 10), Box(1, 1, 8, 8), harness},
+      {"a valid square with the hole on one side", Box(0, 0, 10, 10), Box(0.5, 2, 4, 5), far},
   };
-  for (const Frame& f : kFrames)
-    for (const Case& c : cases) {
+  for (const Case& c : cases)
+    for (const Frame& f : c.frames) {
       const std::string what = std::string(c.what) + ", frame at " + std::to_string(f.ox);
       auto L = FramedLayer(f);
       AddPolygonsWithHoles(*L, {{Placed(f, c.shell), Placed(f, c.hole)}});
