@@ -331,6 +331,21 @@ std::map<std::string, GEOSGeometry*> GeosByNameInBox(LayerGeosKit& g, const KvtL
   return out;
 }
 
+// By name, the area its geometry shares with the others'.
+std::map<std::string, double> SharedAreas(LayerGeosKit& g, const std::map<std::string, GEOSGeometry*>& byName) {
+  std::map<std::string, double> shared;
+  for (auto a = byName.begin(); a != byName.end(); ++a)
+    for (auto b = std::next(a); b != byName.end(); ++b) {
+      if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
+      GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
+      const double area = GeosAreaOf(g, x);
+      GEOSGeom_destroy_r(g.h, x);
+      shared[a->first] += area;
+      shared[b->first] += area;
+    }
+  return shared;
+}
+
 // The polygons (parts of positive area) of a geometry.
 int GeosParts(LayerGeosKit& g, const GEOSGeometry* geom) {
   int n = 0;
@@ -372,16 +387,7 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
   }
   const double total = GeosAreaOf(g, wantAll);
   // What each name shares with the others in the box.
-  std::map<std::string, double> shared;
-  for (auto a = want.begin(); a != want.end(); ++a)
-    for (auto b = std::next(a); b != want.end(); ++b) {
-      if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
-      GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
-      const double area = GeosAreaOf(g, x);
-      GEOSGeom_destroy_r(g.h, x);
-      shared[a->first] += area;
-      shared[b->first] += area;
-    }
+  std::map<std::string, double> shared = SharedAreas(g, want);
   const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2},
                                      {box.x1, box.y1}};
   struct Run {
@@ -762,16 +768,7 @@ TEST(InvalidInput, RawWorldExtractedByRectanglesEverywhereGivesValidPieces) {
                              " " + std::to_string(box.y2);
     SCOPED_TRACE(what);
     std::map<std::string, GEOSGeometry*> want = GeosByNameInBox(g, *world, box);
-    std::map<std::string, double> shared;
-    for (auto a = want.begin(); a != want.end(); ++a)
-      for (auto b = std::next(a); b != want.end(); ++b) {
-        if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
-        GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
-        const double area = GeosAreaOf(g, x);
-        GEOSGeom_destroy_r(g.h, x);
-        shared[a->first] += area;
-        shared[b->first] += area;
-      }
+    std::map<std::string, double> shared = SharedAreas(g, want);
     std::unique_ptr<KvtLayer> r(ExtractRect(*world, box, 1, 2, nullptr));
     ASSERT_NE(r, nullptr);
     PieceJudgement j = JudgePieces(g, *r, [&](int i) { return NameOrLand(*r, i); });
