@@ -275,6 +275,9 @@ struct RectExtraction {
     return {pieces.data() + pieceStart[i], pieces.data() + pieceStart[i + 1]};
   }
   bool nodesBuilt = false;  // the result's nodes are up to date with its arcs
+  // Whether the polygons part the plane (none overlaps another) so that
+  // MarkArcsBetweenWholePolygons may take arcs as they are.
+  bool partition = true;
 
   RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r), sourceAt(source, r) {}
 
@@ -323,7 +326,7 @@ struct RectExtraction {
       pieceStart.assign(bounds.size() + 1, 0);
       return;
     }
-    if (!loop) MarkArcsBetweenWholePolygons();
+    if (!loop && partition) MarkArcsBetweenWholePolygons();
     temp.reset(Dup(src, KvtLayer::kDupEmpty));
     // The scratch layer works in plane mode like the result: its frame takes
     // the rectangle as extent and is closed along it.
@@ -1411,8 +1414,9 @@ namespace {
 // whose pieces do not close as a planar partition's would, has its
 // boundary pieces noded and its polygons built in a scratch layer.
 KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress,
-                           bool assemble) {
+                           bool assemble, bool partition = true) {
   RectExtraction x(src, rect);
+  x.partition = partition;
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;
   KvtLayer& out = *x.out;
@@ -1436,7 +1440,7 @@ KvtLayer* ExtractValidRect(KvtLayer& src, const _FRECT& rect, int setFrame, int 
   }
   x.CutArcs(progress);
   if (x.assemble) {
-    if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false);
+    if (!x.AssemblePieces()) return ExtractValidRect(src, rect, setFrame, mode, progress, false, partition);
     if (!x.nodesBuilt) LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
     CopyArcRowsAndShapes(src, out, x.maps.arcSource);
     CopyNodeRowsByPosition(src, out, src.GetTableCount(KIND_NODE + 20) > 0 ? &x.maps.node : nullptr);
@@ -1472,8 +1476,10 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   if (mode == 0) mode = 2;
   // The extraction runs on the layer with the invalid polygons it reads
   // repaired (a copy kept while the layer stays unchanged, whose pieces
-  // share their borders with their neighbours).
+  // share their borders with their neighbours). The pieces may overlap
+  // their neighbours (a ring read across the antimeridian is a band round
+  // the world): every boundary arc there is noded.
   if (const RepairedLayerUse valid = UseRepairedCopy("ExtractRect", src, &rect, true))
-    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true);
+    return ExtractValidRect(*valid, rect, setFrame, mode, progress, true, false);
   return ExtractValidRect(src, rect, setFrame, mode, progress, true);
 }

@@ -10,7 +10,8 @@
 // side along a tooth's (extraction by an area), a comb near the pole along
 // a rectangle's edges (rectangle extraction), a side passing a notch corner
 // by a fraction of a unit in the last place (overlay), a side along a
-// comb's tooth tops (cut by a polygon).
+// comb's tooth tops (cut by a polygon), the repaired pieces of a ring
+// crossing itself over a shared border (rectangle extraction).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -1259,12 +1260,18 @@ TEST(HarnessCases, HoleThatIsTheRectangleOfASelfCrossingShellLeavesNothing) {
   struct Case {
     const char* what;
     std::vector<_FPOINT> shell, hole;
+    std::vector<Frame> frames;
   };
+  const std::vector<Frame> harness(std::begin(kFrames), std::end(kFrames));
+  const std::vector<Frame> far = {{-10, -20, 1}, {9.99e6, -9.99e6, 100}, {179.5, -60.25, 0.01, true}};
   const Case cases[] = {
-      {"a shell crossing itself", {{4, 4}, {4, 0}, {0, 0}, {4, 14}, {5, 1}, {4, 4}}, Box(1, 1, 2, 2)},
+      {"a shell crossing itself", {{4, 4}, {4, 0}, {0, 0}, {4, 14}, {5, 1}, {4, 4}}, Box(1, 1, 2, 2), harness},
+      {"a valid square", Box(0, 0, 10, 10), Box(1, 1, 8, 8), far},
+      {"a valid square in the harness's frames", Box(0, 0, 10, 10), Box(1, 1, 8, 8), harness},
+      {"a valid square with the hole on one side", Box(0, 0, 10, 10), Box(0.5, 2, 4, 5), far},
   };
-  for (const Frame& f : kFrames)
-    for (const Case& c : cases) {
+  for (const Case& c : cases)
+    for (const Frame& f : c.frames) {
       const std::string what = std::string(c.what) + ", frame at " + std::to_string(f.ox);
       auto L = FramedLayer(f);
       AddPolygonsWithHoles(*L, {{Placed(f, c.shell), Placed(f, c.hole)}});
@@ -1276,4 +1283,70 @@ TEST(HarnessCases, HoleThatIsTheRectangleOfASelfCrossingShellLeavesNothing) {
       ExpectPiecesNamed(g, out.get(), want, 0, what);
       FreeAll(g, want);
     }
+}
+
+// Two neighbours sharing a border, "a" wholly inside the rectangle, and a
+// ring crossing itself over that border ("c"), whose repaired pieces lie
+// over both: every piece valid, each name's pieces within its polygon's
+// share (the invalid one made valid, as GEOS does), all of them covering
+// what the polygons cover in the rectangle.
+TEST(HarnessCases, RepairedPiecesOverASharedBorderAreNoded) {
+  LayerGeosKit g;
+  for (const Frame& f : {Frame{-10, -20, 1}, Frame{9.99e6, -9.99e6, 100}, Frame{179.5, -60.25, 0.01, true}}) {
+    const std::string what = "frame at " + std::to_string(f.ox);
+    auto L = FramedLayer(f);
+    {
+      LayerBuilder b(*L);
+      KvtDb* db = L->GetDb(KIND_POL);
+      const int name = AddEditField(db, 0, u"name");
+      const int s = b.Arc(Placed(f, {{5, 3}, {5, 5}}));
+      const int ra = b.Arc(Placed(f, {{5, 5}, {3, 5}, {3, 3}, {5, 3}}));
+      const int rb = b.Arc(Placed(f, {{5, 3}, {15, 3}, {15, 5}, {5, 5}}));
+      const int rc = b.Arc(Placed(f, {{4, 4.5}, {7, 3.5}, {7, 4.5}, {4, 3.5}, {4, 4.5}}));
+      db->SetText(name, b.Pol({s, ra}), u"a");
+      db->SetText(name, b.Pol({rb, -s}), u"b");
+      db->SetText(name, b.Pol({rc}), u"c");
+      L->UpdateAllBounds();
+      L->UpdateArcSides(0);
+    }
+    const std::vector<_FPOINT> cutter = Placed(f, Box(0, 0, 10, 10));
+    std::vector<GEOSGeometry*> all;
+    std::map<std::string, GEOSGeometry*> want;
+    GEOSGeometry* ring = RingPolygon(g, cutter);
+    for (int pol = 1; pol <= L->GetTableCount(KIND_POL); ++pol) {
+      if (!LiveCoveredPolygon(*L, pol)) continue;
+      GEOSGeometry* p = GeosOfPolygon(g, *L, pol);
+      ASSERT_NE(p, nullptr) << what << ": polygon " << pol;
+      GEOSGeometry* v = GEOSMakeValid_r(g.h, p);
+      want[NameOf(*L, u"name", pol)] = GEOSIntersection_r(g.h, v, ring);
+      all.push_back(GEOSGeom_clone_r(g.h, want[NameOf(*L, u"name", pol)]));
+      GEOSGeom_destroy_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, v);
+    }
+    GEOSGeom_destroy_r(g.h, ring);
+    ASSERT_EQ(want.size(), 3u) << what;
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, all.data(), static_cast<unsigned>(all.size()));
+    GEOSGeometry* cover = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+    const _FRECT rect(cutter[0].x, cutter[0].y, cutter[2].x, cutter[2].y);
+    std::unique_ptr<KvtLayer> out(ExtractRect(*L, rect, 1, 2, nullptr));
+    ASSERT_NE(out, nullptr) << what;
+    PieceJudgement j = JudgePieces(g, *out, [&](int i) { return NameOf(*out, u"name", i); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{}) << what;
+    for (const auto& [key, geom] : j.byKey) {
+      ASSERT_TRUE(want.count(key)) << what << ": " << key;
+      GEOSGeometry* outside = GEOSDifference_r(g.h, geom, want[key]);
+      EXPECT_LT(GeosAreaOf(g, outside), 1e-9 * GeosAreaOf(g, want[key])) << what << ": " << key;
+      GEOSGeom_destroy_r(g.h, outside);
+    }
+    if (j.invalid.empty()) {
+      GEOSGeometry* got = GeosUnionOfLayer(g, *out);
+      EXPECT_LT(GeosSymDiffArea(g, got, cover), 1e-9 * GeosAreaOf(g, cover)) << what;
+      GEOSGeom_destroy_r(g.h, got);
+    }
+    GEOSGeom_destroy_r(g.h, cover);
+    FreeJudgement(g, j);
+    FreeAll(g, want);
+  }
 }

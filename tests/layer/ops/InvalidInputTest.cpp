@@ -331,6 +331,21 @@ std::map<std::string, GEOSGeometry*> GeosByNameInBox(LayerGeosKit& g, const KvtL
   return out;
 }
 
+// By name, the area its geometry shares with the others'.
+std::map<std::string, double> SharedAreas(LayerGeosKit& g, const std::map<std::string, GEOSGeometry*>& byName) {
+  std::map<std::string, double> shared;
+  for (auto a = byName.begin(); a != byName.end(); ++a)
+    for (auto b = std::next(a); b != byName.end(); ++b) {
+      if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
+      GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
+      const double area = GeosAreaOf(g, x);
+      GEOSGeom_destroy_r(g.h, x);
+      shared[a->first] += area;
+      shared[b->first] += area;
+    }
+  return shared;
+}
+
 // The polygons (parts of positive area) of a geometry.
 int GeosParts(LayerGeosKit& g, const GEOSGeometry* geom) {
   int n = 0;
@@ -372,16 +387,7 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
   }
   const double total = GeosAreaOf(g, wantAll);
   // What each name shares with the others in the box.
-  std::map<std::string, double> shared;
-  for (auto a = want.begin(); a != want.end(); ++a)
-    for (auto b = std::next(a); b != want.end(); ++b) {
-      if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
-      GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
-      const double area = GeosAreaOf(g, x);
-      GEOSGeom_destroy_r(g.h, x);
-      shared[a->first] += area;
-      shared[b->first] += area;
-    }
+  std::map<std::string, double> shared = SharedAreas(g, want);
   const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2},
                                      {box.x1, box.y1}};
   struct Run {
@@ -739,5 +745,48 @@ TEST(InvalidInput, ExtractionsOneAfterAnotherGiveWhatEachGivesOnAFreshLayer) {
     EXPECT_EQ(j.pieces, w.pieces) << what;
     FreeJudgement(g, j);
     FreeJudgement(g, w);
+  }
+}
+
+// The raw world topology extracted by rectangles across the whole world
+// (strips 30° of longitude wide, the hemispheres, the southern polar cap and
+// the whole world): the ring of Fiji read across the antimeridian, repaired,
+// is a band round the world over the countries it passes. Each box judged
+// by GEOS: every piece valid, each name's pieces lying in GEOS's answer
+// for it (its polygons, the invalid ones made valid, cut by the box), and
+// covering it but for what it shares with other names.
+TEST(InvalidInput, RawWorldExtractedByRectanglesEverywhereGivesValidPieces) {
+  using namespace invalid_input_test;
+  LayerGeosKit g;
+  std::vector<_FRECT> boxes = {{-180, -90, 0, 0}, {0, -90, 180, 0}, {-180, -90, 180, 90},
+                               {-180, -90, 180, -60}, {-180, 0, 0, 90}, {0, 0, 180, 90}};
+  for (double x : {-180, -150, -120, -90, -60, -30, 30, 60, 90, 150}) boxes.push_back({x, -90, x + 30, 90});
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  for (const _FRECT& box : boxes) {
+    const std::string what = std::to_string(box.x1) + " " + std::to_string(box.y1) + " " + std::to_string(box.x2) +
+                             " " + std::to_string(box.y2);
+    SCOPED_TRACE(what);
+    std::map<std::string, GEOSGeometry*> want = GeosByNameInBox(g, *world, box);
+    std::map<std::string, double> shared = SharedAreas(g, want);
+    std::unique_ptr<KvtLayer> r(ExtractRect(*world, box, 1, 2, nullptr));
+    ASSERT_NE(r, nullptr);
+    PieceJudgement j = JudgePieces(g, *r, [&](int i) { return NameOrLand(*r, i); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    for (const auto& [name, geom] : want) {
+      const double area = GeosAreaOf(g, geom);
+      auto it = j.byKey.find(name);
+      if (it == j.byKey.end()) {
+        EXPECT_LE(area, shared[name] * (1 + 1e-9)) << name;
+        continue;
+      }
+      GEOSGeometry* outside = GEOSDifference_r(g.h, it->second, geom);
+      EXPECT_LT(GeosAreaOf(g, outside), 1e-9 * area) << name;
+      GEOSGeom_destroy_r(g.h, outside);
+      EXPECT_LE(GeosSymDiffArea(g, it->second, geom), 1e-9 * area + shared[name] * (1 + 1e-9)) << name;
+    }
+    for (const auto& [name, geom] : j.byKey) EXPECT_TRUE(want.count(name)) << name;
+    FreeJudgement(g, j);
+    for (auto& [name, geom] : want) GEOSGeom_destroy_r(g.h, geom);
   }
 }
