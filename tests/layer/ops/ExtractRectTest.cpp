@@ -341,6 +341,13 @@ TEST(LayerExtractRect, SegmentPiecesAndTheirStartEntries) {
       {"beside", {{{0, 0}, {60, 5}}}, {0}, {}, {}},
       {"along the edge", {{{10, 0}, {10, 60}}}, {1}, {-1}, {{10, 10}, {10, 50}}},
       {"in again", {{{30, 20}, {60, 20}}, {{60, 30}, {30, 30}}}, {1, 1}, {-1, 3}, {{30, 20}, {50, 20}, {50, 30}, {30, 30}}},
+      // An end out by less than the epsilon is cut on the edge beside it.
+      {"out within the epsilon and back",
+       {{{30, 20}, {10 - 1e-9, 30}}, {{10 - 1e-9, 30}, {30, 40}}},
+       {1, 1},
+       {-1},
+       {{30, 20}, {10, 30}, {30, 40}}},
+      {"along the edge within the epsilon", {{{50 + 1e-9, 20}, {50 + 1e-9, 40}}}, {0}, {}, {}},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -840,6 +847,93 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
       FreeJudgement(g, src);
       FreeJudgement(g, got);
     }
+}
+
+// A ring that dips past the rectangle's edge by less than the epsilon, at
+// the node where its arc closes (so the sides out and back in are cut in
+// two pieces), turned so that each side of the rectangle has it, by a few
+// units in the last place to 1e-9 of a step, in a plane frame, at 1e7 m
+// and in degrees beside the antimeridian; the polygon lies inside but for
+// the dip, or goes on out across the opposite side. The two cuts were a
+// few units in the last place apart, joined by an edge arc of no length
+// that the topology check then removed. The pieces are GEOS's, valid, with
+// no side of no length, and the topology needs no mending.
+TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
+  const GridPlace places[] = {
+      {"plane", false, 0, 0, 1},
+      {"plane at 1e7 m", false, 9.9e6, -1e7, 1e3},
+      {"degrees east of the antimeridian", true, 178, 30, 0.25},
+      {"degrees west of it", true, -180, -40, 0.25},
+  };
+  // The rectangle, in grid units, and the rings (the dip first and last).
+  constexpr double lo = 2, hi = 6, mid = 4;
+  const std::vector<std::vector<_FPOINT>> shapes = {
+      {{lo, mid}, {mid, 3}, {5.5, mid}, {mid, 5}, {lo, mid}},
+      {{lo, mid}, {mid, 3}, {7, 3}, {7, 5}, {mid, 5}, {lo, mid}},
+  };
+  // Turns a grid point a quarter about the rectangle's centre, `turns` times.
+  auto turn = [&](_FPOINT p, int turns) {
+    for (int k = 0; k < turns; ++k) p = _FPOINT(2 * mid - p.y, p.x, 0);
+    return p;
+  };
+  LayerGeosKit g;
+  for (const GridPlace& at : places)
+    for (const double by : {-1.0, -8.0, 1e-15, 1e-12, 1e-9})  // < 0: units in the last place
+      for (size_t shape = 0; shape < shapes.size(); ++shape)
+        for (int turns = 0; turns < 4; ++turns) {
+          char what[160];
+          std::snprintf(what, sizeof what, "%s, by %g, shape %zu, turned %d", at.what, by, shape, turns);
+          SCOPED_TRACE(what);
+          const _FPOINT r1 = at.At(lo, lo), r2 = at.At(hi, hi);
+          const _FRECT rect(r1.x, r1.y, r2.x, r2.y);
+          std::vector<_FPOINT> ring;
+          for (size_t k = 0; k < shapes[shape].size(); ++k) {
+            _FPOINT q = at.At(turn(shapes[shape][k], turns).x, turn(shapes[shape][k], turns).y);
+            if (k == 0 || k + 1 == shapes[shape].size()) {
+              // The dip: out of the edge the quarter turns put it on.
+              double& v = turns % 2 ? q.y : q.x;
+              const double edge = v, outward = turns < 2 ? -1 : 1;
+              if (by < 0)
+                for (int n = 0; n < -by; ++n) v = std::nextafter(v, outward * HUGE_VAL);
+              else
+                v = edge + outward * by * at.step;
+            }
+            ring.push_back(q);
+          }
+          ring.back() = ring.front();
+          KvtLayer L;
+          L.SetCoordInfo(at.Frame(-4, 12));
+          ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+          int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+          const int pol = L.AddPol(&arc, 1, 0, 0);
+          L.GetDb(KIND_POL)->SetText(0, pol, u"p");
+          L.BuildNodeHash(0, nullptr);
+          L.UpdateAllBounds();
+          L.UpdateArcSides(0);
+          std::unique_ptr<KvtLayer> out(ExtractRect(L, rect, 1, 2, nullptr));
+          ASSERT_TRUE(out);
+          for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
+            if (const _ARC* a = out->GetArc(i, 0))
+              for (int k = 0; k + 1 < a->nAP; ++k) EXPECT_FALSE(out->IsSamePoint(a->AP[k], a->AP[k + 1])) << "arc " << i;
+          int repairs[5] = {0, 0, 0, 0, 0};
+          CheckTopology(*out, -1, repairs, nullptr);
+          EXPECT_EQ(std::vector<int>(repairs, repairs + 5), std::vector<int>(5, 0));
+          auto nameOf = [](const KvtLayer& M) {
+            return [&M](int i) { return HxUtf8FromU16(M.GetDb(KIND_POL)->GetTextString(0, i)); };
+          };
+          PieceJudgement src = JudgePieces(g, L, nameOf(L));
+          ASSERT_EQ(src.byKey.count("p"), 1u);
+          GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+          GEOSGeometry* want = GEOSIntersection_r(g.h, src.byKey["p"], box);
+          PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
+          EXPECT_EQ(got.invalid, std::vector<std::string>{});
+          const double off = got.byKey.count("p") ? GeosSymDiffArea(g, got.byKey["p"], want) : GeosAreaOf(g, want);
+          EXPECT_LE(off, 1e-9 * GeosAreaOf(g, src.byKey["p"]));
+          GEOSGeom_destroy_r(g.h, want);
+          GEOSGeom_destroy_r(g.h, box);
+          FreeJudgement(g, src);
+          FreeJudgement(g, got);
+        }
 }
 
 // The extraction from a layer whose polygons share their borders, in plane
