@@ -797,6 +797,24 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
         }
 }
 
+namespace {
+
+// A layer of one polygon, "p", whose ring is one closed arc.
+std::unique_ptr<KvtLayer> OneRingLayer(const _COORDINFO& frame, const std::vector<_FPOINT>& ring) {
+  auto L = std::make_unique<KvtLayer>();
+  L->SetCoordInfo(frame);
+  EXPECT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  int arc = L->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+  const int pol = L->AddPol(&arc, 1, 0, 0);
+  L->GetDb(KIND_POL)->SetText(0, pol, u"p");
+  L->BuildNodeHash(0, nullptr);
+  L->UpdateAllBounds();
+  L->UpdateArcSides(0);
+  return L;
+}
+
+}  // namespace
+
 // A polygon beyond a line `by` inside the rectangle's right side, its
 // piece a sliver along that side whose exit and entry lie by that much
 // from the side's corners (the fuzzer's case: a few units in the last
@@ -820,18 +838,11 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
     for (int turns = 0; turns < 4; ++turns) {
       char what[64];
       std::snprintf(what, sizeof what, "by %g, turned %d", by, turns);
-      KvtLayer L;
-      L.SetCoordInfo(OpsPlaneFrame(-10, -10, 10, 10, 1e-6));
-      ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
       std::vector<_FPOINT> ring;
       for (const _FPOINT& q : std::vector<_FPOINT>{{1 - by, -1}, {3, -1}, {3, 2}, {1 - by, 2}, {1 - by, -1}})
         ring.push_back(turn(q, turns));
-      int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
-      const int pol = L.AddPol(&arc, 1, 0, 0);
-      L.GetDb(KIND_POL)->SetText(0, pol, u"p");
-      L.BuildNodeHash(0, nullptr);
-      L.UpdateAllBounds();
-      L.UpdateArcSides(0);
+      const std::unique_ptr<KvtLayer> layer = OneRingLayer(OpsPlaneFrame(-10, -10, 10, 10, 1e-6), ring);
+      KvtLayer& L = *layer;
       std::unique_ptr<KvtLayer> out(ExtractRect(L, _FRECT(0, 0, 1, 1), 1, 2, nullptr));
       ASSERT_TRUE(out) << what;
       GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, 0, 0, 1, 1);
@@ -901,15 +912,8 @@ TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
             ring.push_back(q);
           }
           ring.back() = ring.front();
-          KvtLayer L;
-          L.SetCoordInfo(at.Frame(-4, 12));
-          ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
-          int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
-          const int pol = L.AddPol(&arc, 1, 0, 0);
-          L.GetDb(KIND_POL)->SetText(0, pol, u"p");
-          L.BuildNodeHash(0, nullptr);
-          L.UpdateAllBounds();
-          L.UpdateArcSides(0);
+          const std::unique_ptr<KvtLayer> layer = OneRingLayer(at.Frame(-4, 12), ring);
+          KvtLayer& L = *layer;
           std::unique_ptr<KvtLayer> out(ExtractRect(L, rect, 1, 2, nullptr));
           ASSERT_TRUE(out);
           for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
