@@ -799,14 +799,17 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
 
 namespace {
 
-// A layer of one polygon, "p", whose ring is one closed arc.
-std::unique_ptr<KvtLayer> OneRingLayer(const _COORDINFO& frame, const std::vector<_FPOINT>& ring) {
+// A layer of polygons "p", "q" and on, each ring one closed arc of its own.
+std::unique_ptr<KvtLayer> OneRingLayer(const _COORDINFO& frame, const std::vector<std::vector<_FPOINT>>& rings) {
   auto L = std::make_unique<KvtLayer>();
   L->SetCoordInfo(frame);
   EXPECT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
-  int arc = L->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
-  const int pol = L->AddPol(&arc, 1, 0, 0);
-  L->GetDb(KIND_POL)->SetText(0, pol, u"p");
+  for (size_t r = 0; r < rings.size(); ++r) {
+    int arc = L->AddArc(rings[r].data(), static_cast<int>(rings[r].size()), 0);
+    const int pol = L->AddPol(&arc, 1, 0, 0);
+    const char16_t name[2] = {static_cast<char16_t>(u'p' + r), 0};
+    L->GetDb(KIND_POL)->SetText(0, pol, name);
+  }
   L->BuildNodeHash(0, nullptr);
   L->UpdateAllBounds();
   L->UpdateArcSides(0);
@@ -841,7 +844,7 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
       std::vector<_FPOINT> ring;
       for (const _FPOINT& q : std::vector<_FPOINT>{{1 - by, -1}, {3, -1}, {3, 2}, {1 - by, 2}, {1 - by, -1}})
         ring.push_back(turn(q, turns));
-      const std::unique_ptr<KvtLayer> layer = OneRingLayer(OpsPlaneFrame(-10, -10, 10, 10, 1e-6), ring);
+      const std::unique_ptr<KvtLayer> layer = OneRingLayer(OpsPlaneFrame(-10, -10, 10, 10, 1e-6), {ring});
       KvtLayer& L = *layer;
       std::unique_ptr<KvtLayer> out(ExtractRect(L, _FRECT(0, 0, 1, 1), 1, 2, nullptr));
       ASSERT_TRUE(out) << what;
@@ -865,7 +868,8 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
 // two pieces), turned so that each side of the rectangle has it, by a few
 // units in the last place to 1e-9 of a step, in a plane frame, at 1e7 m
 // and in degrees beside the antimeridian; the polygon lies inside but for
-// the dip, or goes on out across the opposite side. The two cuts were a
+// the dip, or goes on out across the opposite side, alone or with a
+// neighbour carrying its own copy of their border. The two cuts were a
 // few units in the last place apart, joined by an edge arc of no length
 // that the topology check then removed. The pieces are GEOS's, valid, with
 // no side of no length, and the topology needs no mending.
@@ -876,11 +880,16 @@ TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
       {"degrees east of the antimeridian", true, 178, 30, 0.25},
       {"degrees west of it", true, -180, -40, 0.25},
   };
-  // The rectangle, in grid units, and the rings (the dip first and last).
+  // The rectangle, in grid units, the rings (the dip first and last) and
+  // their neighbours.
   constexpr double lo = 2, hi = 6, mid = 4;
   const std::vector<std::vector<_FPOINT>> shapes = {
       {{lo, mid}, {mid, 3}, {5.5, mid}, {mid, 5}, {lo, mid}},
       {{lo, mid}, {mid, 3}, {7, 3}, {7, 5}, {mid, 5}, {lo, mid}},
+  };
+  const std::vector<std::vector<_FPOINT>> neighbours = {
+      {{5.5, mid}, {mid, 3}, {5.5, 3}, {5.5, mid}},
+      {{7, 3}, {mid, 3}, {mid, 2.5}, {7, 2.5}, {7, 3}},
   };
   // Turns a grid point a quarter about the rectangle's centre, `turns` times.
   auto turn = [&](_FPOINT p, int turns) {
@@ -890,17 +899,18 @@ TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
   LayerGeosKit g;
   for (const GridPlace& at : places)
     for (const double by : {-1.0, -8.0, 1e-15, 1e-12, 1e-9})  // < 0: units in the last place
-      for (size_t shape = 0; shape < shapes.size(); ++shape)
+      for (size_t shape = 0; shape < 2 * shapes.size(); ++shape)
         for (int turns = 0; turns < 4; ++turns) {
           char what[160];
           std::snprintf(what, sizeof what, "%s, by %g, shape %zu, turned %d", at.what, by, shape, turns);
+          const std::vector<_FPOINT>& shaped = shapes[shape % shapes.size()];
           SCOPED_TRACE(what);
           const _FPOINT r1 = at.At(lo, lo), r2 = at.At(hi, hi);
           const _FRECT rect(r1.x, r1.y, r2.x, r2.y);
           std::vector<_FPOINT> ring;
-          for (size_t k = 0; k < shapes[shape].size(); ++k) {
-            _FPOINT q = at.At(turn(shapes[shape][k], turns).x, turn(shapes[shape][k], turns).y);
-            if (k == 0 || k + 1 == shapes[shape].size()) {
+          for (size_t k = 0; k < shaped.size(); ++k) {
+            _FPOINT q = at.At(turn(shaped[k], turns).x, turn(shaped[k], turns).y);
+            if (k == 0 || k + 1 == shaped.size()) {
               // The dip: out of the edge the quarter turns put it on.
               double& v = turns % 2 ? q.y : q.x;
               const double edge = v, outward = turns < 2 ? -1 : 1;
@@ -912,7 +922,13 @@ TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
             ring.push_back(q);
           }
           ring.back() = ring.front();
-          const std::unique_ptr<KvtLayer> layer = OneRingLayer(at.Frame(-4, 12), ring);
+          std::vector<std::vector<_FPOINT>> rings{ring};
+          if (shape >= shapes.size()) {
+            rings.emplace_back();
+            for (const _FPOINT& n : neighbours[shape % shapes.size()])
+              rings.back().push_back(at.At(turn(n, turns).x, turn(n, turns).y));
+          }
+          const std::unique_ptr<KvtLayer> layer = OneRingLayer(at.Frame(-4, 12), rings);
           KvtLayer& L = *layer;
           std::unique_ptr<KvtLayer> out(ExtractRect(L, rect, 1, 2, nullptr));
           ASSERT_TRUE(out);
@@ -926,14 +942,16 @@ TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
             return [&M](int i) { return HxUtf8FromU16(M.GetDb(KIND_POL)->GetTextString(0, i)); };
           };
           PieceJudgement src = JudgePieces(g, L, nameOf(L));
-          ASSERT_EQ(src.byKey.count("p"), 1u);
+          ASSERT_EQ(src.byKey.size(), rings.size());
           GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
-          GEOSGeometry* want = GEOSIntersection_r(g.h, src.byKey["p"], box);
           PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
           EXPECT_EQ(got.invalid, std::vector<std::string>{});
-          const double off = got.byKey.count("p") ? GeosSymDiffArea(g, got.byKey["p"], want) : GeosAreaOf(g, want);
-          EXPECT_LE(off, 1e-9 * GeosAreaOf(g, src.byKey["p"]));
-          GEOSGeom_destroy_r(g.h, want);
+          for (auto& [name, geom] : src.byKey) {
+            GEOSGeometry* want = GEOSIntersection_r(g.h, geom, box);
+            const double off = got.byKey.count(name) ? GeosSymDiffArea(g, got.byKey[name], want) : GeosAreaOf(g, want);
+            EXPECT_LE(off, 1e-9 * GeosAreaOf(g, geom)) << name;
+            GEOSGeom_destroy_r(g.h, want);
+          }
           GEOSGeom_destroy_r(g.h, box);
           FreeJudgement(g, src);
           FreeJudgement(g, got);
