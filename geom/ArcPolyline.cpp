@@ -136,6 +136,7 @@ int EllipseSweepPolyline(const _FPOINT& c, const _FPOINT& a, const _FPOINT& b, i
   double step = (t1 - t0) / n;
   double ct = std::cos(ax.theta), st = std::sin(ax.theta);
   out.clear();
+  out.reserve(static_cast<size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) {
     double t = t0 + step * i;
     double u = ax.a * std::cos(t), v = ax.b * std::sin(t);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "draw/FeaturePenKind.h"
@@ -27,7 +28,10 @@ FeatureCursor ShapeCursor(int count, const _FRECT& box, std::function<bool(int, 
       f.box = b, f.id = f.row = id;
       f.kind = kSourceShape;
       if (fill) {
-        style = FeatureShapeStyle{};
+        // Made afresh in place: a style is large (its pens and brush), and
+        // assigning a new one from a temporary costs several times more.
+        std::destroy_at(&style);
+        std::construct_at(&style);
         fill(id, fields, f, style);
         if (fields & kFeatureShapeStyle) f.shape = &style;
       }

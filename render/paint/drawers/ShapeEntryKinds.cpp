@@ -93,7 +93,7 @@ void PullBack(const KvtPaint& p, _FPOINT& at, const _FPOINT& toward, double pixe
 // F the pen's factor (1 without one) along and across, scaled with the map
 // unless fixed; with WidthCtrl the pattern's height is the pen's width.
 // False when a copy would be under 3 pixels.
-bool DrawPatternPen(KvtPaint& p, const _ARCPEN& pen, bool fix, double r, const std::vector<_FPOINT>& v, int dpi) {
+bool DrawPatternPen(KvtPaint& p, const _ARCPEN& pen, bool fix, double r, const _FPOINT* v, size_t n, int dpi) {
   _VSYMBOL head;
   std::memcpy(&head, pen.VSymbol.Data(), sizeof head);
   const double w = std::fabs(head.Rect.x2 - head.Rect.x1), h = std::fabs(head.Rect.y2 - head.Rect.y1);
@@ -105,8 +105,8 @@ bool DrawPatternPen(KvtPaint& p, const _ARCPEN& pen, bool fix, double r, const s
   const double mm = dpi / 25.4;
   if (static_cast<int>(h * across * mm) < 3 || static_cast<int>(w * along * mm) < 3) return false;
   std::vector<POINT> device;
-  device.reserve(v.size());
-  for (const _FPOINT& q : v) device.push_back(p.View().DevicePoint(q));
+  device.reserve(n);
+  for (size_t i = 0; i < n; ++i) device.push_back(p.View().DevicePoint(v[i]));
   const bool smooth = !(pen.GdiplusFlag & 1) && p.Canvas().IsAntiAliased() && HxGdiGraphics::IsLineDraw();
   PaintCanvas& canvas = smooth ? p.Canvas() : p.Canvas().Aliased();
   double phase = 0;
@@ -115,11 +115,19 @@ bool DrawPatternPen(KvtPaint& p, const _ARCPEN& pen, bool fix, double r, const s
   return true;
 }
 
+// Whether a triangle head pulls an end of the line back under it.
+bool PullsBack(const FeatureShapeStyle& s) {
+  return (s.heads[0] == 1 && s.headSizes[0] > 0) || (s.heads[1] == 1 && s.headSizes[1] > 0);
+}
+
 bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, const ShapeDrawing& how) {
   // A line needs two vertices for its walk and its heads.
   if (s.penCount == 0 || f.pointCount < 2) return false;
   const double r = Ratio(p, s);
-  const std::vector<_FPOINT> v = EntryShapeLinePoints(p, f);
+  // The feature's own points unless a head moves an end.
+  const std::vector<_FPOINT> pulled = PullsBack(s) ? EntryShapeLinePoints(p, f) : std::vector<_FPOINT>{};
+  const _FPOINT* v = pulled.empty() ? f.points : pulled.data();
+  const size_t n = pulled.empty() ? static_cast<size_t>(f.pointCount) : pulled.size();
   PaintCanvas& canvas = p.Canvas();
   // A pattern's height from the pen's width takes the width as stored; the
   // other kinds scale it with the map unless it is fixed.
@@ -128,13 +136,13 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   FeaturePenKind kind = s.penKind;
   bool drawn = false;
   if (kind == FeaturePenKind::kPattern) {
-    drawn = DrawPatternPen(p, pen, !s.scaled, r, v, how.dpi);
+    drawn = DrawPatternPen(p, pen, !s.scaled, r, v, n, how.dpi);
     if (!drawn) kind = EntryPenKind(pen, false);
   }
   pen = ScaledPen(p, s);
   if (!drawn && kind == FeaturePenKind::kAurora) {
     std::vector<POINT> device;
-    for (size_t i = 0; i < v.size() && i < 8192; ++i) device.push_back(p.View().DevicePoint(v[i]));
+    for (size_t i = 0; i < n && i < 8192; ++i) device.push_back(p.View().DevicePoint(v[i]));
     const int width = std::max(1, HxRound(pen.Width / 25.4 * how.dpi));
     DrawAuroraLine((pen.GdiplusFlag & 1) ? canvas.Aliased() : canvas, &pen, device.data(),
                    static_cast<int>(device.size()), width);
@@ -144,8 +152,8 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
     // The line symbol or the entry's stroke through the line drawer, its
     // ends where the heads need them.
     FeatureView line = f;
-    line.points = v.data();
-    line.pointCount = static_cast<int>(v.size());
+    line.points = v;
+    line.pointCount = static_cast<int>(n);
     ShapeDrawing entry = how;
     entry.ratio = r;
     DrawShapeLine(p, line, entry, HeldPenLook{false, false});
@@ -155,7 +163,7 @@ bool DrawLine(KvtPaint& p, const FeatureView& f, const FeatureShapeStyle& s, con
   for (int k = 0; k < 2; ++k) {
     if (!s.heads[k] || !(s.headSizes[k] > 0)) continue;
     const double size = MmToPx(p, s.headSizes[k]) * r;
-    const LineEnd end = LineEndOf(p.View(), v.data(), static_cast<int>(v.size()), k == 0);
+    const LineEnd end = LineEndOf(p.View(), v, static_cast<int>(n), k == 0);
     if (size > 1) DrawHead(canvas, s.heads[k], size, end.from, end.tip, colour);
   }
   return true;

@@ -111,6 +111,9 @@ private:
     if (n < 2) return;
     const PaintView& view = m_p.View();
     m_kept.resize(n);
+    // Room for the part as it is mostly drawn, whole and in one piece.
+    m_out.points.reserve(m_out.points.size() + n);
+    m_out.lengths.reserve(m_out.lengths.size() + 1);
     size_t k = 0;
     m_kept[k++] = &pts[0];
     k += ThinRunByStep(pts[0], pts + 1, n - 2, view.MinStepX(), view.MinStepY(), m_kept.data() + 1);
