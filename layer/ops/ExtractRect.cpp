@@ -935,6 +935,7 @@ struct RectExtraction {
     // piece when the parent is uncut or cut into one, else the one of its
     // ancestor's pieces that holds a point of it.
     const int firstUncut = out->GetTableCount(KIND_POL) + 1;
+    std::vector<std::pair<int, int>> unlabelled;  // source ID, piece
     for (size_t k = 0; k < order.size(); ++k) {
       const int i = order[k];
       const _POL* p = src.GetPol(i, 0);
@@ -959,7 +960,10 @@ struct RectExtraction {
       const int id = place(i, traced[k].whole, parent);
       if (!id) return false;
       if (p->CP.z > 0) out->GetPol(id, 0)->CP = p->CP;
+      if (!(p->CP.z > 0)) unlabelled.push_back({i, id});
     }
+    // An uncut polygon without one gets the label point it has whole.
+    PlaceHeldLabelPoints(unlabelled);
     // Rings of a polygon may touch one another off a node (a hole its shell
     // or another hole, each ring its own arc as GeoJSON gives them), and a
     // hole may touch the edge: joined along the edge, a cut piece's outline
@@ -1009,6 +1013,14 @@ struct RectExtraction {
   // them, but for the uncut ones (from firstUncut on) that kept theirs:
   // those, most of the pieces, are marked excluded meanwhile, which the
   // placing passes over.
+  void PlaceHeldLabelPoints(const std::vector<std::pair<int, int>>& pieces) {
+    std::vector<int> ids;
+    for (const auto& [i, id] : pieces) ids.push_back(i);
+    const std::vector<_FPOINT> held = HeldLabelPoints(src, ids);
+    for (size_t k = 0; k < pieces.size(); ++k)
+      if (held[k].z > 0) out->GetPol(pieces[k].second, 0)->CP = held[k];
+  }
+
   void PlaceLabelPoints(int firstCut, int firstUncut) {
     std::vector<int> labelled;
     for (int id = firstUncut; id <= out->GetTableCount(KIND_POL); ++id)

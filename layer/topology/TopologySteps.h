@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 
 class LayerNodeHash;
-class PolyMask;
 struct NestRootIndex;
 
 // The polygons on the right and the left of an arc (0: none).
@@ -54,6 +54,15 @@ struct LayerTopologySteps {
   // `first` on (those a build added to the table).
   static void PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st, HxProgress* progress,
                                     int first = 1);
+  // The label point that build gives polygon id (z 1): 1 when found, 0 when
+  // none is, -1 when its rings do not read, -2 when it is too large for one.
+  // The layer is only read.
+  struct BuiltLabelScratch {
+    HxArray<_FPOINT> pts;
+    PolyMaskToPnt spans;
+    PolyMask scan;
+  };
+  static int BuiltLabelPoint(const KvtLayer& layer, int id, _FPOINT& at, BuiltLabelScratch& scratch);
   // The end of the by-arc and by-point inserts: id gets the adopted list
   // (removed from parent's) and goes at the end of parent's list.
   static void HangPolBelow(KvtLayer& layer, int id, int parent, const std::vector<int>& adopted, int log);
