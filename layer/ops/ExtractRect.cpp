@@ -900,8 +900,10 @@ struct RectExtraction {
     // The pieces of polygon i, placed one after the other: IDs pieceFirst[i]
     // up to pieceFirst[i] + pieceCount[i].
     std::vector<int> pieceFirst(static_cast<size_t>(pols) + 1, 0), pieceCount(static_cast<size_t>(pols) + 1, 0);
-    auto place = [&](int i, const std::vector<int>& ring, int parent) {
-      const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
+    auto place = [&](int i, const std::vector<int>& ring, int parent, double area = 0) {
+      const int n = static_cast<int>(ring.size());
+      const int id = area ? LayerTopologySteps::AddPolOfArea(*out, ring.data(), n, area, 0, parent)
+                          : LayerTopologySteps::AddPol(*out, ring.data(), n, 0, parent);
       if (!id) return 0;
       int& first = pieceFirst[static_cast<size_t>(i)];
       int& count = pieceCount[static_cast<size_t>(i)];
@@ -929,7 +931,7 @@ struct RectExtraction {
       for (const std::vector<int>& ring : traced[k].rings) {
         double area = 0;
         CalcRingArea(*out, ring.data(), static_cast<int>(ring.size()), &area);
-        if (area <= 0 || !place(order[k], ring, 0)) return false;
+        if (area <= 0 || !place(order[k], ring, 0, area)) return false;
       }
     // An uncut polygon nests under the piece holding it: its parent's only
     // piece when the parent is uncut or cut into one, else the one of its
