@@ -902,8 +902,7 @@ struct RectExtraction {
     std::vector<int> pieceFirst(static_cast<size_t>(pols) + 1, 0), pieceCount(static_cast<size_t>(pols) + 1, 0);
     auto place = [&](int i, const std::vector<int>& ring, int parent, double area = 0) {
       const int n = static_cast<int>(ring.size());
-      const int id = area ? LayerTopologySteps::AddPolOfArea(*out, ring.data(), n, area, 0, parent)
-                          : LayerTopologySteps::AddPol(*out, ring.data(), n, 0, parent);
+      const int id = LayerTopologySteps::AddPolOfArea(*out, ring.data(), n, area, 0, parent);
       if (!id) return 0;
       int& first = pieceFirst[static_cast<size_t>(i)];
       int& count = pieceCount[static_cast<size_t>(i)];
@@ -964,7 +963,6 @@ struct RectExtraction {
       if (p->CP.z > 0) out->GetPol(id, 0)->CP = p->CP;
       if (!(p->CP.z > 0)) unlabelled.push_back({i, id});
     }
-    // An uncut polygon without one gets the label point it has whole.
     PlaceHeldLabelPoints(unlabelled);
     // Rings of a polygon may touch one another off a node (a hole its shell
     // or another hole, each ring its own arc as GeoJSON gives them), and a
@@ -1015,6 +1013,8 @@ struct RectExtraction {
   // them, but for the uncut ones (from firstUncut on) that kept theirs:
   // those, most of the pieces, are marked excluded meanwhile, which the
   // placing passes over.
+  // The uncut pieces (source ID, piece) whose polygon has no label point get
+  // the one it has whole.
   void PlaceHeldLabelPoints(const std::vector<std::pair<int, int>>& pieces) {
     std::vector<int> ids;
     for (const auto& [i, id] : pieces) ids.push_back(i);

@@ -154,7 +154,7 @@ struct LayerTopologySteps {
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.
   static int AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent);
-  // The same for a ring whose signed area the caller has already.
+  // The same with the ring's signed area when the caller has it (0: computed here).
   static int AddPolOfArea(KvtLayer& layer, const int* ring, int n, double area, int srcRow, int parent);
   // A polygon from a ring found by a local rebuild, unless a live polygon
   // has the same ring (any start, same direction); its row from the side
