@@ -75,6 +75,8 @@ LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
   }
   if (!StoredSettings(layer).bkImageObject) StoredSettings(layer).bkImageObject = KvtLayerGetServices().NewBkImage();
   if (!StoredSettings(layer).bkImageObject) return nullptr;
+  // No path, no image: nothing of the file system is asked.
+  if (StoredSettings(layer).bkImage.Record().ImagePath.empty()) return nullptr;
   std::u16string base = layer.GetPathName();
   if (base.empty())
     if (KvtMgr* project = layer.GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);

@@ -918,8 +918,9 @@ struct RectExtraction {
     // The pieces of polygon i, placed one after the other: IDs pieceFirst[i]
     // up to pieceFirst[i] + pieceCount[i].
     std::vector<int> pieceFirst(static_cast<size_t>(pols) + 1, 0), pieceCount(static_cast<size_t>(pols) + 1, 0);
-    auto place = [&](int i, const std::vector<int>& ring, int parent) {
-      const int id = LayerTopologySteps::AddPol(*out, ring.data(), static_cast<int>(ring.size()), 0, parent);
+    auto place = [&](int i, const std::vector<int>& ring, int parent, double area = 0) {
+      const int n = static_cast<int>(ring.size());
+      const int id = LayerTopologySteps::AddPolOfArea(*out, ring.data(), n, area, 0, parent);
       if (!id) return 0;
       int& first = pieceFirst[static_cast<size_t>(i)];
       int& count = pieceCount[static_cast<size_t>(i)];
@@ -947,12 +948,13 @@ struct RectExtraction {
       for (const std::vector<int>& ring : traced[k].rings) {
         double area = 0;
         CalcRingArea(*out, ring.data(), static_cast<int>(ring.size()), &area);
-        if (area <= 0 || !place(order[k], ring, 0)) return false;
+        if (area <= 0 || !place(order[k], ring, 0, area)) return false;
       }
     // An uncut polygon nests under the piece holding it: its parent's only
     // piece when the parent is uncut or cut into one, else the one of its
     // ancestor's pieces that holds a point of it.
     const int firstUncut = out->GetTableCount(KIND_POL) + 1;
+    std::vector<std::pair<int, int>> unlabelled;  // source ID, piece
     for (size_t k = 0; k < order.size(); ++k) {
       const int i = order[k];
       const _POL* p = src.GetPol(i, 0);
@@ -977,7 +979,9 @@ struct RectExtraction {
       const int id = place(i, traced[k].whole, parent);
       if (!id) return false;
       if (p->CP.z > 0) out->GetPol(id, 0)->CP = p->CP;
+      if (!(p->CP.z > 0)) unlabelled.push_back({i, id});
     }
+    PlaceHeldLabelPoints(unlabelled);
     // Rings of a polygon may touch one another off a node (a hole its shell
     // or another hole, each ring its own arc as GeoJSON gives them), and a
     // hole may touch the edge: joined along the edge, a cut piece's outline
@@ -1027,6 +1031,16 @@ struct RectExtraction {
   // them, but for the uncut ones (from firstUncut on) that kept theirs:
   // those, most of the pieces, are marked excluded meanwhile, which the
   // placing passes over.
+  // The uncut pieces (source ID, piece) whose polygon has no label point get
+  // the one it has whole.
+  void PlaceHeldLabelPoints(const std::vector<std::pair<int, int>>& pieces) {
+    std::vector<int> ids;
+    for (const auto& [i, id] : pieces) ids.push_back(i);
+    const std::vector<_FPOINT> held = HeldLabelPoints(src, ids);
+    for (size_t k = 0; k < pieces.size(); ++k)
+      if (held[k].z > 0) out->GetPol(pieces[k].second, 0)->CP = held[k];
+  }
+
   void PlaceLabelPoints(int firstCut, int firstUncut) {
     std::vector<int> labelled;
     for (int id = firstUncut; id <= out->GetTableCount(KIND_POL); ++id)

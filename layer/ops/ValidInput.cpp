@@ -532,6 +532,9 @@ struct EntryCheckMemo {
   std::map<int, std::shared_ptr<const RepairedPolygon>> repaired;
   std::shared_ptr<RepairedCopy> copy;
   std::shared_ptr<RepairedCopy> sharedCopy;  // its pieces sharing their borders
+  // By polygon ID, the label point of the polygon taken whole: z 0 not
+  // made yet, 1 made, -1 none found.
+  std::vector<_FPOINT> label;
 };
 
 namespace valid_input {
@@ -600,6 +603,36 @@ std::shared_ptr<const RepairedPolygon> RepairOf(EntryCheckMemo& memo, const KvtL
 }
 
 }  // namespace valid_input
+
+std::vector<_FPOINT> HeldLabelPoints(const KvtLayer& layer, const std::vector<int>& ids) {
+  std::vector<_FPOINT> points(ids.size(), _FPOINT(0, 0, 0));
+  if (ids.empty()) return points;
+  const int last = *std::max_element(ids.begin(), ids.end());
+  std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer, last);
+  std::vector<size_t> unmade;
+  {
+    std::lock_guard<std::mutex> hold(memo->mutex);
+    if (memo->label.size() < memo->verdict.size()) memo->label.resize(memo->verdict.size(), _FPOINT(0, 0, 0));
+    for (size_t k = 0; k < ids.size(); ++k) {
+      const size_t id = static_cast<size_t>(ids[k]);
+      if (id >= memo->label.size()) continue;
+      if (memo->label[id].z == 0)
+        unmade.push_back(k);
+      else if (memo->label[id].z > 0)
+        points[k] = memo->label[id];
+    }
+  }
+  // Made outside the lock, as the verdicts are.
+  LayerTopologySteps::BuiltLabelScratch scratch;
+  for (const size_t k : unmade) {
+    _FPOINT at;
+    if (LayerTopologySteps::BuiltLabelPoint(layer, ids[k], at, scratch) == 1) points[k] = at;
+  }
+  std::lock_guard<std::mutex> hold(memo->mutex);
+  for (const size_t k : unmade)
+    memo->label[static_cast<size_t>(ids[k])] = points[k].z > 0 ? points[k] : _FPOINT(0, 0, -1);
+  return points;
+}
 
 std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly,
                                  const _FRECT* within) {

@@ -157,6 +157,11 @@ public:
   QuietInputChecks& operator=(const QuietInputChecks&) = delete;
 };
 
+// The label points a polygon build gives polygons `ids` of the layer taken
+// whole (z 1; z 0 where it finds none), each made once for the layer's state
+// and kept beside the entry check's finding.
+std::vector<_FPOINT> HeldLabelPoints(const KvtLayer& layer, const std::vector<int>& ids);
+
 // How many polygons the entry check has read on this thread (a repeated
 // operation on an unchanged layer reads none).
 int64_t PolygonsCheckedAtEntry();

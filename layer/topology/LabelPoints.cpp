@@ -221,6 +221,37 @@ int GetPolLabelPnts(KvtLayer& layer, HxArray<_PNT>& out, int position, int level
   return 1;
 }
 
+int LayerTopologySteps::BuiltLabelPoint(const KvtLayer& layer, int id, _FPOINT& at, BuiltLabelScratch& scratch) {
+  const _POL* p = layer.GetPol(id, 0);
+  if (!p) return 0;
+  if (p->nPCH > kMaxLabelChildren) return -2;
+  HxArray<_FPOINT>& pts = scratch.pts;
+  if (!GetPolPointsWithHoles(layer, id, pts, 1, 0, nullptr)) return -1;
+  if (pts.GetSize() > kMaxLabelPoints) return -2;
+  const int count = static_cast<int>(pts.GetSize());
+  int ok = 0;
+  if (p->nPCH > 0) {
+    PolyMask& scan = scratch.scan;
+    scan.SetPosition(5, 0);
+    ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
+  } else {
+    ok = RunCentroid(pts, at) && OffRing(layer, pts, at) && LocatesTo(layer, id, at);
+    if (!ok) {
+      PolyMaskToPnt& spans = scratch.spans;
+      spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
+      ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,
+                     layer.GetStepsPerUnit().y, nullptr) > 0;
+    }
+  }
+  if (!ok) return 0;
+  if (!LocatesTo(layer, id, at)) {
+    _FPOINT again;
+    if (GetPolInnerPoint(layer, id, again, 0, 0)) at = again;
+  }
+  at = _FPOINT(at.x, at.y, 1.0);
+  return 1;
+}
+
 void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st,
                                                HxProgress* progress, int first) {
   first = std::max(first, 1);
@@ -228,45 +259,16 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   {
-    PolyMaskToPnt spans;
-    PolyMask scan;
-    scan.SetPosition(5, 0);
-    HxArray<_FPOINT> pts;
+    BuiltLabelScratch scratch;
     for (int i = first; i <= n; ++i) {
       if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
       _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status != 1 || (p.Flag & ELEM_EXCLUDED)) continue;
-      if (p.nPCH > kMaxLabelChildren) {
-        ++st.nNoLabel;
-        continue;
-      }
-      if (!GetPolPointsWithHoles(layer, i, pts, 1, 0, nullptr)) {
-        p.Flag |= 4;
-        continue;
-      }
-      if (pts.GetSize() > kMaxLabelPoints) {
-        ++st.nNoLabel;
-        continue;
-      }
-      const int count = static_cast<int>(pts.GetSize());
       _FPOINT at;
-      int ok = 0;
-      if (p.nPCH > 0) {
-        ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
-      } else {
-        ok = RunCentroid(pts, at) && OffRing(layer, pts, at) && LocatesTo(layer, i, at);
-        if (!ok) {
-          spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
-          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,
-                         layer.GetStepsPerUnit().y, nullptr) > 0;
-        }
-      }
-      if (!ok) continue;
-      if (!LocatesTo(layer, i, at)) {
-        _FPOINT again;
-        if (GetPolInnerPoint(layer, i, again, 0, 0)) at = again;
-      }
-      labels[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1.0);
+      const int found = BuiltLabelPoint(layer, i, at, scratch);
+      if (found == -2) ++st.nNoLabel;
+      if (found == -1) p.Flag |= 4;
+      if (found == 1) labels[static_cast<size_t>(i)] = at;
     }
   }
   if (options & 4) {

@@ -1,10 +1,9 @@
 #include "layer/topology/NodeHash.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-
-#include <limits>
 
 namespace {
 
@@ -40,9 +39,9 @@ int LayerNodeHash::Coord(double v) const {
   if (t > 0 && std::isfinite(v / t) && std::fabs(v / t) < 9e18) {
     const double q = v / t;
     snapped = static_cast<double>(static_cast<int64_t>(q < 0 ? q - 0.5 : q + 0.5)) * t;
-    if (snapped != std::trunc(snapped))
-      snapped = std::nextafter(snapped, snapped > 0 ? std::numeric_limits<double>::infinity()
-                                                    : -std::numeric_limits<double>::infinity());
+    // The next double away from zero: one more in the magnitude's bits
+    // (the snapped value is finite and not zero here).
+    if (snapped != std::trunc(snapped)) snapped = std::bit_cast<double>(std::bit_cast<uint64_t>(snapped) + 1);
   }
   return HxRound(snapped * m_scale);
 }

@@ -27,13 +27,16 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
 }
 
 int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent) {
+  return AddPolOfArea(layer, ring, n, 0, srcRow, parent);
+}
+
+int LayerTopologySteps::AddPolOfArea(KvtLayer& layer, const int* ring, int n, double area, int srcRow, int parent) {
   if (!ring || n <= 0) return 0;
   if (parent > PolTable(layer).count) return 0;  // the parent must exist (the root at least)
   if (!PolTable(layer).rec || PolTable(layer).capacity < 1) {
     if (!layer.ReservePols(1)) return 0;
   }
-  double area = 0;
-  CalcRingArea(layer, ring, n, &area);
+  if (area == 0) CalcRingArea(layer, ring, n, &area);
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring, n, area, srcRow);
   if (!id) return 0;
   if (parent >= 0)

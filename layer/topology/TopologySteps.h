@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
 
 class LayerNodeHash;
-class PolyMask;
 struct NestRootIndex;
 
 // The polygons on the right and the left of an arc (0: none).
@@ -54,6 +54,15 @@ struct LayerTopologySteps {
   // `first` on (those a build added to the table).
   static void PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st, HxProgress* progress,
                                     int first = 1);
+  // The label point that build gives polygon id (z 1): 1 when found, 0 when
+  // none is, -1 when its rings do not read, -2 when it is too large for one.
+  // The layer is only read.
+  struct BuiltLabelScratch {
+    HxArray<_FPOINT> pts;
+    PolyMaskToPnt spans;
+    PolyMask scan;
+  };
+  static int BuiltLabelPoint(const KvtLayer& layer, int id, _FPOINT& at, BuiltLabelScratch& scratch);
   // The end of the by-arc and by-point inserts: id gets the adopted list
   // (removed from parent's) and goes at the end of parent's list.
   static void HangPolBelow(KvtLayer& layer, int id, int parent, const std::vector<int>& adopted, int log);
@@ -145,6 +154,8 @@ struct LayerTopologySteps {
   // is not positive), its attribute row from srcRow, appended to the
   // parent's child list (a negative parent: none). 0 for an empty ring.
   static int AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent);
+  // The same with the ring's signed area when the caller has it (0: computed here).
+  static int AddPolOfArea(KvtLayer& layer, const int* ring, int n, double area, int srcRow, int parent);
   // A polygon from a ring found by a local rebuild, unless a live polygon
   // has the same ring (any start, same direction); its row from the side
   // polygon along most of the ring (ties to the lowest ID; srcRow when

@@ -481,6 +481,53 @@ TEST(LayerExtractRect, PolygonsWhollyInsideComeOverWithRowsNestingAndLabels) {
   }
 }
 
+// An uncut polygon without a label point gets one inside it (a square's
+// centroid; a U's centroid lies in its notch), the same on a repeated call
+// to the unchanged layer, and one inside it again where the layer has moved
+// it since.
+TEST(LayerExtractRect, UncutPolygonsWithoutLabelsGetOneInsideAsTheLayerMoves) {
+  const std::vector<_FPOINT> shapes[] = {
+      SquareRing(10, 10, 20),
+      {{10, 10}, {10, 30}, {15, 30}, {15, 15}, {25, 15}, {25, 30}, {30, 30}, {30, 10}, {10, 10}},
+  };
+  for (const std::vector<_FPOINT>& shape : shapes) {
+    SCOPED_TRACE(shape.size());
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, 100, 100));
+    ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+    LayerBuilder b(layer);
+    layer.GetDb(KIND_POL)->SetText(0, b.Pol({b.Arc(shape)}), u"whole");
+    layer.GetDb(KIND_POL)->SetText(0, b.Pol({b.Arc(SquareRing(50, 10, 20))}), u"cut");
+    layer.UpdateAllBounds();
+    _FPOINT before(0, 0, 0);
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      if (round == 2) {
+        // Every vertex and node 20 up: the old point lies below the polygon.
+        for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
+          if (_ARC* a = layer.GetArc(i, 0))
+            for (int k = 0; k < a->nAP; ++k) a->AP[k].y += 20;
+        for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i)
+          if (_NODE* n = layer.GetNode(i, 0)) n->P.y += 20;
+        layer.UpdateAllBounds();
+        layer.SetModified(TRUE);
+      }
+      std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(0, 0, 60, 60), 1, 2, nullptr));
+      ASSERT_TRUE(out);
+      const int whole = PolNamed(*out, u"whole");
+      ASSERT_GT(whole, 0);
+      const _FPOINT at = out->GetPol(whole, 0)->CP;
+      EXPECT_GT(at.z, 0);
+      EXPECT_EQ(LayerTopologySteps::FindPolAtPoint(*out, at, 0, 0), whole);
+      if (round == 1) EXPECT_TRUE(at.x == before.x && at.y == before.y);
+      before = at;
+      const int cut = PolNamed(*out, u"cut");
+      ASSERT_GT(cut, 0);
+      EXPECT_EQ(LayerTopologySteps::FindPolAtPoint(*out, out->GetPol(cut, 0)->CP, 0, 0), cut);
+    }
+  }
+}
+
 // Faces along the rectangle's edge that are not simple rings in the pieces
 // it keeps: a hole that touches its shell at a node (a closed arc there, or
 // two arcs), neighbours whose border ends at a polygon wholly inside the
