@@ -175,11 +175,11 @@ void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots
   }
 }
 
-void KvtPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) {
+void KvtPaint::DrawCircleField(const FeatureLabelRow& row, const _FPOINT& world, int field) {
   PaintDrawArgs args = MakeDrawArgs();
   args.arg = field;
-  args.id = id;
+  args.id = row.id;
   args.world = world;
-  args.table = table;
+  args.row = row;
   m_drawers.Run(PaintOp::kCircleField, args);
 }
