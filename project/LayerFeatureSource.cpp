@@ -455,7 +455,10 @@ bool LayerFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldFor
       out.stored = d.pValue, out.size = d.pField ? d.pField->GetValueSize() : 0;
       if (form == FeatureFieldForm::kShown) break;
       const KvtChartDef* chart = ChartOf(*table, field);
-      if (!chart || !d.pDb) return false;
+      if (!chart || !d.pDb) {
+        out = FeatureFieldValue{};
+        return false;
+      }
       out.parts.reserve(static_cast<size_t>(chart->m_nFieldIndex.GetSize()));
       for (int item = 0; item < static_cast<int>(chart->m_nFieldIndex.GetSize()); ++item)
         out.parts.push_back(d.pDb->GetDouble(chart->m_nFieldIndex[item], d.nRecord));
