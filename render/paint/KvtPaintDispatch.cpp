@@ -20,7 +20,7 @@ bool AnySwitchOn(const BYTE* group, uint8_t switches) {
 
 PaintDrawArgs KvtPaint::MakeDrawArgs() {
   return PaintDrawArgs{.painter = *this, .view = m_view, .session = m_session, .canvas = Canvas(),
-                       .code = m_session.DrawCode()};
+                       .code = m_session.DrawCode(), .row = {}};
 }
 
 int KvtPaint::RunDrawer(PaintOp op, int arg, int other) {
