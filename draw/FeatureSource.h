@@ -32,6 +32,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "style/ScaleDispControl.h"
 #include "util/HxRecords.h"
@@ -145,6 +146,13 @@ enum class FeatureFieldForm {
   kNumber,     // as a number: `number`
   kColour,     // as a colour, 0x00BBGGRR: `integer`
   kText,       // as its text: `text`
+  kGivenNumber,  // as a number when the row holds one: `number`; false for an empty (null) value
+  kRenderKey,  // the render key the field gives the row (the table's key floor applied): `integer`;
+               // false when it gives none
+  kShown,      // the value the cell shows, links to other tables followed: `stored`, `size` bytes (the
+               // size of the field it is kept in); false when there is none
+  kChartParts,  // as kShown, and `parts`: the values of the parts of the field's chart (FeatureFieldInfo
+                // `chart`), read in the row the value is kept in; false without a value or a chart
   kLabelText,  // as a label shows it: its display text (list items joined by the separator) cut at
                // kLabelTextUnits, "\n" pairs made line feeds: `text`
 };
@@ -162,8 +170,10 @@ struct FeatureFieldValue {
   int64_t integer = 0;
   double number = 0;
   std::u16string text;
+  std::vector<double> parts;
 };
 
+class KvtChartDef;
 class KvtNoteDef;
 
 // What a field holds, as the painter picks its render fields (the key, the
@@ -189,6 +199,8 @@ struct FeatureFieldInfo {
   bool html = false;           // its text is marked up
   bool hiddenInPrint = false;  // left out of printed labels
   const KvtNoteDef* note = nullptr;  // a note field's valid definition (the fields of its parts)
+  const KvtChartDef* chart = nullptr;  // a chart field's definition (links followed), when it has one
+  uint8_t chartSets = 0;       // a chart field's display sets: bit 0 the foreground, bit 1 the background
   FeatureFieldType type = FeatureFieldType::kOther;
   bool wholeNumber = false;    // its values are kept as whole numbers (an integer or a type built on it)
   bool renderKey = false;      // the table marks it as the render key (the main key)
@@ -282,6 +294,7 @@ struct FeatureView {
   FeatureRings rings;               // a polygon's rings (kFeatureGeometry)
   _FPOINT labelAt;                  // an arc's or a polygon's stored point (z 0: none)
   int level = 0;                    // polygons in paint order: the depth in the polygon tree (1 outermost)
+  int arcCount = 0;                 // a node's: the arcs that meet at it
   uint32_t flags = 0;               // the element's flag bits (layer kinds)
   int row = 0;                      // its row in the kind's attribute table (the ID for layer kinds)
   FeatureStyleKey style;            // its render key (kFeatureStyleKey)

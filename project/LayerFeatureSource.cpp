@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
@@ -115,7 +116,7 @@ FeatureCursor LayerFeatureSource::Features(int kind, const _FRECT& box, unsigned
         const _NODE* p = Node(id, 0);
         if (!LiveNotHidden(p) || PointOutcode(p->P, box)) continue;
         f = FeatureView{};
-        f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag;
+        f.box = _FRECT(p->P.x, p->P.y, p->P.x, p->P.y), f.flags = p->Flag, f.arcCount = p->nA;
         if (geometry) f.points = &p->P, f.pointCount = 1;
       } else {
         const _PNT* p = Point(id, 0);
@@ -409,6 +410,18 @@ bool LayerFeatureSource::LabelText(int kind, int id, const FeatureLabelAsk& ask,
                    ask.rowFields ? Table(kind) : nullptr, ask.values, html, ask.separator, ask.hideMask, out) != 0;
 }
 
+namespace {
+// How deep a cell's links to other tables are followed.
+constexpr int kFieldLinkDepth = 10;
+
+// The chart definition of a chart field, its links followed; null for any other field.
+const KvtChartDef* ChartOf(KvtDb& table, int field) {
+  if (table.GetFieldType(field, 1, kFieldLinkDepth) != kFtChart) return nullptr;
+  _DBFIELD_DATA ref;
+  return table.ResolveField(field, &ref, kFieldLinkDepth) && ref.pField ? ref.pField->GetChartDef() : nullptr;
+}
+}  // namespace
+
 bool LayerFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldForm form, const char16_t* separator,
                                     FeatureFieldValue& out) const {
   out = FeatureFieldValue{};
@@ -429,6 +442,34 @@ bool LayerFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldFor
     case FeatureFieldForm::kNumber: out.number = table->GetDouble(field, id); break;
     case FeatureFieldForm::kColour: out.integer = table->GetColor(field, id); break;
     case FeatureFieldForm::kText: out.text = table->GetTextString(field, id); break;
+    case FeatureFieldForm::kGivenNumber: {
+      _DBFIELD_DATA d;
+      if (!table->GetData(field, id, &d, 1) || !d.pValue || d.byNull) return false;
+      out.number = table->GetDouble(field, id);
+      break;
+    }
+    case FeatureFieldForm::kShown:
+    case FeatureFieldForm::kChartParts: {
+      _DBFIELD_DATA d;
+      if (!table->GetData(field, id, &d, kFieldLinkDepth) || !d.pValue) return false;
+      out.stored = d.pValue, out.size = d.pField ? d.pField->GetValueSize() : 0;
+      if (form == FeatureFieldForm::kShown) break;
+      const KvtChartDef* chart = ChartOf(*table, field);
+      if (!chart || !d.pDb) {
+        out = FeatureFieldValue{};
+        return false;
+      }
+      out.parts.reserve(static_cast<size_t>(chart->m_nFieldIndex.GetSize()));
+      for (int item = 0; item < static_cast<int>(chart->m_nFieldIndex.GetSize()); ++item)
+        out.parts.push_back(d.pDb->GetDouble(chart->m_nFieldIndex[item], d.nRecord));
+      break;
+    }
+    case FeatureFieldForm::kRenderKey: {
+      int key = 0;
+      if (!RowRenderKey(table, field, id, &key)) return false;
+      out.integer = key;
+      break;
+    }
     case FeatureFieldForm::kLabelText: {
       std::vector<char16_t> buffer(kLabelTextUnits + 1, u'\0');
       table->GetDispText(field, id, buffer.data(), kLabelTextUnits + 1, 1, separator);
@@ -472,6 +513,8 @@ FeatureFieldInfo LayerFeatureSource::FieldInfo(int kind, int field) const {
   info.type = FieldTypeOf(f->Type);
   info.wholeNumber = f->GetBaseType() == kFtInteger;
   info.renderKey = f->RenderMainKey != 0, info.renderValue = f->RenderSubKey != 0;
+  info.chart = ChartOf(*table, field);
+  if (info.chart) info.chartSets = static_cast<uint8_t>((f->DispKeyF ? 1 : 0) | (f->DispKeyB ? 2 : 0));
   return info;
 }
 

@@ -126,7 +126,11 @@ bool TinFeatureSource::FieldValue(int kind, int id, int field, FeatureFieldForm 
   if (!p) return false;
   switch (form) {
     case FeatureFieldForm::kStored: out.stored = &p->z, out.size = sizeof p->z; break;
-    case FeatureFieldForm::kNumber: out.number = p->z; break;
+    case FeatureFieldForm::kNumber:
+    case FeatureFieldForm::kGivenNumber: out.number = p->z; break;
+    case FeatureFieldForm::kRenderKey:
+    case FeatureFieldForm::kChartParts: return false;
+    case FeatureFieldForm::kShown: out.stored = &p->z, out.size = sizeof p->z; break;
     case FeatureFieldForm::kInteger:
     case FeatureFieldForm::kColour:
       out.integer = std::isfinite(p->z) ? std::llround(std::clamp(p->z, -9e18, 9e18)) : 0;

@@ -326,10 +326,8 @@ public:
   // The device position of an element flagged selected (bit 0) or marked
   // (bit 17) that lies inside the view goes to the mark lists of its kind.
   void AddItemMark(int kind, uint32_t flags, const _FPOINT& world);
-  // The Circle fields the roles name for an element (at most eight calls).
-  void DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles);
   // One circle field of an element: the drawer of PaintOp::kCircleField (the map furniture's).
-  void DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) override;
+  void DrawCircleField(const FeatureLabelRow& row, const _FPOINT& world, int field) override;
   // The passes of DrawNodes and DrawPoints (kind KIND_NODE or KIND_PNT).
   // pass: 1 symbols and marks, 11 circle fields, 21 labels (the code less 200 or 400).
   void DrawPointKind(int kind, const BYTE* group, int other, int pass);

@@ -20,7 +20,7 @@ bool AnySwitchOn(const BYTE* group, uint8_t switches) {
 
 PaintDrawArgs KvtPaint::MakeDrawArgs() {
   return PaintDrawArgs{.painter = *this, .view = m_view, .session = m_session, .canvas = Canvas(),
-                       .code = m_session.DrawCode()};
+                       .code = m_session.DrawCode(), .row = {}};
 }
 
 int KvtPaint::RunDrawer(PaintOp op, int arg, int other) {
@@ -175,11 +175,11 @@ void KvtPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers, PaintSlots
   }
 }
 
-void KvtPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) {
+void KvtPaint::DrawCircleField(const FeatureLabelRow& row, const _FPOINT& world, int field) {
   PaintDrawArgs args = MakeDrawArgs();
   args.arg = field;
-  args.id = id;
+  args.id = row.id;
   args.world = world;
-  args.table = table;
+  args.row = row;
   m_drawers.Run(PaintOp::kCircleField, args);
 }

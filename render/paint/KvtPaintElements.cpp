@@ -38,7 +38,7 @@ static unsigned PointWalkFields(int keyField) { return kFeatureGeometry | Featur
 
 PaintPointWalk::PaintPointWalk(const LayerFeatureSource& source, int kind, const _FRECT& box, bool labelRows,
                                int keyField)
-    : m_source(source), m_kind(kind),
+    : m_kind(kind),
       m_cursor(kind != KIND_NODE && kind != KIND_PNT
                    ? FeatureCursor()
                    : source.Features(kind, box, PointWalkFields(keyField) | (labelRows ? kFeatureLabelText : 0u))) {}
@@ -47,8 +47,7 @@ const PaintPoint* PaintPointWalk::Next() {
   const FeatureView* f = m_cursor.Next();
   if (!f) return nullptr;
   ++m_visited;
-  const _NODE* node = m_kind == KIND_NODE ? m_source.Node(f->id, 0) : nullptr;
-  m_point = PaintPoint{f->id, f->points[0], f->flags, node ? node->nA : 0, f};
+  m_point = PaintPoint{f->id, f->points[0], f->flags, m_kind == KIND_NODE ? f->arcCount : 0, f};
   return &m_point;
 }
 

@@ -60,7 +60,6 @@ public:
   int Visited() const { return m_visited; }
 
 private:
-  const LayerFeatureSource& m_source;
   int m_kind;
   FeatureCursor m_cursor;
   PaintPoint m_point;

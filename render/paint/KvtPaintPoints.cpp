@@ -91,10 +91,6 @@ void KvtPaint::DrawPointMarks(const PaintKindSetup& k, const BYTE* group) {
   PointDrawer(DrawContext(k.disp), k).DrawMarks(group);
 }
 
-void KvtPaint::DrawElementCircles(int id, const _FPOINT& world, KvtDb* table, const _FIELDROLES& roles) {
-  PaintDrawElementCircles(DrawContext(), id, world, table, roles);
-}
-
 void KvtPaint::DrawPointCircles(const PaintKindSetup& k) {
   _FIELDROLES roles;
   GetFieldRoles(m_session.Layer(), k.kind, roles, nullptr, 0, k.bk);

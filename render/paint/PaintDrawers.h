@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/DrawCode.h"
@@ -92,7 +93,7 @@ struct PaintDrawArgs {
   PaintSlots* wvecSlots = nullptr;       // wide-area slots: the project's slot array
   int id = 0;                    // circle field: the element,
   _FPOINT world{};               // its map position
-  KvtDb* table = nullptr;        // and its table
+  FeatureLabelRow row;           // and its attribute row
 };
 
 // The one drawer signature.

@@ -46,9 +46,9 @@ int TextWidthUnits(const std::u16string& text) {
   return units;
 }
 
-TextDrawCtx::TextDrawCtx(RenderParams* rp, KvtDb* table, const _ARCPEN* defaultPen, int bk, int bkColor,
-                         int noMark, int extra)
-    : pRenderParams(rp), pDb(table), bBkColor(bkColor), bBk(bk), bNoMark(noMark), nExtra(extra) {
+TextDrawCtx::TextDrawCtx(RenderParams* rp, const FeatureLabelRow& rows, const _ARCPEN* defaultPen, int bk,
+                         int bkColor, int noMark, int extra)
+    : pRenderParams(rp), row(rows), hasTable(rows.HasTable()), bBkColor(bkColor), bBk(bk), bNoMark(noMark), nExtra(extra) {
   if (defaultPen) pen = *defaultPen;
 }
 

@@ -12,7 +12,6 @@
 #include "render/paint/KvtPaint.h"
 #include "style/StyleRecords.h"
 
-class KvtDb;
 class RenderParams;
 
 // Indexes of the six render fields of a table (-1 where absent).
@@ -36,12 +35,14 @@ int TextWidthUnits(const std::u16string& text);
 
 // The drawing context of one element kind and the element being drawn.
 struct TextDrawCtx {
-  TextDrawCtx(RenderParams* rp, KvtDb* table, const _ARCPEN* defaultPen, int bk, int bkColor, int noMark,
-              int extra);
+  // `rows`: the kind's attribute rows (its ID is the element's, set by
+  // SetElement).
+  TextDrawCtx(RenderParams* rp, const FeatureLabelRow& rows, const _ARCPEN* defaultPen, int bk, int bkColor,
+              int noMark, int extra);
   // Takes the style field indexes FindRenderFields found for the kind.
   void Prepare(const int fields[6]);
   // The element to draw next.
-  void SetElement(int id, uint32_t flags) { nId = id, nFlags = flags; }
+  void SetElement(int id, uint32_t flags) { nId = row.id = id, nFlags = flags; }
   // A label candidate of the element at pos: its ID, flags and pilot flag.
   static PaintLabelCandidate Init(int id, const _FPOINT& pos, uint32_t flags, int pilot);
   static int CandidateId(const PaintLabelCandidate& c);
@@ -50,7 +51,8 @@ struct TextDrawCtx {
   int nId = 0;
   uint32_t nFlags = 0;
   RenderParams* pRenderParams = nullptr;
-  KvtDb* pDb = nullptr;
+  FeatureLabelRow row;    // the element's attribute row
+  bool hasTable = false;  // whether the kind has a table
   int bBkColor = 0;
   int bBk = 0;
   int iKey = -1, iWidth = -1, iColor = -1, iBool = -1, iRotation = -1;

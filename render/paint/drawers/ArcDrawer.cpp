@@ -187,7 +187,7 @@ void DrawArcArrowPreview(PaintCanvas& canvas, const RECT& cell, const uint8_t* v
 ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)
     : m_ctx(ctx),
       m_k(k),
-      m_text(k.rp, k.table, ProjectArcPen(ctx, k.bk ? 113 : 100), k.bk,
+      m_text(k.rp, k.source->LabelRow(k.kind, 0), ProjectArcPen(ctx, k.bk ? 113 : 100), k.bk,
              k.bk && ctx.session.DispMode() && ctx.session.DispMode()->BkColor, k.disp->NoMark, 0) {
   m_text.Prepare(k.fields);
 }
@@ -413,7 +413,7 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
     const int id = f->id;
     _FPOINT at;
     if (ShownArc(*f, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
-      PaintDrawElementCircles(m_ctx, id, at, m_k.table, roles);
+      PaintDrawElementCircles(m_ctx, m_k.source->LabelRow(KIND_ARC, id), at, roles);
   }
 }
 

@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
-#include "db/KvtDbField.h"
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
@@ -45,13 +43,15 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 }  // namespace
 
 int ArcPenDrawer::StyleKeyField(const TextDrawCtx& ctx) {
-  return ctx.bBkColor || !ctx.pRenderParams || !ctx.pDb ? -1 : ctx.iKey;
+  return ctx.bBkColor || !ctx.pRenderParams || !ctx.hasTable ? -1 : ctx.iKey;
 }
 
 int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk, bool patternWidth) const {
   FeatureStyleKey style;
   const int keyField = StyleKeyField(ctx);
-  if (keyField >= 0) style.given = PaintRowRenderKey(ctx.pDb, keyField, ctx.nId, &style.key) != 0;
+  FeatureFieldValue key;
+  if (keyField >= 0 && ctx.row.Value(keyField, FeatureFieldForm::kRenderKey, key))
+    style.given = true, style.key = static_cast<int>(key.integer);
   return SelectArcPens(pens, ctx, style, cmyk, patternWidth);
 }
 
@@ -116,18 +116,14 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, const Fea
     _ARCPEN& p = pens[count];
     p = *k.first;
     p.Range0 = p.Range1 = 0;
-    if (ctx.iWidth >= 0) {
-      _DBFIELD_DATA d;
-      if (ctx.pDb->GetData(ctx.iWidth, ctx.nId, &d, 1) && d.pValue && !d.byNull)
-        p.Width = static_cast<float>(ctx.pDb->GetDouble(ctx.iWidth, ctx.nId));
-    }
-    if (count == 0 && ctx.iColor >= 0) {
-      KvtDbField* field = nullptr;
-      const void* raw = ctx.pDb->GetRawValue(ctx.iColor, ctx.nId, 1, &field);
-      if (raw && field) {
+    FeatureFieldValue value;
+    if (ctx.iWidth >= 0 && ctx.row.Value(ctx.iWidth, FeatureFieldForm::kGivenNumber, value))
+      p.Width = static_cast<float>(value.number);
+    if (count == 0 && ctx.iColor >= 0 && ctx.row.Value(ctx.iColor, FeatureFieldForm::kStored, value)) {
+      if (value.stored) {
         uint32_t v;
-        std::memcpy(&v, raw, sizeof v);
-        if (field->Cmyk) {
+        std::memcpy(&v, value.stored, sizeof v);
+        if (value.cmyk) {
           p.Color = CmykToRgb(v);
           p.Reserved[0] = 1;  // the colour came from a CMYK value
           if (cmyk) cmyk[0] = static_cast<int>(v);

@@ -5,10 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "db/KvtChartDef.h"
-#include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
@@ -55,9 +55,14 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
   const int kind = k.kind;
   const PaintView& view = m_ctx.view;
   const LayerFeatureSource& source = *k.source;
-  std::vector<int> fields;
-  std::vector<_DBFIELD_DATA> refs;
-  if (!k.table->GetChartFields(k.bk, &fields, &refs)) return;
+  // The chart fields of the display set, with their charts.
+  const FeatureLabelRow rows = source.LabelRow(kind, 0);
+  std::vector<std::pair<int, const KvtChartDef*>> charts;
+  const int set = k.bk ? 2 : 1;
+  for (int field = 0, n = rows.Field(-1).fieldCount; field < n; ++field)
+    if (const FeatureFieldInfo info = rows.Field(field); info.chart && (info.chartSets & set))
+      charts.emplace_back(field, info.chart);
+  if (charts.empty()) return;
   const double ratio = view.ScaleDenomi() > 0 ? view.LayerScaleDenomi() / view.ScaleDenomi() : 1.0;
   const RECT keep{static_cast<LONG>(view.DeviceClip().x1), static_cast<LONG>(view.DeviceClip().y1),
                   static_cast<LONG>(view.DeviceClip().x2), static_cast<LONG>(view.DeviceClip().y2)};
@@ -66,12 +71,10 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
   const bool unions = mode && mode->Union && source.AnyUnion(kind);
   RenderParams* projectRp = m_ctx.session.ProjectRenderParams();
   const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, k.bk ? 113 : 100, 1) : nullptr;
-  TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
+  TextDrawCtx ctx(k.rp, rows, defaultPen, k.bk, 0, k.disp->NoMark, 0);
   ctx.Prepare(k.fields);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  for (size_t f = 0; f < fields.size(); ++f) {
-    const int field = fields[f];
-    const KvtChartDef* def = refs[f].pField->GetChartDef();
+  for (const auto& [field, def] : charts) {
     if (!def || !def->IsValid() || (def->ScaleCtrl.Ctrl && !def->ScaleCtrl.IsVisible(view.ScaleDenomi()))) continue;
     if (!chart.Build(def, view.Dpi(), k.disp->SizeFix ? 1.0 : ratio, ratio, view.RotationDeg(), keepIn ? &keep : nullptr))
       continue;
@@ -96,14 +99,13 @@ void ChartDrawer::Draw(FeatureChart& chart, int keepInScreen) {
         PaintPointStyle st;
         if (!PaintPointSymbolStyle(view, k, feature->style, id, st)) continue;
       }
-      _DBFIELD_DATA d;
-      if (!k.table->GetData(field, id, &d, 10) || !d.pValue || !d.pDb) continue;
-      for (int item = 0; item < static_cast<int>(def->m_nFieldIndex.GetSize()); ++item)
-        chart.SetValue(item, d.pDb->GetDouble(def->m_nFieldIndex[item], d.nRecord));
+      FeatureFieldValue value;
+      if (!FeatureLabelRow{rows.reader, kind, id}.Value(field, FeatureFieldForm::kChartParts, value)) continue;
+      for (size_t item = 0; item < value.parts.size(); ++item) chart.SetValue(static_cast<int>(item), value.parts[item]);
       POINT anchor;
       view.MapToView(e.at, &anchor.x, &anchor.y);
       KvtTextBoxRecord box{};
-      if (d.pField && d.pField->GetValueSize() >= kTextBoxSize) std::memcpy(&box, d.pValue, sizeof box);
+      if (value.size >= kTextBoxSize) std::memcpy(&box, value.stored, sizeof box);
       if (e.flags & kFlagWhite) {
         RECT r;
         if (chart.CalcRect(anchor, &box, r)) m_ctx.canvas.ClearRect(r);

@@ -9,7 +9,6 @@
 
 class FeatureChart;
 class FeatureSource;
-class KvtDb;
 struct PaintKindSetup;
 
 class ChartDrawer {

@@ -428,7 +428,8 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   // label point may lie off the arc (kept from before an edit): with those
   // every arc is asked.
   FeatureCursor arcs = m_ctx.session.Source().Features(
-      KIND_ARC, at[4] ? FeatureBoxEverywhere() : m_ctx.view.MapClip(), kFeatureGeometry | kFeatureLabelText);
+      KIND_ARC, at[4] ? FeatureBoxEverywhere() : m_ctx.view.MapClip(),
+      kFeatureGeometry | kFeatureLabelText | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(ctx)));
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
@@ -439,7 +440,7 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
     if (v & 0x33) {
       if (!(v & 0x26)) continue;
     } else {
-      ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+      ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, f->style, nullptr);
       if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     }
     _FPOINT pos;
@@ -481,15 +482,16 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   ask.showCoord = at[0] != 0, ask.showHeight = at[1] != 0;
   ask.separator = u" ";
   // Only the vertices inside the view show: the arcs whose boxes meet it.
-  FeatureCursor arcs =
-      m_ctx.session.Source().Features(KIND_ARC, m_ctx.view.MapClip(), kFeatureGeometry | kFeatureLabelText);
+  FeatureCursor arcs = m_ctx.session.Source().Features(
+      KIND_ARC, m_ctx.view.MapClip(),
+      kFeatureGeometry | kFeatureLabelText | FeatureStyleKeyField(ArcPenDrawer::StyleKeyField(ctx)));
   for (int visited = 1; const FeatureView* f = arcs.Next(); ++visited) {
     if (PaintPollCancel(m_ctx, visited)) break;
     const int id = f->id;
     if (!f->points) continue;
     const PaintCanvas::GroupScope item(m_ctx.canvas, PaintCanvas::Group::Element(m_ctx.session.Source(), KIND_ARC, id));
     ctx.SetElement(id, f->flags);
-    ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
+    ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, f->style, nullptr);
     if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     for (int i = 0; i < f->pointCount; ++i) {
       const _FPOINT& vertex = f->points[i];

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "db/KvtDb.h"
+#include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "draw/PlainFigures.h"
 #include "draw/StyleBrushPaint.h"
@@ -161,16 +161,13 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
 // ---- circle fields -------------------------------------------------------------------------
 void FurnDrawCircleField(const PaintDrawArgs& a) {
   const CoordInfo* frame = a.session.Source().Frame();
-  if (!a.table || !frame) return;
-  _DBFIELD_DATA d;
-  if (!a.table->GetData(a.arg, a.id, &d, 10) || !d.pValue || !d.pField ||
-      d.pField->GetValueSize() < kCircleFieldSize)
-    return;
+  FeatureFieldValue value;
+  if (!frame || !a.row.Value(a.arg, FeatureFieldForm::kShown, value) || value.size < kCircleFieldSize) return;
   _ARCPEN pen;
   _POLBRUSH brush;
   double radius = 0, dx = 0, dy = 0;
-  if (!CircleFieldValue(static_cast<const uint8_t*>(d.pValue), static_cast<size_t>(d.pField->GetValueSize()), pen,
-                        brush, radius) ||
+  if (!CircleFieldValue(static_cast<const uint8_t*>(value.stored), static_cast<size_t>(value.size), pen, brush,
+                        radius) ||
       !frame->MetersToDegLength(radius, &dx, &dy, &a.world) || !std::isfinite(dx) || !std::isfinite(dy))
     return;
   const _FPOINT A{a.world.x - dx, a.world.y + dy, 0}, B{a.world.x + dx, a.world.y - dy, 0};

@@ -85,7 +85,7 @@ int PaintBoundSymbolSize(const PaintSymbolSizeLimit* limit, int dpi, double* px)
   return 1;
 }
 
-void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT& world, KvtDb* table,
+void PaintDrawElementCircles(const PaintDrawContext& ctx, const FeatureLabelRow& row, const _FPOINT& world,
                              const _FIELDROLES& roles) {
-  for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) ctx.host.DrawCircleField(id, world, table, roles.iCircle[i]);
+  for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) ctx.host.DrawCircleField(row, world, roles.iCircle[i]);
 }

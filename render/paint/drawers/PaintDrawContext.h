@@ -28,7 +28,7 @@ class PaintDrawHost {
 public:
   virtual int IsCancelled() = 0;
   // One circle field of an element.
-  virtual void DrawCircleField(int id, const _FPOINT& world, class KvtDb* table, int field) = 0;
+  virtual void DrawCircleField(const FeatureLabelRow& row, const _FPOINT& world, int field) = 0;
   virtual int GetFieldRoles(KvtLayer* layer, int kind, struct _FIELDROLES& roles, int* values, int capacity,
                             int bk) const = 0;
   virtual void ClearPolyline() = 0;
@@ -94,7 +94,7 @@ int PaintHoldPenForKey(const PaintDrawContext& ctx, int key);
 // (bit 17) that lies inside the view goes to the session's mark lists of its kind.
 void PaintAddItemMark(const PaintDrawContext& ctx, int kind, uint32_t flags, const _FPOINT& world);
 // The Circle fields the roles name for an element (at most eight), through the host.
-void PaintDrawElementCircles(const PaintDrawContext& ctx, int id, const _FPOINT& world, class KvtDb* table,
+void PaintDrawElementCircles(const PaintDrawContext& ctx, const FeatureLabelRow& row, const _FPOINT& world,
                              const struct _FIELDROLES& roles);
 // A symbol's colour: its own, else the settings' symbol colour of the key's scale band.
 COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKey, COLORREF color);

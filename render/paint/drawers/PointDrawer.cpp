@@ -163,6 +163,6 @@ void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
     const int id = p->id;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, m_k, p->feature->style, id, st)) continue;  // out of its scale range
-    PaintDrawElementCircles(m_ctx, id, p->pos, m_k.table, roles);
+    PaintDrawElementCircles(m_ctx, m_k.source->LabelRow(m_k.kind, id), p->pos, roles);
   }
 }

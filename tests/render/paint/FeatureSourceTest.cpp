@@ -3,7 +3,9 @@
 // that reads through it and draws through the canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "ElementScene.h"
 #include "layer/LayerBuilder.h"
 #include "draw/FeatureSource.h"
+#include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldKinds.h"
@@ -455,6 +458,15 @@ TEST(FeatureSource, TheLabelRowReadsEachFieldForm) {
       {p2, name, F::kLabelText, true, 0, 0, u"", 0, false},
       {p2, count, F::kInteger, true, 0, 0, u"", 0, false},
       {p2, angle, F::kNumber, true, 0, 0, u"", 0, false},
+      // A number where the row holds one; a render key; the value shown.
+      {p1, angle, F::kGivenNumber, true, 0, -12.5, u"", 0, false},
+      {p2, angle, F::kGivenNumber, true, 0, 0, u"", 0, false},
+      {99, angle, F::kGivenNumber, false, 0, 0, u"", 0, false},
+      {p1, count, F::kRenderKey, true, 42, 0, u"", 0, false},
+      {p2, count, F::kRenderKey, true, 0, 0, u"", 0, false},
+      {p1, colour, F::kShown, true, 0, 0, u"", 4, false},
+      {p1, size, F::kShown, true, 0, 0, u"", kTextSizeSize, false},
+      {p1, count, F::kChartParts, false, 0, 0, u"", 0, false},  // not a chart
       // A row and a field the table does not have.
       {99, name, F::kText, false, 0, 0, u"", 0, false},
       {99, size, F::kStored, false, 0, 0, u"", 0, false},
@@ -522,4 +534,51 @@ TEST(FeatureSource, TheLabelRowReadsEachFieldForm) {
   EXPECT_EQ(lost.FieldNamed(u"Angle"), -1);
   EXPECT_EQ(lost.Setting(u"@FontAlpha@", 5), 5);
   EXPECT_EQ(lost.SettingText(u"@TextEdgeColor", u"0"), u"0");
+}
+
+// A chart field says so in its field facts (its chart and display sets);
+// its value read as chart parts carries the values of the chart's parts in
+// the row. A node feature carries the number of its arcs.
+TEST(FeatureSource, ARowGivesAChartsPartsAndANodeItsArcs) {
+  ElementScene s;
+  const int p1 = s.build.Pnt(5, 5), p2 = s.build.Pnt(30, 40);
+  const int a = s.AddField(KIND_PNT, kFtReal, u"A"), b = s.AddField(KIND_PNT, kFtInteger, u"B");
+  const int chart = s.AddField(KIND_PNT, kFtChart, u"Chart");
+  auto def = std::make_unique<KvtChartDef>();
+  def->ChartKind = KvtChartDef::kPie;
+  for (int field : {b, a}) def->m_nFieldIndex.Add(field);
+  KvtDb* table = s.Table(KIND_PNT);
+  const KvtChartDef* given = def.get();
+  table->GetField(chart)->ChartDef.reset(def.release());
+  table->GetField(chart)->DispKeyF = 0, table->GetField(chart)->DispKeyB = 1;
+  table->SetDouble(a, p1, 2.5), table->SetInt(b, p1, 7);
+  table->SetDouble(a, p2, -1), table->SetInt(b, p2, 3);
+  const LayerFeatureSource source(&s.layer);
+  const FeatureLabelRow rows = source.LabelRow(KIND_PNT, 0);
+  EXPECT_EQ(rows.Field(chart).chart, given);
+  EXPECT_EQ(rows.Field(chart).chartSets, 2);
+  EXPECT_EQ(rows.Field(a).chart, nullptr);
+  const struct {
+    int id;
+    std::vector<double> parts;
+  } cases[] = {{p1, {7, 2.5}}, {p2, {3, -1}}};
+  for (const auto& c : cases) {
+    FeatureFieldValue v;
+    ASSERT_TRUE(source.LabelRow(KIND_PNT, c.id).Value(chart, FeatureFieldForm::kChartParts, v)) << c.id;
+    EXPECT_EQ(v.parts, c.parts) << c.id;
+    EXPECT_EQ(v.size, table->GetField(chart)->GetValueSize()) << c.id;
+  }
+  FeatureFieldValue none;
+  EXPECT_FALSE(source.LabelRow(KIND_PNT, 99).Value(chart, FeatureFieldForm::kChartParts, none));
+
+  ElementScene net;
+  net.build.Arc({{0, 0, 0}, {10, 0, 0}});
+  net.build.Arc({{10, 0, 0}, {20, 0, 0}});
+  net.build.Arc({{10, 0, 0}, {10, 10, 0}});
+  const LayerFeatureSource nodes(&net.layer);
+  std::vector<std::pair<double, int>> arcs;
+  FeatureCursor cursor = nodes.Features(KIND_NODE, FeatureBoxEverywhere(), kFeatureGeometry);
+  while (const FeatureView* f = cursor.Next()) arcs.emplace_back(f->points[0].x * 100 + f->points[0].y, f->arcCount);
+  std::sort(arcs.begin(), arcs.end());
+  EXPECT_EQ(arcs, (std::vector<std::pair<double, int>>{{0, 1}, {1000, 3}, {1010, 1}, {2000, 1}}));
 }

@@ -85,10 +85,10 @@ TEST(PaintArcPens, RenderKeyPensAreStackedByTheirSortByte) {
   rp->AddArcPens(pens, 4, 0);
   KvtPaint painter;
   s.Attach(painter);
-  TextDrawCtx ctx(rp, s.Table(KIND_ARC), nullptr, 0, 0, 0, 0);
   std::vector<BYTE> flags;
   painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
   const LayerFeatureSource source(&s.layer);
+  TextDrawCtx ctx(rp, source.LabelRow(KIND_ARC, 0), nullptr, 0, 0, 0, 0);
   int fields[6];
   FindRenderFields(source.LabelRow(KIND_ARC, 0), flags, fields);
   ctx.Prepare(fields);
@@ -197,10 +197,10 @@ TEST(PaintArcPens, SelectionMarksSortBytesAndFields) {
     s.Attach(painter);
     painter.View().SetCheckScale(1);
     const _ARCPEN defaultPen = ScenePen(0, 0x123456);
-    TextDrawCtx ctx(rp, table, &defaultPen, c.bk, 0, c.noMark, 0);
     std::vector<BYTE> flags;
     painter.GetFieldRenderFlags(&s.layer, KIND_ARC, flags);
     const LayerFeatureSource source(&s.layer);
+    TextDrawCtx ctx(rp, source.LabelRow(KIND_ARC, 0), &defaultPen, c.bk, 0, c.noMark, 0);
     int fields[6];
     FindRenderFields(source.LabelRow(KIND_ARC, 0), flags, fields);
     ctx.Prepare(fields);

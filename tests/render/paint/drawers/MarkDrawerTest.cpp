@@ -321,13 +321,12 @@ TEST_F(Furniture, CircleFieldsDrawTheirValueAndSkipOthers) {
   std::memcpy(table->GetField(field)->GetSlot(1), v.data(), v.size());
   painter.BeginLayer(&layer);
   PaintDrawArgs a = painter.MakeDrawArgs();
-  a.table = table;
   a.arg = field;
-  a.id = 2;
+  a.row = painter.Session().Source().LabelRow(KIND_PNT, 2);
   a.world = _FPOINT(50, 50, 0);
   painter.Drawers().Run(PaintOp::kCircleField, a);
   EXPECT_EQ(CountPixels(picture, RGB(0, 200, 0)), 0);
-  a.id = 1;
+  a.row.id = 1;
   painter.Drawers().Run(PaintOp::kCircleField, a);
   // A disc of radius 10 about (50, 50): about 314 pixels; symmetric.
   const int n = CountPixels(picture, RGB(0, 200, 0));
