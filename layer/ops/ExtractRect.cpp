@@ -48,24 +48,9 @@ int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b,
     return 1;
   }
   if (ca & cb) return 0;
-  // An end outside by no more than the epsilon is cut where it stands,
-  // put on the edge: the two sides meeting there out of the rectangle cut
-  // at one point, not at two a few units in the last place apart (which
-  // the edge between them would join by a piece of no length).
-  auto onEdge = [&](const _FPOINT& p) {
-    const _FPOINT e(std::clamp(p.x, rect.x1, rect.x2), std::clamp(p.y, rect.y1, rect.y2), p.z);
-    return layer.IsSamePoint(p, e) ? e : p;
-  };
-  _FPOINT q = ca ? onEdge(a) : a, r = cb ? onEdge(b) : b;
-  unsigned cq = PointOutcode(q, rect), cr = PointOutcode(r, rect);
+  _FPOINT q = a, r = b;
+  unsigned cq = ca, cr = cb;
   int swaps = 0;
-  if (!cq && !cr) {
-    // Both ends were put on the edge (or one was, the other inside).
-    if (layer.IsSamePoint(q, r)) return 0;
-    open(q, cb ? -1 : 1);
-    points.push_back(r);
-    return 1;
-  }
   for (int pass = 0;; ++pass) {
     if (pass == 5) return 0;
     if (!cq) {

@@ -341,13 +341,6 @@ TEST(LayerExtractRect, SegmentPiecesAndTheirStartEntries) {
       {"beside", {{{0, 0}, {60, 5}}}, {0}, {}, {}},
       {"along the edge", {{{10, 0}, {10, 60}}}, {1}, {-1}, {{10, 10}, {10, 50}}},
       {"in again", {{{30, 20}, {60, 20}}, {{60, 30}, {30, 30}}}, {1, 1}, {-1, 3}, {{30, 20}, {50, 20}, {50, 30}, {30, 30}}},
-      // An end out by less than the epsilon is cut on the edge beside it.
-      {"out within the epsilon and back",
-       {{{30, 20}, {10 - 1e-9, 30}}, {{10 - 1e-9, 30}, {30, 40}}},
-       {1, 1},
-       {-1},
-       {{30, 20}, {10, 30}, {30, 40}}},
-      {"along the edge within the epsilon", {{{50 + 1e-9, 20}, {50 + 1e-9, 40}}}, {0}, {}, {}},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
@@ -844,27 +837,6 @@ TEST(LayerExtractRect, RingsTouchingAtAPointGiveGeossPiecesWhenCut) {
         }
 }
 
-namespace {
-
-// A layer of polygons "p", "q" and on, each ring one closed arc of its own.
-std::unique_ptr<KvtLayer> OneRingLayer(const _COORDINFO& frame, const std::vector<std::vector<_FPOINT>>& rings) {
-  auto L = std::make_unique<KvtLayer>();
-  L->SetCoordInfo(frame);
-  EXPECT_GE(L->GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
-  for (size_t r = 0; r < rings.size(); ++r) {
-    int arc = L->AddArc(rings[r].data(), static_cast<int>(rings[r].size()), 0);
-    const int pol = L->AddPol(&arc, 1, 0, 0);
-    const char16_t name[2] = {static_cast<char16_t>(u'p' + r), 0};
-    L->GetDb(KIND_POL)->SetText(0, pol, name);
-  }
-  L->BuildNodeHash(0, nullptr);
-  L->UpdateAllBounds();
-  L->UpdateArcSides(0);
-  return L;
-}
-
-}  // namespace
-
 // A polygon beyond a line `by` inside the rectangle's right side, its
 // piece a sliver along that side whose exit and entry lie by that much
 // from the side's corners (the fuzzer's case: a few units in the last
@@ -888,11 +860,18 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
     for (int turns = 0; turns < 4; ++turns) {
       char what[64];
       std::snprintf(what, sizeof what, "by %g, turned %d", by, turns);
+      KvtLayer L;
+      L.SetCoordInfo(OpsPlaneFrame(-10, -10, 10, 10, 1e-6));
+      ASSERT_GE(L.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
       std::vector<_FPOINT> ring;
       for (const _FPOINT& q : std::vector<_FPOINT>{{1 - by, -1}, {3, -1}, {3, 2}, {1 - by, 2}, {1 - by, -1}})
         ring.push_back(turn(q, turns));
-      const std::unique_ptr<KvtLayer> layer = OneRingLayer(OpsPlaneFrame(-10, -10, 10, 10, 1e-6), {ring});
-      KvtLayer& L = *layer;
+      int arc = L.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      const int pol = L.AddPol(&arc, 1, 0, 0);
+      L.GetDb(KIND_POL)->SetText(0, pol, u"p");
+      L.BuildNodeHash(0, nullptr);
+      L.UpdateAllBounds();
+      L.UpdateArcSides(0);
       std::unique_ptr<KvtLayer> out(ExtractRect(L, _FRECT(0, 0, 1, 1), 1, 2, nullptr));
       ASSERT_TRUE(out) << what;
       GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, 0, 0, 1, 1);
@@ -908,101 +887,6 @@ TEST(LayerExtractRect, SliverAlongTheEdgeByItsCornersHasAValidRingOrNone) {
       FreeJudgement(g, src);
       FreeJudgement(g, got);
     }
-}
-
-// A ring that dips past the rectangle's edge by less than the epsilon, at
-// the node where its arc closes (so the sides out and back in are cut in
-// two pieces), turned so that each side of the rectangle has it, by a few
-// units in the last place to 1e-9 of a step, in a plane frame, at 1e7 m
-// and in degrees beside the antimeridian; the polygon lies inside but for
-// the dip, or goes on out across the opposite side, alone or with a
-// neighbour carrying its own copy of their border. The two cuts were a
-// few units in the last place apart, joined by an edge arc of no length
-// that the topology check then removed. The pieces are GEOS's, valid, with
-// no side of no length, and the topology needs no mending.
-TEST(LayerExtractRect, DipPastTheEdgeWithinTheEpsilonIsCutAtOnePoint) {
-  const GridPlace places[] = {
-      {"plane", false, 0, 0, 1},
-      {"plane at 1e7 m", false, 9.9e6, -1e7, 1e3},
-      {"degrees east of the antimeridian", true, 178, 30, 0.25},
-      {"degrees west of it", true, -180, -40, 0.25},
-  };
-  // The rectangle, in grid units, the rings (the dip first and last) and
-  // their neighbours.
-  constexpr double lo = 2, hi = 6, mid = 4;
-  const std::vector<std::vector<_FPOINT>> shapes = {
-      {{lo, mid}, {mid, 3}, {5.5, mid}, {mid, 5}, {lo, mid}},
-      {{lo, mid}, {mid, 3}, {7, 3}, {7, 5}, {mid, 5}, {lo, mid}},
-  };
-  const std::vector<std::vector<_FPOINT>> neighbours = {
-      {{5.5, mid}, {mid, 3}, {5.5, 3}, {5.5, mid}},
-      {{7, 3}, {mid, 3}, {mid, 2.5}, {7, 2.5}, {7, 3}},
-  };
-  // Turns a grid point a quarter about the rectangle's centre, `turns` times.
-  auto turn = [&](_FPOINT p, int turns) {
-    for (int k = 0; k < turns; ++k) p = _FPOINT(2 * mid - p.y, p.x, 0);
-    return p;
-  };
-  LayerGeosKit g;
-  for (const GridPlace& at : places)
-    for (const double by : {-1.0, -8.0, 1e-15, 1e-12, 1e-9})  // < 0: units in the last place
-      for (size_t shape = 0; shape < 2 * shapes.size(); ++shape)
-        for (int turns = 0; turns < 4; ++turns) {
-          char what[160];
-          std::snprintf(what, sizeof what, "%s, by %g, shape %zu, turned %d", at.what, by, shape, turns);
-          const std::vector<_FPOINT>& shaped = shapes[shape % shapes.size()];
-          SCOPED_TRACE(what);
-          const _FPOINT r1 = at.At(lo, lo), r2 = at.At(hi, hi);
-          const _FRECT rect(r1.x, r1.y, r2.x, r2.y);
-          std::vector<_FPOINT> ring;
-          for (size_t k = 0; k < shaped.size(); ++k) {
-            _FPOINT q = at.At(turn(shaped[k], turns).x, turn(shaped[k], turns).y);
-            if (k == 0 || k + 1 == shaped.size()) {
-              // The dip: out of the edge the quarter turns put it on.
-              double& v = turns % 2 ? q.y : q.x;
-              const double edge = v, outward = turns < 2 ? -1 : 1;
-              if (by < 0)
-                for (int n = 0; n < -by; ++n) v = std::nextafter(v, outward * HUGE_VAL);
-              else
-                v = edge + outward * by * at.step;
-            }
-            ring.push_back(q);
-          }
-          ring.back() = ring.front();
-          std::vector<std::vector<_FPOINT>> rings{ring};
-          if (shape >= shapes.size()) {
-            rings.emplace_back();
-            for (const _FPOINT& n : neighbours[shape % shapes.size()])
-              rings.back().push_back(at.At(turn(n, turns).x, turn(n, turns).y));
-          }
-          const std::unique_ptr<KvtLayer> layer = OneRingLayer(at.Frame(-4, 12), rings);
-          KvtLayer& L = *layer;
-          std::unique_ptr<KvtLayer> out(ExtractRect(L, rect, 1, 2, nullptr));
-          ASSERT_TRUE(out);
-          for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i)
-            if (const _ARC* a = out->GetArc(i, 0))
-              for (int k = 0; k + 1 < a->nAP; ++k) EXPECT_FALSE(out->IsSamePoint(a->AP[k], a->AP[k + 1])) << "arc " << i;
-          int repairs[5] = {0, 0, 0, 0, 0};
-          CheckTopology(*out, -1, repairs, nullptr);
-          EXPECT_EQ(std::vector<int>(repairs, repairs + 5), std::vector<int>(5, 0));
-          auto nameOf = [](const KvtLayer& M) {
-            return [&M](int i) { return HxUtf8FromU16(M.GetDb(KIND_POL)->GetTextString(0, i)); };
-          };
-          PieceJudgement src = JudgePieces(g, L, nameOf(L));
-          ASSERT_EQ(src.byKey.size(), rings.size());
-          GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
-          PieceJudgement got = JudgePieces(g, *out, nameOf(*out));
-          EXPECT_EQ(got.invalid, std::vector<std::string>{});
-          for (auto& [name, geom] : src.byKey) {
-            GEOSGeometry* want = GEOSIntersection_r(g.h, geom, box);
-            const double off = got.byKey.count(name) ? GeosSymDiffArea(g, got.byKey[name], want) : GeosAreaOf(g, want);
-            EXPECT_LE(off, 1e-9 * GeosAreaOf(g, geom)) << name;
-            GEOSGeom_destroy_r(g.h, want);
-          }
-          GEOSGeom_destroy_r(g.h, box);
-          FreeJudgement(g, src);
-          FreeJudgement(g, got);
-        }
 }
 
 // The extraction from a layer whose polygons share their borders, in plane
