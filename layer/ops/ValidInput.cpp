@@ -1177,22 +1177,31 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
     need.clear();
     std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(need));
   } else if (kept) {
-    std::lock_guard<std::mutex> hold(memo->mutex);
-    const std::vector<int>& have = kept->repaired;
-    if (std::includes(have.begin(), have.end(), bad.begin(), bad.end())) return RepairedLayerUse(kept);
-    // A copy repairing what the kept one did and these polygons serves
-    // both: a polygon repaired that an operation does not read changes
-    // nothing it makes.
-    need.clear();
-    std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(need));
+    // A copy's use is always taken before the memo's lock, never while
+    // holding it.
+    bool covers = false;
+    {
+      std::lock_guard<std::mutex> hold(memo->mutex);
+      const std::vector<int>& have = kept->repaired;
+      covers = std::includes(have.begin(), have.end(), bad.begin(), bad.end());
+      // A copy repairing what the kept one did and these polygons serves
+      // both: a polygon repaired that an operation does not read changes
+      // nothing it makes.
+      if (!covers) {
+        need.clear();
+        std::set_union(have.begin(), have.end(), bad.begin(), bad.end(), std::back_inserter(need));
+      }
+    }
+    if (covers) return RepairedLayerUse(kept);
   }
   auto made = std::make_shared<RepairedCopy>();
   made->layer = valid_input::RepairedWholeCopy(*memo, layer, need, sharedBorders);
   if (!made->layer) return {};
   made->repaired = std::move(need);
+  std::unique_lock<std::mutex> use(made->use);
   std::lock_guard<std::mutex> hold(memo->mutex);
   (sharedBorders ? memo->sharedCopy : memo->copy) = made;
-  return RepairedLayerUse(std::move(made));
+  return RepairedLayerUse(std::move(made), std::move(use));
 }
 
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
